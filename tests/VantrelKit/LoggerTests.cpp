@@ -22,3 +22,12 @@ TEST(Logger, RendersMetadataSortedWithNestedValues)
                              {QStringLiteral("map"), LogMetadata{{QStringLiteral("k"), "v"}, {QStringLiteral("j"), "w"}}}};
     EXPECT_EQ(render(QStringLiteral("m"), nested), QStringLiteral("m [list=[1,2] map={j=w,k=v}]"));
 }
+
+TEST(Logger, RedactsSecretsAndUrls)
+{
+    EXPECT_TRUE(VantrelLogging::isSecretKey(QStringLiteral("gatewayToken")));
+    EXPECT_TRUE(VantrelLogging::isSecretKey(QStringLiteral("Password")));
+    EXPECT_FALSE(VantrelLogging::isSecretKey(QStringLiteral("mode")));
+    EXPECT_EQ(redactedUrl(QStringLiteral("wss://user:pw@host:443/path?token=abc#frag")), QStringLiteral("wss://host:443/path"));
+    EXPECT_EQ(redactedUrl(QStringLiteral("ws://127.0.0.1:18789")), QStringLiteral("ws://127.0.0.1:18789"));
+}

@@ -100,7 +100,7 @@ AppState::AppState(bool preview, AppStateDependencies deps, QObject *parent)
             if (self)
                 self->setLaunchAtLogin(installed);
         };
-        read(QPointer<AppState>(this), m_services);
+        QTimer::singleShot(0, this, [this, read] { read(QPointer<AppState>(this), m_services); });
     }
 
     // 7: voice features stay off without their permissions; no prompt at start.

@@ -1,6 +1,6 @@
 #include "VoiceWakeTriggers.h"
 
-#include <QTextBoundaryFinder>
+#include "TextSupport.h"
 
 namespace vantrel {
 
@@ -16,21 +16,6 @@ QString foldProductName(const QString &word)
                                          QStringLiteral("vantral"), QStringLiteral("van trell"), QStringLiteral("vontrel")};
     const QString lower = word.toLower();
     return soundAlikes.contains(lower) ? QStringLiteral("vantrel") : word;
-}
-
-QString leftGraphemes(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AppState.h"
 
+#include "DockIconManager.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,14 @@
 namespace vantrel::AppStateStore {
 
 namespace {
+
+// What exists so far; the other components replace these no-ops as they arrive.
+class DefaultServices final : public AppStateServices
+{
+public:
+    void updateDockVisibility() override { DockIconManager::shared().updateDockVisibility(); }
+};
+
 AppStateDependencies &pending()
 {
     static AppStateDependencies deps;
@@ -25,6 +34,8 @@ AppState &shared()
         AppStateDependencies deps = pending();
         if (!deps.defaults)
             deps.defaults = UserDefaults::standard();
+        if (!deps.services)
+            deps.services = std::make_shared<DefaultServices>();
         if (!deps.config)
             deps.config = GatewayConfigAccess::file();
         // Owned by the application object so that it goes away before Qt does.

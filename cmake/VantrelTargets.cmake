@@ -29,12 +29,19 @@ function(vantrel_module name)
 endfunction()
 
 # Globbed file lists change when files are added; moc must then run again, which the
-# autogen step does not notice by itself. The list file is rewritten only when it changes.
+# autogen step does not notice by itself: when the list differs from the last configure,
+# drop autogen's timestamp so the next build reruns it.
 function(vantrel_autogen_follows_sources target sources)
   set(listfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
   string(JOIN "\n" content ${sources})
-  file(CONFIGURE OUTPUT ${listfile} CONTENT "${content}")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${listfile})
+  set(previous "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} previous)
+  endif()
+  if(NOT previous STREQUAL content)
+    file(WRITE ${listfile} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
 endfunction()
 
 # One GoogleTest binary per test folder, with the shared test main.

@@ -6,6 +6,7 @@
 #include "Vantrel/App/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Net/LoopbackHost.h"
 
 #include <QMutex>
 
@@ -213,7 +214,7 @@ std::optional<QString> GatewayEndpointStore::insecureEndpointRefusal(const QStri
 {
     if (scheme != QLatin1String("ws"))
         return std::nullopt;
-    if (GatewayRemoteConfig::isLoopbackHost(host) || TailscaleNetwork::isTailnetHost(host))
+    if (LoopbackHost::isLoopbackHost(host) || TailscaleNetwork::isTailnetHost(host))
         return std::nullopt;
     return QStringLiteral("Refusing an unencrypted connection to the gateway at %1: the token would cross the network "
                           "in clear. Turn on gateway TLS (gateway.tls.enabled) or bind the gateway to loopback or the "

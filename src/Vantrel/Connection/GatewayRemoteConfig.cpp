@@ -2,7 +2,7 @@
 
 #include "ConfigRoot.h"
 
-#include <QHostAddress>
+#include "VantrelKit/Net/LoopbackHost.h"
 
 namespace vantrel::GatewayRemoteConfig {
 
@@ -12,32 +12,6 @@ QStringList remotePath(const char *key)
     return {QStringLiteral("gateway"), QStringLiteral("remote"), QString::fromUtf8(key)};
 }
 } // namespace
-
-bool isLoopbackHost(const QString &rawHost)
-{
-    QString host = rawHost.trimmed().toLower();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (host.endsWith(QLatin1Char('.')))
-        host.chop(1);
-    const qsizetype zone = host.indexOf(QLatin1Char('%'));
-    if (zone >= 0)
-        host.truncate(zone);
-    if (host.isEmpty())
-        return false;
-    if (host == QLatin1String("localhost") || host == QLatin1String("0.0.0.0") || host == QLatin1String("::"))
-        return true;
-    QHostAddress address;
-    if (!address.setAddress(host))
-        return false;
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        // Only the dotted-quad form counts.
-        if (host.count(QLatin1Char('.')) != 3)
-            return false;
-        return (address.toIPv4Address() >> 24) == 127;
-    }
-    return address == QHostAddress(QHostAddress::LocalHostIPv6);
-}
 
 std::optional<QUrl> normalizeGatewayUrl(const QString &text)
 {
@@ -55,7 +29,7 @@ std::optional<QUrl> normalizeGatewayUrl(const QString &text)
         return std::nullopt;
     if (scheme == QLatin1String("ws")) {
         // Plain WebSockets only to this machine: anything else would send the token in clear.
-        if (!isLoopbackHost(host))
+        if (!LoopbackHost::isLoopbackHost(host))
             return std::nullopt;
         if (url.port() < 0) {
             QUrl withPort = url;

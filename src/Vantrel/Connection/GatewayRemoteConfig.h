@@ -34,8 +34,4 @@ TokenValue resolveTokenValue(const Object &root);
 RemoteTransport resolveTransport(const Object &root);
 std::optional<int> defaultPort(const QUrl &url);
 
-// True for localhost, 0.0.0.0, ::, 127.0.0.0/8 and ::1, after trimming, lower-casing and
-// dropping brackets, a trailing dot and an IPv6 zone.
-bool isLoopbackHost(const QString &host);
-
 } // namespace vantrel::GatewayRemoteConfig

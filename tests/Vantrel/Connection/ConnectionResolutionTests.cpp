@@ -1,10 +1,17 @@
 #include "Vantrel/Connection/ConnectionModeResolver.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"
+#include "Vantrel/Connection/GatewayServiceCredentials.h"
 #include "Vantrel/Connection/TailscaleNetwork.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/Json.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -108,14 +115,6 @@ TEST(GatewayRemoteConfig, NormalizesTypedUrls)
             EXPECT_FALSE(url.has_value()) << c.input;
         }
     }
-}
-
-TEST(GatewayRemoteConfig, LoopbackHosts)
-{
-    for (const char *yes : {"localhost", " LOCALHOST. ", "127.0.0.1", "127.9.8.7", "[::1]", "::1%lo", "0.0.0.0", "::"})
-        EXPECT_TRUE(GatewayRemoteConfig::isLoopbackHost(QString::fromUtf8(yes))) << yes;
-    for (const char *no : {"", "10.0.0.1", "128.0.0.1", "example.com", "localhost.example.com", "fe80::1%eth0", "127.1"})
-        EXPECT_FALSE(GatewayRemoteConfig::isLoopbackHost(QString::fromUtf8(no))) << no;
 }
 
 TEST(GatewayRemoteConfig, ReadsRemoteSettings)
@@ -248,4 +247,23 @@ TEST(GatewayEndpointStore, LocalGatewayPort)
     EXPECT_EQ(S::localGatewayPort(root(R"({"gateway":{"port":19999}})"), env({}), defaults), 19999);
     EXPECT_EQ(S::localGatewayPort(root(R"({"gateway":{"port":19999}})"), env({{"VANTREL_GATEWAY_PORT", " 19500 "}}), defaults), 19500);
     EXPECT_EQ(S::localGatewayPort(root(R"({"gateway":{"port":0}})"), env({{"VANTREL_GATEWAY_PORT", "-1"}}), defaults), 20000);
+}
+
+TEST(GatewayServiceUnit, ReadsTheServiceCredentials)
+{
+    test::IsolatedEnvironment env;
+    const QString path = GatewayServiceUnit::unitPath();
+    EXPECT_TRUE(path.startsWith(env.root()));
+    EXPECT_FALSE(GatewayServiceUnit::readCredentials(path));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile unit(path);
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.write("[Service]\nExecStart=/usr/bin/vantrel gateway\n"
+               "Environment=\"VANTREL_GATEWAY_TOKEN=t ok\" OTHER=1\n"
+               "Environment=VANTREL_GATEWAY_PASSWORD=pw\n");
+    unit.close();
+    const auto credentials = GatewayServiceUnit::readCredentials(path);
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ(credentials->token, QStringLiteral("t ok"));
+    EXPECT_EQ(credentials->password, QStringLiteral("pw"));
 }

@@ -110,11 +110,10 @@ void UserDefaults::reload()
     load();
 }
 
-void UserDefaults::save()
+std::optional<QString> UserDefaults::save()
 {
-    // Called with the write lock held.
     if (m_path.isEmpty())
-        return;
+        return std::nullopt;
     const QFileInfo info(m_path);
     QDir dir = info.dir();
     if (!dir.exists()) {
@@ -130,17 +129,22 @@ void UserDefaults::save()
     }
     const auto bytes = protocol::Json::serialize(AnyCodable(m_values), protocol::Json::Format::Pretty);
     if (!bytes)
-        return;
+        return QStringLiteral("a value cannot be written as JSON");
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("cannot write user defaults file %s", qUtf8Printable(m_path));
-        return;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(*bytes);
     file.write("\n");
     if (!file.commit())
-        qWarning("cannot write user defaults file %s", qUtf8Printable(m_path));
+        return file.errorString();
+    return std::nullopt;
+}
+
+void UserDefaults::reportSaveFailure(const std::optional<QString> &error) const
+{
+    if (error)
+        qWarning("cannot write user defaults file %s: %s", qUtf8Printable(m_path), qUtf8Printable(*error));
 }
 
 std::optional<UserDefaults::Value> UserDefaults::object(const QString &key) const
@@ -233,11 +237,13 @@ std::optional<UserDefaults::Value::Object> UserDefaults::dictionary(const QStrin
 
 void UserDefaults::set(const QString &key, const Value &value)
 {
+    std::optional<QString> error;
     {
         QWriteLocker lock(&m_lock);
         m_values.insert_or_assign(key, value);
-        save();
+        error = save();
     }
+    reportSaveFailure(error);
     Q_EMIT changed(key);
 }
 
@@ -252,12 +258,14 @@ void UserDefaults::setStringArray(const QString &key, const QStringList &value)
 
 void UserDefaults::remove(const QString &key)
 {
+    std::optional<QString> error;
     {
         QWriteLocker lock(&m_lock);
         if (m_values.erase(key) == 0)
             return;
-        save();
+        error = save();
     }
+    reportSaveFailure(error);
     Q_EMIT changed(key);
 }
 

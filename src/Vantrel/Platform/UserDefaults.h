@@ -69,7 +69,10 @@ Q_SIGNALS:
 
 private:
     void load();
-    void save();
+    // Writes the file; called with the write lock held. The failure text, if any, is reported
+    // by the caller after unlocking (a report may log, and logging reads these defaults).
+    std::optional<QString> save();
+    void reportSaveFailure(const std::optional<QString> &error) const;
 
     QString m_path;
     mutable QReadWriteLock m_lock;

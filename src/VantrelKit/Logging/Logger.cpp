@@ -117,7 +117,7 @@ bool isSecretKey(const QString &key)
 {
     const QString k = key.toLower();
     for (const char *word : {"token", "password", "secret", "apikey", "api_key", "authorization", "cookie"}) {
-        if (k.contains(QLatin1String(word)))
+        if (k.endsWith(QLatin1String(word)))
             return true;
     }
     return false;

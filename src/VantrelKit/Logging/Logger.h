@@ -79,8 +79,8 @@ std::shared_ptr<LogBackend> backend();
 std::pair<QString, QString> splitLabel(const QString &label);
 // The message followed by " [k=v k2=v2]" with keys sorted; the message alone without metadata.
 QString render(const QString &message, const LogMetadata &metadata);
-// Whether a metadata key names a secret (token, password, secret, ...): its value is never
-// written, whatever the backend.
+// Whether a metadata key names a secret (it ends in token, password, secret, ...): its value
+// is replaced before any backend sees it.
 bool isSecretKey(const QString &key);
 } // namespace VantrelLogging
 

@@ -118,8 +118,8 @@ ChatMarkdownRendering ChatMarkdownRenderer::render() const
         QTextCharFormat format;
         format.setForeground(current.isAnchor() ? linkColor : m_textColor);
         if (current.fontFixedPitch()) {
-            const qreal base = current.hasProperty(QTextFormat::FontPointSize) ? current.fontPointSize()
-                                                                               : m_font.pointSizeF();
+            // Relative to the body font: the reader gives code the system's fixed font size.
+            const qreal base = m_font.pointSizeF();
             if (base > 0)
                 format.setFontPointSize(base * codeScale);
         }

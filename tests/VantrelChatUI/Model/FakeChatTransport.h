@@ -18,21 +18,21 @@ namespace vantrel::chat::test {
 template<typename T>
 QCoro::Task<T> after(QPointer<ChatSignalGate> gate, T value)
 {
-    if (gate)
+    if (gate && !gate->isOpen())
         co_await qCoro(gate.data(), &ChatSignalGate::opened);
     co_return value;
 }
 
 inline QCoro::Task<void> afterVoid(QPointer<ChatSignalGate> gate)
 {
-    if (gate)
+    if (gate && !gate->isOpen())
         co_await qCoro(gate.data(), &ChatSignalGate::opened);
 }
 
 template<typename T>
 QCoro::Task<T> failAfter(QPointer<ChatSignalGate> gate, QString message)
 {
-    if (gate)
+    if (gate && !gate->isOpen())
         co_await qCoro(gate.data(), &ChatSignalGate::opened);
     throw VantrelChatTransportError(message);
 }

@@ -287,3 +287,22 @@ TEST(ChatViewModelAttachments, SizeLimitTypesAndErrors)
     d.model->removeAttachment(d.model->attachments()[0].id);
     EXPECT_TRUE(d.model->attachments().isEmpty());
 }
+
+TEST(ChatViewModelSelection, FailedPatchReleasesWaitingSend)
+{
+    ChatHarness h;
+    h.bootstrap();
+    ChatSignalGate gate;
+    h.transport->onSetModel = [&](QString, std::optional<QString>) {
+        return failAfter<void>(&gate, QStringLiteral("model refused"));
+    };
+    h.model->selectModel(QStringLiteral("p/m"));
+    EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("p/m"));
+    h.model->setInput(QStringLiteral("waits"));
+    h.model->send();
+    EXPECT_TRUE(h.transport->sends.isEmpty());
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return h.transport->sends.size() == 1; }));
+    EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("__default__"));
+    EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("model refused")));
+}

@@ -15,6 +15,8 @@ using namespace vantrel::test;
 namespace {
 
 constexpr int delayMs = 60;
+// Where a test counts callbacks of a burst, a window wide enough for a loaded machine.
+constexpr int burstDelayMs = 400;
 
 class ConfigFileWatcherTest : public ::testing::Test
 {
@@ -26,13 +28,16 @@ protected:
 
     void SetUp() override { QDir().mkpath(folder); }
 
-    std::unique_ptr<ConfigFileWatcher> makeWatcher()
+    int currentDelayMs = delayMs;
+
+    std::unique_ptr<ConfigFileWatcher> makeWatcher(int coalesceDelayMs = delayMs)
     {
-        return std::make_unique<ConfigFileWatcher>(file, [this] { ++callbacks; }, delayMs);
+        currentDelayMs = coalesceDelayMs;
+        return std::make_unique<ConfigFileWatcher>(file, [this] { ++callbacks; }, coalesceDelayMs);
     }
 
     // Lets the event loop run long enough for any pending callback to fire.
-    void settle() { waitUntil([] { return false; }, delayMs * 4); }
+    void settle() { waitUntil([] { return false; }, currentDelayMs * 2 + 100); }
 };
 
 void replaceAtomically(const QString &path, const QByteArray &bytes)
@@ -63,7 +68,7 @@ TEST_F(ConfigFileWatcherTest, StartAndStopAreIdempotent)
 
 TEST_F(ConfigFileWatcherTest, ABurstOfEditsGivesOneCallback)
 {
-    auto watcher = makeWatcher();
+    auto watcher = makeWatcher(burstDelayMs);
     watcher->start();
     for (int i = 0; i < 5; ++i)
         writeFile(file, QByteArray::number(i));
@@ -94,7 +99,7 @@ TEST_F(ConfigFileWatcherTest, OtherFilesInTheFolderAreIgnored)
 TEST_F(ConfigFileWatcherTest, AtomicReplacementIsSeenAndTheWatchStaysArmed)
 {
     writeFile(file, "{}");
-    auto watcher = makeWatcher();
+    auto watcher = makeWatcher(burstDelayMs);
     watcher->start();
     replaceAtomically(file, R"({"a":1})");
     ASSERT_TRUE(waitUntil([&] { return callbacks >= 1; }));

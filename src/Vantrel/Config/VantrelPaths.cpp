@@ -76,4 +76,9 @@ bool ensurePrivateDirectory(const QString &path, QString *errorMessage)
     return true;
 }
 
+bool ensureStateDirExists(QString *errorMessage)
+{
+    return ensurePrivateDirectory(stateDirURL(), errorMessage);
+}
+
 } // namespace vantrel::VantrelPaths

@@ -17,5 +17,7 @@ QString disableLaunchAgentMarkerURL();
 // Creates a folder and every missing parent with mode 0700 (owner only): the state folder
 // holds the gateway's token and password. Folders that already exist are left as they are.
 bool ensurePrivateDirectory(const QString &path, QString *errorMessage = nullptr);
+// The state folder, created owner-only when missing.
+bool ensureStateDirExists(QString *errorMessage = nullptr);
 
 } // namespace vantrel::VantrelPaths

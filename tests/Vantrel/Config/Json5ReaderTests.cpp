@@ -22,6 +22,29 @@ AnyCodable strict(const char *json)
     return value.value_or(AnyCodable());
 }
 
+
+// Escaped lone surrogates read into strings that UTF-8 cannot carry; the writer replaces
+// them, so such values are left out of the round trip.
+inline bool holdsLoneSurrogate(const vantrel::protocol::AnyCodable &value)
+{
+    using vantrel::protocol::AnyCodable;
+    if (value.isString())
+        return !value.asString().isValidUtf16();
+    if (value.isArray()) {
+        for (const AnyCodable &element : value.asArray()) {
+            if (holdsLoneSurrogate(element))
+                return true;
+        }
+    }
+    if (value.isObject()) {
+        for (const auto &[key, member] : value.asObject()) {
+            if (!key.isValidUtf16() || holdsLoneSurrogate(member))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(Json5Reader, ReadsTheJson5Forms)
@@ -189,7 +212,7 @@ TEST(Json5Reader, BoundedRandomInput)
             ASSERT_TRUE(relaxed.has_value()) << input.toHex().toStdString();
             EXPECT_EQ(*relaxed, *strictValue) << input.toStdString();
         }
-        if (relaxed) {
+        if (relaxed && !holdsLoneSurrogate(*relaxed)) {
             if (const auto written = protocol::Json::serialize(*relaxed)) {
                 const auto reread = protocol::Json::parse(*written);
                 ASSERT_TRUE(reread.has_value()) << written->toStdString();

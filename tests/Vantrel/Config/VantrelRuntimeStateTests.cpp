@@ -97,6 +97,8 @@ TEST(VantrelPaths, ReadsTheLiveEnvironmentEveryTime)
 TEST(VantrelPaths, PrivateFoldersAreOwnerOnly)
 {
     test::IsolatedEnvironment environment;
+    ASSERT_TRUE(VantrelPaths::ensureStateDirExists());
+    EXPECT_EQ(test::fileMode(VantrelPaths::stateDirURL()), 0700u);
     const QString folder = environment.path(QStringLiteral("state/a/b"));
     ASSERT_TRUE(VantrelPaths::ensurePrivateDirectory(folder));
     EXPECT_EQ(test::fileMode(environment.path(QStringLiteral("state"))), 0700u);

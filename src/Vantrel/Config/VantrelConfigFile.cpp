@@ -63,6 +63,9 @@ QString isoTimestamp(const QDateTime &time)
     return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
+// Far beyond any real configuration; a larger file is refused rather than read into memory.
+constexpr qint64 maxConfigBytes = 32 * 1024 * 1024;
+
 std::optional<QByteArray> readFile(const QString &path, QString *errorMessage)
 {
     QFile file(path);
@@ -71,10 +74,15 @@ std::optional<QByteArray> readFile(const QString &path, QString *errorMessage)
             *errorMessage = file.errorString();
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(maxConfigBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         if (errorMessage)
             *errorMessage = file.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > maxConfigBytes) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("the file is larger than %1 MB").arg(maxConfigBytes / (1024 * 1024));
         return std::nullopt;
     }
     return bytes;
@@ -152,32 +160,43 @@ void appendConfigWriteAudit(const AnyCodable::Object &record, const ConfigFileHo
     ::close(fd);
 }
 
-// Keeps a copy of a file we could not parse before it is replaced, so that a hand edit
-// with a typo is never lost to a read-modify-write.
-bool backUpUnparsable(const QString &configPath, const QByteArray &bytes, const QDateTime &now, QString *error)
+// Keeps a copy of a file we could not parse (or not even read) before it is replaced, so
+// that a hand edit with a typo is never lost to a read-modify-write. Bytes we hold are copied
+// owner-only; a file we could not read is kept by a second link to it.
+bool backUpUnusable(const QString &configPath, const std::optional<QByteArray> &bytes, const QDateTime &now, QString *error)
 {
     const QString base = configPath + QStringLiteral(".bak-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString failure = QStringLiteral("could not keep a copy of the unreadable configuration: ");
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        QFile copy(candidate);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            if (copy.exists())
-                continue;
-            *error = QStringLiteral("could not keep a copy of the unreadable configuration: ") + copy.errorString();
-            return false;
-        }
-        if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-            *error = QStringLiteral("could not keep a copy of the unreadable configuration: ") + copy.errorString();
+        if (!bytes) {
+            if (::link(QFile::encodeName(configPath).constData(), QFile::encodeName(candidate).constData()) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                *error = failure + QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+        } else {
+            QFile copy(candidate);
+            if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                if (copy.exists())
+                    continue;
+                *error = failure + copy.errorString();
+                return false;
+            }
+            if (copy.write(*bytes) != bytes->size() || !copy.flush()) {
+                *error = failure + copy.errorString();
+                copy.close();
+                QFile::remove(candidate);
+                return false;
+            }
             copy.close();
-            QFile::remove(candidate);
-            return false;
         }
-        copy.close();
         log().warning(QStringLiteral("config unreadable, kept a copy before replacing it"),
                       {{QStringLiteral("path"), configPath}, {QStringLiteral("copy"), candidate}});
         return true;
     }
-    *error = QStringLiteral("could not keep a copy of the unreadable configuration: too many copies");
+    *error = failure + QStringLiteral("too many copies");
     return false;
 }
 
@@ -292,10 +311,11 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
 
     // The previous file, for the damage checks.
     std::optional<QByteArray> previous;
-    if (QFileInfo::exists(path))
+    const bool existing = QFileInfo::exists(path);
+    if (existing)
         previous = readFile(path, nullptr);
     bool hasMetaBefore = false;
-    bool previousUnparsable = false;
+    bool previousUnparsable = existing && !previous;
     std::optional<QString> modeBefore;
     if (previous) {
         const auto previousRoot = parseConfigData(*previous);
@@ -330,7 +350,7 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
     if (ok)
         ok = VantrelPaths::ensurePrivateDirectory(QFileInfo(path).absolutePath(), &error);
     if (ok && previousUnparsable)
-        ok = backUpUnparsable(path, *previous, now, &error);
+        ok = backUpUnusable(path, previous, now, &error);
     if (ok)
         ok = writeAtomically(path, *text, &error);
 

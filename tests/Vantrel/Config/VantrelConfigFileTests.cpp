@@ -265,6 +265,22 @@ TEST_F(ConfigFileTest, UnparsableFileIsCopiedAsideBeforeItIsReplaced)
     }
 }
 
+TEST_F(ConfigFileTest, OversizedFileIsRefusedAndKeptAside)
+{
+    writeFile(configPath(), "{}");
+    const qint64 huge = 33 * 1024 * 1024;
+    ASSERT_TRUE(QFile::resize(configPath(), huge)); // sparse: costs no disk
+    EXPECT_TRUE(VantrelConfigFile::loadDict().empty());
+    if (LogRecorder::instance()) {
+        EXPECT_EQ(logLines(), QStringList{QStringLiteral("warning: config read failed: the file is larger than 32 MB")});
+    }
+    ASSERT_EQ(VantrelConfigFile::saveDict({}).status, ConfigSaveOutcome::Status::written);
+    EXPECT_EQ(QFileInfo(configPath() + QStringLiteral(".bak-20250131T083000Z")).size(), huge);
+    const auto lines = auditLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(*lines[0].find(QStringLiteral("existsBefore")), AnyCodable(false));
+}
+
 TEST_F(ConfigFileTest, SameRootTwiceInOneSecondChangesNothing)
 {
     const ConfigRoot root = parse(R"({"z":1,"a":{"y":[true,null],"b":"c"}})");

@@ -22,7 +22,7 @@ class SilentBackend final : public LogBackend
 {
 public:
     bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override {}
+    void write(const LogRecord &) override { }
 };
 
 // A configuration shaped like a real one (channels, agents, skills), grown to about 1 MB.
@@ -31,16 +31,20 @@ ConfigRoot makeConfig(qsizetype targetBytes)
     AnyCodable::Object channels;
     int i = 0;
     while (true) {
-        AnyCodable::Object channel{
-            {QStringLiteral("enabled"), AnyCodable(i % 2 == 0)},
-            {QStringLiteral("token"), AnyCodable(QStringLiteral("tok_%1_abcdefghijklmnopqrstuvwxyz").arg(i))},
-            {QStringLiteral("allowFrom"), AnyCodable(AnyCodable::Array{AnyCodable(QStringLiteral("+1555000%1").arg(i)),
-                                                                       AnyCodable(QStringLiteral("user%1@example.com").arg(i))})},
-            {QStringLiteral("limits"), AnyCodable(AnyCodable::Object{{QStringLiteral("perMinute"), AnyCodable(qint64(60 + i))},
-                                                                     {QStringLiteral("ratio"), AnyCodable(0.25 * i)}})},
-            {QStringLiteral("note"), AnyCodable(QStringLiteral("Channel number %1 with a description — ünïcödé").arg(i))},
+        AnyCodable::Object channel {
+            { QStringLiteral("enabled"), AnyCodable(i % 2 == 0) },
+            { QStringLiteral("token"), AnyCodable(QStringLiteral("tok_%1_abcdefghijklmnopqrstuvwxyz").arg(i)) },
+            { QStringLiteral("allowFrom"),
+                AnyCodable(AnyCodable::Array { AnyCodable(QStringLiteral("+1555000%1").arg(i)),
+                    AnyCodable(QStringLiteral("user%1@example.com").arg(i)) }) },
+            { QStringLiteral("limits"),
+                AnyCodable(AnyCodable::Object { { QStringLiteral("perMinute"), AnyCodable(qint64(60 + i)) },
+                    { QStringLiteral("ratio"), AnyCodable(0.25 * i) } }) },
+            { QStringLiteral("note"),
+                AnyCodable(QStringLiteral("Channel number %1 with a description — ünïcödé").arg(i)) },
         };
-        channels.insert_or_assign(QStringLiteral("channel%1").arg(i, 5, 10, QLatin1Char('0')), AnyCodable(std::move(channel)));
+        channels.insert_or_assign(
+            QStringLiteral("channel%1").arg(i, 5, 10, QLatin1Char('0')), AnyCodable(std::move(channel)));
         ++i;
         if (i % 256 == 0) {
             const auto size = protocol::Json::serialize(AnyCodable(channels), protocol::Json::Format::Pretty)->size();
@@ -48,9 +52,10 @@ ConfigRoot makeConfig(qsizetype targetBytes)
                 break;
         }
     }
-    return {{QStringLiteral("gateway"), AnyCodable(AnyCodable::Object{{QStringLiteral("mode"), AnyCodable("local")},
-                                                                      {QStringLiteral("port"), AnyCodable(qint64(18789))}})},
-            {QStringLiteral("channels"), AnyCodable(std::move(channels))}};
+    return { { QStringLiteral("gateway"),
+                 AnyCodable(AnyCodable::Object { { QStringLiteral("mode"), AnyCodable("local") },
+                     { QStringLiteral("port"), AnyCodable(qint64(18789)) } }) },
+        { QStringLiteral("channels"), AnyCodable(std::move(channels)) } };
 }
 
 // The same configuration written the way people write JSON5 by hand: comments, bare keys,

@@ -26,10 +26,12 @@ QString withoutTrailingSlash(QString path)
 } // namespace
 
 CoalescingFSEventsWatcher::CoalescingFSEventsWatcher(QStringList paths, QString queueLabel, int coalesceDelayMs,
-                                                     ShouldNotify shouldNotify, OnChange onChange, QObject *parent)
-    : QObject(parent), m_queueLabel(std::move(queueLabel)), m_coalesceDelayMs(coalesceDelayMs),
-      m_shouldNotify(shouldNotify ? std::move(shouldNotify) : [](int, const QStringList &) { return true; }),
-      m_onChange(std::move(onChange))
+    ShouldNotify shouldNotify, OnChange onChange, QObject *parent)
+    : QObject(parent)
+    , m_queueLabel(std::move(queueLabel))
+    , m_coalesceDelayMs(coalesceDelayMs)
+    , m_shouldNotify(shouldNotify ? std::move(shouldNotify) : [](int, const QStringList &) { return true; })
+    , m_onChange(std::move(onChange))
 {
     for (const QString &path : paths)
         m_paths << withoutTrailingSlash(path);

@@ -25,7 +25,7 @@ public:
     using OnChange = std::function<void()>;
 
     CoalescingFSEventsWatcher(QStringList paths, QString queueLabel, int coalesceDelayMs, ShouldNotify shouldNotify,
-                              OnChange onChange, QObject *parent = nullptr);
+        OnChange onChange, QObject *parent = nullptr);
     ~CoalescingFSEventsWatcher() override;
 
     // Starts the stream; idempotent. False when no path could be watched (it stays stopped).

@@ -19,9 +19,12 @@ QString folderOf(const QString &path)
 } // namespace
 
 ConfigFileWatcher::ConfigFileWatcher(const QString &url, std::function<void()> onChange, int coalesceDelayMs)
-    : m_url(url), m_watchedDir(folderOf(url)), m_targetPath(absolutePath(url)), m_targetName(QFileInfo(url).fileName()),
-      m_watcher(std::make_unique<CoalescingFSEventsWatcher>(
-          QStringList{m_watchedDir}, QStringLiteral("ai.vantrel.configwatcher"), coalesceDelayMs,
+    : m_url(url)
+    , m_watchedDir(folderOf(url))
+    , m_targetPath(absolutePath(url))
+    , m_targetName(QFileInfo(url).fileName())
+    , m_watcher(std::make_unique<CoalescingFSEventsWatcher>(
+          QStringList { m_watchedDir }, QStringLiteral("ai.vantrel.configwatcher"), coalesceDelayMs,
           [this](int, const QStringList &paths) { return concernsTarget(paths); }, std::move(onChange)))
 {
 }

@@ -21,8 +21,9 @@ public:
     // when the gateway could not be reached in time, and of kind refused when it answered
     // with an error (keeping the gateway's code, message and details). Arguments are taken
     // by value: the coroutine outlives the caller's expressions.
-    virtual QCoro::Task<protocol::AnyCodable> request(QString method, std::optional<protocol::AnyCodable::Object> params,
-                                                      int timeoutMs) = 0;
+    virtual QCoro::Task<protocol::AnyCodable> request(
+        QString method, std::optional<protocol::AnyCodable::Object> params, int timeoutMs)
+        = 0;
 };
 
 } // namespace vantrel

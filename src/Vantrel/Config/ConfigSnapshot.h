@@ -24,9 +24,8 @@ struct ConfigSnapshot
     std::optional<protocol::AnyCodable::Object> config;
     std::optional<QList<ConfigSnapshotIssue>> issues;
     VANTREL_RECORD(ConfigSnapshot, VANTREL_FIELD("path", path), VANTREL_FIELD("exists", exists),
-                   VANTREL_FIELD("raw", raw), VANTREL_FIELD("hash", hash), VANTREL_FIELD("parsed", parsed),
-                   VANTREL_FIELD("valid", valid), VANTREL_FIELD("config", config),
-                   VANTREL_FIELD("issues", issues))
+        VANTREL_FIELD("raw", raw), VANTREL_FIELD("hash", hash), VANTREL_FIELD("parsed", parsed),
+        VANTREL_FIELD("valid", valid), VANTREL_FIELD("config", config), VANTREL_FIELD("issues", issues))
 };
 
 } // namespace vantrel

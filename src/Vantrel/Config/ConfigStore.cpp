@@ -57,17 +57,17 @@ QCoro::Task<ConfigStore::LoadAttempt> ConfigStore::loadFromGateway(std::shared_p
     const auto requester = state->requester;
     LoadAttempt attempt;
     try {
-        const AnyCodable payload = co_await requester->request(QStringLiteral("config.get"), std::nullopt, loadTimeoutMs);
+        const AnyCodable payload
+            = co_await requester->request(QStringLiteral("config.get"), std::nullopt, loadTimeoutMs);
         protocol::DecodingError decodingError;
         const auto snapshot = ConfigSnapshot::fromJson(payload, &decodingError);
         if (!snapshot) {
             attempt.error = ConfigStoreError(ConfigStoreError::Kind::invalidResponse,
-                                             QStringLiteral("The gateway's configuration could not be read: ")
-                                                 + decodingError.description());
+                QStringLiteral("The gateway's configuration could not be read: ") + decodingError.description());
             co_return attempt;
         }
         state->lastHash = snapshot->hash;
-        attempt.root = snapshot->config.value_or(ConfigRoot{});
+        attempt.root = snapshot->config.value_or(ConfigRoot {});
     } catch (const ConfigStoreError &error) {
         attempt.error = error;
     } catch (const std::exception &error) {
@@ -87,12 +87,13 @@ QCoro::Task<void> ConfigStore::saveToGateway(std::shared_ptr<State> state, Confi
         }
     }
     protocol::JsonError jsonError;
-    const auto text = protocol::Json::serialize(AnyCodable(std::move(root)), protocol::Json::Format::Pretty, &jsonError);
+    const auto text
+        = protocol::Json::serialize(AnyCodable(std::move(root)), protocol::Json::Format::Pretty, &jsonError);
     if (!text)
         throw ConfigStoreError(ConfigStoreError::Kind::encodingFailed, QStringLiteral("Failed to encode config."),
-                               QStringLiteral("ConfigStore/1"));
+            QStringLiteral("ConfigStore/1"));
 
-    AnyCodable::Object params{{QStringLiteral("raw"), AnyCodable(QString::fromUtf8(*text))}};
+    AnyCodable::Object params { { QStringLiteral("raw"), AnyCodable(QString::fromUtf8(*text)) } };
     if (state->lastHash)
         params.insert_or_assign(QStringLiteral("baseHash"), AnyCodable(*state->lastHash));
     const auto requester = state->requester;
@@ -111,7 +112,8 @@ QCoro::Task<ConfigRoot> ConfigStore::load()
     }
     if (remote) {
         state->remoteLoadFailed = true;
-        log().warning(QStringLiteral("config load from gateway failed"), {{QStringLiteral("error"), attempt.error->message()}});
+        log().warning(QStringLiteral("config load from gateway failed"),
+            { { QStringLiteral("error"), attempt.error->message() } });
         throw *attempt.error;
     }
     co_return VantrelConfigFile::loadDict();
@@ -123,8 +125,8 @@ QCoro::Task<void> ConfigStore::save(ConfigRoot root)
     const bool remote = state->isRemoteMode();
     if (remote && state->remoteLoadFailed)
         throw ConfigStoreError(ConfigStoreError::Kind::notLoaded,
-                               QStringLiteral("The configuration could not be loaded from the gateway, so it was not "
-                                              "saved. Reload it and try again."));
+            QStringLiteral("The configuration could not be loaded from the gateway, so it was not "
+                           "saved. Reload it and try again."));
     std::optional<ConfigStoreError> failure;
     try {
         co_await saveToGateway(state, root, remote);
@@ -136,7 +138,8 @@ QCoro::Task<void> ConfigStore::save(ConfigRoot root)
     if (remote || failure->kind() != ConfigStoreError::Kind::unreachable)
         throw *failure;
 
-    log().info(QStringLiteral("config save falling back to the local file"), {{QStringLiteral("reason"), failure->message()}});
+    log().info(QStringLiteral("config save falling back to the local file"),
+        { { QStringLiteral("reason"), failure->message() } });
     const ConfigSaveOutcome outcome = VantrelConfigFile::saveDict(root);
     switch (outcome.status) {
     case ConfigSaveOutcome::Status::readOnly:

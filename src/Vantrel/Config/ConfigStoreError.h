@@ -14,13 +14,13 @@ class ConfigStoreError : public std::exception
 {
 public:
     enum class Kind {
-        unreachable,     // not connected, timed out, network failure: the gateway never answered
-        refused,         // the gateway answered with an error (base-hash conflict, validation, ...)
+        unreachable, // not connected, timed out, network failure: the gateway never answered
+        refused, // the gateway answered with an error (base-hash conflict, validation, ...)
         invalidResponse, // the gateway answered with something that is not a configuration
-        notLoaded,       // remote mode: the last load failed, so a save could replace a fragment
-        readOnly,        // Nix mode: the local file is managed elsewhere
-        encodingFailed,  // the configuration cannot be written as JSON
-        writeFailed,     // the local file could not be written
+        notLoaded, // remote mode: the last load failed, so a save could replace a fragment
+        readOnly, // Nix mode: the local file is managed elsewhere
+        encodingFailed, // the configuration cannot be written as JSON
+        writeFailed, // the local file could not be written
     };
 
     ConfigStoreError(Kind kind, QString message, QString code = {}, protocol::AnyCodable details = {});

@@ -101,7 +101,11 @@ bool isDigit(char32_t c)
 class Parser
 {
 public:
-    explicit Parser(const QString &text) : m_text(text), m_size(text.size()) {}
+    explicit Parser(const QString &text)
+        : m_text(text)
+        , m_size(text.size())
+    {
+    }
 
     std::optional<AnyCodable> document(Json5Error *error)
     {
@@ -400,14 +404,24 @@ private:
                 return fail("unterminated string");
             const char32_t e = next();
             switch (e) {
-            case U'b': out.append(QChar(u'\b')); break;
-            case U'f': out.append(QChar(u'\f')); break;
-            case U'n': out.append(QChar(u'\n')); break;
+            case U'b':
+                out.append(QChar(u'\b'));
+                break;
+            case U'f':
+                out.append(QChar(u'\f'));
+                break;
+            case U'n':
+                out.append(QChar(u'\n'));
+                break;
             case U'r':
                 out.append(QChar(u'\r'));
                 break;
-            case U't': out.append(QChar(u'\t')); break;
-            case U'v': out.append(QChar(u'\v')); break;
+            case U't':
+                out.append(QChar(u'\t'));
+                break;
+            case U'v':
+                out.append(QChar(u'\v'));
+                break;
             case U'0':
                 if (!atEnd() && isDigit(peek()))
                     return fail("octal escapes are not allowed");
@@ -478,7 +492,8 @@ private:
         if (peek() == U'+' || peek() == U'-')
             negative = next() == U'-';
         if (consumeWord(QLatin1String("Infinity")))
-            return AnyCodable(negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+            return AnyCodable(
+                negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
         if (consumeWord(QLatin1String("NaN")))
             return AnyCodable(std::numeric_limits<double>::quiet_NaN());
 
@@ -582,7 +597,7 @@ std::optional<AnyCodable> parse(QByteArrayView utf8, Json5Error *error)
     const QString text = decoder.decode(utf8);
     if (decoder.hasError()) {
         if (error)
-            *error = Json5Error{QStringLiteral("the text is not valid UTF-8"), 0, 0};
+            *error = Json5Error { QStringLiteral("the text is not valid UTF-8"), 0, 0 };
         return std::nullopt;
     }
     return Parser(text).document(error);

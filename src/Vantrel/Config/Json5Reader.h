@@ -20,7 +20,7 @@ namespace vantrel {
 struct Json5Error
 {
     QString message;
-    int line = 0;   // 1-based; 0 when the position is unknown
+    int line = 0; // 1-based; 0 when the position is unknown
     int column = 0; // 1-based, in UTF-16 code units
 
     QString description() const;

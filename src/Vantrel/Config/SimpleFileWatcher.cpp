@@ -2,7 +2,10 @@
 
 namespace vantrel {
 
-SimpleFileWatcher::SimpleFileWatcher(std::unique_ptr<CoalescingFSEventsWatcher> watcher) : m_watcher(std::move(watcher)) {}
+SimpleFileWatcher::SimpleFileWatcher(std::unique_ptr<CoalescingFSEventsWatcher> watcher)
+    : m_watcher(std::move(watcher))
+{
+}
 
 void SimpleFileWatcher::start()
 {

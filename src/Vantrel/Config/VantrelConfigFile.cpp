@@ -127,12 +127,12 @@ void appendConfigWriteAudit(const AnyCodable::Object &record, const ConfigFileHo
         for (qsizetype i = 0; i < arguments.size() && i < 8; ++i)
             argv.emplace_back(arguments.at(i));
     }
-    AnyCodable::Object line{
-        {QStringLiteral("ts"), AnyCodable(isoTimestamp(h.now()))},
-        {QStringLiteral("source"), AnyCodable("macos-vantrel-config-file")},
-        {QStringLiteral("event"), AnyCodable("config.write")},
-        {QStringLiteral("pid"), AnyCodable(qint64(QCoreApplication::applicationPid()))},
-        {QStringLiteral("argv"), AnyCodable(std::move(argv))},
+    AnyCodable::Object line {
+        { QStringLiteral("ts"), AnyCodable(isoTimestamp(h.now())) },
+        { QStringLiteral("source"), AnyCodable("macos-vantrel-config-file") },
+        { QStringLiteral("event"), AnyCodable("config.write") },
+        { QStringLiteral("pid"), AnyCodable(qint64(QCoreApplication::applicationPid())) },
+        { QStringLiteral("argv"), AnyCodable(std::move(argv)) },
     };
     for (const auto &[key, value] : record)
         line.insert_or_assign(key, value);
@@ -163,9 +163,11 @@ void appendConfigWriteAudit(const AnyCodable::Object &record, const ConfigFileHo
 // Keeps a copy of a file we could not parse (or not even read) before it is replaced, so
 // that a hand edit with a typo is never lost to a read-modify-write. Bytes we hold are copied
 // owner-only; a file we could not read is kept by a second link to it.
-bool backUpUnusable(const QString &configPath, const std::optional<QByteArray> &bytes, const QDateTime &now, QString *error)
+bool backUpUnusable(
+    const QString &configPath, const std::optional<QByteArray> &bytes, const QDateTime &now, QString *error)
 {
-    const QString base = configPath + QStringLiteral(".bak-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base
+        = configPath + QStringLiteral(".bak-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QString failure = QStringLiteral("could not keep a copy of the unreadable configuration: ");
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
@@ -178,7 +180,8 @@ bool backUpUnusable(const QString &configPath, const std::optional<QByteArray> &
             }
         } else {
             QFile copy(candidate);
-            if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (!copy.open(
+                    QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
                 if (copy.exists())
                     continue;
                 *error = failure + copy.errorString();
@@ -193,7 +196,7 @@ bool backUpUnusable(const QString &configPath, const std::optional<QByteArray> &
             copy.close();
         }
         log().warning(QStringLiteral("config unreadable, kept a copy before replacing it"),
-                      {{QStringLiteral("path"), configPath}, {QStringLiteral("copy"), candidate}});
+            { { QStringLiteral("path"), configPath }, { QStringLiteral("copy"), candidate } });
         return true;
     }
     *error = failure + QStringLiteral("too many copies");
@@ -303,8 +306,8 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
 {
     const ConfigFileHooks h = hooks();
     if (h.isNixMode() && !h.isRunningTests())
-        return {ConfigSaveOutcome::Status::readOnly,
-                QStringLiteral("The configuration is read-only: it is managed by Nix.")};
+        return { ConfigSaveOutcome::Status::readOnly,
+            QStringLiteral("The configuration is read-only: it is managed by Nix.") };
 
     const QString path = VantrelPaths::configURL();
     const QDateTime now = h.now();
@@ -331,14 +334,14 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
     const std::optional<QString> modeAfter = gatewayMode(stamped);
     const bool hasMetaAfter = hasObjectMember(stamped, QStringLiteral("meta"));
 
-    AnyCodable::Object record{
-        {QStringLiteral("configPath"), AnyCodable(path)},
-        {QStringLiteral("existsBefore"), AnyCodable(previous.has_value())},
-        {QStringLiteral("previousBytes"), previous ? AnyCodable(qint64(previous->size())) : AnyCodable()},
-        {QStringLiteral("hasMetaBefore"), AnyCodable(hasMetaBefore)},
-        {QStringLiteral("hasMetaAfter"), AnyCodable(hasMetaAfter)},
-        {QStringLiteral("gatewayModeBefore"), optionalText(modeBefore)},
-        {QStringLiteral("gatewayModeAfter"), optionalText(modeAfter)},
+    AnyCodable::Object record {
+        { QStringLiteral("configPath"), AnyCodable(path) },
+        { QStringLiteral("existsBefore"), AnyCodable(previous.has_value()) },
+        { QStringLiteral("previousBytes"), previous ? AnyCodable(qint64(previous->size())) : AnyCodable() },
+        { QStringLiteral("hasMetaBefore"), AnyCodable(hasMetaBefore) },
+        { QStringLiteral("hasMetaAfter"), AnyCodable(hasMetaAfter) },
+        { QStringLiteral("gatewayModeBefore"), optionalText(modeBefore) },
+        { QStringLiteral("gatewayModeAfter"), optionalText(modeAfter) },
     };
 
     QString error;
@@ -358,10 +361,10 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
         log().error(QStringLiteral("config save failed: ") + error);
         record.insert_or_assign(QStringLiteral("result"), AnyCodable("failed"));
         record.insert_or_assign(QStringLiteral("nextBytes"), AnyCodable());
-        record.insert_or_assign(QStringLiteral("suspicious"), AnyCodable(AnyCodable::Array{}));
+        record.insert_or_assign(QStringLiteral("suspicious"), AnyCodable(AnyCodable::Array {}));
         record.insert_or_assign(QStringLiteral("error"), AnyCodable(error));
         appendConfigWriteAudit(record, h);
-        return {ConfigSaveOutcome::Status::failed, error};
+        return { ConfigSaveOutcome::Status::failed, error };
     }
 
     const qint64 nextBytes = text->size();
@@ -380,12 +383,12 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
         flags.emplace_back(flag);
     if (!flagTexts.isEmpty())
         log().warning(QStringLiteral("config write anomaly (") + flagTexts.join(QStringLiteral(", "))
-                      + QStringLiteral(") at ") + path);
+            + QStringLiteral(") at ") + path);
     record.insert_or_assign(QStringLiteral("result"), AnyCodable("success"));
     record.insert_or_assign(QStringLiteral("nextBytes"), AnyCodable(nextBytes));
     record.insert_or_assign(QStringLiteral("suspicious"), AnyCodable(std::move(flags)));
     appendConfigWriteAudit(record, h);
-    return {ConfigSaveOutcome::Status::written, {}};
+    return { ConfigSaveOutcome::Status::written, {} };
 }
 
 std::optional<qint64> gatewayPort()
@@ -433,10 +436,11 @@ std::optional<int> usableGatewayPort(QString *problem)
     if (!port)
         return std::nullopt;
     if (!isUsablePort(*port)) {
-        const QString message = QStringLiteral("The gateway port %1 in %2 is invalid: a port must be between 1 and 65535.")
-                                    .arg(*port)
-                                    .arg(VantrelPaths::configURL());
-        log().warning(QStringLiteral("config gateway port invalid"), {{QStringLiteral("port"), *port}});
+        const QString message
+            = QStringLiteral("The gateway port %1 in %2 is invalid: a port must be between 1 and 65535.")
+                  .arg(*port)
+                  .arg(VantrelPaths::configURL());
+        log().warning(QStringLiteral("config gateway port invalid"), { { QStringLiteral("port"), *port } });
         if (problem)
             *problem = message;
         return std::nullopt;
@@ -463,18 +467,19 @@ QString hostKey(const QString &host)
 ConfigSaveOutcome setRemoteGatewayUrl(const QString &host, std::optional<qint64> port)
 {
     if (!port || *port < 1)
-        return {ConfigSaveOutcome::Status::skipped, {}};
+        return { ConfigSaveOutcome::Status::skipped, {} };
     QString trimmedHost = host.trimmed();
     if (trimmedHost.isEmpty())
-        return {ConfigSaveOutcome::Status::skipped, {}};
+        return { ConfigSaveOutcome::Status::skipped, {} };
     if (!isUsablePort(*port))
-        return {ConfigSaveOutcome::Status::invalid,
-                QStringLiteral("The port %1 is invalid: a port must be between 1 and 65535.").arg(*port)};
+        return { ConfigSaveOutcome::Status::invalid,
+            QStringLiteral("The port %1 is invalid: a port must be between 1 and 65535.").arg(*port) };
     // A host is spliced into a URL: refuse anything that would change the URL's structure.
     for (const QChar c : trimmedHost) {
         if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#')
             || c == QLatin1Char('@') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            return {ConfigSaveOutcome::Status::invalid, QStringLiteral("The host name \"%1\" is invalid.").arg(trimmedHost)};
+            return { ConfigSaveOutcome::Status::invalid,
+                QStringLiteral("The host name \"%1\" is invalid.").arg(trimmedHost) };
     }
     // IPv6 literals need brackets, or the port would read as part of the address.
     if (trimmedHost.contains(QLatin1Char(':')) && !trimmedHost.startsWith(QLatin1Char('[')))
@@ -490,7 +495,7 @@ ConfigSaveOutcome setRemoteGatewayUrl(const QString &host, std::optional<qint64>
             scheme = present.scheme();
     }
     remote.insert_or_assign(QStringLiteral("url"),
-                            AnyCodable(scheme + QStringLiteral("://") + trimmedHost + QLatin1Char(':') + QString::number(*port)));
+        AnyCodable(scheme + QStringLiteral("://") + trimmedHost + QLatin1Char(':') + QString::number(*port)));
     gateway.insert_or_assign(QStringLiteral("remote"), AnyCodable(std::move(remote)));
     root.insert_or_assign(QStringLiteral("gateway"), AnyCodable(std::move(gateway)));
     return saveDict(root);

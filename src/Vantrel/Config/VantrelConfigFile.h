@@ -28,11 +28,11 @@ using ConfigRoot = protocol::AnyCodable::Object;
 struct ConfigSaveOutcome
 {
     enum class Status {
-        written,  // the file was replaced
+        written, // the file was replaced
         readOnly, // Nix mode: the configuration is managed elsewhere; nothing was written
-        failed,   // serialising, creating the folder or writing failed; the old file stands
-        skipped,  // nothing to change (for example no host or no port given)
-        invalid,  // the input cannot be written (for example a port outside 1 to 65535)
+        failed, // serialising, creating the folder or writing failed; the old file stands
+        skipped, // nothing to change (for example no host or no port given)
+        invalid, // the input cannot be written (for example a port outside 1 to 65535)
     };
     Status status = Status::written;
     QString message; // for failed and invalid: what went wrong, for the user
@@ -44,10 +44,10 @@ struct ConfigSaveOutcome
 // swap parts of it. Every member has a working default.
 struct ConfigFileHooks
 {
-    std::function<bool()> isNixMode;      // default: VANTREL_NIX_MODE is "1"
+    std::function<bool()> isNixMode; // default: VANTREL_NIX_MODE is "1"
     std::function<bool()> isRunningTests; // default: VANTREL_RUNNING_TESTS is "1"
-    std::function<QString()> appVersion;  // default: the application's version
-    std::function<QDateTime()> now;       // default: the current time
+    std::function<QString()> appVersion; // default: the application's version
+    std::function<QDateTime()> now; // default: the current time
 };
 
 namespace VantrelConfigFile {

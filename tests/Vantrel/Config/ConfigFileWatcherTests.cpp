@@ -33,11 +33,15 @@ protected:
     std::unique_ptr<ConfigFileWatcher> makeWatcher(int coalesceDelayMs = delayMs)
     {
         currentDelayMs = coalesceDelayMs;
-        return std::make_unique<ConfigFileWatcher>(file, [this] { ++callbacks; }, coalesceDelayMs);
+        return std::make_unique<ConfigFileWatcher>(
+            file, [this] { ++callbacks; }, coalesceDelayMs);
     }
 
     // Lets the event loop run long enough for any pending callback to fire.
-    void settle() { waitUntil([] { return false; }, currentDelayMs * 2 + 100); }
+    void settle()
+    {
+        waitUntil([] { return false; }, currentDelayMs * 2 + 100);
+    }
 };
 
 void replaceAtomically(const QString &path, const QByteArray &bytes)
@@ -128,25 +132,27 @@ TEST_F(ConfigFileWatcherTest, DestroyedWatcherNeverCallsBack)
 
 TEST_F(ConfigFileWatcherTest, MissingFolderStaysStopped)
 {
-    ConfigFileWatcher watcher(environment.path(QStringLiteral("nowhere/vantrel.json")), [this] { ++callbacks; }, delayMs);
+    ConfigFileWatcher watcher(
+        environment.path(QStringLiteral("nowhere/vantrel.json")), [this] { ++callbacks; }, delayMs);
     watcher.start();
     EXPECT_FALSE(watcher.watcher().isRunning());
 }
 
 TEST_F(ConfigFileWatcherTest, Filter)
 {
-    ConfigFileWatcher watcher(file, [] {}, delayMs);
+    ConfigFileWatcher watcher(
+        file, [] {}, delayMs);
     EXPECT_EQ(watcher.watchedDir(), folder);
     EXPECT_EQ(watcher.targetPath(), file);
     EXPECT_EQ(watcher.targetName(), QStringLiteral("vantrel.json"));
     const std::vector<std::pair<QStringList, bool>> cases = {
-        {{file}, true},
-        {{folder}, true}, // the folder itself
-        {{folder + QStringLiteral("/sub/vantrel.json")}, true},
-        {{folder + QStringLiteral("/other.json"), file}, true},
-        {{folder + QStringLiteral("/vantrel.json.XyZ123")}, false},
-        {{folder + QStringLiteral("/other.json")}, false},
-        {{}, false},
+        { { file }, true },
+        { { folder }, true }, // the folder itself
+        { { folder + QStringLiteral("/sub/vantrel.json") }, true },
+        { { folder + QStringLiteral("/other.json"), file }, true },
+        { { folder + QStringLiteral("/vantrel.json.XyZ123") }, false },
+        { { folder + QStringLiteral("/other.json") }, false },
+        { {}, false },
     };
     for (const auto &[paths, expected] : cases)
         EXPECT_EQ(watcher.concernsTarget(paths), expected) << paths.join(QLatin1Char(' ')).toStdString();

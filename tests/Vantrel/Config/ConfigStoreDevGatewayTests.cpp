@@ -31,7 +31,7 @@ class ConfigStoreDevGatewayTest : public ::testing::Test
 {
 protected:
     IsolatedEnvironment environment;
-    ConfigHooksGuard hooks{fixedHooks()};
+    ConfigHooksGuard hooks { fixedHooks() };
     std::unique_ptr<DevGateway> gateway;
     std::shared_ptr<LoopbackGatewayRequester> requester;
     bool remote = false;
@@ -78,14 +78,14 @@ TEST_F(ConfigStoreDevGatewayTest, LoadAndSaveGoThroughTheGateway)
     EXPECT_EQ(AnyCodable(gateway->state().config), AnyCodable(root));
     EXPECT_EQ(store->lastHash(), gateway->state().configHash());
     EXPECT_EQ(gateway->receivedMethods().filter(QStringLiteral("config.")),
-              (QStringList{QStringLiteral("config.get"), QStringLiteral("config.set"), QStringLiteral("config.get")}));
+        (QStringList { QStringLiteral("config.get"), QStringLiteral("config.set"), QStringLiteral("config.get") }));
     EXPECT_FALSE(localFileWritten());
     EXPECT_FALSE(QFile::exists(VantrelConfigFile::auditLogPath()));
 }
 
 TEST_F(ConfigStoreDevGatewayTest, ABaseHashConflictIsReportedAndNothingIsWritten)
 {
-    for (const bool remoteMode : {false, true}) {
+    for (const bool remoteMode : { false, true }) {
         SCOPED_TRACE(remoteMode ? "remote" : "local");
         remote = remoteMode;
         gateway->state().config = json(R"({"version":1})").asObject();

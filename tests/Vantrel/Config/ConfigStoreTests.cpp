@@ -31,7 +31,7 @@ public:
 
     QCoro::Task<AnyCodable> request(QString method, std::optional<AnyCodable::Object> params, int timeoutMs) override
     {
-        calls.push_back({method, params, timeoutMs});
+        calls.push_back({ method, params, timeoutMs });
         co_return answer(calls.back());
     }
 
@@ -52,7 +52,7 @@ ConfigStoreError unreachable()
 ConfigStoreError refused()
 {
     return ConfigStoreError(ConfigStoreError::Kind::refused, QStringLiteral("config changed since last load"),
-                            QStringLiteral("INVALID_REQUEST"));
+        QStringLiteral("INVALID_REQUEST"));
 }
 
 AnyCodable json(const char *text)
@@ -64,10 +64,10 @@ class ConfigStoreTest : public ::testing::Test
 {
 protected:
     IsolatedEnvironment environment;
-    ConfigHooksGuard hooks{fixedHooks()};
+    ConfigHooksGuard hooks { fixedHooks() };
     std::shared_ptr<FakeRequester> gateway = std::make_shared<FakeRequester>();
     bool remote = false;
-    ConfigStore store{gateway, [this] { return remote; }};
+    ConfigStore store { gateway, [this] { return remote; } };
 
     QString configPath() const { return VantrelPaths::configURL(); }
     bool hasAuditLog() const { return QFile::exists(VantrelConfigFile::auditLogPath()); }
@@ -77,13 +77,13 @@ protected:
     {
         gateway->answer = [this, stored = json(config), version = 1](const Call &call) mutable -> AnyCodable {
             if (call.method == QLatin1String("config.get"))
-                return AnyCodable(AnyCodable::Object{{QStringLiteral("hash"), AnyCodable(QStringLiteral("h%1").arg(version))},
-                                                     {QStringLiteral("config"), stored},
-                                                     {QStringLiteral("valid"), AnyCodable(true)}});
+                return AnyCodable(
+                    AnyCodable::Object { { QStringLiteral("hash"), AnyCodable(QStringLiteral("h%1").arg(version)) },
+                        { QStringLiteral("config"), stored }, { QStringLiteral("valid"), AnyCodable(true) } });
             const auto raw = call.params->at(QStringLiteral("raw")).asString();
             stored = *protocol::Json::parse(raw.toUtf8());
             ++version;
-            return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), AnyCodable(true)}});
+            return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), AnyCodable(true) } });
         };
     }
 
@@ -108,19 +108,20 @@ TEST_F(ConfigStoreTest, SavesThroughTheGatewayWithTheBaseHash)
     serveConfiguration(R"({"gateway":{"mode":"local"}})");
     EXPECT_FALSE(save(R"({"b":1,"a":{"d":2,"c":3}})"));
     // The first save of the process fetches a base first, and refreshes it afterwards.
-    EXPECT_EQ(gateway->methods(), (QStringList{QStringLiteral("config.get"), QStringLiteral("config.set"), QStringLiteral("config.get")}));
+    EXPECT_EQ(gateway->methods(),
+        (QStringList { QStringLiteral("config.get"), QStringLiteral("config.set"), QStringLiteral("config.get") }));
     const Call &set = gateway->calls.at(1);
     EXPECT_EQ(set.timeoutMs, 10000);
     EXPECT_EQ(gateway->calls.at(0).timeoutMs, 8000);
     EXPECT_EQ(set.params->at(QStringLiteral("baseHash")), AnyCodable("h1"));
     EXPECT_EQ(set.params->at(QStringLiteral("raw")).asString(),
-              QStringLiteral("{\n  \"a\": {\n    \"c\": 3,\n    \"d\": 2\n  },\n  \"b\": 1\n}"));
+        QStringLiteral("{\n  \"a\": {\n    \"c\": 3,\n    \"d\": 2\n  },\n  \"b\": 1\n}"));
     EXPECT_EQ(store.lastHash(), QStringLiteral("h2"));
 
     // The next save uses the refreshed hash directly.
     gateway->calls.clear();
     EXPECT_FALSE(save(R"({"b":2})"));
-    EXPECT_EQ(gateway->methods(), (QStringList{QStringLiteral("config.set"), QStringLiteral("config.get")}));
+    EXPECT_EQ(gateway->methods(), (QStringList { QStringLiteral("config.set"), QStringLiteral("config.get") }));
     EXPECT_EQ(gateway->calls.at(0).params->at(QStringLiteral("baseHash")), AnyCodable("h2"));
     EXPECT_EQ(AnyCodable(load()), json(R"({"b":2})"));
 
@@ -138,7 +139,8 @@ TEST_F(ConfigStoreTest, AnswerWithoutHashSendsNoBaseHash)
     EXPECT_FALSE(store.lastHash());
     gateway->calls.clear();
     EXPECT_FALSE(save(R"({"a":2})"));
-    EXPECT_EQ(gateway->methods(), (QStringList{QStringLiteral("config.get"), QStringLiteral("config.set"), QStringLiteral("config.get")}));
+    EXPECT_EQ(gateway->methods(),
+        (QStringList { QStringLiteral("config.get"), QStringLiteral("config.set"), QStringLiteral("config.get") }));
     EXPECT_FALSE(gateway->calls.at(1).params->contains(QStringLiteral("baseHash")));
 }
 
@@ -159,7 +161,7 @@ TEST_F(ConfigStoreTest, LocalModeFallsBackToTheFileOnlyWhenUnreachable)
     const ConfigRoot written = VantrelConfigFile::loadDict();
     EXPECT_EQ(written.at(QStringLiteral("gateway")), json(R"({"mode":"local"})"));
     EXPECT_EQ(written.at(QStringLiteral("meta")).find(QStringLiteral("lastTouchedAt"))->asString(),
-              QStringLiteral("2025-01-31T08:30:00Z"));
+        QStringLiteral("2025-01-31T08:30:00Z"));
     EXPECT_TRUE(hasAuditLog());
 }
 
@@ -234,7 +236,7 @@ TEST_F(ConfigStoreTest, RemoteSaveWithTheGatewayDownThrows)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), ConfigStoreError::Kind::unreachable);
     // No write without a base when the base could not be fetched.
-    EXPECT_EQ(gateway->methods(), QStringList{QStringLiteral("config.get")});
+    EXPECT_EQ(gateway->methods(), QStringList { QStringLiteral("config.get") });
     EXPECT_FALSE(QFile::exists(configPath()));
 
     // A refusal reaches the caller unchanged as well.

@@ -40,7 +40,8 @@ QStringList LogRecorder::lines(const QString &label) const
     return result;
 }
 
-ConfigHooksGuard::ConfigHooksGuard(ConfigFileHooks hooks) : m_previous(VantrelConfigFile::hooks())
+ConfigHooksGuard::ConfigHooksGuard(ConfigFileHooks hooks)
+    : m_previous(VantrelConfigFile::hooks())
 {
     VantrelConfigFile::setHooks(std::move(hooks));
 }

@@ -22,7 +22,6 @@ AnyCodable strict(const char *json)
     return value.value_or(AnyCodable());
 }
 
-
 // Escaped lone surrogates read into strings that UTF-8 cannot carry; the writer replaces
 // them, so such values are left out of the round trip.
 inline bool holdsLoneSurrogate(const vantrel::protocol::AnyCodable &value)
@@ -55,22 +54,23 @@ TEST(Json5Reader, ReadsTheJson5Forms)
         const char *expected; // strict JSON of the same value
     };
     const Case cases[] = {
-        {"// comment\n{a: 1, /* inline */ b: [1, 2,],}", R"({"a":1,"b":[1,2]})"},
-        {"{'single': 'it\\'s', \"double\": \"x\"}", R"({"single":"it's","double":"x"})"},
-        {"{$id: 1, _x: 2, ünï: 3, a1: 4}", R"({"$id":1,"_x":2,"ünï":3,"a1":4})"},
-        {"{\\u0061b: true}", R"({"ab":true})"},
-        {"[0x1F, 0XfF, -0x10, +7, .5, 5., +.25, 1e2, -1E-2]", "[31,255,-16,7,0.5,5.0,0.25,100.0,-0.01]"},
-        {"['a\\\nb', 'tab\\tend', '\\x41\\u00e9', '\\v\\0', '\\q']", "[\"ab\",\"tab\\tend\",\"Aé\",\"\\u000b\\u0000\",\"q\"]"},
-        {"'\\ud83d\\ude00'", "\"\\ud83d\\ude00\""},
-        {"\xEF\xBB\xBF {\xC2\xA0\"a\"\t:\x0B null\xE2\x80\xA8}", R"({"a":null})"},
-        {"9223372036854775807", "9223372036854775807"},
-        {"-9223372036854775808", "-9223372036854775808"},
-        {"9223372036854775808", "9223372036854775808.0"},
-        {"0x7FFFFFFFFFFFFFFF", "9223372036854775807"},
-        {"1e-400", "0.0"},
-        {"{a: 1, a: 2}", R"({"a":2})"},
-        {"  \"top-level text\"  ", "\"top-level text\""},
-        {"[] // trailing comment", "[]"},
+        { "// comment\n{a: 1, /* inline */ b: [1, 2,],}", R"({"a":1,"b":[1,2]})" },
+        { "{'single': 'it\\'s', \"double\": \"x\"}", R"({"single":"it's","double":"x"})" },
+        { "{$id: 1, _x: 2, ünï: 3, a1: 4}", R"({"$id":1,"_x":2,"ünï":3,"a1":4})" },
+        { "{\\u0061b: true}", R"({"ab":true})" },
+        { "[0x1F, 0XfF, -0x10, +7, .5, 5., +.25, 1e2, -1E-2]", "[31,255,-16,7,0.5,5.0,0.25,100.0,-0.01]" },
+        { "['a\\\nb', 'tab\\tend', '\\x41\\u00e9', '\\v\\0', '\\q']",
+            "[\"ab\",\"tab\\tend\",\"Aé\",\"\\u000b\\u0000\",\"q\"]" },
+        { "'\\ud83d\\ude00'", "\"\\ud83d\\ude00\"" },
+        { "\xEF\xBB\xBF {\xC2\xA0\"a\"\t:\x0B null\xE2\x80\xA8}", R"({"a":null})" },
+        { "9223372036854775807", "9223372036854775807" },
+        { "-9223372036854775808", "-9223372036854775808" },
+        { "9223372036854775808", "9223372036854775808.0" },
+        { "0x7FFFFFFFFFFFFFFF", "9223372036854775807" },
+        { "1e-400", "0.0" },
+        { "{a: 1, a: 2}", R"({"a":2})" },
+        { "  \"top-level text\"  ", "\"top-level text\"" },
+        { "[] // trailing comment", "[]" },
     };
     for (const Case &c : cases) {
         Json5Error error;
@@ -180,10 +180,18 @@ TEST(Json5Reader, BoundedRandomInput)
             for (int e = 0; e < edits && !input.isEmpty(); ++e) {
                 const qsizetype at = qsizetype(rng() % quint32(input.size()));
                 switch (rng() % 4) {
-                case 0: input[at] = char(rng() % 256); break;
-                case 1: input.insert(at, alphabet[rng() % (sizeof alphabet - 1)]); break;
-                case 2: input.remove(at, 1); break;
-                default: input.truncate(at); break;
+                case 0:
+                    input[at] = char(rng() % 256);
+                    break;
+                case 1:
+                    input.insert(at, alphabet[rng() % (sizeof alphabet - 1)]);
+                    break;
+                case 2:
+                    input.remove(at, 1);
+                    break;
+                default:
+                    input.truncate(at);
+                    break;
                 }
             }
             break;

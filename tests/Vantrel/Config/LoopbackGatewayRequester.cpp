@@ -28,7 +28,9 @@ QString textAt(const AnyCodable &value, const char *key)
 } // namespace
 
 LoopbackGatewayRequester::LoopbackGatewayRequester(QUrl url, QString token, int maxTimeoutMs)
-    : m_url(std::move(url)), m_token(std::move(token)), m_maxTimeoutMs(maxTimeoutMs)
+    : m_url(std::move(url))
+    , m_token(std::move(token))
+    , m_maxTimeoutMs(maxTimeoutMs)
 {
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
         if (auto frame = protocol::Json::parse(bytes); frame && frame->isObject()) {
@@ -51,8 +53,8 @@ void LoopbackGatewayRequester::wake()
         m_wakeTimer->start(0);
 }
 
-QCoro::Task<std::optional<AnyCodable>> LoopbackGatewayRequester::waitForFrame(std::function<bool(const AnyCodable &)> match,
-                                                                              QDeadlineTimer deadline)
+QCoro::Task<std::optional<AnyCodable>> LoopbackGatewayRequester::waitForFrame(
+    std::function<bool(const AnyCodable &)> match, QDeadlineTimer deadline)
 {
     while (true) {
         for (qsizetype i = 0; i < m_frames.size(); ++i) {
@@ -75,10 +77,9 @@ QCoro::Task<std::optional<AnyCodable>> LoopbackGatewayRequester::waitForFrame(st
 QString LoopbackGatewayRequester::send(const QString &method, const AnyCodable &params)
 {
     const QString id = QStringLiteral("cfg-%1").arg(++m_nextId);
-    const AnyCodable frame(AnyCodable::Object{{QStringLiteral("type"), AnyCodable("req")},
-                                              {QStringLiteral("id"), AnyCodable(id)},
-                                              {QStringLiteral("method"), AnyCodable(method)},
-                                              {QStringLiteral("params"), params}});
+    const AnyCodable frame(
+        AnyCodable::Object { { QStringLiteral("type"), AnyCodable("req") }, { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("method"), AnyCodable(method) }, { QStringLiteral("params"), params } });
     m_socket.sendBinaryMessage(*protocol::Json::serialize(frame));
     return id;
 }
@@ -97,15 +98,15 @@ QCoro::Task<void> LoopbackGatewayRequester::ensureConnected(QDeadlineTimer deadl
         m_socket.abort();
         throw unreachable(QStringLiteral("Could not connect to the gateway."));
     }
-    const AnyCodable params(AnyCodable::Object{
-        {QStringLiteral("minProtocol"), AnyCodable(3)},
-        {QStringLiteral("maxProtocol"), AnyCodable(3)},
-        {QStringLiteral("client"), AnyCodable(AnyCodable::Object{{QStringLiteral("id"), AnyCodable("vantrel-macos")},
-                                                                 {QStringLiteral("mode"), AnyCodable("ui")},
-                                                                 {QStringLiteral("version"), AnyCodable("test")},
-                                                                 {QStringLiteral("platform"), AnyCodable("linux")}})},
-        {QStringLiteral("role"), AnyCodable("operator")},
-        {QStringLiteral("auth"), AnyCodable(AnyCodable::Object{{QStringLiteral("token"), AnyCodable(m_token)}})},
+    const AnyCodable params(AnyCodable::Object {
+        { QStringLiteral("minProtocol"), AnyCodable(3) },
+        { QStringLiteral("maxProtocol"), AnyCodable(3) },
+        { QStringLiteral("client"),
+            AnyCodable(AnyCodable::Object { { QStringLiteral("id"), AnyCodable("vantrel-macos") },
+                { QStringLiteral("mode"), AnyCodable("ui") }, { QStringLiteral("version"), AnyCodable("test") },
+                { QStringLiteral("platform"), AnyCodable("linux") } }) },
+        { QStringLiteral("role"), AnyCodable("operator") },
+        { QStringLiteral("auth"), AnyCodable(AnyCodable::Object { { QStringLiteral("token"), AnyCodable(m_token) } }) },
     });
     const QString id = send(QStringLiteral("connect"), params);
     const auto response = co_await waitForFrame([&](const AnyCodable &f) { return textAt(f, "id") == id; }, deadline);
@@ -117,12 +118,12 @@ QCoro::Task<void> LoopbackGatewayRequester::ensureConnected(QDeadlineTimer deadl
     m_connected = true;
 }
 
-QCoro::Task<AnyCodable> LoopbackGatewayRequester::request(QString method, std::optional<AnyCodable::Object> params,
-                                                         int timeoutMs)
+QCoro::Task<AnyCodable> LoopbackGatewayRequester::request(
+    QString method, std::optional<AnyCodable::Object> params, int timeoutMs)
 {
     const QDeadlineTimer deadline(std::min(timeoutMs, m_maxTimeoutMs));
     co_await ensureConnected(deadline);
-    const QString id = send(method, params ? AnyCodable(*params) : AnyCodable(AnyCodable::Object{}));
+    const QString id = send(method, params ? AnyCodable(*params) : AnyCodable(AnyCodable::Object {}));
     const auto response = co_await waitForFrame([&](const AnyCodable &f) { return textAt(f, "id") == id; }, deadline);
     if (!response)
         throw unreachable(deadline.hasExpired() ? QStringLiteral("The gateway did not answer in time.")
@@ -137,7 +138,7 @@ QCoro::Task<AnyCodable> LoopbackGatewayRequester::request(QString method, std::o
     const AnyCodable &shape = error ? *error : empty;
     const AnyCodable *details = shape.find(QStringLiteral("details"));
     throw ConfigStoreError(ConfigStoreError::Kind::refused, textAt(shape, "message"), textAt(shape, "code"),
-                           details ? *details : AnyCodable());
+        details ? *details : AnyCodable());
 }
 
 } // namespace vantrel::test

@@ -8,8 +8,8 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 #include <QWebSocket>
 
 #include <functional>
@@ -23,13 +23,13 @@ public:
     // Every request is bounded by the smaller of its own limit and maxTimeoutMs.
     LoopbackGatewayRequester(QUrl url, QString token, int maxTimeoutMs);
 
-    QCoro::Task<protocol::AnyCodable> request(QString method, std::optional<protocol::AnyCodable::Object> params,
-                                              int timeoutMs) override;
+    QCoro::Task<protocol::AnyCodable> request(
+        QString method, std::optional<protocol::AnyCodable::Object> params, int timeoutMs) override;
 
 private:
     void wake();
-    QCoro::Task<std::optional<protocol::AnyCodable>> waitForFrame(std::function<bool(const protocol::AnyCodable &)> match,
-                                                                  QDeadlineTimer deadline);
+    QCoro::Task<std::optional<protocol::AnyCodable>> waitForFrame(
+        std::function<bool(const protocol::AnyCodable &)> match, QDeadlineTimer deadline);
     QString send(const QString &method, const protocol::AnyCodable &params);
     QCoro::Task<void> ensureConnected(QDeadlineTimer deadline);
 

@@ -23,7 +23,7 @@ class ConfigFileTest : public ::testing::Test
 {
 protected:
     IsolatedEnvironment environment;
-    ConfigHooksGuard hooks{fixedHooks()};
+    ConfigHooksGuard hooks { fixedHooks() };
 
     void SetUp() override
     {
@@ -56,15 +56,15 @@ protected:
     static qsizetype writtenSize(ConfigRoot root)
     {
         root.insert_or_assign(QStringLiteral("meta"),
-                              AnyCodable(AnyCodable::Object{{QStringLiteral("lastTouchedAt"), AnyCodable("2025-01-31T08:30:00Z")},
-                                                            {QStringLiteral("lastTouchedVersion"), AnyCodable("1.2.3")}}));
+            AnyCodable(AnyCodable::Object { { QStringLiteral("lastTouchedAt"), AnyCodable("2025-01-31T08:30:00Z") },
+                { QStringLiteral("lastTouchedVersion"), AnyCodable("1.2.3") } }));
         return protocol::Json::serialize(AnyCodable(root), protocol::Json::Format::Pretty)->size();
     }
 
     // A root whose written text is exactly the given size.
     static ConfigRoot rootOfSize(qsizetype size)
     {
-        ConfigRoot root{{QStringLiteral("pad"), AnyCodable(QString())}};
+        ConfigRoot root { { QStringLiteral("pad"), AnyCodable(QString()) } };
         const qsizetype base = writtenSize(root);
         root.insert_or_assign(QStringLiteral("pad"), AnyCodable(QString(size - base, QLatin1Char('x'))));
         EXPECT_EQ(writtenSize(root), size);
@@ -95,7 +95,7 @@ TEST_F(ConfigFileTest, NonObjectRootReadsEmptyWithAWarning)
     EXPECT_TRUE(VantrelConfigFile::loadDict().empty());
     if (!LogRecorder::instance())
         GTEST_SKIP() << "another log backend is installed";
-    EXPECT_EQ(logLines(), QStringList{QStringLiteral("warning: config JSON root invalid")});
+    EXPECT_EQ(logLines(), QStringList { QStringLiteral("warning: config JSON root invalid") });
 }
 
 TEST_F(ConfigFileTest, Json5IsReadAndWrittenBackAsStrictJson)
@@ -104,7 +104,7 @@ TEST_F(ConfigFileTest, Json5IsReadAndWrittenBackAsStrictJson)
     const ConfigRoot root = VantrelConfigFile::loadDict();
     EXPECT_EQ(AnyCodable(root), AnyCodable(parse(R"({"gateway":{"mode":"local","port":18789},"b":1,"a":[1]})")));
     if (LogRecorder::instance()) {
-        EXPECT_EQ(logLines(), QStringList{QStringLiteral("notice: config parsed with JSON5 decoder")});
+        EXPECT_EQ(logLines(), QStringList { QStringLiteral("notice: config parsed with JSON5 decoder") });
     }
 
     ASSERT_EQ(VantrelConfigFile::saveDict(root).status, ConfigSaveOutcome::Status::written);
@@ -124,19 +124,21 @@ TEST_F(ConfigFileTest, Json5IsReadAndWrittenBackAsStrictJson)
                                 "}";
     EXPECT_EQ(readAll(configPath()), expected);
     // A JSON5 file is still a readable previous file: it is not copied aside.
-    EXPECT_TRUE(QDir(environment.path(QStringLiteral("state"))).entryList({QStringLiteral("*.bak-*")}).isEmpty());
+    EXPECT_TRUE(QDir(environment.path(QStringLiteral("state"))).entryList({ QStringLiteral("*.bak-*") }).isEmpty());
 }
 
 TEST_F(ConfigFileTest, FirstSaveStampsWritesPrivatelyAndAudits)
 {
-    ConfigRoot root = parse(R"({"gateway":{"mode":" remote ","auth":{"token":"t"}},"meta":{"keep":true,"lastTouchedAt":"old"}})");
+    ConfigRoot root
+        = parse(R"({"gateway":{"mode":" remote ","auth":{"token":"t"}},"meta":{"keep":true,"lastTouchedAt":"old"}})");
     ASSERT_EQ(VantrelConfigFile::saveDict(root).status, ConfigSaveOutcome::Status::written);
 
     const auto written = protocol::Json::parse(readAll(configPath()));
     ASSERT_TRUE(written);
     const AnyCodable *meta = written->find(QStringLiteral("meta"));
     ASSERT_TRUE(meta);
-    EXPECT_EQ(*meta, AnyCodable(parse(R"({"keep":true,"lastTouchedAt":"2025-01-31T08:30:00Z","lastTouchedVersion":"1.2.3"})")));
+    EXPECT_EQ(*meta,
+        AnyCodable(parse(R"({"keep":true,"lastTouchedAt":"2025-01-31T08:30:00Z","lastTouchedVersion":"1.2.3"})")));
     EXPECT_FALSE(readAll(configPath()).endsWith('\n'));
 
     // The file can hold secrets, and so can its folder.
@@ -165,7 +167,7 @@ TEST_F(ConfigFileTest, FirstSaveStampsWritesPrivatelyAndAudits)
     EXPECT_EQ(*text("hasMetaAfter"), AnyCodable(true));
     EXPECT_EQ(*text("gatewayModeBefore"), AnyCodable());
     EXPECT_EQ(*text("gatewayModeAfter"), AnyCodable("remote"));
-    EXPECT_EQ(*text("suspicious"), AnyCodable(AnyCodable::Array{}));
+    EXPECT_EQ(*text("suspicious"), AnyCodable(AnyCodable::Array {}));
     EXPECT_EQ(text("error"), nullptr);
     EXPECT_EQ(line.asObject().size(), 15u);
 }
@@ -178,7 +180,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(fileMode(configPath()), 0640u);
     // Other files of the folder are left alone (no temporary file remains).
     EXPECT_EQ(QDir(QFileInfo(configPath()).absolutePath()).entryList(QDir::Files),
-              QStringList{QStringLiteral("vantrel.json")});
+        QStringList { QStringLiteral("vantrel.json") });
 }
 
 TEST_F(ConfigFileTest, AnomalyFlags)
@@ -191,12 +193,12 @@ TEST_F(ConfigFileTest, AnomalyFlags)
         QStringList flags;
     };
     const std::vector<Case> cases = {
-        {"first save", 0, 300, {}},
-        {"600 to 299", 600, 299, {QStringLiteral("size-drop:600->299")}},
-        {"1000 to 499", 1000, 499, {QStringLiteral("size-drop:1000->499")}},
-        {"1000 to 500", 1000, 500, {}},
-        {"511 to small", 511, 120, {}},
-        {"512 to 255", 512, 255, {QStringLiteral("size-drop:512->255")}},
+        { "first save", 0, 300, {} },
+        { "600 to 299", 600, 299, { QStringLiteral("size-drop:600->299") } },
+        { "1000 to 499", 1000, 499, { QStringLiteral("size-drop:1000->499") } },
+        { "1000 to 500", 1000, 500, {} },
+        { "511 to small", 511, 120, {} },
+        { "512 to 255", 512, 255, { QStringLiteral("size-drop:512->255") } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,14 +219,15 @@ TEST_F(ConfigFileTest, AnomalyFlags)
 
 TEST_F(ConfigFileTest, RemovingTheGatewayModeIsFlaggedButWritten)
 {
-    for (const char *next : {R"({"gateway":{}})", R"({"gateway":{"mode":"  "}})"}) {
+    for (const char *next : { R"({"gateway":{}})", R"({"gateway":{"mode":"  "}})" }) {
         writeFile(configPath(), R"({"meta":{},"gateway":{"mode":"local"}})");
         if (auto *recorder = LogRecorder::instance())
             recorder->clear();
         ASSERT_EQ(VantrelConfigFile::saveDict(parse(next)).status, ConfigSaveOutcome::Status::written);
         EXPECT_FALSE(VantrelConfigFile::gatewayMode(VantrelConfigFile::loadDict()).has_value());
         if (LogRecorder::instance()) {
-            EXPECT_TRUE(logLines().contains(QStringLiteral("warning: config write anomaly (gateway-mode-removed) at ") + configPath()))
+            EXPECT_TRUE(logLines().contains(
+                QStringLiteral("warning: config write anomaly (gateway-mode-removed) at ") + configPath()))
                 << logLines().join(QLatin1Char('\n')).toStdString();
         }
     }
@@ -243,19 +246,21 @@ TEST_F(ConfigFileTest, UnparsableFileIsCopiedAsideBeforeItIsReplaced)
     // A read-modify-write: the load sees nothing usable.
     ConfigRoot root = VantrelConfigFile::loadDict();
     EXPECT_TRUE(root.empty());
-    root.insert_or_assign(QStringLiteral("browser"), AnyCodable(AnyCodable::Object{{QStringLiteral("enabled"), AnyCodable(true)}}));
+    root.insert_or_assign(
+        QStringLiteral("browser"), AnyCodable(AnyCodable::Object { { QStringLiteral("enabled"), AnyCodable(true) } }));
     ASSERT_EQ(VantrelConfigFile::saveDict(root).status, ConfigSaveOutcome::Status::written);
     ASSERT_EQ(VantrelConfigFile::saveDict(root).status, ConfigSaveOutcome::Status::written); // no second copy
 
     const QString copyPath = configPath() + QStringLiteral(".bak-20250131T083000Z");
     EXPECT_EQ(readAll(copyPath), broken);
     EXPECT_EQ(fileMode(copyPath), 0600u);
-    EXPECT_EQ(QDir(QFileInfo(configPath()).absolutePath()).entryList({QStringLiteral("*.bak-*")}).size(), 1);
+    EXPECT_EQ(QDir(QFileInfo(configPath()).absolutePath()).entryList({ QStringLiteral("*.bak-*") }).size(), 1);
     EXPECT_TRUE(VantrelConfigFile::browserControlEnabled(false));
 
     const auto lines = auditLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(*lines[0].find(QStringLiteral("suspicious")), AnyCodable(AnyCodable::Array{AnyCodable("missing-meta-before-write")}));
+    EXPECT_EQ(*lines[0].find(QStringLiteral("suspicious")),
+        AnyCodable(AnyCodable::Array { AnyCodable("missing-meta-before-write") }));
     EXPECT_EQ(*lines[0].find(QStringLiteral("existsBefore")), AnyCodable(true));
     EXPECT_EQ(*lines[0].find(QStringLiteral("previousBytes")), AnyCodable(qint64(broken.size())));
     if (LogRecorder::instance()) {
@@ -272,7 +277,8 @@ TEST_F(ConfigFileTest, OversizedFileIsRefusedAndKeptAside)
     ASSERT_TRUE(QFile::resize(configPath(), huge)); // sparse: costs no disk
     EXPECT_TRUE(VantrelConfigFile::loadDict().empty());
     if (LogRecorder::instance()) {
-        EXPECT_EQ(logLines(), QStringList{QStringLiteral("warning: config read failed: the file is larger than 32 MB")});
+        EXPECT_EQ(
+            logLines(), QStringList { QStringLiteral("warning: config read failed: the file is larger than 32 MB") });
     }
     ASSERT_EQ(VantrelConfigFile::saveDict({}).status, ConfigSaveOutcome::Status::written);
     EXPECT_EQ(QFileInfo(configPath() + QStringLiteral(".bak-20250131T083000Z")).size(), huge);
@@ -301,13 +307,14 @@ TEST_F(ConfigFileTest, FailedSaveLeavesTheFileAndAuditsTheFailure)
     };
     const QString blocker = environment.path(QStringLiteral("blocker"));
     const std::vector<Case> cases = {
-        {"folder cannot be created",
-         [&] {
-             writeFile(blocker, "file");
-             qputenv("VANTREL_CONFIG_PATH", (blocker + QStringLiteral("/vantrel.json")).toUtf8());
-         },
-         {}},
-        {"value JSON cannot hold", [] {}, {{QStringLiteral("n"), AnyCodable(std::numeric_limits<double>::quiet_NaN())}}},
+        { "folder cannot be created",
+            [&] {
+                writeFile(blocker, "file");
+                qputenv("VANTREL_CONFIG_PATH", (blocker + QStringLiteral("/vantrel.json")).toUtf8());
+            },
+            {} },
+        { "value JSON cannot hold", [] {},
+            { { QStringLiteral("n"), AnyCodable(std::numeric_limits<double>::quiet_NaN()) } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,11 +330,11 @@ TEST_F(ConfigFileTest, FailedSaveLeavesTheFileAndAuditsTheFailure)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(*lines[0].find(QStringLiteral("result")), AnyCodable("failed"));
         EXPECT_EQ(*lines[0].find(QStringLiteral("nextBytes")), AnyCodable());
-        EXPECT_EQ(*lines[0].find(QStringLiteral("suspicious")), AnyCodable(AnyCodable::Array{}));
+        EXPECT_EQ(*lines[0].find(QStringLiteral("suspicious")), AnyCodable(AnyCodable::Array {}));
         EXPECT_EQ(*lines[0].find(QStringLiteral("hasMetaAfter")), AnyCodable(true));
         EXPECT_EQ(*lines[0].find(QStringLiteral("error")), AnyCodable(outcome.message));
         if (LogRecorder::instance()) {
-            EXPECT_EQ(logLines(), QStringList{QStringLiteral("error: config save failed: ") + outcome.message});
+            EXPECT_EQ(logLines(), QStringList { QStringLiteral("error: config save failed: ") + outcome.message });
         }
         qputenv("VANTREL_CONFIG_PATH", environment.path(QStringLiteral("state/vantrel.json")).toUtf8());
     }
@@ -361,21 +368,21 @@ TEST_F(ConfigFileTest, GatewayPort)
         std::optional<int> usable;
     };
     const Case cases[] = {
-        {R"({"port":18789})", 18789, 18789},
-        {R"({"port":18789.9})", 18789, 18789},
-        {R"({"port":" 18789 "})", 18789, 18789},
-        {R"({"port":"+80"})", 80, 80},
-        {R"({"port":0})", std::nullopt, std::nullopt},
-        {R"({"port":-1})", std::nullopt, std::nullopt},
-        {R"({"port":"abc"})", std::nullopt, std::nullopt},
-        {R"({"port":"18789x"})", std::nullopt, std::nullopt},
-        {R"({"port":"-5"})", std::nullopt, std::nullopt},
-        {R"({"port":true})", std::nullopt, std::nullopt},
-        {R"({"port":"99999999999999999999999"})", std::nullopt, std::nullopt},
-        {R"({"port":70000})", 70000, std::nullopt},
-        {R"({"port":65535})", 65535, 65535},
-        {R"("not an object")", std::nullopt, std::nullopt},
-        {nullptr, std::nullopt, std::nullopt},
+        { R"({"port":18789})", 18789, 18789 },
+        { R"({"port":18789.9})", 18789, 18789 },
+        { R"({"port":" 18789 "})", 18789, 18789 },
+        { R"({"port":"+80"})", 80, 80 },
+        { R"({"port":0})", std::nullopt, std::nullopt },
+        { R"({"port":-1})", std::nullopt, std::nullopt },
+        { R"({"port":"abc"})", std::nullopt, std::nullopt },
+        { R"({"port":"18789x"})", std::nullopt, std::nullopt },
+        { R"({"port":"-5"})", std::nullopt, std::nullopt },
+        { R"({"port":true})", std::nullopt, std::nullopt },
+        { R"({"port":"99999999999999999999999"})", std::nullopt, std::nullopt },
+        { R"({"port":70000})", 70000, std::nullopt },
+        { R"({"port":65535})", 65535, 65535 },
+        { R"("not an object")", std::nullopt, std::nullopt },
+        { nullptr, std::nullopt, std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.gateway ? c.gateway : "no gateway");
@@ -391,14 +398,14 @@ TEST_F(ConfigFileTest, GatewayPort)
 TEST_F(ConfigFileTest, HostKey)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {QStringLiteral(" Studio.Local "), QStringLiteral("studio")},
-        {QStringLiteral(".local"), QStringLiteral("local")},
-        {QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.7")},
-        {QStringLiteral("  "), QString()},
-        {QStringLiteral("MyMac.Local"), QStringLiteral("mymac")},
-        {QStringLiteral("mymac"), QStringLiteral("mymac")},
-        {QStringLiteral("FE80::1"), QStringLiteral("fe80::1")},
-        {QStringLiteral("..."), QStringLiteral("...")},
+        { QStringLiteral(" Studio.Local "), QStringLiteral("studio") },
+        { QStringLiteral(".local"), QStringLiteral("local") },
+        { QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.7") },
+        { QStringLiteral("  "), QString() },
+        { QStringLiteral("MyMac.Local"), QStringLiteral("mymac") },
+        { QStringLiteral("mymac"), QStringLiteral("mymac") },
+        { QStringLiteral("FE80::1"), QStringLiteral("fe80::1") },
+        { QStringLiteral("..."), QStringLiteral("...") },
     };
     for (const auto &[host, key] : cases)
         EXPECT_EQ(VantrelConfigFile::hostKey(host), key) << host.toStdString();
@@ -416,19 +423,21 @@ TEST_F(ConfigFileTest, SetRemoteGatewayUrl)
         const char *url; // gateway.remote.url afterwards; nullptr: unchanged / no file
     };
     const std::vector<Case> cases = {
-        {"no port", nullptr, QStringLiteral("h"), std::nullopt, ConfigSaveOutcome::Status::skipped, nullptr},
-        {"port 0", nullptr, QStringLiteral("h"), 0, ConfigSaveOutcome::Status::skipped, nullptr},
-        {"blank host", nullptr, QStringLiteral("  "), 1, ConfigSaveOutcome::Status::skipped, nullptr},
-        {"no URL yet", nullptr, QStringLiteral(" h "), 18789, ConfigSaveOutcome::Status::written, "ws://h:18789"},
-        {"keeps wss", R"({"gateway":{"remote":{"url":"wss://a:1"},"mode":"remote"}})", QStringLiteral("b"), 2,
-         ConfigSaveOutcome::Status::written, "wss://b:2"},
-        {"unparsable URL", R"({"gateway":{"remote":{"url":"::"}}})", QStringLiteral("b"), 2, ConfigSaveOutcome::Status::written,
-         "ws://b:2"},
-        {"gateway not an object", R"({"gateway":5})", QStringLiteral("b"), 3, ConfigSaveOutcome::Status::written, "ws://b:3"},
-        {"IPv6 literal", nullptr, QStringLiteral("fe80::1"), 4, ConfigSaveOutcome::Status::written, "ws://[fe80::1]:4"},
-        {"port out of range", nullptr, QStringLiteral("h"), 70000, ConfigSaveOutcome::Status::invalid, nullptr},
-        {"host with a path", nullptr, QStringLiteral("evil/x?"), 1, ConfigSaveOutcome::Status::invalid, nullptr},
-        {"host with user info", nullptr, QStringLiteral("u@h"), 1, ConfigSaveOutcome::Status::invalid, nullptr},
+        { "no port", nullptr, QStringLiteral("h"), std::nullopt, ConfigSaveOutcome::Status::skipped, nullptr },
+        { "port 0", nullptr, QStringLiteral("h"), 0, ConfigSaveOutcome::Status::skipped, nullptr },
+        { "blank host", nullptr, QStringLiteral("  "), 1, ConfigSaveOutcome::Status::skipped, nullptr },
+        { "no URL yet", nullptr, QStringLiteral(" h "), 18789, ConfigSaveOutcome::Status::written, "ws://h:18789" },
+        { "keeps wss", R"({"gateway":{"remote":{"url":"wss://a:1"},"mode":"remote"}})", QStringLiteral("b"), 2,
+            ConfigSaveOutcome::Status::written, "wss://b:2" },
+        { "unparsable URL", R"({"gateway":{"remote":{"url":"::"}}})", QStringLiteral("b"), 2,
+            ConfigSaveOutcome::Status::written, "ws://b:2" },
+        { "gateway not an object", R"({"gateway":5})", QStringLiteral("b"), 3, ConfigSaveOutcome::Status::written,
+            "ws://b:3" },
+        { "IPv6 literal", nullptr, QStringLiteral("fe80::1"), 4, ConfigSaveOutcome::Status::written,
+            "ws://[fe80::1]:4" },
+        { "port out of range", nullptr, QStringLiteral("h"), 70000, ConfigSaveOutcome::Status::invalid, nullptr },
+        { "host with a path", nullptr, QStringLiteral("evil/x?"), 1, ConfigSaveOutcome::Status::invalid, nullptr },
+        { "host with user info", nullptr, QStringLiteral("u@h"), 1, ConfigSaveOutcome::Status::invalid, nullptr },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,7 +455,10 @@ TEST_F(ConfigFileTest, SetRemoteGatewayUrl)
             continue;
         }
         const ConfigRoot root = VantrelConfigFile::loadDict();
-        const AnyCodable *url = AnyCodable(root).find(QStringLiteral("gateway"))->find(QStringLiteral("remote"))->find(QStringLiteral("url"));
+        const AnyCodable *url = AnyCodable(root)
+                                    .find(QStringLiteral("gateway"))
+                                    ->find(QStringLiteral("remote"))
+                                    ->find(QStringLiteral("url"));
         ASSERT_TRUE(url);
         EXPECT_EQ(*url, AnyCodable(c.url));
     }
@@ -460,12 +472,12 @@ TEST_F(ConfigFileTest, ClearRemoteGatewayUrl)
         const char *after; // the root without "meta"
     };
     const Case cases[] = {
-        {R"({"gateway":{"remote":{"url":"ws://h:1"}}})", R"({})"},
-        {R"({"gateway":{"mode":"remote","remote":{"url":"ws://h:1"}}})", R"({"gateway":{"mode":"remote"}})"},
-        {R"({"gateway":{"remote":{"url":"ws://h:1","token":"t"}}})", R"({"gateway":{"remote":{"token":"t"}}})"},
-        {R"({"gateway":{"port":1}})", R"({"gateway":{"port":1}})"},
-        {R"({"gateway":"odd","x":1})", R"({"x":1})"},
-        {R"({})", R"({})"},
+        { R"({"gateway":{"remote":{"url":"ws://h:1"}}})", R"({})" },
+        { R"({"gateway":{"mode":"remote","remote":{"url":"ws://h:1"}}})", R"({"gateway":{"mode":"remote"}})" },
+        { R"({"gateway":{"remote":{"url":"ws://h:1","token":"t"}}})", R"({"gateway":{"remote":{"token":"t"}}})" },
+        { R"({"gateway":{"port":1}})", R"({"gateway":{"port":1}})" },
+        { R"({"gateway":"odd","x":1})", R"({"x":1})" },
+        { R"({})", R"({})" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.before);
@@ -482,11 +494,11 @@ TEST_F(ConfigFileTest, ClearRemoteGatewayUrl)
 TEST_F(ConfigFileTest, BrowserControlEnabled)
 {
     const std::vector<std::tuple<const char *, bool, bool>> cases = {
-        {R"({"browser":{"enabled":true}})", false, true},
-        {R"({"browser":{"enabled":false}})", true, false},
-        {R"({"browser":{"enabled":"yes"}})", true, true},
-        {R"({"browser":true})", false, false},
-        {R"({})", true, true},
+        { R"({"browser":{"enabled":true}})", false, true },
+        { R"({"browser":{"enabled":false}})", true, false },
+        { R"({"browser":{"enabled":"yes"}})", true, true },
+        { R"({"browser":true})", false, false },
+        { R"({})", true, true },
     };
     for (const auto &[content, defaultValue, expected] : cases) {
         writeFile(configPath(), content);

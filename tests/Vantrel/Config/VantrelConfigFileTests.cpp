@@ -183,6 +183,19 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeOfTheFileItReplaces)
         QStringList { QStringLiteral("vantrel.json") });
 }
 
+TEST_F(ConfigFileTest, SaveThroughASymbolicLinkReplacesItsTarget)
+{
+    const QString target = environment.path(QStringLiteral("elsewhere/real.json"));
+    writeFile(target, R"({"meta":{}})");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QDir().mkpath(QFileInfo(configPath()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, configPath()));
+    ASSERT_EQ(VantrelConfigFile::saveDict(parse(R"({"a":1})")).status, ConfigSaveOutcome::Status::written);
+    EXPECT_TRUE(QFileInfo(configPath()).isSymLink());
+    EXPECT_EQ(VantrelConfigFile::loadDict().at(QStringLiteral("a")), AnyCodable(1));
+    EXPECT_EQ(fileMode(target), 0640u);
+}
+
 TEST_F(ConfigFileTest, AnomalyFlags)
 {
     struct Case

@@ -389,6 +389,18 @@ private:
         const char32_t quote = next();
         QString out;
         while (true) {
+            // Copy a run of plain characters at once; surrogate pairs pass through whole.
+            qsizetype run = m_pos;
+            while (run < m_size) {
+                const char16_t u = m_text.at(run).unicode();
+                if (u == quote || u == u'\\' || u == u'\n' || u == u'\r')
+                    break;
+                ++run;
+            }
+            if (run > m_pos) {
+                out.append(QStringView(m_text).mid(m_pos, run - m_pos));
+                m_pos = run;
+            }
             if (atEnd())
                 return fail("unterminated string");
             const char32_t c = next();

@@ -71,6 +71,10 @@ TEST(Json5Reader, ReadsTheJson5Forms)
         { "{a: 1, a: 2}", R"({"a":2})" },
         { "  \"top-level text\"  ", "\"top-level text\"" },
         { "[] // trailing comment", "[]" },
+        { "{null: 1, true: 2, Infinity: 3, NaN: 4}", R"({"null":1,"true":2,"Infinity":3,"NaN":4})" },
+        { "[5.e3, -0x0, 0]", "[5000.0,0,0]" },
+        { "'a\u2028b'", "\"a\u2028b\"" },
+        { "'a\\xE2\\x41b'", "\"a\u00e2Ab\"" },
     };
     for (const Case &c : cases) {
         Json5Error error;

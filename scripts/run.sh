@@ -32,4 +32,4 @@ if [ -z "$gateway" ]; then
 fi
 export VANTREL_GATEWAY_URL="$gateway"
 echo "run: gateway $gateway"
-"$build/src/Vantrel/Vantrel" "$@"
+"$build/src/Vantrel/Vantrel"

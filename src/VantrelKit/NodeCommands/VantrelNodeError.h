@@ -9,6 +9,13 @@ namespace vantrel {
 
 struct VantrelNodeError
 {
+    VantrelNodeError() = default;
+    VantrelNodeError(VantrelNodeErrorCode code, QString message, std::optional<bool> retryable = std::nullopt,
+                     std::optional<qint64> retryAfterMs = std::nullopt)
+        : code(code), message(std::move(message)), retryable(retryable), retryAfterMs(retryAfterMs)
+    {
+    }
+
     VantrelNodeErrorCode code = VantrelNodeErrorCode::unavailable;
     QString message;
     std::optional<bool> retryable;

@@ -129,3 +129,23 @@ TEST(TimeoutLimit, RecordsThatFeedTimersExposeTheEffectiveLimit)
     EXPECT_EQ((AgentWaitParams{QStringLiteral("r"), qint64(-10)}.effectiveTimeoutMs()), std::nullopt);
     EXPECT_EQ((WebLoginWaitParams{qint64(0), std::nullopt}.effectiveTimeoutMs()), 0);
 }
+
+TEST(TimeoutLimit, HelloTickIntervalOnlyWhenUsable)
+{
+    const auto helloWith = [](const char *policy) {
+        QByteArray text = R"({"type":"hello-ok","protocol":3,"server":{},"features":{},"snapshot":{"presence":[],
+            "health":null,"stateVersion":{"presence":0,"health":0},"uptimeMs":0},"policy":)";
+        text += policy;
+        text += "}";
+        const auto hello = decodeJson<HelloOk>(text);
+        EXPECT_TRUE(hello) << policy;
+        return hello ? hello->tickIntervalMs() : std::optional<double>(-1);
+    };
+    EXPECT_EQ(helloWith(R"({"tickIntervalMs":15000})"), 15000.0);
+    EXPECT_EQ(helloWith(R"({"tickIntervalMs":2500.5})"), 2500.5);
+    EXPECT_EQ(helloWith("{}"), std::nullopt);
+    EXPECT_EQ(helloWith(R"({"tickIntervalMs":0})"), std::nullopt);
+    EXPECT_EQ(helloWith(R"({"tickIntervalMs":-30000})"), std::nullopt);
+    EXPECT_EQ(helloWith(R"({"tickIntervalMs":"30000"})"), std::nullopt);
+    EXPECT_EQ(helloWith(R"({"tickIntervalMs":null})"), std::nullopt);
+}

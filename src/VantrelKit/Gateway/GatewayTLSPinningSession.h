@@ -2,21 +2,13 @@
 // A WebSocket session for "wss" gateways that decides about the server certificate by a
 // pinned fingerprint, trust on first use, or the system's trust. The node session builds it
 // into the session box it hands its channel; the channel only uses makeWebSocketTask().
-// The pinning decision itself is added with the node session.
+// Wiring the decision (Security/GatewayTLSPinning.h) into the socket's TLS handshake comes
+// with the node session.
 
 #include "VantrelKit/Gateway/QtWebSocketTask.h"
-
-#include <optional>
+#include "VantrelKit/Security/GatewayTLSPinning.h"
 
 namespace vantrel {
-
-struct GatewayTLSParams
-{
-    bool required = true;
-    std::optional<QString> expectedFingerprint;
-    bool allowTOFU = false;
-    std::optional<QString> storeKey;
-};
 
 class GatewayTLSPinningSession : public WebSocketSessioning
 {

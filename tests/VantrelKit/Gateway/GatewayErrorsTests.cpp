@@ -1,6 +1,7 @@
 #include "VantrelKit/Gateway/GatewayChannelActor.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Gateway/GatewayPayloadDecoding.h"
+#include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
 
 #include "TestSupport.h"
 
@@ -90,4 +91,15 @@ TEST(GatewayChannelActor, TrustedDeviceRetryHosts)
                           Case{"10.0.0.5", false}, Case{"", false}, Case{"0:0:0:0:0:0:0:1", false}}) {
         EXPECT_EQ(GatewayChannelActor::isTrustedDeviceRetryHost(QString::fromLatin1(c.host)), c.trusted) << c.host;
     }
+}
+
+TEST(GatewayTLSPinningSession, MakesSocketsThatTakeSixteenMebibyteMessages)
+{
+    GatewayTLSPinningSession session(GatewayTLSParams{true, QStringLiteral("ab"), false, std::nullopt});
+    EXPECT_TRUE(session.params().required);
+    WebSocketTaskBox box = session.makeWebSocketTask(QUrl(QStringLiteral("wss://127.0.0.1:1")));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.state(), WebSocketTasking::State::suspended);
+    auto *task = static_cast<QtWebSocketTask *>(box.task());
+    EXPECT_EQ(task->socket().maxAllowedIncomingMessageSize(), quint64(16 * 1024 * 1024));
 }

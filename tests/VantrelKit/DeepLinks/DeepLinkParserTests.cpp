@@ -1,6 +1,8 @@
 #include "VantrelKit/DeepLinks/DeepLinkHostRules.h"
 #include "VantrelKit/DeepLinks/DeepLinkParser.h"
 
+#include "../QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 using namespace vantrel;

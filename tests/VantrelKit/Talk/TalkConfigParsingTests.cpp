@@ -4,6 +4,8 @@
 
 #include "VantrelProtocol/Json.h"
 
+#include "../QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 using namespace vantrel;

@@ -1,5 +1,7 @@
 #include "VantrelKit/Talk/TalkDirectiveParser.h"
 
+#include "../QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 using namespace vantrel;

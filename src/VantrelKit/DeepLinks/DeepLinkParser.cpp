@@ -1,6 +1,6 @@
 #include "DeepLinkParser.h"
 
-#include "DeepLinkHostRules.h"
+#include "VantrelKit/Net/LoopbackHost.h"
 
 #include <map>
 
@@ -67,7 +67,7 @@ std::optional<DeepLinkRoute> parseGateway(const std::map<QString, QString> &item
     link.port = readInteger(itemValue(items, "port").value_or(QString())).value_or(defaultGatewayPort);
     link.tls = readBoolean(itemValue(items, "tls").value_or(QString()));
     // Plain WebSocket only to this machine: credentials must not cross the network in clear.
-    if (!link.tls && !DeepLinkHostRules::isLoopbackHost(*host))
+    if (!link.tls && !LoopbackHost::isLoopbackHost(*host))
         return std::nullopt;
     link.token = itemValue(items, "token");
     link.password = itemValue(items, "password");

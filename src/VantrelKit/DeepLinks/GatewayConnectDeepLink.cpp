@@ -1,6 +1,6 @@
 #include "GatewayConnectDeepLink.h"
 
-#include "DeepLinkHostRules.h"
+#include "VantrelKit/Net/LoopbackHost.h"
 
 #include "VantrelProtocol/Json.h"
 
@@ -53,7 +53,7 @@ std::optional<GatewayConnectDeepLink> GatewayConnectDeepLink::fromSetupCode(cons
         link.tls = true;
         defaultPort = 443;
     } else if (scheme == QLatin1String("ws")) {
-        if (!DeepLinkHostRules::isLoopbackHost(host))
+        if (!LoopbackHost::isLoopbackHost(host))
             return std::nullopt;
         link.tls = false;
         defaultPort = 18789;

@@ -1,4 +1,3 @@
-#include "VantrelKit/DeepLinks/DeepLinkHostRules.h"
 #include "VantrelKit/DeepLinks/DeepLinkParser.h"
 
 #include "../QStringPrinter.h"
@@ -136,18 +135,6 @@ TEST(DeepLinkParser, GatewayRoute)
     EXPECT_FALSE(gateway("vantrel://gateway?host=%20%20"));
     EXPECT_FALSE(gateway("vantrel://gateway"));
     EXPECT_TRUE(gateway("vantrel://gateway?host=%3A%3A1"));
-}
-
-TEST(DeepLinkHostRules, LoopbackTable)
-{
-    const std::pair<const char *, bool> cases[] = {
-        {" LOCALHOST ", true},  {"localhost.", true},   {"[::1]", true},        {"::1%lo0", true},
-        {"127.8.9.10", true},   {"0.0.0.0", true},      {"::", true},           {"::ffff:127.0.0.1", true},
-        {"localhost..", false}, {"128.0.0.1", false},   {"::2", false},         {"::ffff:10.0.0.1", false},
-        {"", false},            {"mylocalhost", false}, {"localhost.evil", false},
-    };
-    for (const auto &[host, expected] : cases)
-        EXPECT_EQ(DeepLinkHostRules::isLoopbackHost(QString::fromUtf8(host)), expected) << host;
 }
 
 TEST(GatewayConnectDeepLink, WebsocketURL)

@@ -4,6 +4,7 @@
 
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/SettingsSuite.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 namespace vantrel::ShareGatewayRelaySettings {
 
@@ -22,11 +23,11 @@ QString service()
     return QString::fromLatin1(keychainService);
 }
 
-bool storeSecret(KeychainStore &keychain, const std::optional<QString> &value, const QString &account)
+bool storeSecret(const std::optional<QString> &value, const QString &account)
 {
     if (value)
-        return keychain.saveString(*value, service(), account);
-    return keychain.remove(service(), account);
+        return GenericPasswordKeychainStore::saveString(*value, service(), account);
+    return GenericPasswordKeychainStore::deleteItem(service(), account);
 }
 
 void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
@@ -40,7 +41,7 @@ void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
 
 } // namespace
 
-std::optional<ShareGatewayRelayConfig> loadConfig(KeychainStore &keychain)
+std::optional<ShareGatewayRelayConfig> loadConfig()
 {
     const auto settings = suite();
     const QVariant stored = settings->value(QString::fromLatin1(configKey));
@@ -52,34 +53,34 @@ std::optional<ShareGatewayRelayConfig> loadConfig(KeychainStore &keychain)
     // Secrets written into the file by an older writer move to the keychain; they stay in
     // the file only when the keychain cannot take them.
     if (config->token || config->password) {
-        const bool moved = (!config->token || keychain.saveString(*config->token, service(), tokenAccount))
-                           && (!config->password || keychain.saveString(*config->password, service(), passwordAccount));
+        const bool moved = (!config->token || GenericPasswordKeychainStore::saveString(*config->token, service(), tokenAccount))
+                           && (!config->password || GenericPasswordKeychainStore::saveString(*config->password, service(), passwordAccount));
         if (moved) {
             writeFields(*settings, *config);
             Logger::make(QStringLiteral("share")).info(QStringLiteral("moved relay secrets to the keychain"));
         }
         return config;
     }
-    config->token = keychain.loadString(service(), tokenAccount);
-    config->password = keychain.loadString(service(), passwordAccount);
+    config->token = GenericPasswordKeychainStore::loadString(service(), tokenAccount);
+    config->password = GenericPasswordKeychainStore::loadString(service(), passwordAccount);
     return config;
 }
 
-void saveConfig(const ShareGatewayRelayConfig &config, KeychainStore &keychain)
+void saveConfig(const ShareGatewayRelayConfig &config)
 {
-    const bool tokenKept = storeSecret(keychain, config.token, tokenAccount);
-    const bool passwordKept = storeSecret(keychain, config.password, passwordAccount);
+    const bool tokenKept = storeSecret(config.token, tokenAccount);
+    const bool passwordKept = storeSecret(config.password, passwordAccount);
     if (!tokenKept || !passwordKept) {
         Logger::make(QStringLiteral("share")).warning(QStringLiteral("relay secret not kept by the keychain"));
     }
     writeFields(*suite(), config);
 }
 
-void clearConfig(KeychainStore &keychain)
+void clearConfig()
 {
     suite()->remove(QString::fromLatin1(configKey));
-    keychain.remove(service(), tokenAccount);
-    keychain.remove(service(), passwordAccount);
+    GenericPasswordKeychainStore::deleteItem(service(), tokenAccount);
+    GenericPasswordKeychainStore::deleteItem(service(), passwordAccount);
 }
 
 void saveLastEvent(const QString &text, const QDateTime &now)

@@ -1,5 +1,6 @@
 #include "VantrelKit/DeepLinks/DeepLinkParser.h"
-#include "VantrelKit/Platform/InMemoryKeychainStore.h"
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Platform/SettingsSuite.h"
 #include "VantrelKit/Share/ShareGatewayRelaySettings.h"
 #include "VantrelKit/Share/ShareToAgentDeepLink.h"
@@ -20,6 +21,13 @@ namespace {
 QString u(const char *text)
 {
     return QString::fromUtf8(text);
+}
+// A fresh process-wide keyring per test.
+std::shared_ptr<InMemoryKeychainBackend> freshKeychain()
+{
+    auto backend = std::make_shared<InMemoryKeychainBackend>();
+    KeychainBackend::setShared(backend);
+    return backend;
 }
 std::unique_ptr<QSettings> sharedSuite()
 {
@@ -102,11 +110,11 @@ TEST(ShareToAgentSettings, DefaultInstruction)
 TEST(ShareGatewayRelaySettings, SecretsGoToTheKeychainNotTheFile)
 {
     test::IsolatedEnvironment env;
-    InMemoryKeychainStore keychain;
+    auto keychain = freshKeychain();
     const ShareGatewayRelayConfig config{u("wss://gw.example:443"), u("sekrit-token"), u("sekrit-pass"), u("main"),
                                          u("sms"), std::nullopt};
-    ShareGatewayRelaySettings::saveConfig(config, keychain);
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(keychain), config);
+    ShareGatewayRelaySettings::saveConfig(config);
+    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(), config);
 
     sharedSuite()->sync();
     QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + u("/Vantrel/group.ai.vantrel.shared.ini"));
@@ -118,27 +126,27 @@ TEST(ShareGatewayRelaySettings, SecretsGoToTheKeychainNotTheFile)
     auto withoutSecrets = config;
     withoutSecrets.token.reset();
     withoutSecrets.password.reset();
-    ShareGatewayRelaySettings::saveConfig(withoutSecrets, keychain);
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(keychain), withoutSecrets);
-    EXPECT_FALSE(keychain.loadString(u("ai.vantrel.share-relay"), u("token")));
+    ShareGatewayRelaySettings::saveConfig(withoutSecrets);
+    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(), withoutSecrets);
+    EXPECT_FALSE(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), u("token")));
 
-    ShareGatewayRelaySettings::clearConfig(keychain);
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig(keychain));
+    ShareGatewayRelaySettings::clearConfig();
+    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
 }
 
 TEST(ShareGatewayRelaySettings, StoredJsonRules)
 {
     test::IsolatedEnvironment env;
-    InMemoryKeychainStore keychain;
+    auto keychain = freshKeychain();
     const auto key = u("share.gatewayRelay.config.v1");
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h"})"));
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig(keychain));
+    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
     sharedSuite()->setValue(key, QByteArray(R"({"sessionKey":"main"})"));
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig(keychain));
+    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
     sharedSuite()->setValue(key, QByteArray("not json"));
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig(keychain));
+    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"main"})"));
-    const auto loaded = ShareGatewayRelaySettings::loadConfig(keychain);
+    const auto loaded = ShareGatewayRelaySettings::loadConfig();
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->token);
 }
@@ -146,21 +154,20 @@ TEST(ShareGatewayRelaySettings, StoredJsonRules)
 TEST(ShareGatewayRelaySettings, SecretsInAnOldFileMoveToTheKeychain)
 {
     test::IsolatedEnvironment env;
-    InMemoryKeychainStore keychain;
+    auto keychain = freshKeychain();
     const auto key = u("share.gatewayRelay.config.v1");
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"s","token":"t1"})"));
-    const auto loaded = ShareGatewayRelaySettings::loadConfig(keychain);
+    const auto loaded = ShareGatewayRelaySettings::loadConfig();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->token, u("t1"));
-    EXPECT_EQ(keychain.loadString(u("ai.vantrel.share-relay"), u("token")), u("t1"));
+    EXPECT_EQ(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), u("token")), u("t1"));
     EXPECT_FALSE(sharedSuite()->value(key).toByteArray().contains("t1"));
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(keychain), loaded);
+    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(), loaded);
 
     // When the keychain refuses, the secret stays where it was rather than being lost.
-    InMemoryKeychainStore locked;
-    locked.setFailWrites(true);
+    keychain->failNextAdds(10);
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"s","token":"t2"})"));
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(locked)->token, u("t2"));
+    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig()->token, u("t2"));
     EXPECT_TRUE(sharedSuite()->value(key).toByteArray().contains("t2"));
 }
 

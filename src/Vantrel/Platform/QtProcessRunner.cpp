@@ -1,10 +1,13 @@
 #include "Vantrel/Platform/QtProcessRunner.h"
 
+#include "Vantrel/Platform/ProcessWaker.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 
 #include <csignal>
 #include <sys/types.h>
@@ -71,22 +74,22 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     });
 
     const auto limit = std::max(spec.timeout, std::chrono::milliseconds(1));
-    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly, limit);
-    if (!started) {
+    const auto left = [&] {
+        return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
+    };
+    ProcessWaker waker(process);
+    process.start(QIODevice::ReadOnly);
+    while (process.state() == QProcess::Starting && clock.elapsed() < limit.count())
+        co_await qCoro(&waker, &ProcessWaker::changed, left());
+    if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart) {
         outcome.status = ProcessOutcome::Status::failedToStart;
         outcome.errorString = process.errorString();
-        if (isRunning(process)) {
-            // Slow to start: treat like any other child that overran its limit.
-            signalGroup(process, SIGKILL);
-            co_await qCoro(process).waitForFinished(spec.killGrace);
-        }
         outcome.elapsed = std::chrono::milliseconds(clock.elapsed());
         co_return outcome;
     }
 
-    const auto remaining = std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
     if (isRunning(process))
-        co_await qCoro(process).waitForFinished(remaining);
+        co_await qCoro(process).waitForFinished(left());
 
     if (isRunning(process)) {
         signalGroup(process, SIGTERM);

@@ -1,0 +1,154 @@
+// The development `vantrel` tool, run as a real child process in an isolated home, with the
+// direct service manager (there is no systemd user manager in tests).
+
+#include "GatewayUnit.h"
+
+#include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Gateway/ShellExecutor.h"
+
+#include "GatewayTestSupport.h"
+#include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using vantrel::test::runTask;
+
+#ifdef VANTREL_DEV_TOOL_PATH
+
+namespace {
+
+struct ToolRun
+{
+    ShellExecutor::ShellResult result;
+    QJsonObject json;
+};
+
+ToolRun runTool(const QStringList &args, QMap<QString, QString> env = {})
+{
+    env.insert(QStringLiteral("VANTREL_SERVICE_MANAGER"), QStringLiteral("direct"));
+    auto result = runTask(ShellExecutor::runDetailed(QStringList{QStringLiteral(VANTREL_DEV_TOOL_PATH)} + args,
+                                                     std::nullopt, env, 20.0),
+                          25000);
+    ToolRun run;
+    if (!result)
+        return run;
+    run.result = *result;
+    run.json = QJsonDocument::fromJson(result->stdoutText.toUtf8()).object();
+    return run;
+}
+
+QString gatewayUnitPath(const test::IsolatedEnvironment &isolated)
+{
+    return isolated.path(QStringLiteral("home/.config/systemd/user/ai.vantrel.gateway.service"));
+}
+
+} // namespace
+
+TEST(DevTool, VersionFitsTheApp)
+{
+    const ToolRun run = runTool({QStringLiteral("--version")});
+    EXPECT_TRUE(run.result.success);
+    EXPECT_EQ(run.result.stdoutText.trimmed(), QStringLiteral(VANTREL_PROJECT_VERSION));
+    EXPECT_TRUE(Semver::parse(run.result.stdoutText).has_value());
+}
+
+TEST(DevTool, InstallStatusUninstall)
+{
+    test::IsolatedEnvironment isolated;
+    const QMap<QString, QString> env{{QStringLiteral("VANTREL_GATEWAY_TOKEN"), QStringLiteral("tok %h $HOME \"q\"")}};
+
+    ToolRun status = runTool({QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"),
+                              QStringLiteral("--no-probe")}, env);
+    EXPECT_TRUE(status.result.success);
+    EXPECT_EQ(status.json.value(QStringLiteral("ok")), true);
+    EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("loaded")), false);
+
+    const ToolRun install = runTool({QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
+                                     QStringLiteral("--port"), QStringLiteral("23987"), QStringLiteral("--runtime"),
+                                     QStringLiteral("node"), QStringLiteral("--json")},
+                                    env);
+    EXPECT_EQ(install.json.value(QStringLiteral("ok")), true) << install.result.stdoutText.toStdString()
+                                                              << install.result.stderrText.toStdString();
+    const QString unitPath = gatewayUnitPath(isolated);
+    ASSERT_TRUE(QFileInfo::exists(unitPath));
+    EXPECT_EQ(QFileInfo(unitPath).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QFile file(unitPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto unit = devtool::GatewayUnit::parse(file.readAll());
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->execStart, (QStringList{QStringLiteral(VANTREL_DEV_TOOL_PATH), QStringLiteral("gateway-daemon"),
+                                            QStringLiteral("--port"), QStringLiteral("23987"), QStringLiteral("--bind"),
+                                            QStringLiteral("loopback")}));
+    EXPECT_EQ(unit->environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")), env.first());
+    EXPECT_EQ(unit->standardOutput, isolated.path(QStringLiteral("logs/vantrel-gateway.log")));
+
+    status = runTool({QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--no-probe")});
+    EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("loaded")), true);
+
+    const ToolRun uninstall = runTool({QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json")});
+    EXPECT_EQ(uninstall.json.value(QStringLiteral("ok")), true);
+    EXPECT_FALSE(QFileInfo::exists(unitPath));
+}
+
+TEST(DevTool, RefusalsAreJsonFailures)
+{
+    test::IsolatedEnvironment isolated;
+    const struct
+    {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{QStringLiteral("gateway"), QStringLiteral("restart"), QStringLiteral("--json")}, QStringLiteral("not installed")},
+        {{QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--port"), QStringLiteral("70000"),
+          QStringLiteral("--json")},
+         QStringLiteral("invalid --port")},
+        {{QStringLiteral("frobnicate"), QStringLiteral("--json")}, QStringLiteral("unknown command")},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = runTool(c.args);
+        EXPECT_FALSE(run.result.success) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(run.json.value(QStringLiteral("ok")), false);
+        EXPECT_TRUE(run.json.value(QStringLiteral("error")).toString().contains(c.error))
+            << run.result.stdoutText.toStdString();
+    }
+}
+
+TEST(DevTool, NodeServiceNotLoaded)
+{
+    test::IsolatedEnvironment isolated;
+    for (const QString &verb : {QStringLiteral("start"), QStringLiteral("stop")}) {
+        const ToolRun run =
+            runTool({QStringLiteral("service"), QStringLiteral("node"), verb, QStringLiteral("--json")});
+        EXPECT_TRUE(run.result.success);
+        EXPECT_EQ(run.json.value(QStringLiteral("ok")), true);
+        EXPECT_EQ(run.json.value(QStringLiteral("result")), QStringLiteral("not-loaded"));
+        EXPECT_FALSE(run.json.value(QStringLiteral("hints")).toArray().isEmpty());
+    }
+}
+
+#endif
+
+TEST(DevToolUnit, RoundTripKeepsOddCharacters)
+{
+    devtool::GatewayUnit unit;
+    unit.description = QStringLiteral("Vantrel gateway");
+    unit.execStart = {QStringLiteral("/opt/my tools/vantrel"), QStringLiteral("gateway-daemon"), QStringLiteral("100%"),
+                      QStringLiteral("$HOME"), QStringLiteral("a\"b\\c"), QString()};
+    unit.environment = {{QStringLiteral("VANTREL_GATEWAY_TOKEN"), QStringLiteral("s3cr%t $x \"y\"")}};
+    unit.standardOutput = QStringLiteral("/tmp/x/vantrel-gateway.log");
+    unit.standardError = unit.standardOutput;
+    const QByteArray text = unit.render();
+    EXPECT_TRUE(text.contains("ExecStart=\"/opt/my tools/vantrel\" \"gateway-daemon\" \"100%%\" \"$$HOME\""));
+    const auto parsed = devtool::GatewayUnit::parse(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->execStart, unit.execStart);
+    EXPECT_EQ(parsed->environment, unit.environment);
+    EXPECT_EQ(parsed->standardOutput, unit.standardOutput);
+    EXPECT_FALSE(devtool::GatewayUnit::parse("[Service]\nType=simple\n"));
+}

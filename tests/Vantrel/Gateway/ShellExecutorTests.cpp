@@ -209,3 +209,24 @@ TEST(ShellExecutor, ResponsePayloadPrefersStdoutThenStderr)
         EXPECT_EQ(response->payload, c.payload) << c.script.toStdString();
     }
 }
+
+TEST(ShellExecutor, TimeOutAlsoEndsWhatTheChildStarted)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const auto result = runShell(sh(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile)), std::nullopt,
+                                 std::nullopt, 0.3);
+    EXPECT_TRUE(result.timedOut);
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    // The background sleep was in the child's process group: gone (or a zombie of init).
+    EXPECT_TRUE(test::waitUntil([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    }, 5000));
+}

@@ -4,6 +4,7 @@
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,9 +17,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
+#include <QWebSocket>
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroWebSocket>
 
 #include <unistd.h>
 
@@ -65,7 +70,11 @@ PortGuardian::PortGuardian(Options options, QObject *parent)
         m_options.processOwner = &PortGuardian::readProcessOwner;
     if (!m_options.answersAsGateway) {
         const auto timeout = double(m_options.probeTimeout.count()) / 1000.0;
-        m_options.answersAsGateway = [this, timeout](int port) { return probeGatewayHealth(port, timeout); };
+        m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<bool> {
+            if (co_await probeGatewayHealth(port, timeout))
+                co_return true;
+            co_return co_await probeGatewayChallenge(port, timeout);
+        };
     }
 
     QFile file(m_options.recordsPath);
@@ -396,6 +405,46 @@ QCoro::Task<bool> PortGuardian::probeGatewayHealth(int port, double timeoutSecon
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     co_await reply.get();
     co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+QCoro::Task<bool> PortGuardian::probeGatewayChallenge(int port, double timeoutSeconds)
+{
+    if (port < 1 || port > 65535)
+        co_return false;
+    const auto limit = std::chrono::milliseconds(qint64(std::max(1.0, timeoutSeconds * 1000.0)));
+    QWebSocket socket;
+    // Gateways may send frames as text or as binary messages.
+    std::optional<QByteArray> first;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&first](const QString &message) {
+        if (!first)
+            first = message.toUtf8();
+    });
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [&first](const QByteArray &message) {
+        if (!first)
+            first = message;
+    });
+    if (!co_await qCoro(socket).open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), limit))
+        co_return false;
+    if (!first) {
+        // Whichever message kind arrives ends the wait; both land in `first`.
+        QTimer wait;
+        wait.setSingleShot(true);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        QObject::connect(&socket, &QWebSocket::disconnected, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        wait.start(limit);
+        co_await wait;
+    }
+    socket.abort();
+    if (!first)
+        co_return false;
+    const auto frame = protocol::Json::parse(*first);
+    if (!frame || !frame->isObject())
+        co_return false;
+    const auto *type = frame->find(QStringLiteral("type"));
+    const auto *event = frame->find(QStringLiteral("event"));
+    co_return type && event && type->stringValue() == QStringLiteral("event")
+        && event->stringValue() == QStringLiteral("connect.challenge");
 }
 
 QCoro::Task<bool> PortGuardian::isListening(int port, std::optional<qint32> pid)

@@ -81,7 +81,8 @@ public:
         ProcessRunner *runner = nullptr; // nullptr: the system runner
         QString recordsPath;             // empty: $XDG_DATA_HOME/Vantrel/port-guard.json
         std::function<int()> gatewayPort;
-        // Whether what listens on the port answers as a gateway; default: the HTTP probe.
+        // Whether what listens on the port answers as a gateway; default: an HTTP answer or a
+        // WebSocket "connect.challenge" on loopback.
         std::function<QCoro::Task<bool>(int port)> answersAsGateway;
         // The real user id owning a process, absent when unknown.
         std::function<std::optional<uint>(qint32 pid)> processOwner;
@@ -102,6 +103,8 @@ public:
     QCoro::Task<std::optional<Descriptor>> describe(int port);
     QCoro::Task<QList<PortReport>> diagnose(ConnectionMode mode);
     QCoro::Task<bool> probeGatewayHealth(int port, double timeoutSeconds);
+    // Whether a WebSocket server on loopback greets a new connection with "connect.challenge".
+    QCoro::Task<bool> probeGatewayChallenge(int port, double timeoutSeconds);
     QCoro::Task<bool> isListening(int port, std::optional<qint32> pid = std::nullopt);
 
     const QList<Record> &records() const { return m_records; }

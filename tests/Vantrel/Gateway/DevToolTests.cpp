@@ -152,3 +152,53 @@ TEST(DevToolUnit, RoundTripKeepsOddCharacters)
     EXPECT_EQ(parsed->standardOutput, unit.standardOutput);
     EXPECT_FALSE(devtool::GatewayUnit::parse("[Service]\nType=simple\n"));
 }
+
+#if defined(VANTREL_DEV_TOOL_PATH) && defined(VANTREL_HAVE_DEVGATEWAY)
+#include "Vantrel/Gateway/PortGuardian.h"
+
+#include <QTcpServer>
+
+#include <signal.h>
+
+TEST(DevTool, InstalledGatewayRunsAndUninstallStopsIt)
+{
+    test::IsolatedEnvironment isolated;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+
+    const ToolRun install = runTool({QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
+                                     QStringLiteral("--port"), port, QStringLiteral("--runtime"), QStringLiteral("node"),
+                                     QStringLiteral("--json")});
+    ASSERT_EQ(install.json.value(QStringLiteral("ok")), true) << install.result.stdoutText.toStdString();
+    const qint64 pid = qint64(install.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("pid")).toDouble());
+    ASSERT_GT(pid, 0);
+
+    QStringList log;
+    PortGuardian::Options options;
+    options.recordsPath = isolated.path(QStringLiteral("port-guard.json"));
+    options.gatewayPort = [&] { return port.toInt(); };
+    options.logTap = [&](LogLevel, const QString &m) { log << m; };
+    PortGuardian guardian(options);
+    bool greeted = false;
+    ASSERT_TRUE(test::waitUntil([&] {
+        greeted = runTask(guardian.probeGatewayChallenge(port.toInt(), 1.0)).value_or(false);
+        return greeted;
+    }, 10000));
+
+    const ToolRun status = runTool({QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json")});
+    EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("running")), true);
+    EXPECT_EQ(status.json.value(QStringLiteral("probe")).toObject().value(QStringLiteral("reachable")), true);
+
+    // The local sweep recognises the foreground gateway by its command line.
+    ASSERT_TRUE(test::runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("already served by expected vantrel"))) << log.join(u'|').toStdString();
+
+    const ToolRun uninstall = runTool({QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json")});
+    EXPECT_EQ(uninstall.json.value(QStringLiteral("ok")), true);
+    EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000));
+    if (::kill(pid_t(pid), 0) == 0)
+        ::kill(pid_t(pid), SIGKILL);
+}
+#endif

@@ -168,3 +168,41 @@ TEST(PortGuardianLive, DiagnoseLocalStranger)
     EXPECT_TRUE(reports->first().listeners.first().fullCommand.contains(QStringLiteral("IO::Socket::INET")));
     EXPECT_TRUE(listener.running());
 }
+
+#ifdef VANTREL_DEV_GATEWAY_PATH
+#include "DevGateway.h"
+
+TEST(PortGuardianLive, ChallengeProbeRecognisesAGateway)
+{
+    auto *gateway = devgateway::DevGateway::start(0, QStringLiteral("t"), QString());
+    ASSERT_NE(gateway, nullptr);
+    std::unique_ptr<devgateway::DevGateway> owner(gateway);
+    Listener plain(false);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, plain.port(), &log));
+    EXPECT_EQ(runTask(guardian.probeGatewayChallenge(gateway->port(), 2.0)), true);
+    EXPECT_EQ(runTask(guardian.probeGatewayChallenge(plain.port(), 2.0)), false);
+}
+
+TEST(PortGuardianLive, SweepKeepsAGatewayThatDoesNotLookLikeOurs)
+{
+    // vantrel-devgateway's command line has no "gateway-daemon": only its answer saves it.
+    QProcess gateway;
+    gateway.setProgram(QStringLiteral(VANTREL_DEV_GATEWAY_PATH));
+    gateway.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    gateway.start();
+    ASSERT_TRUE(gateway.waitForStarted(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return gateway.canReadLine(); }, 5000));
+    const int port = QUrl(QString::fromUtf8(gateway.readLine().trimmed().mid(13))).port();
+    ASSERT_GT(port, 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, port, &log));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_EQ(gateway.state(), QProcess::Running);
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("answers as a gateway"))) << log.join(u'|').toStdString();
+    gateway.kill();
+    gateway.waitForFinished(5000);
+}
+#endif

@@ -1,6 +1,5 @@
 #include "CliCommands.h"
 
-#include "GatewayDaemon.h"
 #include "GatewayUnit.h"
 #include "ServiceManager.h"
 
@@ -285,14 +284,6 @@ QCoro::Task<int> runCommandLine(QStringList args)
     } else if (first == QLatin1String("service") && second == QLatin1String("node")
                && (args.value(2) == QLatin1String("start") || args.value(2) == QLatin1String("stop"))) {
         co_return co_await nodeService(args.value(2), out);
-    } else if (first == QLatin1String("gateway-daemon")) {
-        const auto port = parsePort(flagValue(args, QStringLiteral("--port")).value_or(QString()));
-        const QString bind = flagValue(args, QStringLiteral("--bind")).value_or(QStringLiteral("loopback")).toLower();
-        if (!port) {
-            QTextStream(stderr) << "vantrel gateway-daemon: --port must be 1-65535\n";
-            co_return 2;
-        }
-        co_return co_await runGatewayDaemon(*port, bind);
     }
     if (out.json)
         co_return out.fail(QStringLiteral("unknown command: ") + args.join(QLatin1Char(' ')), 2);

@@ -1,12 +1,12 @@
 #pragma once
-// "gateway-daemon": runs the development gateway in the foreground until SIGTERM/SIGINT.
+// "gateway-daemon --port P --bind B": runs the development gateway in the foreground until
+// SIGTERM or SIGINT. It runs its own event loop, so main() calls it directly.
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
+#include <QStringList>
 
 namespace vantrel::devtool {
 
-QCoro::Task<int> runGatewayDaemon(int port, QString bind);
+// `args` are the words after "gateway-daemon"; returns the exit status.
+int runGatewayDaemon(const QStringList &args);
 
 } // namespace vantrel::devtool

@@ -2,6 +2,7 @@
 // gateway in the forms the app relies on.
 
 #include "CliCommands.h"
+#include "GatewayDaemon.h"
 
 #include <QCoreApplication>
 
@@ -12,5 +13,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
-    return QCoro::waitFor(vantrel::devtool::runCommandLine(QCoreApplication::arguments().mid(1)));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    // The foreground gateway runs the application's own event loop until it is signalled.
+    if (args.value(0) == QLatin1String("gateway-daemon"))
+        return vantrel::devtool::runGatewayDaemon(args.mid(1));
+    return QCoro::waitFor(vantrel::devtool::runCommandLine(args));
 }

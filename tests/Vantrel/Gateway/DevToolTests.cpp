@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,15 @@ ToolRun runTool(const QStringList &args, QMap<QString, QString> env = {})
     return run;
 }
 
+// A loopback port that was free a moment ago; never the real gateway's.
+QString freePort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return QStringLiteral("0");
+    return QString::number(server.serverPort());
+}
+
 QString gatewayUnitPath(const test::IsolatedEnvironment &isolated)
 {
     return isolated.path(QStringLiteral("home/.config/systemd/user/ai.vantrel.gateway.service"));
@@ -69,8 +79,9 @@ TEST(DevTool, InstallStatusUninstall)
     EXPECT_EQ(status.json.value(QStringLiteral("ok")), true);
     EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("loaded")), false);
 
+    const QString port = freePort();
     const ToolRun install = runTool({QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
-                                     QStringLiteral("--port"), QStringLiteral("23987"), QStringLiteral("--runtime"),
+                                     QStringLiteral("--port"), port, QStringLiteral("--runtime"),
                                      QStringLiteral("node"), QStringLiteral("--json")},
                                     env);
     EXPECT_EQ(install.json.value(QStringLiteral("ok")), true) << install.result.stdoutText.toStdString()
@@ -83,7 +94,7 @@ TEST(DevTool, InstallStatusUninstall)
     const auto unit = devtool::GatewayUnit::parse(file.readAll());
     ASSERT_TRUE(unit);
     EXPECT_EQ(unit->execStart, (QStringList{QStringLiteral(VANTREL_DEV_TOOL_PATH), QStringLiteral("gateway-daemon"),
-                                            QStringLiteral("--port"), QStringLiteral("23987"), QStringLiteral("--bind"),
+                                            QStringLiteral("--port"), port, QStringLiteral("--bind"),
                                             QStringLiteral("loopback")}));
     EXPECT_EQ(unit->environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")), env.first());
     EXPECT_EQ(unit->standardOutput, isolated.path(QStringLiteral("logs/vantrel-gateway.log")));
@@ -156,17 +167,12 @@ TEST(DevToolUnit, RoundTripKeepsOddCharacters)
 #if defined(VANTREL_DEV_TOOL_PATH) && defined(VANTREL_HAVE_DEVGATEWAY)
 #include "Vantrel/Gateway/PortGuardian.h"
 
-#include <QTcpServer>
-
 #include <signal.h>
 
 TEST(DevTool, InstalledGatewayRunsAndUninstallStopsIt)
 {
     test::IsolatedEnvironment isolated;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const QString port = QString::number(probe.serverPort());
-    probe.close();
+    const QString port = freePort();
 
     const ToolRun install = runTool({QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
                                      QStringLiteral("--port"), port, QStringLiteral("--runtime"), QStringLiteral("node"),

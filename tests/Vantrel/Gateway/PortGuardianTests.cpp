@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -227,7 +228,14 @@ TEST(PortGuardianDiagnose, UnconfiguredIsEmptyAndRemoteProbesTheTunnel)
 {
     Harness h;
     h.machine.lsofOutput = lsof({{QStringLiteral("34"), QStringLiteral("ssh")}});
-    PortGuardian guardian(h.options());
+    // The tunnel probe is real: point it at a loopback port that nothing serves.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    auto options = h.options();
+    options.gatewayPort = [port] { return port; };
+    PortGuardian guardian(options);
     const auto none = runTask(guardian.diagnose(ConnectionMode::unconfigured));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->isEmpty());

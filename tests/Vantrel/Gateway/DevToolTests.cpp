@@ -208,3 +208,50 @@ TEST(DevTool, InstalledGatewayRunsAndUninstallStopsIt)
         ::kill(pid_t(pid), SIGKILL);
 }
 #endif
+
+#include "SystemdServiceManager.h"
+#include "Vantrel/Platform/FakeProcessRunner.h"
+
+TEST(DevToolSystemd, CommandsAndStateThroughSystemctl)
+{
+    QStringList calls;
+    FakeProcessRunner runner([&](const ProcessSpec &spec) {
+        calls << spec.arguments.join(u' ');
+        EXPECT_EQ(spec.program, QStringLiteral("/usr/bin/systemctl"));
+        EXPECT_LE(spec.timeout, std::chrono::milliseconds(10000));
+        if (spec.arguments.contains(QStringLiteral("show")))
+            return FakeProcessRunner::exited(0, "LoadState=loaded\nActiveState=active\nMainPID=4321\n");
+        return FakeProcessRunner::exited(0);
+    });
+    devtool::SystemdServiceManager manager(runner, QStringLiteral("/usr/bin/systemctl"));
+    const QString label = QStringLiteral("ai.vantrel.gateway");
+    const auto started = runTask(manager.enableAndStart(label, QString()));
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(started->has_value());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("--user --no-pager daemon-reload"),
+                                  QStringLiteral("--user --no-pager enable --now ai.vantrel.gateway.service"),
+                                  QStringLiteral("--user --no-pager restart ai.vantrel.gateway.service")}));
+    const auto state = runTask(manager.state(label, QString()));
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->loaded);
+    EXPECT_TRUE(state->active);
+    EXPECT_EQ(state->pid, 4321);
+}
+
+TEST(DevToolSystemd, HungOrFailingSystemctlIsAFailureText)
+{
+    FakeProcessRunner hung([](const ProcessSpec &) { return FakeProcessRunner::timedOut(); });
+    devtool::SystemdServiceManager manager(hung, QStringLiteral("/usr/bin/systemctl"));
+    const auto failure = runTask(manager.restart(QStringLiteral("ai.vantrel.gateway"), QString()));
+    ASSERT_TRUE(failure && *failure);
+    EXPECT_TRUE((*failure)->contains(QStringLiteral("did not finish within 10 s")));
+
+    FakeProcessRunner refusing([](const ProcessSpec &) { return FakeProcessRunner::exited(1, {}, "Unit not found.\n"); });
+    devtool::SystemdServiceManager refused(refusing, QStringLiteral("/usr/bin/systemctl"));
+    const auto text = runTask(refused.disableAndStop(QStringLiteral("ai.vantrel.gateway"), QString()));
+    ASSERT_TRUE(text && *text);
+    EXPECT_TRUE((*text)->endsWith(QStringLiteral("failed (exit 1): Unit not found."))) << (*text)->toStdString();
+    const auto state = runTask(refused.state(QStringLiteral("ai.vantrel.gateway"), QString()));
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->loaded);
+}

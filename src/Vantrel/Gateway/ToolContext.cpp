@@ -2,18 +2,13 @@
 
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Platform/ProcessRunner.h"
-#include "VantrelProtocol/Json.h"
+#include "Vantrel/Config/VantrelConfigFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace vantrel {
-
-namespace {
-constexpr qint64 maxConfigBytes = 16 * 1024 * 1024;
-}
 
 ToolContext ToolContext::current()
 {
@@ -25,9 +20,7 @@ ToolContext ToolContext::current()
         context.resourceDir = QDir::cleanPath(resources);
     context.environment = QProcessEnvironment::systemEnvironment();
     context.defaults = std::make_shared<SettingsDefaultsReader>();
-    const QProcessEnvironment environment = context.environment;
-    const QString home = context.home;
-    context.loadConfig = [environment, home] { return loadGatewayConfigRoot(environment, home); };
+    context.loadConfig = []() -> std::optional<protocol::AnyCodable::Object> { return VantrelConfigFile::loadDict(); };
     const QString version = QCoreApplication::applicationVersion().trimmed();
     if (!version.isEmpty())
         context.appVersion = version;
@@ -48,25 +41,6 @@ const DefaultsReader &ToolContext::userDefaults() const
 std::optional<protocol::AnyCodable::Object> ToolContext::configRoot() const
 {
     return loadConfig ? loadConfig() : std::nullopt;
-}
-
-std::optional<protocol::AnyCodable::Object> loadGatewayConfigRoot(const QProcessEnvironment &environment,
-                                                                  const QString &home)
-{
-    QString path = environment.value(QStringLiteral("VANTREL_CONFIG_PATH")).trimmed();
-    if (path.isEmpty()) {
-        QString state = environment.value(QStringLiteral("VANTREL_STATE_DIR")).trimmed();
-        if (state.isEmpty())
-            state = QDir(home).filePath(QStringLiteral(".vantrel"));
-        path = QDir(state).filePath(QStringLiteral("vantrel.json"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxConfigBytes)
-        return std::nullopt;
-    const auto parsed = protocol::Json::parse(file.read(maxConfigBytes));
-    if (!parsed || !parsed->isObject())
-        return std::nullopt;
-    return parsed->asObject();
 }
 
 std::optional<qint64> configuredGatewayPort(const std::optional<protocol::AnyCodable::Object> &root)

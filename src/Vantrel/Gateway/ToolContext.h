@@ -36,12 +36,6 @@ struct ToolContext
     std::optional<protocol::AnyCodable::Object> configRoot() const;
 };
 
-// Reads the gateway's configuration file as strict JSON: $VANTREL_CONFIG_PATH, else
-// vantrel.json in $VANTREL_STATE_DIR, else ~/.vantrel/vantrel.json. Absent when missing or
-// not a JSON object.
-std::optional<protocol::AnyCodable::Object> loadGatewayConfigRoot(const QProcessEnvironment &environment,
-                                                                  const QString &home);
-
 // The configuration's gateway.port when it is a whole number.
 std::optional<qint64> configuredGatewayPort(const std::optional<protocol::AnyCodable::Object> &root);
 

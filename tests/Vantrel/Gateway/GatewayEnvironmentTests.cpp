@@ -1,4 +1,5 @@
 #include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Platform/FakeProcessRunner.h"
 
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
@@ -128,15 +129,24 @@ TEST(GatewayEnvironment, VersionCompatibility)
 
 TEST(GatewayEnvironment, HungToolFailsTheCheck)
 {
+    // The runtime answers; the tool's version query runs out of time (the runner says so,
+    // as the real one does after killing it).
     FakeMachine machine;
-    machine.tool(QStringLiteral("exec sleep 30"));
-    machine.context.versionQueryTimeout = std::chrono::milliseconds(200);
+    machine.tool(QStringLiteral("exit 0"));
+    FakeProcessRunner runner([](const ProcessSpec &spec) {
+        if (spec.program.endsWith(QStringLiteral("/node")))
+            return FakeProcessRunner::exited(0, "v22.16.0\n");
+        return FakeProcessRunner::timedOut();
+    });
+    machine.context.runner = &runner;
     const auto status = machine.check();
     EXPECT_EQ(status.kind.kind, Kind::error);
     EXPECT_TRUE(status.message.contains(QStringLiteral("did not answer --version"))) << status.message.toStdString();
     const auto resolution = runTask(GatewayEnvironment::resolveGatewayCommand(machine.context));
     ASSERT_TRUE(resolution);
     EXPECT_FALSE(resolution->command.has_value());
+    for (const ProcessSpec &spec : runner.calls())
+        EXPECT_EQ(spec.timeout, machine.context.versionQueryTimeout);
 }
 
 TEST(GatewayEnvironment, UnlaunchableToolFallsBackToTheProjectVersion)

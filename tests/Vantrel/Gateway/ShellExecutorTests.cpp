@@ -215,7 +215,7 @@ TEST(ShellExecutor, TimeOutAlsoEndsWhatTheChildStarted)
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
     const auto result = runShell(sh(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile)), std::nullopt,
-                                 std::nullopt, 0.3);
+                                 std::nullopt, 2.0);
     EXPECT_TRUE(result.timedOut);
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

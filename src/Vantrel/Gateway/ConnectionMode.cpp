@@ -4,31 +4,6 @@
 
 namespace vantrel {
 
-QString connectionModeRawValue(ConnectionMode mode)
-{
-    switch (mode) {
-    case ConnectionMode::unconfigured:
-        return QStringLiteral("unconfigured");
-    case ConnectionMode::local:
-        return QStringLiteral("local");
-    case ConnectionMode::cloud:
-        return QStringLiteral("cloud");
-    case ConnectionMode::remote:
-        return QStringLiteral("remote");
-    }
-    return QStringLiteral("unconfigured");
-}
-
-std::optional<ConnectionMode> connectionModeFromRawValue(const QString &raw)
-{
-    for (ConnectionMode mode :
-         {ConnectionMode::unconfigured, ConnectionMode::local, ConnectionMode::cloud, ConnectionMode::remote}) {
-        if (connectionModeRawValue(mode) == raw)
-            return mode;
-    }
-    return std::nullopt;
-}
-
 ConnectionMode resolveConnectionMode(const std::optional<protocol::AnyCodable::Object> &root,
                                      const DefaultsReader &defaults)
 {
@@ -49,7 +24,7 @@ ConnectionMode resolveConnectionMode(const std::optional<protocol::AnyCodable::O
         }
     }
     if (const auto stored = defaults.string(QStringLiteral("vantrel.connectionMode")))
-        return connectionModeFromRawValue(*stored).value_or(ConnectionMode::local);
+        return connectionModeFromRaw(*stored).value_or(ConnectionMode::local);
     if (defaults.boolean(QStringLiteral("vantrel.onboardingSeen")).value_or(false))
         return ConnectionMode::local;
     return ConnectionMode::unconfigured;

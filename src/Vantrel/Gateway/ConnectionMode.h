@@ -1,7 +1,8 @@
 #pragma once
-// The app's connection mode and the rule that decides it from the configuration and the
-// user defaults, as far as the gateway tool helpers need them.
+// The rule that decides the connection mode from the configuration and the user defaults,
+// as far as the gateway tool helpers need it.
 
+#include "Vantrel/App/ConnectionMode.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QString>
@@ -11,11 +12,6 @@
 namespace vantrel {
 
 class DefaultsReader;
-
-enum class ConnectionMode { unconfigured, local, cloud, remote };
-
-QString connectionModeRawValue(ConnectionMode mode);
-std::optional<ConnectionMode> connectionModeFromRawValue(const QString &raw);
 
 // gateway.mode ("local"/"remote"), else a non-empty gateway.remote.url (remote), else the
 // default "vantrel.connectionMode" (unknown values count as local), else local when

@@ -219,7 +219,7 @@ QCoro::Task<bool> PortGuardian::terminate(qint32 pid)
 
 QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
 {
-    log(LogLevel::info, QStringLiteral("port sweep starting (mode=") + connectionModeRawValue(mode) + QLatin1Char(')'));
+    log(LogLevel::info, QStringLiteral("port sweep starting (mode=") + rawValue(mode) + QLatin1Char(')'));
     if (mode == ConnectionMode::unconfigured) {
         log(LogLevel::info, QStringLiteral("port sweep skipped (mode=unconfigured)"));
         co_return;
@@ -297,7 +297,7 @@ void PortGuardian::record(int port, qint32 pid, const QString &command, Connecti
 {
     QDir().mkpath(QFileInfo(m_options.recordsPath).path());
     m_records.removeIf([pid](const Record &r) { return r.pid == pid; });
-    m_records.append(Record{port, pid, command, connectionModeRawValue(mode),
+    m_records.append(Record{port, pid, command, rawValue(mode),
                             double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});
     writeRecords();
 }

@@ -25,6 +25,23 @@ function(vantrel_module name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   vantrel_target_defaults(${name})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  vantrel_autogen_follows_sources(${name} "${sources}")
+endfunction()
+
+# Globbed file lists change when files are added; moc must then run again, which the
+# autogen step does not notice by itself: when the list differs from the last configure,
+# drop autogen's timestamp so the next build reruns it.
+function(vantrel_autogen_follows_sources target sources)
+  set(listfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(JOIN "\n" content ${sources})
+  set(previous "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} previous)
+  endif()
+  if(NOT previous STREQUAL content)
+    file(WRITE ${listfile} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
 endfunction()
 
 # One GoogleTest binary per test folder, with the shared test main.
@@ -33,6 +50,7 @@ function(vantrel_test_suite name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_executable(${name} ${sources})
+  vantrel_autogen_follows_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE VantrelTestSupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_target_defaults(${name})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)

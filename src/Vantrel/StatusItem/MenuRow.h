@@ -62,6 +62,16 @@ struct MenuRow
         message,        // title with symbol, secondary
         preview,        // preview slot
         costChart,      // cost
+        statusHeader,   // title, statusLines, checkable switch
+    };
+
+    // Colours by role; the widget layer picks the palette's colour for each.
+    enum class StatusColor { accent, gray, secondary, green, red, orange };
+    struct StatusLine
+    {
+        QString text;
+        StatusColor color = StatusColor::secondary;
+        friend bool operator==(const StatusLine &, const StatusLine &) = default;
     };
 
     Kind kind = Kind::action;
@@ -87,6 +97,9 @@ struct MenuRow
     std::shared_ptr<SessionPreviewSlot> preview;
     std::optional<GatewayCostUsageSummary> cost;
     double width = 0;
+    QList<StatusLine> statusLines;
+    QString shortcut;   // portable key sequence text, e.g. "Ctrl+Shift+J"
+    double opacity = 1; // drawn faint (0.5) when a command is unavailable
 
     bool isSeparator() const { return kind == Kind::separator; }
 };

@@ -46,6 +46,42 @@ private:
     SessionMenuPreviewSnapshot m_snapshot;
 };
 
+// The context card's content; the injector rebuilds it in place when a load ends.
+struct ContextCardContent
+{
+    QList<SessionRow> rows;
+    QString mainSessionKey;
+    std::optional<QString> statusText;
+    bool isLoading = false;
+    double barHeight = 3;
+    friend bool operator==(const ContextCardContent &a, const ContextCardContent &b)
+    {
+        return a.mainSessionKey == b.mainSessionKey && a.statusText == b.statusText && a.isLoading == b.isLoading
+            && a.rows.size() == b.rows.size();
+    }
+};
+
+class ContextCardSlot : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ContextCardSlot(ContextCardContent content) : m_content(std::move(content)) {}
+    const ContextCardContent &content() const { return m_content; }
+    void setContent(ContextCardContent content)
+    {
+        m_content = std::move(content);
+        Q_EMIT changed();
+    }
+    // "1 session · 24h", "0 sessions · 24h".
+    QString subtitle() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ContextCardContent m_content;
+};
+
 struct MenuModel;
 
 struct MenuRow
@@ -63,6 +99,7 @@ struct MenuRow
         preview,        // preview slot
         costChart,      // cost
         statusHeader,   // title, statusLines, checkable switch
+        contextCard,    // contextCard
     };
 
     // Colours by role; the widget layer picks the palette's colour for each.
@@ -96,6 +133,7 @@ struct MenuRow
     QString value;
     std::shared_ptr<SessionPreviewSlot> preview;
     std::optional<GatewayCostUsageSummary> cost;
+    std::shared_ptr<ContextCardSlot> contextCard;
     double width = 0;
     QList<StatusLine> statusLines;
     QString shortcut;   // portable key sequence text, e.g. "Ctrl+Shift+J"
@@ -117,6 +155,7 @@ public:
     virtual ~InjectableMenu() = default;
     virtual int itemCount() const = 0;
     virtual bool isSeparator(int index) const = 0;
+    virtual QString titleAt(int index) const = 0;
     virtual int tagAt(int index) const = 0;
     virtual void removeItemsWithTag(int tag) = 0;
     virtual void insertRow(int index, const MenuRow &row) = 0;

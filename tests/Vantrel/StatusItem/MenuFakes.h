@@ -246,6 +246,7 @@ public:
     }
     int itemCount() const override { return int(rows.size()); }
     bool isSeparator(int index) const override { return rows[index].isSeparator(); }
+    QString titleAt(int index) const override { return rows[index].title; }
     int tagAt(int index) const override { return rows[index].tag; }
     void removeItemsWithTag(int tag) override
     {

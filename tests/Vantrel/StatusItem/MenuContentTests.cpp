@@ -1,82 +1,13 @@
-#include "Vantrel/StatusItem/MenuContent.h"
-
 #include "MenuFakes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace vantrel;
+using namespace vantrel::test;
 using C = MenuRow::StatusColor;
 
 namespace {
-class FakeInputs : public MenuContentInputs
-{
-public:
-    MenuConnectionMode mode = MenuConnectionMode::local;
-    bool paused = false;
-    bool talk = false;
-    bool voiceSupported = true;
-    bool plinder = false;
-    bool pushToTalk = false;
-    QString micID;
-    QStringList micNames;
-    HealthSnapshot healthValue;
-    int nodePending = 0, nodeRepairs = 0, devicePending = 0, deviceRepairs = 0;
-    bool updater = false, ready = false;
-    QDateTime clock = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
-
-    MenuConnectionMode connectionMode() const override { return mode; }
-    bool isPaused() const override { return paused; }
-    void setPaused(bool p) override { paused = p; }
-    bool talkEnabled() const override { return talk; }
-    bool voiceWakeSupported() const override { return voiceSupported; }
-    bool plinderEnabled() const override { return plinder; }
-    bool voicePushToTalkEnabled() const override { return pushToTalk; }
-    QString voiceWakeMicID() const override { return micID; }
-    void setVoiceWakeMicName(const QString &name) override { micNames << name; }
-    HealthSnapshot health() const override { return healthValue; }
-    int nodePairingPending() const override { return nodePending; }
-    int nodePairingRepairs() const override { return nodeRepairs; }
-    int devicePairingPending() const override { return devicePending; }
-    int devicePairingRepairs() const override { return deviceRepairs; }
-    bool updaterAvailable() const override { return updater; }
-    bool updateReady() const override { return ready; }
-    QDateTime now() const override { return clock; }
-};
-
-class FakeActivity : public WorkActivitySource
-{
-public:
-    std::optional<WorkActivity> activity;
-    IconState iconState() const override { return IconState::idle(); }
-    std::optional<WorkActivity> current() const override { return activity; }
-    std::optional<QString> lastToolLabel() const override { return std::nullopt; }
-    QString mainSessionKey() const override { return QStringLiteral("main"); }
-};
-
-class FakeActions : public MenuContentActions
-{
-public:
-    QStringList calls;
-    QList<AudioInputDevice> mics;
-    QSet<QString> alive;
-    int micLoads = 0;
-    void openMainWindow(bool reset) override { calls << (reset ? QStringLiteral("main reset") : QStringLiteral("main")); }
-    void openSettings() override { calls << QStringLiteral("settings"); }
-    void showQuickChat() override { calls << QStringLiteral("quick"); }
-    void setTalkEnabled(bool e) override { calls << QStringLiteral("talk %1").arg(e); }
-    void checkForUpdates() override { calls << QStringLiteral("update"); }
-    void quit() override { calls << QStringLiteral("quit"); }
-    void setPushToTalkHotkeyEnabled(bool e) override { calls << QStringLiteral("hotkey %1").arg(e); }
-    void setPushToTalkShortcutsRegistered(bool e) override { calls << QStringLiteral("shortcuts %1").arg(e); }
-    QList<AudioInputDevice> connectedMicrophones() override
-    {
-        ++micLoads;
-        return mics;
-    }
-    QSet<QString> aliveInputDeviceUIDs() override { return alive; }
-};
-
 struct Rig
 {
     FakeInputs inputs;

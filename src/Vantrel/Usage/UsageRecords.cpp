@@ -23,9 +23,15 @@ QString UsageRow::detailText(const QDateTime &now) const
     if (resetAt) {
         const qint64 s = now.secsTo(*resetAt);
         if (s > 0) {
-            const qint64 h = s / 3600;
+            const qint64 d = s / 86400;
+            const qint64 h = (s % 86400) / 3600;
             const qint64 m = (s % 3600) / 60;
-            parts << (h > 0 ? QStringLiteral("resets in %1h %2m").arg(h).arg(m) : QStringLiteral("resets in %1m").arg(std::max<qint64>(m, 1)));
+            if (d > 0)
+                parts << QStringLiteral("resets in %1d %2h").arg(d).arg(h);
+            else if (h > 0)
+                parts << QStringLiteral("resets in %1h %2m").arg(h).arg(m);
+            else
+                parts << QStringLiteral("resets in %1m").arg(std::max<qint64>(m, 1));
         }
     }
     return parts.join(QStringLiteral(" \u00b7 "));

@@ -119,14 +119,15 @@ public:
         ++usageCalls;
         if (!usage)
             throw std::runtime_error("no usage");
-        co_return *usage;
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        co_return GatewayUsageSummary(*usage);
     }
     QCoro::Task<GatewayCostUsageSummary> loadCostSummary(CancellationToken) override
     {
         ++costCalls;
         if (!cost)
             throw std::runtime_error(costError.toStdString());
-        co_return *cost;
+        co_return GatewayCostUsageSummary(*cost);
     }
 };
 

@@ -592,9 +592,15 @@ void HighlightedMenuItemHostView::replaceRow(HighlightableRow *row, double width
 
 void HighlightedMenuItemHostView::resizeToRow()
 {
-    const int h = m_row->hasHeightForWidth() ? m_row->heightForWidth(m_targetWidth) : m_row->sizeHint().height();
-    m_row->setGeometry(0, 0, m_targetWidth, h);
-    setFixedSize(m_targetWidth, h);
+    // The row takes at least its width; a menu that is wider (its widest item decides on
+    // Linux) stretches it, so that highlight and separators line up.
+    const int w = std::max(m_targetWidth, width());
+    const int h = m_row->hasHeightForWidth() ? m_row->heightForWidth(w) : m_row->sizeHint().height();
+    m_row->setGeometry(0, 0, w, h);
+    setMinimumWidth(m_targetWidth);
+    setFixedHeight(h);
+    if (width() < m_targetWidth)
+        resize(m_targetWidth, h);
     updateGeometry();
     update();
 }
@@ -602,6 +608,15 @@ void HighlightedMenuItemHostView::resizeToRow()
 QSize HighlightedMenuItemHostView::sizeHint() const
 {
     return QSize(m_targetWidth, height());
+}
+
+void HighlightedMenuItemHostView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int h = m_row->hasHeightForWidth() ? m_row->heightForWidth(width()) : m_row->sizeHint().height();
+    m_row->setGeometry(0, 0, width(), h);
+    if (h != height())
+        setFixedHeight(h);
 }
 
 void HighlightedMenuItemHostView::setHovered(bool hovered)

@@ -574,6 +574,7 @@ HighlightedMenuItemHostView::HighlightedMenuItemHostView(HighlightableRow *row, 
     setMouseTracking(true);
     m_row->setParent(this);
     m_row->setMenuItemHighlighted(false);
+    resize(m_targetWidth, 1); // a widget not yet shown starts 640 wide
     resizeToRow();
 }
 

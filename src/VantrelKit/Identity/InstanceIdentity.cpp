@@ -1,0 +1,79 @@
+#include "VantrelKit/Identity/InstanceIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace vantrel::InstanceIdentity {
+
+QString sharedSuitePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Vantrel/ai.vantrel.shared.ini"));
+}
+
+QString readOrCreateInstanceId(const QString &settingsFile)
+{
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    const QString stored = settings.value(QStringLiteral("instanceId")).toString().trimmed();
+    if (!stored.isEmpty())
+        return stored;
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    settings.setValue(QStringLiteral("instanceId"), fresh);
+    settings.sync();
+    return fresh;
+}
+
+QString instanceId()
+{
+    static const QString value = readOrCreateInstanceId(sharedSuitePath());
+    return value;
+}
+
+QString displayName()
+{
+    static const QString value = [] {
+        const QString host = QSysInfo::machineHostName().trimmed();
+        return host.isEmpty() ? QStringLiteral("vantrel") : host;
+    }();
+    return value;
+}
+
+std::optional<QString> modelIdentifier()
+{
+    static const std::optional<QString> value = []() -> std::optional<QString> {
+        QFile file(QStringLiteral("/sys/class/dmi/id/product_name"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QString text = QString::fromUtf8(file.read(256)).trimmed();
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    }();
+    return value;
+}
+
+QString deviceFamily()
+{
+    return QStringLiteral("Mac");
+}
+
+QString platformStringFor(const QString &kernelVersion)
+{
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    const auto match = numbers.match(kernelVersion);
+    auto part = [&](int i) { return match.captured(i).isEmpty() ? QStringLiteral("0") : match.captured(i); };
+    return QStringLiteral("Linux %1.%2.%3").arg(part(1), part(2), part(3));
+}
+
+QString platformString()
+{
+    static const QString value = platformStringFor(QSysInfo::kernelVersion());
+    return value;
+}
+
+} // namespace vantrel::InstanceIdentity

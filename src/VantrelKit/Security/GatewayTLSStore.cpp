@@ -1,0 +1,72 @@
+#include "VantrelKit/Security/GatewayTLSStore.h"
+
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
+
+#include <QMutex>
+
+namespace vantrel::GatewayTLSStore {
+
+namespace {
+QMutex legacyMutex;
+std::optional<LegacyStringDefaults> &legacySlot()
+{
+    static std::optional<LegacyStringDefaults> slot;
+    return slot;
+}
+QString service()
+{
+    return QString::fromUtf8(keychainService);
+}
+} // namespace
+
+void setLegacyDefaults(std::optional<LegacyStringDefaults> defaults)
+{
+    QMutexLocker lock(&legacyMutex);
+    legacySlot() = std::move(defaults);
+}
+
+void migrateFromUserDefaultsIfNeeded(const QString &stableID)
+{
+    std::optional<LegacyStringDefaults> legacy;
+    {
+        QMutexLocker lock(&legacyMutex);
+        legacy = legacySlot();
+    }
+    if (!legacy || !legacy->string)
+        return;
+    const QString key = QStringLiteral("gateway.tls.") + stableID;
+    const auto stored = legacy->string(key);
+    if (!stored)
+        return;
+    const QString trimmed = stored->trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const auto existing = GenericPasswordKeychainStore::loadString(service(), stableID);
+    if (existing && !existing->isEmpty()) {
+        if (legacy->remove)
+            legacy->remove(key); // the keychain wins
+        return;
+    }
+    // Remove the old entry only once the keychain holds it, so a failed write is retried.
+    if (GenericPasswordKeychainStore::saveString(trimmed, service(), stableID) && legacy->remove)
+        legacy->remove(key);
+}
+
+std::optional<QString> loadFingerprint(const QString &stableID)
+{
+    migrateFromUserDefaultsIfNeeded(stableID);
+    const auto text = GenericPasswordKeychainStore::loadString(service(), stableID);
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+void saveFingerprint(const QString &fingerprint, const QString &stableID)
+{
+    GenericPasswordKeychainStore::saveString(fingerprint, service(), stableID);
+}
+
+} // namespace vantrel::GatewayTLSStore

@@ -1,0 +1,392 @@
+#include "DevGateway.h"
+
+#include "VantrelProtocol/HelloRecords.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+#include <QUuid>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <sodium.h>
+
+namespace vantrel::devgateway {
+
+using protocol::AnyCodable;
+
+namespace {
+
+constexpr qint64 maxMessageBytes = 16 * 1024 * 1024;
+
+QString randomText(int bytes)
+{
+    QByteArray raw(bytes, Qt::Uninitialized);
+    randombytes_buf(raw.data(), size_t(raw.size()));
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+AnyCodable::Array stringArray(const QStringList &list)
+{
+    AnyCodable::Array result;
+    for (const QString &s : list)
+        result.emplace_back(s);
+    return result;
+}
+
+const QStringList knownEvents{QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown")};
+
+} // namespace
+
+DevGateway::DevGateway(DevGatewayOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
+{
+    if (sodium_init() < 0)
+        m_error = QStringLiteral("libsodium failed to start");
+    m_state.gateway = this;
+    m_state.configPath = m_options.configPath;
+    m_state.startedAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_tickTimer.setInterval(std::max(1, m_options.tickIntervalMs));
+    connect(&m_tickTimer, &QTimer::timeout, this, &DevGateway::tick);
+}
+
+DevGateway::~DevGateway()
+{
+    for (auto &[socket, connection] : m_connections) {
+        if (connection.socket) {
+            connection.socket->disconnect(this);
+            connection.socket->abort();
+            connection.socket->deleteLater();
+        }
+    }
+}
+
+DevGateway *DevGateway::start(quint16 port, const QString &token, const QString &password, QObject *parent)
+{
+    DevGatewayOptions options;
+    options.port = port;
+    options.token = token;
+    options.password = password;
+    auto *gateway = new DevGateway(options, parent);
+    if (!gateway->listen()) {
+        delete gateway;
+        return nullptr;
+    }
+    return gateway;
+}
+
+bool DevGateway::listen()
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (!m_options.bindAddress.isLoopback() && !m_options.allowNonLoopback) {
+        m_error = QStringLiteral("refusing to listen on a non-loopback address");
+        return false;
+    }
+    m_server = new QWebSocketServer(QStringLiteral("vantrel-devgateway"), QWebSocketServer::NonSecureMode, this);
+    if (!m_server->listen(m_options.bindAddress, m_options.port)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    connect(m_server, &QWebSocketServer::newConnection, this, &DevGateway::onNewConnection);
+    m_tickTimer.start();
+    return true;
+}
+
+quint16 DevGateway::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QUrl DevGateway::url() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(m_options.bindAddress.toString());
+    url.setPort(port());
+    return url;
+}
+
+void DevGateway::rejectNextConnects(int count, DevGatewayRejection rejection)
+{
+    m_rejectCount = count;
+    m_rejection = std::move(rejection);
+}
+
+void DevGateway::setReplyDelay(const QString &method, int ms)
+{
+    m_replyDelays[method] = ms;
+}
+
+void DevGateway::setTicking(bool ticking)
+{
+    if (ticking)
+        m_tickTimer.start();
+    else
+        m_tickTimer.stop();
+}
+
+void DevGateway::skipSequence(qint64 count)
+{
+    for (auto &[socket, connection] : m_connections)
+        connection.nextSeq += count;
+}
+
+void DevGateway::setNextSequence(qint64 next)
+{
+    for (auto &[socket, connection] : m_connections)
+        connection.nextSeq = next;
+}
+
+std::optional<QString> DevGateway::issuedDeviceToken(const QString &deviceId, const QString &role) const
+{
+    const auto it = m_deviceTokens.find({deviceId, role});
+    if (it == m_deviceTokens.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void DevGateway::closeAll(int closeCode, const QString &reason)
+{
+    for (auto &[socket, connection] : m_connections) {
+        if (connection.socket)
+            connection.socket->close(QWebSocketProtocol::CloseCode(closeCode), reason);
+    }
+}
+
+void DevGateway::sendRaw(const QByteArray &bytes, bool binary)
+{
+    for (auto &[socket, connection] : m_connections) {
+        if (!connection.socket || !connection.authed)
+            continue;
+        if (binary)
+            connection.socket->sendBinaryMessage(bytes);
+        else
+            connection.socket->sendTextMessage(QString::fromUtf8(bytes));
+    }
+}
+
+void DevGateway::broadcastEvent(const QString &event, const AnyCodable &payload)
+{
+    for (auto &[socket, connection] : m_connections) {
+        if (connection.socket && connection.authed)
+            sendEvent(socket, connection, event, payload);
+    }
+}
+
+void DevGateway::onNewConnection()
+{
+    while (QWebSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connectionCount;
+        if (m_refuse) {
+            socket->close(QWebSocketProtocol::CloseCodeAbnormalDisconnection, QStringLiteral("refused"));
+            socket->deleteLater();
+            continue;
+        }
+        socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+        Connection connection;
+        connection.socket = socket;
+        connection.nonce = randomText(18);
+        m_connections[socket] = connection;
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                [this, socket](const QByteArray &bytes) { onMessage(socket, bytes); });
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) { onMessage(socket, text.toUtf8()); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_connections.erase(socket);
+            socket->deleteLater();
+        });
+        Q_EMIT connectionOpened();
+        for (const QByteArray &frame : std::as_const(m_preChallenge))
+            socket->sendBinaryMessage(frame);
+        if (m_withholdChallenge)
+            continue;
+        if (m_challengeDelayMs > 0)
+            QTimer::singleShot(m_challengeDelayMs, socket, [this, socket] { sendChallenge(socket); });
+        else
+            sendChallenge(socket);
+    }
+}
+
+void DevGateway::sendChallenge(QWebSocket *socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    const AnyCodable payload(AnyCodable::Object{{QStringLiteral("nonce"), it->second.nonce},
+                                                {QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()}});
+    sendFrame(socket, AnyCodable(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("event")},
+                                                    {QStringLiteral("event"), QStringLiteral("connect.challenge")},
+                                                    {QStringLiteral("payload"), payload}}));
+}
+
+void DevGateway::onMessage(QWebSocket *socket, const QByteArray &bytes)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    const auto frame = protocol::GatewayFrame::fromJsonText(bytes);
+    const protocol::RequestFrame *request = frame ? frame->req() : nullptr;
+    if (!request) {
+        // Not a request: a client this strict about its peer drops the connection.
+        socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("invalid frame"));
+        return;
+    }
+    m_receivedMethods.append(request->method);
+    Q_EMIT requestReceived(request->method);
+    if (request->method == QLatin1String("connect")) {
+        handleConnect(socket, it->second, *request);
+        return;
+    }
+    if (!it->second.authed) {
+        sendResponse(socket, request->id,
+                     devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("connect first")));
+        return;
+    }
+    handleRequest(socket, *request);
+}
+
+void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const protocol::RequestFrame &request)
+{
+    const AnyCodable params = request.params.value_or(AnyCodable());
+    m_connectRequests.append(params);
+    if (connection.authed) {
+        sendResponse(socket, request.id,
+                     devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("already connected")));
+        return;
+    }
+    std::optional<DevGatewayRejection> rejection;
+    DevGatewayAccepted accepted;
+    if (m_rejectCount > 0) {
+        --m_rejectCount;
+        rejection = m_rejection;
+    } else {
+        const DevGatewayAuthConfig config{m_options.token, m_options.password, m_options.requireDeviceIdentity};
+        auto result = verifyConnect(
+            params, connection.nonce, config,
+            [this](const QString &deviceId, const QString &role) { return issuedDeviceToken(deviceId, role); },
+            QDateTime::currentMSecsSinceEpoch());
+        if (auto *r = std::get_if<DevGatewayRejection>(&result))
+            rejection = *r;
+        else
+            accepted = std::get<DevGatewayAccepted>(result);
+    }
+    if (rejection) {
+        AnyCodable::Object details;
+        if (!rejection->code.isEmpty())
+            details[QStringLiteral("code")] = rejection->code;
+        details[QStringLiteral("canRetryWithDeviceToken")] = rejection->canRetryWithDeviceToken;
+        if (rejection->recommendedNextStep)
+            details[QStringLiteral("recommendedNextStep")] = *rejection->recommendedNextStep;
+        protocol::ErrorShape shape = devGatewayError(
+            rejection->code.isEmpty() ? QStringLiteral("INVALID_REQUEST") : QStringLiteral("UNAUTHORIZED"),
+            rejection->message);
+        shape.details = AnyCodable(details);
+        sendResponse(socket, request.id, shape);
+        return;
+    }
+
+    std::optional<QString> deviceToken;
+    if (accepted.deviceId && m_options.issueDeviceTokens) {
+        auto &slot = m_deviceTokens[{*accepted.deviceId, accepted.role}];
+        if (slot.isEmpty())
+            slot = randomText(32);
+        deviceToken = slot;
+    }
+    connection.authed = true;
+    connection.role = accepted.role;
+    connection.nextSeq = 1;
+    ++m_handshakeCount;
+    sendResponse(socket, request.id, helloFor(connection, accepted, deviceToken));
+    Q_EMIT handshakeCompleted();
+}
+
+AnyCodable DevGateway::helloFor(const Connection &, const DevGatewayAccepted &accepted,
+                                const std::optional<QString> &deviceToken) const
+{
+    QStringList methods;
+    for (const auto &[name, handler] : devGatewayHandlers())
+        methods.append(name);
+    protocol::HelloOk hello;
+    hello.type = QStringLiteral("hello-ok");
+    hello._protocol = protocol::GATEWAY_PROTOCOL_VERSION;
+    hello.server = {{QStringLiteral("version"), QStringLiteral("dev")},
+                    {QStringLiteral("host"), QSysInfo::machineHostName()},
+                    {QStringLiteral("connId"), QString::number(++const_cast<DevGateway *>(this)->m_connId)}};
+    hello.features = {{QStringLiteral("methods"), stringArray(methods)},
+                      {QStringLiteral("events"), stringArray(knownEvents)}};
+    hello.snapshot.health = AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+    hello.snapshot.uptimems = QDateTime::currentMSecsSinceEpoch() - m_state.startedAtMs;
+    hello.snapshot.configpath = m_state.configPath;
+    hello.snapshot.authmode = AnyCodable(accepted.authMode);
+    hello.canvashosturl = QStringLiteral("http://127.0.0.1:%1/__vantrel__/canvas/").arg(port());
+    if (deviceToken) {
+        hello.auth = AnyCodable::Object{{QStringLiteral("deviceToken"), *deviceToken},
+                                        {QStringLiteral("role"), accepted.role},
+                                        {QStringLiteral("scopes"), stringArray(accepted.scopes)}};
+    }
+    hello.policy = {{QStringLiteral("tickIntervalMs"), m_helloTick.value_or(AnyCodable(qint64(m_options.tickIntervalMs)))},
+                    {QStringLiteral("maxPayload"), maxMessageBytes}};
+    return hello.toJson();
+}
+
+void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame &request)
+{
+    const auto &handlers = devGatewayHandlers();
+    const auto handler = handlers.find(request.method);
+    DevGatewayReply reply = handler == handlers.end()
+                                ? DevGatewayReply(devGatewayError(QStringLiteral("INVALID_REQUEST"),
+                                                                  QStringLiteral("unknown method: ") + request.method))
+                                : handler->second(m_state, request.params.value_or(AnyCodable()));
+    const auto delay = m_replyDelays.find(request.method);
+    if (delay == m_replyDelays.end() || delay->second == 0) {
+        sendResponse(socket, request.id, reply);
+        return;
+    }
+    if (delay->second < 0)
+        return;
+    QPointer<QWebSocket> guard(socket);
+    QTimer::singleShot(delay->second, this, [this, guard, id = request.id, reply] {
+        if (guard)
+            sendResponse(guard, id, reply);
+    });
+}
+
+void DevGateway::sendFrame(QWebSocket *socket, const AnyCodable &frame)
+{
+    if (const auto bytes = protocol::Json::serialize(frame))
+        socket->sendBinaryMessage(*bytes);
+}
+
+void DevGateway::sendResponse(QWebSocket *socket, const QString &id, const DevGatewayReply &reply)
+{
+    AnyCodable::Object frame{{QStringLiteral("type"), QStringLiteral("res")}, {QStringLiteral("id"), id}};
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&reply)) {
+        frame[QStringLiteral("ok")] = false;
+        frame[QStringLiteral("error")] = error->toJson();
+    } else {
+        frame[QStringLiteral("ok")] = true;
+        const auto &payload = std::get<AnyCodable>(reply);
+        if (!payload.isNull())
+            frame[QStringLiteral("payload")] = payload;
+    }
+    sendFrame(socket, AnyCodable(frame));
+}
+
+void DevGateway::sendEvent(QWebSocket *socket, Connection &connection, const QString &event, const AnyCodable &payload)
+{
+    const qint64 seq = connection.nextSeq;
+    // Wraps at the top of the range like any counter would; tests use it to probe the edge.
+    connection.nextSeq = seq == std::numeric_limits<qint64>::max() ? 1 : seq + 1;
+    sendFrame(socket, AnyCodable(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("event")},
+                                                    {QStringLiteral("event"), event},
+                                                    {QStringLiteral("payload"), payload},
+                                                    {QStringLiteral("seq"), seq}}));
+}
+
+void DevGateway::tick()
+{
+    broadcastEvent(QStringLiteral("tick"),
+                   AnyCodable(AnyCodable::Object{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()}}));
+}
+
+} // namespace vantrel::devgateway

@@ -1,0 +1,78 @@
+// vantrel-devgateway: the development gateway in the foreground.
+//
+// Secrets may come from the environment (VANTREL_GATEWAY_TOKEN, VANTREL_GATEWAY_PASSWORD) so
+// that they need not appear in the process list; the command-line options win when given.
+
+#include "DevGateway.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+
+using vantrel::devgateway::DevGateway;
+using vantrel::devgateway::DevGatewayOptions;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vantrel-devgateway"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Development gateway (protocol 3) on loopback."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
+                                        QStringLiteral("port"), QStringLiteral("18789"));
+    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("Shared token clients must send."),
+                                         QStringLiteral("token"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"),
+                                            QStringLiteral("Password clients must send."), QStringLiteral("password"));
+    const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
+                                        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption allowRemoteOption(QStringLiteral("allow-remote"),
+                                               QStringLiteral("Allow --bind to a non-loopback address."));
+    const QCommandLineOption tickOption(QStringLiteral("tick-interval-ms"), QStringLiteral("Tick interval."),
+                                        QStringLiteral("ms"), QStringLiteral("30000"));
+    const QCommandLineOption deviceOption(QStringLiteral("require-device-identity"),
+                                          QStringLiteral("Refuse connects without a signed device block."));
+    parser.addOptions({portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    DevGatewayOptions options;
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "invalid --port\n";
+        return 2;
+    }
+    options.port = quint16(port);
+    options.bindAddress = QHostAddress(parser.value(bindOption));
+    if (options.bindAddress.isNull()) {
+        err << "invalid --bind address\n";
+        return 2;
+    }
+    options.allowNonLoopback = parser.isSet(allowRemoteOption);
+    options.token = parser.isSet(tokenOption) ? parser.value(tokenOption) : qEnvironmentVariable("VANTREL_GATEWAY_TOKEN");
+    options.password = parser.isSet(passwordOption) ? parser.value(passwordOption)
+                                                    : qEnvironmentVariable("VANTREL_GATEWAY_PASSWORD");
+    options.tickIntervalMs = parser.value(tickOption).toInt(&ok);
+    if (!ok || options.tickIntervalMs <= 0) {
+        err << "invalid --tick-interval-ms\n";
+        return 2;
+    }
+    options.requireDeviceIdentity = parser.isSet(deviceOption);
+
+    DevGateway gateway(options);
+    if (!gateway.listen()) {
+        err << "cannot listen: " << gateway.errorString() << '\n';
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "listening on " << gateway.url().toString() << Qt::endl;
+
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    return app.exec();
+}

@@ -45,7 +45,9 @@ public:
         int tickIntervalMs;
         int frameIntervalMs; // redraws while a motion moves
     };
-    static constexpr Timing defaultTiming{350, 33};
+    // Tray hosts redraw the whole icon per frame: 15 frames a second keep the motion smooth
+    // without flooding them.
+    static constexpr Timing defaultTiming{350, 66};
 
     enum class Dot { none, unread, failed, stopped };
 

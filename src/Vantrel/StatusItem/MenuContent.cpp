@@ -85,7 +85,6 @@ QList<MenuRow> MenuContent::rows() const
         row.kind = MenuRow::Kind::separator;
         rows.append(row);
     };
-    QPointer<const MenuContent> self(this);
     auto *inputs = m_inputs;
     auto *actions = m_actions;
 
@@ -139,7 +138,6 @@ QList<MenuRow> MenuContent::rows() const
                 [actions] { actions->checkForUpdates(); });
     }
     command(QStringLiteral("Quit"), {}, [actions] { actions->quit(); });
-    Q_UNUSED(self);
     return rows;
 }
 

@@ -82,7 +82,7 @@ void MenuSessionsInjector::menuWillOpen()
     inject(*m_menu);
     injectNodes(*m_menu);
     const bool force = !m_cachedSnapshot || m_cachedErrorText;
-    startRefresh(force, false);
+    startRefresh(force);
 }
 
 void MenuSessionsInjector::menuDidClose()
@@ -96,7 +96,7 @@ void MenuSessionsInjector::menuDidClose()
         captureMenuWidth(*m_menu);
 }
 
-void MenuSessionsInjector::startRefresh(bool force, bool)
+void MenuSessionsInjector::startRefresh(bool force)
 {
     m_loadToken.cancel();
     m_loadToken = CancellationToken();
@@ -142,7 +142,7 @@ void MenuSessionsInjector::handleChannelStateChange()
     // The open menu shows the new state at once; the caches follow with a forced refresh.
     inject(*m_menu);
     injectNodes(*m_menu);
-    startRefresh(true, true);
+    startRefresh(true);
 }
 
 void MenuSessionsInjector::cancelPreviewTasks()

@@ -117,7 +117,7 @@ Q_SIGNALS:
 private:
     void cancelPreviewTasks();
     void handleChannelStateChange();
-    void startRefresh(bool force, bool forceEach);
+    void startRefresh(bool force);
     QCoro::Task<void> runRefresh(bool force, CancellationToken token);
     QCoro::Task<void> runNodesRefresh(CancellationToken token);
     QCoro::Task<void> runPreviewLoad(std::shared_ptr<SessionPreviewSlot> slot, CancellationToken token);

@@ -98,44 +98,30 @@ TEST(MenuSessionsInjectorTests, OpeningInsertsSectionsBelowFirstSeparatorInOrder
 
 TEST(MenuSessionsInjectorTests, RefreshSpacingPerCache)
 {
-    InjectorRig rig;
-    rig.sessions.next = snapshotOf({});
-    rig.usage.usage = GatewayUsageSummary{};
-    rig.usage.cost = GatewayCostUsageSummary{};
-    rig.injector.install(&rig.menu);
-    rig.injector.menuWillOpen(); // before this, no usage or cost was asked: the opening forces nothing
-    settle(rig);
-    rig.injector.menuDidClose();
-    const int s0 = rig.sessions.calls, u0 = rig.usage.usageCalls, c0 = rig.usage.costCalls;
-
     struct Step
     {
         int seconds;
         int sessions, usage, cost;
     };
     const Step steps[] = {{11, 0, 0, 0}, {12, 1, 0, 0}, {30, 1, 1, 0}, {45, 1, 1, 1}};
-    const QDateTime start = rig.env.clock;
     for (const auto &step : steps) {
-        InjectorRig fresh;
-        fresh.sessions.next = snapshotOf({});
-        fresh.usage.usage = GatewayUsageSummary{};
-        fresh.usage.cost = GatewayCostUsageSummary{};
-        fresh.injector.install(&fresh.menu);
-        fresh.injector.menuWillOpen();
-        settle(fresh);
-        fresh.injector.menuDidClose();
-        const int fs = fresh.sessions.calls, fu = fresh.usage.usageCalls, fc = fresh.usage.costCalls;
-        fresh.env.clock = fresh.env.clock.addSecs(step.seconds);
-        fresh.injector.menuWillOpen();
-        settle(fresh);
-        EXPECT_EQ(fresh.sessions.calls - fs, step.sessions) << step.seconds;
-        EXPECT_EQ(fresh.usage.usageCalls - fu, step.usage) << step.seconds;
-        EXPECT_EQ(fresh.usage.costCalls - fc, step.cost) << step.seconds;
+        InjectorRig rig;
+        rig.sessions.next = snapshotOf({});
+        rig.usage.usage = GatewayUsageSummary{};
+        rig.usage.cost = GatewayCostUsageSummary{};
+        rig.injector.install(&rig.menu);
+        rig.injector.menuWillOpen();
+        settle(rig);
+        rig.injector.menuDidClose();
+        const int s0 = rig.sessions.calls, u0 = rig.usage.usageCalls, c0 = rig.usage.costCalls;
+        rig.env.clock = rig.env.clock.addSecs(step.seconds);
+        rig.injector.menuWillOpen();
+        settle(rig);
+        EXPECT_EQ(rig.sessions.calls - s0, step.sessions) << step.seconds;
+        EXPECT_EQ(rig.usage.usageCalls - u0, step.usage) << step.seconds;
+        EXPECT_EQ(rig.usage.costCalls - c0, step.cost) << step.seconds;
+        rig.injector.menuDidClose();
     }
-    Q_UNUSED(s0);
-    Q_UNUSED(u0);
-    Q_UNUSED(c0);
-    Q_UNUSED(start);
 }
 
 TEST(MenuSessionsInjectorTests, ErrorForcesAllRefreshesAndNamesTheFailure)

@@ -80,7 +80,11 @@ void StatusItemController::setLabelInputs(const CritterLabelInputs &inputs)
 void StatusItemController::updateIcon()
 {
     const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-    m_tray->setIcon(QIcon(QPixmap::fromImage(m_label.render(ink))));
+    const QImage image = m_label.render(ink);
+    if (image == m_lastIcon)
+        return; // unchanged frames are not sent to the tray host
+    m_lastIcon = image;
+    m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 std::optional<QRect> StatusItemController::anchorRect() const

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<MenuSessionsInjector> m_injector;
     std::unique_ptr<HoverHUDController> m_hud;
     HoverPanel *m_panel = nullptr;
+    QImage m_lastIcon;
     QTimer m_hoverPoll;
     bool m_hovering = false;
     bool m_menuVisible = false;

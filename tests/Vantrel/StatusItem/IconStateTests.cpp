@@ -82,3 +82,32 @@ TEST(IconStateTests, ActivityKindKeyedCoding)
               ActivityKind::tool(ToolKind::edit));
     EXPECT_EQ(ActivityKind::fromJson(*protocol::Json::parse(R"({"job":{}})")).value, ActivityKind::job());
 }
+
+#include "Vantrel/StatusItem/GatewaySleep.h"
+
+TEST(IconStateTests, GatewaySleeping)
+{
+    using M = MenuConnectionMode;
+    using P = GatewayProcessStatus::Kind;
+    using C = ControlChannelState::Kind;
+    struct Case
+    {
+        bool paused;
+        M mode;
+        P process;
+        C channel;
+        bool sleeping;
+    };
+    const Case cases[] = {
+        {true, M::unconfigured, P::failed, C::disconnected, false},
+        {false, M::unconfigured, P::running, C::connected, true},
+        {false, M::local, P::stopped, C::connected, true},
+        {false, M::local, P::failed, C::connected, true},
+        {false, M::local, P::running, C::connected, false},
+        {false, M::local, P::starting, C::connecting, true},
+        {false, M::remote, P::stopped, C::connected, false},
+        {false, M::cloud, P::running, C::degraded, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isGatewaySleeping(c.paused, c.mode, {c.process, {}}, {c.channel, {}}), c.sleeping);
+}

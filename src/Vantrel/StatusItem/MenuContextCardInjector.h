@@ -7,6 +7,7 @@
 // sessions injector.
 
 #include "Vantrel/Sessions/SessionLoading.h"
+#include "Vantrel/StatusItem/InjectableMenu.h"
 #include "Vantrel/StatusItem/MenuRow.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "VantrelKit/Async/CancellationToken.h"

@@ -9,7 +9,9 @@
 
 #include "Vantrel/Pairing/NodesSource.h"
 #include "Vantrel/Sessions/SessionLoading.h"
+#include "Vantrel/StatusItem/InjectableMenu.h"
 #include "Vantrel/StatusItem/MenuRow.h"
+#include "Vantrel/StatusItem/SessionActionPrompts.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "Vantrel/Usage/UsageLoading.h"
 #include "VantrelKit/Async/CancellationToken.h"

@@ -46,13 +46,4 @@ Q_SIGNALS:
     void channelStateChanged();
 };
 
-// Modal questions and error reports of the session commands.
-class SessionActionPrompts
-{
-public:
-    virtual ~SessionActionPrompts() = default;
-    virtual bool confirmDestructiveAction(const QString &title, const QString &message, const QString &action) = 0;
-    virtual void presentError(const QString &title, const QString &message) = 0;
-};
-
 } // namespace vantrel

@@ -4,6 +4,7 @@
 // shows tray menus itself over D-Bus (widgets cannot travel there) they fall back to plain
 // text actions.
 
+#include "Vantrel/StatusItem/InjectableMenu.h"
 #include "Vantrel/StatusItem/MenuRow.h"
 
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "Vantrel/StatusItem/MenuRow.h"
+#include "Vantrel/StatusItem/ContextCardSlot.h"
 
 namespace vantrel {
 

@@ -1,0 +1,44 @@
+#pragma once
+// The one error type of the configuration store. Its requester throws the first two kinds;
+// the store adds the rest. Coroutines of the store throw it; nothing else escapes them.
+
+#include "VantrelProtocol/AnyCodable.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace vantrel {
+
+class ConfigStoreError : public std::exception
+{
+public:
+    enum class Kind {
+        unreachable, // not connected, timed out, network failure: the gateway never answered
+        refused, // the gateway answered with an error (base-hash conflict, validation, ...)
+        invalidResponse, // the gateway answered with something that is not a configuration
+        notLoaded, // remote mode: the last load failed, so a save could replace a fragment
+        readOnly, // Nix mode: the local file is managed elsewhere
+        encodingFailed, // the configuration cannot be written as JSON
+        writeFailed, // the local file could not be written
+    };
+
+    ConfigStoreError(Kind kind, QString message, QString code = {}, protocol::AnyCodable details = {});
+
+    Kind kind() const { return m_kind; }
+    // The gateway's error code for refusals ("INVALID_REQUEST", ...), else empty.
+    const QString &code() const { return m_code; }
+    const protocol::AnyCodable &details() const { return m_details; }
+    // A text for the user.
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_message;
+    QString m_code;
+    protocol::AnyCodable m_details;
+    QByteArray m_what;
+};
+
+} // namespace vantrel

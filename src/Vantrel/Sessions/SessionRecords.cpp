@@ -12,15 +12,4 @@ QString SessionTokenStats::formatKTokens(qint64 value)
     return QString::number(k, 'f', 0) + QLatin1Char('k');
 }
 
-bool VantrelRuntimeState::sessionKeysMatch(const QString &a, const QString &b)
-{
-    const QString x = a.trimmed();
-    const QString y = b.trimmed();
-    if (x == y)
-        return true;
-    const QString shortKey = QStringLiteral("main");
-    const QString longKey = QStringLiteral("agent:main:main");
-    return (x == shortKey && y == longKey) || (x == longKey && y == shortKey);
-}
-
 } // namespace vantrel

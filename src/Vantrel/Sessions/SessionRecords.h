@@ -1,6 +1,8 @@
 #pragma once
 // The sessions list as the status menu and the context card read it.
 
+#include "Vantrel/Config/VantrelRuntimeState.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -44,10 +46,5 @@ struct SessionStoreSnapshot
     SessionDefaults defaults;
     QList<SessionRow> rows; // in the gateway's order
 };
-
-namespace VantrelRuntimeState {
-// Equal after trimming, or "main" and "agent:main:main" in either order.
-bool sessionKeysMatch(const QString &a, const QString &b);
-} // namespace VantrelRuntimeState
 
 } // namespace vantrel

@@ -74,14 +74,17 @@ void CLIInstallPrompter::checkAndPromptIfNeeded(const QString &reason)
 QCoro::Task<void> CLIInstallPrompter::installCLI()
 {
     QPointer<CLIInstallPrompter> self(this);
-    auto last = std::make_shared<std::optional<QString>>();
-    co_await CLIInstaller::install(m_deps.context(), [last](QString status) { *last = std::move(status); },
-                                  m_deps.installerOptions);
-    if (!self || !*last)
+    auto last = std::make_shared<QString>();
+    const std::function<void(QString)> handler = [last](QString status) { *last = std::move(status); };
+    const ToolContext context = m_deps.context();
+    const CLIInstaller::Options options = m_deps.installerOptions;
+    co_await CLIInstaller::install(context, handler, options);
+    if (!self || last->isEmpty())
         co_return;
+    const QString status = *last;
     if (m_deps.presenter)
-        m_deps.presenter->showFinished(**last);
-    Q_EMIT installFinished(**last);
+        m_deps.presenter->showFinished(status);
+    Q_EMIT installFinished(status);
 }
 
 } // namespace vantrel

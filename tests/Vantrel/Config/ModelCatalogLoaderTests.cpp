@@ -114,7 +114,7 @@ TEST(ModelCatalogLoader, MalformedModulesAndMissingFiles)
     write(path, "export default {}\n");
     EXPECT_TRUE(loadChoices(path, l).isEmpty());
 
-    write(path, "export const MODELS = { a: { b: { name: ");
+    write(path, "export const MODELS = { a: { b: } }");
     EXPECT_EQ(loadError(path, l), QStringLiteral("Failed to parse models.generated.ts"));
     write(path, "export const MODELS = { a: (function(){ throw new Error('boom') })() }");
     EXPECT_EQ(loadError(path, l), QStringLiteral("Failed to parse models.generated.ts"));

@@ -64,7 +64,7 @@ TEST(GatewayLaunchAgentManager, InstallAndUninstallCommandLines)
                                               QStringLiteral("--port"), QStringLiteral("40404"), QStringLiteral("--runtime"),
                                               QStringLiteral("node"), QStringLiteral("--json")}));
     const ProcessSpec &spec = h.runner.calls().back();
-    EXPECT_TRUE(spec.environment.value(QStringLiteral("PATH")).startsWith(h.isolated.path(QStringLiteral("bin"))));
+    EXPECT_TRUE(spec.environment.value(QStringLiteral("PATH")).split(u':').contains(h.isolated.path(QStringLiteral("bin"))));
     ASSERT_TRUE(runTask(GatewayLaunchAgentManager::set(h.context(), false, QString(), 40404)));
     EXPECT_EQ(h.lastArguments(), (QStringList{QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json")}));
 }

@@ -13,6 +13,7 @@
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTcpServer>
 
@@ -68,9 +69,10 @@ TEST(LocalGatewayRoad, InstallAttachRunningThenStopUninstalls)
     const QString token = QStringLiteral("road-test-token");
 
     // The tool's folder first on PATH, and a runtime new enough for the environment check.
-    const QString bin = isolated.path(QStringLiteral("bin"));
-    test::writeScript(bin, QStringLiteral("node"), QStringLiteral("echo v22.16.0"));
     ToolContext context = ToolContext::current();
+    // The first folder the runtime search looks in, so this stands in for an old system node.
+    const QString bin = QDir(context.home).filePath(QStringLiteral(".local/share/pnpm"));
+    test::writeScript(bin, QStringLiteral("node"), QStringLiteral("echo v22.16.0"));
     context.environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(VANTREL_DEV_TOOL_PATH)).path()
                                                            + QLatin1Char(':') + bin + QStringLiteral(":/usr/bin:/bin"));
     context.environment.insert(QStringLiteral("VANTREL_GATEWAY_PORT"), QString::number(port));

@@ -94,6 +94,11 @@ struct HelloOk
                    VANTREL_FIELD("server", server), VANTREL_FIELD("features", features),
                    VANTREL_FIELD("snapshot", snapshot), VANTREL_FIELD("canvasHostUrl", canvashosturl),
                    VANTREL_FIELD("auth", auth), VANTREL_FIELD("policy", policy))
+
+    // The policy's "tickIntervalMs" when it is a usable interval (a finite number above
+    // zero, integer or floating-point); absent otherwise, so the channel keeps the interval
+    // it has instead of arming its tick watch with zero, a negative or a non-finite period.
+    std::optional<double> tickIntervalMs() const;
 };
 
 } // namespace vantrel::protocol

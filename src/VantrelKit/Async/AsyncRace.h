@@ -8,8 +8,8 @@
 // late value or error is then discarded. A result is never delivered twice.
 
 #include "VantrelKit/Async/CancellationToken.h"
+#include "VantrelKit/Async/NextSignal.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QTimer>
 
@@ -29,6 +29,13 @@ class RaceSignal : public QObject
     Q_OBJECT
 Q_SIGNALS:
     void operationEnded();
+};
+
+class SleepSignal : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void woken();
 };
 
 enum class Winner { none, operation, timer, caller };
@@ -124,13 +131,13 @@ auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, On
     using T = typename TaskValue<ResultTask<Operation>>::type;
 
     auto state = std::make_shared<RaceState<T>>();
-    const CancellationToken operationToken = caller.child();
-    if (caller.isCancelled())
-        state->winner = Winner::caller;
+    // Registered before the operation's token is derived, so that the caller is named the
+    // winner before the cancellation reaches (and may end) the operation.
     caller.onCancelled(&state->signal, [raw = state.get()] {
         if (raw->winner == Winner::none)
             raw->winner = Winner::caller;
     });
+    const CancellationToken operationToken = caller.child();
     if (limit && state->winner == Winner::none) {
         state->deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(*limit);
@@ -139,7 +146,7 @@ auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, On
     // Dropping the task detaches it; it keeps the state alive until it ends.
     runOperation<T>(state, std::move(operation), operationToken);
     if (!state->operationEnded)
-        co_await qCoro(&state->signal, &RaceSignal::operationEnded);
+        co_await NextSignal(&state->signal, &RaceSignal::operationEnded);
 
     switch (state->winner) {
     case Winner::timer:
@@ -168,8 +175,17 @@ inline QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancellationT
 {
     if (token.isCancelled())
         co_return false;
-    const auto fired = co_await qCoro(token.state(), &CancellationState::cancelled, duration);
-    co_return !fired.has_value() && !token.isCancelled();
+    // QTimer counts in int milliseconds.
+    duration = std::clamp(duration, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max()));
+    AsyncRaceDetail::SleepSignal waker;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &waker, &AsyncRaceDetail::SleepSignal::woken);
+    token.onCancelled(&waker, [&waker] { Q_EMIT waker.woken(); });
+    timer.start(duration);
+    co_await NextSignal(&waker, &AsyncRaceDetail::SleepSignal::woken);
+    co_return !token.isCancelled();
 }
 
 } // namespace AsyncRace

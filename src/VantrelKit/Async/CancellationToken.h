@@ -11,7 +11,7 @@
 //   - between steps, check isCancelled() (or call throwIfCancelled()) and stop;
 //   - while waiting on something that cannot itself be cancelled (a socket, a signal), make the
 //     wait end when the token fires: register onCancelled(context, ...) and close the socket or
-//     emit the awaited signal there, or co_await AsyncRace::untilCancelled(token, ...).
+//     emit the awaited signal there; AsyncRace::sleep(duration, token) is a cancellable wait.
 // An operation that ignores its token simply runs to its end; whoever raced it waits for that
 // end and discards its late result.
 
@@ -64,7 +64,7 @@ public:
     // A new token that is cancelled when this one is (but not the other way round).
     CancellationToken child() const;
 
-    // The object whose cancelled() signal awaitables can watch (co_await qCoro(...)).
+    // The object whose cancelled() signal awaitables can watch (co_await NextSignal(...)).
     CancellationState *state() const { return m_state.get(); }
 
     bool operator==(const CancellationToken &other) const { return m_state == other.m_state; }

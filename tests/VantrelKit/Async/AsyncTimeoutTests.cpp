@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <gtest/gtest.h>
 
 #include <QTimer>

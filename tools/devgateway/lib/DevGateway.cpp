@@ -145,31 +145,43 @@ std::optional<QString> DevGateway::issuedDeviceToken(const QString &deviceId, co
     return it->second;
 }
 
+QList<QPointer<QWebSocket>> DevGateway::sockets(bool authedOnly) const
+{
+    // A snapshot: closing or sending may drop connections from the map.
+    QList<QPointer<QWebSocket>> result;
+    for (const auto &[socket, connection] : m_connections) {
+        if (connection.socket && (!authedOnly || connection.authed))
+            result.append(connection.socket);
+    }
+    return result;
+}
+
 void DevGateway::closeAll(int closeCode, const QString &reason)
 {
-    for (auto &[socket, connection] : m_connections) {
-        if (connection.socket)
-            connection.socket->close(QWebSocketProtocol::CloseCode(closeCode), reason);
+    for (const auto &socket : sockets(false)) {
+        if (socket)
+            socket->close(QWebSocketProtocol::CloseCode(closeCode), reason);
     }
 }
 
 void DevGateway::sendRaw(const QByteArray &bytes, bool binary)
 {
-    for (auto &[socket, connection] : m_connections) {
-        if (!connection.socket || !connection.authed)
+    for (const auto &socket : sockets(true)) {
+        if (!socket)
             continue;
         if (binary)
-            connection.socket->sendBinaryMessage(bytes);
+            socket->sendBinaryMessage(bytes);
         else
-            connection.socket->sendTextMessage(QString::fromUtf8(bytes));
+            socket->sendTextMessage(QString::fromUtf8(bytes));
     }
 }
 
 void DevGateway::broadcastEvent(const QString &event, const AnyCodable &payload)
 {
-    for (auto &[socket, connection] : m_connections) {
-        if (connection.socket && connection.authed)
-            sendEvent(socket, connection, event, payload);
+    for (const auto &socket : sockets(true)) {
+        const auto it = socket ? m_connections.find(socket.data()) : m_connections.end();
+        if (it != m_connections.end())
+            sendEvent(socket, it->second, event, payload);
     }
 }
 

@@ -99,6 +99,7 @@ private:
         qint64 nextSeq = 1;
     };
 
+    QList<QPointer<QWebSocket>> sockets(bool authedOnly) const;
     void onNewConnection();
     void sendChallenge(QWebSocket *socket);
     void onMessage(QWebSocket *socket, const QByteArray &bytes);

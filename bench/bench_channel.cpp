@@ -1,0 +1,199 @@
+// Gateway channel throughput over loopback against the development gateway: request round
+// trips (one at a time and 32 in flight) and event fan-out to several channels, with p50/p99
+// latencies as counters (microseconds).
+
+#include "DevGateway.h"
+
+#include "VantrelKit/Gateway/GatewayChannelActor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+using vantrel::devgateway::DevGateway;
+using vantrel::devgateway::DevGatewayOptions;
+
+namespace {
+
+QElapsedTimer &clock()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+
+void spinUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+template<typename T>
+T runTask(QCoro::Task<T> &&task)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool finished = false;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    };
+    auto running = wrapper();
+    spinUntil([&] { return finished; });
+    if (error)
+        std::rethrow_exception(error);
+    return *result;
+}
+
+void reportPercentiles(benchmark::State &state, std::vector<qint64> &latenciesNs)
+{
+    if (latenciesNs.empty())
+        return;
+    std::sort(latenciesNs.begin(), latenciesNs.end());
+    auto at = [&](double q) { return double(latenciesNs[size_t(q * double(latenciesNs.size() - 1))]) / 1000.0; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+}
+
+struct Setup
+{
+    Setup()
+    {
+        // Keep identity files and settings out of the real home.
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+        qputenv("VANTREL_STATE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("vantrel"))));
+        DevGatewayOptions options;
+        options.tickIntervalMs = 60000;
+        gateway = std::make_unique<DevGateway>(options);
+        if (!gateway->listen())
+            qFatal("devgateway cannot listen");
+    }
+
+    std::unique_ptr<GatewayChannelActor> channel(GatewayChannelActor::PushHandler push = {})
+    {
+        auto c = std::make_unique<GatewayChannelActor>(gateway->url(), std::nullopt, std::nullopt, std::nullopt,
+                                                       std::nullopt, std::move(push));
+        runTask([&]() -> QCoro::Task<bool> {
+            co_await c->connect();
+            co_return true;
+        }());
+        return c;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DevGateway> gateway;
+};
+
+void BM_RequestRoundTrip(benchmark::State &state)
+{
+    Setup setup;
+    auto channel = setup.channel();
+    const AnyCodable::Object params{{QStringLiteral("text"), QStringLiteral("ping")}};
+    std::vector<qint64> latencies;
+    for (auto _ : state) {
+        const qint64 start = clock().nsecsElapsed();
+        runTask(channel->request(QStringLiteral("echo"), params));
+        latencies.push_back(clock().nsecsElapsed() - start);
+    }
+    state.SetItemsProcessed(state.iterations());
+    reportPercentiles(state, latencies);
+    runTask([&]() -> QCoro::Task<bool> {
+        co_await channel->shutdown();
+        co_return true;
+    }());
+}
+BENCHMARK(BM_RequestRoundTrip)->UseRealTime()->MinTime(2.0);
+
+void BM_RequestsInFlight(benchmark::State &state)
+{
+    Setup setup;
+    auto channel = setup.channel();
+    const int inFlight = int(state.range(0));
+    const AnyCodable::Object params{{QStringLiteral("text"), QStringLiteral("ping")}};
+    std::vector<qint64> latencies;
+    for (auto _ : state) {
+        int done = 0;
+        // Named: the coroutine reads its captures through the closure while it waits.
+        auto oneRequest = [&]() -> QCoro::Task<void> {
+            const qint64 start = clock().nsecsElapsed();
+            co_await channel->request(QStringLiteral("echo"), params);
+            latencies.push_back(clock().nsecsElapsed() - start);
+            ++done;
+        };
+        std::vector<QCoro::Task<void>> tasks;
+        for (int i = 0; i < inFlight; ++i)
+            tasks.push_back(oneRequest());
+        spinUntil([&] { return done == inFlight; });
+    }
+    state.SetItemsProcessed(state.iterations() * inFlight);
+    reportPercentiles(state, latencies);
+    runTask([&]() -> QCoro::Task<bool> {
+        co_await channel->shutdown();
+        co_return true;
+    }());
+}
+BENCHMARK(BM_RequestsInFlight)->Arg(32)->UseRealTime()->MinTime(2.0);
+
+// One gateway broadcast reaches every channel; latency is from broadcast to delivery.
+void BM_EventFanOut(benchmark::State &state)
+{
+    Setup setup;
+    const int channels = int(state.range(0));
+    const int batch = 100;
+    std::vector<qint64> latencies;
+    qint64 delivered = 0;
+    std::vector<std::unique_ptr<GatewayChannelActor>> clients;
+    for (int i = 0; i < channels; ++i) {
+        clients.push_back(setup.channel([&](GatewayPush push) -> QCoro::Task<void> {
+            if (const auto *event = push.event(); event && event->event == QLatin1String("bench")) {
+                latencies.push_back(clock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
+                ++delivered;
+            }
+            co_return;
+        }));
+    }
+    for (auto _ : state) {
+        const qint64 target = delivered + qint64(batch) * channels;
+        for (int i = 0; i < batch; ++i)
+            setup.gateway->broadcastEvent(QStringLiteral("bench"),
+                                          AnyCodable(AnyCodable::Object{{QStringLiteral("t"), clock().nsecsElapsed()}}));
+        spinUntil([&] { return delivered >= target; });
+    }
+    state.SetItemsProcessed(state.iterations() * batch * channels);
+    reportPercentiles(state, latencies);
+    for (auto &c : clients) {
+        runTask([&]() -> QCoro::Task<bool> {
+            co_await c->shutdown();
+            co_return true;
+        }());
+    }
+}
+BENCHMARK(BM_EventFanOut)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

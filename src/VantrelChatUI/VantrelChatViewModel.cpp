@@ -1,0 +1,291 @@
+#include "VantrelChatViewModel.h"
+
+#include "ChatSignalGate.h"
+#include "ChatStreamTrace.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace vantrel::chat {
+
+const QString VantrelChatViewModel::defaultModelSelectionID = QStringLiteral("__default__");
+const QStringList VantrelChatViewModel::thinkingLevels = {
+    QStringLiteral("off"),  QStringLiteral("minimal"), QStringLiteral("low"),     QStringLiteral("medium"),
+    QStringLiteral("high"), QStringLiteral("xhigh"),   QStringLiteral("adaptive")};
+const QStringList VantrelChatViewModel::resetTriggers = {QStringLiteral("/new"), QStringLiteral("/reset"),
+                                                         QStringLiteral("/clear")};
+
+VantrelChatViewModel::VantrelChatViewModel(QString sessionKey, std::shared_ptr<VantrelChatTransport> transport,
+                                           std::optional<QString> initialThinkingLevel,
+                                           std::function<void(const QString &)> onThinkingLevelChanged,
+                                           Options options, QObject *parent)
+    : QObject(parent)
+    , m_transport(std::move(transport))
+    , m_options(std::move(options))
+    , m_modelSelectionID(defaultModelSelectionID)
+    , m_sessionKey(std::move(sessionKey))
+    , m_onThinkingLevelChanged(std::move(onThinkingLevelChanged))
+{
+    if (const auto level = normalizedThinkingLevel(initialThinkingLevel)) {
+        m_thinkingLevel = *level;
+        m_prefersExplicitThinkingLevel = true;
+    } else {
+        m_thinkingLevel = QStringLiteral("off");
+    }
+
+    // The event subscription lives exactly as long as this object: destroying it ends the loop.
+    debugLog(QStringLiteral("EVENT LOOP STARTED for session=") + m_sessionKey);
+    m_eventStream = m_transport->events();
+    if (m_eventStream) {
+        connect(m_eventStream.get(), &VantrelChatEventStream::eventArrived, this,
+                [this](const VantrelChatTransportEvent &event) {
+                    debugLog(QStringLiteral("EVENT RECEIVED in for-await, about to dispatch to MainActor"));
+                    handleTransportEvent(event);
+                });
+    }
+}
+
+VantrelChatViewModel::~VantrelChatViewModel()
+{
+    // Timers are children and die with us; make sure none fires from a pending deletion.
+    for (auto &[runId, timer] : m_pendingRunTimers) {
+        if (timer)
+            timer->stop();
+    }
+    if (m_eventStream)
+        m_eventStream->disconnect(this);
+}
+
+qint64 VantrelChatViewModel::now() const
+{
+    return m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void VantrelChatViewModel::debugLog(const QString &message)
+{
+    ChatStreamTrace::shared().write(message);
+}
+
+// ---- setters ------------------------------------------------------------------------------
+
+void VantrelChatViewModel::setInput(const QString &input)
+{
+    if (m_input == input)
+        return;
+    m_input = input;
+    Q_EMIT inputChanged();
+}
+
+void VantrelChatViewModel::setErrorText(const std::optional<QString> &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    Q_EMIT errorTextChanged();
+}
+
+void VantrelChatViewModel::setMessages(QList<VantrelChatMessage> messages)
+{
+    m_messages = std::move(messages);
+    Q_EMIT messagesChanged();
+}
+
+void VantrelChatViewModel::setAttachments(QList<VantrelPendingAttachment> attachments)
+{
+    m_attachments = std::move(attachments);
+    Q_EMIT attachmentsChanged();
+}
+
+#define VANTREL_SETTER(name, type, member, signal)                                                         \
+    void VantrelChatViewModel::name(type value)                                                            \
+    {                                                                                                      \
+        if (member == value)                                                                               \
+            return;                                                                                        \
+        member = value;                                                                                    \
+        Q_EMIT signal();                                                                                   \
+    }
+
+VANTREL_SETTER(setThinkingLevel, const QString &, m_thinkingLevel, thinkingLevelChanged)
+VANTREL_SETTER(setModelSelectionID, const QString &, m_modelSelectionID, modelSelectionIDChanged)
+VANTREL_SETTER(setModelChoices, const QList<VantrelChatModelChoice> &, m_modelChoices, modelChoicesChanged)
+VANTREL_SETTER(setIsLoading, bool, m_isLoading, isLoadingChanged)
+VANTREL_SETTER(setIsSending, bool, m_isSending, isSendingChanged)
+VANTREL_SETTER(setIsAborting, bool, m_isAborting, isAbortingChanged)
+VANTREL_SETTER(setHealthOK, bool, m_healthOK, healthOKChanged)
+VANTREL_SETTER(setHasBootstrapped, bool, m_hasBootstrapped, hasBootstrappedChanged)
+VANTREL_SETTER(setSessionKey, const QString &, m_sessionKey, sessionKeyChanged)
+VANTREL_SETTER(setSessionId, const std::optional<QString> &, m_sessionId, sessionIdChanged)
+VANTREL_SETTER(setStreamingAssistantText, const std::optional<QString> &, m_streamingAssistantText,
+               streamingAssistantTextChanged)
+VANTREL_SETTER(setSessions, const QList<VantrelChatSessionEntry> &, m_sessions, sessionsChanged)
+
+#undef VANTREL_SETTER
+
+void VantrelChatViewModel::setPendingToolCallsById(std::map<QString, VantrelChatPendingToolCall> calls)
+{
+    m_pendingToolCallsById = std::move(calls);
+    QList<VantrelChatPendingToolCall> sorted;
+    sorted.reserve(qsizetype(m_pendingToolCallsById.size()));
+    for (const auto &[id, call] : m_pendingToolCallsById)
+        sorted.append(call);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.startedAt.value_or(0) < b.startedAt.value_or(0);
+    });
+    if (sorted == m_pendingToolCalls)
+        return;
+    m_pendingToolCalls = std::move(sorted);
+    Q_EMIT pendingToolCallsChanged();
+}
+
+// ---- derived state --------------------------------------------------------------------------
+
+bool VantrelChatViewModel::canSend() const
+{
+    return !m_isSending && m_pendingRunCount == 0 && (!m_input.trimmed().isEmpty() || !m_attachments.isEmpty());
+}
+
+QString VantrelChatViewModel::resolvedMainSessionKey() const
+{
+    if (m_sessionDefaults && m_sessionDefaults->mainSessionKey) {
+        const QString trimmed = m_sessionDefaults->mainSessionKey->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return QStringLiteral("main");
+}
+
+QList<VantrelChatSessionEntry> VantrelChatViewModel::sessionChoices() const
+{
+    QList<VantrelChatSessionEntry> sorted = m_sessions;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.updatedAt.value_or(0) > b.updatedAt.value_or(0);
+    });
+    const auto placeholder = [](const QString &key) {
+        VantrelChatSessionEntry entry;
+        entry.key = key;
+        return entry;
+    };
+    const auto firstWithKey = [&](const QString &key) -> std::optional<VantrelChatSessionEntry> {
+        for (const auto &entry : sorted) {
+            if (entry.key == key)
+                return entry;
+        }
+        return std::nullopt;
+    };
+
+    const QString mainKey = resolvedMainSessionKey();
+    QList<VantrelChatSessionEntry> result;
+    QSet<QString> seen;
+    result.append(firstWithKey(mainKey).value_or(placeholder(mainKey)));
+    seen.insert(mainKey);
+    const double cutoff = double(now() - 86400000);
+    for (const auto &entry : sorted) {
+        if (seen.contains(entry.key))
+            continue;
+        if (entry.key != m_sessionKey) {
+            const QString trimmed = entry.key.trimmed();
+            if (!trimmed.isEmpty()
+                && (trimmed == QStringLiteral("onboarding") || trimmed.endsWith(QStringLiteral(":onboarding"))))
+                continue;
+        }
+        if (!entry.updatedAt || *entry.updatedAt < cutoff)
+            continue;
+        result.append(entry);
+        seen.insert(entry.key);
+    }
+    if (!seen.contains(m_sessionKey))
+        result.append(firstWithKey(m_sessionKey).value_or(placeholder(m_sessionKey)));
+    return result;
+}
+
+// ---- pending runs ----------------------------------------------------------------------------
+
+void VantrelChatViewModel::addPendingRun(const QString &runId)
+{
+    m_pendingRuns.insert(runId);
+    if (m_pendingRunCount != int(m_pendingRuns.size())) {
+        m_pendingRunCount = int(m_pendingRuns.size());
+        Q_EMIT pendingRunCountChanged();
+    }
+    armPendingRunTimeout(runId);
+}
+
+void VantrelChatViewModel::clearPendingRun(const QString &runId)
+{
+    m_pendingRuns.erase(runId);
+    if (auto it = m_pendingRunTimers.find(runId); it != m_pendingRunTimers.end()) {
+        if (it->second) {
+            it->second->stop();
+            it->second->deleteLater();
+        }
+        m_pendingRunTimers.erase(it);
+    }
+    if (m_pendingRunCount != int(m_pendingRuns.size())) {
+        m_pendingRunCount = int(m_pendingRuns.size());
+        Q_EMIT pendingRunCountChanged();
+    }
+}
+
+void VantrelChatViewModel::clearPendingRuns(const std::optional<QString> &reason)
+{
+    for (auto &[runId, timer] : m_pendingRunTimers) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+    m_pendingRunTimers.clear();
+    m_pendingRuns.clear();
+    if (m_pendingRunCount != 0) {
+        m_pendingRunCount = 0;
+        Q_EMIT pendingRunCountChanged();
+    }
+    if (reason && !reason->isEmpty())
+        setErrorText(reason);
+}
+
+void VantrelChatViewModel::armPendingRunTimeout(const QString &runId)
+{
+    if (auto it = m_pendingRunTimers.find(runId); it != m_pendingRunTimers.end()) {
+        if (it->second) {
+            it->second->stop();
+            it->second->deleteLater();
+        }
+        m_pendingRunTimers.erase(it);
+    }
+    // A stopped timer never fires, and the handler also checks that it is still the armed
+    // one, so a cancelled or replaced timer can never time out a run.
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(int(std::clamp<qint64>(m_options.pendingRunTimeoutMs, 0, INT_MAX)));
+    connect(timer, &QTimer::timeout, this, [this, runId, timer] { onRunTimedOut(runId, timer); });
+    m_pendingRunTimers[runId] = timer;
+    timer->start();
+}
+
+void VantrelChatViewModel::onRunTimedOut(const QString &runId, QTimer *timer)
+{
+    const auto it = m_pendingRunTimers.find(runId);
+    if (it == m_pendingRunTimers.end() || it->second != timer || !m_pendingRuns.count(runId))
+        return;
+    clearPendingRun(runId);
+    setErrorText(QStringLiteral("Timed out waiting for a reply; try again or refresh."));
+}
+
+void VantrelChatViewModel::rememberEndedRun(const QString &runId)
+{
+    m_recentlyEndedRuns.append(runId);
+    while (m_recentlyEndedRuns.size() > 64)
+        m_recentlyEndedRuns.removeFirst();
+}
+
+void VantrelChatViewModel::removeAttachment(const QUuid &id)
+{
+    QList<VantrelPendingAttachment> kept = m_attachments;
+    kept.removeIf([&](const VantrelPendingAttachment &a) { return a.id == id; });
+    if (kept.size() != m_attachments.size())
+        setAttachments(std::move(kept));
+}
+
+} // namespace vantrel::chat

@@ -1,0 +1,323 @@
+// Session list, model and thinking selection.
+#include "VantrelChatViewModel.h"
+
+#include "ChatSignalGate.h"
+#include "VantrelKit/Logging/Logger.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace vantrel::chat {
+
+namespace {
+const Logger &chatLog()
+{
+    static const Logger logger = Logger::make(QStringLiteral("VantrelChatUI"));
+    return logger;
+}
+
+std::optional<QString> nonBlankTrimmed(const std::optional<QString> &value)
+{
+    if (!value)
+        return std::nullopt;
+    const QString trimmed = value->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+} // namespace
+
+void VantrelChatViewModel::refreshSessions(std::optional<int> limit)
+{
+    fetchSessions(limit, std::nullopt);
+}
+
+void VantrelChatViewModel::selectModel(const QString &selectionID)
+{
+    performSelectModel(selectionID);
+}
+
+void VantrelChatViewModel::selectThinkingLevel(const QString &level)
+{
+    performSelectThinkingLevel(level);
+}
+
+QCoro::Task<void> VantrelChatViewModel::fetchSessions(std::optional<int> limit,
+                                                      std::optional<quint64> bootstrapRequestID)
+{
+    QPointer<VantrelChatViewModel> self(this);
+    auto transport = m_transport;
+    std::optional<VantrelChatSessionsListResponse> response;
+    try {
+        response = co_await transport->listSessions(limit);
+    } catch (...) {
+    }
+    if (!self || !response)
+        co_return;
+    if (bootstrapRequestID && *bootstrapRequestID != m_latestBootstrapRequestID)
+        co_return;
+    m_sessionDefaults = response->defaults;
+    setSessions(response->sessions);
+    syncSelectedModel();
+}
+
+QCoro::Task<void> VantrelChatViewModel::fetchModels(std::optional<quint64> bootstrapRequestID)
+{
+    QPointer<VantrelChatViewModel> self(this);
+    auto transport = m_transport;
+    std::optional<QList<VantrelChatModelChoice>> models;
+    try {
+        models = co_await transport->listModels();
+    } catch (...) {
+    }
+    if (!self || !models)
+        co_return;
+    if (bootstrapRequestID && *bootstrapRequestID != m_latestBootstrapRequestID)
+        co_return;
+    setModelChoices(*models);
+    syncSelectedModel();
+}
+
+std::optional<QString> VantrelChatViewModel::normalizedModelSelectionID(const std::optional<QString> &model,
+                                                                        const std::optional<QString> &provider) const
+{
+    const auto trimmedModel = nonBlankTrimmed(model);
+    if (!trimmedModel)
+        return std::nullopt;
+    const QString &m = *trimmedModel;
+    if (const auto p = nonBlankTrimmed(provider)) {
+        const QString candidate = m.startsWith(*p + QLatin1Char('/')) ? m : *p + QLatin1Char('/') + m;
+        for (const auto &choice : m_modelChoices) {
+            if (choice.selectionID() == candidate || (choice.modelID == m && choice.provider.trimmed() == *p))
+                return choice.selectionID();
+        }
+        return candidate;
+    }
+    for (const auto &choice : m_modelChoices) {
+        if (choice.selectionID() == m)
+            return m;
+    }
+    std::optional<QString> single;
+    int matches = 0;
+    for (const auto &choice : m_modelChoices) {
+        if (choice.modelID == m || choice.selectionID() == m) {
+            ++matches;
+            single = choice.selectionID();
+        }
+    }
+    return matches == 1 ? *single : m;
+}
+
+void VantrelChatViewModel::syncSelectedModel()
+{
+    std::optional<QString> selection;
+    for (const auto &entry : m_sessions) {
+        if (entry.key == m_sessionKey) {
+            selection = normalizedModelSelectionID(entry.model, entry.modelProvider);
+            break;
+        }
+    }
+    if (!selection)
+        selection = m_modelChoices.isEmpty() ? defaultModelSelectionID : m_modelChoices.first().selectionID();
+    m_lastSuccessfulModelSelectionIDsBySession[m_sessionKey] = *selection;
+    setModelSelectionID(*selection);
+}
+
+QString VantrelChatViewModel::defaultModelLabel() const
+{
+    if (!m_modelChoices.isEmpty())
+        return m_modelChoices.first().displayLabel();
+    const auto normalized =
+        normalizedModelSelectionID(m_sessionDefaults ? m_sessionDefaults->model : std::nullopt, std::nullopt);
+    return normalized ? modelLabel(*normalized) : QStringLiteral("Default");
+}
+
+QString VantrelChatViewModel::modelLabel(const QString &selectionID) const
+{
+    for (const auto &choice : m_modelChoices) {
+        if (choice.selectionID() == selectionID || choice.modelID == selectionID)
+            return choice.displayLabel();
+    }
+    const auto contains = [](const QString &haystack, const QString &needle) {
+        return !needle.isEmpty() && haystack.contains(needle);
+    };
+    for (const auto &choice : m_modelChoices) {
+        const QString sid = choice.selectionID();
+        if (contains(choice.modelID, selectionID) || contains(selectionID, choice.modelID)
+            || contains(sid, selectionID) || contains(selectionID, sid))
+            return choice.displayLabel();
+    }
+    return selectionID;
+}
+
+std::pair<std::optional<QString>, std::optional<QString>> VantrelChatViewModel::resolvedSessionModelIdentity(
+    const QString &selectionID) const
+{
+    const QString normalized = normalizedSelectionID(selectionID);
+    if (normalized == defaultModelSelectionID)
+        return {std::nullopt, std::nullopt};
+    for (const auto &choice : m_modelChoices) {
+        if (choice.selectionID() == normalized)
+            return {choice.modelID, nonBlankTrimmed(choice.provider)};
+    }
+    return {normalized, std::nullopt};
+}
+
+void VantrelChatViewModel::updateCurrentSessionModel(const std::optional<QString> &modelID,
+                                                     const std::optional<QString> &modelProvider,
+                                                     const QString &sessionKey, bool syncSelection)
+{
+    QList<VantrelChatSessionEntry> sessions = m_sessions;
+    bool found = false;
+    for (auto &entry : sessions) {
+        if (entry.key == sessionKey) {
+            entry.model = modelID;
+            entry.modelProvider = modelProvider;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        VantrelChatSessionEntry entry;
+        entry.key = sessionKey;
+        entry.model = modelID;
+        entry.modelProvider = modelProvider;
+        sessions.append(std::move(entry));
+    }
+    setSessions(sessions);
+    if (syncSelection)
+        syncSelectedModel();
+}
+
+void VantrelChatViewModel::beginModelPatch(const QString &sessionKey)
+{
+    m_inFlightModelPatchCountsBySession[sessionKey] += 1;
+}
+
+void VantrelChatViewModel::endModelPatch(const QString &sessionKey)
+{
+    auto it = m_inFlightModelPatchCountsBySession.find(sessionKey);
+    if (it != m_inFlightModelPatchCountsBySession.end() && it->second >= 2) {
+        it->second -= 1;
+        return;
+    }
+    if (it != m_inFlightModelPatchCountsBySession.end())
+        m_inFlightModelPatchCountsBySession.erase(it);
+    const auto waiters = m_modelPatchWaitersBySession.find(sessionKey);
+    if (waiters == m_modelPatchWaitersBySession.end())
+        return;
+    QPointer<ChatSignalGate> gate = waiters->second;
+    m_modelPatchWaitersBySession.erase(waiters);
+    if (gate) {
+        gate->open(); // resumes the waiters in arrival order
+        gate->deleteLater();
+    }
+}
+
+QCoro::Task<void> VantrelChatViewModel::waitForPendingModelPatches(QString sessionKey)
+{
+    if (!m_inFlightModelPatchCountsBySession.count(sessionKey))
+        co_return;
+    auto &gate = m_modelPatchWaitersBySession[sessionKey];
+    if (!gate)
+        gate = new ChatSignalGate(this);
+    QPointer<ChatSignalGate> waitOn = gate;
+    co_await qCoro(waitOn.data(), &ChatSignalGate::opened);
+}
+
+QCoro::Task<void> VantrelChatViewModel::performSelectModel(QString selectionID)
+{
+    QPointer<VantrelChatViewModel> self(this);
+    auto transport = m_transport;
+    const QString next = normalizedSelectionID(selectionID);
+    if (next == m_modelSelectionID)
+        co_return;
+    const QString key = m_sessionKey;
+    const QString previous = m_modelSelectionID;
+    std::optional<quint64> previousRequest;
+    if (auto it = m_latestModelSelectionRequestIDsBySession.find(key);
+        it != m_latestModelSelectionRequestIDsBySession.end())
+        previousRequest = it->second;
+    const quint64 request = ++m_nextModelSelectionRequestID;
+    const std::optional<QString> model =
+        next == defaultModelSelectionID ? std::nullopt : std::optional<QString>(next);
+
+    m_latestModelSelectionRequestIDsBySession[key] = request;
+    m_latestModelSelectionIDsBySession[key] = next;
+    beginModelPatch(key);
+    setModelSelectionID(next);
+    setErrorText(std::nullopt);
+
+    std::exception_ptr error;
+    try {
+        co_await transport->setSessionModel(key, model);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const bool stillLatest = m_latestModelSelectionRequestIDsBySession[key] == request;
+    if (!error) {
+        m_lastSuccessfulModelSelectionIDsBySession[key] = next;
+        if (stillLatest) {
+            const auto [modelID, provider] = resolvedSessionModelIdentity(next);
+            updateCurrentSessionModel(modelID, provider, key, true);
+        }
+    } else if (stillLatest) {
+        m_latestModelSelectionIDsBySession[key] = previous;
+        if (previousRequest)
+            m_latestModelSelectionRequestIDsBySession[key] = *previousRequest;
+        else
+            m_latestModelSelectionRequestIDsBySession.erase(key);
+        if (m_lastSuccessfulModelSelectionIDsBySession.count(key)
+            && m_lastSuccessfulModelSelectionIDsBySession[key] == previous) {
+            const auto [modelID, provider] = resolvedSessionModelIdentity(previous);
+            updateCurrentSessionModel(modelID, provider, key, key == m_sessionKey);
+        }
+        if (key == m_sessionKey) {
+            setModelSelectionID(previous);
+            const QString description = describeChatError(error);
+            setErrorText(description);
+            chatLog().error(QStringLiteral("sessions.patch(model) failed"), {{QStringLiteral("error"), description}});
+        }
+    }
+    endModelPatch(key);
+}
+
+QCoro::Task<void> VantrelChatViewModel::performSelectThinkingLevel(QString level)
+{
+    QPointer<VantrelChatViewModel> self(this);
+    auto transport = m_transport;
+    QString next = level.trimmed().toLower();
+    if (!thinkingLevels.contains(next))
+        next = QStringLiteral("off");
+    if (next == m_thinkingLevel)
+        co_return;
+    const QString key = m_sessionKey;
+    setThinkingLevel(next);
+    if (m_onThinkingLevelChanged)
+        m_onThinkingLevelChanged(next);
+    const quint64 request = ++m_nextThinkingSelectionRequestID;
+    m_latestThinkingSelectionRequestIDsBySession[key] = request;
+    m_latestThinkingLevelsBySession[key] = next;
+
+    try {
+        co_await transport->setSessionThinking(key, next);
+    } catch (...) {
+        co_return; // the local choice stays; the gateway keeps what it had
+    }
+    if (!self)
+        co_return;
+    if (m_latestThinkingSelectionRequestIDsBySession[key] == request)
+        co_return;
+    // An older patch may land after a newer one: make the gateway end on the latest choice.
+    const auto latest = m_latestThinkingLevelsBySession.find(key);
+    const QString target = latest == m_latestThinkingLevelsBySession.end() ? next : latest->second;
+    if (target == next)
+        co_return;
+    try {
+        co_await transport->setSessionThinking(key, target);
+    } catch (...) {
+    }
+}
+
+} // namespace vantrel::chat

@@ -1,0 +1,223 @@
+// The channel's keep-alive, tick watch, reconnect schedule and shutdown.
+
+#include "VantrelKit/Gateway/GatewayChannelActor.h"
+
+#include "VantrelKit/Async/AsyncRace.h"
+
+namespace vantrel {
+
+QCoro::Task<bool> GatewayChannelActor::sleepMs(double ms, CancellationToken token)
+{
+    const double clamped = std::isfinite(ms) ? std::clamp(ms, 0.0, double(std::numeric_limits<int>::max())) : 0.0;
+    co_return co_await AsyncRace::sleep(std::chrono::milliseconds(qint64(clamped)), std::move(token));
+}
+
+void GatewayChannelActor::startWatchdog()
+{
+    if (m_watchdogToken)
+        m_watchdogToken->cancel();
+    m_watchdogToken = m_lifetime.child();
+    watchdogLoop(*m_watchdogToken);
+}
+
+QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
+{
+    QPointer<GatewayChannelActor> self(this);
+    while (true) {
+        if (!co_await sleepMs(m_timings.watchdogIntervalSeconds * 1000, token))
+            co_return;
+        if (!self || !m_alive || !m_shouldReconnect)
+            co_return;
+        if (m_reconnectPausedForAuthFailure || m_connected)
+            continue;
+        m_reconnectAttempts = 0;
+        m_backoffMs = m_timings.initialBackoffMs;
+        try {
+            co_await connect();
+        } catch (...) {
+            const auto error = std::current_exception();
+            if (!self || !m_alive)
+                co_return;
+            if (shouldPauseReconnectAfterAuthFailure(error)) {
+                m_reconnectPausedForAuthFailure = true;
+                m_logger.error(QStringLiteral("gateway watchdog reconnect paused for non-recoverable auth failure"),
+                               {{QStringLiteral("error"), GatewayErrors::describe(error)}});
+            } else {
+                m_logger.error(QStringLiteral("gateway watchdog reconnect failed"),
+                               {{QStringLiteral("error"), GatewayErrors::describe(wrap(error, QStringLiteral("gateway watchdog reconnect")))}});
+            }
+        }
+        if (!self || !m_alive)
+            co_return;
+    }
+}
+
+void GatewayChannelActor::startKeepalive()
+{
+    if (m_keepaliveToken)
+        m_keepaliveToken->cancel();
+    m_keepaliveToken = m_lifetime.child();
+    keepaliveLoop(*m_keepaliveToken);
+}
+
+QCoro::Task<void> GatewayChannelActor::keepaliveLoop(CancellationToken token)
+{
+    QPointer<GatewayChannelActor> self(this);
+    while (true) {
+        if (!co_await sleepMs(m_timings.keepaliveIntervalSeconds * 1000, token))
+            co_return;
+        if (!self || !m_alive || !m_shouldReconnect)
+            co_return;
+        if (m_connected && m_task) {
+            try {
+                co_await m_task.sendPing(token);
+            } catch (...) {
+                // A dead socket shows itself as a receive failure or a missed tick.
+            }
+            if (!self || !m_alive)
+                co_return;
+        }
+    }
+}
+
+void GatewayChannelActor::startTickWatch()
+{
+    if (m_tickToken)
+        m_tickToken->cancel();
+    m_tickToken = m_lifetime.child();
+    watchTicks(*m_tickToken);
+}
+
+QCoro::Task<void> GatewayChannelActor::watchTicks(CancellationToken token)
+{
+    QPointer<GatewayChannelActor> self(this);
+    const double interval = m_tickIntervalMs;
+    const double tolerance = 2 * interval;
+    while (true) {
+        if (!co_await sleepMs(tolerance, token))
+            co_return;
+        if (!self || !m_alive || !m_connected)
+            co_return;
+        if (m_lastTickMs && double(m_clock.elapsed() - *m_lastTickMs) > tolerance) {
+            m_logger.error(QStringLiteral("gateway tick missed; reconnecting"));
+            m_connected = false;
+            failPending(std::make_exception_ptr(
+                GatewayTransportError::gateway(4, QStringLiteral("gateway tick missed; reconnecting"))));
+            scheduleReconnect();
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<void> GatewayChannelActor::handleReceiveFailure(std::exception_ptr error)
+{
+    QPointer<GatewayChannelActor> self(this);
+    const auto wrapped = wrap(error, QStringLiteral("gateway receive"));
+    const QString description = GatewayErrors::describe(wrapped);
+    m_logger.error(QStringLiteral("gateway ws receive failed"), {{QStringLiteral("error"), description}});
+    m_connected = false;
+    if (m_keepaliveToken) {
+        m_keepaliveToken->cancel();
+        m_keepaliveToken.reset();
+    }
+    if (m_disconnectHandler) {
+        const DisconnectHandler handler = m_disconnectHandler;
+        co_await handler(QStringLiteral("receive failed: ") + description);
+        if (!self || !m_alive)
+            co_return;
+    }
+    failPending(wrapped);
+    scheduleReconnect();
+}
+
+void GatewayChannelActor::scheduleReconnect()
+{
+    // One schedule at a time: concurrent triggers would only share its counters anyway.
+    if (m_reconnectRunning)
+        return;
+    reconnectLoop();
+}
+
+QCoro::Task<void> GatewayChannelActor::reconnectLoop()
+{
+    QPointer<GatewayChannelActor> self(this);
+    m_reconnectRunning = true;
+    const CancellationToken token = m_lifetime;
+    while (true) {
+        if (!m_shouldReconnect || m_reconnectPausedForAuthFailure)
+            break;
+        ++m_reconnectAttempts;
+        if (m_reconnectAttempts > m_timings.maxReconnectAttempts) {
+            m_logger.error(QStringLiteral("gateway reconnect: exhausted attempts, giving up"),
+                           {{QStringLiteral("attempts"), m_timings.maxReconnectAttempts}});
+            break;
+        }
+        const double delay = m_backoffMs;
+        m_backoffMs = std::min(2 * delay, m_timings.maxBackoffMs);
+        m_logger.info(QStringLiteral("gateway reconnect attempt"),
+                      {{QStringLiteral("attempt"), m_reconnectAttempts},
+                       {QStringLiteral("of"), m_timings.maxReconnectAttempts},
+                       {QStringLiteral("inSeconds"), delay / 1000}});
+        if (!co_await sleepMs(delay, token) || !self || !m_alive)
+            co_return;
+        if (!m_shouldReconnect || m_reconnectPausedForAuthFailure)
+            break;
+        try {
+            co_await connect();
+            if (!self || !m_alive)
+                co_return;
+            break;
+        } catch (...) {
+            const auto error = std::current_exception();
+            if (!self || !m_alive)
+                co_return;
+            if (shouldPauseReconnectAfterAuthFailure(error)) {
+                m_reconnectPausedForAuthFailure = true;
+                m_logger.error(QStringLiteral("gateway reconnect paused for non-recoverable auth failure"),
+                               {{QStringLiteral("error"), GatewayErrors::describe(error)}});
+                break;
+            }
+            m_logger.error(QStringLiteral("gateway reconnect failed"),
+                           {{QStringLiteral("error"), GatewayErrors::describe(wrap(error, QStringLiteral("gateway reconnect")))}});
+        }
+    }
+    m_reconnectRunning = false;
+}
+
+bool GatewayChannelActor::shouldPauseReconnectAfterAuthFailure(const std::exception_ptr &error) const
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayConnectAuthError &e) {
+        const auto code = e.detail();
+        if (!code)
+            return false;
+        if (e.isNonRecoverable())
+            return true;
+        return *code == GatewayConnectAuthDetailCode::authTokenMismatch && m_deviceTokenRetryBudgetUsed &&
+               !m_pendingDeviceTokenRetry;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<void> GatewayChannelActor::shutdown()
+{
+    m_shouldReconnect = false;
+    m_connected = false;
+    for (auto *token : {&m_watchdogToken, &m_tickToken, &m_keepaliveToken}) {
+        if (*token) {
+            (*token)->cancel();
+            token->reset();
+        }
+    }
+    if (m_task) {
+        m_task.cancel(1001);
+        m_task = WebSocketTaskBox();
+    }
+    failPending(shutdownError());
+    finishConnectWaiters(shutdownError());
+    co_return;
+}
+
+} // namespace vantrel

@@ -1,0 +1,228 @@
+// The channel's requests, responses and pushed events.
+
+#include "VantrelKit/Gateway/GatewayChannelActor.h"
+
+#include "VantrelProtocol/Json.h"
+
+#include <QTimer>
+#include <QUuid>
+
+#include <cmath>
+#include <limits>
+
+namespace vantrel {
+
+using protocol::AnyCodable;
+
+std::pair<QString, QByteArray> GatewayChannelActor::encodeRequest(const QString &method,
+                                                                  const std::optional<AnyCodable::Object> &params,
+                                                                  const QString &kind)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    AnyCodable::Object frame{{QStringLiteral("type"), QStringLiteral("req")},
+                             {QStringLiteral("id"), id},
+                             {QStringLiteral("method"), method}};
+    if (params)
+        frame[QStringLiteral("params")] = *params;
+    protocol::JsonError error;
+    const auto bytes = protocol::Json::serialize(AnyCodable(frame), protocol::Json::Format::Compact, &error);
+    if (!bytes) {
+        m_logger.error(QStringLiteral("gateway encode failed"),
+                       {{QStringLiteral("kind"), kind}, {QStringLiteral("method"), method}, {QStringLiteral("error"), error.message}});
+        throw GatewayTransportError(QStringLiteral("Encoding"), 0, error.message);
+    }
+    return {id, *bytes};
+}
+
+QCoro::Task<QByteArray> GatewayChannelActor::request(QString method, std::optional<AnyCodable::Object> params,
+                                                     std::optional<double> timeoutMs)
+{
+    QPointer<GatewayChannelActor> self(this);
+    try {
+        co_await connect();
+    } catch (...) {
+        std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
+    }
+    if (!self || !m_alive)
+        std::rethrow_exception(shutdownError());
+    const auto [id, bytes] = encodeRequest(method, params, QStringLiteral("request"));
+    // A negative or non-finite limit from a caller falls back to the default.
+    double limit = timeoutMs.value_or(m_timings.defaultRequestTimeoutMs);
+    if (!std::isfinite(limit) || limit < 0)
+        limit = m_timings.defaultRequestTimeoutMs;
+
+    auto promise = FramePromise::create();
+    m_pending[id] = promise;
+    const int delay = int(std::min<double>(limit, std::numeric_limits<int>::max()));
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, id = id, limit] { timeoutRequest(id, limit); });
+    if (m_task) {
+        try {
+            m_task.send(bytes);
+        } catch (...) {
+            const auto error = GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway send ") + method);
+            const auto it = m_pending.find(id);
+            std::shared_ptr<FramePromise> removed;
+            if (it != m_pending.end()) {
+                removed = it->second;
+                m_pending.erase(it);
+            }
+            m_connected = false;
+            m_task.cancel(1001);
+            scheduleReconnect();
+            if (removed)
+                removed->reject(error);
+        }
+    }
+
+    const protocol::GatewayFrame frame = co_await promise->wait();
+    const protocol::ResponseFrame *response = frame.res();
+    if (!response)
+        throw GatewayTransportError::gateway(2, QStringLiteral("unexpected frame"));
+    if (response->ok) {
+        if (!response->payload)
+            co_return QByteArray();
+        protocol::JsonError error;
+        const auto payload = protocol::Json::serialize(*response->payload, protocol::Json::Format::Compact, &error);
+        if (!payload)
+            throw GatewayTransportError(QStringLiteral("Encoding"), 0, error.message);
+        co_return *payload;
+    }
+    std::optional<QString> code;
+    std::optional<QString> message;
+    std::optional<AnyCodable::Object> details;
+    if (response->error) {
+        details = *response->error;
+        if (const auto it = response->error->find(QStringLiteral("code")); it != response->error->end() && it->second.isString())
+            code = it->second.asString();
+        if (const auto it = response->error->find(QStringLiteral("message"));
+            it != response->error->end() && it->second.isString())
+            message = it->second.asString();
+    }
+    throw GatewayResponseError(method, code, message, details);
+}
+
+QCoro::Task<void> GatewayChannelActor::send(QString method, std::optional<AnyCodable::Object> params)
+{
+    QPointer<GatewayChannelActor> self(this);
+    try {
+        co_await connect();
+    } catch (...) {
+        std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
+    }
+    if (!self || !m_alive)
+        std::rethrow_exception(shutdownError());
+    const auto [id, bytes] = encodeRequest(method, params, QStringLiteral("send"));
+    if (!m_task)
+        throw GatewayTransportError::gateway(5, QStringLiteral("gateway socket unavailable"));
+    try {
+        m_task.send(bytes);
+    } catch (...) {
+        const auto error = GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway send ") + method);
+        m_connected = false;
+        m_task.cancel(1001);
+        scheduleReconnect();
+        std::rethrow_exception(error);
+    }
+}
+
+void GatewayChannelActor::timeoutRequest(const QString &id, double timeoutMs)
+{
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return;
+    auto promise = it->second;
+    m_pending.erase(it);
+    promise->reject(GatewayTransportError::gateway(
+        5, QStringLiteral("gateway request timed out after %1ms").arg(qint64(timeoutMs))));
+}
+
+void GatewayChannelActor::failPending(const std::exception_ptr &error)
+{
+    auto pending = std::exchange(m_pending, {});
+    for (auto &[id, promise] : pending)
+        promise->reject(error);
+}
+
+void GatewayChannelActor::listen()
+{
+    if (!m_task)
+        return;
+    receiveLoop(m_task, m_lifetime);
+}
+
+QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, CancellationToken token)
+{
+    QPointer<GatewayChannelActor> self(this);
+    while (true) {
+        WebSocketMessage message;
+        std::exception_ptr error;
+        try {
+            message = co_await task.receive(token);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            // A socket that a newer connect replaced says nothing about the current link.
+            if (self && m_alive && !token.isCancelled() && task == m_task)
+                co_await handleReceiveFailure(error);
+            co_return;
+        }
+        if (!self || !m_alive || !(task == m_task))
+            co_return;
+        co_await handle(std::move(message));
+        if (!self || !m_alive)
+            co_return;
+    }
+}
+
+QCoro::Task<void> GatewayChannelActor::handle(WebSocketMessage message)
+{
+    QPointer<GatewayChannelActor> self(this);
+    auto frame = protocol::GatewayFrame::fromJsonText(message.data);
+    if (!frame) {
+        m_logger.error(QStringLiteral("gateway decode failed"));
+        co_return;
+    }
+    if (const auto *response = frame->res()) {
+        const auto it = m_pending.find(response->id);
+        if (it == m_pending.end())
+            co_return;
+        auto promise = it->second;
+        m_pending.erase(it);
+        promise->resolve(*frame);
+        co_return;
+    }
+    const auto *event = frame->event();
+    if (!event || event->event == QLatin1String("connect.challenge"))
+        co_return;
+    if (event->seq) {
+        const qint64 seq = *event->seq;
+        // lastSeq + 1 cannot overflow: at the top of the range nothing can be missing.
+        if (m_lastSeq && *m_lastSeq < std::numeric_limits<qint64>::max() && *m_lastSeq + 1 < seq && m_pushHandler) {
+            co_await deliverPush(GatewayPush::seqGap(*m_lastSeq + 1, seq));
+            if (!self || !m_alive)
+                co_return;
+        }
+        m_lastSeq = seq;
+    }
+    if (event->event == QLatin1String("tick"))
+        m_lastTickMs = m_clock.elapsed();
+    if (m_pushHandler)
+        co_await deliverPush(GatewayPush::event(*event));
+}
+
+QCoro::Task<void> GatewayChannelActor::deliverPush(GatewayPush push)
+{
+    if (!m_pushHandler)
+        co_return;
+    // The handler is a member: copy it so that it stays valid while it runs.
+    const PushHandler handler = m_pushHandler;
+    try {
+        co_await handler(std::move(push));
+    } catch (...) {
+        Logger::make(QStringLiteral("gateway"))
+            .error(QStringLiteral("gateway push handler failed"), {{QStringLiteral("error"), GatewayErrors::describe(std::current_exception())}});
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,155 @@
+#include "VantrelKit/Gateway/GatewayErrors.h"
+
+#include "VantrelKit/Async/CancellationToken.h"
+
+namespace vantrel {
+
+namespace {
+
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+GatewayConnectAuthError::GatewayConnectAuthError(const QString &message, const std::optional<QString> &detailCodeRaw,
+                                                 bool canRetryWithDeviceToken,
+                                                 const std::optional<QString> &recommendedNextStepRaw)
+    : m_message(trimmedOrNone(message).value_or(QStringLiteral("gateway connect failed")))
+    , m_detailCodeRaw(trimmedOrNone(detailCodeRaw))
+    , m_recommendedNextStepRaw(trimmedOrNone(recommendedNextStepRaw))
+    , m_canRetryWithDeviceToken(canRetryWithDeviceToken)
+{
+    setWhat(m_message);
+}
+
+std::optional<GatewayConnectAuthDetailCode> GatewayConnectAuthError::detail() const
+{
+    return m_detailCodeRaw ? GatewayErrors::parseDetailCode(*m_detailCodeRaw) : std::nullopt;
+}
+
+std::optional<GatewayConnectRecoveryNextStep> GatewayConnectAuthError::recommendedNextStep() const
+{
+    return m_recommendedNextStepRaw ? GatewayErrors::parseNextStep(*m_recommendedNextStepRaw) : std::nullopt;
+}
+
+bool GatewayConnectAuthError::isNonRecoverable() const
+{
+    using C = GatewayConnectAuthDetailCode;
+    const auto code = detail();
+    if (!code)
+        return false;
+    switch (*code) {
+    case C::authBootstrapTokenInvalid:
+    case C::authTokenMissing:
+    case C::authTokenNotConfigured:
+    case C::authPasswordMissing:
+    case C::authPasswordMismatch:
+    case C::authPasswordNotConfigured:
+    case C::authRateLimited:
+    case C::pairingRequired:
+    case C::controlUiDeviceIdentityRequired:
+    case C::deviceIdentityRequired:
+        return true;
+    default:
+        return false;
+    }
+}
+
+GatewayResponseError::GatewayResponseError(const QString &method, const std::optional<QString> &code,
+                                           const std::optional<QString> &message,
+                                           const std::optional<protocol::AnyCodable::Object> &details)
+    : m_method(method)
+    , m_code(trimmedOrNone(code).value_or(QStringLiteral("GATEWAY_ERROR")))
+    , m_message(trimmedOrNone(message).value_or(QStringLiteral("gateway error")))
+    , m_details(details.value_or(protocol::AnyCodable::Object()))
+{
+    setWhat(GatewayResponseError::message());
+}
+
+QString GatewayResponseError::message() const
+{
+    if (m_code == QLatin1String("GATEWAY_ERROR"))
+        return m_method + QStringLiteral(": ") + m_message;
+    return m_method + QStringLiteral(": [") + m_code + QStringLiteral("] ") + m_message;
+}
+
+GatewayDecodingError::GatewayDecodingError(const QString &method, const QString &message)
+    : m_method(method), m_message(message)
+{
+    setWhat(GatewayDecodingError::message());
+}
+
+GatewayTransportError::GatewayTransportError(const QString &domain, int code, const QString &description)
+    : m_domain(domain), m_code(code), m_description(description)
+{
+    setWhat(description);
+}
+
+GatewayTransportError GatewayTransportError::gateway(int code, const QString &description)
+{
+    return GatewayTransportError(QString::fromLatin1(gatewayDomain), code, description);
+}
+
+namespace GatewayErrors {
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayError &e) {
+        return e.message();
+    } catch (const CancelledError &) {
+        return QString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+std::exception_ptr wrap(const std::exception_ptr &error, const QString &context)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayConnectAuthError &) {
+        return error;
+    } catch (const GatewayResponseError &) {
+        return error;
+    } catch (const GatewayDecodingError &) {
+        return error;
+    } catch (const GatewayTransportError &e) {
+        const bool socket = e.domain() == QLatin1String(GatewayTransportError::socketDomain);
+        const QString text = e.description().isEmpty() ? (socket ? QStringLiteral("cancelled") : QStringLiteral("unknown"))
+                                                        : e.description();
+        return std::make_exception_ptr(GatewayTransportError(e.domain(), e.code(), context + QStringLiteral(": ") + text));
+    } catch (const CancelledError &) {
+        return std::make_exception_ptr(
+            GatewayTransportError(QStringLiteral("Cancellation"), 0, context + QStringLiteral(": cancelled")));
+    } catch (...) {
+        QString text = describe(error);
+        if (text.isEmpty())
+            text = QStringLiteral("unknown");
+        return std::make_exception_ptr(
+            GatewayTransportError(QStringLiteral("Error"), 0, context + QStringLiteral(": ") + text));
+    }
+}
+
+std::optional<GatewayConnectAuthDetailCode> parseDetailCode(const QString &raw)
+{
+    return protocol::enumFromRaw<GatewayConnectAuthDetailCode>(raw);
+}
+
+std::optional<GatewayConnectRecoveryNextStep> parseNextStep(const QString &raw)
+{
+    return protocol::enumFromRaw<GatewayConnectRecoveryNextStep>(raw);
+}
+
+} // namespace GatewayErrors
+} // namespace vantrel

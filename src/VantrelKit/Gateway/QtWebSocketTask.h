@@ -1,0 +1,39 @@
+#pragma once
+// The WebSocket task and session over Qt WebSockets (the channel's default).
+
+#include "VantrelKit/Gateway/WebSocketTasking.h"
+
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+namespace vantrel {
+
+class QtWebSocketTask : public WebSocketTasking
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 maxMessageBytes = 16 * 1024 * 1024;
+
+    explicit QtWebSocketTask(const QUrl &url, QObject *parent = nullptr);
+
+    State state() const override { return m_state; }
+    void resume() override;
+    void cancel(int closeCode, const QByteArray &reason = {}) override;
+    void send(const QByteArray &bytes) override;
+    void sendPing() override;
+
+    QWebSocket &socket() { return m_socket; }
+
+private:
+    QUrl m_url;
+    QWebSocket m_socket;
+    State m_state = State::suspended;
+};
+
+class QtWebSocketSession : public WebSocketSessioning
+{
+public:
+    WebSocketTaskBox makeWebSocketTask(const QUrl &url) override;
+};
+
+} // namespace vantrel

@@ -1,0 +1,95 @@
+#pragma once
+// The small WebSocket interface the gateway channel is written against.
+//
+// A task is one socket. Implementations push what the socket delivers into the base class
+// (deliver/fail/ponged); the base keeps an inbox so that receive() hands out messages one
+// at a time, in order, whenever the reader asks. A waiting receive() ends with
+// CancelledError when its token is cancelled, which the channel's time limits rely on.
+
+#include "VantrelKit/Async/CancellationToken.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QUrl>
+
+#include <deque>
+#include <memory>
+
+namespace vantrel {
+
+struct WebSocketMessage
+{
+    QByteArray data;
+    bool binary = true;
+};
+
+class WebSocketTasking : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { suspended, running, canceling, completed };
+
+    virtual State state() const = 0;
+    virtual void resume() = 0;
+    virtual void cancel(int closeCode, const QByteArray &reason = {}) = 0;
+    // Hands one binary message to the socket; throws GatewayTransportError when it cannot.
+    virtual void send(const QByteArray &bytes) = 0;
+    virtual void sendPing() = 0;
+
+    // The next message; throws the socket's failure once the inbox is empty.
+    QCoro::Task<WebSocketMessage> receive(CancellationToken token);
+    // Sends a ping and waits for its pong; throws when the socket fails first.
+    QCoro::Task<void> ping(CancellationToken token);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void deliver(WebSocketMessage message);
+    void fail(const GatewayTransportError &error);
+    void ponged();
+
+private:
+    std::deque<WebSocketMessage> m_inbox;
+    std::optional<GatewayTransportError> m_failure;
+    quint64 m_pongs = 0;
+};
+
+// Owns one task; copies share it. The task is deleted from the event loop, never from inside
+// one of its own signals.
+class WebSocketTaskBox
+{
+public:
+    WebSocketTaskBox() = default;
+    explicit WebSocketTaskBox(WebSocketTasking *task);
+
+    explicit operator bool() const { return bool(m_task); }
+    bool operator==(const WebSocketTaskBox &other) const { return m_task == other.m_task; }
+    WebSocketTasking *task() const { return m_task.get(); }
+
+    WebSocketTasking::State state() const { return m_task->state(); }
+    void resume() { m_task->resume(); }
+    void cancel(int closeCode, const QByteArray &reason = {}) { m_task->cancel(closeCode, reason); }
+    void send(const QByteArray &bytes) { m_task->send(bytes); }
+    QCoro::Task<WebSocketMessage> receive(CancellationToken token);
+    QCoro::Task<void> sendPing(CancellationToken token);
+
+private:
+    std::shared_ptr<WebSocketTasking> m_task;
+};
+
+class WebSocketSessioning
+{
+public:
+    virtual ~WebSocketSessioning() = default;
+    // A new socket for the URL, not yet started.
+    virtual WebSocketTaskBox makeWebSocketTask(const QUrl &url) = 0;
+};
+
+struct WebSocketSessionBox
+{
+    std::shared_ptr<WebSocketSessioning> session;
+};
+
+} // namespace vantrel

@@ -196,7 +196,11 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     DeepLinkAgentTurn turn;
     turn.message = message;
     const QString givenSession = link.sessionKey.value_or(QString()).trimmed();
-    turn.sessionKey = givenSession.isEmpty() ? co_await environment->mainSessionKey(mainSessionKeyTimeoutMs) : givenSession;
+    // Not a conditional expression: g++ 12 miscompiles co_await inside one.
+    if (givenSession.isEmpty())
+        turn.sessionKey = co_await environment->mainSessionKey(mainSessionKeyTimeoutMs);
+    else
+        turn.sessionKey = givenSession;
     const QString thinking = link.thinking.value_or(QString()).trimmed();
     if (!thinking.isEmpty())
         turn.thinking = thinking;

@@ -6,7 +6,7 @@
 #include "DeepLinkHandler.h"
 #include "GlobalHotkey.h"
 #include "NotificationManager.h"
-#include "StatusItemController.h"
+#include "StatusItemHooks.h"
 #include "TerminationSignalWatcher.h"
 
 #include "Vantrel/Logging/AppLogBackend.h"
@@ -88,16 +88,16 @@ VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
     m_delegate = std::make_unique<AppDelegate>(std::move(deps));
 
     QPointer<AppDelegate> delegate(m_delegate.get());
-    StatusItemController::Hooks hooks;
+    StatusItemHooks::Hooks hooks;
     hooks.toggleChatPanel = [delegate] {
         if (delegate)
             delegate->toggleChatPanel();
     };
     hooks.closeChatPanel = [services] { services->closeChatPanel(); };
     hooks.isChatPanelOpen = [services] { return services->hasVisibleWindow(); };
-    m_statusItem = new StatusItemController(&state, std::move(hooks), this);
+    m_statusItem = new StatusItemHooks(&state, std::move(hooks), this);
 
-    QPointer<StatusItemController> tray(m_statusItem);
+    QPointer<StatusItemHooks> tray(m_statusItem);
     NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(), [tray](const QString &title, const QString &body) {
         return tray && tray->showMessage(title, body);
     });

@@ -14,7 +14,7 @@ namespace vantrel {
 
 class AppDelegate;
 class AppLifecycleServices;
-class StatusItemController;
+class StatusItemHooks;
 
 class VantrelApp : public QObject
 {
@@ -35,7 +35,7 @@ public:
     void start();
 
     AppDelegate &delegate() const { return *m_delegate; }
-    StatusItemController &statusItem() const { return *m_statusItem; }
+    StatusItemHooks &statusItem() const { return *m_statusItem; }
     // Where the status menu component plugs in its menu.
     void setStatusMenu(QMenu *menu);
 
@@ -45,7 +45,7 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<AppDelegate> m_delegate;
-    StatusItemController *m_statusItem = nullptr;
+    StatusItemHooks *m_statusItem = nullptr;
     std::shared_ptr<AppLifecycleServices> m_services;
     bool m_terminated = false;
 };

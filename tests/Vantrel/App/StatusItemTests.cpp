@@ -1,4 +1,4 @@
-#include "Vantrel/App/StatusItemController.h"
+#include "Vantrel/App/StatusItemHooks.h"
 #include "Vantrel/App/StatusItemState.h"
 
 #include "AppStateTestSupport.h"
@@ -34,7 +34,7 @@ TEST(StatusItemState, SleepingAndDisabledLook)
     }
 }
 
-TEST(StatusItemController, ClicksPanelsAndTheDisabledLook)
+TEST(StatusItemHooks, ClicksPanelsAndTheDisabledLook)
 {
     vantrel::test::IsolatedEnvironment env;
     vantrel::test::StateFixture fixture;
@@ -43,7 +43,7 @@ TEST(StatusItemController, ClicksPanelsAndTheDisabledLook)
     int toggles = 0;
     int closes = 0;
     bool panelOpen = true;
-    StatusItemController item(state.get(), {[&] { ++toggles; }, [&] { ++closes; }, [&] { return panelOpen; }});
+    StatusItemHooks item(state.get(), {[&] { ++toggles; }, [&] { ++closes; }, [&] { return panelOpen; }});
     EXPECT_TRUE(item.appearsDisabled()); // control channel not connected yet
     item.setControlChannelConnected(true);
     EXPECT_FALSE(item.appearsDisabled());

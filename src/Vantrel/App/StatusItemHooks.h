@@ -22,7 +22,7 @@ namespace vantrel {
 
 class AppState;
 
-class StatusItemController : public QObject
+class StatusItemHooks : public QObject
 {
     Q_OBJECT
 public:
@@ -33,8 +33,8 @@ public:
         std::function<bool()> isChatPanelOpen;
     };
 
-    StatusItemController(AppState *state, Hooks hooks, QObject *parent = nullptr);
-    ~StatusItemController() override;
+    StatusItemHooks(AppState *state, Hooks hooks, QObject *parent = nullptr);
+    ~StatusItemHooks() override;
 
     // The status menu; owned by the caller. Opening and closing it keeps isMenuPresented.
     void setMenu(QMenu *menu);

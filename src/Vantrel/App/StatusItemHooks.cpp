@@ -1,4 +1,4 @@
-#include "StatusItemController.h"
+#include "StatusItemHooks.h"
 
 #include "AppState.h"
 
@@ -38,7 +38,7 @@ QIcon critterIcon(bool disabled)
 
 } // namespace
 
-StatusItemController::StatusItemController(AppState *state, Hooks hooks, QObject *parent)
+StatusItemHooks::StatusItemHooks(AppState *state, Hooks hooks, QObject *parent)
     : QObject(parent), m_state(state), m_hooks(std::move(hooks))
 {
     m_tray = new QSystemTrayIcon(this);
@@ -50,15 +50,15 @@ StatusItemController::StatusItemController(AppState *state, Hooks hooks, QObject
             rightClick();
     });
     if (state) {
-        connect(state, &AppState::isPausedChanged, this, &StatusItemController::refreshDisabledLook);
-        connect(state, &AppState::connectionModeChanged, this, &StatusItemController::refreshDisabledLook);
+        connect(state, &AppState::isPausedChanged, this, &StatusItemHooks::refreshDisabledLook);
+        connect(state, &AppState::connectionModeChanged, this, &StatusItemHooks::refreshDisabledLook);
     }
     refreshDisabledLook();
 }
 
-StatusItemController::~StatusItemController() = default;
+StatusItemHooks::~StatusItemHooks() = default;
 
-void StatusItemController::setMenu(QMenu *menu)
+void StatusItemHooks::setMenu(QMenu *menu)
 {
     if (m_menu)
         disconnect(m_menu, nullptr, this, nullptr);
@@ -76,17 +76,17 @@ void StatusItemController::setMenu(QMenu *menu)
     }
 }
 
-void StatusItemController::show()
+void StatusItemHooks::show()
 {
     m_tray->show();
 }
 
-bool StatusItemController::isVisible() const
+bool StatusItemHooks::isVisible() const
 {
     return m_tray->isVisible();
 }
 
-StatusItemState::Inputs StatusItemController::inputs() const
+StatusItemState::Inputs StatusItemHooks::inputs() const
 {
     StatusItemState::Inputs in;
     if (m_state) {
@@ -98,19 +98,19 @@ StatusItemState::Inputs StatusItemController::inputs() const
     return in;
 }
 
-void StatusItemController::setControlChannelConnected(bool connected)
+void StatusItemHooks::setControlChannelConnected(bool connected)
 {
     m_controlConnected = connected;
     refreshDisabledLook();
 }
 
-void StatusItemController::setLocalGatewayDown(bool down)
+void StatusItemHooks::setLocalGatewayDown(bool down)
 {
     m_localGatewayDown = down;
     refreshDisabledLook();
 }
 
-void StatusItemController::refreshDisabledLook()
+void StatusItemHooks::refreshDisabledLook()
 {
     const bool disabled = StatusItemState::appearsDisabled(inputs());
     if (disabled == m_appearsDisabled && !m_tray->icon().isNull())
@@ -120,12 +120,12 @@ void StatusItemController::refreshDisabledLook()
     Q_EMIT appearanceChanged();
 }
 
-void StatusItemController::updateStatusHighlight()
+void StatusItemHooks::updateStatusHighlight()
 {
     m_tray->setToolTip(m_isPanelVisible ? QStringLiteral("Vantrel — chat open") : QStringLiteral("Vantrel"));
 }
 
-void StatusItemController::chatPanelVisibilityChanged(bool visible)
+void StatusItemHooks::chatPanelVisibilityChanged(bool visible)
 {
     m_isPanelVisible = visible;
     if (visible && m_state)
@@ -133,13 +133,13 @@ void StatusItemController::chatPanelVisibilityChanged(bool visible)
     updateStatusHighlight();
 }
 
-void StatusItemController::canvasPanelVisibilityChanged(bool visible)
+void StatusItemHooks::canvasPanelVisibilityChanged(bool visible)
 {
     if (m_state)
         m_state->setCanvasPanelVisible(visible);
 }
 
-std::optional<QRect> StatusItemController::statusButtonScreenRect() const
+std::optional<QRect> StatusItemHooks::statusButtonScreenRect() const
 {
     const QRect rect = m_tray->geometry();
     if (rect.isEmpty())
@@ -147,7 +147,7 @@ std::optional<QRect> StatusItemController::statusButtonScreenRect() const
     return rect;
 }
 
-void StatusItemController::leftClick()
+void StatusItemHooks::leftClick()
 {
     if (m_menu && m_menu->isVisible())
         m_menu->hide();
@@ -156,7 +156,7 @@ void StatusItemController::leftClick()
         m_hooks.toggleChatPanel();
 }
 
-void StatusItemController::rightClick()
+void StatusItemHooks::rightClick()
 {
     // The tray opens its context menu itself; the open chat panel makes way for it.
     if (m_hooks.isChatPanelOpen && m_hooks.isChatPanelOpen() && m_hooks.closeChatPanel)
@@ -165,7 +165,7 @@ void StatusItemController::rightClick()
     updateStatusHighlight();
 }
 
-bool StatusItemController::showMessage(const QString &title, const QString &body)
+bool StatusItemHooks::showMessage(const QString &title, const QString &body)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages() || !m_tray->isVisible())
         return false;

@@ -247,9 +247,9 @@ CritterStatusLabel::Dot CritterStatusLabel::dot() const
     if (m_inputs.isSleeping || m_inputs.isPaused)
         return Dot::none;
     switch (m_inputs.gatewayStatus.kind) {
-    case GatewayProcessStatus::Kind::failed:
+    case MenuGatewayProcessStatus::Kind::failed:
         return Dot::failed;
-    case GatewayProcessStatus::Kind::stopped:
+    case MenuGatewayProcessStatus::Kind::stopped:
         return Dot::stopped;
     default:
         return Dot::none;

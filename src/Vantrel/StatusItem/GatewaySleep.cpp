@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process,
+bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const MenuGatewayProcessStatus &process,
                        const ControlChannelState &channel)
 {
     if (isPaused)
@@ -10,7 +10,7 @@ bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProc
     if (mode == MenuConnectionMode::unconfigured)
         return true;
     if (mode == MenuConnectionMode::local
-        && (process.kind == GatewayProcessStatus::Kind::stopped || process.kind == GatewayProcessStatus::Kind::failed))
+        && (process.kind == MenuGatewayProcessStatus::Kind::stopped || process.kind == MenuGatewayProcessStatus::Kind::failed))
         return true;
     return !channel.isConnected();
 }

@@ -3,12 +3,12 @@
 // when unconfigured; in local mode while the process is stopped or failed; otherwise while
 // the control channel is not connected.
 
-#include "Vantrel/StatusItem/GatewayProcessStatus.h"
+#include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 
 namespace vantrel {
 
-bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process,
+bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const MenuGatewayProcessStatus &process,
                        const ControlChannelState &channel);
 
 } // namespace vantrel

@@ -48,25 +48,25 @@ MenuRow::StatusLine MenuContent::healthStatus() const
         return {(main ? QStringLiteral("Main") : QStringLiteral("Other")) + QStringLiteral(" \u00b7 ") + current->label,
                 main ? C::accent : C::gray};
     }
-    const HealthSnapshot health = m_inputs->health();
+    const MenuHealthStatus health = m_inputs->health();
     const QString ageSuffix = health.lastSuccess
         ? QStringLiteral(" \u00b7 checked ") + age(*health.lastSuccess, m_inputs->now())
         : QString();
     C color = C::secondary;
     QString text;
     switch (health.state) {
-    case HealthSnapshot::State::pending:
+    case MenuHealthStatus::State::pending:
         text = QStringLiteral("Health pending");
         break;
-    case HealthSnapshot::State::healthy:
+    case MenuHealthStatus::State::healthy:
         text = QStringLiteral("Health ok") + ageSuffix;
         color = C::green;
         break;
-    case HealthSnapshot::State::linkingNeeded:
+    case MenuHealthStatus::State::linkingNeeded:
         text = QStringLiteral("Health: login required");
         color = C::red;
         break;
-    case HealthSnapshot::State::degraded:
+    case MenuHealthStatus::State::degraded:
         text = health.degradedSummary.value_or(health.degradedText) + ageSuffix;
         color = C::orange;
         break;

@@ -14,7 +14,7 @@
 
 namespace vantrel {
 
-struct HealthSnapshot
+struct MenuHealthStatus
 {
     enum class State { pending, healthy, linkingNeeded, degraded };
     State state = State::pending;
@@ -47,7 +47,7 @@ public:
     virtual bool voicePushToTalkEnabled() const = 0;
     virtual QString voiceWakeMicID() const = 0;
     virtual void setVoiceWakeMicName(const QString &name) = 0;
-    virtual HealthSnapshot health() const = 0;
+    virtual MenuHealthStatus health() const = 0;
     virtual int nodePairingPending() const = 0;
     virtual int nodePairingRepairs() const = 0;
     virtual int devicePairingPending() const = 0;

@@ -15,7 +15,7 @@ struct Rig
 CritterLabelInputs awake()
 {
     CritterLabelInputs in;
-    in.gatewayStatus.kind = GatewayProcessStatus::Kind::running;
+    in.gatewayStatus.kind = MenuGatewayProcessStatus::Kind::running;
     return in;
 }
 } // namespace
@@ -122,10 +122,10 @@ TEST(CritterStatusLabelTests, Dots)
     struct Case
     {
         bool unread, paused, sleeping;
-        GatewayProcessStatus::Kind status;
+        MenuGatewayProcessStatus::Kind status;
         CritterStatusLabel::Dot dot;
     };
-    using K = GatewayProcessStatus::Kind;
+    using K = MenuGatewayProcessStatus::Kind;
     using D = CritterStatusLabel::Dot;
     const Case cases[] = {
         {false, false, false, K::failed, D::failed},   {false, false, false, K::stopped, D::stopped},

@@ -88,7 +88,7 @@ TEST(IconStateTests, ActivityKindKeyedCoding)
 TEST(IconStateTests, GatewaySleeping)
 {
     using M = MenuConnectionMode;
-    using P = GatewayProcessStatus::Kind;
+    using P = MenuGatewayProcessStatus::Kind;
     using C = ControlChannelState::Kind;
     struct Case
     {

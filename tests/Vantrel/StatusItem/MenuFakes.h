@@ -288,7 +288,7 @@ public:
     bool pushToTalk = false;
     QString micID;
     QStringList micNames;
-    HealthSnapshot healthValue;
+    MenuHealthStatus healthValue;
     int nodePending = 0, nodeRepairs = 0, devicePending = 0, deviceRepairs = 0;
     bool updater = false, ready = false;
     QDateTime clock = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
@@ -302,7 +302,7 @@ public:
     bool voicePushToTalkEnabled() const override { return pushToTalk; }
     QString voiceWakeMicID() const override { return micID; }
     void setVoiceWakeMicName(const QString &name) override { micNames << name; }
-    HealthSnapshot health() const override { return healthValue; }
+    MenuHealthStatus health() const override { return healthValue; }
     int nodePairingPending() const override { return nodePending; }
     int nodePairingRepairs() const override { return nodeRepairs; }
     int devicePairingPending() const override { return devicePending; }

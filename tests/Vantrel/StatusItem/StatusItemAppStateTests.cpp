@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
 
 #include "../App/AppStateTestSupport.h"
@@ -14,7 +15,7 @@ TEST(StatusItemAppStateTests, LabelInputsFollowTheState)
     state->setConnectionMode(ConnectionMode::local);
     state->setIconOverride(QStringLiteral("otherEdit"));
     state->setHasUnreadMessage(true);
-    const GatewayProcessStatus running{GatewayProcessStatus::Kind::running, {}};
+    const MenuGatewayProcessStatus running{MenuGatewayProcessStatus::Kind::running, {}};
     const ControlChannelState connected{ControlChannelState::Kind::connected, {}};
     const auto busy = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
     auto in = StatusItemAppState::labelInputs(*state, running, connected, busy);
@@ -24,7 +25,7 @@ TEST(StatusItemAppStateTests, LabelInputsFollowTheState)
     EXPECT_EQ(in.animationsEnabled, state->iconAnimationsEnabled());
 
     state->setIconOverride(QStringLiteral("no such choice"));
-    in = StatusItemAppState::labelInputs(*state, {GatewayProcessStatus::Kind::stopped, {}}, connected, busy);
+    in = StatusItemAppState::labelInputs(*state, {MenuGatewayProcessStatus::Kind::stopped, {}}, connected, busy);
     EXPECT_EQ(in.iconState, busy);
     EXPECT_TRUE(in.isSleeping);
     EXPECT_FALSE(in.animationsEnabled);

@@ -6,13 +6,13 @@
 
 namespace vantrel {
 
-struct GatewayProcessStatus
+struct MenuGatewayProcessStatus
 {
     enum class Kind { stopped, starting, running, attachedExisting, failed };
     Kind kind = Kind::stopped;
     QString details; // running/attached details, or the failure text
 
-    friend bool operator==(const GatewayProcessStatus &, const GatewayProcessStatus &) = default;
+    friend bool operator==(const MenuGatewayProcessStatus &, const MenuGatewayProcessStatus &) = default;
 };
 
 } // namespace vantrel

@@ -96,8 +96,11 @@ GatewayConnection &GatewayConnection::shared()
     return *connection;
 }
 
-QCoro::Task<void> GatewayConnection::configure(GatewayEndpointConfig endpoint)
+// Takes a reference: g++ 12 destroys an aggregate argument of a coroutine twice when the
+// argument is built inside the co_await expression. Copied before the first suspension.
+QCoro::Task<void> GatewayConnection::configure(const GatewayEndpointConfig &endpointRef)
 {
+    const GatewayEndpointConfig endpoint = endpointRef;
     if (m_client && m_configured == endpoint)
         co_return;
     Channel old = std::move(m_client);
@@ -144,8 +147,10 @@ QCoro::Task<QByteArray> GatewayConnection::attempts(QString method, std::optiona
     for (std::size_t n = 0; n < count; ++n) {
         co_await backoffWait(n, cancel);
         try {
-            if (askProvider)
-                co_await configure(co_await m_provider());
+            if (askProvider) {
+                const GatewayEndpointConfig next = co_await m_provider();
+                co_await configure(next);
+            }
             Channel channel = m_client;
             if (!channel)
                 throw notConfigured();
@@ -260,7 +265,8 @@ QCoro::Task<protocol::AnyCodable> GatewayConnection::request(QString method, std
 
 QCoro::Task<void> GatewayConnection::refresh()
 {
-    co_await configure(co_await m_provider());
+    const GatewayEndpointConfig next = co_await m_provider();
+    co_await configure(next);
 }
 
 std::optional<GatewayAuthSource> GatewayConnection::authSource() const

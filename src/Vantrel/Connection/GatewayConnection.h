@@ -173,7 +173,7 @@ Q_SIGNALS:
 private:
     using Channel = std::shared_ptr<GatewayChannelActor>;
 
-    QCoro::Task<void> configure(GatewayEndpointConfig endpoint);
+    QCoro::Task<void> configure(const GatewayEndpointConfig &endpointRef);
     QCoro::Task<QByteArray> sendOn(Channel channel, QString method, std::optional<Object> params,
                                    std::optional<double> timeoutMs);
     QCoro::Task<QByteArray> attempts(QString method, std::optional<Object> params, std::optional<double> timeoutMs,

@@ -10,8 +10,15 @@
 namespace vantrel {
 
 // The endpoint a request is sent to.
+// Not an aggregate on purpose: g++ 12 can destroy an aggregate temporary twice when it
+// crosses a co_await, which corrupts the shared URL.
 struct GatewayEndpointConfig
 {
+    GatewayEndpointConfig() = default;
+    GatewayEndpointConfig(QUrl u, std::optional<QString> t, std::optional<QString> p)
+        : url(std::move(u)), token(std::move(t)), password(std::move(p))
+    {
+    }
     QUrl url;
     std::optional<QString> token;
     std::optional<QString> password;

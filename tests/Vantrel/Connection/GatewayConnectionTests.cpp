@@ -89,7 +89,8 @@ protected:
         };
         env.fallbackToTailnet = [this](QUrl from) -> QCoro::Task<std::optional<GatewayEndpointConfig>> {
             fallbackAskedFrom = from;
-            co_return fallback;
+            auto current = fallback;
+            co_return current;
         };
         env.account = [this] { return account; };
         env.backoff = {1ms, 1ms, 1ms};
@@ -112,7 +113,8 @@ protected:
                     providerQueue.erase(providerQueue.begin());
                     co_return next;
                 }
-                co_return endpoint;
+                GatewayEndpointConfig current = endpoint; // never co_return a member: g++ 12 moves it
+                co_return current;
             },
             std::nullopt, environment());
     }
@@ -228,7 +230,7 @@ TEST_F(GatewayConnectionTest, RemoteModeRebuildsTheTunnelOnlyForNetworkErrors)
     gateway->setReplyDelay(QStringLiteral("health"), -1);
     const auto error = failureOf(connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(50.0)));
     ASSERT_TRUE(error);
-    EXPECT_FALSE(UrlLoadingError::isUrlLoadingError(error));
+    EXPECT_FALSE(UrlLoadingError::isUrlLoadingError(error)) << GatewayErrors::describe(error).toStdString();
     EXPECT_EQ(tunnelStops, 1);
 
     // Unconfigured: any error at once.
@@ -261,7 +263,7 @@ TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)
         runTask(requester.request(QStringLiteral("config.set"), AnyCodable::Object{}, 3000));
         FAIL() << "expected a refusal";
     } catch (const ConfigStoreError &e) {
-        EXPECT_EQ(e.kind(), ConfigStoreError::Kind::refused);
+        EXPECT_EQ(e.kind(), ConfigStoreError::Kind::refused) << e.what();
         EXPECT_EQ(e.code(), QStringLiteral("INVALID_REQUEST"));
     }
     mode = ConnectionMode::unconfigured;
@@ -431,6 +433,7 @@ TEST_F(GatewayConnectionTest, ChatSendStreamsTheRunAndHistoryFollows)
 {
     auto connection = makeConnection();
     account.email = QStringLiteral("jane.doe42@example.com");
+    runTask(connection->request(QStringLiteral("health"))); // the hello names the main session
     auto stream = connection->subscribe(100);
     chat::VantrelChatAttachmentPayload attachment{QStringLiteral("file"), QStringLiteral("text/plain"),
                                                   QStringLiteral("a.txt"), QStringLiteral("aGk=")};

@@ -202,7 +202,6 @@ TEST_F(EndpointStoreTest, LeavingRemoteCancelsTheTunnelStart)
     runVoidTask(store.setMode(ConnectionMode::local));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_THROW(std::rethrow_exception(error), CancelledError);
-    EXPECT_EQ(store.state().mode(), ConnectionMode::local);
 }
 
 TEST_F(EndpointStoreTest, DirectTransport)

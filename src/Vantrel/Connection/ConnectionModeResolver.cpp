@@ -1,6 +1,6 @@
 #include "ConnectionModeResolver.h"
 
-#include "ConfigRoot.h"
+#include "ConfigValues.h"
 #include "Vantrel/App/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
@@ -8,7 +8,7 @@ namespace vantrel::ConnectionModeResolver {
 
 EffectiveConnectionMode resolve(const protocol::AnyCodable::Object &root, const UserDefaults &defaults)
 {
-    const auto mode = ConfigRoot::string(root, {QStringLiteral("gateway"), QStringLiteral("mode")});
+    const auto mode = ConfigValues::string(root, {QStringLiteral("gateway"), QStringLiteral("mode")});
     if (mode) {
         const QString m = mode->trimmed().toLower();
         if (m == QLatin1String("local"))
@@ -16,7 +16,7 @@ EffectiveConnectionMode resolve(const protocol::AnyCodable::Object &root, const 
         if (m == QLatin1String("remote"))
             return {ConnectionMode::remote};
     }
-    if (ConfigRoot::trimmedNonEmpty(root, {QStringLiteral("gateway"), QStringLiteral("remote"), QStringLiteral("url")}))
+    if (ConfigValues::trimmedNonEmpty(root, {QStringLiteral("gateway"), QStringLiteral("remote"), QStringLiteral("url")}))
         return {ConnectionMode::remote};
     if (const auto stored = defaults.string(AppDefaultsKeys::connectionMode))
         return {connectionModeFromRaw(*stored).value_or(ConnectionMode::local)};

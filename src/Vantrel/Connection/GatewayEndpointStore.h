@@ -83,6 +83,9 @@ public:
         int port = 18789;
     };
     static LocalGatewayConfig localConfig(const LocalConfigInputs &inputs);
+    // The local gateway's endpoint from the configuration file, the process environment, the
+    // gateway service's unit and this machine's tailnet address, on the caller's thread.
+    static LocalGatewayConfig localConfig();
 
     // Lets tests see the once-per-process warnings again.
     static void resetEnvOverrideWarningsForTesting();

@@ -1,9 +1,11 @@
 #include "GatewayEndpointStore.h"
 
-#include "ConfigRoot.h"
+#include "ConfigValues.h"
 #include "GatewayRemoteConfig.h"
+#include "GatewayServiceCredentials.h"
 #include "TailscaleNetwork.h"
 #include "Vantrel/App/AppDefaultsKeys.h"
+#include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Net/LoopbackHost.h"
@@ -72,7 +74,7 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayBindMode(const Object
     const QString fromEnv = envTrimmed(env, "VANTREL_GATEWAY_BIND").toLower();
     if (supportedBindModes().contains(fromEnv))
         return fromEnv;
-    if (const auto bind = ConfigRoot::string(root, gatewayPath("bind"))) {
+    if (const auto bind = ConfigValues::string(root, gatewayPath("bind"))) {
         const QString mode = bind->trimmed().toLower();
         if (supportedBindModes().contains(mode))
             return mode;
@@ -82,7 +84,7 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayBindMode(const Object
 
 std::optional<QString> GatewayEndpointStore::resolveGatewayCustomBindHost(const Object &root)
 {
-    return ConfigRoot::trimmedNonEmpty(root, gatewayPath("customBindHost"));
+    return ConfigValues::trimmedNonEmpty(root, gatewayPath("customBindHost"));
 }
 
 QString GatewayEndpointStore::resolveGatewayScheme(const Object &root, const QProcessEnvironment &env)
@@ -91,7 +93,7 @@ QString GatewayEndpointStore::resolveGatewayScheme(const Object &root, const QPr
     if (!tls.isEmpty())
         return (tls == QLatin1String("1") || tls.toLower() == QLatin1String("true")) ? QStringLiteral("wss")
                                                                                     : QStringLiteral("ws");
-    if (const auto enabled = ConfigRoot::boolean(root, gatewayPath("tls", "enabled")))
+    if (const auto enabled = ConfigValues::boolean(root, gatewayPath("tls", "enabled")))
         return *enabled ? QStringLiteral("wss") : QStringLiteral("ws");
     return QStringLiteral("ws");
 }
@@ -116,7 +118,7 @@ std::optional<QString> GatewayEndpointStore::resolveConfigToken(bool isRemote, c
             return value.text;
         return std::nullopt;
     }
-    const auto token = ConfigRoot::string(root, gatewayPath("auth", "token"));
+    const auto token = ConfigValues::string(root, gatewayPath("auth", "token"));
     if (!token)
         return std::nullopt;
     return token->trimmed();
@@ -144,7 +146,7 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayToken(bool isRemote, 
 
 std::optional<QString> GatewayEndpointStore::resolveConfigPassword(bool isRemote, const Object &root)
 {
-    const auto password = ConfigRoot::string(root, isRemote ? gatewayPath("remote", "password") : gatewayPath("auth", "password"));
+    const auto password = ConfigValues::string(root, isRemote ? gatewayPath("remote", "password") : gatewayPath("auth", "password"));
     if (!password)
         return std::nullopt;
     return password->trimmed();
@@ -201,7 +203,7 @@ int GatewayEndpointStore::localGatewayPort(const Object &root, const QProcessEnv
     const int fromEnv = envTrimmed(env, "VANTREL_GATEWAY_PORT").toInt(&ok, 10);
     if (ok && fromEnv > 0 && fromEnv <= 65535)
         return fromEnv;
-    if (const auto *port = ConfigRoot::find(root, gatewayPath("port"))) {
+    if (const auto *port = ConfigValues::find(root, gatewayPath("port"))) {
         if (const auto value = port->intValue(); value && *value > 0 && *value <= 65535)
             return int(*value);
     }
@@ -241,6 +243,17 @@ LocalGatewayConfig GatewayEndpointStore::localConfig(const LocalConfigInputs &in
         config.password = resolveGatewayPassword(false, in.root, in.env, in.service);
     }
     return config;
+}
+
+LocalGatewayConfig GatewayEndpointStore::localConfig()
+{
+    LocalConfigInputs in;
+    in.root = VantrelConfigFile::loadDict();
+    in.env = QProcessEnvironment::systemEnvironment();
+    in.service = GatewayServiceUnit::readCredentials();
+    in.tailscaleIP = TailscaleNetwork::detectTailnetIPv4();
+    in.port = localGatewayPort(in.root, in.env, *UserDefaults::standard());
+    return localConfig(in);
 }
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #include "GatewayRemoteConfig.h"
 
-#include "ConfigRoot.h"
+#include "ConfigValues.h"
 
 #include "VantrelKit/Net/LoopbackHost.h"
 
@@ -43,12 +43,12 @@ std::optional<QUrl> normalizeGatewayUrl(const QString &text)
 
 std::optional<QString> resolveUrlString(const Object &root)
 {
-    return ConfigRoot::trimmedNonEmpty(root, remotePath("url"));
+    return ConfigValues::trimmedNonEmpty(root, remotePath("url"));
 }
 
 TokenValue resolveTokenValue(const Object &root)
 {
-    const auto *value = ConfigRoot::find(root, remotePath("token"));
+    const auto *value = ConfigValues::find(root, remotePath("token"));
     if (!value)
         return TokenValue::missing();
     if (!value->isString())
@@ -59,7 +59,7 @@ TokenValue resolveTokenValue(const Object &root)
 
 RemoteTransport resolveTransport(const Object &root)
 {
-    const auto t = ConfigRoot::string(root, remotePath("transport"));
+    const auto t = ConfigValues::string(root, remotePath("transport"));
     if (t && t->trimmed().toLower() == QLatin1String("direct"))
         return RemoteTransport::direct;
     return RemoteTransport::ssh;

@@ -267,3 +267,22 @@ TEST(GatewayServiceUnit, ReadsTheServiceCredentials)
     EXPECT_EQ(credentials->token, QStringLiteral("t ok"));
     EXPECT_EQ(credentials->password, QStringLiteral("pw"));
 }
+
+TEST(GatewayEndpointStore, LocalConfigReadsTheRealSources)
+{
+    test::IsolatedEnvironment env;
+    QDir().mkpath(env.path(QStringLiteral("state")));
+    QFile config(env.path(QStringLiteral("state/vantrel.json")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"gateway":{"port":19555,"auth":{"password":"pw"}}})");
+    config.close();
+    qputenv("VANTREL_GATEWAY_PORT", "");
+    qunsetenv("VANTREL_GATEWAY_TOKEN");
+    qunsetenv("VANTREL_GATEWAY_PASSWORD");
+    qunsetenv("VANTREL_GATEWAY_BIND");
+    qunsetenv("VANTREL_GATEWAY_TLS");
+    const auto local = GatewayEndpointStore::localConfig();
+    EXPECT_EQ(local.url.toString(), QStringLiteral("ws://127.0.0.1:19555"));
+    EXPECT_EQ(local.password, QStringLiteral("pw"));
+    EXPECT_FALSE(local.token);
+}

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace vantrel::ConfigRoot {
+namespace vantrel::ConfigValues {
 
 using Object = protocol::AnyCodable::Object;
 
@@ -20,4 +20,4 @@ std::optional<bool> boolean(const Object &root, const QStringList &path);
 // The string trimmed of white space and line breaks, absent when missing, not a string or empty.
 std::optional<QString> trimmedNonEmpty(const Object &root, const QStringList &path);
 
-} // namespace vantrel::ConfigRoot
+} // namespace vantrel::ConfigValues

@@ -1,6 +1,6 @@
-#include "ConfigRoot.h"
+#include "ConfigValues.h"
 
-namespace vantrel::ConfigRoot {
+namespace vantrel::ConfigValues {
 
 const protocol::AnyCodable *find(const Object &root, const QStringList &path)
 {
@@ -47,4 +47,4 @@ std::optional<QString> trimmedNonEmpty(const Object &root, const QStringList &pa
     return t;
 }
 
-} // namespace vantrel::ConfigRoot
+} // namespace vantrel::ConfigValues

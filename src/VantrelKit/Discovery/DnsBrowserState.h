@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+namespace vantrel {
+
+// The state of one DNS-SD browser; waiting and failed carry the error's description.
+struct DnsBrowserState
+{
+    enum class Kind { setup, ready, waiting, failed, cancelled };
+    Kind kind = Kind::setup;
+    QString error;
+
+    friend bool operator==(const DnsBrowserState &, const DnsBrowserState &) = default;
+};
+
+} // namespace vantrel
+
+Q_DECLARE_METATYPE(vantrel::DnsBrowserState)

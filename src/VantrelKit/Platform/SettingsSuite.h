@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QSettings>
+
+#include <memory>
+
+namespace vantrel::SettingsSuite {
+
+// A named defaults suite ("group.ai.vantrel.shared", ...): its own INI file under
+// $XDG_CONFIG_HOME/Vantrel/, opened afresh so that tests can move the folder.
+std::unique_ptr<QSettings> open(const QString &suiteName);
+
+} // namespace vantrel::SettingsSuite

@@ -1,0 +1,25 @@
+#include "ShareToAgentSettings.h"
+
+#include "VantrelKit/Platform/SettingsSuite.h"
+
+namespace vantrel::ShareToAgentSettings {
+
+QString loadDefaultInstruction()
+{
+    const auto suite = SettingsSuite::open(QString::fromLatin1(suiteName));
+    const QVariant stored = suite->value(QString::fromLatin1(defaultInstructionKey));
+    const QString text = stored.typeId() == QMetaType::QString ? stored.toString().trimmed() : QString();
+    return text.isEmpty() ? QString::fromUtf8(builtInInstruction) : text;
+}
+
+void saveDefaultInstruction(const std::optional<QString> &instruction)
+{
+    const auto suite = SettingsSuite::open(QString::fromLatin1(suiteName));
+    const QString trimmed = instruction.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        suite->remove(QString::fromLatin1(defaultInstructionKey));
+    else
+        suite->setValue(QString::fromLatin1(defaultInstructionKey), trimmed);
+}
+
+} // namespace vantrel::ShareToAgentSettings

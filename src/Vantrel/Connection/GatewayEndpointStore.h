@@ -6,12 +6,19 @@
 // into a scheme, host, token and password. They are pure apart from reading files and the
 // environment, and may run on any thread.
 
+#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Connection/GatewayEndpointState.h"
+#include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelProtocol/AnyCodable.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -82,6 +89,53 @@ public:
 
     // Lets tests see the once-per-process warnings again.
     static void resetEnvOverrideWarningsForTesting();
+
+    // ---- the store: the state machine around the rules above ----
+    // Operations are coroutines used on the main thread; they interleave at their waits. Every
+    // failure is thrown as GatewayTransportError with the domains "GatewayEndpoint" and
+    // "RemoteTunnel" (code 1), or CancelledError for a cancelled tunnel start.
+
+    // How the store reaches the rest of the app. Each may be called at any time.
+    struct Deps
+    {
+        std::function<QCoro::Task<ConnectionMode>()> mode;
+        std::function<std::optional<QString>()> token;
+        std::function<std::optional<QString>()> password;
+        std::function<int()> localPort;
+        std::function<QCoro::Task<QString>()> localHost;
+        std::function<QCoro::Task<std::optional<quint16>>()> remotePortIfRunning;
+        std::function<QCoro::Task<quint16>()> ensureRemoteTunnel;
+        // Fresh reads of the configuration file and the environment (scheme, bind mode,
+        // remote settings), this machine's tailnet address, the mode to start in, and the
+        // hosted gateway's endpoint.
+        std::function<Object()> configRoot;
+        std::function<QProcessEnvironment()> environment;
+        std::function<std::optional<QString>()> tailnetAddress;
+        std::function<ConnectionMode()> initialMode;
+        std::function<GatewayEndpointConfig()> hostedEndpoint;
+
+        static Deps live();
+    };
+
+    explicit GatewayEndpointStore(Deps deps);
+    ~GatewayEndpointStore();
+    GatewayEndpointStore(const GatewayEndpointStore &) = delete;
+    GatewayEndpointStore &operator=(const GatewayEndpointStore &) = delete;
+
+    static GatewayEndpointStore &shared();
+
+    const GatewayEndpointState &state() const;
+    // The current state first, then every change; keeps the newest `n` undelivered states.
+    BufferedStream<GatewayEndpointState> subscribe(std::size_t n);
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> setMode(ConnectionMode mode);
+    QCoro::Task<GatewayEndpointConfig> requireConfig();
+    QCoro::Task<quint16> ensureRemoteControlTunnel();
+    QCoro::Task<std::optional<GatewayEndpointConfig>> maybeFallbackToTailnet(QUrl from);
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
 };
 
 } // namespace vantrel

@@ -21,10 +21,18 @@ QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent) : m_url(url)
         fail(GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain), int(error),
                                    m_socket.errorString()));
     });
+    connect(&m_socket, &QWebSocket::connected, this, [this] { m_opened = true; });
     connect(&m_socket, &QWebSocket::disconnected, this, [this] {
         if (m_state == State::canceling)
             return;
         m_state = State::completed;
+        // A socket that never opened reports why (refused, host not found, ...) rather than a
+        // close code, so callers can tell an unreachable gateway from a dropped connection.
+        if (!m_opened && m_socket.error() != QAbstractSocket::UnknownSocketError) {
+            fail(GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain),
+                                       int(m_socket.error()), m_socket.errorString()));
+            return;
+        }
         QString text = QStringLiteral("socket closed (code %1)").arg(int(m_socket.closeCode()));
         if (!m_socket.closeReason().isEmpty())
             text += QStringLiteral(": ") + m_socket.closeReason();

@@ -28,6 +28,7 @@ private:
     QUrl m_url;
     QWebSocket m_socket;
     State m_state = State::suspended;
+    bool m_opened = false; // the handshake completed at least once
 };
 
 class QtWebSocketSession : public WebSocketSessioning

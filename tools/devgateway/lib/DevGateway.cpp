@@ -34,7 +34,9 @@ AnyCodable::Array stringArray(const QStringList &list)
     return result;
 }
 
-const QStringList knownEvents{QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown")};
+const QStringList knownEvents{QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown"),
+                               QStringLiteral("heartbeat"), QStringLiteral("chat"), QStringLiteral("agent"),
+                               QStringLiteral("voicewake.changed")};
 
 } // namespace
 
@@ -329,6 +331,7 @@ AnyCodable DevGateway::helloFor(const Connection &, const DevGatewayAccepted &ac
     hello.snapshot.health = AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
     hello.snapshot.uptimems = QDateTime::currentMSecsSinceEpoch() - m_state.startedAtMs;
     hello.snapshot.configpath = m_state.configPath;
+    hello.snapshot.sessiondefaults = m_state.sessionDefaults;
     hello.snapshot.authmode = AnyCodable(accepted.authMode);
     hello.canvashosturl = QStringLiteral("http://127.0.0.1:%1/__vantrel__/canvas/").arg(port());
     if (deviceToken) {
@@ -345,6 +348,7 @@ void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame 
 {
     const auto &handlers = devGatewayHandlers();
     const auto handler = handlers.find(request.method);
+    m_state.lastParams[request.method] = request.params.value_or(AnyCodable());
     DevGatewayReply reply = handler == handlers.end()
                                 ? DevGatewayReply(devGatewayError(QStringLiteral("INVALID_REQUEST"),
                                                                   QStringLiteral("unknown method: ") + request.method))

@@ -2,14 +2,21 @@
 
 #include "VantrelProtocol/Json.h"
 
+#include "DevGateway.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QPointer>
+#include <QTimer>
 
 namespace vantrel::devgateway {
 
 using protocol::AnyCodable;
 
 namespace {
+
+template<typename T>
+using ErrorOr = std::variant<T, protocol::ErrorShape>;
 
 DevGatewayReply health(DevGatewayState &state, const AnyCodable &)
 {
@@ -70,7 +77,334 @@ DevGatewayReply echo(DevGatewayState &, const AnyCodable &params)
     return params;
 }
 
+
+// ---- the app's typed requests ----
+
+const AnyCodable *param(const AnyCodable &params, const char *key)
+{
+    return params.isObject() ? params.find(QString::fromUtf8(key)) : nullptr;
+}
+
+QString textParam(const AnyCodable &params, const char *key)
+{
+    const AnyCodable *value = param(params, key);
+    return value && value->isString() ? value->asString() : QString();
+}
+
+ErrorOr<QString> requiredText(const AnyCodable &params, const char *key, const QString &method)
+{
+    const QString text = textParam(params, key).trimmed();
+    if (text.isEmpty())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"),
+                               method + QStringLiteral(" needs \"") + QString::fromUtf8(key) + QStringLiteral("\""));
+    return text;
+}
+
+AnyCodable textMessage(const QString &role, const QString &text, qint64 ts)
+{
+    return AnyCodable(AnyCodable::Object{
+        {QStringLiteral("role"), role},
+        {QStringLiteral("content"),
+         AnyCodable::Array{AnyCodable(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("text")},
+                                                         {QStringLiteral("text"), text}})}},
+        {QStringLiteral("timestamp"), ts}});
+}
+
+DevGatewayReply agent(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto message = requiredText(params, "message", QStringLiteral("agent"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&message))
+        return *error;
+    const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId}, {QStringLiteral("status"), QStringLiteral("accepted")}});
+}
+
+// Answers with a run id, then streams the run as the real gateway does: an "agent" event with
+// the assistant's text, a "chat" delta and a "chat" final; the exchange joins the history.
+DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto sessionKey = requiredText(params, "sessionKey", QStringLiteral("chat.send"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
+        return *error;
+    const AnyCodable *message = param(params, "message");
+    if (!message || !message->isString())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.send needs \"message\""));
+    const QString key = std::get<QString>(sessionKey);
+    const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
+    const QString reply = QStringLiteral("echo: ") + message->asString();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto &history = state.chatHistories[key];
+    history.push_back(textMessage(QStringLiteral("user"), message->asString(), now));
+    history.push_back(textMessage(QStringLiteral("assistant"), reply, now));
+    if (DevGateway *gateway = state.gateway) {
+        QPointer<DevGateway> guard(gateway);
+        QTimer::singleShot(0, gateway, [guard, runId, key, reply, now] {
+            if (!guard)
+                return;
+            guard->broadcastEvent(QStringLiteral("agent"),
+                                  AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId},
+                                                                {QStringLiteral("seq"), qint64(1)},
+                                                                {QStringLiteral("stream"), QStringLiteral("assistant")},
+                                                                {QStringLiteral("ts"), now},
+                                                                {QStringLiteral("data"),
+                                                                 AnyCodable::Object{{QStringLiteral("text"), reply}}}}));
+            for (const char *phase : {"delta", "final"})
+                guard->broadcastEvent(QStringLiteral("chat"),
+                                      AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId},
+                                                                    {QStringLiteral("sessionKey"), key},
+                                                                    {QStringLiteral("state"), QString::fromLatin1(phase)},
+                                                                    {QStringLiteral("message"),
+                                                                     textMessage(QStringLiteral("assistant"), reply, now)}}));
+        });
+    }
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId}, {QStringLiteral("status"), QStringLiteral("started")}});
+}
+
+DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto sessionKey = requiredText(params, "sessionKey", QStringLiteral("chat.history"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
+        return *error;
+    const QString key = std::get<QString>(sessionKey);
+    AnyCodable::Array messages;
+    if (const auto it = state.chatHistories.find(key); it != state.chatHistories.end())
+        messages = it->second;
+    if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0) {
+        const auto keep = std::min<std::size_t>(messages.size(), std::size_t(limit->asInteger()));
+        messages.erase(messages.begin(), messages.end() - qsizetype(keep));
+    }
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("sessionKey"), key},
+                                         {QStringLiteral("sessionId"), QStringLiteral("session-") + key},
+                                         {QStringLiteral("messages"), std::move(messages)},
+                                         {QStringLiteral("thinkingLevel"), QStringLiteral("low")}});
+}
+
+DevGatewayReply sessionsPreview(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *keys = param(params, "keys");
+    if (!keys || !keys->isArray())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("sessions.preview needs \"keys\""));
+    AnyCodable::Array previews;
+    for (const AnyCodable &key : keys->asArray()) {
+        if (!key.isString())
+            continue;
+        AnyCodable::Array items;
+        const auto it = state.chatHistories.find(key.asString());
+        if (it != state.chatHistories.end())
+            for (const AnyCodable &m : it->second) {
+                const AnyCodable *content = m.find(QStringLiteral("content"));
+                QString text;
+                if (content && content->isArray() && !content->asArray().empty())
+                    if (const AnyCodable *t = content->asArray().front().find(QStringLiteral("text")); t && t->isString())
+                        text = t->asString();
+                items.push_back(AnyCodable(AnyCodable::Object{{QStringLiteral("role"), m.find(QStringLiteral("role"))->asString()},
+                                                              {QStringLiteral("text"), text}}));
+            }
+        previews.push_back(AnyCodable(AnyCodable::Object{
+            {QStringLiteral("key"), key},
+            {QStringLiteral("status"), it == state.chatHistories.end() ? QStringLiteral("missing") : QStringLiteral("ok")},
+            {QStringLiteral("items"), std::move(items)}}));
+    }
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()},
+                                         {QStringLiteral("previews"), std::move(previews)}});
+}
+
+std::optional<std::size_t> jobIndex(const DevGatewayState &state, const QString &id)
+{
+    for (std::size_t i = 0; i < state.cronJobs.size(); ++i) {
+        const AnyCodable *jobId = state.cronJobs[i].find(QStringLiteral("id"));
+        if (jobId && jobId->isString() && jobId->asString() == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+DevGatewayReply cronList(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *include = param(params, "includeDisabled");
+    const bool includeDisabled = include && include->isBool() && include->asBool();
+    AnyCodable::Array jobs;
+    for (const AnyCodable &job : state.cronJobs) {
+        const AnyCodable *enabled = job.find(QStringLiteral("enabled"));
+        if (includeDisabled || !enabled || !enabled->isBool() || enabled->asBool())
+            jobs.push_back(job);
+    }
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("jobs"), std::move(jobs)}});
+}
+
+DevGatewayReply cronAdd(DevGatewayState &state, const AnyCodable &params)
+{
+    if (!params.isObject())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("cron.add needs an object"));
+    AnyCodable::Object job = params.asObject();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    job[QStringLiteral("id")] = QStringLiteral("job-%1").arg(state.cronJobs.size() + 1);
+    job.emplace(QStringLiteral("enabled"), true);
+    job[QStringLiteral("createdAtMs")] = now;
+    job[QStringLiteral("updatedAtMs")] = now;
+    state.cronJobs.push_back(AnyCodable(job));
+    return AnyCodable(job);
+}
+
+DevGatewayReply cronById(DevGatewayState &state, const AnyCodable &params, const QString &method)
+{
+    const auto id = requiredText(params, "id", method);
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&id))
+        return *error;
+    const auto index = jobIndex(state, std::get<QString>(id));
+    if (!index)
+        return devGatewayError(QStringLiteral("NOT_FOUND"), QStringLiteral("unknown cron job"));
+    return state.cronJobs[*index];
+}
+
+DevGatewayReply cronRuns(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto job = cronById(state, params, QStringLiteral("cron.runs"));
+    if (std::holds_alternative<protocol::ErrorShape>(job))
+        return job;
+    AnyCodable::Array entries = state.cronRuns[textParam(params, "id")];
+    if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0)
+        while (entries.size() > std::size_t(limit->asInteger()))
+            entries.erase(entries.begin());
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("entries"), std::move(entries)}});
+}
+
+DevGatewayReply cronRun(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto job = cronById(state, params, QStringLiteral("cron.run"));
+    if (std::holds_alternative<protocol::ErrorShape>(job))
+        return job;
+    const QString id = textParam(params, "id");
+    state.cronRuns[id].push_back(AnyCodable(AnyCodable::Object{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()},
+                                                               {QStringLiteral("jobId"), id},
+                                                               {QStringLiteral("action"), QStringLiteral("finished")},
+                                                               {QStringLiteral("status"), QStringLiteral("ok")}}));
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("ran"), true}});
+}
+
+DevGatewayReply cronRemove(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto job = cronById(state, params, QStringLiteral("cron.remove"));
+    if (std::holds_alternative<protocol::ErrorShape>(job))
+        return job;
+    state.cronJobs.erase(state.cronJobs.begin() + qsizetype(*jobIndex(state, textParam(params, "id"))));
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("removed"), true}});
+}
+
+DevGatewayReply cronUpdate(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto job = cronById(state, params, QStringLiteral("cron.update"));
+    if (std::holds_alternative<protocol::ErrorShape>(job))
+        return job;
+    const AnyCodable *patch = param(params, "patch");
+    if (!patch || !patch->isObject())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("cron.update needs \"patch\""));
+    const std::size_t index = *jobIndex(state, textParam(params, "id"));
+    AnyCodable::Object updated = state.cronJobs[index].asObject();
+    for (const auto &[key, value] : patch->asObject())
+        if (key != QLatin1String("id"))
+            updated[key] = value;
+    updated[QStringLiteral("updatedAtMs")] = QDateTime::currentMSecsSinceEpoch();
+    state.cronJobs[index] = AnyCodable(updated);
+    return AnyCodable(updated);
+}
+
+DevGatewayReply cronStatus(DevGatewayState &state, const AnyCodable &)
+{
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("enabled"), true},
+                                         {QStringLiteral("storePath"), state.configPath + QStringLiteral(".cron.json")},
+                                         {QStringLiteral("jobs"), qint64(state.cronJobs.size())}});
+}
+
+DevGatewayReply voicewakeGet(DevGatewayState &state, const AnyCodable &)
+{
+    AnyCodable::Array triggers;
+    for (const QString &t : state.voiceWakeTriggers)
+        triggers.push_back(t);
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("triggers"), std::move(triggers)}});
+}
+
+DevGatewayReply voicewakeSet(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *triggers = param(params, "triggers");
+    if (!triggers || !triggers->isArray())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("voicewake.set needs \"triggers\""));
+    QStringList list;
+    for (const AnyCodable &t : triggers->asArray()) {
+        if (!t.isString())
+            return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("triggers must be strings"));
+        list.append(t.asString());
+    }
+    state.voiceWakeTriggers = list;
+    if (state.gateway)
+        state.gateway->broadcastEvent(QStringLiteral("voicewake.changed"), AnyCodable(AnyCodable::Object{{QStringLiteral("triggers"), *triggers}}));
+    return voicewakeGet(state, params);
+}
+
+DevGatewayReply talkMode(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *enabled = param(params, "enabled");
+    if (!enabled || !enabled->isBool())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("talk.mode needs \"enabled\""));
+    state.talkMode = params.asObject();
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+}
+
+DevGatewayReply skillsInstall(DevGatewayState &, const AnyCodable &params)
+{
+    const auto name = requiredText(params, "name", QStringLiteral("skills.install"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&name))
+        return *error;
+    const QString installId = textParam(params, "installId");
+    const bool ok = !installId.isEmpty();
+    return AnyCodable(AnyCodable::Object{
+        {QStringLiteral("ok"), ok},
+        {QStringLiteral("message"), ok ? QStringLiteral("installed ") + std::get<QString>(name) : QStringLiteral("unknown install option")},
+        {QStringLiteral("stdout"), QString()},
+        {QStringLiteral("code"), qint64(ok ? 0 : 1)}});
+}
+
+DevGatewayHandler pairingDecision(const QString &method)
+{
+    return [method](DevGatewayState &state, const AnyCodable &params) -> DevGatewayReply {
+        const auto requestId = requiredText(params, "requestId", method);
+        if (const auto *error = std::get_if<protocol::ErrorShape>(&requestId))
+            return *error;
+        state.pairingDecisions.append(method + QLatin1Char(' ') + std::get<QString>(requestId));
+        return AnyCodable(AnyCodable::Object{{QStringLiteral("requestId"), std::get<QString>(requestId)}});
+    };
+}
+
+DevGatewayReply lastHeartbeat(DevGatewayState &state, const AnyCodable &)
+{
+    if (!state.lastHeartbeat)
+        return AnyCodable();
+    return AnyCodable(*state.lastHeartbeat);
+}
+
+DevGatewayReply systemEvent(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto text = requiredText(params, "text", QStringLiteral("system-event"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&text))
+        return *error;
+    state.systemEvents.push_back(params);
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+}
+
 } // namespace
+
+void pushHeartbeat(DevGatewayState &state, const AnyCodable::Object &payload)
+{
+    state.lastHeartbeat = payload;
+    if (state.gateway)
+        state.gateway->broadcastEvent(QStringLiteral("heartbeat"), AnyCodable(payload));
+}
+
+void pushShutdown(DevGatewayState &state, const QString &reason)
+{
+    if (state.gateway)
+        state.gateway->broadcastEvent(QStringLiteral("shutdown"), AnyCodable(AnyCodable::Object{{QStringLiteral("reason"), reason}}));
+}
 
 QString DevGatewayState::configHash() const
 {
@@ -93,6 +427,27 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         {QStringLiteral("config.get"), configGet},
         {QStringLiteral("config.set"), configSet},
         {QStringLiteral("echo"), echo},
+        {QStringLiteral("agent"), agent},
+        {QStringLiteral("chat.send"), chatSend},
+        {QStringLiteral("chat.history"), chatHistory},
+        {QStringLiteral("sessions.preview"), sessionsPreview},
+        {QStringLiteral("cron.list"), cronList},
+        {QStringLiteral("cron.add"), cronAdd},
+        {QStringLiteral("cron.runs"), cronRuns},
+        {QStringLiteral("cron.run"), cronRun},
+        {QStringLiteral("cron.remove"), cronRemove},
+        {QStringLiteral("cron.update"), cronUpdate},
+        {QStringLiteral("cron.status"), cronStatus},
+        {QStringLiteral("voicewake.get"), voicewakeGet},
+        {QStringLiteral("voicewake.set"), voicewakeSet},
+        {QStringLiteral("talk.mode"), talkMode},
+        {QStringLiteral("skills.install"), skillsInstall},
+        {QStringLiteral("device.pair.approve"), pairingDecision(QStringLiteral("device.pair.approve"))},
+        {QStringLiteral("device.pair.reject"), pairingDecision(QStringLiteral("device.pair.reject"))},
+        {QStringLiteral("node.pair.approve"), pairingDecision(QStringLiteral("node.pair.approve"))},
+        {QStringLiteral("node.pair.reject"), pairingDecision(QStringLiteral("node.pair.reject"))},
+        {QStringLiteral("last-heartbeat"), lastHeartbeat},
+        {QStringLiteral("system-event"), systemEvent},
     };
     return table;
 }

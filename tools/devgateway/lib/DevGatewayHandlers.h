@@ -8,9 +8,11 @@
 #include "VantrelProtocol/GatewayFrames.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <variant>
 
 namespace vantrel::devgateway {
@@ -25,6 +27,21 @@ struct DevGatewayState
     QString configPath;
     qint64 startedAtMs = 0;
 
+    // What the app's typed requests read and write.
+    QStringList voiceWakeTriggers{QStringLiteral("vantrel")};
+    std::optional<protocol::AnyCodable::Object> talkMode;
+    std::map<QString, protocol::AnyCodable::Array> chatHistories; // session key -> messages
+    protocol::AnyCodable::Array cronJobs;
+    std::map<QString, protocol::AnyCodable::Array> cronRuns; // job id -> run entries
+    QStringList pairingDecisions; // "<method> <requestId>"
+    protocol::AnyCodable::Array systemEvents;
+    std::optional<protocol::AnyCodable::Object> lastHeartbeat;
+    protocol::AnyCodable::Object sessionDefaults{{QStringLiteral("mainSessionKey"), QStringLiteral("agent:main:main")},
+                                                 {QStringLiteral("mainKey"), QStringLiteral("main")},
+                                                 {QStringLiteral("defaultAgentId"), QStringLiteral("main")}};
+    std::map<QString, protocol::AnyCodable> lastParams; // method -> params of its last request
+    qint64 nextRun = 1;
+
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
 };
@@ -33,6 +50,11 @@ using DevGatewayReply = std::variant<protocol::AnyCodable, protocol::ErrorShape>
 using DevGatewayHandler = std::function<DevGatewayReply(DevGatewayState &, const protocol::AnyCodable &params)>;
 
 const std::map<QString, DevGatewayHandler> &devGatewayHandlers();
+
+// Pushes the gateway can send unasked: a heartbeat (remembered for "last-heartbeat") and the
+// notice that it shuts down.
+void pushHeartbeat(DevGatewayState &state, const protocol::AnyCodable::Object &payload);
+void pushShutdown(DevGatewayState &state, const QString &reason);
 
 // An error reply with the protocol's error shape.
 protocol::ErrorShape devGatewayError(const QString &code, const QString &message);

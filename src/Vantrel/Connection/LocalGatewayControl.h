@@ -1,0 +1,24 @@
+#pragma once
+// The local gateway's process manager as the connection side sees it. The real manager
+// installs itself with setShared(); until then a manager that does nothing stands in.
+
+#include <memory>
+
+namespace vantrel {
+
+class LocalGatewayControlling
+{
+public:
+    virtual ~LocalGatewayControlling() = default;
+    // Wants the local gateway running (true) or not; returns at once, starting in the background.
+    virtual void setActive(bool active) = 0;
+    // Stops the local gateway and forgets that it was wanted.
+    virtual void stop() = 0;
+};
+
+namespace LocalGatewayControl {
+LocalGatewayControlling &shared();
+void setShared(std::shared_ptr<LocalGatewayControlling> manager);
+} // namespace LocalGatewayControl
+
+} // namespace vantrel

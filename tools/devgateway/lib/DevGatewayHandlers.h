@@ -24,6 +24,10 @@ struct DevGatewayState
     protocol::AnyCodable::Object config;
     QString configPath;
     qint64 startedAtMs = 0;
+    // The node role: what connected nodes reported, and the canvas capability in force.
+    QList<protocol::AnyCodable> nodeInvokeResults;
+    QList<protocol::AnyCodable> nodeEvents;
+    QString canvasCapability;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;

@@ -2,7 +2,9 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 
 namespace vantrel {
@@ -15,7 +17,9 @@ const char *const levelNames[] = {"trace", "debug", "info", "notice", "warning",
 class StandardErrorBackend final : public LogBackend
 {
 public:
-    bool isEnabled(LogLevel level) const override { return level >= LogLevel::info; }
+    bool isEnabled(LogLevel level) const override { return level >= m_level.load(); }
+    LogLevel level() const override { return m_level.load(); }
+    void setLevel(LogLevel level) override { m_level.store(level); }
     void write(const LogRecord &record) override
     {
         const QByteArray line = (QStringLiteral("[%1] %2: %3\n")
@@ -24,6 +28,9 @@ public:
                                     .toUtf8();
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
+
+private:
+    std::atomic<LogLevel> m_level{LogLevel::info};
 };
 
 struct BackendSlot
@@ -106,7 +113,25 @@ QString render(const QString &message, const LogMetadata &metadata)
     return message + QStringLiteral(" [") + parts.join(QLatin1Char(' ')) + QLatin1Char(']');
 }
 
+bool isSecretKey(const QString &key)
+{
+    const QString k = key.toLower();
+    for (const char *word : {"token", "password", "secret", "apikey", "api_key", "authorization", "cookie"}) {
+        if (k.endsWith(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace VantrelLogging
+
+QString redactedUrl(const QString &text)
+{
+    const QUrl url(text.trimmed());
+    if (!url.isValid())
+        return QStringLiteral("<invalid url>");
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
 
 Logger Logger::make(const QString &category)
 {
@@ -118,12 +143,30 @@ bool Logger::isEnabled(LogLevel level) const
     return VantrelLogging::backend()->isEnabled(level);
 }
 
-void Logger::log(LogLevel level, const QString &message, const LogMetadata &metadata) const
+LogLevel Logger::level() const
+{
+    return VantrelLogging::backend()->level();
+}
+
+void Logger::setLevel(LogLevel level) const
+{
+    VantrelLogging::backend()->setLevel(level);
+}
+
+void Logger::log(LogLevel level, const QString &message, const LogMetadata &metadata, std::source_location where) const
 {
     const auto backend = VantrelLogging::backend();
     if (!backend->isEnabled(level))
         return;
-    backend->write(LogRecord{m_label, level, message, metadata});
+    LogMetadata merged = m_metadata;
+    for (const auto &[key, value] : metadata)
+        merged.insert_or_assign(key, value);
+    for (auto &[key, value] : merged) {
+        if (VantrelLogging::isSecretKey(key))
+            value = LogMetadataValue(QStringLiteral("<redacted>"));
+    }
+    backend->write(LogRecord{m_label, level, message, std::move(merged), where.file_name(), where.function_name(),
+                             int(where.line())});
 }
 
 } // namespace vantrel

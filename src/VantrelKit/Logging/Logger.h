@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <source_location>
 #include <optional>
 #include <memory>
 #include <variant>
@@ -49,7 +50,7 @@ struct LogRecord
     QString label;
     LogLevel level = LogLevel::info;
     QString message;
-    LogMetadata metadata;
+    LogMetadata metadata; // the logger's own metadata merged with the call's (the call wins)
     const char *file = "";
     const char *function = "";
     int line = 0;
@@ -61,6 +62,9 @@ public:
     virtual ~LogBackend() = default;
     virtual bool isEnabled(LogLevel level) const = 0;
     virtual void write(const LogRecord &record) = 0;
+    // The threshold shared by every logger of the process.
+    virtual LogLevel level() const { return LogLevel::info; }
+    virtual void setLevel(LogLevel) {}
 };
 
 namespace VantrelLogging {
@@ -75,6 +79,9 @@ std::shared_ptr<LogBackend> backend();
 std::pair<QString, QString> splitLabel(const QString &label);
 // The message followed by " [k=v k2=v2]" with keys sorted; the message alone without metadata.
 QString render(const QString &message, const LogMetadata &metadata);
+// Whether a metadata key names a secret (it ends in token, password, secret, ...): its value
+// is replaced before any backend sees it.
+bool isSecretKey(const QString &key);
 } // namespace VantrelLogging
 
 class Logger
@@ -86,18 +93,33 @@ public:
 
     const QString &label() const { return m_label; }
     bool isEnabled(LogLevel level) const;
-    void log(LogLevel level, const QString &message, const LogMetadata &metadata = {}) const;
+    void log(LogLevel level, const QString &message, const LogMetadata &metadata = {},
+             std::source_location where = std::source_location::current()) const;
 
-    void trace(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::trace, m, meta); }
-    void debug(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::debug, m, meta); }
-    void info(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::info, m, meta); }
-    void notice(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::notice, m, meta); }
-    void warning(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::warning, m, meta); }
-    void error(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::error, m, meta); }
-    void critical(const QString &m, const LogMetadata &meta = {}) const { log(LogLevel::critical, m, meta); }
+    using Where = std::source_location;
+    void trace(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::trace, m, meta, w); }
+    void debug(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::debug, m, meta, w); }
+    void info(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::info, m, meta, w); }
+    void notice(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::notice, m, meta, w); }
+    void warning(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::warning, m, meta, w); }
+    void error(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::error, m, meta, w); }
+    void critical(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::critical, m, meta, w); }
+
+    // The logger's own metadata, added to every record it writes.
+    const LogMetadata &metadata() const { return m_metadata; }
+    void setMetadata(LogMetadata metadata) { m_metadata = std::move(metadata); }
+    void setMetadataValue(const QString &key, LogMetadataValue value) { m_metadata.insert_or_assign(key, std::move(value)); }
+
+    // The threshold is process-wide: setting it through any logger changes it for all.
+    LogLevel level() const;
+    void setLevel(LogLevel level) const;
 
 private:
     QString m_label;
+    LogMetadata m_metadata;
 };
+
+// A URL as logs may show it: without user info, query and fragment.
+QString redactedUrl(const QString &url);
 
 } // namespace vantrel

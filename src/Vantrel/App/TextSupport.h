@@ -1,0 +1,28 @@
+#pragma once
+// Small text utilities shared across the application.
+
+#include <QString>
+
+#include <optional>
+
+namespace vantrel {
+
+// The text trimmed of white space and line breaks, or nothing when nothing is left.
+std::optional<QString> nonEmpty(const QString &text);
+
+// Counts and cuts in user-perceived characters (grapheme clusters).
+qsizetype graphemeCount(const QString &text);
+QString leftGraphemes(const QString &text, qsizetype count);
+
+namespace TextSummarySupport {
+// The last non-empty line, inner white space collapsed, cut to `maxLength` characters with
+// "…" when longer. `maxLength` below 1 counts as 1.
+std::optional<QString> summarizeLastLine(const QString &text, int maxLength);
+} // namespace TextSummarySupport
+
+namespace DurationFormattingSupport {
+// "999ms", "59s", "60m", "48h", "2d": the unit is chosen before rounding.
+QString conciseDuration(qint64 ms);
+} // namespace DurationFormattingSupport
+
+} // namespace vantrel

@@ -1,0 +1,258 @@
+#include "Vantrel/Config/ModelCatalogLoader.h"
+
+#include "Vantrel/Gateway/CommandResolver.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vantrel::ModelCatalogLoader {
+
+using protocol::AnyCodable;
+
+namespace {
+
+Logger logger()
+{
+    return Logger::make(QStringLiteral("models"));
+}
+
+bool isReadableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable();
+}
+
+struct Resolved
+{
+    QString path;
+    bool shouldCache = false;
+};
+
+std::optional<QString> nodeModulesCatalogPath(const Locations &locations)
+{
+    // Only below the gateway project: a catalog below the current folder could be anyone's.
+    if (!locations.projectRoot)
+        return std::nullopt;
+    const QString candidate = QDir(*locations.projectRoot).filePath(QString::fromUtf8(packageRelativePath));
+    return isReadableFile(candidate) ? std::optional<QString>(candidate) : std::nullopt;
+}
+
+std::optional<Resolved> resolvePath(const QString &preferred, const Locations &locations)
+{
+    const QString cached = cachedCatalogPath(locations);
+    if (isReadableFile(preferred))
+        return Resolved{preferred, QFileInfo(preferred).absoluteFilePath() != QFileInfo(cached).absoluteFilePath()};
+    if (locations.bundleCatalogPath && isReadableFile(*locations.bundleCatalogPath) && *locations.bundleCatalogPath != preferred) {
+        logger().warning(QStringLiteral("model catalog path missing; falling back to bundled catalog"));
+        return Resolved{*locations.bundleCatalogPath, true};
+    }
+    if (cached != preferred && isReadableFile(cached)) {
+        logger().warning(QStringLiteral("model catalog path missing; falling back to cached catalog"));
+        return Resolved{cached, false};
+    }
+    const auto installed = nodeModulesCatalogPath(locations);
+    if (!installed || *installed == preferred)
+        return std::nullopt;
+    logger().warning(QStringLiteral("model catalog path missing; falling back to node_modules catalog"));
+    return Resolved{*installed, true};
+}
+
+void cacheCatalog(const QString &sourcePath, const Locations &locations)
+{
+    const QString target = cachedCatalogPath(locations);
+    QString failure;
+    if (!QDir().mkpath(QFileInfo(target).path()))
+        failure = QStringLiteral("cannot create ") + QFileInfo(target).path();
+    else if (QFileInfo::exists(target) && !QFile::remove(target))
+        failure = QStringLiteral("cannot remove ") + target;
+    else if (QFile source(sourcePath); !source.copy(target))
+        failure = source.errorString();
+    if (failure.isEmpty())
+        logger().debug(QStringLiteral("model catalog cached file=") + QFileInfo(target).fileName());
+    else
+        logger().warning(QStringLiteral("model catalog cache failed: ") + failure);
+}
+
+// Interrupts the engine when the limit passes before disarm().
+class Watchdog
+{
+public:
+    Watchdog(QJSEngine &engine, std::chrono::milliseconds limit)
+        : m_thread([this, &engine, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; }))
+                  engine.setInterrupted(true);
+          })
+    {
+    }
+    ~Watchdog() { disarm(); }
+    void disarm()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+// Evaluates the script and hands back MODELS as JSON text; absent when unusable.
+std::optional<QByteArray> evaluateModels(const QString &script, std::chrono::milliseconds limit)
+{
+    QJSEngine engine; // no extensions: nothing of the host is reachable from the script
+    QString json;
+    bool usable = false;
+    {
+        Watchdog watchdog(engine, limit);
+        const QJSValue result = engine.evaluate(script, QStringLiteral("models.generated.js"));
+        if (result.isError() || engine.isInterrupted()) {
+            logger().warning(QStringLiteral("model catalog JS exception: ")
+                             + (engine.isInterrupted() ? QStringLiteral("evaluation took too long") : result.toString()));
+        }
+        if (!engine.isInterrupted()) {
+            // Getters in the object could run code too: read it back under the same watchdog.
+            const QJSValue text = engine.evaluate(QStringLiteral(
+                "(typeof MODELS === 'object' && MODELS !== null && !Array.isArray(MODELS)) ? JSON.stringify(MODELS) : undefined"));
+            if (text.isString() && !engine.isInterrupted()) {
+                json = text.toString();
+                usable = true;
+            } else if (text.isError()) {
+                logger().warning(QStringLiteral("model catalog JS exception: ") + text.toString());
+            }
+        }
+        watchdog.disarm();
+    }
+    if (!usable)
+        return std::nullopt;
+    return json.toUtf8();
+}
+
+} // namespace
+
+Locations Locations::current()
+{
+    Locations locations;
+    const ToolContext context = ToolContext::current();
+    QString data = context.environment.value(QStringLiteral("XDG_DATA_HOME"));
+    if (data.isEmpty())
+        data = QDir(context.home).filePath(QStringLiteral(".local/share"));
+    locations.appSupportDir = QDir(data).filePath(QStringLiteral("Vantrel"));
+    const QString resources = context.resourceDir.value_or(QCoreApplication::applicationDirPath());
+    locations.bundleCatalogPath = QDir(resources).filePath(QStringLiteral("models.generated.js"));
+    locations.projectRoot = CommandResolver::projectRoot(context);
+    locations.home = context.home;
+    return locations;
+}
+
+QString cachedCatalogPath(const Locations &locations)
+{
+    return QDir(locations.appSupportDir).filePath(QStringLiteral("model-catalog/models.generated.js"));
+}
+
+QString sanitize(const QString &source)
+{
+    const QString empty = QStringLiteral("var MODELS = {}");
+    const QString marker = QStringLiteral("export const MODELS");
+    const qsizetype at = source.indexOf(marker);
+    if (at < 0)
+        return empty;
+    const qsizetype open = source.indexOf(QLatin1Char('{'), at + marker.size());
+    if (open < 0)
+        return empty;
+    const qsizetype close = source.lastIndexOf(QLatin1Char('}'));
+    if (close < open)
+        return empty;
+    QString body = source.mid(open, close - open + 1);
+    static const QRegularExpression satisfiesClause(QStringLiteral("\\bsatisfies\\s+[^,}\\n]+"),
+                                                    QRegularExpression::MultilineOption);
+    static const QRegularExpression asCast(QStringLiteral("\\bas\\s+[^;,\\n]+"), QRegularExpression::MultilineOption);
+    body.remove(satisfiesClause);
+    body.remove(asCast);
+    return QStringLiteral("var MODELS = ") + body + QLatin1Char(';');
+}
+
+QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
+{
+    if (preferredPath.startsWith(QLatin1Char('~')))
+        preferredPath = locations.home + preferredPath.mid(1);
+    const auto resolved = resolvePath(preferredPath, locations);
+    if (!resolved) {
+        logger().error(QStringLiteral("model catalog load failed: file not found"));
+        throw ModelCatalogError(QStringLiteral("Model catalog file not found"));
+    }
+    logger().debug(QStringLiteral("model catalog load start file=") + QFileInfo(resolved->path).fileName());
+
+    QFile file(resolved->path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ModelCatalogError(QStringLiteral("Could not read the model catalog: ") + file.errorString(), 2);
+    const QByteArray bytes = file.read(maxModuleBytes + 1);
+    if (bytes.size() > maxModuleBytes)
+        throw ModelCatalogError(QStringLiteral("The model catalog is larger than 16 MB"), 2);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString source = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw ModelCatalogError(QStringLiteral("The model catalog is not UTF-8 text"), 2);
+
+    const auto json = evaluateModels(sanitize(source), locations.evaluationLimit);
+    const auto parsed = json ? protocol::Json::parse(*json) : std::nullopt;
+    if (!parsed || !parsed->isObject()) {
+        logger().error(QStringLiteral("model catalog parse failed: MODELS missing"));
+        throw ModelCatalogError(QStringLiteral("Failed to parse models.generated.ts"));
+    }
+
+    QList<ModelChoice> choices;
+    const auto &providers = parsed->asObject();
+    for (const auto &[provider, models] : providers) {
+        if (!models.isObject())
+            continue;
+        for (const auto &[modelId, model] : models.asObject()) {
+            if (!model.isObject())
+                continue;
+            ModelChoice choice;
+            choice.id = modelId;
+            choice.provider = provider;
+            const AnyCodable *name = model.find(QStringLiteral("name"));
+            choice.name = name && name->isString() ? name->asString() : modelId;
+            const AnyCodable *window = model.find(QStringLiteral("contextWindow"));
+            if (window && window->isInteger())
+                choice.contextWindow = window->asInteger();
+            choices << choice;
+        }
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(choices.begin(), choices.end(), [&](const ModelChoice &a, const ModelChoice &b) {
+        if (a.provider == b.provider)
+            return collator.compare(a.name, b.name) < 0;
+        return collator.compare(a.provider, b.provider) < 0;
+    });
+    logger().debug(QStringLiteral("model catalog loaded providers=") + QString::number(providers.size())
+                   + QStringLiteral(" models=") + QString::number(choices.size()));
+    if (resolved->shouldCache)
+        cacheCatalog(resolved->path, locations);
+    co_return choices;
+}
+
+} // namespace vantrel::ModelCatalogLoader

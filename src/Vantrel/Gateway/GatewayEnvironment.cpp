@@ -1,0 +1,292 @@
+#include "Vantrel/Gateway/GatewayEnvironment.h"
+
+#include "Vantrel/Gateway/CommandResolver.h"
+#include "Vantrel/Gateway/DefaultsReader.h"
+#include "Vantrel/Gateway/RuntimeLocator.h"
+#include "Vantrel/Platform/ProcessRunner.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace vantrel {
+
+QString Semver::text() const
+{
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
+}
+
+std::optional<Semver> Semver::parse(const std::optional<QString> &input)
+{
+    if (!input || input->isEmpty())
+        return std::nullopt;
+    QString text = input->trimmed();
+    if (text.startsWith(QLatin1Char('v')))
+        text.remove(0, 1);
+    const QStringList pieces = text.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() < 3)
+        return std::nullopt;
+    static const QRegularExpression suffix(QStringLiteral("[-+]"));
+    const QStringList patchParts = pieces[2].split(suffix, Qt::SkipEmptyParts);
+    if (patchParts.isEmpty())
+        return std::nullopt;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int major = pieces[0].toInt(&ok1);
+    const int minor = pieces[1].toInt(&ok2);
+    const int patch = patchParts[0].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3)
+        return std::nullopt;
+    return Semver{major, minor, patch};
+}
+
+namespace GatewayEnvironment {
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger instance = Logger::make(QStringLiteral("gateway.env"));
+    return instance;
+}
+
+// Logs how long a step took when it goes out of scope.
+class StepTimer
+{
+public:
+    explicit StepTimer(QString name) : m_name(std::move(name)) { m_clock.start(); }
+    ~StepTimer()
+    {
+        const qint64 ms = m_clock.elapsed();
+        if (ms <= 500)
+            logger().debug(m_name + QStringLiteral(" ok (") + QString::number(ms) + QStringLiteral("ms)"));
+        else
+            logger().warning(m_name + QStringLiteral(" slow (") + QString::number(ms) + QStringLiteral("ms)"));
+    }
+
+private:
+    QString m_name;
+    QElapsedTimer m_clock;
+};
+
+std::optional<qint64> parseSignedInteger(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    QString digits = text;
+    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+struct ToolVersion
+{
+    std::optional<Semver> version;
+    bool timedOut = false;
+};
+
+QCoro::Task<ToolVersion> readGatewayVersion(const ToolContext &context, const QString &binary)
+{
+    ProcessSpec spec;
+    spec.program = binary;
+    spec.arguments = {QStringLiteral("--version")};
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), CommandResolver::preferredPaths(context).join(QLatin1Char(':')));
+    spec.environment = environment;
+    spec.timeout = context.versionQueryTimeout;
+    spec.mergeOutput = true;
+    spec.outputCap = 64 * 1024;
+    const ProcessOutcome outcome = co_await context.processRunner().run(spec);
+    const QString ms = QString::number(outcome.elapsed.count());
+    switch (outcome.status) {
+    case ProcessOutcome::Status::failedToStart:
+        logger().error(QStringLiteral("gateway --version failed (") + ms + QStringLiteral("ms) bin=") + binary
+                       + QStringLiteral(" err=") + outcome.errorString);
+        co_return ToolVersion{};
+    case ProcessOutcome::Status::timedOut:
+        logger().error(QStringLiteral("gateway --version timed out (") + ms + QStringLiteral("ms) bin=") + binary);
+        co_return ToolVersion{std::nullopt, true};
+    case ProcessOutcome::Status::exited:
+        break;
+    }
+    if (outcome.elapsed.count() <= 500)
+        logger().debug(QStringLiteral("gateway --version ok (") + ms + QStringLiteral("ms) bin=") + binary);
+    else
+        logger().warning(QStringLiteral("gateway --version slow (") + ms + QStringLiteral("ms) bin=") + binary);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(outcome.standardOutput);
+    if (decoder.hasError())
+        co_return ToolVersion{};
+    co_return ToolVersion{Semver::parse(text.trimmed()), false};
+}
+
+std::optional<QString> resolveTool(const ToolContext &context)
+{
+    if (auto bundled = CommandResolver::bundledVantrelExecutable(context))
+        return bundled;
+    return CommandResolver::findExecutable(context, QString::fromUtf8(CommandResolver::toolName));
+}
+
+} // namespace
+
+int gatewayPort(const ToolContext &context)
+{
+    if (const auto fromEnv = parseSignedInteger(context.environment.value(QStringLiteral("VANTREL_GATEWAY_PORT")));
+        fromEnv && *fromEnv > 0 && *fromEnv <= std::numeric_limits<int>::max())
+        return int(*fromEnv);
+    if (const auto configured = configuredGatewayPort(context.configRoot());
+        configured && *configured > 0 && *configured <= std::numeric_limits<int>::max())
+        return int(*configured);
+    if (const auto stored = context.userDefaults().integer(QStringLiteral("gatewayPort"));
+        stored && *stored > 0 && *stored <= std::numeric_limits<int>::max())
+        return int(*stored);
+    return defaultPort;
+}
+
+std::optional<QString> expectedGatewayVersionString(const ToolContext &context)
+{
+    if (!context.appVersion)
+        return std::nullopt;
+    const QString text = context.appVersion->trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QString> preferredGatewayBind(const ToolContext &context)
+{
+    if (CommandResolver::connectionSettings(context).mode == ConnectionMode::remote)
+        return std::nullopt;
+    const QString fromEnv = context.environment.value(QStringLiteral("VANTREL_GATEWAY_BIND")).trimmed().toLower();
+    if (supportedBindModes.contains(fromEnv))
+        return fromEnv;
+    if (const auto root = context.configRoot()) {
+        if (const auto gateway = root->find(QStringLiteral("gateway")); gateway != root->end()) {
+            if (const auto *bind = gateway->second.find(QStringLiteral("bind")); bind && bind->isString()) {
+                const QString value = bind->asString().trimmed().toLower();
+                if (supportedBindModes.contains(value))
+                    return value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Semver> readLocalGatewayVersion(const QString &projectRoot)
+{
+    QFile file(QDir(projectRoot).filePath(QStringLiteral("package.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto parsed = protocol::Json::parse(file.read(4 * 1024 * 1024));
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    const auto *version = parsed->find(QStringLiteral("version"));
+    if (!version || !version->isString())
+        return std::nullopt;
+    return Semver::parse(version->asString());
+}
+
+QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
+{
+    const StepTimer timer(QStringLiteral("gateway env check"));
+    const auto requiredText = expectedGatewayVersionString(context);
+    const auto expected = Semver::parse(requiredText);
+    const QString root = CommandResolver::projectRoot(context);
+    const auto projectEntry = CommandResolver::gatewayEntrypoint(root);
+
+    const RuntimeLookup runtime = co_await RuntimeLocator::resolve(context, CommandResolver::preferredPaths(context));
+    if (const auto *failure = std::get_if<RuntimeResolutionError>(&runtime)) {
+        co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingNode),
+                                           std::nullopt, std::nullopt, requiredText,
+                                           RuntimeLocator::describeFailure(*failure)};
+    }
+    const QString node = std::get<RuntimeResolution>(runtime).version.text();
+
+    std::optional<Semver> found;
+    QString label;
+    if (const auto tool = resolveTool(context)) {
+        const ToolVersion answer = co_await readGatewayVersion(context, *tool);
+        if (answer.timedOut) {
+            // A tool that does not answer cannot be trusted to install or run the gateway.
+            co_return GatewayEnvironmentStatus{
+                GatewayEnvironmentKind::error(QStringLiteral("vantrel --version did not answer")), node, std::nullopt,
+                requiredText,
+                QStringLiteral("The vantrel CLI at ") + *tool + QStringLiteral(" did not answer --version within ")
+                    + QString::number(double(context.versionQueryTimeout.count()) / 1000.0)
+                    + QStringLiteral(" s; reinstall the CLI.")};
+        }
+        found = answer.version ? answer.version : readLocalGatewayVersion(root);
+        label = QStringLiteral("(global)");
+    } else if (projectEntry || CommandResolver::bundledCLIEntrypoint(context)) {
+        found = readLocalGatewayVersion(root);
+        label = projectEntry ? QStringLiteral("(local: ") + *projectEntry + QLatin1Char(')') : QStringLiteral("(local)");
+    } else {
+        co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingGateway),
+                                           node, std::nullopt, requiredText,
+                                           QStringLiteral("vantrel CLI not found in PATH; install the CLI.")};
+    }
+
+    const bool compatible = !expected || !found
+                            || (found->major == expected->major
+                                && std::pair(found->minor, found->patch) >= std::pair(expected->minor, expected->patch));
+    if (compatible) {
+        const QString gatewayVersion = found ? found->text() : QStringLiteral("unknown");
+        co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::ok), node,
+                                           gatewayVersion, requiredText,
+                                           QStringLiteral("Node ") + node + QStringLiteral("; gateway ") + gatewayVersion
+                                               + QLatin1Char(' ') + label};
+    }
+    const QString required = requiredText ? *requiredText : expected->text();
+    co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::incompatible(found->text(), required), node,
+                                       found->text(), required,
+                                       QStringLiteral("Gateway version ") + found->text()
+                                           + QStringLiteral(" is incompatible with app ") + required
+                                           + QStringLiteral(";\ninstall or update the global package.")};
+}
+
+QCoro::Task<GatewayCommandResolution> resolveGatewayCommand(ToolContext context)
+{
+    const StepTimer timer(QStringLiteral("gateway command resolve"));
+    const QString root = CommandResolver::projectRoot(context);
+    const auto projectEntry = CommandResolver::gatewayEntrypoint(root);
+    GatewayEnvironmentStatus status = co_await check(context);
+    if (status.kind.kind != GatewayEnvironmentKind::Case::ok)
+        co_return GatewayCommandResolution{status, std::nullopt};
+
+    const int port = gatewayPort(context);
+    if (port > 65535) {
+        // The port reaches the gateway's command line: refuse a value no socket can use.
+        const QString text = QStringLiteral("Gateway port ") + QString::number(port)
+                             + QStringLiteral(" is outside 1-65535; fix gateway.port or VANTREL_GATEWAY_PORT.");
+        status.kind = GatewayEnvironmentKind::error(text);
+        status.message = text;
+        co_return GatewayCommandResolution{status, std::nullopt};
+    }
+    const QStringList tail{QStringLiteral("gateway-daemon"), QStringLiteral("--port"), QString::number(port),
+                           QStringLiteral("--bind"), preferredGatewayBind(context).value_or(QStringLiteral("loopback"))};
+    if (const auto tool = resolveTool(context))
+        co_return GatewayCommandResolution{status, QStringList{*tool} + tail};
+
+    const RuntimeLookup runtime = co_await RuntimeLocator::resolve(context, CommandResolver::preferredPaths(context));
+    const auto *resolution = std::get_if<RuntimeResolution>(&runtime);
+    if (resolution) {
+        if (const auto cli = CommandResolver::bundledCLIEntrypoint(context))
+            co_return GatewayCommandResolution{status, QStringList{resolution->path, *cli} + tail};
+        if (projectEntry)
+            co_return GatewayCommandResolution{status, QStringList{resolution->path, *projectEntry} + tail};
+    }
+    co_return GatewayCommandResolution{status, std::nullopt};
+}
+
+} // namespace GatewayEnvironment
+} // namespace vantrel

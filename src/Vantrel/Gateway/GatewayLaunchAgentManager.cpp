@@ -1,0 +1,144 @@
+#include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
+
+#include "Vantrel/Config/VantrelRuntimeState.h"
+#include "Vantrel/Gateway/CommandResolver.h"
+#include "Vantrel/Gateway/GatewayToolRunner.h"
+#include "Vantrel/Gateway/ToolOutputSupport.h"
+#include "Vantrel/Platform/LaunchAgentPlist.h"
+#include "VantrelKit/Logging/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace vantrel::GatewayLaunchAgentManager {
+
+namespace {
+
+const QString category = QStringLiteral("gateway.launchd");
+
+Logger logger()
+{
+    return Logger::make(category);
+}
+
+QCoro::Task<GatewayToolRunner::CommandResult> runDaemonCommand(ToolContext context, QStringList args, double timeout,
+                                                               bool quiet)
+{
+    co_return co_await GatewayToolRunner::run(std::move(context), QStringLiteral("gateway"), std::move(args), timeout,
+                                              quiet, QString::fromUtf8(defaultFailureText), category);
+}
+
+} // namespace
+
+QString unitPath(const ToolContext &context)
+{
+    QString config = context.environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    if (config.isEmpty())
+        config = QDir(context.home).filePath(QStringLiteral(".config"));
+    return QDir(config).filePath(QStringLiteral("systemd/user/") + QString::fromUtf8(gatewayLaunchdLabel)
+                                 + QStringLiteral(".service"));
+}
+
+QString disableLaunchAgentMarkerURL(const ToolContext &context)
+{
+    EnvironmentMap environment;
+    for (const QString &key : context.environment.keys())
+        environment.insert(key, context.environment.value(key));
+    return VantrelRuntimeState::paths(environment, context.home).disableLaunchAgentMarkerURL;
+}
+
+QCoro::Task<std::optional<QString>> set(ToolContext context, bool enabled, QString bundlePath, int port)
+{
+    Q_UNUSED(bundlePath); // the tool finds its own program; the app's path never enters the command
+    if (CommandResolver::connectionSettings(context).mode == ConnectionMode::remote) {
+        logger().info(QStringLiteral("launchd change skipped (remote mode)"));
+        co_return std::nullopt;
+    }
+    GatewayToolRunner::CommandResult result;
+    if (enabled) {
+        if (QFileInfo::exists(disableLaunchAgentMarkerURL(context))) {
+            logger().info(QStringLiteral("launchd enable skipped (disable marker set)"));
+            co_return std::nullopt;
+        }
+        logger().info(QStringLiteral("launchd enable requested via CLI port=") + QString::number(port));
+        const QStringList args{QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
+                               QString::number(port), QStringLiteral("--runtime"), QStringLiteral("node")};
+        result = co_await runDaemonCommand(context, args, 15, false);
+    } else {
+        logger().info(QStringLiteral("launchd disable requested via CLI"));
+        const QStringList args{QStringLiteral("uninstall")};
+        result = co_await runDaemonCommand(context, args, 15, false);
+    }
+    if (result.success)
+        co_return std::nullopt;
+    co_return result.message.value_or(QString::fromUtf8(defaultFailureText));
+}
+
+QCoro::Task<std::optional<bool>> readDaemonLoaded(ToolContext context)
+{
+    const QStringList args{QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--no-probe")};
+    const auto result = co_await runDaemonCommand(context, args, 15, true);
+    if (!result.success || result.payload.isEmpty())
+        co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(result.payload);
+    const QJsonValue service = document.object().value(QStringLiteral("service"));
+    const QJsonValue loaded = service.toObject().value(QStringLiteral("loaded"));
+    if (!document.isObject() || !service.isObject() || !loaded.isBool())
+        co_return std::nullopt;
+    co_return loaded.toBool();
+}
+
+QCoro::Task<void> kickstart(ToolContext context)
+{
+    const QStringList args{QStringLiteral("restart")};
+    co_await runDaemonCommand(std::move(context), args, 20, false);
+}
+
+std::optional<QString> setLaunchAgentWriteDisabled(const ToolContext &context, bool disabled)
+{
+    const QString marker = disableLaunchAgentMarkerURL(context);
+    if (disabled) {
+        if (!QDir().mkpath(QFileInfo(marker).path()))
+            return QStringLiteral("Could not create the folder ") + QFileInfo(marker).path();
+        if (!QFileInfo::exists(marker)) {
+            QFile file(marker);
+            if (file.open(QIODevice::WriteOnly))
+                file.close();
+        }
+        return std::nullopt;
+    }
+    QFile file(marker);
+    if (file.exists() && !file.remove())
+        return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> repairDisableMarkerIfNeeded(const ToolContext &context, const QStringList &commandLineArguments)
+{
+    const QString marker = disableLaunchAgentMarkerURL(context);
+    if (!QFileInfo::exists(marker) || commandLineArguments.contains(QStringLiteral("--attach-only"))
+        || commandLineArguments.contains(QStringLiteral("--no-launchd")))
+        return std::nullopt;
+    QFile file(marker);
+    if (!file.remove())
+        return file.errorString();
+    logger().notice(QStringLiteral("removed stale disable-launchagent marker at ") + marker);
+    return std::nullopt;
+}
+
+QString launchdGatewayLogPath(const ToolContext &context)
+{
+    if (const auto snapshot = LaunchAgentPlist::snapshot(unitPath(context))) {
+        if (snapshot->stdoutPath && !snapshot->stdoutPath->trimmed().isEmpty())
+            return snapshot->stdoutPath->trimmed();
+        if (snapshot->stderrPath && !snapshot->stderrPath->trimmed().isEmpty())
+            return snapshot->stderrPath->trimmed();
+    }
+    const QString folder = LogLocator::logDir(context.environment, context.home);
+    LogLocator::ensureLogDirExists(folder);
+    return QDir(folder).filePath(QStringLiteral("vantrel-gateway.log"));
+}
+
+} // namespace vantrel::GatewayLaunchAgentManager

@@ -1,0 +1,458 @@
+#include "Vantrel/Gateway/PortGuardian.h"
+
+#include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/Platform/ProcessRunner.h"
+#include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroWebSocket>
+
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+QString defaultRecordsPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Vantrel/port-guard.json"));
+}
+
+QString decodeOrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+QString label(const PortGuardian::ReportListener &listener)
+{
+    return listener.command + QStringLiteral(" (") + QString::number(listener.pid) + QLatin1Char(')');
+}
+
+QString joinLabels(const QList<PortGuardian::ReportListener> &listeners)
+{
+    QStringList labels;
+    for (const auto &listener : listeners)
+        labels << label(listener);
+    return labels.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+PortGuardian::PortGuardian(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_logger(Logger::make(QStringLiteral("portguard")))
+{
+    if (m_options.recordsPath.isEmpty())
+        m_options.recordsPath = defaultRecordsPath();
+    if (!m_options.currentUser)
+        m_options.currentUser = uint(::getuid());
+    if (!m_options.processOwner)
+        m_options.processOwner = &PortGuardian::readProcessOwner;
+    if (!m_options.answersAsGateway) {
+        const auto timeout = double(m_options.probeTimeout.count()) / 1000.0;
+        m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<bool> {
+            if (co_await probeGatewayHealth(port, timeout))
+                co_return true;
+            co_return co_await probeGatewayChallenge(port, timeout);
+        };
+    }
+
+    QFile file(m_options.recordsPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (auto decoded = protocol::decodeJson<QList<Record>>(file.read(4 * 1024 * 1024)))
+            m_records = std::move(*decoded);
+    }
+}
+
+PortGuardian &PortGuardian::shared()
+{
+    static PortGuardian *instance = new PortGuardian(Options{});
+    return *instance;
+}
+
+void PortGuardian::log(LogLevel level, const QString &message) const
+{
+    m_logger.log(level, message);
+    if (m_options.logTap)
+        m_options.logTap(level, message);
+}
+
+int PortGuardian::currentGatewayPort() const
+{
+    return m_options.gatewayPort ? m_options.gatewayPort() : GatewayEnvironment::gatewayPort();
+}
+
+QList<PortGuardian::Listener> PortGuardian::parseListeners(const QString &text)
+{
+    QList<Listener> result;
+    std::optional<qint32> pid;
+    std::optional<QString> command;
+    std::optional<QString> user;
+    const auto finish = [&] {
+        if (pid && command)
+            result.append(Listener{*pid, *command, QString(), user});
+    };
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QChar tag = line.at(0);
+        const QString value = line.mid(1);
+        if (tag == QLatin1Char('p')) {
+            finish();
+            command.reset();
+            user.reset();
+            bool ok = false;
+            const int parsed = value.toInt(&ok);
+            pid = ok && parsed > 0 ? std::optional<qint32>(parsed) : std::nullopt;
+        } else if (tag == QLatin1Char('c')) {
+            command = value;
+        } else if (tag == QLatin1Char('u')) {
+            user = value;
+        }
+    }
+    finish();
+    return result;
+}
+
+QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::listeners(int port)
+{
+    const auto lsof = SystemPrograms::find(QStringLiteral("lsof"));
+    if (!lsof)
+        co_return QList<Listener>{};
+    ShellExecutor::Options options;
+    options.runner = m_options.runner;
+    QStringList command{*lsof};
+    command << QStringLiteral("-nP") << (QStringLiteral("-iTCP:") + QString::number(port))
+            << QStringLiteral("-sTCP:LISTEN") << QStringLiteral("-Fpcn");
+    const ipc::Response response = co_await ShellExecutor::run(
+        command, std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
+    if (!response.ok || !response.payload)
+        co_return QList<Listener>{};
+    QList<Listener> found = parseListeners(decodeOrEmpty(*response.payload));
+    for (Listener &listener : found)
+        listener.fullCommand = co_await readFullCommand(listener.pid, listener.command);
+    co_return found;
+}
+
+QCoro::Task<QString> PortGuardian::readFullCommand(qint32 pid, QString fallback)
+{
+    const auto ps = SystemPrograms::find(QStringLiteral("ps"));
+    if (!ps)
+        co_return fallback;
+    ProcessSpec spec;
+    spec.program = *ps;
+    spec.arguments = {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"), QStringLiteral("command=")};
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    spec.environment = environment;
+    spec.timeout = m_options.psTimeout;
+    spec.outputCap = 256 * 1024;
+    ProcessRunner &runner = m_options.runner ? *m_options.runner : ProcessRunner::system();
+    const ProcessOutcome outcome = co_await runner.run(spec);
+    if (outcome.status != ProcessOutcome::Status::exited)
+        co_return fallback;
+    const QString text = decodeOrEmpty(outcome.standardOutput).trimmed();
+    co_return text.isEmpty() ? fallback : text;
+}
+
+std::optional<uint> PortGuardian::readProcessOwner(qint32 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.read(64 * 1024).split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const uint uid = fields.value(0).toUInt(&ok);
+        return ok ? std::optional<uint>(uid) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PortGuardian::executablePath(qint32 pid)
+{
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    return target.isEmpty() ? std::nullopt : std::optional<QString>(target);
+}
+
+QCoro::Task<bool> PortGuardian::terminate(qint32 pid)
+{
+    if (pid <= 0)
+        co_return false;
+    const auto kill = SystemPrograms::find(QStringLiteral("kill"));
+    if (!kill)
+        co_return false;
+    ShellExecutor::Options options;
+    options.runner = m_options.runner;
+    const double limit = double(m_options.killTimeout.count()) / 1000.0;
+    QStringList termCommand{*kill};
+    termCommand << QStringLiteral("-TERM") << QString::number(pid);
+    const ipc::Response term = co_await ShellExecutor::run(termCommand, std::nullopt, std::nullopt, limit, options);
+    if (term.ok)
+        co_return true;
+    QStringList killCommand{*kill};
+    killCommand << QStringLiteral("-KILL") << QString::number(pid);
+    const ipc::Response killed = co_await ShellExecutor::run(killCommand, std::nullopt, std::nullopt, limit, options);
+    co_return killed.ok;
+}
+
+QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
+{
+    log(LogLevel::info, QStringLiteral("port sweep starting (mode=") + rawValue(mode) + QLatin1Char(')'));
+    if (mode == ConnectionMode::unconfigured) {
+        log(LogLevel::info, QStringLiteral("port sweep skipped (mode=unconfigured)"));
+        co_return;
+    }
+    const QList<int> ports{currentGatewayPort()};
+    for (const int port : ports) {
+        const QList<Listener> found = co_await listeners(port);
+        std::optional<bool> answers; // asked once per port, only when needed
+        for (const Listener &listener : found) {
+            const QString p = QString::number(port);
+            const QString n = QString::number(listener.pid);
+            const QString cmd = listener.command.toLower();
+            const QString full = listener.fullCommand.toLower();
+            bool keep = false;
+            switch (mode) {
+            case ConnectionMode::local:
+                keep = full.contains(QLatin1String("gateway-daemon"))
+                       || (cmd.contains(QLatin1String("vantrel")) && full == cmd);
+                break;
+            case ConnectionMode::cloud:
+            case ConnectionMode::remote:
+                keep = port == currentGatewayPort();
+                break;
+            case ConnectionMode::unconfigured:
+                keep = true;
+                break;
+            }
+            if (keep) {
+                log(LogLevel::info, QStringLiteral("port ") + p + QStringLiteral(" already served by expected ")
+                                        + listener.command + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
+                continue;
+            }
+            if (mode == ConnectionMode::remote) {
+                log(LogLevel::warning, QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                                           + QStringLiteral("\n(pid ") + n + QStringLiteral(") in remote mode — not killing"));
+                continue;
+            }
+            // A gateway that does not look like ours by name is still a gateway: killing it
+            // would take down what the app is about to attach to.
+            if (!answers)
+                answers = co_await m_options.answersAsGateway(port);
+            if (*answers) {
+                log(LogLevel::info, QStringLiteral("port ") + p + QStringLiteral(" answers as a gateway: ")
+                                        + listener.command + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
+                continue;
+            }
+            const auto owner = m_options.processOwner(listener.pid);
+            if (!owner || *owner != *m_options.currentUser) {
+                log(LogLevel::warning, QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                                           + QStringLiteral("\n(pid ") + n
+                                           + QStringLiteral(") of another user — not killing"));
+                continue;
+            }
+            if (co_await terminate(listener.pid))
+                log(LogLevel::error, QStringLiteral("port ") + p + QStringLiteral(" was held by ") + listener.command
+                                         + QStringLiteral("\n(pid ") + n + QStringLiteral("); terminated"));
+            else
+                log(LogLevel::error, QStringLiteral("failed to terminate pid ") + n + QStringLiteral(" on port ") + p);
+        }
+    }
+    log(LogLevel::info, QStringLiteral("port sweep done"));
+}
+
+void PortGuardian::writeRecords() const
+{
+    const QByteArray bytes = protocol::encodeJson(m_records);
+    QSaveFile file(m_options.recordsPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(bytes);
+    file.commit();
+}
+
+void PortGuardian::record(int port, qint32 pid, const QString &command, ConnectionMode mode)
+{
+    QDir().mkpath(QFileInfo(m_options.recordsPath).path());
+    m_records.removeIf([pid](const Record &r) { return r.pid == pid; });
+    m_records.append(Record{port, pid, command, rawValue(mode),
+                            double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});
+    writeRecords();
+}
+
+void PortGuardian::removeRecord(qint32 pid)
+{
+    if (m_records.removeIf([pid](const Record &r) { return r.pid == pid; }) > 0)
+        writeRecords();
+}
+
+QCoro::Task<std::optional<PortGuardian::Descriptor>> PortGuardian::describe(int port)
+{
+    const QList<Listener> found = co_await listeners(port);
+    if (found.isEmpty())
+        co_return std::nullopt;
+    const Listener &first = found.first();
+    co_return Descriptor{first.pid, first.command, executablePath(first.pid)};
+}
+
+PortGuardian::PortReport PortGuardian::buildReport(int port, const QList<Listener> &listeners, ConnectionMode mode,
+                                                   std::optional<bool> tunnelHealthy, int gatewayPort)
+{
+    PortReport report;
+    report.port = port;
+    std::function<bool(const Listener &)> isExpected;
+    switch (mode) {
+    case ConnectionMode::local:
+        report.expected = QStringLiteral("Gateway websocket (node/tsx)");
+        isExpected = [](const Listener &l) {
+            const QString cmd = l.command.toLower();
+            for (const char *name : {"node", "vantrel", "tsx", "pnpm", "bun"}) {
+                if (cmd.contains(QLatin1String(name)))
+                    return true;
+            }
+            return false;
+        };
+        break;
+    case ConnectionMode::cloud:
+    case ConnectionMode::remote:
+        report.expected = QStringLiteral("Remote gateway (SSH tunnel, Docker, or direct)");
+        isExpected = [](const Listener &) { return true; };
+        break;
+    case ConnectionMode::unconfigured:
+        report.expected = QStringLiteral("Gateway not configured");
+        isExpected = [](const Listener &) { return false; };
+        break;
+    }
+    const QString p = QString::number(port);
+    if (listeners.isEmpty()) {
+        report.status = PortReport::Status::missing;
+        report.text = QStringLiteral("Nothing is listening on ") + p + QStringLiteral(" (") + report.expected
+                      + QStringLiteral(").");
+        return report;
+    }
+    const bool unhealthy = mode == ConnectionMode::remote && port == gatewayPort && tunnelHealthy == false;
+    for (const Listener &l : listeners) {
+        ReportListener r{l.pid, l.command, l.fullCommand, l.user, isExpected(l) && !unhealthy};
+        report.listeners.append(r);
+        if (!r.expected)
+            report.offenders.append(r);
+    }
+    if (unhealthy) {
+        report.status = PortReport::Status::interference;
+        report.text = QStringLiteral("Port ") + p + QStringLiteral(" is served by ") + joinLabels(report.listeners)
+                      + QStringLiteral(", but the SSH tunnel is unhealthy.");
+    } else if (report.offenders.isEmpty()) {
+        report.status = PortReport::Status::ok;
+        report.text = QStringLiteral("Port ") + p + QStringLiteral(" is served by ") + joinLabels(report.listeners)
+                      + QLatin1Char('.');
+    } else {
+        report.status = PortReport::Status::interference;
+        report.text = QStringLiteral("Port ") + p + QStringLiteral(" is held by ") + joinLabels(report.offenders)
+                      + QStringLiteral(", expected ") + report.expected + QLatin1Char('.');
+    }
+    return report;
+}
+
+QCoro::Task<QList<PortGuardian::PortReport>> PortGuardian::diagnose(ConnectionMode mode)
+{
+    if (mode == ConnectionMode::unconfigured)
+        co_return QList<PortReport>{};
+    const int port = currentGatewayPort();
+    const QList<Listener> found = co_await listeners(port);
+    std::optional<bool> tunnelHealthy;
+    if (mode == ConnectionMode::remote && port == currentGatewayPort()) {
+        const bool hasSsh = std::any_of(found.cbegin(), found.cend(), [](const Listener &l) {
+            return l.command.toLower().contains(QLatin1String("ssh"));
+        });
+        if (hasSsh)
+            tunnelHealthy = co_await probeGatewayHealth(port, double(m_options.probeTimeout.count()) / 1000.0);
+    }
+    co_return QList<PortReport>{buildReport(port, found, mode, tunnelHealthy, currentGatewayPort())};
+}
+
+QCoro::Task<bool> PortGuardian::probeGatewayHealth(int port, double timeoutSeconds)
+{
+    if (port < 1 || port > 65535)
+        co_return false;
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(int(std::max(1.0, timeoutSeconds * 1000.0)));
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    co_await reply.get();
+    co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+QCoro::Task<bool> PortGuardian::probeGatewayChallenge(int port, double timeoutSeconds)
+{
+    if (port < 1 || port > 65535)
+        co_return false;
+    const auto limit = std::chrono::milliseconds(qint64(std::max(1.0, timeoutSeconds * 1000.0)));
+    QWebSocket socket;
+    // Gateways may send frames as text or as binary messages.
+    std::optional<QByteArray> first;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&first](const QString &message) {
+        if (!first)
+            first = message.toUtf8();
+    });
+    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [&first](const QByteArray &message) {
+        if (!first)
+            first = message;
+    });
+    if (!co_await qCoro(socket).open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), limit))
+        co_return false;
+    if (!first) {
+        // Whichever message kind arrives ends the wait; both land in `first`.
+        QTimer wait;
+        wait.setSingleShot(true);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        QObject::connect(&socket, &QWebSocket::disconnected, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        wait.start(limit);
+        co_await wait;
+    }
+    socket.abort();
+    if (!first)
+        co_return false;
+    const auto frame = protocol::Json::parse(*first);
+    if (!frame || !frame->isObject())
+        co_return false;
+    const auto *type = frame->find(QStringLiteral("type"));
+    const auto *event = frame->find(QStringLiteral("event"));
+    co_return type && event && type->stringValue() == QStringLiteral("event")
+        && event->stringValue() == QStringLiteral("connect.challenge");
+}
+
+QCoro::Task<bool> PortGuardian::isListening(int port, std::optional<qint32> pid)
+{
+    const QList<Listener> found = co_await listeners(port);
+    if (!pid)
+        co_return !found.isEmpty();
+    co_return std::any_of(found.cbegin(), found.cend(), [&](const Listener &l) { return l.pid == *pid; });
+}
+
+} // namespace vantrel

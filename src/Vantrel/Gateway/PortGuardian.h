@@ -1,0 +1,133 @@
+#pragma once
+// Watches the gateway's TCP port: lists who listens there (lsof, ps, /proc), clears
+// listeners that do not belong in the current connection mode, diagnoses the port for the
+// debug settings, describes the first listener, and keeps the records of processes the app
+// itself started on local ports. Nothing here throws; failures end in a value or a log line.
+//
+// A sweep never signals a listener that answers as a gateway, nor a process of another
+// user, whatever its name.
+
+#include "Vantrel/Gateway/ConnectionMode.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/RecordCoding.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+class ProcessRunner;
+
+class PortGuardian : public QObject
+{
+    Q_OBJECT
+public:
+    struct Record
+    {
+        qint64 port = 0;
+        qint64 pid = 0;
+        QString command;
+        QString mode;
+        double timestamp = 0;
+        VANTREL_RECORD(Record, VANTREL_FIELD("port", port), VANTREL_FIELD("pid", pid),
+                       VANTREL_FIELD("command", command), VANTREL_FIELD("mode", mode),
+                       VANTREL_FIELD("timestamp", timestamp))
+    };
+
+    struct Listener
+    {
+        qint32 pid = 0;
+        QString command;
+        QString fullCommand;
+        std::optional<QString> user;
+    };
+
+    struct ReportListener
+    {
+        qint32 pid = 0;
+        QString command;
+        QString fullCommand;
+        std::optional<QString> user;
+        bool expected = false;
+    };
+
+    struct PortReport
+    {
+        enum class Status { ok, missing, interference };
+        int port = 0;
+        QString expected;
+        Status status = Status::missing;
+        QString text;
+        QList<ReportListener> offenders; // interference only
+        QList<ReportListener> listeners;
+    };
+
+    struct Descriptor
+    {
+        qint32 pid = 0;
+        QString command;
+        std::optional<QString> executablePath;
+    };
+
+    struct Options
+    {
+        ProcessRunner *runner = nullptr; // nullptr: the system runner
+        QString recordsPath;             // empty: $XDG_DATA_HOME/Vantrel/port-guard.json
+        std::function<int()> gatewayPort;
+        // Whether what listens on the port answers as a gateway; default: an HTTP answer or a
+        // WebSocket "connect.challenge" on loopback.
+        std::function<QCoro::Task<bool>(int port)> answersAsGateway;
+        // The real user id owning a process, absent when unknown.
+        std::function<std::optional<uint>(qint32 pid)> processOwner;
+        std::optional<uint> currentUser; // default: getuid()
+        std::chrono::milliseconds lsofTimeout{5000};
+        std::chrono::milliseconds psTimeout{10000};
+        std::chrono::milliseconds killTimeout{2000};
+        std::chrono::milliseconds probeTimeout{2000};
+        std::function<void(LogLevel, const QString &)> logTap; // tests read the log through it
+    };
+
+    explicit PortGuardian(Options options, QObject *parent = nullptr);
+    static PortGuardian &shared();
+
+    QCoro::Task<void> sweep(ConnectionMode mode);
+    void record(int port, qint32 pid, const QString &command, ConnectionMode mode);
+    void removeRecord(qint32 pid);
+    QCoro::Task<std::optional<Descriptor>> describe(int port);
+    QCoro::Task<QList<PortReport>> diagnose(ConnectionMode mode);
+    QCoro::Task<bool> probeGatewayHealth(int port, double timeoutSeconds);
+    // Whether a WebSocket server on loopback greets a new connection with "connect.challenge".
+    QCoro::Task<bool> probeGatewayChallenge(int port, double timeoutSeconds);
+    QCoro::Task<bool> isListening(int port, std::optional<qint32> pid = std::nullopt);
+
+    const QList<Record> &records() const { return m_records; }
+    QString recordsPath() const { return m_options.recordsPath; }
+
+    // lsof -F output into listeners (fullCommand empty; filled by the caller).
+    static QList<Listener> parseListeners(const QString &text);
+    static PortReport buildReport(int port, const QList<Listener> &listeners, ConnectionMode mode,
+                                  std::optional<bool> tunnelHealthy, int gatewayPort);
+    static std::optional<uint> readProcessOwner(qint32 pid);
+    static std::optional<QString> executablePath(qint32 pid);
+
+private:
+    QCoro::Task<QList<Listener>> listeners(int port);
+    QCoro::Task<QString> readFullCommand(qint32 pid, QString fallback);
+    QCoro::Task<bool> terminate(qint32 pid);
+    void log(LogLevel level, const QString &message) const;
+    void writeRecords() const;
+    int currentGatewayPort() const;
+
+    Options m_options;
+    Logger m_logger;
+    QList<Record> m_records;
+};
+
+} // namespace vantrel

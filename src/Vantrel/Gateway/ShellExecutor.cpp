@@ -1,0 +1,109 @@
+#include "Vantrel/Gateway/ShellExecutor.h"
+
+#include "Vantrel/Platform/ProcessRunner.h"
+
+#include <QDir>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace vantrel::ShellExecutor {
+
+namespace {
+
+const QString envProgram = QStringLiteral("/usr/bin/env");
+
+// Invalid UTF-8 reads as empty, as callers compare texts and must not see replacement marks.
+QString decodeStrict(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+// A limit that is absent, not positive, not a number or absurdly large means "none given".
+std::chrono::milliseconds effectiveLimit(std::optional<double> timeout, std::chrono::milliseconds fallback)
+{
+    if (!timeout || !std::isfinite(*timeout) || *timeout <= 0)
+        return fallback;
+    const double ms = std::ceil(*timeout * 1000.0);
+    if (ms > 1e12) // beyond decades: no real limit was meant
+        return fallback;
+    return std::chrono::milliseconds(qint64(ms));
+}
+
+} // namespace
+
+QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString> cwd,
+                                     std::optional<QMap<QString, QString>> env, std::optional<double> timeout,
+                                     Options options)
+{
+    ShellResult result;
+    if (command.isEmpty()) {
+        result.errorMessage = QStringLiteral("empty command");
+        co_return result;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (env) {
+        for (auto it = env->cbegin(); it != env->cend(); ++it)
+            environment.insert(it.key(), it.value());
+    }
+    if (!environment.contains(QStringLiteral("HOME")))
+        environment.insert(QStringLiteral("HOME"), QDir::homePath());
+
+    ProcessSpec spec;
+    spec.program = envProgram;
+    spec.arguments = QStringList{QStringLiteral("--")} + command;
+    spec.environment = environment;
+    spec.workingDirectory = cwd.value_or(QDir::homePath());
+    spec.timeout = effectiveLimit(timeout, options.defaultLimit);
+    spec.killGrace = options.killGrace;
+    spec.outputCap = options.outputCap;
+
+    ProcessRunner &runner = options.runner ? *options.runner : ProcessRunner::system();
+    const ProcessOutcome outcome = co_await runner.run(std::move(spec));
+
+    switch (outcome.status) {
+    case ProcessOutcome::Status::failedToStart:
+        result.errorMessage = QStringLiteral("failed to start: ") + outcome.errorString;
+        co_return result;
+    case ProcessOutcome::Status::timedOut:
+        result.timedOut = true;
+        result.errorMessage = QStringLiteral("timeout");
+        co_return result;
+    case ProcessOutcome::Status::exited:
+        break;
+    }
+    result.stdoutText = decodeStrict(outcome.standardOutput);
+    result.stderrText = decodeStrict(outcome.standardError);
+    result.exitCode = outcome.exitCode;
+    result.success = outcome.exitCode == 0 && !outcome.signaled;
+    if (!result.success)
+        result.errorMessage = QStringLiteral("exit ") + QString::number(outcome.exitCode);
+    co_return result;
+}
+
+ipc::Response toResponse(const ShellResult &result)
+{
+    ipc::Response response;
+    response.ok = result.success;
+    response.message = result.errorMessage;
+    const QString &text = result.stdoutText.isEmpty() ? result.stderrText : result.stdoutText;
+    if (!text.isEmpty())
+        response.payload = text.toUtf8();
+    return response;
+}
+
+QCoro::Task<ipc::Response> run(QStringList command, std::optional<QString> cwd,
+                               std::optional<QMap<QString, QString>> env, std::optional<double> timeout,
+                               Options options)
+{
+    const ShellResult result =
+        co_await runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options);
+    co_return toResponse(result);
+}
+
+} // namespace vantrel::ShellExecutor

@@ -1,0 +1,58 @@
+#pragma once
+// Runs one outside program from an argument vector, never through a shell, and hands back
+// what it wrote and how it ended. Nothing here throws: every outcome is a ShellResult.
+//
+// The child is "/usr/bin/env -- <command...>", so the first element is looked up on the
+// child's PATH and can never be taken as an option of env. Standard input is the null
+// device. Every run has a time limit: when the caller gives none, defaultLimit applies.
+// On time-out the child's process group gets SIGTERM, then SIGKILL after killGrace, and the
+// result no longer waits for descendants that keep the pipes open.
+
+#include "Vantrel/Gateway/IpcResponse.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+namespace vantrel {
+
+class ProcessRunner;
+
+namespace ShellExecutor {
+
+struct ShellResult
+{
+    QString stdoutText; // "stdout"
+    QString stderrText; // "stderr"
+    std::optional<int> exitCode;
+    bool timedOut = false;
+    bool success = false;
+    std::optional<QString> errorMessage;
+};
+
+struct Options
+{
+    ProcessRunner *runner = nullptr; // nullptr: the system runner
+    std::chrono::milliseconds killGrace{2000};
+    std::chrono::milliseconds defaultLimit{std::chrono::minutes(10)};
+    qint64 outputCap = 8 * 1024 * 1024;
+};
+
+QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString> cwd = std::nullopt,
+                                     std::optional<QMap<QString, QString>> env = std::nullopt,
+                                     std::optional<double> timeout = std::nullopt, Options options = {});
+
+QCoro::Task<ipc::Response> run(QStringList command, std::optional<QString> cwd = std::nullopt,
+                               std::optional<QMap<QString, QString>> env = std::nullopt,
+                               std::optional<double> timeout = std::nullopt, Options options = {});
+
+// The Response that run() builds from a result: payload is stdout, else stderr, else absent.
+ipc::Response toResponse(const ShellResult &result);
+
+} // namespace ShellExecutor
+} // namespace vantrel

@@ -1,0 +1,48 @@
+#include "LogLocator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantrel::LogLocator {
+
+QString logDir()
+{
+    const QString fromEnv = qEnvironmentVariable("VANTREL_LOG_DIR");
+    return fromEnv.isEmpty() ? QStringLiteral("/tmp/vantrel") : fromEnv;
+}
+
+void ensureLogDirExists()
+{
+    const QString dir = logDir();
+    if (QFileInfo::exists(dir))
+        return;
+    if (QDir().mkpath(dir))
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+std::optional<QString> bestLogFile()
+{
+    ensureLogDirExists();
+    const QDir dir(logDir());
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::optional<QFileInfo> best;
+    for (const auto &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.')) || !name.startsWith(QLatin1String("vantrel")) || entry.suffix() != QLatin1String("log"))
+            continue;
+        if (!best) {
+            best = entry;
+            continue;
+        }
+        const QDateTime candidate = entry.lastModified();
+        const QDateTime current = best->lastModified();
+        if (candidate.isValid() && (!current.isValid() || candidate > current))
+            best = entry;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->filePath();
+}
+
+} // namespace vantrel::LogLocator

@@ -1,0 +1,158 @@
+#include "Vantrel/Platform/LaunchAgentPlist.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace vantrel {
+
+namespace {
+
+constexpr qint64 maxUnitBytes = 1024 * 1024;
+
+std::optional<QString> outputPath(const QString &value)
+{
+    for (const char *prefix : {"append:", "file:", "truncate:"}) {
+        if (value.startsWith(QLatin1String(prefix))) {
+            const QString path = value.mid(qsizetype(qstrlen(prefix))).trimmed();
+            if (path.isEmpty())
+                return std::nullopt;
+            // The tool writes % doubled; a path never carries other specifiers.
+            return QString(path).replace(QStringLiteral("%%"), QStringLiteral("%"));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> trimmedNonEmpty(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+std::optional<QStringList> LaunchAgentPlist::splitUnitWords(const QString &value, bool unescapeDollar)
+{
+    QStringList words;
+    QString current;
+    bool inWord = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (!quoted && c.isSpace()) {
+            if (inWord)
+                words << current;
+            current.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        const QChar next = i + 1 < value.size() ? value.at(i + 1) : QChar();
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            ++i;
+            current += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+        } else if ((c == QLatin1Char('%') && next == QLatin1Char('%'))
+                   || (unescapeDollar && c == QLatin1Char('$') && next == QLatin1Char('$'))) {
+            current += c;
+            ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inWord)
+        words << current;
+    return words;
+}
+
+std::optional<QString> LaunchAgentPlist::extractFlagString(const QStringList &arguments, const QString &flag)
+{
+    const qsizetype at = arguments.indexOf(flag);
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    return trimmedNonEmpty(arguments.at(at + 1));
+}
+
+std::optional<qint64> LaunchAgentPlist::extractFlagInt(const QStringList &arguments, const QString &flag)
+{
+    const auto text = extractFlagString(arguments, flag);
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!text || !decimal.match(*text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray &text)
+{
+    LaunchAgentPlistSnapshot snapshot;
+    bool inService = false;
+    bool sawService = false;
+    bool environmentBroken = false;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inService = line == QLatin1String("[Service]");
+            sawService = sawService || inService;
+            continue;
+        }
+        if (!inService)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("ExecStart")) {
+            snapshot.programArguments = splitUnitWords(value, true).value_or(QStringList());
+        } else if (key == QLatin1String("Environment")) {
+            const auto words = splitUnitWords(value, false);
+            if (!words) {
+                environmentBroken = true;
+                continue;
+            }
+            for (const QString &word : *words) {
+                const qsizetype at = word.indexOf(QLatin1Char('='));
+                if (at <= 0) {
+                    environmentBroken = true;
+                    continue;
+                }
+                snapshot.environment.insert(word.left(at), word.mid(at + 1));
+            }
+        } else if (key == QLatin1String("StandardOutput")) {
+            snapshot.stdoutPath = outputPath(value);
+        } else if (key == QLatin1String("StandardError")) {
+            snapshot.stderrPath = outputPath(value);
+        }
+    }
+    if (!sawService)
+        return std::nullopt;
+    // One malformed entry makes the whole environment untrustworthy.
+    if (environmentBroken)
+        snapshot.environment.clear();
+    snapshot.port = extractFlagInt(snapshot.programArguments, QStringLiteral("--port"));
+    if (const auto bind = extractFlagString(snapshot.programArguments, QStringLiteral("--bind")))
+        snapshot.bind = bind->toLower();
+    snapshot.token = trimmedNonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")));
+    snapshot.password = trimmedNonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_PASSWORD")));
+    return snapshot;
+}
+
+std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::snapshot(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.read(maxUnitBytes + 1);
+    if (text.size() > maxUnitBytes)
+        return std::nullopt;
+    return parse(text);
+}
+
+} // namespace vantrel

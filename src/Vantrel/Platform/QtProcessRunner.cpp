@@ -1,0 +1,124 @@
+#include "Vantrel/Platform/QtProcessRunner.h"
+
+#include "Vantrel/Platform/ProcessWaker.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+
+#include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+// Appends what fits under the cap; the pipe is always drained so the child never stalls.
+void drain(QProcess &process, QProcess::ProcessChannel channel, QByteArray &sink, qint64 cap, bool &truncated)
+{
+    process.setReadChannel(channel);
+    const QByteArray chunk = process.readAll();
+    const qint64 room = cap - sink.size();
+    if (room >= chunk.size()) {
+        sink.append(chunk);
+    } else {
+        if (room > 0)
+            sink.append(chunk.left(room));
+        truncated = true;
+    }
+}
+
+void signalGroup(QProcess &process, int signal)
+{
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return;
+    // The group first (the child leads its own); the child alone if the group is gone.
+    if (::kill(-pid_t(pid), signal) != 0)
+        ::kill(pid_t(pid), signal);
+}
+
+bool isRunning(const QProcess &process)
+{
+    return process.state() != QProcess::NotRunning;
+}
+
+} // namespace
+
+QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
+{
+    ProcessOutcome outcome;
+    QElapsedTimer clock;
+    clock.start();
+
+    QProcess process;
+    process.setProgram(spec.program);
+    process.setArguments(spec.arguments);
+    process.setProcessEnvironment(spec.environment);
+    if (spec.workingDirectory)
+        process.setWorkingDirectory(*spec.workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(spec.mergeOutput ? QProcess::MergedChannels : QProcess::SeparateChannels);
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+
+    const qint64 cap = std::max<qint64>(0, spec.outputCap);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
+        drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.outputTruncated);
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
+        drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated);
+    });
+
+    const auto limit = std::max(spec.timeout, std::chrono::milliseconds(1));
+    const auto left = [&] {
+        return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
+    };
+    ProcessWaker waker(process);
+    process.start(QIODevice::ReadOnly);
+    while (process.state() == QProcess::Starting && clock.elapsed() < limit.count())
+        co_await qCoro(&waker, &ProcessWaker::changed, left());
+    if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart) {
+        outcome.status = ProcessOutcome::Status::failedToStart;
+        outcome.errorString = process.errorString();
+        outcome.elapsed = std::chrono::milliseconds(clock.elapsed());
+        co_return outcome;
+    }
+
+    if (isRunning(process))
+        co_await qCoro(process).waitForFinished(left());
+
+    if (isRunning(process)) {
+        signalGroup(process, SIGTERM);
+        if (isRunning(process))
+            co_await qCoro(process).waitForFinished(spec.killGrace);
+        if (isRunning(process)) {
+            signalGroup(process, SIGKILL);
+            co_await qCoro(process).waitForFinished(spec.killGrace);
+        }
+        outcome = ProcessOutcome{};
+        outcome.status = ProcessOutcome::Status::timedOut;
+        outcome.elapsed = std::chrono::milliseconds(clock.elapsed());
+        co_return outcome;
+    }
+
+    drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.outputTruncated);
+    if (!spec.mergeOutput)
+        drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated);
+    outcome.status = ProcessOutcome::Status::exited;
+    outcome.signaled = process.exitStatus() == QProcess::CrashExit;
+    outcome.exitCode = process.exitCode();
+    outcome.elapsed = std::chrono::milliseconds(clock.elapsed());
+    co_return outcome;
+}
+
+ProcessRunner &ProcessRunner::system()
+{
+    static QtProcessRunner runner;
+    return runner;
+}
+
+} // namespace vantrel

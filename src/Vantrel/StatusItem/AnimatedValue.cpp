@@ -1,0 +1,79 @@
+#include "Vantrel/StatusItem/AnimatedValue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+constexpr double kSpringSettleSeconds = 1.0;
+
+double progress(const AnimationCurve &curve, double t)
+{
+    if (curve.durationSeconds <= 0)
+        return 1;
+    const double x = std::clamp(t / curve.durationSeconds, 0.0, 1.0);
+    if (curve.kind == AnimationCurve::Kind::easeOut)
+        return 1 - (1 - x) * (1 - x);
+    return x < 0.5 ? 2 * x * x : 1 - std::pow(-2 * x + 2, 2) / 2;
+}
+
+// Displacement left of a damped spring released at rest, as a share of the start distance.
+double springRemainder(const AnimationCurve &c, double t)
+{
+    const double m = std::max(c.mass, 1e-6);
+    const double w0 = std::sqrt(std::max(c.stiffness, 0.0) / m);
+    const double zeta = c.damping / (2 * std::sqrt(std::max(c.stiffness * m, 1e-9)));
+    if (zeta < 1) {
+        const double wd = w0 * std::sqrt(1 - zeta * zeta);
+        return std::exp(-zeta * w0 * t) * (std::cos(wd * t) + zeta * w0 / wd * std::sin(wd * t));
+    }
+    return std::exp(-w0 * t) * (1 + w0 * t);
+}
+} // namespace
+
+double AnimatedValue::value(qint64 nowMs) const
+{
+    const double t = std::max<qint64>(0, nowMs - m_start) / 1000.0;
+    switch (m_curve.kind) {
+    case AnimationCurve::Kind::immediate:
+        return m_to;
+    case AnimationCurve::Kind::easeInOut:
+    case AnimationCurve::Kind::easeOut:
+        return m_from + (m_to - m_from) * progress(m_curve, t);
+    case AnimationCurve::Kind::spring:
+        if (t >= kSpringSettleSeconds)
+            return m_to;
+        return m_to + (m_from - m_to) * springRemainder(m_curve, t);
+    }
+    return m_to;
+}
+
+bool AnimatedValue::isSettled(qint64 nowMs) const
+{
+    const double t = std::max<qint64>(0, nowMs - m_start) / 1000.0;
+    switch (m_curve.kind) {
+    case AnimationCurve::Kind::immediate:
+        return true;
+    case AnimationCurve::Kind::spring:
+        return t >= kSpringSettleSeconds;
+    default:
+        return t >= m_curve.durationSeconds;
+    }
+}
+
+void AnimatedValue::animate(double target, qint64 nowMs, const AnimationCurve &curve)
+{
+    m_from = value(nowMs);
+    m_to = target;
+    m_start = nowMs;
+    m_curve = curve;
+}
+
+void AnimatedValue::jump(double target)
+{
+    m_from = m_to = target;
+    m_curve = AnimationCurve::immediate();
+}
+
+} // namespace vantrel

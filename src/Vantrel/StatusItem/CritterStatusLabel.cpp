@@ -1,0 +1,333 @@
+#include "Vantrel/StatusItem/CritterStatusLabel.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QRandomGenerator>
+
+namespace vantrel {
+
+namespace {
+qint64 seconds(double s)
+{
+    return qint64(s * 1000.0);
+}
+} // namespace
+
+CritterStatusLabel::CritterStatusLabel(Clock clock, Random random, Timing timing, QObject *parent)
+    : QObject(parent), m_clock(std::move(clock)), m_random(std::move(random)), m_timing(timing)
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    if (!m_random)
+        m_random = [] { return QRandomGenerator::global()->generateDouble(); };
+    const qint64 now = m_clock();
+    m_nextBlink = now + seconds(uniform(3.5, 8.5));
+    m_nextWiggle = now + seconds(uniform(6.5, 14));
+    m_nextLegWiggle = now + seconds(uniform(5, 11));
+    m_nextEarWiggle = now + seconds(uniform(7, 14));
+
+    m_tickTimer.setInterval(m_timing.tickIntervalMs);
+    m_frameTimer.setInterval(m_timing.frameIntervalMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &CritterStatusLabel::onTickTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &CritterStatusLabel::onFrameTimer);
+}
+
+double CritterStatusLabel::uniform(double a, double b) const
+{
+    return a + (b - a) * m_random();
+}
+
+bool CritterStatusLabel::motionAllowed() const
+{
+    return m_inputs.animationsEnabled && !m_inputs.isSleeping && !m_inputs.earBoostActive;
+}
+
+int CritterStatusLabel::clockKey() const
+{
+    return (m_inputs.animationsEnabled && !m_inputs.isSleeping ? 1 : 0) + (m_inputs.earBoostActive ? 2 : 0);
+}
+
+void CritterStatusLabel::setInputs(const CritterLabelInputs &next)
+{
+    const CritterLabelInputs previous = m_inputs;
+    const bool first = !m_hasInputs;
+    m_inputs = next;
+    m_hasInputs = true;
+    const qint64 now = m_clock();
+
+    if (!first) {
+        if (previous.isPaused != next.isPaused)
+            resetMotion();
+        if (previous.isSleeping != next.isSleeping)
+            resetMotion();
+        if (previous.blinkTick != next.blinkTick && motionAllowed())
+            blink(now);
+        if (previous.sendCelebrationTick != next.sendCelebrationTick && motionAllowed())
+            wiggleLegs(now);
+        if (previous.animationsEnabled != next.animationsEnabled) {
+            if (!next.animationsEnabled || next.isSleeping)
+                resetMotion();
+            else
+                scheduleRandomTimers(now);
+        }
+        if (previous.earBoostActive != next.earBoostActive) {
+            if (next.earBoostActive)
+                resetMotion();
+            else if (next.animationsEnabled && !next.isSleeping)
+                scheduleRandomTimers(now);
+        }
+    }
+
+    const int previousKey = (previous.animationsEnabled && !previous.isSleeping ? 1 : 0) + (previous.earBoostActive ? 2 : 0);
+    if (first || previousKey != clockKey() || (motionAllowed() != m_tickTimer.isActive()))
+        restartClock();
+    updateFrameTimer(now);
+    Q_EMIT changed();
+}
+
+void CritterStatusLabel::restartClock()
+{
+    m_tickTimer.stop();
+    if (!motionAllowed()) {
+        resetMotion();
+        return;
+    }
+    tick(m_clock());
+    m_tickTimer.start();
+}
+
+void CritterStatusLabel::scheduleRandomTimers(qint64 from)
+{
+    m_nextBlink = from + seconds(uniform(3.5, 8.5));
+    m_nextWiggle = from + seconds(uniform(6.5, 14));
+    m_nextLegWiggle = from + seconds(uniform(5, 11));
+    m_nextEarWiggle = from + seconds(uniform(7, 14));
+}
+
+void CritterStatusLabel::resetMotion()
+{
+    m_blinkAmount = 0;
+    m_wiggleAngle.jump(0);
+    m_wiggleOffset.jump(0);
+    m_earWiggle = 0;
+    m_legWiggle = 0;
+}
+
+void CritterStatusLabel::tick(qint64 now)
+{
+    advance(now);
+    if (!motionAllowed()) {
+        resetMotion();
+        return;
+    }
+    if (now >= m_nextBlink) {
+        blink(now);
+        m_nextBlink = now + seconds(uniform(3.5, 8.5));
+    }
+    if (now >= m_nextWiggle) {
+        wiggle(now);
+        m_nextWiggle = now + seconds(uniform(6.5, 14));
+    }
+    if (now >= m_nextLegWiggle) {
+        wiggleLegs(now);
+        m_nextLegWiggle = now + seconds(uniform(5, 11));
+    }
+    if (now >= m_nextEarWiggle) {
+        wiggleEars(now);
+        m_nextEarWiggle = now + seconds(uniform(7, 14));
+    }
+    if (!m_inputs.iconState.isIdle() || m_inputs.isWorking)
+        scurry(now);
+    updateFrameTimer(now);
+}
+
+void CritterStatusLabel::advance(qint64 now)
+{
+    // Returns fire in due order; a return after a reset writes values already at rest.
+    std::stable_sort(m_returns.begin(), m_returns.end(),
+                     [](const PendingReturn &a, const PendingReturn &b) { return a.due < b.due; });
+    std::vector<PendingReturn> later;
+    const auto due = std::move(m_returns);
+    m_returns.clear();
+    for (const auto &r : due) {
+        if (r.due <= now)
+            runReturn(r.what, r.due);
+        else
+            later.push_back(r);
+    }
+    m_returns.insert(m_returns.end(), later.begin(), later.end());
+}
+
+void CritterStatusLabel::blink(qint64 now)
+{
+    // The blink amount reaches the renderer as a plain value: the image steps.
+    m_blinkAmount = 1;
+    m_returns.push_back({now + 160, Return::blink});
+}
+
+void CritterStatusLabel::wiggle(qint64 now)
+{
+    const auto spring = AnimationCurve::spring(1, 220, 18);
+    m_wiggleAngle.animate(uniform(-4.5, 4.5), now, spring);
+    m_wiggleOffset.animate(uniform(-0.5, 0.5), now, spring);
+    m_returns.push_back({now + 360, Return::wiggle});
+}
+
+void CritterStatusLabel::wiggleEars(qint64 now)
+{
+    m_earWiggle = uniform(-1.2, 1.2);
+    m_returns.push_back({now + 320, Return::ears});
+}
+
+void CritterStatusLabel::wiggleLegs(qint64 now)
+{
+    m_legWiggle = uniform(0.35, 0.9);
+    m_returns.push_back({now + 220, Return::legs});
+}
+
+void CritterStatusLabel::scurry(qint64 now)
+{
+    m_wiggleOffset.animate(uniform(-0.6, 0.6), now, AnimationCurve::easeInOut(0.12));
+    m_legWiggle = uniform(0.7, 1.0);
+    m_returns.push_back({now + 180, Return::scurry});
+}
+
+void CritterStatusLabel::runReturn(Return what, qint64 now)
+{
+    switch (what) {
+    case Return::blink:
+        m_blinkAmount = 0;
+        break;
+    case Return::wiggle: {
+        const auto spring = AnimationCurve::spring(1, 220, 18);
+        m_wiggleAngle.animate(0, now, spring);
+        m_wiggleOffset.animate(0, now, spring);
+        break;
+    }
+    case Return::ears:
+        m_earWiggle = 0;
+        break;
+    case Return::legs:
+        m_legWiggle = 0;
+        break;
+    case Return::scurry:
+        m_wiggleOffset.animate(0, now, AnimationCurve::easeOut(0.16));
+        m_legWiggle = 0.25;
+        break;
+    }
+}
+
+void CritterStatusLabel::updateFrameTimer(qint64 now)
+{
+    const bool moving = !m_returns.empty() || !m_wiggleAngle.isSettled(now) || !m_wiggleOffset.isSettled(now);
+    if (moving && !m_frameTimer.isActive())
+        m_frameTimer.start();
+    else if (!moving)
+        m_frameTimer.stop();
+}
+
+void CritterStatusLabel::onTickTimer()
+{
+    tick(m_clock());
+    Q_EMIT changed();
+}
+
+void CritterStatusLabel::onFrameTimer()
+{
+    const qint64 now = m_clock();
+    advance(now);
+    updateFrameTimer(now);
+    Q_EMIT changed();
+}
+
+CritterStatusLabel::Dot CritterStatusLabel::dot() const
+{
+    if (m_inputs.hasUnreadMessage)
+        return Dot::unread;
+    if (m_inputs.isSleeping || m_inputs.isPaused)
+        return Dot::none;
+    switch (m_inputs.gatewayStatus.kind) {
+    case GatewayProcessStatus::Kind::failed:
+        return Dot::failed;
+    case GatewayProcessStatus::Kind::stopped:
+        return Dot::stopped;
+    default:
+        return Dot::none;
+    }
+}
+
+QColor CritterStatusLabel::dotColor(Dot dot)
+{
+    switch (dot) {
+    case Dot::unread:
+        return QColor(59, 130, 246);
+    case Dot::failed:
+        return QColor(255, 59, 48);
+    case Dot::stopped:
+        return QColor(255, 149, 0);
+    case Dot::none:
+        break;
+    }
+    return QColor();
+}
+
+std::optional<CritterIconRenderer::Badge> CritterStatusLabel::badge() const
+{
+    const auto kind = m_inputs.iconState.activity();
+    if (!kind)
+        return std::nullopt;
+    using Prominence = CritterIconRenderer::Badge::Prominence;
+    Prominence prominence = Prominence::primary;
+    if (m_inputs.iconState.stateCase() == IconState::Case::workingOther)
+        prominence = Prominence::secondary;
+    else if (m_inputs.iconState.stateCase() == IconState::Case::overridden)
+        prominence = Prominence::overridden;
+    return CritterIconRenderer::Badge{kind->badgeSymbolName(), prominence};
+}
+
+QImage CritterStatusLabel::iconImage(const QColor &foreground) const
+{
+    if (m_inputs.isPaused)
+        return CritterIconRenderer::makeRestingIcon(foreground);
+    if (m_inputs.isSleeping)
+        return CritterIconRenderer::makeSleepingIcon(foreground);
+    return CritterIconRenderer::makeIcon(m_blinkAmount, m_earWiggle, m_inputs.earBoostActive ? 1.9 : 1.0, badge(),
+                                         foreground);
+}
+
+QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
+{
+    const QImage icon = iconImage(foreground);
+    const int size = CritterIconRenderer::pixelSize;
+    const double pixelsPerPoint = size / 18.0;
+    QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter painter(&out);
+        // A greyed status item: the desktop cannot disable a tray icon, so it is drawn faint.
+        if (m_inputs.isPaused || m_inputs.isSleeping)
+            painter.setOpacity(0.45);
+        const double angle = m_wiggleAngle.value(now);
+        const double offset = m_wiggleOffset.value(now) * pixelsPerPoint;
+        painter.translate(size / 2.0 + offset, size / 2.0);
+        painter.rotate(angle); // clockwise on screen, as the view layer turns it
+        painter.translate(-size / 2.0, -size / 2.0);
+        QImage plain = icon;
+        plain.setDevicePixelRatio(1);
+        painter.drawImage(QPointF(0, 0), plain);
+        painter.resetTransform();
+        painter.setOpacity(1);
+        const Dot d = dot();
+        if (d != Dot::none) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dotColor(d));
+            // 6-point circle, 1 point in from the top and right edges.
+            painter.drawEllipse(QRectF(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint));
+        }
+    }
+    out.setDevicePixelRatio(pixelsPerPoint);
+    return out;
+}
+
+} // namespace vantrel

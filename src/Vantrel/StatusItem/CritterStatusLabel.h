@@ -1,0 +1,136 @@
+#pragma once
+// The living status icon: blinks, wiggles and twitches its ears at random times, scurries
+// while work goes on, shows a badge for the kind of work and a dot for an unread message or
+// a gateway that needs attention. Motion runs on an injected clock and random source; the
+// rotation and offset are baked into the 36 x 36 tray image that render() returns.
+
+#include "Vantrel/StatusItem/AnimatedValue.h"
+#include "Vantrel/StatusItem/CritterIconRenderer.h"
+#include "Vantrel/StatusItem/GatewayProcessStatus.h"
+#include "Vantrel/StatusItem/IconState.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace vantrel {
+
+struct CritterLabelInputs
+{
+    bool isPaused = false;
+    bool isSleeping = false;
+    bool isWorking = false;
+    bool earBoostActive = false;
+    int blinkTick = 0;
+    int sendCelebrationTick = 0;
+    GatewayProcessStatus gatewayStatus;
+    bool animationsEnabled = true;
+    IconState iconState = IconState::idle();
+    bool hasUnreadMessage = false;
+};
+
+class CritterStatusLabel : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>;   // milliseconds
+    using Random = std::function<double()>;  // uniform in [0, 1]
+
+    struct Timing
+    {
+        int tickIntervalMs;
+        int frameIntervalMs; // redraws while a motion moves
+    };
+    // Tray hosts redraw the whole icon per frame: 15 frames a second keep the motion smooth
+    // without flooding them.
+    static constexpr Timing defaultTiming{350, 66};
+
+    enum class Dot { none, unread, failed, stopped };
+
+    explicit CritterStatusLabel(Clock clock = {}, Random random = {}, Timing timing = defaultTiming, QObject *parent = nullptr);
+
+    const CritterLabelInputs &inputs() const { return m_inputs; }
+    // Applies new inputs and runs the change handlers (none for the first inputs).
+    void setInputs(const CritterLabelInputs &inputs);
+
+    bool motionAllowed() const;
+    bool clockRunning() const { return m_tickTimer.isActive(); }
+    // One pass of the motion clock, and the due returns of started motions.
+    void tick(qint64 now);
+    void advance(qint64 now);
+
+    // Motion state as shown at a time point.
+    double blinkAmount() const { return m_blinkAmount; }
+    double earWiggle() const { return m_earWiggle; }
+    double legWiggle() const { return m_legWiggle; }
+    double wiggleAngle(qint64 now) const { return m_wiggleAngle.value(now); }
+    double wiggleOffset(qint64 now) const { return m_wiggleOffset.value(now); }
+    qint64 nextBlink() const { return m_nextBlink; }
+    qint64 nextWiggle() const { return m_nextWiggle; }
+    qint64 nextEarWiggle() const { return m_nextEarWiggle; }
+    qint64 nextLegWiggle() const { return m_nextLegWiggle; }
+
+    Dot dot() const;
+    std::optional<CritterIconRenderer::Badge> badge() const;
+    // The critter at rest position (no rotation or offset), as the renderer draws it.
+    QImage iconImage(const QColor &foreground) const;
+    // The tray image: the critter rotated and offset as at `now`, the dot, greyed while the
+    // app is paused or the gateway sleeps.
+    QImage render(const QColor &foreground, qint64 now) const;
+    QImage render(const QColor &foreground) const { return render(foreground, m_clock()); }
+
+    static QColor dotColor(Dot dot);
+
+Q_SIGNALS:
+    // The image changed; the owner renders again.
+    void changed();
+
+private:
+    enum class Return { blink, wiggle, ears, scurry, legs };
+    struct PendingReturn
+    {
+        qint64 due;
+        Return what;
+    };
+
+    double uniform(double a, double b) const;
+    int clockKey() const;
+    void restartClock();
+    void scheduleRandomTimers(qint64 from);
+    void resetMotion();
+    void blink(qint64 now);
+    void wiggle(qint64 now);
+    void wiggleEars(qint64 now);
+    void wiggleLegs(qint64 now);
+    void scurry(qint64 now);
+    void runReturn(Return what, qint64 now);
+    void updateFrameTimer(qint64 now);
+    void onTickTimer();
+    void onFrameTimer();
+
+    Clock m_clock;
+    Random m_random;
+    Timing m_timing;
+    CritterLabelInputs m_inputs;
+    bool m_hasInputs = false;
+
+    double m_blinkAmount = 0;
+    AnimatedValue m_wiggleAngle;
+    AnimatedValue m_wiggleOffset;
+    double m_earWiggle = 0;
+    double m_legWiggle = 0;
+    qint64 m_nextBlink = 0;
+    qint64 m_nextWiggle = 0;
+    qint64 m_nextLegWiggle = 0;
+    qint64 m_nextEarWiggle = 0;
+    std::vector<PendingReturn> m_returns;
+
+    QTimer m_tickTimer;
+    QTimer m_frameTimer;
+};
+
+} // namespace vantrel

@@ -1,0 +1,133 @@
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+
+#include "Vantrel/StatusItem/Widgets/HoverPanel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+
+namespace vantrel {
+
+StatusItemController::StatusItemController(Parts parts, QObject *parent)
+    : QObject(parent), m_parts(std::move(parts)), m_label(m_parts.clock, m_parts.random)
+{
+    m_menu = std::make_unique<QMenu>();
+    const bool widgetRows = m_parts.widgetRows.value_or(!StatusMenu::desktopExportsTrayMenus());
+    m_statusMenu = std::make_unique<StatusMenu>(m_menu.get(), widgetRows);
+    m_content = std::make_unique<MenuContent>(m_parts.contentInputs, m_parts.activity, m_parts.contentActions);
+    m_injector = std::make_unique<MenuSessionsInjector>(m_parts.services);
+
+    m_hud = std::make_unique<HoverHUDController>(
+        [this]() -> HoverPanelWindow * {
+            if (!m_panel) {
+                m_panel = new HoverPanel(m_parts.activity);
+                m_panel->onHoverChanged = [this](bool inside) { m_hud->panelHoverChanged(inside); };
+                m_panel->onTapped = [this] { m_hud->openChat(); };
+            }
+            return m_panel;
+        },
+        [] {
+            QList<HoverScreen> screens;
+            if (auto *primary = QGuiApplication::primaryScreen())
+                screens << HoverScreen{primary->geometry(), primary->availableGeometry()};
+            for (auto *screen : QGuiApplication::screens()) {
+                if (screen != QGuiApplication::primaryScreen())
+                    screens << HoverScreen{screen->geometry(), screen->availableGeometry()};
+            }
+            return screens;
+        },
+        m_parts.toggleChat);
+
+    m_statusMenu->setFixedRows(m_content->rows());
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItemController::menuAboutToShow);
+    connect(m_menu.get(), &QMenu::aboutToHide, this, &StatusItemController::menuAboutToHide);
+    connect(&m_label, &CritterStatusLabel::changed, this, &StatusItemController::updateIcon);
+
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setContextMenu(m_menu.get());
+    m_tray->setToolTip(QStringLiteral("Vantrel"));
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger)
+            return;
+        m_hud->dismiss(QStringLiteral("status item clicked"));
+        if (m_parts.toggleChat)
+            m_parts.toggleChat([this] { return anchorRect(); });
+    });
+
+    m_injector->install(m_statusMenu.get());
+    m_hoverPoll.setInterval(100);
+    connect(&m_hoverPoll, &QTimer::timeout, this, &StatusItemController::pollHover);
+    updateIcon();
+}
+
+StatusItemController::~StatusItemController()
+{
+    delete m_panel;
+}
+
+void StatusItemController::show()
+{
+    m_tray->show();
+    m_hoverPoll.start();
+}
+
+void StatusItemController::setLabelInputs(const CritterLabelInputs &inputs)
+{
+    m_label.setInputs(inputs);
+}
+
+void StatusItemController::updateIcon()
+{
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    const QImage image = m_label.render(ink);
+    if (image == m_lastIcon)
+        return; // unchanged frames are not sent to the tray host
+    m_lastIcon = image;
+    m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+std::optional<QRect> StatusItemController::anchorRect() const
+{
+    const QRect geometry = m_tray ? m_tray->geometry() : QRect();
+    if (!geometry.isValid() || geometry.isEmpty())
+        return std::nullopt;
+    return geometry;
+}
+
+void StatusItemController::pollHover()
+{
+    // Tray hosts report no hover; the icon's place on screen tells it where the host gives it.
+    const auto anchor = anchorRect();
+    const bool inside = anchor && anchor->contains(QCursor::pos());
+    if (inside == m_hovering)
+        return;
+    m_hovering = inside;
+    m_hud->statusItemHoverChanged(inside, [this] { return anchorRect(); });
+}
+
+void StatusItemController::menuAboutToShow()
+{
+    m_menuVisible = true;
+    m_hud->dismiss(QStringLiteral("menu opened"));
+    m_hud->setSuppressed(true);
+    m_statusMenu->setFixedRows(m_content->rows());
+    m_content->appear();
+    m_injector->menuWillOpen();
+}
+
+void StatusItemController::menuAboutToHide()
+{
+    m_menuVisible = false;
+    m_injector->menuDidClose();
+    m_content->disappear();
+    m_hud->setSuppressed(m_chatVisible);
+}
+
+void StatusItemController::setChatPanelVisible(bool visible)
+{
+    m_chatVisible = visible;
+    m_hud->setSuppressed(m_menuVisible || m_chatVisible);
+}
+
+} // namespace vantrel

@@ -1,0 +1,221 @@
+#include "Vantrel/StatusItem/Widgets/StatusMenu.h"
+
+#include "Vantrel/StatusItem/StatusGlyphs.h"
+#include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QPalette>
+#include <QWidgetAction>
+
+namespace vantrel {
+
+namespace {
+QIcon glyphIcon(const QString &symbol)
+{
+    if (!StatusGlyphs::has(symbol))
+        return {};
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    QImage image = StatusGlyphs::render(symbol, 32, ink);
+    image.setDevicePixelRatio(2);
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// Plain text of a custom row, for desktops that show the menu themselves.
+QString fallbackText(const MenuRow &row)
+{
+    return row.title;
+}
+} // namespace
+
+StatusMenu::StatusMenu(QMenu *menu, bool widgetRows, QObject *parent)
+    : QObject(parent), m_menu(menu), m_widgetRows(widgetRows)
+{
+}
+
+bool StatusMenu::desktopExportsTrayMenus()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+QAction *StatusMenu::makeAction(const MenuRow &row, QMenu *owner)
+{
+    QAction *action = nullptr;
+    const bool custom = row.kind != MenuRow::Kind::action && row.kind != MenuRow::Kind::separator;
+    if (row.kind == MenuRow::Kind::separator) {
+        action = new QAction(owner);
+        action->setSeparator(true);
+    } else if (custom && m_widgetRows) {
+        auto *widgetAction = new QWidgetAction(owner);
+        HighlightableRow *view = MenuRowViews::make(row);
+        const double width = row.width > 0 ? row.width : 320;
+        auto *host = new HighlightedMenuItemHostView(view, width);
+        host->setHighlightsOnHover(row.highlights || row.kind == MenuRow::Kind::statusHeader);
+        widgetAction->setDefaultWidget(host);
+        QPointer<QMenu> menu(owner);
+        QPointer<QWidgetAction> self(widgetAction);
+        const bool rowEnabled = row.enabled;
+        connect(host, &HighlightedMenuItemHostView::clicked, widgetAction, [self, menu, rowEnabled] {
+            if (!self || !rowEnabled)
+                return;
+            self->trigger();
+            if (!self->menu() && menu) {
+                // Close the whole menu chain, as choosing a native item does.
+                QWidget *top = menu;
+                while (auto *parentMenu = qobject_cast<QMenu *>(top->parentWidget()))
+                    top = parentMenu;
+                top->close();
+            }
+        });
+        if (row.submenu) {
+            // Hovering a widget row opens its submenu like a native item.
+            connect(host, &HighlightedMenuItemHostView::hoverEntered, widgetAction, [self, menu] {
+                if (self && menu)
+                    menu->setActiveAction(self);
+            });
+        }
+        action = widgetAction;
+        action->setText(fallbackText(row));
+    } else {
+        action = new QAction(owner);
+        action->setText(custom ? fallbackText(row) : row.title);
+        if (!row.symbol.isEmpty())
+            action->setIcon(glyphIcon(row.symbol));
+        if (!row.shortcut.isEmpty())
+            action->setShortcut(QKeySequence(row.shortcut));
+        if (row.kind == MenuRow::Kind::statusHeader && !row.statusLines.isEmpty()) {
+            QStringList lines{row.title};
+            for (const auto &line : row.statusLines)
+                lines << line.text;
+            action->setText(lines.join(QStringLiteral(" \u2014 ")));
+        }
+    }
+    // A disabled widget action would dim its widget; information rows stay readable and
+    // simply ignore clicks instead.
+    const bool widgetRow = qobject_cast<QWidgetAction *>(action) != nullptr;
+    action->setEnabled(row.enabled || (widgetRow && row.kind != MenuRow::Kind::statusHeader));
+    if (row.checked) {
+        action->setCheckable(true);
+        action->setChecked(*row.checked);
+    }
+    if (!row.representedObject.isEmpty())
+        action->setData(row.representedObject);
+    action->setProperty(tagProperty, row.tag);
+    if (row.trigger) {
+        auto trigger = row.trigger;
+        connect(action, &QAction::triggered, action, [trigger] { trigger(); });
+    }
+    if (row.submenu) {
+        auto *submenu = new QMenu(owner);
+        submenu->setToolTipsVisible(false);
+        fill(submenu, *row.submenu);
+        action->setMenu(submenu);
+    }
+    return action;
+}
+
+void StatusMenu::fill(QMenu *menu, const MenuModel &model)
+{
+    for (const auto &row : model.rows)
+        menu->addAction(makeAction(row, menu));
+}
+
+void StatusMenu::setFixedRows(const QList<MenuRow> &rows)
+{
+    if (!m_menu)
+        return;
+    const auto actions = m_menu->actions();
+    for (auto *action : actions) {
+        if (action->property(tagProperty).toInt() == 0) {
+            m_menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    // Fixed rows keep their places around the injected ones: the header first, the rest
+    // from the first separator on (the injectors insert above it).
+    QAction *firstTagged = nullptr;
+    for (auto *action : m_menu->actions()) {
+        firstTagged = action;
+        break;
+    }
+    bool headerPlaced = false;
+    for (const auto &row : rows) {
+        QAction *action = makeAction(row, m_menu);
+        if (!headerPlaced) {
+            m_menu->insertAction(firstTagged, action);
+            headerPlaced = true;
+        } else {
+            m_menu->addAction(action);
+        }
+    }
+}
+
+int StatusMenu::itemCount() const
+{
+    return m_menu ? int(m_menu->actions().size()) : 0;
+}
+
+bool StatusMenu::isSeparator(int index) const
+{
+    return m_menu && m_menu->actions().value(index) && m_menu->actions().value(index)->isSeparator();
+}
+
+QString StatusMenu::titleAt(int index) const
+{
+    const auto *action = m_menu ? m_menu->actions().value(index) : nullptr;
+    return action ? action->text() : QString();
+}
+
+int StatusMenu::tagAt(int index) const
+{
+    const auto *action = m_menu ? m_menu->actions().value(index) : nullptr;
+    return action ? action->property(tagProperty).toInt() : 0;
+}
+
+void StatusMenu::removeItemsWithTag(int tag)
+{
+    if (!m_menu)
+        return;
+    const auto actions = m_menu->actions();
+    for (auto *action : actions) {
+        if (action->property(tagProperty).toInt() == tag) {
+            m_menu->removeAction(action);
+            if (auto *submenu = action->menu())
+                submenu->deleteLater();
+            action->deleteLater();
+        }
+    }
+}
+
+void StatusMenu::insertRow(int index, const MenuRow &row)
+{
+    if (!m_menu)
+        return;
+    QAction *before = m_menu->actions().value(index);
+    m_menu->insertAction(before, makeAction(row, m_menu));
+}
+
+std::optional<double> StatusMenu::windowWidth() const
+{
+    if (m_menu && m_menu->isVisible() && m_menu->width() > 0)
+        return m_menu->width();
+    return std::nullopt;
+}
+
+double StatusMenu::currentWidth() const
+{
+    return m_menu ? m_menu->sizeHint().width() : 0;
+}
+
+double StatusMenu::minimumWidth() const
+{
+    return m_menu ? m_menu->minimumWidth() : 0;
+}
+
+} // namespace vantrel

@@ -1,0 +1,70 @@
+#include "AppStateTestSupport.h"
+
+#include "TestSupport.h"
+#include "Vantrel/Config/VantrelConfigFile.h"
+#include "Vantrel/Config/VantrelPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+void writeConfig(const char *json)
+{
+    const QString path = VantrelPaths::configURL();
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json);
+}
+
+} // namespace
+
+TEST(AppStateConfigFile, WritesBackAndFollowsTheRealFile)
+{
+    IsolatedEnvironment env;
+    writeConfig(R"({"gateway":{"mode":"local","port":19001},"agents":{"x":1}})");
+    StateFixture f;
+    AppStateDependencies deps = f.deps();
+    deps.config = GatewayConfigAccess::file();
+    AppState state(false, deps);
+    EXPECT_EQ(state.connectionMode(), ConnectionMode::local);
+
+    state.setRemoteTransport(RemoteTransport::direct);
+    state.setRemoteUrl(QStringLiteral("wss://gw.example.com"));
+    state.setConnectionMode(ConnectionMode::remote);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto root = VantrelConfigFile::loadDict();
+        const auto mode = VantrelConfigFile::gatewayMode(root);
+        return mode == QStringLiteral("remote");
+    }));
+    const auto root = VantrelConfigFile::loadDict();
+    EXPECT_TRUE(root.count(QStringLiteral("agents"))); // other keys are kept
+    const auto &remote = root.at(QStringLiteral("gateway")).asObject().at(QStringLiteral("remote")).asObject();
+    EXPECT_EQ(remote.at(QStringLiteral("url")).asString(), QStringLiteral("wss://gw.example.com"));
+    EXPECT_EQ(remote.at(QStringLiteral("transport")).asString(), QStringLiteral("direct"));
+
+    // An outside edit reaches the state through the watcher.
+    writeConfig(R"({"gateway":{"mode":"local"}})");
+    EXPECT_TRUE(waitUntil([&] { return state.connectionMode() == ConnectionMode::local; }, 5000));
+}
+
+TEST(AppStateConfigFile, AFailedWriteIsKeptAsTheLastError)
+{
+    IsolatedEnvironment env;
+    // A folder where the file should be: every write fails.
+    QDir().mkpath(VantrelPaths::configURL());
+    StateFixture f;
+    AppStateDependencies deps = f.deps();
+    deps.config = GatewayConfigAccess::file();
+    AppState state(false, deps);
+    state.setConnectionMode(ConnectionMode::local);
+    EXPECT_TRUE(waitUntil([&] { return state.lastConfigSyncError().has_value(); }));
+    EXPECT_FALSE(state.lastConfigSyncError()->isEmpty());
+}

@@ -1,0 +1,208 @@
+// The port guardian against real listeners: lsof, ps, /proc and kill on this machine. Each
+// test starts its own listener on a free loopback port it owns.
+
+#include "Vantrel/Gateway/PortGuardian.h"
+
+#include "GatewayTestSupport.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace vantrel;
+using vantrel::test::runTask;
+using vantrel::test::runVoidTask;
+
+namespace {
+
+// perl is part of every Debian system. It binds a free loopback port, prints it, and then
+// either answers each connection as an HTTP server or just closes it.
+const char listenerScript[] =
+    "use IO::Socket::INET; $| = 1;"
+    "my $s = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 5, ReuseAddr => 1) or die;"
+    "print $s->sockport, \"\\n\";"
+    "while (my $c = $s->accept) {"
+    "  if ($ARGV[0] eq 'http') { my $l = <$c>; print $c \"HTTP/1.0 404 Not Found\\r\\nContent-Length: 0\\r\\n\\r\\n\"; }"
+    "  close $c; }";
+
+class Listener
+{
+public:
+    explicit Listener(bool http, QStringList prefix = {})
+    {
+        QStringList args = prefix;
+        const QString perl = QStringLiteral("/usr/bin/perl");
+        QString program = perl;
+        if (!args.isEmpty())
+            program = args.takeFirst(), args << perl;
+        args << QStringLiteral("-e") << QString::fromUtf8(listenerScript)
+             << (http ? QStringLiteral("http") : QStringLiteral("plain"));
+        m_process.setProgram(program);
+        m_process.setArguments(args);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        test::waitUntil([&] { return m_process.canReadLine() || m_process.state() != QProcess::Running; }, 5000);
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~Listener()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() { return m_process.state() == QProcess::Running; }
+    bool endsWithin(int ms) { return test::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, ms); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+PortGuardian::Options optionsFor(const QTemporaryDir &dir, int port, QStringList *log)
+{
+    PortGuardian::Options options;
+    options.recordsPath = dir.filePath(QStringLiteral("port-guard.json"));
+    options.gatewayPort = [port] { return port; };
+    options.logTap = [log](LogLevel, const QString &message) { log->append(message); };
+    return options;
+}
+
+} // namespace
+
+TEST(PortGuardianLive, DescribesItsOwnListener)
+{
+    Listener listener(false);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, listener.port(), &log));
+    const auto descriptor = runTask(guardian.describe(listener.port()));
+    ASSERT_TRUE(descriptor && descriptor->has_value());
+    EXPECT_EQ((*descriptor)->pid, listener.pid());
+    EXPECT_EQ((*descriptor)->command, QStringLiteral("perl"));
+    EXPECT_TRUE((*descriptor)->executablePath.value_or(QString()).endsWith(QStringLiteral("/perl")));
+    EXPECT_EQ(runTask(guardian.isListening(listener.port(), qint32(listener.pid()))), true);
+    EXPECT_EQ(runTask(guardian.isListening(listener.port(), qint32(listener.pid()) + 100000)), false);
+}
+
+TEST(PortGuardianLive, SweepTerminatesAStrangerThatIsNoGateway)
+{
+    Listener listener(false);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, listener.port(), &log));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_TRUE(listener.endsWithin(5000));
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("; terminated"))) << log.join(u'|').toStdString();
+}
+
+TEST(PortGuardianLive, SweepLeavesAListenerThatAnswersAsAGateway)
+{
+    Listener listener(true);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, listener.port(), &log));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_TRUE(listener.running());
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("answers as a gateway"))) << log.join(u'|').toStdString();
+}
+
+TEST(PortGuardianLive, SweepNeverSignalsAnotherUsersProcess)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start a listener as another user";
+    Listener listener(false, {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
+                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, listener.port(), &log));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_TRUE(listener.running());
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("of another user — not killing"))) << log.join(u'|').toStdString();
+}
+
+TEST(PortGuardianLive, HealthProbe)
+{
+    Listener http(true);
+    Listener plain(false);
+    ASSERT_GT(http.port(), 0);
+    ASSERT_GT(plain.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, http.port(), &log));
+    EXPECT_EQ(runTask(guardian.probeGatewayHealth(http.port(), 2.0)), true);
+    EXPECT_EQ(runTask(guardian.probeGatewayHealth(plain.port(), 2.0)), false);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    EXPECT_EQ(runTask(guardian.probeGatewayHealth(port, 2.0)), false);
+}
+
+TEST(PortGuardianLive, DiagnoseLocalStranger)
+{
+    Listener listener(false);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, listener.port(), &log));
+    const auto reports = runTask(guardian.diagnose(ConnectionMode::local));
+    ASSERT_TRUE(reports && reports->size() == 1);
+    EXPECT_EQ(reports->first().status, PortGuardian::PortReport::Status::interference);
+    EXPECT_EQ(reports->first().text, QStringLiteral("Port %1 is held by perl (%2), expected Gateway websocket (node/tsx).")
+                                         .arg(listener.port())
+                                         .arg(listener.pid()));
+    EXPECT_TRUE(reports->first().listeners.first().fullCommand.contains(QStringLiteral("IO::Socket::INET")));
+    EXPECT_TRUE(listener.running());
+}
+
+#ifdef VANTREL_DEV_GATEWAY_PATH
+#include "DevGateway.h"
+
+TEST(PortGuardianLive, ChallengeProbeRecognisesAGateway)
+{
+    auto *gateway = devgateway::DevGateway::start(0, QStringLiteral("t"), QString());
+    ASSERT_NE(gateway, nullptr);
+    std::unique_ptr<devgateway::DevGateway> owner(gateway);
+    Listener plain(false);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, plain.port(), &log));
+    EXPECT_EQ(runTask(guardian.probeGatewayChallenge(gateway->port(), 2.0)), true);
+    EXPECT_EQ(runTask(guardian.probeGatewayChallenge(plain.port(), 2.0)), false);
+}
+
+TEST(PortGuardianLive, SweepKeepsAGatewayThatDoesNotLookLikeOurs)
+{
+    // vantrel-devgateway's command line has no "gateway-daemon": only its answer saves it.
+    QProcess gateway;
+    gateway.setProgram(QStringLiteral(VANTREL_DEV_GATEWAY_PATH));
+    gateway.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    gateway.start();
+    ASSERT_TRUE(gateway.waitForStarted(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return gateway.canReadLine(); }, 5000));
+    const int port = QUrl(QString::fromUtf8(gateway.readLine().trimmed().mid(13))).port();
+    ASSERT_GT(port, 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian guardian(optionsFor(dir, port, &log));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_EQ(gateway.state(), QProcess::Running);
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("answers as a gateway"))) << log.join(u'|').toStdString();
+    gateway.kill();
+    gateway.waitForFinished(5000);
+}
+#endif

@@ -1,0 +1,232 @@
+#include "Vantrel/Gateway/ShellExecutor.h"
+
+#include "GatewayTestSupport.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace vantrel;
+using vantrel::test::runTask;
+
+namespace {
+
+ShellExecutor::ShellResult runShell(QStringList command, std::optional<QString> cwd = std::nullopt,
+                                    std::optional<QMap<QString, QString>> env = std::nullopt,
+                                    std::optional<double> timeout = std::nullopt, ShellExecutor::Options options = {},
+                                    int deadlineMs = 10000)
+{
+    auto result = runTask(ShellExecutor::runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options),
+                          deadlineMs);
+    EXPECT_TRUE(result.has_value()) << "run did not finish in time";
+    return result.value_or(ShellExecutor::ShellResult{});
+}
+
+QStringList sh(const QString &script)
+{
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
+}
+
+} // namespace
+
+TEST(ShellExecutor, EmptyCommandStartsNothing)
+{
+    const auto result = runShell({});
+    EXPECT_FALSE(result.exitCode.has_value());
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("empty command"));
+}
+
+TEST(ShellExecutor, MissingWorkingFolderIsALaunchFailure)
+{
+    const auto result = runShell(sh(QStringLiteral("true")), QStringLiteral("/nonexistent/folder/for/test"));
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.exitCode.has_value());
+    ASSERT_TRUE(result.errorMessage.has_value());
+    EXPECT_TRUE(result.errorMessage->startsWith(QStringLiteral("failed to start: "))) << result.errorMessage->toStdString();
+}
+
+TEST(ShellExecutor, UnknownProgramIsEnvsExit127)
+{
+    const auto result = runShell({QStringLiteral("vantrel-no-such-program-xyz")});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.exitCode, 127);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("exit 127"));
+    EXPECT_FALSE(result.stderrText.isEmpty());
+}
+
+TEST(ShellExecutor, LeadingDashIsNeverAnOptionOfEnv)
+{
+    // Without "--" env would take -i as its own option and run the shell with an empty
+    // environment; here it is the (missing) program name.
+    const auto result = runShell({QStringLiteral("-i"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                  QStringLiteral("echo ran")});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.exitCode, 127);
+    EXPECT_FALSE(result.stdoutText.contains(QStringLiteral("ran")));
+}
+
+TEST(ShellExecutor, ExitStatusAndBothStreams)
+{
+    const auto result = runShell(sh(QStringLiteral("echo out; echo err >&2; exit 3")));
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("exit 3"));
+    EXPECT_EQ(result.stdoutText, QStringLiteral("out\n"));
+    EXPECT_EQ(result.stderrText, QStringLiteral("err\n"));
+}
+
+TEST(ShellExecutor, SuccessHasNoErrorMessage)
+{
+    const auto result = runShell(sh(QStringLiteral("printf hello")), std::nullopt, std::nullopt, 5.0);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(result.errorMessage.has_value());
+    EXPECT_EQ(result.stdoutText, QStringLiteral("hello"));
+}
+
+TEST(ShellExecutor, SignalEndIsReportedAsItsNumber)
+{
+    const auto result = runShell(sh(QStringLiteral("kill -TERM $$")));
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.exitCode, SIGTERM);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("exit 15"));
+}
+
+TEST(ShellExecutor, EnvironmentEntriesAndHome)
+{
+    QTemporaryDir other;
+    const auto result = runShell(sh(QStringLiteral("printf '%s|%s' \"$HOME\" \"$EXTRA\"")), std::nullopt,
+                                 QMap<QString, QString>{{QStringLiteral("HOME"), other.path()},
+                                                        {QStringLiteral("EXTRA"), QStringLiteral("x y")}});
+    EXPECT_EQ(result.stdoutText, other.path() + QStringLiteral("|x y"));
+}
+
+TEST(ShellExecutor, HomeIsAlwaysSet)
+{
+    const QByteArray saved = qgetenv("HOME");
+    qunsetenv("HOME");
+    const auto result = runShell(sh(QStringLiteral("printf '%s' \"${HOME-unset}\"")));
+    qputenv("HOME", saved);
+    EXPECT_TRUE(result.success);
+    EXPECT_NE(result.stdoutText, QStringLiteral("unset"));
+    EXPECT_FALSE(result.stdoutText.isEmpty());
+}
+
+TEST(ShellExecutor, WorkingFolderDefaultsToHome)
+{
+    test::IsolatedEnvironment isolated;
+    const auto result = runShell(sh(QStringLiteral("pwd")));
+    EXPECT_EQ(result.stdoutText.trimmed(), QDir(isolated.path(QStringLiteral("home"))).canonicalPath());
+}
+
+TEST(ShellExecutor, StandardInputIsTheNullDevice)
+{
+    const auto result = runShell(sh(QStringLiteral("cat; echo end")), std::nullopt, std::nullopt, 5.0);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.stdoutText, QStringLiteral("end\n"));
+}
+
+TEST(ShellExecutor, InvalidUtf8OutputReadsEmpty)
+{
+    const auto result = runShell(sh(QStringLiteral("printf '\\377\\376'; echo ok >&2; exit 4")));
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.stdoutText.isEmpty());
+    EXPECT_EQ(result.stderrText, QStringLiteral("ok\n"));
+}
+
+TEST(ShellExecutor, TimeOutDiscardsOutputAndReportsTimeout)
+{
+    const auto result = runShell(sh(QStringLiteral("echo early; exec sleep 30")), std::nullopt, std::nullopt, 0.2);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.exitCode.has_value());
+    EXPECT_TRUE(result.stdoutText.isEmpty());
+    EXPECT_EQ(result.errorMessage, QStringLiteral("timeout"));
+}
+
+TEST(ShellExecutor, ChildIgnoringTerminationIsKilledAfterGrace)
+{
+    ShellExecutor::Options options;
+    options.killGrace = std::chrono::milliseconds(200);
+    // The shell ignores SIGTERM and so does its child; only SIGKILL ends them.
+    const auto result = runShell(sh(QStringLiteral("trap '' TERM; sleep 30; echo never")), std::nullopt, std::nullopt,
+                                 0.2, options, 5000);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("timeout"));
+}
+
+TEST(ShellExecutor, DescendantHoldingThePipesDoesNotDelayTheResult)
+{
+    // The background sleep keeps both pipes open after the shell has exited.
+    const auto result = runShell(sh(QStringLiteral("sleep 30 & echo $!")), std::nullopt, std::nullopt, 20.0, {}, 5000);
+    EXPECT_TRUE(result.success);
+    const qint64 pid = result.stdoutText.trimmed().toLongLong();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+TEST(ShellExecutor, NonPositiveOrNonFiniteLimitsMeanNoLimitGiven)
+{
+    for (const double limit : {0.0, -1.0, std::nan("")}) {
+        const auto result = runShell(sh(QStringLiteral("echo fine")), std::nullopt, std::nullopt, limit);
+        EXPECT_TRUE(result.success) << limit;
+        EXPECT_FALSE(result.timedOut) << limit;
+    }
+}
+
+TEST(ShellExecutor, OutputIsCapped)
+{
+    ShellExecutor::Options options;
+    options.outputCap = 1000;
+    const auto result = runShell(sh(QStringLiteral("head -c 2000000 /dev/zero | tr '\\0' a")), std::nullopt,
+                                 std::nullopt, 10.0, options);
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.stdoutText.size(), 1000);
+}
+
+TEST(ShellExecutor, ResponsePayloadPrefersStdoutThenStderr)
+{
+    struct Case
+    {
+        QString script;
+        bool ok;
+        std::optional<QByteArray> payload;
+    };
+    const Case cases[] = {
+        {QStringLiteral("echo out; echo err >&2"), true, QByteArray("out\n")},
+        {QStringLiteral("echo complaint >&2; exit 2"), false, QByteArray("complaint\n")},
+        {QStringLiteral("exit 0"), true, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto response = runTask(ShellExecutor::run(sh(c.script)));
+        ASSERT_TRUE(response.has_value());
+        EXPECT_EQ(response->ok, c.ok) << c.script.toStdString();
+        EXPECT_EQ(response->payload, c.payload) << c.script.toStdString();
+    }
+}
+
+TEST(ShellExecutor, TimeOutAlsoEndsWhatTheChildStarted)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const auto result = runShell(sh(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile)), std::nullopt,
+                                 std::nullopt, 2.0);
+    EXPECT_TRUE(result.timedOut);
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    // The background sleep was in the child's process group: gone (or a zombie of init).
+    EXPECT_TRUE(test::waitUntil([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    }, 5000));
+}

@@ -1,0 +1,168 @@
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/StatusItem/Widgets/HoverPanel.h"
+#include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
+
+#include "MenuFakes.h"
+#include "TestSupport.h"
+
+#include <QLabel>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+struct ControllerRig
+{
+    InjectorRig services;
+    FakeInputs inputs;
+    FakeActivity activity;
+    FakeActions actions;
+    int chatToggles = 0;
+    std::unique_ptr<StatusItemController> controller;
+
+    explicit ControllerRig(bool widgetRows)
+    {
+        SessionStoreSnapshot snapshot;
+        SessionRow main = services.row(QStringLiteral("main"), 30);
+        main.tokens = {1000, 500, 42000, 200000};
+        SessionRow other = services.row(QStringLiteral("agent:main:work"), 600);
+        other.displayName = QStringLiteral("Work <b>bold</b>");
+        snapshot.rows = {main, other};
+        services.sessions.next = snapshot;
+        StatusItemController::Parts parts;
+        parts.contentInputs = &inputs;
+        parts.activity = &activity;
+        parts.contentActions = &actions;
+        parts.services = {&services.env, &services.sessions, &services.usage, &services.nodes,
+                          &services.previews, &services.commands, &services.prompts};
+        parts.toggleChat = [this](HoverHUDController::AnchorProvider) { ++chatToggles; };
+        parts.widgetRows = widgetRows;
+        parts.clock = [] { return qint64(1'000'000); };
+        parts.random = [] { return 0.5; };
+        controller = std::make_unique<StatusItemController>(parts);
+    }
+
+    QList<QAction *> tagged(int tag) const
+    {
+        QList<QAction *> out;
+        for (auto *a : controller->menu()->actions()) {
+            if (a->property(StatusMenu::tagProperty).toInt() == tag)
+                out << a;
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST(StatusItemControllerTests, OpeningBuildsTaggedRowsAndReopeningReplacesThem)
+{
+    ControllerRig rig(true);
+    rig.controller->menuAboutToShow();
+    auto *menu = rig.controller->menu();
+    const auto actions = menu->actions();
+    ASSERT_GT(actions.size(), 8);
+    EXPECT_EQ(actions.first()->property(StatusMenu::tagProperty).toInt(), 0);
+    EXPECT_TRUE(qobject_cast<QWidgetAction *>(actions.first())); // the status header
+    const auto sessions = rig.tagged(MenuSessionsInjector::tag);
+    const auto nodes = rig.tagged(MenuSessionsInjector::nodesTag);
+    EXPECT_EQ(sessions.size(), 5); // header, two rows, and the cost item after its separator
+    EXPECT_EQ(nodes.size(), 3);    // separator, gateway, "No devices yet"
+    EXPECT_EQ(actions.last()->text(), QStringLiteral("Quit"));
+    // Session rows carry their submenus.
+    EXPECT_TRUE(sessions[1]->menu());
+    rig.controller->menuAboutToHide();
+
+    rig.controller->menuAboutToShow();
+    EXPECT_EQ(rig.tagged(MenuSessionsInjector::tag).size(), 5);
+    EXPECT_EQ(rig.tagged(MenuSessionsInjector::nodesTag).size(), 3);
+    EXPECT_EQ(rig.controller->menu()->actions().size(), actions.size());
+    rig.controller->menuAboutToHide();
+}
+
+TEST(StatusItemControllerTests, PlainTextFallbackWhereWidgetsCannotTravel)
+{
+    ControllerRig rig(false);
+    rig.controller->menuAboutToShow();
+    for (auto *a : rig.controller->menu()->actions())
+        EXPECT_FALSE(qobject_cast<QWidgetAction *>(a)) << a->text().toStdString();
+    const auto sessions = rig.tagged(MenuSessionsInjector::tag);
+    ASSERT_EQ(sessions.size(), 5);
+    EXPECT_EQ(sessions[0]->text(), QString::fromUtf8("Context \u00b7 2 sessions \u00b7 24h"));
+    EXPECT_EQ(sessions[2]->text(), QStringLiteral("Work <b>bold</b>"));
+    rig.controller->menuAboutToHide();
+}
+
+TEST(StatusItemControllerTests, OutsideTextStaysPlain)
+{
+    ControllerRig rig(true);
+    rig.controller->menuAboutToShow();
+    const auto sessions = rig.tagged(MenuSessionsInjector::tag);
+    auto *widget = qobject_cast<QWidgetAction *>(sessions[2])->defaultWidget();
+    bool sawName = false;
+    for (auto *label : widget->findChildren<QLabel *>()) {
+        if (label->text().isEmpty())
+            continue; // glyphs
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        sawName = sawName || label->text().contains(QStringLiteral("<b>"));
+    }
+    EXPECT_TRUE(sawName);
+    rig.controller->menuAboutToHide();
+}
+
+TEST(StatusItemControllerTests, HeaderTogglesPauseAndCommandsRun)
+{
+    ControllerRig rig(true);
+    rig.controller->menuAboutToShow();
+    auto *menu = rig.controller->menu();
+    menu->actions().first()->trigger();
+    EXPECT_TRUE(rig.inputs.paused);
+    for (auto *a : menu->actions()) {
+        if (a->text() == QStringLiteral("Quick Chat"))
+            a->trigger();
+    }
+    EXPECT_EQ(rig.actions.calls.count(QStringLiteral("quick")), 1);
+    rig.controller->menuAboutToHide();
+}
+
+TEST(StatusItemControllerTests, MenuSuppressesHoverPanel)
+{
+    ControllerRig rig(true);
+    rig.controller->menuAboutToShow();
+    EXPECT_TRUE(rig.controller->hud().model().isSuppressed);
+    rig.controller->menuAboutToHide();
+    EXPECT_FALSE(rig.controller->hud().model().isSuppressed);
+    rig.controller->setChatPanelVisible(true);
+    EXPECT_TRUE(rig.controller->hud().model().isSuppressed);
+}
+
+TEST(StatusItemControllerTests, HostHighlightsOnHoverOnlyForHighlightRows)
+{
+    MenuRow row;
+    row.kind = MenuRow::Kind::message;
+    row.title = QStringLiteral("No devices yet");
+    row.symbol = QStringLiteral("circle.dashed");
+    auto *view = MenuRowViews::make(row);
+    HighlightedMenuItemHostView host(view, 0);
+    EXPECT_EQ(host.width(), 1);
+    host.setHovered(true);
+    EXPECT_TRUE(view->menuItemHighlighted());
+    host.setHovered(false);
+    EXPECT_FALSE(view->menuItemHighlighted());
+}
+
+TEST(StatusItemControllerTests, HoverPanelShowsActivity)
+{
+    FakeActivity activity;
+    HoverPanel panel(&activity);
+    EXPECT_EQ(panel.titleText(), QStringLiteral("Idle"));
+    EXPECT_EQ(panel.detailText(), QStringLiteral("No recent activity"));
+    activity.state = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
+    activity.activity = WorkActivity{SessionRole::main, QStringLiteral("<i>ls</i>")};
+    panel.refreshContent();
+    EXPECT_EQ(panel.titleText(), QStringLiteral("Working"));
+    EXPECT_EQ(panel.detailText(), QStringLiteral("<i>ls</i>"));
+    EXPECT_EQ(panel.symbolName(), QStringLiteral("chevron.left.slash.chevron.right"));
+}

@@ -1,13 +1,40 @@
-#include <QCoreApplication>
-#include <QTextStream>
+// The process entry: one copy per user, a QApplication without a main window, and the app.
+#include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/Platform/SingleInstance.h"
 
-#include "Vantrel/Logging/AppLogBackend.h"
+#include "VantrelKit/Platform/KeychainBackend.h"
+#include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
+
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vantrel"));
-    vantrel::VantrelLogging::bootstrapIfNeeded();
-    QTextStream(stdout) << "Vantrel: the application shell is not built yet\n";
-    return 0;
+    // Without a display (a server, CI) the app runs offscreen rather than failing to start.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setDesktopFileName(QStringLiteral("ai.vantrel.Vantrel"));
+    // A tray application: closing the last window never quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments();
+    vantrel::SingleInstance instance;
+    if (instance.start(arguments) == vantrel::SingleInstance::Outcome::forwarded)
+        return 0;
+
+    vantrel::KeychainBackend::setShared(std::make_shared<vantrel::SecretServiceKeychainBackend>());
+
+    vantrel::VantrelApp shell({arguments, nullptr, true, true});
+    QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &shell.delegate(),
+                     &vantrel::AppDelegate::handleForwardedArguments);
+    // URLs given on the first start are opened like forwarded ones.
+    const QStringList links = arguments.mid(1).filter(QStringLiteral("vantrel:"), Qt::CaseInsensitive);
+    if (!links.isEmpty())
+        shell.delegate().handleForwardedArguments(links);
+    shell.start();
+    return app.exec();
 }

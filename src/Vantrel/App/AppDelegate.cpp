@@ -1,0 +1,234 @@
+#include "AppDelegate.h"
+
+#include "AppState.h"
+#include "GlobalHotkey.h"
+#include "TerminationSignalWatcher.h"
+#include "UpdaterProviding.h"
+
+#include "VantrelKit/Logging/Logger.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
+
+namespace vantrel {
+
+namespace {
+constexpr int mainSessionKeyTimeoutMs = 15000;
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies)), m_updater(makeUpdaterController())
+{
+    if (!m_deps.services)
+        m_deps.services = std::make_shared<AppLifecycleServices>();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::wantsAttachOnly(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--attach-only")) || arguments.contains(QStringLiteral("--no-launchd"));
+}
+
+bool AppDelegate::wantsChat(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--chat")) || arguments.contains(QStringLiteral("--webchat"));
+}
+
+void AppDelegate::queue(std::function<void()> step)
+{
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+void AppDelegate::applyAttachOnlyOverrideIfNeeded()
+{
+    if (!wantsAttachOnly(m_deps.arguments))
+        return;
+    const auto logger = Logger::make(QStringLiteral("app"));
+    if (const auto error = m_deps.services->disableLaunchAgentWrites()) {
+        logger.error(QStringLiteral("attach-only flag failed: ") + *error);
+        return;
+    }
+    auto services = m_deps.services;
+    queue([services] { services->removeGatewayLaunchAgent(); });
+    logger.info(QStringLiteral("attach-only flag enabled"));
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    auto services = m_deps.services;
+    AppState *state = m_deps.state;
+
+    queue([services] { services->updateDockVisibility(); });
+    if (!m_observingAuth) {
+        m_observingAuth = true;
+        services->observeAuthState();
+    }
+
+    queue([this] { startServices(); });
+    queue([services] { services->startPresenceReporting(); });
+    queue([services] { services->refreshHealth(); });
+    queue([services, state] {
+        services->sweepPorts(state ? state->connectionMode() : ConnectionMode::unconfigured);
+    });
+    queue([services, state] {
+        if (state && state->automationBridgeEnabled())
+            services->startAutomationBridge();
+        else
+            services->stopAutomationBridge();
+    });
+    QTimer::singleShot(m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
+    services->registerShareProvider();
+
+    if (m_deps.hotkey) {
+        QPointer<AppDelegate> self(this);
+        m_deps.hotkey->registerHandler([self] {
+            if (self)
+                self->toggleChatPanel();
+        });
+    }
+
+    if (wantsChat(m_deps.arguments)) {
+        Logger::make(QStringLiteral("Chat")).debug(QStringLiteral("Auto-opening chat via CLI flag"));
+        queue([this] {
+            [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                const QString key = co_await self->chatSessionKey();
+                if (self)
+                    self->m_deps.services->showChat(key);
+            }(this);
+        });
+    }
+
+    if (state)
+        state->setShowDockIcon(true);
+    QTimer::singleShot(m_deps.primaryWindowDelayMs, this, [services] { services->showPrimaryWindow(); });
+}
+
+QCoro::Task<void> AppDelegate::startServices()
+{
+    QPointer<AppDelegate> self(this);
+    auto services = m_deps.services;
+    if (AppState *state = m_deps.state) {
+        state->applyCloudGatewayDefaultsForOnboardingIfNeeded();
+        co_await services->applyConnectionMode(state->connectionMode(), state->isPaused());
+    }
+    if (self && self->m_deps.signalWatcher && !self->m_deps.signalWatcher->hasSources()) {
+        self->m_deps.signalWatcher->install(SIGTERM);
+        self->m_deps.signalWatcher->install(SIGINT);
+    }
+    services->startPairingPrompters();
+    services->startExecApprovalsServer();
+    services->startGatewayApprovalPrompter();
+    services->startNodeMode();
+    services->startVoiceWakeSync();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    auto services = m_deps.services;
+    if (m_observingAuth) {
+        services->removeAuthStateObserver();
+        m_observingAuth = false;
+    }
+    if (m_deps.hotkey)
+        m_deps.hotkey->unregister();
+    services->stopPresenceReporting();
+    services->stopPairingPrompters();
+    services->stopExecApprovalsServer();
+    services->stopGatewayApprovalPrompter();
+    services->stopNodeMode();
+    if (m_deps.signalWatcher)
+        m_deps.signalWatcher->stop();
+    services->stopVoiceWakeSync();
+    services->closeChatPanel();
+    services->resetChatTunnels();
+    // Started, not awaited: the process may end before they finish.
+    services->stopRemoteTunnels();
+    services->shutdownGatewayConnection();
+    services->stopAutomationBridge();
+}
+
+void AppDelegate::openUrls(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return;
+    queue([this, urls] { openUrlsInOrder(urls); });
+}
+
+QCoro::Task<void> AppDelegate::openUrlsInOrder(QList<QUrl> urls)
+{
+    QPointer<AppDelegate> self(this);
+    for (const QUrl &url : urls) {
+        if (!self)
+            co_return;
+        if (self->m_deps.services->handleAuthCallback(url))
+            continue;
+        if (self->m_deps.handleDeepLink)
+            co_await self->m_deps.handleDeepLink(url);
+    }
+}
+
+void AppDelegate::handleForwardedArguments(const QStringList &arguments)
+{
+    QList<QUrl> urls;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(QLatin1String("vantrel:"), Qt::CaseInsensitive)) {
+            const QUrl url(argument, QUrl::StrictMode);
+            if (url.isValid())
+                urls.append(url);
+        }
+    }
+    openUrls(urls);
+    if (wantsChat(arguments)) {
+        queue([this] {
+            [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                const QString key = co_await self->chatSessionKey();
+                if (self)
+                    self->m_deps.services->showChat(key);
+            }(this);
+        });
+    } else if (urls.isEmpty()) {
+        // A plain second start means "show me the app".
+        applicationShouldHandleReopen();
+    }
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (!m_deps.services->hasVisibleWindow())
+        m_deps.services->showPrimaryWindow();
+    return true;
+}
+
+void AppDelegate::showSettingsWindow()
+{
+    m_deps.services->showSettingsWindow();
+}
+
+void AppDelegate::toggleChatPanel()
+{
+    [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const QString key = co_await self->chatSessionKey();
+        if (self)
+            self->m_deps.services->toggleChatPanel(key);
+    }(this);
+}
+
+QCoro::Task<QString> AppDelegate::chatSessionKey()
+{
+    auto services = m_deps.services;
+    co_return co_await services->mainSessionKey(mainSessionKeyTimeoutMs);
+}
+
+} // namespace vantrel

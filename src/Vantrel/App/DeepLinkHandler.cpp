@@ -1,0 +1,218 @@
+#include "DeepLinkHandler.h"
+
+#include "DeepLinkAgentPolicy.h"
+
+#include "VantrelKit/DeepLinks/DeepLinkParser.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUuid>
+
+#include <sodium.h>
+
+namespace vantrel {
+
+namespace {
+
+constexpr qint64 promptSpacingMs = 1000;
+constexpr int maxUrlShown = 500;
+constexpr int mainSessionKeyTimeoutMs = 15000;
+
+const QString keychainService = QStringLiteral("ai.vantrel.deeplink");
+const QString keychainAccount = QStringLiteral("vantrel.deepLinkKey");
+
+Logger logger()
+{
+    return Logger::make(QStringLiteral("DeepLink"));
+}
+
+// The URL for logs: no user info, no query (a link's query carries its message and key).
+QString loggableUrl(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+class KeychainKeyStore final : public DeepLinkKeyStore
+{
+public:
+    std::optional<QString> load() override { return GenericPasswordKeychainStore::loadString(keychainService, keychainAccount); }
+    bool save(const QString &key) override { return GenericPasswordKeychainStore::saveString(key, keychainService, keychainAccount); }
+};
+
+// Until the application wires the gateway, links are answered with a notice.
+class UnwiredEnvironment final : public DeepLinkEnvironment
+{
+public:
+    bool isPaused() override { return false; }
+    bool isLocalMode() override { return false; }
+    void activateLocalGateway() override {}
+    QCoro::Task<QString> mainSessionKey(int) override { co_return QStringLiteral("main"); }
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn) override
+    {
+        co_return std::pair<bool, QString>{false, QStringLiteral("gateway not configured")};
+    }
+    void presentAlert(const QString &, const QString &) override {}
+    bool confirm(const QString &, const QString &) override { return false; }
+};
+
+std::shared_ptr<DeepLinkEnvironment> &sharedEnvironment()
+{
+    static std::shared_ptr<DeepLinkEnvironment> environment;
+    return environment;
+}
+
+} // namespace
+
+std::shared_ptr<DeepLinkKeyStore> DeepLinkKeyStore::keychain()
+{
+    return std::make_shared<KeychainKeyStore>();
+}
+
+DeepLinkHandler::DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environment, std::shared_ptr<DeepLinkKeyStore> keys,
+                                 std::function<qint64()> nowMs, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_keys(std::move(keys)), m_nowMs(std::move(nowMs))
+{
+    if (!m_environment)
+        m_environment = std::make_shared<UnwiredEnvironment>();
+    if (!m_keys)
+        m_keys = DeepLinkKeyStore::keychain();
+    if (!m_nowMs)
+        m_nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+DeepLinkHandler::~DeepLinkHandler() = default;
+
+void DeepLinkHandler::configureShared(std::shared_ptr<DeepLinkEnvironment> environment)
+{
+    sharedEnvironment() = std::move(environment);
+}
+
+DeepLinkHandler &DeepLinkHandler::shared()
+{
+    static auto *handler = new DeepLinkHandler(sharedEnvironment(), nullptr, {}, QCoreApplication::instance());
+    return *handler;
+}
+
+QString DeepLinkHandler::generateRandomKey()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    // libsodium's generator cannot fail once initialised; it aborts rather than return weak bytes.
+    if (sodium_init() < 0)
+        qFatal("random source unavailable");
+    randombytes_buf(bytes.data(), size_t(bytes.size()));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+const QString &DeepLinkHandler::canvasUnattendedKey()
+{
+    static const QString key = generateRandomKey();
+    return key;
+}
+
+bool DeepLinkHandler::keysMatch(const QString &given, const QString &expected)
+{
+    const QByteArray a = given.toUtf8();
+    const QByteArray b = expected.toUtf8();
+    if (a.size() != b.size() || b.isEmpty())
+        return false;
+    return sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+QString DeepLinkHandler::expectedKey()
+{
+    if (m_sessionKey)
+        return *m_sessionKey;
+    if (const auto stored = m_keys->load(); stored && !stored->isEmpty())
+        return *stored;
+    const QString key = generateRandomKey();
+    if (!m_keys->save(key)) {
+        // Never written in the clear: without a keyring the key lasts for this session.
+        logger().warning(QStringLiteral("deep link key kept for this session only: keychain unavailable"));
+        m_sessionKey = key;
+    }
+    return key;
+}
+
+QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
+{
+    const auto route = DeepLinkParser::parse(url);
+    if (!route) {
+        logger().debug(QStringLiteral("ignored url ") + loggableUrl(url));
+        co_return;
+    }
+    if (m_environment->isPaused()) {
+        m_environment->presentAlert(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
+        co_return;
+    }
+    if (const auto *agent = std::get_if<AgentDeepLink>(&*route))
+        co_await handleAgent(*agent, url);
+}
+
+QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl originalUrl)
+{
+    QPointer<DeepLinkHandler> self(this);
+    auto environment = m_environment;
+    const QString message = link.message.trimmed();
+    const int length = DeepLinkAgentPolicy::characterCount(message);
+    if (length > DeepLinkAgentPolicy::maxMessageChars) {
+        environment->presentAlert(QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
+        co_return;
+    }
+
+    bool allowUnattended = false;
+    if (link.key && keysMatch(*link.key, canvasUnattendedKey()))
+        allowUnattended = true;
+    else {
+        const QString persistent = expectedKey();
+        allowUnattended = link.key && keysMatch(*link.key, persistent);
+    }
+
+    if (!allowUnattended) {
+        const qint64 now = m_nowMs();
+        if (m_lastPromptAtMs && now - *m_lastPromptAtMs < promptSpacingMs) {
+            logger().debug(QStringLiteral("throttling deep link prompt"));
+            co_return;
+        }
+        m_lastPromptAtMs = now;
+        if (length > DeepLinkAgentPolicy::maxUnkeyedConfirmChars) {
+            const DeepLinkAgentPolicy::ValidationError error{DeepLinkAgentPolicy::maxUnkeyedConfirmChars, length};
+            environment->presentAlert(QStringLiteral("Deep link blocked"), error.message());
+            co_return;
+        }
+        QString urlText = originalUrl.toString(QUrl::FullyEncoded);
+        if (urlText.size() > maxUrlShown)
+            urlText = urlText.left(maxUrlShown) + QChar(0x2026);
+        const QString text = QStringLiteral("Run the agent with this message?\n\n") + message + QStringLiteral("\n\nURL:\n") + urlText;
+        if (!environment->confirm(QStringLiteral("Run Vantrel agent?"), text))
+            co_return;
+    }
+
+    if (environment->isLocalMode())
+        environment->activateLocalGateway();
+
+    const auto delivery = DeepLinkAgentPolicy::effectiveDelivery(link, allowUnattended);
+    DeepLinkAgentTurn turn;
+    turn.message = message;
+    const QString givenSession = link.sessionKey.value_or(QString()).trimmed();
+    // Not a conditional expression: g++ 12 miscompiles co_await inside one.
+    if (givenSession.isEmpty())
+        turn.sessionKey = co_await environment->mainSessionKey(mainSessionKeyTimeoutMs);
+    else
+        turn.sessionKey = givenSession;
+    const QString thinking = link.thinking.value_or(QString()).trimmed();
+    if (!thinking.isEmpty())
+        turn.thinking = thinking;
+    turn.deliver = delivery.deliver;
+    turn.to = delivery.to;
+    turn.channel = delivery.channel;
+    turn.timeoutSeconds = link.timeoutSeconds;
+    turn.idempotencyKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+
+    const auto [ok, error] = co_await environment->sendAgent(turn);
+    if (!ok)
+        environment->presentAlert(QStringLiteral("Agent request failed"), error.isEmpty() ? QStringLiteral("agent request failed") : error);
+}
+
+} // namespace vantrel

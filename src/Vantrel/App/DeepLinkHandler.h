@@ -1,0 +1,95 @@
+#pragma once
+// What the app does with a "vantrel" link: the one place where an outside link becomes an
+// agent turn, so it carries the safety policy. Nothing runs while paused; very long messages
+// are refused; a link with a valid key runs unattended; any other link needs the user's
+// confirmation, at most one confirmation step per second and only for short messages.
+//
+// The persistent key lives in the keychain; keys are compared in constant time.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantrel {
+
+struct AgentDeepLink;
+
+// The agent turn a link asks for.
+struct DeepLinkAgentTurn
+{
+    QString message;
+    QString sessionKey;
+    std::optional<QString> thinking;
+    bool deliver = false;
+    std::optional<QString> to;
+    QString channel;
+    std::optional<qint64> timeoutSeconds;
+    QString idempotencyKey;
+};
+
+// Everything the handler reaches outside itself.
+class DeepLinkEnvironment
+{
+public:
+    virtual ~DeepLinkEnvironment() = default;
+    virtual bool isPaused() = 0;
+    virtual bool isLocalMode() = 0;
+    // Makes the local gateway wanted; does not wait for it.
+    virtual void activateLocalGateway() = 0;
+    virtual QCoro::Task<QString> mainSessionKey(int timeoutMs) = 0;
+    // (ok, error text)
+    virtual QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) = 0;
+    // Modal notices; outside text is shown as plain text.
+    virtual void presentAlert(const QString &title, const QString &message) = 0;
+    // True only when the user chose "Run".
+    virtual bool confirm(const QString &title, const QString &message) = 0;
+};
+
+// Where the persistent key is kept.
+class DeepLinkKeyStore
+{
+public:
+    virtual ~DeepLinkKeyStore() = default;
+    virtual std::optional<QString> load() = 0;
+    virtual bool save(const QString &key) = 0;
+    // The keychain store of the app.
+    static std::shared_ptr<DeepLinkKeyStore> keychain();
+};
+
+class DeepLinkHandler : public QObject
+{
+    Q_OBJECT
+public:
+    DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environment, std::shared_ptr<DeepLinkKeyStore> keys,
+                    std::function<qint64()> nowMs = {}, QObject *parent = nullptr);
+    ~DeepLinkHandler() override;
+
+    static DeepLinkHandler &shared();
+    static void configureShared(std::shared_ptr<DeepLinkEnvironment> environment);
+
+    QCoro::Task<void> handle(QUrl url);
+
+    // The persistent key, made and stored on first need.
+    QString expectedKey();
+    // A new key for each launch, never stored; canvas pages carry it.
+    static const QString &canvasUnattendedKey();
+    // 32 random bytes, URL-safe base64 without padding (43 characters).
+    static QString generateRandomKey();
+    // Equal lengths and bytes, without an early exit on the first difference.
+    static bool keysMatch(const QString &given, const QString &expected);
+
+private:
+    QCoro::Task<void> handleAgent(AgentDeepLink link, QUrl originalUrl);
+
+    std::shared_ptr<DeepLinkEnvironment> m_environment;
+    std::shared_ptr<DeepLinkKeyStore> m_keys;
+    std::function<qint64()> m_nowMs;
+    std::optional<qint64> m_lastPromptAtMs;
+    std::optional<QString> m_sessionKey; // kept when the keychain refuses to store it
+};
+
+} // namespace vantrel

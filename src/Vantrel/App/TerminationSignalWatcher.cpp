@@ -1,0 +1,127 @@
+#include "TerminationSignalWatcher.h"
+
+#include "VantrelKit/Logging/Logger.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+// One pipe per process: a signal handler may only touch async-signal-safe state.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool ensurePipe()
+{
+    if (signalPipe[0] >= 0)
+        return true;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signalPipe[0] = signalPipe[1] = -1;
+        return false;
+    }
+    return true;
+}
+
+TerminationSignalWatcher::Hooks &sharedHooks()
+{
+    static TerminationSignalWatcher::Hooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+TerminationSignalWatcher::TerminationSignalWatcher(Hooks hooks, QObject *parent)
+    : QObject(parent), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.forceExit)
+        m_hooks.forceExit = [] { ::_exit(0); };
+    if (!m_hooks.requestTermination)
+        m_hooks.requestTermination = [] { QCoreApplication::quit(); };
+}
+
+TerminationSignalWatcher::~TerminationSignalWatcher()
+{
+    stop();
+}
+
+void TerminationSignalWatcher::configureShared(Hooks hooks)
+{
+    sharedHooks() = std::move(hooks);
+}
+
+TerminationSignalWatcher &TerminationSignalWatcher::shared()
+{
+    static auto *watcher = new TerminationSignalWatcher(sharedHooks(), QCoreApplication::instance());
+    return *watcher;
+}
+
+void TerminationSignalWatcher::install(int signal)
+{
+    if (!ensurePipe()) {
+        Logger::make(QStringLiteral("lifecycle")).error(QStringLiteral("signal pipe unavailable"));
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+    if (!m_notifier) {
+        m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignalWatcher::readPipe);
+    }
+    m_signals.push_back(signal);
+}
+
+void TerminationSignalWatcher::stop()
+{
+    for (const int signal : m_signals) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+    m_signals.clear();
+    m_notifier.reset();
+    m_terminationRequested = false;
+}
+
+void TerminationSignalWatcher::readPipe()
+{
+    unsigned char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) == 1)
+        handle(byte);
+}
+
+void TerminationSignalWatcher::handle(int signal)
+{
+    if (m_terminationRequested)
+        return;
+    m_terminationRequested = true;
+    Logger::make(QStringLiteral("lifecycle"))
+        .info(QStringLiteral("received signal %1; terminating").arg(signal));
+    if (m_hooks.stopPairingPrompters)
+        m_hooks.stopPairingPrompters();
+    m_hooks.requestTermination();
+    // Not cancelled by stop(): the process must end even when the termination stalls.
+    std::thread([exit = m_hooks.forceExit, delay = m_hooks.forcedExitDelay] {
+        std::this_thread::sleep_for(delay);
+        exit();
+    }).detach();
+}
+
+} // namespace vantrel

@@ -1,0 +1,134 @@
+#include "VantrelApp.h"
+
+#include "AppDelegate.h"
+#include "AppLifecycleServices.h"
+#include "AppState.h"
+#include "DeepLinkHandler.h"
+#include "GlobalHotkey.h"
+#include "NotificationManager.h"
+#include "StatusItemHooks.h"
+#include "TerminationSignalWatcher.h"
+
+#include "Vantrel/Logging/AppLogBackend.h"
+#include "Vantrel/Platform/FreedesktopNotifier.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace vantrel {
+
+namespace {
+
+// Dialogs of deep links: modal, outside text as plain text.
+class AppDeepLinkEnvironment final : public DeepLinkEnvironment
+{
+public:
+    explicit AppDeepLinkEnvironment(std::shared_ptr<AppLifecycleServices> services) : m_services(std::move(services)) {}
+
+    bool isPaused() override { return AppStateStore::shared().isPaused(); }
+    bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
+    void activateLocalGateway() override {}
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override { co_return co_await m_services->mainSessionKey(timeoutMs); }
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn) override
+    {
+        co_return std::pair<bool, QString>{false, QStringLiteral("The gateway connection is not available.")};
+    }
+    void presentAlert(const QString &title, const QString &message) override
+    {
+        QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message);
+        box.exec();
+    }
+    bool confirm(const QString &title, const QString &message) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, title);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message);
+        QPushButton *run = box.addButton(QStringLiteral("Run"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == reinterpret_cast<QAbstractButton *>(run);
+    }
+
+private:
+    std::shared_ptr<AppLifecycleServices> m_services;
+};
+
+} // namespace
+
+VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
+{
+    VantrelLogging::bootstrapIfNeeded();
+    m_services = options.services ? options.services : std::make_shared<AppLifecycleServices>();
+    AppState &state = AppStateStore::shared();
+
+    auto services = m_services;
+    DeepLinkHandler::configureShared(std::make_shared<AppDeepLinkEnvironment>(services));
+
+    TerminationSignalWatcher *watcher = nullptr;
+    if (options.installSignalWatcher) {
+        TerminationSignalWatcher::configureShared({[services] { services->stopPairingPrompters(); },
+                                                   [] { QCoreApplication::quit(); },
+                                                   {},
+                                                   std::chrono::milliseconds(3000)});
+        watcher = &TerminationSignalWatcher::shared();
+    }
+
+    AppDelegate::Dependencies deps;
+    deps.services = m_services;
+    deps.state = &state;
+    deps.hotkey = options.registerHotkey ? &GlobalHotkey::shared() : nullptr;
+    deps.signalWatcher = watcher;
+    deps.arguments = options.arguments;
+    deps.handleDeepLink = [](QUrl url) -> QCoro::Task<void> { co_await DeepLinkHandler::shared().handle(url); };
+    m_delegate = std::make_unique<AppDelegate>(std::move(deps));
+
+    QPointer<AppDelegate> delegate(m_delegate.get());
+    StatusItemHooks::Hooks hooks;
+    hooks.toggleChatPanel = [delegate] {
+        if (delegate)
+            delegate->toggleChatPanel();
+    };
+    hooks.closeChatPanel = [services] { services->closeChatPanel(); };
+    hooks.isChatPanelOpen = [services] { return services->hasVisibleWindow(); };
+    m_statusItem = new StatusItemHooks(&state, std::move(hooks), this);
+
+    QPointer<StatusItemHooks> tray(m_statusItem);
+    NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(), [tray](const QString &title, const QString &body) {
+        return tray && tray->showMessage(title, body);
+    });
+    m_delegate->applyAttachOnlyOverrideIfNeeded();
+}
+
+VantrelApp::~VantrelApp()
+{
+    if (!m_terminated && m_delegate && m_delegate->hasLaunched())
+        m_delegate->applicationWillTerminate();
+}
+
+void VantrelApp::start()
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_terminated)
+            return;
+        m_terminated = true;
+        m_delegate->applicationWillTerminate();
+    });
+    QTimer::singleShot(0, this, [this] {
+        m_statusItem->show();
+        m_delegate->applicationDidFinishLaunching();
+        if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+            Q_EMIT statusItemShown();
+    });
+}
+
+void VantrelApp::setStatusMenu(QMenu *menu)
+{
+    m_statusItem->setMenu(menu);
+}
+
+} // namespace vantrel

@@ -1,0 +1,53 @@
+#pragma once
+// The application as a whole: builds the shared state, the tray icon, the delegate and the
+// small platform services, and runs the launch and termination sequences around the event
+// loop. The executable's main only makes the QApplication and this object.
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QMenu;
+
+namespace vantrel {
+
+class AppDelegate;
+class AppLifecycleServices;
+class StatusItemHooks;
+
+class VantrelApp : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QStringList arguments;
+        std::shared_ptr<AppLifecycleServices> services; // none: the app's own
+        bool installSignalWatcher = true;
+        bool registerHotkey = true;
+    };
+
+    explicit VantrelApp(Options options, QObject *parent = nullptr);
+    ~VantrelApp() override;
+
+    // Queues the launch sequence; the termination sequence runs when the app is about to quit.
+    void start();
+
+    AppDelegate &delegate() const { return *m_delegate; }
+    StatusItemHooks &statusItem() const { return *m_statusItem; }
+    // Where the status menu component plugs in its menu.
+    void setStatusMenu(QMenu *menu);
+
+Q_SIGNALS:
+    // The tray icon is shown (or the platform has no tray, in which case it never is).
+    void statusItemShown();
+
+private:
+    std::unique_ptr<AppDelegate> m_delegate;
+    StatusItemHooks *m_statusItem = nullptr;
+    std::shared_ptr<AppLifecycleServices> m_services;
+    bool m_terminated = false;
+};
+
+} // namespace vantrel

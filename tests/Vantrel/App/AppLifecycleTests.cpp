@@ -1,0 +1,373 @@
+#include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/GlobalHotkey.h"
+#include "Vantrel/App/TerminationSignalWatcher.h"
+#include "Vantrel/App/UpdaterProviding.h"
+
+#include "AppStateTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+using namespace vantrel;
+using vantrel::test::waitUntil;
+
+namespace {
+
+// Records every call in order; the connection mode suspends until released.
+class RecordingLifecycle : public AppLifecycleServices
+{
+public:
+    QStringList calls;
+    bool holdConnectionMode = false;
+    bool releaseConnectionMode = false;
+    QString sessionKey = QStringLiteral("main");
+    QStringList claimedUrls;
+
+    void note(const QString &call) { calls.append(call); }
+
+    void updateDockVisibility() override { note(QStringLiteral("dock")); }
+    void observeAuthState() override { note(QStringLiteral("observeAuth")); }
+    void removeAuthStateObserver() override { note(QStringLiteral("removeAuth")); }
+    QCoro::Task<void> applyConnectionMode(ConnectionMode, bool) override
+    {
+        note(QStringLiteral("applyMode"));
+        if (holdConnectionMode) {
+            QTimer timer;
+            while (!releaseConnectionMode) {
+                timer.start(5);
+                co_await timer;
+            }
+        }
+        note(QStringLiteral("applyModeDone"));
+    }
+    void startPairingPrompters() override { note(QStringLiteral("startPairing")); }
+    void stopPairingPrompters() override { note(QStringLiteral("stopPairing")); }
+    void startExecApprovalsServer() override { note(QStringLiteral("startApprovalsServer")); }
+    void stopExecApprovalsServer() override { note(QStringLiteral("stopApprovalsServer")); }
+    void startGatewayApprovalPrompter() override { note(QStringLiteral("startApprovalPrompter")); }
+    void stopGatewayApprovalPrompter() override { note(QStringLiteral("stopApprovalPrompter")); }
+    void startNodeMode() override { note(QStringLiteral("startNodeMode")); }
+    void stopNodeMode() override { note(QStringLiteral("stopNodeMode")); }
+    void startVoiceWakeSync() override { note(QStringLiteral("startVoiceWakeSync")); }
+    void stopVoiceWakeSync() override { note(QStringLiteral("stopVoiceWakeSync")); }
+    void startPresenceReporting() override { note(QStringLiteral("startPresence")); }
+    void stopPresenceReporting() override { note(QStringLiteral("stopPresence")); }
+    QCoro::Task<void> refreshHealth() override
+    {
+        note(QStringLiteral("health"));
+        co_return;
+    }
+    QCoro::Task<void> sweepPorts(ConnectionMode) override
+    {
+        note(QStringLiteral("portSweep"));
+        co_return;
+    }
+    QCoro::Task<void> startAutomationBridge() override
+    {
+        note(QStringLiteral("startBridge"));
+        co_return;
+    }
+    QCoro::Task<void> stopAutomationBridge() override
+    {
+        note(QStringLiteral("stopBridge"));
+        co_return;
+    }
+    void offerCliInstall(const QString &reason) override { note(QStringLiteral("cliOffer:") + reason); }
+    void registerShareProvider() override { note(QStringLiteral("shareProvider")); }
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override
+    {
+        note(QStringLiteral("mainSessionKey:%1").arg(timeoutMs));
+        co_return sessionKey;
+    }
+    void toggleChatPanel(const QString &key) override { note(QStringLiteral("togglePanel:") + key); }
+    void showChat(const QString &key) override { note(QStringLiteral("showChat:") + key); }
+    void closeChatPanel() override { note(QStringLiteral("closePanel")); }
+    void resetChatTunnels() override { note(QStringLiteral("resetTunnels")); }
+    void showPrimaryWindow() override { note(QStringLiteral("primaryWindow")); }
+    bool handleAuthCallback(const QUrl &url) override
+    {
+        if (url.host() == QLatin1String("auth")) {
+            claimedUrls.append(url.toString());
+            return true;
+        }
+        return false;
+    }
+    QCoro::Task<void> stopRemoteTunnels() override
+    {
+        note(QStringLiteral("stopTunnels"));
+        co_return;
+    }
+    QCoro::Task<void> shutdownGatewayConnection() override
+    {
+        note(QStringLiteral("shutdownConnection"));
+        co_return;
+    }
+    std::optional<QString> disableLaunchAgentWrites() override
+    {
+        note(QStringLiteral("disableLaunchAgentWrites"));
+        return markerError;
+    }
+    QCoro::Task<void> removeGatewayLaunchAgent() override
+    {
+        note(QStringLiteral("removeLaunchAgent"));
+        co_return;
+    }
+    std::optional<QString> markerError;
+};
+
+// A hot key backend that records grabs and lets the test press the key.
+class FakeHotkeyBackend : public HotkeyBackend
+{
+public:
+    std::function<void()> pressed;
+    int grabs = 0;
+    int ungrabs = 0;
+    bool grab(std::function<void()> handler) override
+    {
+        ++grabs;
+        pressed = std::move(handler);
+        return true;
+    }
+    void ungrab() override
+    {
+        ++ungrabs;
+        pressed = nullptr;
+    }
+};
+
+struct Fixture
+{
+    std::shared_ptr<RecordingLifecycle> services = std::make_shared<RecordingLifecycle>();
+    FakeHotkeyBackend *backend = new FakeHotkeyBackend;
+    GlobalHotkey hotkey{std::unique_ptr<HotkeyBackend>(backend)};
+    std::atomic<int> exits{0};
+    int terminations = 0;
+    TerminationSignalWatcher watcher{{
+        [this] { services->note(QStringLiteral("signalStopsPairing")); },
+        [this] { ++terminations; },
+        [this] { ++exits; },
+        std::chrono::milliseconds(20),
+    }};
+    QList<QUrl> deepLinks;
+
+    std::unique_ptr<AppDelegate> makeDelegate(QStringList arguments = {})
+    {
+        AppDelegate::Dependencies deps;
+        deps.services = services;
+        deps.hotkey = &hotkey;
+        deps.signalWatcher = &watcher;
+        deps.arguments = std::move(arguments);
+        deps.cliPromptDelayMs = 40;
+        deps.primaryWindowDelayMs = 20;
+        deps.handleDeepLink = [this](QUrl url) -> QCoro::Task<void> {
+            deepLinks.append(url);
+            services->note(QStringLiteral("deepLink:") + url.host());
+            QTimer timer;
+            timer.start(5);
+            co_await timer; // a suspension, so order matters
+            services->note(QStringLiteral("deepLinkDone:") + url.host());
+        };
+        return std::make_unique<AppDelegate>(std::move(deps));
+    }
+};
+
+} // namespace
+
+TEST(AppLifecycle, LaunchStartsServicesInOrderAfterTheConnectionMode)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    // Nothing queued runs before the launch call returns.
+    EXPECT_EQ(f.services->calls,
+              QStringList({QStringLiteral("observeAuth"), QStringLiteral("shareProvider")}));
+    EXPECT_TRUE(f.hotkey.isRegistered());
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("cliOffer:launch")); }));
+    const QStringList expected = {
+        QStringLiteral("observeAuth"),          QStringLiteral("shareProvider"),
+        QStringLiteral("dock"),                 QStringLiteral("startPairing"),
+        QStringLiteral("startApprovalsServer"), QStringLiteral("startApprovalPrompter"),
+        QStringLiteral("startNodeMode"),        QStringLiteral("startVoiceWakeSync"),
+        QStringLiteral("startPresence"),        QStringLiteral("health"),
+        QStringLiteral("portSweep"),            QStringLiteral("stopBridge"),
+        QStringLiteral("primaryWindow"),        QStringLiteral("cliOffer:launch"),
+    };
+    EXPECT_EQ(f.services->calls, expected);
+    EXPECT_TRUE(f.watcher.hasSources());
+}
+
+TEST(AppLifecycle, TerminationStopsInOrder)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("cliOffer:launch")); }));
+    f.services->calls.clear();
+    delegate->applicationWillTerminate();
+    const QStringList expected = {
+        QStringLiteral("removeAuth"),          QStringLiteral("stopPresence"),
+        QStringLiteral("stopPairing"),         QStringLiteral("stopApprovalsServer"),
+        QStringLiteral("stopApprovalPrompter"), QStringLiteral("stopNodeMode"),
+        QStringLiteral("stopVoiceWakeSync"),   QStringLiteral("closePanel"),
+        QStringLiteral("resetTunnels"),        QStringLiteral("stopTunnels"),
+        QStringLiteral("shutdownConnection"),  QStringLiteral("stopBridge"),
+    };
+    EXPECT_EQ(f.services->calls, expected);
+    EXPECT_FALSE(f.hotkey.isRegistered());
+    EXPECT_EQ(f.backend->ungrabs, 1);
+    EXPECT_FALSE(f.watcher.hasSources());
+}
+
+TEST(AppLifecycle, ServicesWaitForTheConnectionModeButOtherQueuedStepsDoNot)
+{
+    vantrel::test::IsolatedEnvironment env;
+    vantrel::test::StateFixture stateFixture;
+    auto state = stateFixture.make();
+    state->setAutomationBridgeEnabled(true);
+    Fixture f;
+    f.services->holdConnectionMode = true;
+    AppDelegate::Dependencies deps;
+    deps.services = f.services;
+    deps.state = state.get();
+    deps.signalWatcher = &f.watcher;
+    deps.cliPromptDelayMs = 40;
+    deps.primaryWindowDelayMs = 20;
+    AppDelegate delegate(std::move(deps));
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(state->showDockIcon());
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("primaryWindow")); }));
+    // The other queued steps ran while the mode was being applied; the services did not.
+    EXPECT_TRUE(f.services->calls.contains(QStringLiteral("startBridge")));
+    EXPECT_FALSE(f.services->calls.contains(QStringLiteral("startPairing")));
+    EXPECT_FALSE(f.watcher.hasSources());
+    f.services->releaseConnectionMode = true;
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("startVoiceWakeSync")); }));
+    EXPECT_EQ(f.services->calls.indexOf(QStringLiteral("applyModeDone")) + 1,
+              f.services->calls.indexOf(QStringLiteral("startPairing")));
+    EXPECT_TRUE(f.watcher.hasSources());
+    f.watcher.stop();
+}
+
+TEST(AppLifecycle, ChatFlagsOpenTheMainSessionChat)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("--chat")}, true},
+        {{QStringLiteral("--webchat")}, true},
+        {{QStringLiteral("--Chat")}, false},
+        {{QStringLiteral("--chatty")}, false},
+        {{}, false},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        f.services->sessionKey = QStringLiteral("agent:main");
+        auto delegate = f.makeDelegate(c.arguments);
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("cliOffer:launch")); }));
+        EXPECT_EQ(f.services->calls.contains(QStringLiteral("showChat:agent:main")), c.opens) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(f.services->calls.contains(QStringLiteral("mainSessionKey:15000")), c.opens);
+    }
+}
+
+TEST(AppLifecycle, AttachOnlyFlags)
+{
+    EXPECT_TRUE(AppDelegate::wantsAttachOnly({QStringLiteral("--attach-only")}));
+    EXPECT_TRUE(AppDelegate::wantsAttachOnly({QStringLiteral("--no-launchd")}));
+    EXPECT_FALSE(AppDelegate::wantsAttachOnly({QStringLiteral("--attach-only=1")}));
+    EXPECT_FALSE(AppDelegate::wantsAttachOnly({QStringLiteral("--No-Launchd")}));
+
+    Fixture ok;
+    auto delegate = ok.makeDelegate({QStringLiteral("--no-launchd")});
+    delegate->applyAttachOnlyOverrideIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return ok.services->calls.contains(QStringLiteral("removeLaunchAgent")); }));
+
+    Fixture failing;
+    failing.services->markerError = QStringLiteral("read-only folder");
+    auto other = failing.makeDelegate({QStringLiteral("--attach-only")});
+    other->applyAttachOnlyOverrideIfNeeded();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failing.services->calls, QStringList{QStringLiteral("disableLaunchAgentWrites")});
+}
+
+TEST(AppLifecycle, UrlsAreHandledOneAfterAnotherAndSignInCallbacksAreClaimed)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    delegate->openUrls({QUrl(QStringLiteral("vantrel://agent?message=a")), QUrl(QStringLiteral("vantrel://auth/callback?code=1")),
+                        QUrl(QStringLiteral("vantrel://gateway?host=x"))});
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("deepLinkDone:gateway")); }));
+    EXPECT_EQ(f.services->calls, QStringList({QStringLiteral("deepLink:agent"), QStringLiteral("deepLinkDone:agent"),
+                                              QStringLiteral("deepLink:gateway"), QStringLiteral("deepLinkDone:gateway")}));
+    EXPECT_EQ(f.services->claimedUrls.size(), 1);
+}
+
+TEST(AppLifecycle, ForwardedArgumentsOpenLinksOrShowTheApp)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    delegate->handleForwardedArguments({QStringLiteral("/usr/bin/Vantrel"), QStringLiteral("vantrel://agent?message=hi"),
+                                        QStringLiteral("not a link")});
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("deepLinkDone:agent")); }));
+    EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
+
+    f.services->calls.clear();
+    delegate->handleForwardedArguments({QStringLiteral("/usr/bin/Vantrel")});
+    EXPECT_EQ(f.services->calls, QStringList{QStringLiteral("primaryWindow")});
+}
+
+TEST(AppLifecycle, HotkeyTogglesTheChatPanelAndKeepsTheFirstHandler)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    int other = 0;
+    f.hotkey.registerHandler([&] { ++other; });
+    EXPECT_EQ(f.backend->grabs, 1);
+    ASSERT_TRUE(f.backend->pressed);
+    f.backend->pressed();
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("togglePanel:main")); }));
+    EXPECT_EQ(other, 0);
+    f.hotkey.unregister();
+    EXPECT_FALSE(f.backend->pressed);
+}
+
+TEST(TerminationSignalWatcher, FirstSignalRequestsOneTerminationAndAForcedExit)
+{
+    Fixture f;
+    f.watcher.install(SIGTERM);
+    f.watcher.install(SIGINT);
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    ASSERT_TRUE(waitUntil([&] { return f.exits.load() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.terminations, 1);
+    EXPECT_EQ(f.services->calls, QStringList{QStringLiteral("signalStopsPairing")});
+    EXPECT_TRUE(f.watcher.terminationRequested());
+    // After stop the signals stay ignored: raising one does not end the test process.
+    f.watcher.stop();
+    EXPECT_FALSE(f.watcher.terminationRequested());
+    ::raise(SIGTERM);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.terminations, 1);
+}
+
+TEST(Updater, TheDisabledControllerOffersNothing)
+{
+    auto updater = makeUpdaterController();
+    EXPECT_FALSE(updater->isAvailable());
+    EXPECT_FALSE(updater->automaticallyChecksForUpdates());
+    updater->setAutomaticallyChecksForUpdates(true);
+    EXPECT_TRUE(updater->automaticallyChecksForUpdates());
+    updater->checkForUpdates();
+    EXPECT_FALSE(updater->updateStatus().isUpdateReady());
+}

@@ -1,0 +1,272 @@
+#include "Vantrel/App/DeepLinkAgentPolicy.h"
+#include "Vantrel/App/DeepLinkHandler.h"
+
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
+#include "VantrelKit/Platform/KeychainBackend.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+using namespace vantrel;
+using vantrel::test::runVoidTask;
+
+namespace {
+
+class RecordingEnvironment : public DeepLinkEnvironment
+{
+public:
+    bool paused = false;
+    bool local = false;
+    bool answer = true;
+    bool sendOk = true;
+    QString sendError;
+    int activations = 0;
+    int sessionKeyAsks = 0;
+    QList<QPair<QString, QString>> alerts;
+    QList<QPair<QString, QString>> confirmations;
+    QList<DeepLinkAgentTurn> turns;
+
+    bool isPaused() override { return paused; }
+    bool isLocalMode() override { return local; }
+    void activateLocalGateway() override { ++activations; }
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override
+    {
+        EXPECT_EQ(timeoutMs, 15000);
+        ++sessionKeyAsks;
+        co_return QStringLiteral("agent:main:main");
+    }
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
+    {
+        turns.append(turn);
+        co_return std::pair<bool, QString>{sendOk, sendError};
+    }
+    void presentAlert(const QString &title, const QString &message) override { alerts.append({title, message}); }
+    bool confirm(const QString &title, const QString &message) override
+    {
+        confirmations.append({title, message});
+        return answer;
+    }
+};
+
+class MemoryKeyStore : public DeepLinkKeyStore
+{
+public:
+    std::optional<QString> stored;
+    bool writable = true;
+    std::optional<QString> load() override { return stored; }
+    bool save(const QString &key) override
+    {
+        if (!writable)
+            return false;
+        stored = key;
+        return true;
+    }
+};
+
+struct Fixture
+{
+    std::shared_ptr<RecordingEnvironment> env = std::make_shared<RecordingEnvironment>();
+    std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+    qint64 now = 1'000'000;
+    DeepLinkHandler handler{env, keys, [this] { return now; }};
+
+    void open(const QString &message, const QList<QPair<QString, QString>> &extra = {})
+    {
+        QUrl url(QStringLiteral("vantrel://agent"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("message"), QString::fromLatin1(QUrl::toPercentEncoding(message)));
+        for (const auto &[k, v] : extra)
+            query.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
+        url.setQuery(query);
+        openUrl(url);
+    }
+    void openUrl(const QUrl &url) { ASSERT_TRUE(runVoidTask(handler.handle(url))); }
+};
+
+} // namespace
+
+TEST(DeepLinkHandler, MessageLengthLimits)
+{
+    struct Case
+    {
+        int length;
+        bool keyed;
+        QString alert; // empty: sent (keyed) or confirmed (unkeyed)
+    };
+    const std::vector<Case> cases = {
+        {20000, true, {}},
+        {20001, true, QStringLiteral("Deep link too large")},
+        {5000, true, {}},
+        {240, false, {}},
+        {241, false, QStringLiteral("Deep link blocked")},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        f.keys->stored = DeepLinkHandler::generateRandomKey();
+        QList<QPair<QString, QString>> extra;
+        if (c.keyed)
+            extra.append({QStringLiteral("key"), *f.keys->stored});
+        f.open(QString(c.length, u'x'), extra);
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(f.env->alerts.isEmpty()) << c.length;
+            EXPECT_EQ(f.env->confirmations.size(), c.keyed ? 0 : 1) << c.length;
+            EXPECT_EQ(f.env->turns.size(), 1) << c.length;
+        } else {
+            ASSERT_EQ(f.env->alerts.size(), 1) << c.length;
+            EXPECT_EQ(f.env->alerts[0].first, c.alert);
+            EXPECT_TRUE(f.env->turns.isEmpty());
+        }
+    }
+    Fixture f;
+    f.open(QString(241, u'y'));
+    EXPECT_EQ(f.env->alerts.value(0).second, QStringLiteral("Message is too long to confirm safely (241 chars; max 240 without key)."));
+}
+
+TEST(DeepLinkHandler, LengthsCountUserPerceivedCharacters)
+{
+    // A flag is one character made of two code points (four UTF-16 units).
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    EXPECT_EQ(DeepLinkAgentPolicy::characterCount(flag.repeated(240)), 240);
+    Fixture f;
+    f.open(flag.repeated(240));
+    EXPECT_EQ(f.env->confirmations.size(), 1);
+}
+
+TEST(DeepLinkHandler, ConfirmationStepsAreSpacedOneSecond)
+{
+    Fixture f;
+    f.open(QString(300, u'a'));
+    f.now += 999;
+    f.open(QString(300, u'b'));
+    EXPECT_EQ(f.env->alerts.size(), 1); // the second was dropped silently
+    f.now += 1;
+    f.open(QStringLiteral("short"));
+    EXPECT_EQ(f.env->confirmations.size(), 1);
+    // Keyed links skip the spacing.
+    f.keys->stored = QStringLiteral("k");
+    f.open(QStringLiteral("again"), {{QStringLiteral("key"), QStringLiteral("k")}});
+    EXPECT_EQ(f.env->turns.size(), 2);
+}
+
+TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
+{
+    Fixture f;
+    f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
+                                  {QStringLiteral("channel"), QStringLiteral("telegram")},
+                                  {QStringLiteral("to"), QStringLiteral("+100")}});
+    ASSERT_EQ(f.env->turns.size(), 1);
+    EXPECT_FALSE(f.env->turns[0].deliver);
+    EXPECT_FALSE(f.env->turns[0].to);
+    EXPECT_EQ(f.env->turns[0].channel, QStringLiteral("last"));
+    EXPECT_EQ(f.env->turns[0].sessionKey, QStringLiteral("agent:main:main"));
+    EXPECT_EQ(f.env->turns[0].idempotencyKey, f.env->turns[0].idempotencyKey.toUpper());
+
+    const QString key = f.handler.expectedKey();
+    f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
+                                  {QStringLiteral("channel"), QStringLiteral(" WebChat ")},
+                                  {QStringLiteral("key"), key}});
+    EXPECT_FALSE(f.env->turns[1].deliver);
+    EXPECT_EQ(f.env->turns[1].channel, QStringLiteral("webchat"));
+    f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
+                                  {QStringLiteral("channel"), QStringLiteral("Telegram")},
+                                  {QStringLiteral("to"), QStringLiteral("  +100 ")},
+                                  {QStringLiteral("sessionKey"), QStringLiteral("  s1 ")},
+                                  {QStringLiteral("key"), key}});
+    EXPECT_TRUE(f.env->turns[2].deliver);
+    EXPECT_EQ(f.env->turns[2].to, QStringLiteral("+100"));
+    EXPECT_EQ(f.env->turns[2].sessionKey, QStringLiteral("s1"));
+    EXPECT_EQ(f.env->confirmations.size(), 1);
+}
+
+TEST(DeepLinkHandler, KeysMustMatchExactly)
+{
+    Fixture f;
+    const QString key = f.handler.expectedKey();
+    EXPECT_EQ(key.size(), 43);
+    EXPECT_FALSE(key.contains(u'+') || key.contains(u'/') || key.contains(u'='));
+    for (const QString &wrong : {key.toUpper(), key + QStringLiteral(" "), key.left(42), QString()}) {
+        EXPECT_FALSE(DeepLinkHandler::keysMatch(wrong, key)) << wrong.toStdString();
+    }
+    EXPECT_TRUE(DeepLinkHandler::keysMatch(key, key));
+    EXPECT_TRUE(DeepLinkHandler::keysMatch(DeepLinkHandler::canvasUnattendedKey(), DeepLinkHandler::canvasUnattendedKey()));
+    f.open(QStringLiteral("hi"), {{QStringLiteral("key"), key.toLower()}});
+    EXPECT_EQ(f.env->confirmations.size(), 1);
+    f.now += 5000;
+    f.open(QStringLiteral("hi"), {{QStringLiteral("key"), DeepLinkHandler::canvasUnattendedKey()}});
+    EXPECT_EQ(f.env->confirmations.size(), 1);
+    EXPECT_EQ(f.env->turns.size(), 2);
+}
+
+TEST(DeepLinkHandler, FirstAgentLinkCreatesTheKeyInTheKeychain)
+{
+    vantrel::test::IsolatedEnvironment isolated;
+    auto backend = std::make_shared<InMemoryKeychainBackend>();
+    KeychainBackend::setShared(backend);
+    auto env = std::make_shared<RecordingEnvironment>();
+    DeepLinkHandler handler(env, DeepLinkKeyStore::keychain());
+    ASSERT_FALSE(DeepLinkKeyStore::keychain()->load());
+    ASSERT_TRUE(runVoidTask(handler.handle(QUrl(QStringLiteral("vantrel://agent?message=hello")))));
+    const auto stored = DeepLinkKeyStore::keychain()->load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(handler.expectedKey(), *stored);
+    // The settings file never sees it.
+    EXPECT_FALSE(QFile::exists(isolated.path(QStringLiteral("config/Vantrel/com.zelcor.vantrel.ini"))));
+}
+
+TEST(DeepLinkHandler, WithoutAKeyringTheKeyLastsForTheSession)
+{
+    Fixture f;
+    f.keys->writable = false;
+    const QString first = f.handler.expectedKey();
+    EXPECT_EQ(f.handler.expectedKey(), first);
+    EXPECT_FALSE(f.keys->stored);
+}
+
+TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
+{
+    Fixture f;
+    f.env->paused = true;
+    f.openUrl(QUrl(QStringLiteral("vantrel://agent?message=hi")));
+    f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
+    ASSERT_EQ(f.env->alerts.size(), 2);
+    EXPECT_EQ(f.env->alerts[1], qMakePair(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions.")));
+    f.env->paused = false;
+    f.env->alerts.clear();
+    f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
+    f.openUrl(QUrl(QStringLiteral("https://example.com/")));
+    f.openUrl(QUrl(QStringLiteral("vantrel://agent")));
+    EXPECT_TRUE(f.env->alerts.isEmpty());
+    EXPECT_TRUE(f.env->turns.isEmpty());
+}
+
+TEST(DeepLinkHandler, DialogShowsTheMessageAndACutUrl)
+{
+    Fixture f;
+    f.open(QStringLiteral("  hello  "), {{QStringLiteral("pad"), QString(800, u'p')}});
+    ASSERT_EQ(f.env->confirmations.size(), 1);
+    EXPECT_EQ(f.env->confirmations[0].first, QStringLiteral("Run Vantrel agent?"));
+    const QString text = f.env->confirmations[0].second;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Run the agent with this message?\n\nhello\n\nURL:\n")));
+    EXPECT_TRUE(text.endsWith(QChar(0x2026)));
+    EXPECT_EQ(text.section(QStringLiteral("URL:\n"), 1).size(), 501);
+}
+
+TEST(DeepLinkHandler, CancelledOrFailedRequests)
+{
+    Fixture f;
+    f.env->answer = false;
+    f.open(QStringLiteral("hi"));
+    EXPECT_TRUE(f.env->turns.isEmpty());
+    EXPECT_TRUE(f.env->alerts.isEmpty());
+    f.env->answer = true;
+    f.env->sendOk = false;
+    f.env->local = true;
+    f.now += 2000;
+    f.open(QStringLiteral("hi"));
+    EXPECT_EQ(f.env->activations, 1);
+    ASSERT_EQ(f.env->alerts.size(), 1);
+    EXPECT_EQ(f.env->alerts[0], qMakePair(QStringLiteral("Agent request failed"), QStringLiteral("agent request failed")));
+}

@@ -44,7 +44,7 @@ QMap<QString, QString> childEnvironment(const ToolContext &context)
 
 QString failureDetail(const ShellExecutor::ShellResult &result)
 {
-    if (const auto line = TextSummarySupport::summarizeLastLine(result.stderrText, 200))
+    if (const auto line = ToolOutput::summarizeLastLine(result.stderrText, 200))
         return *line;
     if (result.exitCode)
         return QStringLiteral("exit ") + QString::number(*result.exitCode);

@@ -136,8 +136,8 @@ QString launchdGatewayLogPath(const ToolContext &context)
         if (snapshot->stderrPath && !snapshot->stderrPath->trimmed().isEmpty())
             return snapshot->stderrPath->trimmed();
     }
-    const QString folder = LogLocator::logDir(context.environment, context.home);
-    LogLocator::ensureLogDirExists(folder);
+    const QString folder = ToolOutput::logDir(context.environment, context.home);
+    ToolOutput::ensureLogDirExists(folder);
     return QDir(folder).filePath(QStringLiteral("vantrel-gateway.log"));
 }
 

@@ -28,9 +28,9 @@ QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringL
     const ShellExecutor::ShellResult result =
         co_await ShellExecutor::runDetailed(command, std::nullopt, env, timeoutSeconds, options);
 
-    auto found = JSONObjectExtractionSupport::extract(result.stdoutText);
+    auto found = ToolOutput::extract(result.stdoutText);
     if (!found)
-        found = JSONObjectExtractionSupport::extract(result.stderrText);
+        found = ToolOutput::extract(result.stderrText);
 
     CommandResult out;
     std::optional<bool> ok;
@@ -57,9 +57,9 @@ QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringL
     if (quiet)
         co_return out;
     if (!out.message) {
-        out.message = TextSummarySupport::summarizeLastLine(result.stderrText, 200);
+        out.message = ToolOutput::summarizeLastLine(result.stderrText, 200);
         if (!out.message)
-            out.message = TextSummarySupport::summarizeLastLine(result.stdoutText, 200);
+            out.message = ToolOutput::summarizeLastLine(result.stdoutText, 200);
     }
     const QString detail = result.exitCode ? QStringLiteral("exit ") + QString::number(*result.exitCode)
                                            : result.errorMessage.value_or(QStringLiteral("failed"));

@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-std::optional<std::pair<QString, QJsonObject>> JSONObjectExtractionSupport::extract(const QString &output)
+std::optional<std::pair<QString, QJsonObject>> ToolOutput::extract(const QString &output)
 {
     const QString trimmed = output.trimmed();
     const qsizetype start = trimmed.indexOf(QLatin1Char('{'));
@@ -23,7 +23,7 @@ std::optional<std::pair<QString, QJsonObject>> JSONObjectExtractionSupport::extr
     return std::make_pair(text, document.object());
 }
 
-std::optional<QString> TextSummarySupport::summarizeLastLine(const QString &text, int maxLength)
+std::optional<QString> ToolOutput::summarizeLastLine(const QString &text, int maxLength)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
     const QStringList lines = text.split(lineBreaks);
@@ -38,7 +38,7 @@ std::optional<QString> TextSummarySupport::summarizeLastLine(const QString &text
     return std::nullopt;
 }
 
-QString LogLocator::logDir(const QProcessEnvironment &environment, const QString &home)
+QString ToolOutput::logDir(const QProcessEnvironment &environment, const QString &home)
 {
     const QString fromEnv = environment.value(QStringLiteral("VANTREL_LOG_DIR")).trimmed();
     if (!fromEnv.isEmpty())
@@ -49,12 +49,12 @@ QString LogLocator::logDir(const QProcessEnvironment &environment, const QString
     return QDir(state).filePath(QStringLiteral("Vantrel/logs"));
 }
 
-QString LogLocator::logDir()
+QString ToolOutput::logDir()
 {
     return logDir(QProcessEnvironment::systemEnvironment(), QDir::homePath());
 }
 
-void LogLocator::ensureLogDirExists(const QString &folder)
+void ToolOutput::ensureLogDirExists(const QString &folder)
 {
     QDir().mkpath(folder);
 }

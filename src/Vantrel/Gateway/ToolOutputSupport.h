@@ -12,21 +12,21 @@
 
 namespace vantrel {
 
-namespace JSONObjectExtractionSupport {
+namespace ToolOutput {
 // The text from the first "{" to the last "}" when it parses as one JSON object.
 std::optional<std::pair<QString, QJsonObject>> extract(const QString &output);
-} // namespace JSONObjectExtractionSupport
+} // namespace ToolOutput
 
-namespace TextSummarySupport {
+namespace ToolOutput {
 // The last non-empty line, inner white space collapsed, cut to maxLength characters with "…".
 std::optional<QString> summarizeLastLine(const QString &text, int maxLength);
-} // namespace TextSummarySupport
+} // namespace ToolOutput
 
-namespace LogLocator {
+namespace ToolOutput {
 // $VANTREL_LOG_DIR when set, else $XDG_STATE_HOME/Vantrel/logs (the house's log folder).
 QString logDir(const QProcessEnvironment &environment, const QString &home);
 QString logDir();
 void ensureLogDirExists(const QString &folder);
-} // namespace LogLocator
+} // namespace ToolOutput
 
 } // namespace vantrel

@@ -41,6 +41,13 @@ QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent) : m_url(url)
     });
 }
 
+QtWebSocketTask::QtWebSocketTask(const QUrl &url, const Configure &configure, QObject *parent)
+    : QtWebSocketTask(url, parent)
+{
+    if (configure)
+        configure(m_socket);
+}
+
 void QtWebSocketTask::resume()
 {
     if (m_state != State::suspended)

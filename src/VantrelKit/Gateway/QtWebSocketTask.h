@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QWebSocket>
 
+#include <functional>
+
 namespace vantrel {
 
 class QtWebSocketTask : public WebSocketTasking
@@ -14,7 +16,11 @@ class QtWebSocketTask : public WebSocketTasking
 public:
     static constexpr qint64 maxMessageBytes = 16 * 1024 * 1024;
 
+    // Adjusts the socket before it opens (TLS settings, handshake checks).
+    using Configure = std::function<void(QWebSocket &socket)>;
+
     explicit QtWebSocketTask(const QUrl &url, QObject *parent = nullptr);
+    QtWebSocketTask(const QUrl &url, const Configure &configure, QObject *parent = nullptr);
 
     State state() const override { return m_state; }
     void resume() override;

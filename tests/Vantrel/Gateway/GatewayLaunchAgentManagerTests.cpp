@@ -189,10 +189,10 @@ TEST(NodeServiceManager, AnswersBecomeOneErrorText)
 
 TEST(ToolOutputSupport, ExtractAndSummarize)
 {
-    EXPECT_FALSE(JSONObjectExtractionSupport::extract(QStringLiteral("} {")));
-    EXPECT_FALSE(JSONObjectExtractionSupport::extract(QStringLiteral("[1]")));
-    EXPECT_EQ(JSONObjectExtractionSupport::extract(QStringLiteral("x {\"a\":1} y"))->first, QStringLiteral("{\"a\":1}"));
-    EXPECT_EQ(TextSummarySupport::summarizeLastLine(QStringLiteral("a\n b   c \n \n"), 200), QStringLiteral("b c"));
-    EXPECT_EQ(TextSummarySupport::summarizeLastLine(QStringLiteral("abcdef"), 4), QStringLiteral("abc") + QChar(0x2026));
-    EXPECT_FALSE(TextSummarySupport::summarizeLastLine(QStringLiteral(" \n\t\n"), 10));
+    EXPECT_FALSE(ToolOutput::extract(QStringLiteral("} {")));
+    EXPECT_FALSE(ToolOutput::extract(QStringLiteral("[1]")));
+    EXPECT_EQ(ToolOutput::extract(QStringLiteral("x {\"a\":1} y"))->first, QStringLiteral("{\"a\":1}"));
+    EXPECT_EQ(ToolOutput::summarizeLastLine(QStringLiteral("a\n b   c \n \n"), 200), QStringLiteral("b c"));
+    EXPECT_EQ(ToolOutput::summarizeLastLine(QStringLiteral("abcdef"), 4), QStringLiteral("abc") + QChar(0x2026));
+    EXPECT_FALSE(ToolOutput::summarizeLastLine(QStringLiteral(" \n\t\n"), 10));
 }

@@ -36,7 +36,7 @@ AnyCodable::Array stringArray(const QStringList &list)
 
 const QStringList knownEvents{QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown"),
                                QStringLiteral("heartbeat"), QStringLiteral("chat"), QStringLiteral("agent"),
-                               QStringLiteral("voicewake.changed")};
+                               QStringLiteral("voicewake.changed"), QStringLiteral("node.invoke.request")};
 
 } // namespace
 
@@ -47,6 +47,7 @@ DevGateway::DevGateway(DevGatewayOptions options, QObject *parent) : QObject(par
     m_state.gateway = this;
     m_state.configPath = m_options.configPath;
     m_state.startedAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_state.canvasCapability = QUuid::createUuid().toString(QUuid::Id128);
     m_tickTimer.setInterval(std::max(1, m_options.tickIntervalMs));
     connect(&m_tickTimer, &QTimer::timeout, this, &DevGateway::tick);
 }
@@ -185,6 +186,19 @@ void DevGateway::broadcastEvent(const QString &event, const AnyCodable &payload)
         if (it != m_connections.end())
             sendEvent(socket, it->second, event, payload);
     }
+}
+
+int DevGateway::sendNodeInvokeRequest(const AnyCodable &payload)
+{
+    int sent = 0;
+    for (const auto &socket : sockets(true)) {
+        const auto it = socket ? m_connections.find(socket.data()) : m_connections.end();
+        if (it == m_connections.end() || it->second.role != QLatin1String("node"))
+            continue;
+        sendEvent(socket, it->second, QStringLiteral("node.invoke.request"), payload);
+        ++sent;
+    }
+    return sent;
 }
 
 void DevGateway::onNewConnection()
@@ -333,7 +347,9 @@ AnyCodable DevGateway::helloFor(const Connection &, const DevGatewayAccepted &ac
     hello.snapshot.configpath = m_state.configPath;
     hello.snapshot.sessiondefaults = m_state.sessionDefaults;
     hello.snapshot.authmode = AnyCodable(accepted.authMode);
-    hello.canvashosturl = QStringLiteral("http://127.0.0.1:%1/__vantrel__/canvas/").arg(port());
+    // Canvas URLs are scoped by a capability that "node.canvas.capability.refresh" rotates.
+    hello.canvashosturl =
+        QStringLiteral("http://127.0.0.1:%1/__vantrel__/cap/%2/__vantrel__/canvas/").arg(port()).arg(m_state.canvasCapability);
     if (deviceToken) {
         hello.auth = AnyCodable::Object{{QStringLiteral("deviceToken"), *deviceToken},
                                         {QStringLiteral("role"), accepted.role},

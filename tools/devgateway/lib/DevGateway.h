@@ -74,6 +74,11 @@ public:
     void closeAll(int closeCode, const QString &reason = {});
     void sendRaw(const QByteArray &bytes, bool binary = true);
     void broadcastEvent(const QString &event, const protocol::AnyCodable &payload);
+    // Sends "node.invoke.request" with this payload (an object, or JSON text of one) to every
+    // connection in the node role; the number of nodes it went to.
+    int sendNodeInvokeRequest(const protocol::AnyCodable &payload);
+    const QList<protocol::AnyCodable> &nodeInvokeResults() const { return m_state.nodeInvokeResults; }
+    const QList<protocol::AnyCodable> &nodeEvents() const { return m_state.nodeEvents; }
     void revokeDeviceTokens() { m_deviceTokens.clear(); }
     std::optional<QString> issuedDeviceToken(const QString &deviceId, const QString &role) const;
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 
 namespace vantrel::devgateway {
 
@@ -391,6 +392,31 @@ DevGatewayReply systemEvent(DevGatewayState &state, const AnyCodable &params)
     return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
 }
 
+// A node answers an invoke request; nothing is sent back that it waits for.
+DevGatewayReply nodeInvokeResult(DevGatewayState &state, const AnyCodable &params)
+{
+    if (!params.isObject() || !params.find(QStringLiteral("id")) || !params.find(QStringLiteral("ok")))
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("node.invoke.result needs \"id\" and \"ok\""));
+    state.nodeInvokeResults.append(params);
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+}
+
+DevGatewayReply nodeEvent(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *event = params.find(QStringLiteral("event"));
+    if (!event || !event->isString())
+        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("node.event needs \"event\""));
+    state.nodeEvents.append(params);
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+}
+
+// Rotates the capability that scopes canvas URLs.
+DevGatewayReply nodeCanvasCapabilityRefresh(DevGatewayState &state, const AnyCodable &)
+{
+    state.canvasCapability = QUuid::createUuid().toString(QUuid::Id128);
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("canvasCapability"), state.canvasCapability}});
+}
+
 } // namespace
 
 void pushHeartbeat(DevGatewayState &state, const AnyCodable::Object &payload)
@@ -448,6 +474,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         {QStringLiteral("node.pair.reject"), pairingDecision(QStringLiteral("node.pair.reject"))},
         {QStringLiteral("last-heartbeat"), lastHeartbeat},
         {QStringLiteral("system-event"), systemEvent},
+        {QStringLiteral("node.invoke.result"), nodeInvokeResult},
+        {QStringLiteral("node.event"), nodeEvent},
+        {QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh},
     };
     return table;
 }

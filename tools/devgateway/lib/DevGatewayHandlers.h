@@ -26,6 +26,10 @@ struct DevGatewayState
     protocol::AnyCodable::Object config;
     QString configPath;
     qint64 startedAtMs = 0;
+    // The node role: what connected nodes reported, and the canvas capability in force.
+    QList<protocol::AnyCodable> nodeInvokeResults;
+    QList<protocol::AnyCodable> nodeEvents;
+    QString canvasCapability;
 
     // What the app's typed requests read and write.
     QStringList voiceWakeTriggers{QStringLiteral("vantrel")};

@@ -1,0 +1,67 @@
+#include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
+
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Security/GatewayTLSStore.h"
+
+#include <QSslConfiguration>
+
+#include <memory>
+
+namespace vantrel {
+
+namespace {
+
+GatewayTLSPinning::Decision decideFor(const QList<QSslCertificate> &chain, const GatewayTLSParams &params,
+                                      const QString &host)
+{
+    const std::optional<QString> leaf =
+        chain.isEmpty() ? std::nullopt : GatewayTLSPinning::certificateFingerprint(chain.first());
+    const auto systemTrustPasses = [&chain, &host] { return !chain.isEmpty() && QSslCertificate::verify(chain, host).isEmpty(); };
+    const auto record = [](const QString &key, const QString &fingerprint) {
+        GatewayTLSStore::saveFingerprint(fingerprint, key);
+    };
+    return GatewayTLSPinning::decide(params, leaf, systemTrustPasses, record);
+}
+
+} // namespace
+
+WebSocketTaskBox GatewayTLSPinningSession::makeWebSocketTask(const QUrl &url)
+{
+    const GatewayTLSParams params = m_params;
+    const QString host = url.host();
+    const auto configure = [params, host](QWebSocket &socket) { configureSocket(socket, params, host); };
+    return WebSocketTaskBox(new QtWebSocketTask(url, configure));
+}
+
+void GatewayTLSPinningSession::configureSocket(QWebSocket &socket, const GatewayTLSParams &params, const QString &host)
+{
+    QSslConfiguration config = socket.sslConfiguration();
+    // No trusted roots: every certificate fails verification, so sslErrors always asks us.
+    config.setCaCertificates({});
+    socket.setSslConfiguration(config);
+
+    auto decided = std::make_shared<bool>(false);
+    QObject::connect(&socket, &QWebSocket::sslErrors, &socket, [&socket, params, host, decided](const QList<QSslError> &errors) {
+        QList<QSslCertificate> chain = socket.sslConfiguration().peerCertificateChain();
+        if (chain.isEmpty() && !errors.isEmpty() && !errors.first().certificate().isNull())
+            chain.append(errors.first().certificate());
+        *decided = true;
+        if (decideFor(chain, params, host) == GatewayTLSPinning::Decision::accept) {
+            socket.ignoreSslErrors();
+            return;
+        }
+        Logger::make(QStringLiteral("gateway.tls")).warning(QStringLiteral("gateway certificate refused"),
+                                                            {{QStringLiteral("host"), host}});
+        socket.abort();
+    });
+    QObject::connect(&socket, &QWebSocket::connected, &socket, [&socket, params, host, decided] {
+        if (*decided || socket.requestUrl().scheme() != QLatin1String("wss"))
+            return;
+        *decided = true;
+        if (decideFor(socket.sslConfiguration().peerCertificateChain(), params, host) ==
+            GatewayTLSPinning::Decision::refuse)
+            socket.abort();
+    });
+}
+
+} // namespace vantrel

@@ -1,5 +1,8 @@
 // The process entry: one copy per user, a QApplication without a main window, and the app.
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/AppMenuContent.h"
+#include "Vantrel/App/AppServices.h"
+#include "Vantrel/App/AppState.h"
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
@@ -28,7 +31,25 @@ int main(int argc, char **argv)
 
     vantrel::KeychainBackend::setShared(std::make_shared<vantrel::SecretServiceKeychainBackend>());
 
-    vantrel::VantrelApp shell({arguments, nullptr, true, true});
+    auto services = std::make_shared<vantrel::AppServices>();
+    vantrel::AppState &state = vantrel::AppStateStore::shared();
+    services->watchState(&state);
+    vantrel::VantrelApp *shellRef = nullptr;
+    vantrel::AppMenuContent menuContent(&state, services,
+                                        {[&shellRef] {
+                                             if (shellRef)
+                                                 shellRef->delegate().toggleChatPanel();
+                                         },
+                                         [] { QCoreApplication::quit(); }});
+
+    vantrel::VantrelApp::Options options;
+    options.arguments = arguments;
+    options.services = services;
+    options.statusItemParts.contentInputs = &menuContent;
+    options.statusItemParts.contentActions = &menuContent;
+    options.attachStatusItem = [services](vantrel::StatusItemHooks &hooks) { services->attachStatusItem(&hooks); };
+    vantrel::VantrelApp shell(std::move(options));
+    shellRef = &shell;
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &shell.delegate(),
                      &vantrel::AppDelegate::handleForwardedArguments);
     // URLs given on the first start are opened like forwarded ones.

@@ -18,9 +18,27 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace vantrel {
 
 namespace {
+
+GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
+{
+    GatewayAgentInvocation invocation;
+    invocation.message = turn.message;
+    invocation.sessionKey = turn.sessionKey;
+    invocation.thinking = turn.thinking;
+    invocation.deliver = turn.deliver;
+    invocation.to = turn.to;
+    invocation.channel = GatewayAgentChannels::fromRaw(turn.channel);
+    if (turn.timeoutSeconds)
+        invocation.timeoutSeconds = int(std::clamp<qint64>(*turn.timeoutSeconds, 0, std::numeric_limits<int>::max()));
+    invocation.idempotencyKey = turn.idempotencyKey;
+    return invocation;
+}
 
 // Dialogs of deep links: modal, outside text as plain text.
 class AppDeepLinkEnvironment final : public DeepLinkEnvironment
@@ -30,11 +48,14 @@ public:
 
     bool isPaused() override { return AppStateStore::shared().isPaused(); }
     bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
-    void activateLocalGateway() override {}
+    void activateLocalGateway() override { m_services->activateLocalGateway(); }
     QCoro::Task<QString> mainSessionKey(int timeoutMs) override { co_return co_await m_services->mainSessionKey(timeoutMs); }
-    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn) override
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
     {
-        co_return std::pair<bool, QString>{false, QStringLiteral("The gateway connection is not available.")};
+        auto services = m_services;
+        const GatewayAgentInvocation invocation = toInvocation(turn);
+        const GatewayAgentResult result = co_await services->sendAgent(invocation);
+        co_return std::pair<bool, QString>{result.ok, result.error.value_or(QString())};
     }
     void presentAlert(const QString &title, const QString &message) override
     {
@@ -97,6 +118,20 @@ VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
     hooks.isChatPanelOpen = [services] { return services->hasVisibleWindow(); };
     m_statusItem = new StatusItemHooks(&state, std::move(hooks), this);
 
+    StatusItemController::Parts parts = std::move(options.statusItemParts);
+    if (!parts.toggleChat) {
+        // The hover panel's tap opens the chat like a left click.
+        parts.toggleChat = [delegate](HoverHUDController::AnchorProvider) {
+            if (delegate)
+                delegate->toggleChatPanel();
+        };
+    }
+    m_tray = new StatusItemController(std::move(parts), this);
+    m_statusItem->setActivitySource(m_tray->activitySource());
+    m_statusItem->handOver(m_tray);
+    if (options.attachStatusItem)
+        options.attachStatusItem(*m_statusItem);
+
     QPointer<StatusItemHooks> tray(m_statusItem);
     NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(), [tray](const QString &title, const QString &body) {
         return tray && tray->showMessage(title, body);
@@ -124,11 +159,6 @@ void VantrelApp::start()
         if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
             Q_EMIT statusItemShown();
     });
-}
-
-void VantrelApp::setStatusMenu(QMenu *menu)
-{
-    m_statusItem->setMenu(menu);
 }
 
 } // namespace vantrel

@@ -1,0 +1,68 @@
+#pragma once
+// The application's own services behind the launch and termination order: the gateway
+// connection over the endpoint store, the local gateway's process manager (with its health
+// probe sent through the connection), the remote tunnel, the port guard and the attach-only
+// marker. Services whose subsystems do not exist yet keep the no-op defaults.
+//
+// Also feeds the tray: the local gateway's status and the control channel's state go to the
+// status-item hooks as they change.
+
+#include "AppLifecycleServices.h"
+
+#include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace vantrel {
+
+class AppState;
+class GatewayConnection;
+class GatewayEndpointStore;
+class GatewayHealthProbe;
+class GatewayProcessManager;
+class StatusItemHooks;
+struct GatewayProcessStatus;
+
+class AppServices : public QObject, public AppLifecycleServices
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Tests on a shared machine leave other listeners on the gateway port alone.
+        bool sweepPorts = true;
+    };
+
+    explicit AppServices(Options options, QObject *parent = nullptr);
+    AppServices() : AppServices(Options{}) {}
+    ~AppServices() override;
+
+    // The tray shows the local gateway's status and the control channel's state.
+    void attachStatusItem(StatusItemHooks *hooks);
+    // The scene's reactions: a pause (un)wants the local gateway; a new mode is applied.
+    void watchState(AppState *state);
+
+    static MenuGatewayProcessStatus menuStatus(const GatewayProcessStatus &status);
+
+    QCoro::Task<void> applyConnectionMode(ConnectionMode mode, bool paused) override;
+    QCoro::Task<void> sweepPorts(ConnectionMode mode) override;
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override;
+    void activateLocalGateway() override;
+    QCoro::Task<GatewayAgentResult> sendAgent(GatewayAgentInvocation invocation) override;
+    QCoro::Task<void> stopRemoteTunnels() override;
+    QCoro::Task<void> shutdownGatewayConnection() override;
+    std::optional<QString> disableLaunchAgentWrites() override;
+    QCoro::Task<void> removeGatewayLaunchAgent() override;
+
+private:
+    void pauseChanged(AppState *state);
+
+    Options m_options;
+    std::unique_ptr<GatewayHealthProbe> m_probe;
+    QPointer<StatusItemHooks> m_hooks;
+};
+
+} // namespace vantrel

@@ -47,7 +47,9 @@ public:
     // Inputs from the gateway side; each refreshes the label and the disabled look.
     void setControlChannelState(const ControlChannelState &state);
     void setControlChannelConnected(bool connected);
+    const ControlChannelState &controlChannelState() const { return m_channel; }
     void setGatewayProcessStatus(const MenuGatewayProcessStatus &status);
+    const MenuGatewayProcessStatus &gatewayProcessStatus() const { return m_process; }
     // The work-activity store's icon state; none: idle.
     void setActivitySource(WorkActivitySource *activity);
 

@@ -11,6 +11,7 @@
 
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "VantrelKit/Logging/Logger.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -129,6 +130,7 @@ VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
     m_tray = new StatusItemController(std::move(parts), this);
     m_statusItem->setActivitySource(m_tray->activitySource());
     m_statusItem->handOver(m_tray);
+    connect(m_statusItem, &StatusItemHooks::appearanceChanged, this, &VantrelApp::checkReady);
     if (options.attachStatusItem)
         options.attachStatusItem(*m_statusItem);
 
@@ -156,9 +158,22 @@ void VantrelApp::start()
     QTimer::singleShot(0, this, [this] {
         m_statusItem->show();
         m_delegate->applicationDidFinishLaunching();
-        if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+        if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+            m_statusItemShown = true;
+            Logger::make(QStringLiteral("app")).info(QStringLiteral("status item shown"));
             Q_EMIT statusItemShown();
+            checkReady();
+        }
     });
+}
+
+void VantrelApp::checkReady()
+{
+    if (m_ready || !m_statusItemShown || !m_statusItem->controlChannelState().isConnected())
+        return;
+    m_ready = true;
+    Logger::make(QStringLiteral("app")).info(QStringLiteral("app ready"));
+    Q_EMIT ready();
 }
 
 } // namespace vantrel

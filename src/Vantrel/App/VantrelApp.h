@@ -46,13 +46,19 @@ public:
 Q_SIGNALS:
     // The tray icon is shown (or the platform has no tray, in which case it never is).
     void statusItemShown();
+    // Once: the tray is shown and the control channel is connected.
+    void ready();
 
 private:
+    void checkReady();
+
     std::unique_ptr<AppDelegate> m_delegate;
     StatusItemHooks *m_statusItem = nullptr;
     StatusItemController *m_tray = nullptr;
     std::shared_ptr<AppLifecycleServices> m_services;
     bool m_terminated = false;
+    bool m_statusItemShown = false;
+    bool m_ready = false;
 };
 
 } // namespace vantrel

@@ -1,0 +1,65 @@
+// The whole app in this process, offscreen, against the development gateway on loopback.
+#include "Vantrel/App/AppServices.h"
+#include "Vantrel/App/StatusItemHooks.h"
+#include "Vantrel/App/VantrelApp.h"
+
+#include "TestSupport.h"
+
+#ifdef VANTREL_DEV_GATEWAY_PATH
+#include "DevGateway.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+void writeConfig(const QString &path, const QByteArray &json)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+}
+
+} // namespace
+
+TEST(AppEndToEnd, LocalModeAttachesToTheDevelopmentGateway)
+{
+    test::IsolatedEnvironment env;
+    const QString token = QStringLiteral("e2e-token");
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
+    ASSERT_TRUE(gateway);
+    const QByteArray port = QByteArray::number(gateway->port());
+    qputenv("VANTREL_GATEWAY_PORT", port);
+    qputenv("VANTREL_GATEWAY_TOKEN", token.toUtf8());
+    // Local mode; the remote URL keeps the launch from switching to the hosted gateway.
+    writeConfig(env.path(QStringLiteral("state/vantrel.json")),
+                "{\"gateway\":{\"mode\":\"local\",\"port\":" + port + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port + "\"}}}");
+
+    auto services = std::make_shared<AppServices>(AppServices::Options{false});
+    VantrelApp::Options options;
+    options.services = services;
+    options.installSignalWatcher = false;
+    options.registerHotkey = false;
+    options.attachStatusItem = [services](StatusItemHooks &hooks) { services->attachStatusItem(&hooks); };
+    VantrelApp app(std::move(options));
+    QSignalSpy shown(&app, &VantrelApp::statusItemShown);
+    QSignalSpy ready(&app, &VantrelApp::ready);
+    app.start();
+
+    EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }, 5000));
+    // The process manager finds the gateway answering "health" and attaches to it; the tray
+    // hears of it.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return app.statusItem().gatewayProcessStatus().kind == MenuGatewayProcessStatus::Kind::attachedExisting; },
+        15000))
+        << int(app.statusItem().gatewayProcessStatus().kind);
+    qunsetenv("VANTREL_GATEWAY_TOKEN");
+}
+#endif

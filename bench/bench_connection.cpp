@@ -29,7 +29,6 @@ namespace {
 constexpr int requestCount = 10'000;
 constexpr int eventCount = 100'000;
 constexpr int subscriberCount = 10;
-constexpr int eventBatch = 100;
 // As the chat transport subscribes.
 constexpr std::size_t subscriptionBuffer = 100;
 
@@ -178,11 +177,13 @@ void BM_ConnectionRequests(benchmark::State &state)
 }
 BENCHMARK(BM_ConnectionRequests)->Arg(1)->Arg(32)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The gateway broadcasts `eventCount` events in batches; every subscriber of the connection
-// reads every one.
+// The gateway broadcasts `eventCount` events in bursts of `range(0)`; every subscriber of the
+// connection reads every one before the next burst. A burst of 1 shows the latency of a lone
+// event; larger bursts include the queueing behind the burst's earlier events.
 void BM_ConnectionEventFanOut(benchmark::State &state)
 {
     Setup setup;
+    const int eventBatch = int(state.range(0));
     std::vector<qint64> latencies;
     latencies.reserve(std::size_t(eventCount) * subscriberCount);
     qint64 delivered = 0;
@@ -231,7 +232,7 @@ void BM_ConnectionEventFanOut(benchmark::State &state)
     streams.clear();
     QCoreApplication::processEvents();
 }
-BENCHMARK(BM_ConnectionEventFanOut)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectionEventFanOut)->Arg(1)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

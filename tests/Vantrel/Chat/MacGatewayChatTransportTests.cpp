@@ -441,3 +441,13 @@ TEST_F(MacGatewayChatTransportTest, AFailedRefreshIsLoggedAndTheSubscriptionStil
     stream.reset();
     EXPECT_TRUE(waitUntil([&] { return unresolved.subscriberCount() == 0; }));
 }
+
+TEST_F(MacGatewayChatTransportTest, AStreamReleasedAtOnceNeverSubscribes)
+{
+    runTask(connection->request(QStringLiteral("health")));
+    transport->events().reset();
+    auto kept = transport->events();
+    ASSERT_TRUE(waitUntil([&] { return connection->subscriberCount() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connection->subscriberCount(), 1u);
+}

@@ -1,5 +1,7 @@
 // The whole app in this process, offscreen, against the development gateway on loopback.
+#include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppServices.h"
+#include "Vantrel/App/DeepLinkHandler.h"
 #include "Vantrel/App/StatusItemHooks.h"
 #include "Vantrel/App/VantrelApp.h"
 
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,16 @@ TEST(AppEndToEnd, LocalModeAttachesToTheDevelopmentGateway)
         [&] { return app.statusItem().gatewayProcessStatus().kind == MenuGatewayProcessStatus::Kind::attachedExisting; },
         15000))
         << int(app.statusItem().gatewayProcessStatus().kind);
+
+    // A keyed agent link runs unattended and reaches the gateway as an agent turn.
+    QUrl link(QStringLiteral("vantrel://agent"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("message"), QStringLiteral("hello"));
+    query.addQueryItem(QStringLiteral("key"), DeepLinkHandler::shared().expectedKey());
+    link.setQuery(query);
+    app.delegate().openUrls({link});
+    EXPECT_TRUE(test::waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("agent")); }, 10000))
+        << gateway->receivedMethods().join(u',').toStdString();
     qunsetenv("VANTREL_GATEWAY_TOKEN");
 }
 #endif

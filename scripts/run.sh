@@ -17,9 +17,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 run="$build/run"
+# Keep the X authority of the real home before HOME moves into the run folder.
+if [ -z "${XAUTHORITY:-}" ] && [ -f "${HOME:-/nonexistent}/.Xauthority" ]; then
+  export XAUTHORITY="$HOME/.Xauthority"
+fi
 mkdir -p "$run/home/.config" "$run/home/.local/share" "$run/home/.local/state" "$run/home/.cache" "$run/state" "$run/logs"
 chmod 700 "$run/state"
-export XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
+export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
 export XDG_STATE_HOME="$run/home/.local/state" XDG_CACHE_HOME="$run/home/.cache"
 export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.json" VANTREL_LOG_DIR="$run/logs"
 # Should the app ever install a gateway service here, the development tool runs it directly,
@@ -27,6 +31,7 @@ export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.js
 export PATH="$build/tools/devgateway:$PATH" VANTREL_SERVICE_MANAGER=direct
 
 devgateway_pid=""
+app_args=""
 cleanup() {
   if [ -n "$devgateway_pid" ]; then kill "$devgateway_pid" 2>/dev/null || true; wait "$devgateway_pid" 2>/dev/null || true; fi
 }
@@ -54,6 +59,8 @@ if [ -z "$gateway" ]; then
   # empty one would make the app switch to the hosted gateway at launch.
   printf '{\n  "gateway": {\n    "mode": "local",\n    "port": %s,\n    "remote": { "url": "ws://127.0.0.1:%s" }\n  }\n}\n' \
     "$port" "$port" > "$VANTREL_CONFIG_PATH"
+  # The script owns this gateway: the app attaches to it and never installs a service.
+  app_args="--attach-only"
   echo "run: development gateway $gateway (local mode)"
 else
   case "$gateway" in
@@ -70,4 +77,4 @@ fi
 chmod 600 "$VANTREL_CONFIG_PATH"
 echo "run: state in $run"
 # shellcheck disable=SC2086
-"$build/src/Vantrel/Vantrel" ${VANTREL_APP_ARGS:-}
+"$build/src/Vantrel/Vantrel" $app_args ${VANTREL_APP_ARGS:-}

@@ -11,6 +11,7 @@
 #include "Vantrel/Gateway/GatewayHealthProbe.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "Vantrel/Gateway/NodeServiceManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -140,19 +141,55 @@ void AppServices::pauseChanged(AppState *state)
 
 QCoro::Task<void> AppServices::applyConnectionMode(ConnectionMode mode, bool paused)
 {
+    QPointer<AppServices> self(this);
     auto &manager = GatewayProcessManager::shared();
+    const auto logger = Logger::make(QStringLiteral("connection"));
+    if (m_lastMode && *m_lastMode != mode)
+        manager.clearLastFailure();
+    m_lastMode = mode;
+
     switch (mode) {
-    case ConnectionMode::local:
-        // A paused app leaves the local gateway unwanted; the endpoint still points at it.
-        manager.setActive(!paused);
-        break;
     case ConnectionMode::unconfigured:
-    case ConnectionMode::cloud:
-    case ConnectionMode::remote:
-        manager.stop();
+    case ConnectionMode::local: {
+        co_await NodeServiceManager::stop(ToolContext::current());
+        co_await RemoteTunnelManager::shared().stopAll();
+        if (!self)
+            co_return;
+        resetChatTunnels();
+        if (mode == ConnectionMode::unconfigured) {
+            manager.stop();
+            co_await GatewayConnection::shared().shutdown();
+            break;
+        }
+        if (paused) {
+            manager.stop();
+        } else {
+            manager.setActive(true);
+            if (m_options.ensureLaunchAgent)
+                manager.ensureLaunchAgentEnabledIfNeeded(); // not awaited
+            co_await manager.waitForGatewayReady(6.0);
+        }
         break;
     }
+    case ConnectionMode::cloud:
+    case ConnectionMode::remote: {
+        manager.stop();
+        resetChatTunnels();
+        if (const auto error = co_await NodeServiceManager::start(ToolContext::current()))
+            logger.warning(QStringLiteral("node service start failed: ") + *error);
+        try {
+            co_await GatewayEndpointStore::shared().ensureRemoteControlTunnel();
+        } catch (...) {
+            logger.error(QStringLiteral("remote tunnel/configure failed: ") + GatewayErrors::describe(std::current_exception()));
+        }
+        break;
+    }
+    }
+    if (!self)
+        co_return;
     co_await GatewayEndpointStore::shared().setMode(mode);
+    if (self)
+        sweepPorts(mode); // not awaited
 }
 
 QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)

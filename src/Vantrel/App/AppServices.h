@@ -34,6 +34,9 @@ public:
     {
         // Tests on a shared machine leave other listeners on the gateway port alone.
         bool sweepPorts = true;
+        // Whether local mode may install the gateway's service. Tests that own their gateway
+        // say no: the process manager reads the test program's arguments, not the app's.
+        bool ensureLaunchAgent = true;
     };
 
     explicit AppServices(Options options, QObject *parent = nullptr);
@@ -63,6 +66,7 @@ private:
     Options m_options;
     std::unique_ptr<GatewayHealthProbe> m_probe;
     QPointer<StatusItemHooks> m_hooks;
+    std::optional<ConnectionMode> m_lastMode;
 };
 
 } // namespace vantrel

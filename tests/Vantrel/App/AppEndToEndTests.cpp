@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 
-#ifdef VANTREL_DEV_GATEWAY_PATH
+#if defined(VANTREL_DEV_GATEWAY_PATH) && defined(VANTREL_DEV_TOOL_PATH)
 #include "DevGateway.h"
 
 #include <QDir>
@@ -45,8 +45,15 @@ TEST(AppEndToEnd, LocalModeAttachesToTheDevelopmentGateway)
     writeConfig(env.path(QStringLiteral("state/vantrel.json")),
                 "{\"gateway\":{\"mode\":\"local\",\"port\":" + port + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port + "\"}}}");
 
-    auto services = std::make_shared<AppServices>(AppServices::Options{false});
+    // Any gateway tool the app runs is the development one, which never reaches systemd.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFileInfo(QStringLiteral(VANTREL_DEV_TOOL_PATH)).absolutePath().toUtf8() + ':' + path);
+    qputenv("VANTREL_SERVICE_MANAGER", "direct");
+
+    auto services = std::make_shared<AppServices>(AppServices::Options{false, false});
     VantrelApp::Options options;
+    // The test owns the gateway: the app attaches and never installs a service.
+    options.arguments = {QStringLiteral("Vantrel"), QStringLiteral("--attach-only")};
     options.services = services;
     options.installSignalWatcher = false;
     options.registerHotkey = false;
@@ -74,5 +81,7 @@ TEST(AppEndToEnd, LocalModeAttachesToTheDevelopmentGateway)
     EXPECT_TRUE(test::waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("agent")); }, 10000))
         << gateway->receivedMethods().join(u',').toStdString();
     qunsetenv("VANTREL_GATEWAY_TOKEN");
+    qunsetenv("VANTREL_SERVICE_MANAGER");
+    qputenv("PATH", path);
 }
 #endif

@@ -27,9 +27,11 @@ ConnectionModeCoordinator::ConnectionModeCoordinator(Dependencies dependencies, 
     if (!d.activateLocalGateway)
         d.activateLocalGateway = [] { GatewayProcessManager::shared().setActive(true); };
     if (!d.ensureLaunchAgentEnabledIfNeeded)
-        d.ensureLaunchAgentEnabledIfNeeded = [] { return GatewayProcessManager::shared().ensureLaunchAgentEnabledIfNeeded(); };
+        d.ensureLaunchAgentEnabledIfNeeded
+            = [] { return GatewayProcessManager::shared().ensureLaunchAgentEnabledIfNeeded(); };
     if (!d.waitForGatewayReady)
-        d.waitForGatewayReady = [](double seconds) { return GatewayProcessManager::shared().waitForGatewayReady(seconds); };
+        d.waitForGatewayReady
+            = [](double seconds) { return GatewayProcessManager::shared().waitForGatewayReady(seconds); };
     if (!d.startNodeService)
         d.startNodeService = [] { return NodeServiceManager::start(ToolContext::current()); };
     if (!d.stopNodeService)
@@ -48,7 +50,7 @@ ConnectionModeCoordinator::ConnectionModeCoordinator(Dependencies dependencies, 
 
 ConnectionModeCoordinator &ConnectionModeCoordinator::shared()
 {
-    static ConnectionModeCoordinator *coordinator = new ConnectionModeCoordinator(Dependencies{});
+    static ConnectionModeCoordinator *coordinator = new ConnectionModeCoordinator(Dependencies {});
     return *coordinator;
 }
 
@@ -161,7 +163,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyHosted(ConnectionMode mode)
         } catch (...) {
             if (self)
                 m_logger.error(QStringLiteral("remote tunnel/configure failed: ")
-                               + GatewayErrors::describe(std::current_exception()));
+                    + GatewayErrors::describe(std::current_exception()));
         }
     }
     if (!self)

@@ -52,16 +52,15 @@ void installLive()
     GatewayProcessManager &manager = GatewayProcessManager::shared();
     manager.setHealthProbe(&probe);
     manager.setControlChannelHooks([] { return managerView(ControlChannel::shared().state()); },
-                                   [] {
-                                       // From the event loop: the manager is inside its own attempt.
-                                       QTimer::singleShot(0, &ControlChannel::shared(),
-                                                          [] { ControlChannel::shared().configure(); });
-                                   });
+        [] {
+            // From the event loop: the manager is inside its own attempt.
+            QTimer::singleShot(0, &ControlChannel::shared(), [] { ControlChannel::shared().configure(); });
+        });
 
     // The shared connection lives for the whole process: the store only borrows it.
     std::shared_ptr<ConfigGatewayRequester> requester(&GatewayConnection::shared(), [](ConfigGatewayRequester *) {});
-    ConfigStore::shared().configure(requester,
-                                    [] { return AppStateStore::shared().connectionMode() == ConnectionMode::remote; });
+    ConfigStore::shared().configure(
+        requester, [] { return AppStateStore::shared().connectionMode() == ConnectionMode::remote; });
 }
 
 } // namespace vantrel::ConnectionWiring

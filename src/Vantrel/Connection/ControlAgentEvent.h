@@ -23,8 +23,8 @@ struct ControlAgentEvent
     QString id() const { return runId + QLatin1Char('-') + QString::number(seq); }
 
     VANTREL_RECORD(ControlAgentEvent, VANTREL_FIELD("runId", runId), VANTREL_FIELD("seq", seq),
-                   VANTREL_FIELD("stream", stream), VANTREL_FIELD("ts", ts), VANTREL_FIELD("data", data),
-                   VANTREL_FIELD("summary", summary))
+        VANTREL_FIELD("stream", stream), VANTREL_FIELD("ts", ts), VANTREL_FIELD("data", data),
+        VANTREL_FIELD("summary", summary))
 };
 
 } // namespace vantrel

@@ -60,7 +60,7 @@ ControlChannel::~ControlChannel()
 
 ControlChannel &ControlChannel::shared()
 {
-    static ControlChannel *channel = new ControlChannel(Dependencies{});
+    static ControlChannel *channel = new ControlChannel(Dependencies {});
     return *channel;
 }
 
@@ -118,7 +118,7 @@ void ControlChannel::setState(ConnectionState next)
         break;
     case ConnectionState::Kind::degraded:
         m_logger.info(QStringLiteral("control channel state -> ")
-                      + (next.reason.isEmpty() ? QStringLiteral("degraded") : QStringLiteral("degraded: ") + next.reason));
+            + (next.reason.isEmpty() ? QStringLiteral("degraded") : QStringLiteral("degraded: ") + next.reason));
         scheduleRecovery(next.reason);
         break;
     }
@@ -167,8 +167,8 @@ QCoro::Task<void> ControlChannel::runRecovery(QString reason)
     QString trimmed = reason.trimmed();
     if (trimmed.isEmpty())
         trimmed = QStringLiteral("unknown");
-    m_logger.info(QStringLiteral("control channel recovery starting mode=") + rawValue(mode) + QStringLiteral(" reason=")
-                  + trimmed);
+    m_logger.info(QStringLiteral("control channel recovery starting mode=") + rawValue(mode)
+        + QStringLiteral(" reason=") + trimmed);
     switch (mode) {
     case ConnectionMode::local:
         // The same rule as the connection's own repair: a paused app keeps the local
@@ -180,11 +180,12 @@ QCoro::Task<void> ControlChannel::runRecovery(QString reason)
         try {
             const quint16 port = co_await m_deps.ensureRemoteControlTunnel();
             if (self)
-                m_logger.info(QStringLiteral("control channel recovery ensured SSH tunnel port=") + QString::number(port));
+                m_logger.info(
+                    QStringLiteral("control channel recovery ensured SSH tunnel port=") + QString::number(port));
         } catch (...) {
             if (self)
                 m_logger.error(QStringLiteral("control channel recovery tunnel failed ")
-                               + GatewayErrors::describe(std::current_exception()));
+                    + GatewayErrors::describe(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -222,7 +223,7 @@ QCoro::Task<void> ControlChannel::configure(Mode mode)
     QPointer<ControlChannel> self(this);
     const bool identitySet = !mode.identity.trimmed().isEmpty();
     m_logger.info(QStringLiteral("control channel configure mode=remote target=") + mode.target
-                  + QStringLiteral(" identitySet=") + (identitySet ? QStringLiteral("true") : QStringLiteral("false")));
+        + QStringLiteral(" identitySet=") + (identitySet ? QStringLiteral("true") : QStringLiteral("false")));
     setState(ConnectionState::connecting());
     std::exception_ptr error;
     try {
@@ -290,8 +291,8 @@ void ControlChannel::refreshAuthSourceLabel()
 
 // ---- requests ----
 
-QCoro::Task<QByteArray> ControlChannel::request(QString method, std::optional<Object> params,
-                                                std::optional<double> timeoutMs)
+QCoro::Task<QByteArray> ControlChannel::request(
+    QString method, std::optional<Object> params, std::optional<double> timeoutMs)
 {
     QPointer<ControlChannel> self(this);
     QByteArray data;
@@ -321,7 +322,7 @@ QCoro::Task<QByteArray> ControlChannel::health(std::optional<double> timeoutSeco
     double limitMs = 15000;
     if (timeoutSeconds) {
         limitMs = *timeoutSeconds * 1000.0;
-        params = Object{{QStringLiteral("timeout"), qint64(limitMs)}};
+        params = Object { { QStringLiteral("timeout"), qint64(limitMs) } };
     }
     QByteArray data;
     std::exception_ptr error;

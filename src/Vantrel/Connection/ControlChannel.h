@@ -54,10 +54,10 @@ public:
         Kind kind = Kind::disconnected;
         QString reason; // the user-facing text of degraded; empty otherwise
 
-        static ConnectionState disconnected() { return {Kind::disconnected, {}}; }
-        static ConnectionState connecting() { return {Kind::connecting, {}}; }
-        static ConnectionState connected() { return {Kind::connected, {}}; }
-        static ConnectionState degraded(QString reason) { return {Kind::degraded, std::move(reason)}; }
+        static ConnectionState disconnected() { return { Kind::disconnected, {} }; }
+        static ConnectionState connecting() { return { Kind::connecting, {} }; }
+        static ConnectionState connected() { return { Kind::connected, {} }; }
+        static ConnectionState degraded(QString reason) { return { Kind::degraded, std::move(reason) }; }
         friend bool operator==(const ConnectionState &, const ConnectionState &) = default;
     };
 
@@ -66,13 +66,21 @@ public:
     struct Mode
     {
         enum class Kind { local, remote };
-        Mode(Kind k, QString t, QString i) : kind(k), target(std::move(t)), identity(std::move(i)) {}
+        Mode(Kind k, QString t, QString i)
+            : kind(k)
+            , target(std::move(t))
+            , identity(std::move(i))
+        {
+        }
         Kind kind = Kind::local;
-        QString target;   // remote: the SSH target, possibly empty
+        QString target; // remote: the SSH target, possibly empty
         QString identity; // remote: the SSH identity file, possibly empty
 
         static Mode local() { return Mode(Kind::local, {}, {}); }
-        static Mode remote(QString target, QString identity) { return Mode(Kind::remote, std::move(target), std::move(identity)); }
+        static Mode remote(QString target, QString identity)
+        {
+            return Mode(Kind::remote, std::move(target), std::move(identity));
+        }
     };
 
     // What the channel reaches; unset members take the live implementation.
@@ -86,7 +94,7 @@ public:
         ConnectionMessages::Context messages;
         // A monotonic clock in milliseconds, for the spacing of recoveries.
         std::function<qint64()> nowMs;
-        std::chrono::milliseconds recoverySpacing{10000};
+        std::chrono::milliseconds recoverySpacing { 10000 };
         int establishTimeoutMs = 5000;
         // Neighbours; nullptr means their shared instance at the time of the call.
         AgentEventSink *agentEvents = nullptr;
@@ -115,8 +123,8 @@ public:
     QCoro::Task<void> refreshEndpoint(QString reason);
 
     // One request through the shared connection; the payload bytes, or badResponse.
-    QCoro::Task<QByteArray> request(QString method, std::optional<Object> params = std::nullopt,
-                                    std::optional<double> timeoutMs = std::nullopt);
+    QCoro::Task<QByteArray> request(
+        QString method, std::optional<Object> params = std::nullopt, std::optional<double> timeoutMs = std::nullopt);
     // "health" with an optional limit in seconds (15 s when absent); records the round trip.
     QCoro::Task<QByteArray> health(std::optional<double> timeoutSeconds = std::nullopt);
     // The gateway's last heartbeat, or nothing. A payload that does not decode throws

@@ -87,9 +87,8 @@ void ControlChannel::routeWorkActivity(const ControlAgentEvent &event)
     } else if (stream == QLatin1String("tool")) {
         const auto args = event.data.find(QStringLiteral("args"));
         workActivity().handleTool(sessionKey, stringAt(event.data, QStringLiteral("phase")).value_or(QString()),
-                                  stringAt(event.data, QStringLiteral("name")),
-                                  stringAt(event.data, QStringLiteral("meta")),
-                                  bridgeToProtocolArgs(args == event.data.end() ? nullptr : &args->second));
+            stringAt(event.data, QStringLiteral("name")), stringAt(event.data, QStringLiteral("meta")),
+            bridgeToProtocolArgs(args == event.data.end() ? nullptr : &args->second));
     }
 }
 

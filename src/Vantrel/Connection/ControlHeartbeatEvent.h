@@ -20,8 +20,8 @@ struct ControlHeartbeatEvent
     std::optional<QString> reason;
 
     VANTREL_RECORD(ControlHeartbeatEvent, VANTREL_FIELD("ts", ts), VANTREL_FIELD("status", status),
-                   VANTREL_FIELD("to", to), VANTREL_FIELD("preview", preview), VANTREL_FIELD("durationMs", durationMs),
-                   VANTREL_FIELD("hasMedia", hasMedia), VANTREL_FIELD("reason", reason))
+        VANTREL_FIELD("to", to), VANTREL_FIELD("preview", preview), VANTREL_FIELD("durationMs", durationMs),
+        VANTREL_FIELD("hasMedia", hasMedia), VANTREL_FIELD("reason", reason))
 };
 
 } // namespace vantrel

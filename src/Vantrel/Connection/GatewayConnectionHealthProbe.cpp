@@ -19,8 +19,8 @@ QCoro::Task<GatewayHealthProbeResult> GatewayConnectionHealthProbe::health(int t
     GatewayConnection &connection = m_connection ? *m_connection : GatewayConnection::shared();
     std::exception_ptr error;
     try {
-        const QByteArray payload = co_await connection.request(QStringLiteral("health"), std::nullopt,
-                                                               std::optional<double>(timeoutMs));
+        const QByteArray payload
+            = co_await connection.request(QStringLiteral("health"), std::nullopt, std::optional<double>(timeoutMs));
         co_return GatewayHealthProbeResult::success(payload);
     } catch (...) {
         error = std::current_exception();

@@ -26,7 +26,7 @@ GatewayConnectivityCoordinator::~GatewayConnectivityCoordinator()
 
 GatewayConnectivityCoordinator &GatewayConnectivityCoordinator::shared()
 {
-    static GatewayConnectivityCoordinator *coordinator = new GatewayConnectivityCoordinator(Dependencies{});
+    static GatewayConnectivityCoordinator *coordinator = new GatewayConnectivityCoordinator(Dependencies {});
     return *coordinator;
 }
 
@@ -38,8 +38,8 @@ void GatewayConnectivityCoordinator::start()
     follow(m_deps.subscribe(), m_cancel);
 }
 
-QCoro::Task<void> GatewayConnectivityCoordinator::follow(BufferedStream<GatewayEndpointState> stream,
-                                                         CancellationToken cancel)
+QCoro::Task<void> GatewayConnectivityCoordinator::follow(
+    BufferedStream<GatewayEndpointState> stream, CancellationToken cancel)
 {
     QPointer<GatewayConnectivityCoordinator> self(this);
     for (;;) {

@@ -17,8 +17,8 @@ public:
     virtual ~WorkActivitySink() = default;
     virtual void handleJob(const QString &sessionKey, const QString &state) = 0;
     virtual void handleTool(const QString &sessionKey, const QString &phase, const std::optional<QString> &name,
-                            const std::optional<QString> &meta,
-                            const std::optional<protocol::AnyCodable::Object> &args) = 0;
+        const std::optional<QString> &meta, const std::optional<protocol::AnyCodable::Object> &args)
+        = 0;
 
     static WorkActivitySink &shared();
     static void setShared(std::shared_ptr<WorkActivitySink> sink);

@@ -47,13 +47,14 @@ protected:
         env.requestLocalGateway = [] {};
         env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
         env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-        env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount{}; };
-        env.backoff = {1ms};
+        env.fallbackToTailnet
+            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
+        env.account = [] { return ChatSenderAccount {}; };
+        env.backoff = { 1ms };
         env.channelTimings.maxReconnectAttempts = 0;
         connection = std::make_unique<GatewayConnection>(
             [this]() -> QCoro::Task<GatewayEndpointConfig> {
-                GatewayEndpointConfig current{gateway->url(), token, std::nullopt};
+                GatewayEndpointConfig current { gateway->url(), token, std::nullopt };
                 co_return current;
             },
             std::nullopt, env);
@@ -65,7 +66,7 @@ protected:
             steps().append(QStringLiteral("channelTunnel"));
             co_return quint16(40000);
         };
-        channelDeps.messages = {[] { return 1; }, [] { return false; }};
+        channelDeps.messages = { [] { return 1; }, [] { return false; } };
         channelDeps.recoverySpacing = 1h; // no recovery interferes with the order under test
         channel = std::make_unique<ControlChannel>(channelDeps);
 
@@ -101,7 +102,8 @@ protected:
         d.ensureRemoteControlTunnel = [this]() -> QCoro::Task<quint16> {
             steps().append(QStringLiteral("ensureTunnel"));
             if (mode != ConnectionMode::remote)
-                throw GatewayTransportError(QStringLiteral("RemoteTunnel"), 1, QStringLiteral("Remote mode is not enabled"));
+                throw GatewayTransportError(
+                    QStringLiteral("RemoteTunnel"), 1, QStringLiteral("Remote mode is not enabled"));
             if (tunnelError)
                 throw GatewayTransportError(QStringLiteral("ssh"), 255, *tunnelError);
             co_return quint16(40000);
@@ -163,8 +165,8 @@ QStringList list(std::initializer_list<const char *> items)
 TEST_F(ModeCoordinatorTest, LocalConfiguresTheChannelAfterTheGatewayIsAsked)
 {
     EXPECT_EQ(apply(ConnectionMode::local),
-              list({"stopNode", "nodesError=none", "stopTunnels", "resetChat", "activateLocal", "launchAgent",
-                    "waitReady 6", "sweep local"}));
+        list({ "stopNode", "nodesError=none", "stopTunnels", "resetChat", "activateLocal", "launchAgent", "waitReady 6",
+            "sweep local" }));
     EXPECT_EQ(channel->state(), State::connected());
     EXPECT_EQ(coordinator->lastMode(), ConnectionMode::local);
 
@@ -176,7 +178,7 @@ TEST_F(ModeCoordinatorTest, LocalConfiguresTheChannelAfterTheGatewayIsAsked)
 
     // Paused: the local gateway is stopped, the channel is still configured.
     EXPECT_EQ(apply(ConnectionMode::local, true),
-              list({"stopNode", "nodesError=none", "stopTunnels", "resetChat", "stopLocal", "sweep local"}));
+        list({ "stopNode", "nodesError=none", "stopTunnels", "resetChat", "stopLocal", "sweep local" }));
     EXPECT_EQ(channel->state(), State::connected());
 }
 
@@ -193,8 +195,8 @@ TEST_F(ModeCoordinatorTest, RemoteEnsuresTheTunnelThenConfiguresTheChannel)
 {
     nodeStartError = QStringLiteral("tool missing");
     EXPECT_EQ(apply(ConnectionMode::remote),
-              list({"stopLocal", "resetChat", "nodesError=none", "startNode", "nodesError=Node service start failed: tool missing",
-                    "ensureTunnel", "channelTunnel", "sweep remote"}));
+        list({ "stopLocal", "resetChat", "nodesError=none", "startNode",
+            "nodesError=Node service start failed: tool missing", "ensureTunnel", "channelTunnel", "sweep remote" }));
     EXPECT_EQ(recorder.nodesError, QStringLiteral("Node service start failed: tool missing"));
     EXPECT_EQ(channel->state(), State::connected());
 
@@ -210,7 +212,7 @@ TEST_F(ModeCoordinatorTest, CloudRefreshesTheChannelWithoutTheTunnel)
 {
     runVoidTask(channel->disconnect());
     EXPECT_EQ(apply(ConnectionMode::cloud),
-              list({"stopLocal", "resetChat", "nodesError=none", "startNode", "sweep cloud"}));
+        list({ "stopLocal", "resetChat", "nodesError=none", "startNode", "sweep cloud" }));
     EXPECT_EQ(channel->state(), State::connected());
 }
 
@@ -219,8 +221,8 @@ TEST_F(ModeCoordinatorTest, UnconfiguredTakesEverythingDown)
     apply(ConnectionMode::local);
     ASSERT_EQ(channel->state(), State::connected());
     EXPECT_EQ(apply(ConnectionMode::unconfigured),
-              list({"clearLastFailure", "nodesError=none", "stopNode", "nodesError=none", "stopTunnels", "resetChat",
-                    "stopLocal", "shutdownConnection", "sweep unconfigured"}));
+        list({ "clearLastFailure", "nodesError=none", "stopNode", "nodesError=none", "stopTunnels", "resetChat",
+            "stopLocal", "shutdownConnection", "sweep unconfigured" }));
     EXPECT_EQ(channel->state(), State::disconnected());
     EXPECT_FALSE(channel->authSourceLabel());
     EXPECT_TRUE(waitUntil([&] { return gateway->openConnections() == 0; }));

@@ -38,8 +38,7 @@ QUrl refusedUrl()
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
 }
 
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
+template<typename T> std::exception_ptr failureOf(QCoro::Task<T> &&task)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -65,11 +64,14 @@ struct ToolCall
 struct Neighbours final : AgentEventSink, WorkActivitySink, PresenceBeacon, CanvasDebugStatus
 {
     void append(const ControlAgentEvent &event) override { agentEvents.append(event.id()); }
-    void handleJob(const QString &sessionKey, const QString &state) override { jobs.append(sessionKey + QLatin1Char(' ') + state); }
-    void handleTool(const QString &sessionKey, const QString &phase, const std::optional<QString> &name,
-                    const std::optional<QString> &meta, const std::optional<AnyCodable::Object> &args) override
+    void handleJob(const QString &sessionKey, const QString &state) override
     {
-        tools.push_back({sessionKey, phase, name, meta, args});
+        jobs.append(sessionKey + QLatin1Char(' ') + state);
+    }
+    void handleTool(const QString &sessionKey, const QString &phase, const std::optional<QString> &name,
+        const std::optional<QString> &meta, const std::optional<AnyCodable::Object> &args) override
+    {
+        tools.push_back({ sessionKey, phase, name, meta, args });
     }
     void sendImmediate(const QString &reason) override { beacons.append(reason); }
     void refreshDebugStatus() override { ++canvasRefreshes; }
@@ -88,7 +90,7 @@ protected:
     {
         gateway.reset(DevGateway::start(0, token, QString()));
         ASSERT_TRUE(gateway);
-        endpoint = GatewayEndpointConfig{gateway->url(), token, std::nullopt};
+        endpoint = GatewayEndpointConfig { gateway->url(), token, std::nullopt };
         connection = std::make_unique<GatewayConnection>(
             [this]() -> QCoro::Task<GatewayEndpointConfig> {
                 ++providerCalls;
@@ -117,9 +119,10 @@ protected:
         };
         env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
         env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(1); };
-        env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount{}; };
-        env.backoff = {1ms, 1ms, 1ms};
+        env.fallbackToTailnet
+            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
+        env.account = [] { return ChatSenderAccount {}; };
+        env.backoff = { 1ms, 1ms, 1ms };
         env.channelTimings.connectTimeoutSeconds = 3;
         env.channelTimings.connectChallengeTimeoutSeconds = 2;
         env.channelTimings.defaultRequestTimeoutMs = 3000;
@@ -138,7 +141,7 @@ protected:
                 throw GatewayTransportError(QStringLiteral("ssh"), 255, *tunnelError);
             co_return quint16(40000);
         };
-        deps.messages = {[] { return messagePort; }, [this] { return settingsRemote; }};
+        deps.messages = { [] { return messagePort; }, [this] { return settingsRemote; } };
         deps.nowMs = [this] { return nowMs; };
         deps.agentEvents = &neighbours;
         deps.workActivity = &neighbours;
@@ -195,7 +198,7 @@ TEST_F(ControlChannelTest, ConfigureConnectsAndProvesTheLinkWithHealth)
     EXPECT_EQ(control.state(), State::connected());
     EXPECT_TRUE(gateway->receivedMethods().contains(QStringLiteral("health")));
     EXPECT_EQ(control.authSourceLabel(), QStringLiteral("Auth: shared token (gateway.auth.token)"));
-    EXPECT_EQ(neighbours.beacons, QStringList{QStringLiteral("connect")});
+    EXPECT_EQ(neighbours.beacons, QStringList { QStringLiteral("connect") });
     EXPECT_GE(changes.count(), 2); // connecting, connected (the hello may land in between)
     EXPECT_GE(neighbours.canvasRefreshes, 2);
     EXPECT_FALSE(control.isRecovering());
@@ -223,7 +226,7 @@ TEST_F(ControlChannelTest, AnUnhealthyOrUnreachableGatewayDegradesTheLink)
 
     // A new reason 10 s later: the refresh and its recovery both end degraded.
     nowMs += 10000;
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     runVoidTask(control.refreshEndpoint(QStringLiteral("test")));
     EXPECT_TRUE(recoveryRan());
     EXPECT_EQ(control.state(), State::degraded(refusedText));
@@ -233,7 +236,8 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
 {
     auto &control = makeChannel();
     countRecoveries();
-    const auto echoed = runTask(control.request(QStringLiteral("echo"), AnyCodable::Object{{QStringLiteral("a"), 1}}));
+    const auto echoed
+        = runTask(control.request(QStringLiteral("echo"), AnyCodable::Object { { QStringLiteral("a"), 1 } }));
     ASSERT_TRUE(echoed);
     EXPECT_EQ(control.state(), State::connected());
 
@@ -248,7 +252,8 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
         return QStringLiteral("no error");
     };
     QStringList reasons;
-    QObject::connect(&control, &ControlChannel::stateChanged, &control, [&] { reasons.append(control.state().reason); });
+    QObject::connect(
+        &control, &ControlChannel::stateChanged, &control, [&] { reasons.append(control.state().reason); });
     const QString first = failure();
     EXPECT_TRUE(first.startsWith(QStringLiteral("Gateway error: "))) << first.toStdString();
     EXPECT_TRUE(reasons.contains(first));
@@ -278,21 +283,21 @@ TEST_F(ControlChannelTest, HealthLastHeartbeatAndSystemEvents)
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->has_value());
     EXPECT_EQ(control.state(), State::connected());
-    devgateway::pushHeartbeat(gateway->state(), {{QStringLiteral("ts"), 12.5},
-                                                 {QStringLiteral("status"), QStringLiteral("sent")},
-                                                 {QStringLiteral("hasMedia"), false}});
+    devgateway::pushHeartbeat(gateway->state(),
+        { { QStringLiteral("ts"), 12.5 }, { QStringLiteral("status"), QStringLiteral("sent") },
+            { QStringLiteral("hasMedia"), false } });
     const auto beat = runTask(control.lastHeartbeat());
     ASSERT_TRUE(beat && *beat);
     EXPECT_EQ((*beat)->status, QStringLiteral("sent"));
     EXPECT_EQ((*beat)->hasMedia, std::optional<bool>(false));
 
     // A heartbeat without the status does not decode: the error passes, the link stays up.
-    gateway->state().lastHeartbeat = AnyCodable::Object{{QStringLiteral("ts"), 1}};
+    gateway->state().lastHeartbeat = AnyCodable::Object { { QStringLiteral("ts"), 1 } };
     EXPECT_THROW(runTask(control.lastHeartbeat()), GatewayDecodingError);
     EXPECT_EQ(control.state(), State::connected());
 
     runVoidTask(control.sendSystemEvent(QStringLiteral("hello"),
-                                        {{QStringLiteral("text"), QStringLiteral("old")}, {QStringLiteral("mode"), QStringLiteral("x")}}));
+        { { QStringLiteral("text"), QStringLiteral("old") }, { QStringLiteral("mode"), QStringLiteral("x") } }));
     const AnyCodable sent = gateway->state().systemEvents.back();
     EXPECT_EQ(sent.find(QStringLiteral("text"))->asString(), QStringLiteral("hello"));
     EXPECT_EQ(sent.find(QStringLiteral("mode"))->asString(), QStringLiteral("x"));
@@ -309,10 +314,10 @@ TEST_F(ControlChannelTest, RecoveryReachesTheCurrentEndpointAndIsSpacedTenSecond
     countRecoveries();
     // The configure's own repair asks for the local gateway in vain; when the recovery asks,
     // the gateway comes up at another address, and the recovery's refresh must go there.
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     onLocalGatewayRequest = [this] {
         if (localGatewayRequests == 2)
-            endpoint = GatewayEndpointConfig{gateway->url(), token, std::nullopt};
+            endpoint = GatewayEndpointConfig { gateway->url(), token, std::nullopt };
     };
     runVoidTask(control.configure());
     EXPECT_TRUE(recoveryRan());
@@ -334,7 +339,7 @@ TEST_F(ControlChannelTest, RecoveryWhilePausedNeverStartsTheLocalGateway)
     auto &control = makeChannel();
     countRecoveries();
     paused = true;
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     runVoidTask(control.configure());
     EXPECT_TRUE(recoveryRan());
     EXPECT_EQ(localGatewayRequests, 0);
@@ -404,18 +409,22 @@ TEST_F(ControlChannelTest, PushedEventsAreRouted)
     agent(R"({"runId":"r","seq":4,"stream":"TOOL","ts":1,"data":{"sessionKey":5,"name":"bash","args":[1]}})");
     agent(R"({"runId":"r","seq":5,"stream":"Tool","ts":1,"data":{"phase":"start","meta":"m","args":{"cmd":"ls"}}})");
     agent(R"({"runId":"r","seq":6,"stream":"assistant","ts":1,"data":{}})");
-    gateway->broadcastEvent(QStringLiteral("Agent"), *protocol::Json::parse(QByteArrayView(
-        R"({"runId":"x","seq":1,"stream":"job","ts":1,"data":{"state":"started"}})")));
-    devgateway::pushHeartbeat(gateway->state(), {{QStringLiteral("ts"), 3}, {QStringLiteral("status"), QStringLiteral("ok")}});
-    devgateway::pushHeartbeat(gateway->state(), {{QStringLiteral("ts"), 4}}); // no status: nothing
-    gateway->broadcastEvent(QStringLiteral("Heartbeat"), AnyCodable(AnyCodable::Object{
-        {QStringLiteral("ts"), 5}, {QStringLiteral("status"), QStringLiteral("ok")}}));
+    gateway->broadcastEvent(QStringLiteral("Agent"),
+        *protocol::Json::parse(
+            QByteArrayView(R"({"runId":"x","seq":1,"stream":"job","ts":1,"data":{"state":"started"}})")));
+    devgateway::pushHeartbeat(
+        gateway->state(), { { QStringLiteral("ts"), 3 }, { QStringLiteral("status"), QStringLiteral("ok") } });
+    devgateway::pushHeartbeat(gateway->state(), { { QStringLiteral("ts"), 4 } }); // no status: nothing
+    gateway->broadcastEvent(QStringLiteral("Heartbeat"),
+        AnyCodable(
+            AnyCodable::Object { { QStringLiteral("ts"), 5 }, { QStringLiteral("status"), QStringLiteral("ok") } }));
     ASSERT_TRUE(waitUntil([&] { return neighbours.agentEvents.size() == 5 && beats.count() >= 1; }));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(neighbours.agentEvents, (QStringList{QStringLiteral("r-1"), QStringLiteral("r-2"), QStringLiteral("r-4"),
-                                                   QStringLiteral("r-5"), QStringLiteral("r-6")}));
-    EXPECT_EQ(neighbours.jobs, QStringList{QStringLiteral("s1 started")});
+    EXPECT_EQ(neighbours.agentEvents,
+        (QStringList { QStringLiteral("r-1"), QStringLiteral("r-2"), QStringLiteral("r-4"), QStringLiteral("r-5"),
+            QStringLiteral("r-6") }));
+    EXPECT_EQ(neighbours.jobs, QStringList { QStringLiteral("s1 started") });
     ASSERT_EQ(neighbours.tools.size(), 2u);
     EXPECT_EQ(neighbours.tools[0].sessionKey, QStringLiteral("main"));
     EXPECT_EQ(neighbours.tools[0].phase, QString());
@@ -449,8 +458,8 @@ TEST_F(ControlChannelTest, PushedEventsAreRouted)
 
 TEST(ControlChannelArgs, OnlyObjectsPass)
 {
-    const AnyCodable object(AnyCodable::Object{{QStringLiteral("k"), 1}});
-    const AnyCodable array(AnyCodable::Array{AnyCodable(1)});
+    const AnyCodable object(AnyCodable::Object { { QStringLiteral("k"), 1 } });
+    const AnyCodable array(AnyCodable::Array { AnyCodable(1) });
     const AnyCodable text(QStringLiteral("x"));
     const AnyCodable null;
     EXPECT_TRUE(ControlChannel::bridgeToProtocolArgs(&object).has_value());

@@ -29,16 +29,17 @@ protected:
     {
         gateway.reset(devgateway::DevGateway::start(0, token, QString()));
         ASSERT_TRUE(gateway);
-        endpoint = GatewayEndpointConfig{gateway->url(), token, std::nullopt};
+        endpoint = GatewayEndpointConfig { gateway->url(), token, std::nullopt };
         GatewayConnection::Environment env;
         env.connectionMode = [this] { return mode; };
         env.isPaused = [] { return false; };
         env.requestLocalGateway = [] {};
         env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
         env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-        env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount{}; };
-        env.backoff = {1ms};
+        env.fallbackToTailnet
+            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
+        env.account = [] { return ChatSenderAccount {}; };
+        env.backoff = { 1ms };
         env.channelTimings.maxReconnectAttempts = 0;
         connection = std::shared_ptr<GatewayConnection>(new GatewayConnection(
             [this]() -> QCoro::Task<GatewayEndpointConfig> {
@@ -70,7 +71,8 @@ QUrl refusedUrl()
 
 TEST_F(AdapterTest, ConfigStoreLoadsAndSavesThroughTheConnection)
 {
-    gateway->state().config = {{QStringLiteral("gateway"), AnyCodable::Object{{QStringLiteral("port"), qint64(19001)}}}};
+    gateway->state().config
+        = { { QStringLiteral("gateway"), AnyCodable::Object { { QStringLiteral("port"), qint64(19001) } } } };
     ConfigStore store(connection, [this] { return mode == ConnectionMode::remote; });
     const auto root = runTask(store.load());
     ASSERT_TRUE(root);
@@ -83,7 +85,7 @@ TEST_F(AdapterTest, ConfigStoreLoadsAndSavesThroughTheConnection)
     // Remote mode and a gateway that cannot be reached: the failure reaches the caller.
     mode = ConnectionMode::remote;
     gateway.reset();
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     EXPECT_ANY_THROW(runTask(store.load()));
 }
 
@@ -99,8 +101,9 @@ TEST_F(AdapterTest, HealthProbeReportsPayloadsAndFailuresAsValues)
     // no repair retries past the refusal.)
     mode = ConnectionMode::unconfigured;
     runVoidTask(connection->shutdown());
-    gateway->rejectNextConnects(1, devgateway::DevGatewayRejection{QStringLiteral("AUTH_TOKEN_MISMATCH"),
-                                                                   QStringLiteral("token mismatch"), false, std::nullopt});
+    gateway->rejectNextConnects(1,
+        devgateway::DevGatewayRejection {
+            QStringLiteral("AUTH_TOKEN_MISMATCH"), QStringLiteral("token mismatch"), false, std::nullopt });
     const auto refused = runTask(probe.health(3000));
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->succeeded());
@@ -108,7 +111,7 @@ TEST_F(AdapterTest, HealthProbeReportsPayloadsAndFailuresAsValues)
     EXPECT_TRUE(GatewayProcessManager::isGatewayAuthFailure(*refused)) << refused->errorDescription.toStdString();
 
     // Nothing listening: a plain failure with the socket's description, never an auth one.
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     const auto dead = runTask(probe.health(3000));
     ASSERT_TRUE(dead);
     EXPECT_FALSE(dead->succeeded());

@@ -65,7 +65,8 @@ protected:
 
 TEST_F(ConnectivityTest, RefreshesOnTheFirstReadyStateAndOnlyWhenTheUrlMoves)
 {
-    initial = GatewayEndpointState::connecting(ConnectionMode::remote, QStringLiteral("Connecting to remote gateway\u2026"));
+    initial = GatewayEndpointState::connecting(
+        ConnectionMode::remote, QStringLiteral("Connecting to remote gateway\u2026"));
     auto coordinator = make();
     QCoreApplication::processEvents();
     EXPECT_EQ(coordinator->resolvedMode(), ConnectionMode::remote);
@@ -73,7 +74,7 @@ TEST_F(ConnectivityTest, RefreshesOnTheFirstReadyStateAndOnlyWhenTheUrlMoves)
     EXPECT_TRUE(refreshes.isEmpty());
 
     publish(ready(ConnectionMode::local, "ws://127.0.0.1:18789"));
-    EXPECT_EQ(refreshes, QStringList{QStringLiteral("endpoint changed")});
+    EXPECT_EQ(refreshes, QStringList { QStringLiteral("endpoint changed") });
     EXPECT_EQ(coordinator->localEndpointHostLabel(), QStringLiteral("127.0.0.1:18789"));
 
     // Another token on the same URL: the state updates, no reconnect.
@@ -108,10 +109,10 @@ TEST_F(ConnectivityTest, RefreshesOnTheFirstReadyStateAndOnlyWhenTheUrlMoves)
 TEST(ConnectivityHostLabel, HostWithExplicitPortOnly)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"ws://127.0.0.1:18789", "127.0.0.1:18789"},
-        {"wss://hosted.example", "hosted.example"},
-        {"wss://hosted.example:443", "hosted.example:443"},
-        {"ws://[::1]:19000", "::1:19000"},
+        { "ws://127.0.0.1:18789", "127.0.0.1:18789" },
+        { "wss://hosted.example", "hosted.example" },
+        { "wss://hosted.example:443", "hosted.example:443" },
+        { "ws://[::1]:19000", "::1:19000" },
     };
     for (const auto &[url, label] : cases)
         EXPECT_EQ(GatewayConnectivityCoordinator::hostLabel(QUrl(QString::fromLatin1(url))), QString::fromLatin1(label))
@@ -147,14 +148,14 @@ TEST(ConnectivityChain, TheFirstReadyEndpointBringsTheControlChannelUp)
     env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
     env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
     env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount{}; };
-    env.backoff = {1ms};
+    env.account = [] { return ChatSenderAccount {}; };
+    env.backoff = { 1ms };
     GatewayConnection connection([&store] { return store.requireConfig(); }, std::nullopt, env);
 
     ControlChannel::Dependencies channelDeps;
     channelDeps.connection = &connection;
     channelDeps.connectionMode = [] { return ConnectionMode::local; };
-    channelDeps.messages = {[] { return 1; }, [] { return false; }};
+    channelDeps.messages = { [] { return 1; }, [] { return false; } };
     ControlChannel channel(channelDeps);
 
     GatewayConnectivityCoordinator::Dependencies deps;

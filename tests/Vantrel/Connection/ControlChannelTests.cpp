@@ -302,10 +302,19 @@ TEST_F(ControlChannelTest, HealthLastHeartbeatAndSystemEvents)
     EXPECT_EQ(sent.find(QStringLiteral("text"))->asString(), QStringLiteral("hello"));
     EXPECT_EQ(sent.find(QStringLiteral("mode"))->asString(), QStringLiteral("x"));
 
+    mode = ConnectionMode::unconfigured; // the recovery a disconnect schedules stays idle
     runVoidTask(control.disconnect());
+    QCoreApplication::processEvents();
     EXPECT_EQ(control.state(), State::disconnected());
     EXPECT_FALSE(control.lastPingMs());
     EXPECT_FALSE(control.authSourceLabel());
+
+    // Again while disconnected: nobody hears of a change, the canvas line is refreshed anyway.
+    QSignalSpy changes(&control, &ControlChannel::stateChanged);
+    const int refreshes = neighbours.canvasRefreshes;
+    runVoidTask(control.disconnect());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(neighbours.canvasRefreshes, refreshes + 1);
 }
 
 TEST_F(ControlChannelTest, RecoveryReachesTheCurrentEndpointAndIsSpacedTenSeconds)

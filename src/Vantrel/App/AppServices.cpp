@@ -3,15 +3,15 @@
 #include "AppState.h"
 #include "StatusItemHooks.h"
 
+#include "Vantrel/Connection/ConnectionModeCoordinator.h"
+#include "Vantrel/Connection/ConnectionWiring.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
-#include "Vantrel/Connection/LocalGatewayControl.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
-#include "Vantrel/Gateway/GatewayHealthProbe.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
-#include "Vantrel/Gateway/NodeServiceManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -21,54 +21,50 @@
 
 namespace vantrel {
 
-namespace {
-
-// "health" through the one gateway connection; a failure is a value.
-class ConnectionHealthProbe final : public GatewayHealthProbe
+AppServices::AppServices(Options options, QObject *parent) : QObject(parent), m_options(options)
 {
-public:
-    QCoro::Task<GatewayHealthProbeResult> health(int timeoutMs) override
-    {
-        std::exception_ptr failure;
-        try {
-            const QByteArray data = co_await GatewayConnection::shared().request(
-                rawValue(GatewayMethod::health), std::nullopt, std::optional<double>(timeoutMs));
-            co_return GatewayHealthProbeResult::success(data);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        GatewayHealthProbeResult result = GatewayHealthProbeResult::failure(GatewayErrors::describe(failure));
-        try {
-            std::rethrow_exception(failure);
-        } catch (const GatewayTransportError &error) {
-            result.errorDomain = error.domain();
-            result.errorCode = error.code();
-        } catch (...) {
-        }
-        co_return result;
+    ConnectionWiring::installLive();
+    if (!options.sweepPorts || !options.ensureLaunchAgent) {
+        // Tests on a shared machine: the same coordinator without the parts they must not run.
+        ConnectionModeCoordinator::Dependencies deps;
+        if (!options.sweepPorts)
+            deps.sweepPorts = [](ConnectionMode) -> QCoro::Task<void> { co_return; };
+        if (!options.ensureLaunchAgent)
+            deps.ensureLaunchAgentEnabledIfNeeded = []() -> QCoro::Task<void> { co_return; };
+        m_ownCoordinator = std::make_unique<ConnectionModeCoordinator>(std::move(deps));
     }
-};
-
-// The connection's repairs reach the process manager through this.
-class ProcessManagerControl final : public LocalGatewayControlling
-{
-public:
-    void setActive(bool active) override { GatewayProcessManager::shared().setActive(active); }
-    void stop() override { GatewayProcessManager::shared().stop(); }
-};
-
-} // namespace
-
-AppServices::AppServices(Options options, QObject *parent)
-    : QObject(parent), m_options(options), m_probe(std::make_unique<ConnectionHealthProbe>())
-{
-    GatewayProcessManager::shared().setHealthProbe(m_probe.get());
-    LocalGatewayControl::setShared(std::make_shared<ProcessManagerControl>());
+    // Exists from the start: reconnects the control channel whenever the endpoint moves.
+    GatewayConnectivityCoordinator::shared().start();
 }
 
-AppServices::~AppServices()
+AppServices::~AppServices() = default;
+
+ConnectionModeCoordinator &AppServices::coordinator() const
 {
-    GatewayProcessManager::shared().setHealthProbe(nullptr);
+    return m_ownCoordinator ? *m_ownCoordinator : ConnectionModeCoordinator::shared();
+}
+
+ControlChannelState AppServices::menuChannelState(const ControlChannel::ConnectionState &state)
+{
+    using In = ControlChannel::ConnectionState::Kind;
+    using Out = ControlChannelState::Kind;
+    ControlChannelState out;
+    switch (state.kind) {
+    case In::disconnected:
+        out.kind = Out::disconnected;
+        break;
+    case In::connecting:
+        out.kind = Out::connecting;
+        break;
+    case In::connected:
+        out.kind = Out::connected;
+        break;
+    case In::degraded:
+        out.kind = Out::degraded;
+        out.reason = state.reason;
+        break;
+    }
+    return out;
 }
 
 MenuGatewayProcessStatus AppServices::menuStatus(const GatewayProcessStatus &status)
@@ -106,6 +102,10 @@ void AppServices::attachStatusItem(StatusItemHooks *hooks)
     connect(&manager, &GatewayProcessManager::statusChanged, hooks, [hooks] {
         hooks->setGatewayProcessStatus(menuStatus(GatewayProcessManager::shared().status()));
     });
+    auto &channel = ControlChannel::shared();
+    hooks->setControlChannelState(menuChannelState(channel.state()));
+    connect(&channel, &ControlChannel::stateChanged, hooks,
+            [hooks] { hooks->setControlChannelState(menuChannelState(ControlChannel::shared().state())); });
 }
 
 void AppServices::watchState(AppState *state)
@@ -141,55 +141,7 @@ void AppServices::pauseChanged(AppState *state)
 
 QCoro::Task<void> AppServices::applyConnectionMode(ConnectionMode mode, bool paused)
 {
-    QPointer<AppServices> self(this);
-    auto &manager = GatewayProcessManager::shared();
-    const auto logger = Logger::make(QStringLiteral("connection"));
-    if (m_lastMode && *m_lastMode != mode)
-        manager.clearLastFailure();
-    m_lastMode = mode;
-
-    switch (mode) {
-    case ConnectionMode::unconfigured:
-    case ConnectionMode::local: {
-        co_await NodeServiceManager::stop(ToolContext::current());
-        co_await RemoteTunnelManager::shared().stopAll();
-        if (!self)
-            co_return;
-        resetChatTunnels();
-        if (mode == ConnectionMode::unconfigured) {
-            manager.stop();
-            co_await GatewayConnection::shared().shutdown();
-            break;
-        }
-        if (paused) {
-            manager.stop();
-        } else {
-            manager.setActive(true);
-            if (m_options.ensureLaunchAgent)
-                manager.ensureLaunchAgentEnabledIfNeeded(); // not awaited
-            co_await manager.waitForGatewayReady(6.0);
-        }
-        break;
-    }
-    case ConnectionMode::cloud:
-    case ConnectionMode::remote: {
-        manager.stop();
-        resetChatTunnels();
-        if (const auto error = co_await NodeServiceManager::start(ToolContext::current()))
-            logger.warning(QStringLiteral("node service start failed: ") + *error);
-        try {
-            co_await GatewayEndpointStore::shared().ensureRemoteControlTunnel();
-        } catch (...) {
-            logger.error(QStringLiteral("remote tunnel/configure failed: ") + GatewayErrors::describe(std::current_exception()));
-        }
-        break;
-    }
-    }
-    if (!self)
-        co_return;
-    co_await GatewayEndpointStore::shared().setMode(mode);
-    if (self)
-        sweepPorts(mode); // not awaited
+    co_await coordinator().apply(mode, paused);
 }
 
 QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)

@@ -1,15 +1,19 @@
 #pragma once
-// The application's own services behind the launch and termination order: the gateway
-// connection over the endpoint store, the local gateway's process manager (with its health
-// probe sent through the connection), the remote tunnel, the port guard and the attach-only
-// marker. Services whose subsystems do not exist yet keep the no-op defaults.
+// The application's own services behind the launch and termination order: the connection
+// side wired to the local gateway's process manager, connection modes applied through the
+// mode coordinator (which drives the process manager, the tunnel, the gateway connection and
+// the control channel), the gateway connection for the main session key and agent turns,
+// the port guard and the attach-only marker. Services whose subsystems do not exist yet keep
+// the no-op defaults.
 //
 // Also feeds the tray: the local gateway's status and the control channel's state go to the
 // status-item hooks as they change.
 
 #include "AppLifecycleServices.h"
 
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
+#include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,10 +23,7 @@
 namespace vantrel {
 
 class AppState;
-class GatewayConnection;
-class GatewayEndpointStore;
-class GatewayHealthProbe;
-class GatewayProcessManager;
+class ConnectionModeCoordinator;
 class StatusItemHooks;
 struct GatewayProcessStatus;
 
@@ -49,6 +50,7 @@ public:
     void watchState(AppState *state);
 
     static MenuGatewayProcessStatus menuStatus(const GatewayProcessStatus &status);
+    static ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state);
 
     QCoro::Task<void> applyConnectionMode(ConnectionMode mode, bool paused) override;
     QCoro::Task<void> sweepPorts(ConnectionMode mode) override;
@@ -62,11 +64,11 @@ public:
 
 private:
     void pauseChanged(AppState *state);
+    ConnectionModeCoordinator &coordinator() const;
 
     Options m_options;
-    std::unique_ptr<GatewayHealthProbe> m_probe;
+    std::unique_ptr<ConnectionModeCoordinator> m_ownCoordinator;
     QPointer<StatusItemHooks> m_hooks;
-    std::optional<ConnectionMode> m_lastMode;
 };
 
 } // namespace vantrel

@@ -32,7 +32,7 @@ void writeConfig(const QString &path, const QByteArray &json)
 
 } // namespace
 
-TEST(AppEndToEnd, LocalModeAttachesToTheDevelopmentGateway)
+TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
 {
     test::IsolatedEnvironment env;
     const QString token = QStringLiteral("e2e-token");
@@ -70,6 +70,12 @@ TEST(AppEndToEnd, LocalModeAttachesToTheDevelopmentGateway)
         [&] { return app.statusItem().gatewayProcessStatus().kind == MenuGatewayProcessStatus::Kind::attachedExisting; },
         15000))
         << int(app.statusItem().gatewayProcessStatus().kind);
+    // The control channel comes up; the tray stops looking disabled and the app is ready.
+    EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, 15000))
+        << int(app.statusItem().controlChannelState().kind) << app.statusItem().controlChannelState().reason.toStdString();
+    EXPECT_TRUE(app.statusItem().controlChannelState().isConnected());
+    EXPECT_FALSE(app.statusItem().appearsDisabled());
+    EXPECT_FALSE(app.tray().label().inputs().isSleeping);
 
     // A keyed agent link runs unattended and reaches the gateway as an agent turn.
     QUrl link(QStringLiteral("vantrel://agent"));

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,7 @@ void BM_ColdStartToReady(benchmark::State &state)
     }
     const int idleMs = qEnvironmentVariableIsSet("VANTREL_BENCH_IDLE_MS") ? qEnvironmentVariableIntValue("VANTREL_BENCH_IDLE_MS")
                                                                           : 3000;
+    std::vector<double> times;
     double rssSum = 0;
     double rssMax = 0;
     int measured = 0;
@@ -146,6 +148,7 @@ void BM_ColdStartToReady(benchmark::State &state)
             break;
         }
         state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000.0);
         state.PauseTiming();
         waitFor([] { return false; }, idleMs);
         const qint64 kib = residentKiB(app.processId());
@@ -159,6 +162,12 @@ void BM_ColdStartToReady(benchmark::State &state)
             app.kill();
         app.waitForFinished(3000);
         state.ResumeTiming();
+    }
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["ready_min_ms"] = times.front();
+        state.counters["ready_median_ms"] = times[times.size() / 2];
+        state.counters["ready_max_ms"] = times.back();
     }
     if (measured > 0) {
         state.counters["rss_idle_MiB"] = rssSum / measured / 1024.0;

@@ -8,14 +8,6 @@
 
 namespace vantrel {
 
-std::optional<QString> nonEmpty(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
-
 qsizetype graphemeCount(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

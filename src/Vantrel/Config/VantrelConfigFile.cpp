@@ -3,6 +3,7 @@
 #include "Vantrel/Config/Json5Reader.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCoreApplication>
@@ -277,10 +278,7 @@ std::optional<QString> gatewayMode(const ConfigRoot &root)
     const AnyCodable *mode = gateway->second.find(QStringLiteral("mode"));
     if (!mode || !mode->isString())
         return std::nullopt;
-    const QString trimmed = mode->asString().trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return nonEmpty(mode->asString());
 }
 
 ConfigRoot loadDict()

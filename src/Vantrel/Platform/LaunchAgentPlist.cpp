@@ -1,5 +1,7 @@
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 
+#include "VantrelKit/Text/NonEmptyText.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -21,12 +23,6 @@ std::optional<QString> outputPath(const QString &value)
         }
     }
     return std::nullopt;
-}
-
-std::optional<QString> trimmedNonEmpty(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
 } // namespace
@@ -73,7 +69,7 @@ std::optional<QString> LaunchAgentPlist::extractFlagString(const QStringList &ar
     const qsizetype at = arguments.indexOf(flag);
     if (at < 0 || at + 1 >= arguments.size())
         return std::nullopt;
-    return trimmedNonEmpty(arguments.at(at + 1));
+    return nonEmpty(arguments.at(at + 1));
 }
 
 std::optional<qint64> LaunchAgentPlist::extractFlagInt(const QStringList &arguments, const QString &flag)
@@ -139,8 +135,8 @@ std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray
     snapshot.port = extractFlagInt(snapshot.programArguments, QStringLiteral("--port"));
     if (const auto bind = extractFlagString(snapshot.programArguments, QStringLiteral("--bind")))
         snapshot.bind = bind->toLower();
-    snapshot.token = trimmedNonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")));
-    snapshot.password = trimmedNonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_PASSWORD")));
+    snapshot.token = nonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")));
+    snapshot.password = nonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_PASSWORD")));
     return snapshot;
 }
 

@@ -1,5 +1,7 @@
 #include "VantrelKit/Identity/InstanceIdentity.h"
 
+#include "VantrelKit/Text/NonEmptyText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -49,10 +51,7 @@ std::optional<QString> modelIdentifier()
         QFile file(QStringLiteral("/sys/class/dmi/id/product_name"));
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QString text = QString::fromUtf8(file.read(256)).trimmed();
-        if (text.isEmpty())
-            return std::nullopt;
-        return text;
+        return nonEmpty(QString::fromUtf8(file.read(256)));
     }();
     return value;
 }

@@ -9,10 +9,6 @@
 
 namespace vantrel {
 
-// Counts and cuts in user-perceived characters (grapheme clusters).
-qsizetype graphemeCount(const QString &text);
-QString leftGraphemes(const QString &text, qsizetype count);
-
 namespace TextSummarySupport {
 // The last non-empty line, inner white space collapsed, cut to `maxLength` characters with
 // "…" when longer. `maxLength` below 1 counts as 1.

@@ -1,5 +1,6 @@
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 
+#include "Vantrel/Platform/SystemdUnitWords.h"
 #include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QFile>
@@ -26,43 +27,6 @@ std::optional<QString> outputPath(const QString &value)
 }
 
 } // namespace
-
-std::optional<QStringList> LaunchAgentPlist::splitUnitWords(const QString &value, bool unescapeDollar)
-{
-    QStringList words;
-    QString current;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (!quoted && c.isSpace()) {
-            if (inWord)
-                words << current;
-            current.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        const QChar next = i + 1 < value.size() ? value.at(i + 1) : QChar();
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            ++i;
-            current += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
-        } else if ((c == QLatin1Char('%') && next == QLatin1Char('%'))
-                   || (unescapeDollar && c == QLatin1Char('$') && next == QLatin1Char('$'))) {
-            current += c;
-            ++i;
-        } else {
-            current += c;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inWord)
-        words << current;
-    return words;
-}
 
 std::optional<QString> LaunchAgentPlist::extractFlagString(const QStringList &arguments, const QString &flag)
 {
@@ -106,9 +70,9 @@ std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (key == QLatin1String("ExecStart")) {
-            snapshot.programArguments = splitUnitWords(value, true).value_or(QStringList());
+            snapshot.programArguments = SystemdUnitWords::split(value, true).value_or(QStringList());
         } else if (key == QLatin1String("Environment")) {
-            const auto words = splitUnitWords(value, false);
+            const auto words = SystemdUnitWords::split(value, false);
             if (!words) {
                 environmentBroken = true;
                 continue;

@@ -3,7 +3,7 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Gateway/RuntimeLocator.h"
-#include "Vantrel/Platform/ProcessRunner.h"
+#include "Vantrel/Gateway/VersionQuery.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/Json.h"
 
@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace vantrel {
 
@@ -89,47 +88,6 @@ std::optional<qint64> parseSignedInteger(const QString &raw)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-struct ToolVersion
-{
-    std::optional<Semver> version;
-    bool timedOut = false;
-};
-
-QCoro::Task<ToolVersion> readGatewayVersion(const ToolContext &context, const QString &binary)
-{
-    ProcessSpec spec;
-    spec.program = binary;
-    spec.arguments = {QStringLiteral("--version")};
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), CommandResolver::preferredPaths(context).join(QLatin1Char(':')));
-    spec.environment = environment;
-    spec.timeout = context.versionQueryTimeout;
-    spec.mergeOutput = true;
-    spec.outputCap = 64 * 1024;
-    const ProcessOutcome outcome = co_await context.processRunner().run(spec);
-    const QString ms = QString::number(outcome.elapsed.count());
-    switch (outcome.status) {
-    case ProcessOutcome::Status::failedToStart:
-        logger().error(QStringLiteral("gateway --version failed (") + ms + QStringLiteral("ms) bin=") + binary
-                       + QStringLiteral(" err=") + outcome.errorString);
-        co_return ToolVersion{};
-    case ProcessOutcome::Status::timedOut:
-        logger().error(QStringLiteral("gateway --version timed out (") + ms + QStringLiteral("ms) bin=") + binary);
-        co_return ToolVersion{std::nullopt, true};
-    case ProcessOutcome::Status::exited:
-        break;
-    }
-    if (outcome.elapsed.count() <= 500)
-        logger().debug(QStringLiteral("gateway --version ok (") + ms + QStringLiteral("ms) bin=") + binary);
-    else
-        logger().warning(QStringLiteral("gateway --version slow (") + ms + QStringLiteral("ms) bin=") + binary);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(outcome.standardOutput);
-    if (decoder.hasError())
-        co_return ToolVersion{};
-    co_return ToolVersion{Semver::parse(text.trimmed()), false};
 }
 
 std::optional<QString> resolveTool(const ToolContext &context)
@@ -215,7 +173,9 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
     std::optional<Semver> found;
     QString label;
     if (const auto tool = resolveTool(context)) {
-        const ToolVersion answer = co_await readGatewayVersion(context, *tool);
+        const QString pathEnv = CommandResolver::preferredPaths(context).join(QLatin1Char(':'));
+        const QString logName = QStringLiteral("gateway");
+        const VersionQueryAnswer answer = co_await VersionQuery::run(context, *tool, pathEnv, logger(), logName);
         if (answer.timedOut) {
             // A tool that does not answer cannot be trusted to install or run the gateway.
             co_return GatewayEnvironmentStatus{
@@ -225,7 +185,9 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
                     + QString::number(double(context.versionQueryTimeout.count()) / 1000.0)
                     + QStringLiteral(" s; reinstall the CLI.")};
         }
-        found = answer.version ? answer.version : readLocalGatewayVersion(root);
+        found = Semver::parse(answer.text);
+        if (!found)
+            found = readLocalGatewayVersion(root);
         label = QStringLiteral("(global)");
     } else if (projectEntry || CommandResolver::bundledCLIEntrypoint(context)) {
         found = readLocalGatewayVersion(root);

@@ -5,6 +5,7 @@
 #include "Vantrel/Gateway/RuntimeLocator.h"
 #include "Vantrel/Gateway/VersionQuery.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Text/DecimalInteger.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QDir>
@@ -71,25 +72,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-std::optional<qint64> parseSignedInteger(const QString &raw)
-{
-    const QString text = raw.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    QString digits = text;
-    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-        digits.remove(0, 1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
 std::optional<QString> resolveTool(const ToolContext &context)
 {
     if (auto bundled = CommandResolver::bundledVantrelExecutable(context))
@@ -101,7 +83,8 @@ std::optional<QString> resolveTool(const ToolContext &context)
 
 int gatewayPort(const ToolContext &context)
 {
-    if (const auto fromEnv = parseSignedInteger(context.environment.value(QStringLiteral("VANTREL_GATEWAY_PORT")));
+    const QString portFromEnv = context.environment.value(QStringLiteral("VANTREL_GATEWAY_PORT")).trimmed();
+    if (const auto fromEnv = parseDecimalInteger(portFromEnv);
         fromEnv && *fromEnv > 0 && *fromEnv <= std::numeric_limits<int>::max())
         return int(*fromEnv);
     if (const auto configured = configuredGatewayPort(context.configRoot());

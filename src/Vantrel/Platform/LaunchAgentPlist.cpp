@@ -1,10 +1,10 @@
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 
 #include "Vantrel/Platform/SystemdUnitWords.h"
+#include "VantrelKit/Text/DecimalInteger.h"
 #include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace vantrel {
 
@@ -39,12 +39,7 @@ std::optional<QString> LaunchAgentPlist::extractFlagString(const QStringList &ar
 std::optional<qint64> LaunchAgentPlist::extractFlagInt(const QStringList &arguments, const QString &flag)
 {
     const auto text = extractFlagString(arguments, flag);
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!text || !decimal.match(*text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return text ? parseDecimalInteger(*text) : std::nullopt;
 }
 
 std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray &text)

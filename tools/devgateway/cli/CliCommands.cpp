@@ -4,6 +4,7 @@
 #include "ServiceManager.h"
 
 #include "Vantrel/Platform/ProcessRunner.h"
+#include "VantrelKit/Text/DecimalInteger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,9 +68,8 @@ QString logFolder()
 
 std::optional<int> parsePort(const QString &text)
 {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    return ok && port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+    const auto port = parseDecimalInteger(text.trimmed());
+    return port && *port >= 1 && *port <= 65535 ? std::optional<int>(int(*port)) : std::nullopt;
 }
 
 // The value after `flag`, absent when the flag is missing or last.

@@ -1,5 +1,7 @@
 #include "VantrelKit/Gateway/GatewayDebugLog.h"
 
+#include "VantrelKit/Logging/LogFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,17 +21,6 @@ std::atomic<bool> &enabledFlag()
     return flag;
 }
 
-QString logDir()
-{
-    const QString fromEnv = qEnvironmentVariable("VANTREL_LOG_DIR").trimmed();
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    QString state = qEnvironmentVariable("XDG_STATE_HOME").trimmed();
-    if (state.isEmpty())
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/Vantrel/logs");
-}
-
 } // namespace
 
 bool isEnabled()
@@ -44,14 +35,14 @@ void setEnabled(bool enabled)
 
 QString filePath()
 {
-    return QDir(logDir()).filePath(QStringLiteral("vantrel-node-debug.log"));
+    return QDir(LogFolder::path()).filePath(QStringLiteral("vantrel-node-debug.log"));
 }
 
 void append(const QString &line)
 {
     if (!isEnabled())
         return;
-    const QString dir = logDir();
+    const QString dir = LogFolder::path();
     if (!QDir().mkpath(dir))
         return;
     const QByteArray entry =

@@ -1,12 +1,12 @@
 #include "VantrelKit/Identity/InstanceIdentity.h"
 
+#include "VantrelKit/Platform/SettingsSuite.h"
 #include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -14,8 +14,7 @@ namespace vantrel::InstanceIdentity {
 
 QString sharedSuitePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("Vantrel/ai.vantrel.shared.ini"));
+    return SettingsSuite::filePath(QStringLiteral("ai.vantrel.shared"));
 }
 
 QString readOrCreateInstanceId(const QString &settingsFile)

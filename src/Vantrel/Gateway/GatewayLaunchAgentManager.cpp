@@ -3,16 +3,16 @@
 #include "Vantrel/Config/VantrelRuntimeState.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayToolRunner.h"
-#include "Vantrel/Gateway/ToolOutputSupport.h"
 #include "Vantrel/Platform/LaunchAgentPlist.h"
+#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Logging/LogFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace vantrel::GatewayLaunchAgentManager {
 

@@ -1,15 +1,12 @@
 #include "VantrelKit/Gateway/GatewayDebugLog.h"
 
 #include "VantrelKit/Logging/LogFolder.h"
+#include "VantrelKit/Platform/PrivateAppend.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vantrel::GatewayDebugLog {
 
@@ -47,20 +44,7 @@ void append(const QString &line)
         return;
     const QByteArray entry =
         (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line).toUtf8();
-    const QByteArray path = QFile::encodeName(filePath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    qint64 written = 0;
-    while (written < entry.size()) {
-        const ssize_t n = ::write(fd, entry.constData() + written, size_t(entry.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(fd);
+    PrivateAppend::append(filePath(), entry, PrivateAppend::Links::refuse);
 }
 
 } // namespace vantrel::GatewayDebugLog

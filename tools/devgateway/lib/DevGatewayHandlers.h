@@ -44,10 +44,14 @@ struct DevGatewayState
                                                  {QStringLiteral("mainKey"), QStringLiteral("main")},
                                                  {QStringLiteral("defaultAgentId"), QStringLiteral("main")}};
     std::map<QString, protocol::AnyCodable> lastParams; // method -> params of its last request
+    // What "models.list" offers, in order, and what "sessions.patch" set per session key.
+    protocol::AnyCodable::Array models = defaultModels();
+    std::map<QString, protocol::AnyCodable::Object> sessionPatches;
     qint64 nextRun = 1;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
+    static protocol::AnyCodable::Array defaultModels();
 };
 
 using DevGatewayReply = std::variant<protocol::AnyCodable, protocol::ErrorShape>;

@@ -1,6 +1,7 @@
 #include "SoundEffectCatalog.h"
 
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QCollator>
 #include <QDir>
@@ -17,11 +18,14 @@ const QString defaultChime = QStringLiteral("Glass");
 QStringList searchRoots()
 {
     QStringList roots;
-    const QStringList folders = QtSoundEffectBackend::dataFolders();
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        roots << folders[i] + QStringLiteral("/sounds");
-        if (i > 0) // the system folders hold the installed theme
-            roots << folders[i] + QStringLiteral("/sounds/freedesktop/stereo");
+    const QString home = XdgFolders::dataHome();
+    if (!home.isEmpty())
+        roots << home + QStringLiteral("/sounds");
+    for (const QString &folder : QtSoundEffectBackend::dataFolders()) {
+        if (folder == home)
+            continue;
+        // The system folders hold the installed theme.
+        roots << folder + QStringLiteral("/sounds") << folder + QStringLiteral("/sounds/freedesktop/stereo");
     }
     return roots;
 }

@@ -1,5 +1,7 @@
 #include "QtSoundEffectBackend.h"
 
+#include "VantrelKit/Platform/XdgFolders.h"
+
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
@@ -105,10 +107,9 @@ void SoundEffectBackend::setShared(std::shared_ptr<SoundEffectBackend> backend)
 QStringList QtSoundEffectBackend::dataFolders()
 {
     QStringList folders;
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    folders << home;
+    const QString home = XdgFolders::dataHome();
+    if (!home.isEmpty())
+        folders << home;
     QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dirs.isEmpty())
         dirs = QStringLiteral("/usr/local/share:/usr/share");

@@ -3,6 +3,7 @@
 #include "VantrelProtocol/Json.h"
 
 #include "DevGateway.h"
+#include "DevGatewayMenuHandlers.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -477,6 +478,14 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         {QStringLiteral("node.invoke.result"), nodeInvokeResult},
         {QStringLiteral("node.event"), nodeEvent},
         {QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh},
+        {QStringLiteral("sessions.list"), menu::sessionsList},
+        {QStringLiteral("sessions.patch"), menu::sessionsPatch},
+        {QStringLiteral("sessions.reset"), menu::sessionsReset},
+        {QStringLiteral("sessions.compact"), menu::sessionsCompact},
+        {QStringLiteral("sessions.delete"), menu::sessionsDelete},
+        {QStringLiteral("usage.status"), menu::usageStatus},
+        {QStringLiteral("usage.cost"), menu::usageCost},
+        {QStringLiteral("node.list"), menu::nodeList},
     };
     return table;
 }

@@ -44,6 +44,12 @@ struct DevGatewayState
                                                  {QStringLiteral("mainKey"), QStringLiteral("main")},
                                                  {QStringLiteral("defaultAgentId"), QStringLiteral("main")}};
     std::map<QString, protocol::AnyCodable> lastParams; // method -> params of its last request
+    // The session store, provider usage, daily cost and node list the status menu reads; each
+    // is seeded with realistic data on first use unless a test set it first.
+    std::optional<protocol::AnyCodable::Array> sessions;
+    std::optional<protocol::AnyCodable::Object> usageStatus;
+    std::optional<protocol::AnyCodable::Object> usageCost;
+    std::optional<protocol::AnyCodable::Array> nodes;
     qint64 nextRun = 1;
 
     // SHA-256 of the configuration's compact JSON text, in hex.

@@ -59,11 +59,11 @@ QImage iconSheet()
         {"stopped", [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::stopped(); }},
         {"failed", [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::failed(QStringLiteral("exit 1")); }},
     };
-    const int cell = 150, scale = 4;
-    QImage sheet(cell * int(looks.size()), cell * 2, QImage::Format_ARGB32);
+    const int cell = 160, rowHeight = 180, scale = 4;
+    QImage sheet(cell * int(looks.size()), rowHeight * 2, QImage::Format_ARGB32);
     QPainter painter(&sheet);
-    painter.fillRect(0, 0, sheet.width(), cell, QColor(0xf2, 0xf2, 0xf2));
-    painter.fillRect(0, cell, sheet.width(), cell, QColor(0x23, 0x23, 0x26));
+    painter.fillRect(0, 0, sheet.width(), rowHeight, QColor(0xf2, 0xf2, 0xf2));
+    painter.fillRect(0, rowHeight, sheet.width(), rowHeight, QColor(0x23, 0x23, 0x26));
     for (int row = 0; row < 2; ++row) {
         const QColor ink = row == 0 ? QColor(Qt::black) : QColor(Qt::white);
         for (int i = 0; i < looks.size(); ++i) {
@@ -73,10 +73,12 @@ QImage iconSheet()
             looks[i].set(in);
             label.setInputs(in);
             const QImage icon = label.render(ink);
-            const QImage big = icon.scaled(icon.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            painter.drawImage(i * cell + (cell - big.width()) / 2, row * cell + 4, big);
+            // The tray image is 18 points at two pixels each; shown here pixel for pixel, enlarged.
+            QImage big = icon.scaled(icon.size() * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            big.setDevicePixelRatio(1);
+            painter.drawImage(i * cell + (cell - big.width()) / 2, row * rowHeight + 6, big);
             painter.setPen(ink);
-            painter.drawText(QRect(i * cell, row * cell + cell - 20, cell, 18), Qt::AlignCenter,
+            painter.drawText(QRect(i * cell, row * rowHeight + rowHeight - 24, cell, 20), Qt::AlignCenter,
                              QString::fromLatin1(looks[i].name));
         }
     }
@@ -146,7 +148,16 @@ int main(int argc, char **argv)
         injector.menuWillOpen();
     });
 
-    // A tool at work in the main session, as the gateway pushes it.
+    // A first opening fills the caches (and connects); the shot is of the second.
+    menu.popup(QPoint(40, 40));
+    const bool loaded = waitFor([&] { return injector.cachedSnapshot() && !injector.isRefreshing(); }, 8000);
+    if (!loaded)
+        err << "the menu's data did not arrive in time\n";
+    menu.grab().save(out + QStringLiteral("/menu-first-opening.png"));
+    menu.hide();
+    settle(200);
+
+    // Then a tool at work in the main session, as the gateway pushes it.
     gateway->broadcastEvent(QStringLiteral("agent"),
                             AnyCodable(AnyCodable::Object{
                                 {QStringLiteral("runId"), QStringLiteral("r1")},
@@ -158,11 +169,9 @@ int main(int argc, char **argv)
                                                                             {QStringLiteral("name"), QStringLiteral("bash")},
                                                                             {QStringLiteral("args"), AnyCodable::Object{{QStringLiteral("command"), QStringLiteral("git status")}}}}}}));
 
+    waitFor([&] { return environment->activity().current().has_value(); }, 3000);
     menu.popup(QPoint(40, 40));
-    const bool loaded = waitFor([&] { return injector.cachedSnapshot() && !injector.isRefreshing(); }, 8000);
-    settle(1200); // previews and layout
-    if (!loaded)
-        err << "the menu's data did not arrive in time\n";
+    settle(1500); // previews and layout
     menu.grab().save(out + QStringLiteral("/menu.png"));
 
     // The main session's submenu with its preview.

@@ -8,35 +8,10 @@ namespace vantrel {
 
 namespace {
 
-struct WireNode
-{
-    QString nodeId;
-    std::optional<QString> displayName;
-    std::optional<QString> platform;
-    std::optional<QString> version;
-    std::optional<QString> coreVersion;
-    std::optional<QString> uiVersion;
-    std::optional<QString> deviceFamily;
-    std::optional<QString> modelIdentifier;
-    std::optional<QString> remoteIp;
-    std::optional<QList<QString>> caps;
-    std::optional<QList<QString>> commands;
-    std::optional<std::map<QString, bool>> permissions;
-    std::optional<bool> paired;
-    std::optional<bool> connected;
-    VANTREL_RECORD(WireNode, VANTREL_FIELD("nodeId", nodeId), VANTREL_FIELD("displayName", displayName),
-                   VANTREL_FIELD("platform", platform), VANTREL_FIELD("version", version),
-                   VANTREL_FIELD("coreVersion", coreVersion), VANTREL_FIELD("uiVersion", uiVersion),
-                   VANTREL_FIELD("deviceFamily", deviceFamily), VANTREL_FIELD("modelIdentifier", modelIdentifier),
-                   VANTREL_FIELD("remoteIp", remoteIp), VANTREL_FIELD("caps", caps),
-                   VANTREL_FIELD("commands", commands), VANTREL_FIELD("permissions", permissions),
-                   VANTREL_FIELD("paired", paired), VANTREL_FIELD("connected", connected))
-};
-
 struct WireNodeList
 {
     std::optional<double> ts;
-    QList<WireNode> nodes;
+    QList<NodeInfo> nodes;
     VANTREL_RECORD(WireNodeList, VANTREL_FIELD("ts", ts), VANTREL_FIELD("nodes", nodes))
 };
 
@@ -62,19 +37,7 @@ QList<NodeInfo> GatewayNodesStore::decodeNodeList(const QByteArray &payload)
         protocol::decodeJson<WireNodeList>(payload.isEmpty() ? QByteArrayView("null") : QByteArrayView(payload), &error);
     if (!wire)
         throw GatewayDecodingError(QStringLiteral("node.list"), error.description());
-    QList<NodeInfo> nodes;
-    for (const WireNode &w : wire->nodes) {
-        NodeInfo node{w.nodeId, w.displayName, w.platform, w.version, w.coreVersion, w.uiVersion, w.deviceFamily,
-                      w.modelIdentifier, w.remoteIp, w.caps, w.commands, std::nullopt, w.paired, w.connected};
-        if (w.permissions) {
-            QMap<QString, bool> permissions;
-            for (const auto &[name, granted] : *w.permissions)
-                permissions.insert(name, granted);
-            node.permissions = std::move(permissions);
-        }
-        nodes.append(std::move(node));
-    }
-    return nodes;
+    return wire->nodes;
 }
 
 void GatewayNodesStore::start()

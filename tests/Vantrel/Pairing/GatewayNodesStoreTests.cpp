@@ -58,7 +58,7 @@ TEST(NodeDecoding, OnlyTheIdIsRequiredAndNullsAreAbsent)
         R"({"ts":1,"nodes":[{"nodeId":"a","connected":null,"permissions":{"camera":true}}]})");
     ASSERT_EQ(nodes.size(), 1);
     EXPECT_FALSE(nodes.front().connected);
-    EXPECT_TRUE(nodes.front().permissions->value(QStringLiteral("camera")));
+    EXPECT_TRUE(nodes.front().permissions->at(QStringLiteral("camera")));
     EXPECT_THROW(GatewayNodesStore::decodeNodeList(R"({"ts":"now","nodes":[]})"), GatewayDecodingError);
     EXPECT_THROW(GatewayNodesStore::decodeNodeList(R"({"ts":1})"), GatewayDecodingError);
 }

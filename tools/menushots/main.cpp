@@ -3,6 +3,7 @@
 //   xvfb-run -a build/tools/menushots/vantrel-menushots [output folder]
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
 #include "DevGateway.h"
+#include "DevGatewayMenuHandlers.h"
 #include "Vantrel/App/AppState.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
         err << "cannot start the development gateway\n";
         return 1;
     }
+    devgateway::menu::seedSessions(gateway->state());
     GatewayConnection::Environment env;
     env.connectionMode = [] { return ConnectionMode::local; };
     env.isPaused = [] { return false; };

@@ -63,7 +63,16 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
         process.setWorkingDirectory(*spec.workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(spec.mergeOutput ? QProcess::MergedChannels : QProcess::SeparateChannels);
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        // An ignored signal survives exec: once the app has stopped watching SIGTERM/SIGINT it
+        // ignores them, and a child started then would otherwise be deaf to both.
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(SIGTERM, &standard, nullptr);
+        ::sigaction(SIGINT, &standard, nullptr);
+    });
 
     const qint64 cap = std::max<qint64>(0, spec.outputCap);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {

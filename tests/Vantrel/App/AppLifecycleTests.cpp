@@ -141,8 +141,27 @@ public:
     }
 };
 
+// The watcher leaves SIGTERM/SIGINT ignored after stop(); the rest of the test process (and the
+// children other tests start) must get the default dispositions back.
+struct SignalDispositionGuard
+{
+    SignalDispositionGuard()
+    {
+        ::sigaction(SIGTERM, nullptr, &term);
+        ::sigaction(SIGINT, nullptr, &interrupt);
+    }
+    ~SignalDispositionGuard()
+    {
+        ::sigaction(SIGTERM, &term, nullptr);
+        ::sigaction(SIGINT, &interrupt, nullptr);
+    }
+    struct sigaction term = {};
+    struct sigaction interrupt = {};
+};
+
 struct Fixture
 {
+    SignalDispositionGuard signalGuard;
     std::shared_ptr<RecordingLifecycle> services = std::make_shared<RecordingLifecycle>();
     FakeHotkeyBackend *backend = new FakeHotkeyBackend;
     GlobalHotkey hotkey{std::unique_ptr<HotkeyBackend>(backend)};

@@ -5,6 +5,7 @@
 #include "Vantrel/Connection/UrlLoadingError.h"
 #include "VantrelProtocol/Json.h"
 
+#include "../Support/LoopbackGatewayConnection.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ protected:
 
     GatewayConnection::Environment environment()
     {
-        GatewayConnection::Environment env;
+        GatewayConnection::Environment env = test::loopbackConnectionEnvironment();
         env.connectionMode = [this] {
             ++modeReads;
             return mode;
@@ -93,11 +94,6 @@ protected:
             co_return current;
         };
         env.account = [this] { return account; };
-        env.backoff = {1ms, 1ms, 1ms};
-        env.channelTimings.connectTimeoutSeconds = 3;
-        env.channelTimings.connectChallengeTimeoutSeconds = 2;
-        env.channelTimings.defaultRequestTimeoutMs = 3000;
-        env.channelTimings.maxReconnectAttempts = 0;
         return env;
     }
 

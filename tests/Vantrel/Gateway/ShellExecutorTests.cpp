@@ -97,6 +97,19 @@ TEST(ShellExecutor, SignalEndIsReportedAsItsNumber)
     EXPECT_EQ(result.errorMessage, QStringLiteral("exit 15"));
 }
 
+TEST(ShellExecutor, ChildrenHearTerminationEvenWhenTheAppIgnoresIt)
+{
+    // After the app stops watching SIGTERM it ignores it; its children must not inherit that.
+    struct sigaction ignore = {};
+    struct sigaction saved = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGTERM, &ignore, &saved);
+    const auto result = runShell(sh(QStringLiteral("kill -TERM $$; sleep 5")));
+    ::sigaction(SIGTERM, &saved, nullptr);
+    EXPECT_EQ(result.exitCode, SIGTERM);
+}
+
 TEST(ShellExecutor, EnvironmentEntriesAndHome)
 {
     QTemporaryDir other;

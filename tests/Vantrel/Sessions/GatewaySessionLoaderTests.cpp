@@ -22,6 +22,7 @@ class GatewaySessions : public test::DevGatewayFixture
 
 TEST_F(GatewaySessions, ListsTheSeededSessionsNewestFirstWithTheGatewaysDefaults)
 {
+    seedSessions();
     GatewaySessionLoader loader(*connection);
     const auto snapshot = runTask(loader.loadSnapshot(std::nullopt, 32, true, true, {}));
     ASSERT_TRUE(snapshot);
@@ -101,6 +102,7 @@ TEST_F(GatewaySessions, AnUnreachableGatewayIsGatewayUnavailable)
 
 TEST_F(GatewaySessions, CommandsSendTheirExactParameters)
 {
+    seedSessions();
     test::FakePrompts prompts;
     GatewaySessionCommands commands(*connection, &prompts);
     const QString key = QStringLiteral("agent:main:cron:daily-digest");

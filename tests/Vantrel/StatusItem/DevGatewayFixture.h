@@ -3,13 +3,15 @@
 // loaders.
 
 #include "DevGateway.h"
+#include "DevGatewayMenuHandlers.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+
+#include "../Support/LoopbackGatewayConnection.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 namespace vantrel::test {
@@ -28,28 +30,10 @@ protected:
 
     std::unique_ptr<GatewayConnection> makeConnection()
     {
-        using namespace std::chrono_literals;
-        GatewayConnection::Environment env;
-        env.connectionMode = [] { return ConnectionMode::remote; };
-        env.isPaused = [] { return false; };
-        env.requestLocalGateway = [] {};
-        env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-        env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(1); };
-        env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount{}; };
-        env.backoff = {};
-        env.channelTimings.connectTimeoutSeconds = 3;
-        env.channelTimings.connectChallengeTimeoutSeconds = 2;
-        env.channelTimings.defaultRequestTimeoutMs = 3000;
-        env.channelTimings.maxReconnectAttempts = 0;
-        const GatewayEndpointConfig endpoint{gateway->url(), token(), std::nullopt};
-        return std::make_unique<GatewayConnection>(
-            [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-                GatewayEndpointConfig current = endpoint;
-                co_return current;
-            },
-            std::nullopt, env);
+        return loopbackConnection(GatewayEndpointConfig{gateway->url(), token(), std::nullopt});
     }
+    // The realistic session store the status menu is looked at with.
+    void seedSessions() { devgateway::menu::seedSessions(gateway->state()); }
 
     int requestsOf(const QString &method) const { return int(gateway->receivedMethods().count(method)); }
     protocol::AnyCodable lastParams(const QString &method) { return gateway->state().lastParams[method]; }

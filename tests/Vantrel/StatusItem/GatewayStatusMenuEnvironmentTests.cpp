@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         DevGatewayFixture::SetUp();
+        seedSessions();
         state = std::make_unique<AppState>(true);
         state->setConnectionMode(ConnectionMode::local);
         GatewayStatusMenuEnvironment::Hooks hooks;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace vantrel::devgateway {
 
 using protocol::AnyCodable;
@@ -418,7 +420,116 @@ DevGatewayReply nodeCanvasCapabilityRefresh(DevGatewayState &state, const AnyCod
     return AnyCodable(AnyCodable::Object{{QStringLiteral("canvasCapability"), state.canvasCapability}});
 }
 
+// ---- the chat transport's session and model requests ----
+
+DevGatewayReply modelsList(DevGatewayState &state, const AnyCodable &)
+{
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("models"), state.models}});
+}
+
+// Records a run the client wants stopped; runs here finish as they start, so none is running.
+DevGatewayReply chatAbort(DevGatewayState &, const AnyCodable &params)
+{
+    const auto sessionKey = requiredText(params, "sessionKey", QStringLiteral("chat.abort"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
+        return *error;
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("aborted"), false}});
+}
+
+qint64 lastActivityMs(const protocol::AnyCodable::Array &messages)
+{
+    if (messages.empty())
+        return 0;
+    const AnyCodable *ts = messages.back().find(QStringLiteral("timestamp"));
+    return ts && ts->isInteger() ? ts->asInteger() : 0;
+}
+
+// The sessions with a history or settings, newest first; "limit" keeps the newest n.
+DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params)
+{
+    std::map<QString, qint64> updated;
+    for (const auto &[key, messages] : state.chatHistories)
+        updated[key] = lastActivityMs(messages);
+    for (const auto &[key, patch] : state.sessionPatches)
+        updated.emplace(key, 0);
+    std::vector<std::pair<QString, qint64>> order(updated.begin(), updated.end());
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0)
+        order.resize(std::min<std::size_t>(order.size(), std::size_t(limit->asInteger())));
+    AnyCodable::Array sessions;
+    for (const auto &[key, ts] : order) {
+        AnyCodable::Object entry{{QStringLiteral("key"), key},
+                                 {QStringLiteral("kind"), QStringLiteral("direct")},
+                                 {QStringLiteral("updatedAt"), ts},
+                                 {QStringLiteral("sessionId"), QStringLiteral("session-") + key}};
+        if (const auto it = state.sessionPatches.find(key); it != state.sessionPatches.end())
+            for (const auto &[field, value] : it->second)
+                entry[field] = value;
+        sessions.push_back(AnyCodable(std::move(entry)));
+    }
+    AnyCodable::Object result{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()},
+                              {QStringLiteral("path"), state.configPath + QStringLiteral(".sessions.json")},
+                              {QStringLiteral("count"), qint64(sessions.size())},
+                              {QStringLiteral("sessions"), std::move(sessions)}};
+    // Defaults name the first model; a gateway without models sends none.
+    if (!state.models.empty())
+        if (const AnyCodable *id = state.models.front().find(QStringLiteral("id")); id && id->isString())
+            result.emplace(QStringLiteral("defaults"),
+                           AnyCodable::Object{{QStringLiteral("model"), *id},
+                                              {QStringLiteral("contextTokens"), qint64(200000)}});
+    return AnyCodable(std::move(result));
+}
+
+// Sets a session's fields ("model", "thinkingLevel", ...); null clears one.
+DevGatewayReply sessionsPatch(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto key = requiredText(params, "key", QStringLiteral("sessions.patch"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&key))
+        return *error;
+    for (const char *field : {"model", "thinkingLevel"}) {
+        const AnyCodable *value = param(params, field);
+        if (value && !value->isNull() && !value->isString())
+            return devGatewayError(QStringLiteral("INVALID_REQUEST"),
+                                   QStringLiteral("sessions.patch: \"") + QString::fromUtf8(field) +
+                                       QStringLiteral("\" must be a string or null"));
+    }
+    auto &patch = state.sessionPatches[std::get<QString>(key)];
+    for (const auto &[field, value] : params.asObject()) {
+        if (field == QLatin1String("key"))
+            continue;
+        if (value.isNull())
+            patch.erase(field);
+        else
+            patch[field] = value;
+    }
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true},
+                                         {QStringLiteral("key"), std::get<QString>(key)},
+                                         {QStringLiteral("entry"), patch}});
+}
+
+// Starts the session afresh: its history goes, its settings stay.
+DevGatewayReply sessionsReset(DevGatewayState &state, const AnyCodable &params)
+{
+    const auto key = requiredText(params, "key", QStringLiteral("sessions.reset"));
+    if (const auto *error = std::get_if<protocol::ErrorShape>(&key))
+        return *error;
+    state.chatHistories.erase(std::get<QString>(key));
+    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("key"), std::get<QString>(key)}});
+}
+
 } // namespace
+
+AnyCodable::Array DevGatewayState::defaultModels()
+{
+    const auto model = [](const char *id, const char *name, qint64 contextWindow) {
+        return AnyCodable(AnyCodable::Object{{QStringLiteral("id"), QString::fromLatin1(id)},
+                                             {QStringLiteral("name"), QString::fromLatin1(name)},
+                                             {QStringLiteral("provider"), QStringLiteral("devprovider")},
+                                             {QStringLiteral("contextWindow"), contextWindow}});
+    };
+    return {model("dev-opus-1", "Dev Opus 1", 200000), model("dev-sonnet-1", "Dev Sonnet 1", 200000),
+            model("dev-mini-1", "Dev Mini 1", 128000)};
+}
 
 void pushHeartbeat(DevGatewayState &state, const AnyCodable::Object &payload)
 {
@@ -478,9 +589,11 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         {QStringLiteral("node.invoke.result"), nodeInvokeResult},
         {QStringLiteral("node.event"), nodeEvent},
         {QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh},
-        {QStringLiteral("sessions.list"), menu::sessionsList},
-        {QStringLiteral("sessions.patch"), menu::sessionsPatch},
-        {QStringLiteral("sessions.reset"), menu::sessionsReset},
+        {QStringLiteral("models.list"), modelsList},
+        {QStringLiteral("chat.abort"), chatAbort},
+        {QStringLiteral("sessions.list"), sessionsList},
+        {QStringLiteral("sessions.patch"), sessionsPatch},
+        {QStringLiteral("sessions.reset"), sessionsReset},
         {QStringLiteral("sessions.compact"), menu::sessionsCompact},
         {QStringLiteral("sessions.delete"), menu::sessionsDelete},
         {QStringLiteral("usage.status"), menu::usageStatus},

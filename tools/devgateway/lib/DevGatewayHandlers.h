@@ -44,9 +44,11 @@ struct DevGatewayState
                                                  {QStringLiteral("mainKey"), QStringLiteral("main")},
                                                  {QStringLiteral("defaultAgentId"), QStringLiteral("main")}};
     std::map<QString, protocol::AnyCodable> lastParams; // method -> params of its last request
-    // The session store, provider usage, daily cost and node list the status menu reads; each
-    // is seeded with realistic data on first use unless a test set it first.
-    std::optional<protocol::AnyCodable::Array> sessions;
+    // What "models.list" offers, in order, and what "sessions.patch" set per session key.
+    protocol::AnyCodable::Array models = defaultModels();
+    std::map<QString, protocol::AnyCodable::Object> sessionPatches;
+    // Provider usage, the daily cost account and the node list the status menu reads; each is
+    // seeded with realistic data on first use unless a test set it first.
     std::optional<protocol::AnyCodable::Object> usageStatus;
     std::optional<protocol::AnyCodable::Object> usageCost;
     std::optional<protocol::AnyCodable::Array> nodes;
@@ -54,6 +56,7 @@ struct DevGatewayState
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
+    static protocol::AnyCodable::Array defaultModels();
 };
 
 using DevGatewayReply = std::variant<protocol::AnyCodable, protocol::ErrorShape>;

@@ -34,83 +34,32 @@ AnyCodable message(const QString &role, const QString &text, qint64 ts)
         {u"timestamp"_s, ts}});
 }
 
-AnyCodable session(const QString &key, const QString &name, qint64 updatedAt, qint64 input, qint64 output,
-                   std::optional<QString> thinking = std::nullopt)
+AnyCodable::Object sessionFields(const QString &name, qint64 updatedAt, qint64 input, qint64 output,
+                                 std::optional<QString> thinking = std::nullopt)
 {
-    AnyCodable::Object entry{{u"key"_s, key},
-                             {u"displayName"_s, name},
-                             {u"updatedAt"_s, updatedAt},
-                             {u"sessionId"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                             {u"inputTokens"_s, input},
-                             {u"outputTokens"_s, output},
-                             {u"totalTokens"_s, input + output},
-                             {u"model"_s, u"anthropic/claude-opus-4-6"_s},
-                             {u"contextTokens"_s, qint64(200000)}};
+    AnyCodable::Object fields{{u"displayName"_s, name},
+                              {u"updatedAt"_s, updatedAt},
+                              {u"sessionId"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                              {u"inputTokens"_s, input},
+                              {u"outputTokens"_s, output},
+                              {u"totalTokens"_s, input + output},
+                              {u"model"_s, u"anthropic/claude-opus-4-6"_s},
+                              {u"contextTokens"_s, qint64(200000)}};
     if (thinking)
-        entry[u"thinkingLevel"_s] = *thinking;
-    return AnyCodable(std::move(entry));
+        fields[u"thinkingLevel"_s] = *thinking;
+    return fields;
 }
 
-// A few sessions of the last day (the main one first), one older than a day, and a short
-// transcript for each so that previews have something to show.
-void seedSessions(DevGatewayState &state)
+// The session named by "key" (one with a transcript or settings), or the error to answer with.
+std::variant<QString, protocol::ErrorShape> requireSession(const DevGatewayState &state, const AnyCodable &params,
+                                                           const QString &method)
 {
-    if (state.sessions)
-        return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QString main = state.sessionDefaults[u"mainSessionKey"_s].isString()
-        ? state.sessionDefaults[u"mainSessionKey"_s].asString()
-        : u"agent:main:main"_s;
-    state.sessions = AnyCodable::Array{
-        session(main, u"Main"_s, now - 2 * minuteMs, 96'400, 21'300, u"low"_s),
-        session(u"agent:main:whatsapp:group:family"_s, u"Family group"_s, now - 25 * minuteMs, 41'200, 6'100),
-        session(u"agent:main:discord:channel:dev"_s, u"#dev"_s, now - 50 * minuteMs, 152'000, 18'000),
-        session(u"agent:main:cron:daily-digest"_s, u"Daily digest"_s, now - 3 * hourMs, 8'200, 1'400),
-        session(u"global"_s, u"Global"_s, now - 30 * hourMs, 3'000, 500),
-    };
-    const auto seedHistory = [&](const QString &key, QList<QPair<QString, QString>> lines, qint64 at) {
-        if (state.chatHistories.count(key))
-            return;
-        auto &history = state.chatHistories[key];
-        for (const auto &[role, line] : lines)
-            history.push_back(message(role, line, at += 1000));
-    };
-    seedHistory(main,
-                {{u"user"_s, u"What's on my calendar tomorrow?"_s},
-                 {u"assistant"_s, u"Two meetings: design review at 10:00 and a call with Sam at 15:30."_s},
-                 {u"user"_s, u"Move the call to Thursday."_s},
-                 {u"assistant"_s, u"Done. The call with Sam is now Thursday at 15:30."_s}},
-                now - 3 * minuteMs);
-    seedHistory(u"agent:main:whatsapp:group:family"_s,
-                {{u"user"_s, u"Who is bringing dessert on Sunday?"_s},
-                 {u"assistant"_s, u"Anna said she'll bake the apple cake."_s}},
-                now - 26 * minuteMs);
-    seedHistory(u"agent:main:discord:channel:dev"_s,
-                {{u"user"_s, u"Summarise the failing CI jobs"_s},
-                 {u"assistant"_s, u"Two jobs fail: the linter (unused import) and one flaky network test."_s}},
-                now - 51 * minuteMs);
-}
-
-std::optional<std::size_t> sessionIndex(const DevGatewayState &state, const QString &key)
-{
-    for (std::size_t i = 0; i < state.sessions->size(); ++i)
-        if (const AnyCodable *k = (*state.sessions)[i].find(u"key"_s); k && k->isString() && k->asString() == key)
-            return i;
-    return std::nullopt;
-}
-
-// Finds the session named by "key", or the error to answer with.
-std::variant<std::size_t, protocol::ErrorShape> requireSession(DevGatewayState &state, const AnyCodable &params,
-                                                               const QString &method)
-{
-    seedSessions(state);
     const QString key = text(params, u"key"_s);
     if (key.isEmpty())
         return invalid(method + u" needs \"key\""_s);
-    const auto index = sessionIndex(state, key);
-    if (!index)
+    if (!state.chatHistories.count(key) && !state.sessionPatches.count(key))
         return devGatewayError(u"NOT_FOUND"_s, u"unknown session: "_s + key);
-    return *index;
+    return key;
 }
 
 AnyCodable window(const QString &label, double used, qint64 resetAt)
@@ -153,57 +102,46 @@ AnyCodable node(const QString &id, const QString &name, const QString &platform,
 
 } // namespace
 
-DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params)
+void seedSessions(DevGatewayState &state)
 {
-    seedSessions(state);
-    AnyCodable::Array listed = *state.sessions;
-    const AnyCodable *limit = params.isObject() ? params.find(u"limit"_s) : nullptr;
-    if (limit && limit->isInteger() && limit->asInteger() >= 0 && listed.size() > std::size_t(limit->asInteger()))
-        listed.resize(std::size_t(limit->asInteger()));
-    const qint64 count = qint64(listed.size());
-    return AnyCodable(AnyCodable::Object{
-        {u"ts"_s, QDateTime::currentMSecsSinceEpoch()},
-        {u"path"_s, state.configPath + u".sessions.json"_s},
-        {u"count"_s, count},
-        {u"defaults"_s, AnyCodable::Object{{u"model"_s, u"anthropic/claude-opus-4-6"_s}, {u"contextTokens"_s, qint64(200000)}}},
-        {u"sessions"_s, std::move(listed)}});
-}
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const AnyCodable mainValue = state.sessionDefaults[u"mainSessionKey"_s];
+    const QString main = mainValue.isString() ? mainValue.asString() : u"agent:main:main"_s;
+    state.sessionPatches[main] = sessionFields(u"Main"_s, now - 2 * minuteMs, 96'400, 21'300, u"low"_s);
+    state.sessionPatches[u"agent:main:whatsapp:group:family"_s] =
+        sessionFields(u"Family group"_s, now - 25 * minuteMs, 41'200, 6'100);
+    state.sessionPatches[u"agent:main:discord:channel:dev"_s] =
+        sessionFields(u"#dev"_s, now - 50 * minuteMs, 152'000, 18'000);
+    state.sessionPatches[u"agent:main:cron:daily-digest"_s] =
+        sessionFields(u"Daily digest"_s, now - 3 * hourMs, 8'200, 1'400);
+    state.sessionPatches[u"global"_s] = sessionFields(u"Global"_s, now - 30 * hourMs, 3'000, 500);
 
-DevGatewayReply sessionsPatch(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto found = requireSession(state, params, u"sessions.patch"_s);
-    if (const auto *error = std::get_if<protocol::ErrorShape>(&found))
-        return *error;
-    AnyCodable::Object entry = (*state.sessions)[std::get<std::size_t>(found)].asObject();
-    for (const QString &key : {u"thinkingLevel"_s, u"verboseLevel"_s}) {
-        const AnyCodable *value = params.find(key);
-        if (!value)
-            continue;
-        if (value->isNull())
-            entry.erase(key);
-        else if (value->isString())
-            entry[key] = *value;
-        else
-            return invalid(key + u" must be a string or null"_s);
-    }
-    entry[u"updatedAt"_s] = QDateTime::currentMSecsSinceEpoch();
-    (*state.sessions)[std::get<std::size_t>(found)] = AnyCodable(entry);
-    return AnyCodable(AnyCodable::Object{{u"ok"_s, true}, {u"key"_s, entry[u"key"_s]}});
-}
+    const auto seedHistory = [&](const QString &key, QList<QPair<QString, QString>> lines, qint64 at) {
+        auto &history = state.chatHistories[key];
+        history.clear();
+        for (const auto &[role, line] : lines)
+            history.push_back(message(role, line, at += 1000));
+    };
+    seedHistory(main,
+                {{u"user"_s, u"What's on my calendar tomorrow?"_s},
+                 {u"assistant"_s, u"Two meetings: design review at 10:00 and a call with Sam at 15:30."_s},
+                 {u"user"_s, u"Move the call to Thursday."_s},
+                 {u"assistant"_s, u"Done. The call with Sam is now Thursday at 15:30."_s}},
+                now - 3 * minuteMs);
+    seedHistory(u"agent:main:whatsapp:group:family"_s,
+                {{u"user"_s, u"Who is bringing dessert on Sunday?"_s},
+                 {u"assistant"_s, u"Anna said she'll bake the apple cake."_s}},
+                now - 26 * minuteMs);
+    seedHistory(u"agent:main:discord:channel:dev"_s,
+                {{u"user"_s, u"Summarise the failing CI jobs"_s},
+                 {u"assistant"_s, u"Two jobs fail: the linter (unused import) and one flaky network test."_s}},
+                now - 51 * minuteMs);
 
-DevGatewayReply sessionsReset(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto found = requireSession(state, params, u"sessions.reset"_s);
-    if (const auto *error = std::get_if<protocol::ErrorShape>(&found))
-        return *error;
-    AnyCodable::Object entry = (*state.sessions)[std::get<std::size_t>(found)].asObject();
-    entry[u"sessionId"_s] = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    for (const QString &key : {u"inputTokens"_s, u"outputTokens"_s, u"totalTokens"_s})
-        entry[key] = qint64(0);
-    entry[u"updatedAt"_s] = QDateTime::currentMSecsSinceEpoch();
-    (*state.sessions)[std::get<std::size_t>(found)] = AnyCodable(entry);
-    state.chatHistories.erase(entry[u"key"_s].asString());
-    return AnyCodable(AnyCodable::Object{{u"ok"_s, true}, {u"key"_s, entry[u"key"_s]}, {u"sessionId"_s, entry[u"sessionId"_s]}});
+    // The default model is named by provider, as real gateways name it.
+    state.models.insert(state.models.begin(), AnyCodable(AnyCodable::Object{{u"id"_s, u"anthropic/claude-opus-4-6"_s},
+                                                                            {u"name"_s, u"Claude Opus 4.6"_s},
+                                                                            {u"provider"_s, u"anthropic"_s},
+                                                                            {u"contextWindow"_s, qint64(200000)}}));
 }
 
 DevGatewayReply sessionsCompact(DevGatewayState &state, const AnyCodable &params)
@@ -214,7 +152,7 @@ DevGatewayReply sessionsCompact(DevGatewayState &state, const AnyCodable &params
     const AnyCodable *maxLines = params.find(u"maxLines"_s);
     if (maxLines && (!maxLines->isInteger() || maxLines->asInteger() < 1))
         return invalid(u"maxLines must be a positive integer"_s);
-    const QString key = text(params, u"key"_s);
+    const QString key = std::get<QString>(found);
     if (maxLines) {
         auto it = state.chatHistories.find(key);
         if (it != state.chatHistories.end() && it->second.size() > std::size_t(maxLines->asInteger()))
@@ -223,16 +161,17 @@ DevGatewayReply sessionsCompact(DevGatewayState &state, const AnyCodable &params
     return AnyCodable(AnyCodable::Object{{u"ok"_s, true}, {u"key"_s, key}, {u"compacted"_s, true}});
 }
 
+// Forgets a session; the main session and "global" stay.
 DevGatewayReply sessionsDelete(DevGatewayState &state, const AnyCodable &params)
 {
     const auto found = requireSession(state, params, u"sessions.delete"_s);
     if (const auto *error = std::get_if<protocol::ErrorShape>(&found))
         return *error;
-    const QString key = text(params, u"key"_s);
+    const QString key = std::get<QString>(found);
     const AnyCodable mainKey = state.sessionDefaults[u"mainSessionKey"_s];
-    if (key == u"global"_s || (mainKey.isString() && key == mainKey.asString()))
+    if (key == u"global"_s || key == u"main"_s || (mainKey.isString() && key == mainKey.asString()))
         return invalid(u"cannot delete "_s + key);
-    state.sessions->erase(state.sessions->begin() + qsizetype(std::get<std::size_t>(found)));
+    state.sessionPatches.erase(key);
     state.chatHistories.erase(key);
     return AnyCodable(AnyCodable::Object{{u"ok"_s, true}, {u"key"_s, key}, {u"deleted"_s, true}});
 }

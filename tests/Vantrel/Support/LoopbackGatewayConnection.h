@@ -1,0 +1,20 @@
+#pragma once
+// A gateway connection for tests that talk to the development gateway on loopback: short
+// channel time limits and retry spacing, no repairs wired to the rest of the app.
+
+#include "Vantrel/Connection/GatewayConnection.h"
+
+#include <memory>
+
+namespace vantrel::test {
+
+// Unconfigured mode (every failure is thrown at once), no local gateway, no tunnels, no
+// account; channel timings short enough for tests. Tests override what they count.
+GatewayConnection::Environment loopbackConnectionEnvironment();
+
+// A connection whose provider always names this endpoint.
+std::unique_ptr<GatewayConnection> loopbackConnection(const GatewayEndpointConfig &endpoint,
+                                                      GatewayConnection::Environment environment =
+                                                          loopbackConnectionEnvironment());
+
+} // namespace vantrel::test

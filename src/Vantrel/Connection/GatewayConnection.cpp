@@ -206,10 +206,8 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
     }
 
     // Local repair. A paused app keeps the local gateway as the user left it.
-    if (m_env.isPaused && m_env.isPaused())
+    if (!requestLocalGatewayUnlessPaused())
         std::rethrow_exception(error);
-    if (m_env.requestLocalGateway)
-        m_env.requestLocalGateway();
     // Each retry resolves the endpoint again, so it uses the channel in place now rather than
     // one a concurrent request has already replaced.
     std::exception_ptr retryError;
@@ -225,6 +223,15 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
         std::rethrow_exception(retryError);
     co_await configure(*fallback);
     co_return co_await attempts(method, params, timeoutMs, false, cancel);
+}
+
+bool GatewayConnection::requestLocalGatewayUnlessPaused()
+{
+    if (m_env.isPaused && m_env.isPaused())
+        return false;
+    if (m_env.requestLocalGateway)
+        m_env.requestLocalGateway();
+    return true;
 }
 
 QCoro::Task<QByteArray> GatewayConnection::requestRaw(Method method, std::optional<Object> params,

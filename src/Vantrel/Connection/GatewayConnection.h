@@ -109,6 +109,9 @@ public:
 
     QCoro::Task<void> refresh();
     std::optional<GatewayAuthSource> authSource() const;
+    // The one rule for every repair that would start the local gateway: asks for it unless the
+    // app is paused. False when paused (nothing was asked).
+    bool requestLocalGatewayUnlessPaused();
     QCoro::Task<void> shutdown();
 
     // ---- answers from the last hello ----

@@ -71,6 +71,9 @@ struct GatewayEndpointStore::Impl
     GatewayEndpointState state = GatewayEndpointState::unavailable(ConnectionMode::unconfigured, notConfigured);
     std::map<QUuid, BufferedStream<GatewayEndpointState>::Feed> subscribers;
     std::optional<RemoteEnsure> remoteEnsure;
+    // Set by the first resolution; the one queued at creation is skipped after it, since a
+    // mode applied later must not be overridden by the mode the store was created in.
+    bool resolved = false;
     QObject context; // scopes the queued work of this store
 
     void setState(const GatewayEndpointState &next)
@@ -190,6 +193,7 @@ struct GatewayEndpointStore::Impl
 
     QCoro::Task<void> setMode(ConnectionMode mode)
     {
+        resolved = true;
         const auto token = deps.token();
         const auto password = deps.password();
         switch (mode) {
@@ -268,7 +272,7 @@ GatewayEndpointStore::GatewayEndpointStore(Deps deps) : m_impl(std::make_shared<
                                                                                              : connectingRemote);
         std::weak_ptr<Impl> weak = m_impl;
         QTimer::singleShot(0, &m_impl->context, [weak, mode] {
-            if (const auto impl = weak.lock())
+            if (const auto impl = weak.lock(); impl && !impl->resolved)
                 impl->setMode(mode);
         });
         break;

@@ -68,6 +68,12 @@ public:
     static GatewayProcessManager &shared();
     // The app sets the shared instance's probe once its gateway connection exists.
     void setHealthProbe(GatewayHealthProbe *probe) { m_deps.probe = probe; }
+    // ... and the control channel it refreshes once the gateway is up.
+    void setControlChannelHooks(std::function<ControlChannelState()> state, std::function<void()> configure)
+    {
+        m_deps.controlChannelState = std::move(state);
+        m_deps.configureControlChannel = std::move(configure);
+    }
 
     void setActive(bool active);
     void startIfNeeded();

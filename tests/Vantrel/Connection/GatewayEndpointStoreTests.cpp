@@ -202,6 +202,11 @@ TEST_F(EndpointStoreTest, LeavingRemoteCancelsTheTunnelStart)
     runVoidTask(store.setMode(ConnectionMode::local));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_THROW(std::rethrow_exception(error), CancelledError);
+    // The resolution queued at creation (for remote) must not undo the switch to local.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.state().mode(), ConnectionMode::local);
+    EXPECT_EQ(store.state().kind(), GatewayEndpointState::Kind::ready);
+    EXPECT_EQ(tunnel.starts, 1);
 }
 
 TEST_F(EndpointStoreTest, DirectTransport)

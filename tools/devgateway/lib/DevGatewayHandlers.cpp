@@ -26,7 +26,7 @@ DevGatewayReply health(DevGatewayState &state, const AnyCodable &)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     return AnyCodable(AnyCodable::Object{
-        {QStringLiteral("ok"), true},
+        {QStringLiteral("ok"), state.healthOk},
         {QStringLiteral("ts"), now},
         {QStringLiteral("durationMs"), qint64(0)},
         {QStringLiteral("uptimeMs"), now - state.startedAtMs},

@@ -40,6 +40,8 @@ struct DevGatewayState
     QStringList pairingDecisions; // "<method> <requestId>"
     protocol::AnyCodable::Array systemEvents;
     std::optional<protocol::AnyCodable::Object> lastHeartbeat;
+    // What "health" answers under "ok" (tests of an unhealthy gateway set it false).
+    bool healthOk = true;
     protocol::AnyCodable::Object sessionDefaults{{QStringLiteral("mainSessionKey"), QStringLiteral("agent:main:main")},
                                                  {QStringLiteral("mainKey"), QStringLiteral("main")},
                                                  {QStringLiteral("defaultAgentId"), QStringLiteral("main")}};

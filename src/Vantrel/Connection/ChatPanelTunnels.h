@@ -1,0 +1,19 @@
+#pragma once
+// The chat panel's owner as a mode change sees it: closes the panel and forgets its session
+// keys. Until the chat windows install their owner with setShared(), nothing happens.
+
+#include <memory>
+
+namespace vantrel {
+
+class ChatPanelTunnels
+{
+public:
+    virtual ~ChatPanelTunnels() = default;
+    virtual void resetTunnels() = 0;
+
+    static ChatPanelTunnels &shared();
+    static void setShared(std::shared_ptr<ChatPanelTunnels> owner);
+};
+
+} // namespace vantrel

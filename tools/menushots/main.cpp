@@ -5,6 +5,7 @@
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
 #include "Vantrel/App/AppState.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
@@ -135,8 +136,16 @@ int main(int argc, char **argv)
         return health;
     };
     hooks.nodePairingPending = [] { return 1; };
+    // The control channel carries the link state and routes pushed agent events to the icon.
+    ControlChannel::Dependencies channelDeps;
+    channelDeps.connection = &connection;
+    channelDeps.connectionMode = [] { return ConnectionMode::local; };
+    ControlChannel channel(channelDeps);
+    hooks.controlChannel = &channel;
     auto environment = makeGatewayStatusMenuEnvironment(connection, state, hooks);
-    environment->setChannelState({ControlChannelState::Kind::connected, {}});
+    auto configuring = channel.configure();
+    if (!waitFor([&] { return environment->channelState().isConnected(); }, 8000))
+        err << "the control channel did not connect\n";
 
     QMenu menu;
     StatusMenu statusMenu(&menu, true);

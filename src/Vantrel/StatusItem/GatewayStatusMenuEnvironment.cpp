@@ -2,6 +2,7 @@
 
 #include "Vantrel/App/AppState.h"
 #include "Vantrel/App/ProcessInfoSupport.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
@@ -28,7 +29,7 @@ public:
                 &StatusMenuEnvironment::channelStateChanged);
     }
     ControlChannelState channelState() const override { return m_owner.m_channelState; }
-    QString mainSessionKey() const override { return m_owner.m_activity.mainSessionKey(); }
+    QString mainSessionKey() const override { return m_owner.m_activity->mainSessionKey(); }
     MenuConnectionMode connectionMode() const override
     {
         return StatusItemAppState::menuConnectionMode(m_owner.m_state.connectionMode());
@@ -76,7 +77,7 @@ public:
             Q_EMIT voicePushToTalkEnabledChanged();
             Q_EMIT changed();
         });
-        connect(&owner.m_activity, &WorkActivitySource::changed, this, &MenuContentInputs::changed);
+        connect(owner.m_activity.get(), &WorkActivitySource::changed, this, &MenuContentInputs::changed);
     }
     MenuConnectionMode connectionMode() const override
     {
@@ -141,16 +142,44 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
     : QObject(parent), m_connection(connection), m_state(state), m_hooks(std::move(hooks)),
       m_ownedPrompts(std::move(ownedPrompts)), m_sessions(connection), m_previews(connection),
       m_commands(connection, m_hooks.prompts ? m_hooks.prompts : m_ownedPrompts.get()), m_usage(connection),
-      m_nodes(connection, m_hooks.nodesPollIntervalMs), m_activity(), m_feed(connection, m_activity)
+      m_nodes(connection, m_hooks.nodesPollIntervalMs)
 {
     if (!m_hooks.prompts)
         m_hooks.prompts = m_ownedPrompts.get();
     m_menuEnvironment = std::make_unique<MenuEnvironment>(*this);
     m_contentInputs = std::make_unique<ContentInputs>(*this);
     m_contentActions = std::make_unique<ContentActions>(*this);
+
+    WorkActivityStore *store = m_activity.get();
+    if (const auto key = connection.cachedMainSessionKey())
+        store->setMainSessionKey(*key);
+    connect(&connection, &GatewayConnection::mainSessionKeyChanged, store,
+            [store](const QString &key) { store->setMainSessionKey(key); });
+    if (m_hooks.installActivitySink)
+        WorkActivitySink::setShared(m_activity);
+
+    if (ControlChannel *channel = m_hooks.controlChannel) {
+        const auto mirror = [this, channel] {
+            const ControlChannel::ConnectionState &state = channel->state();
+            using From = ControlChannel::ConnectionState::Kind;
+            using To = ControlChannelState::Kind;
+            const To kind = state.kind == From::connected    ? To::connected
+                : state.kind == From::connecting            ? To::connecting
+                : state.kind == From::degraded              ? To::degraded
+                                                            : To::disconnected;
+            setChannelState({kind, state.reason});
+        };
+        mirror();
+        connect(channel, &ControlChannel::stateChanged, this, mirror);
+    }
 }
 
-GatewayStatusMenuEnvironment::~GatewayStatusMenuEnvironment() = default;
+GatewayStatusMenuEnvironment::~GatewayStatusMenuEnvironment()
+{
+    // Pushed activity has nowhere to go once the store is gone.
+    if (&WorkActivitySink::shared() == static_cast<WorkActivitySink *>(m_activity.get()))
+        WorkActivitySink::setShared(nullptr);
+}
 
 void GatewayStatusMenuEnvironment::setChannelState(const ControlChannelState &state)
 {

@@ -4,9 +4,12 @@
 // node list, the work-activity store fed by pushed agent events, the microphone list, and the
 // app-side readings (connection mode, remote target, pause, voice switches).
 //
-// What the gateway side cannot tell by itself comes in through Hooks (the control channel's
-// state, the local endpoint label, health, pairing counts, the window commands); every hook
-// has a harmless default. Made once by makeGatewayStatusMenuEnvironment(); lives as long as
+// The work-activity store is installed as the control channel's WorkActivitySink, so the
+// channel's routing of pushed agent events reaches the icon; the main session's key follows
+// each hello. The menu's channel state mirrors the control channel given in Hooks (or is set
+// with setChannelState()). What else the gateway side cannot tell comes in through Hooks (the
+// local endpoint label, health, pairing counts, the window commands); every hook has a
+// harmless default. Made once by makeGatewayStatusMenuEnvironment(); lives as long as
 // the tray. Main thread only.
 //
 // Wiring the tray:
@@ -14,7 +17,7 @@
 //   parts.contentInputs = &menu->contentInputs();   parts.activity = &menu->activity();
 //   parts.contentActions = &menu->contentActions(); parts.services = menu->services();
 //   connect(&menu->microphones(), &AudioInputDeviceList::devicesChanged, &content, &MenuContent::audioDevicesChanged);
-//   menu->setChannelState(...) whenever the control channel's state changes;
+//   hooks.controlChannel = &ControlChannel::shared();
 //   menu->activity().iconState() feeds the label's icon state.
 
 #include "Vantrel/Pairing/GatewayNodesStore.h"
@@ -26,7 +29,6 @@
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "Vantrel/Usage/GatewayUsageLoader.h"
-#include "Vantrel/Usage/WorkActivityFeed.h"
 #include "Vantrel/Usage/WorkActivityStore.h"
 
 #include <QPointer>
@@ -37,6 +39,7 @@
 namespace vantrel {
 
 class AppState;
+class ControlChannel;
 class GatewayConnection;
 
 class GatewayStatusMenuEnvironment : public QObject
@@ -45,6 +48,10 @@ class GatewayStatusMenuEnvironment : public QObject
 public:
     struct Hooks
     {
+        // The channel whose state the menu follows; unset: setChannelState() alone.
+        ControlChannel *controlChannel = nullptr;
+        // Route the control channel's job and tool events into this environment's store.
+        bool installActivitySink = true;
         // "host:port" of the resolved local gateway endpoint; none while unresolved.
         std::function<std::optional<QString>()> localEndpointHostLabel;
         // Default: the configured local gateway port.
@@ -78,7 +85,7 @@ public:
     StatusMenuEnvironment &menuEnvironment();
     MenuContentInputs &contentInputs();
     MenuContentActions &contentActions();
-    WorkActivityStore &activity() { return m_activity; }
+    WorkActivityStore &activity() { return *m_activity; }
     GatewayNodesStore &nodes() { return m_nodes; }
     GatewaySessionPreviewLoader &previews() { return m_previews; }
     // Emits devicesChanged: connect it to MenuContent::audioDevicesChanged.
@@ -105,8 +112,7 @@ private:
     GatewaySessionCommands m_commands;
     GatewayUsageLoader m_usage;
     GatewayNodesStore m_nodes;
-    WorkActivityStore m_activity;
-    WorkActivityFeed m_feed;
+    std::shared_ptr<WorkActivityStore> m_activity = std::make_shared<WorkActivityStore>();
     AudioInputDeviceList m_microphones;
     std::unique_ptr<MenuEnvironment> m_menuEnvironment;
     std::unique_ptr<ContentInputs> m_contentInputs;

@@ -60,38 +60,6 @@ WorkActivityStore::Activity WorkActivityStore::makeRecord(const QString &session
     return {sessionKey, role, kind, label, now, now};
 }
 
-void WorkActivityStore::handleAgentEvent(const AnyCodable &payload)
-{
-    if (!payload.isObject())
-        return;
-    const AnyCodable *streamValue = payload.find(QStringLiteral("stream"));
-    const AnyCodable *dataValue = payload.find(QStringLiteral("data"));
-    if (!streamValue || !streamValue->isString())
-        return;
-    const AnyCodable::Object data = dataValue && dataValue->isObject() ? dataValue->asObject() : AnyCodable::Object{};
-    const auto text = [&](const QString &key) -> std::optional<QString> {
-        const auto it = data.find(key);
-        return it != data.end() && it->second.isString() ? std::optional<QString>(it->second.asString()) : std::nullopt;
-    };
-    QString sessionKey = text(QStringLiteral("sessionKey")).value_or(QString());
-    if (sessionKey.isEmpty()) {
-        const AnyCodable *top = payload.find(QStringLiteral("sessionKey"));
-        sessionKey = top && top->isString() ? top->asString() : QStringLiteral("main");
-    }
-    const QString stream = streamValue->asString().toLower();
-    if (stream == QLatin1String("job")) {
-        if (const auto state = text(QStringLiteral("state")))
-            handleJob(sessionKey, *state);
-    } else if (stream == QLatin1String("tool")) {
-        const auto argsIt = data.find(QStringLiteral("args"));
-        const std::optional<AnyCodable::Object> args = argsIt != data.end() && argsIt->second.isObject()
-            ? std::optional<AnyCodable::Object>(argsIt->second.asObject())
-            : std::nullopt;
-        handleTool(sessionKey, text(QStringLiteral("phase")).value_or(QString()), text(QStringLiteral("name")),
-                   text(QStringLiteral("meta")), args);
-    }
-}
-
 void WorkActivityStore::handleJob(const QString &sessionKey, const QString &state)
 {
     const QString lower = state.toLower();

@@ -1,12 +1,14 @@
 #pragma once
 // What the agent is doing right now, session by session: at most one running job and one
 // running tool per session, one current session (the main session takes precedence), and the
-// icon state that follows from it. Fed with the gateway's "agent" events (job and tool
-// streams) and told the main session's key; the status item only reads it.
+// icon state that follows from it. The control channel routes the gateway's job and tool
+// events here (as its WorkActivitySink); the main session's key comes from each hello. The
+// status item only reads it.
 //
 // Main thread only. Nothing fails: unknown job states end a session's work, unknown tool
 // phases count as a tool's end (after a 2 s grace period).
 
+#include "Vantrel/Connection/WorkActivitySink.h"
 #include "Vantrel/Usage/WorkActivitySource.h"
 #include "VantrelProtocol/AnyCodable.h"
 
@@ -17,7 +19,7 @@
 
 namespace vantrel {
 
-class WorkActivityStore : public WorkActivitySource
+class WorkActivityStore : public WorkActivitySource, public WorkActivitySink
 {
     Q_OBJECT
 public:
@@ -41,11 +43,10 @@ public:
     explicit WorkActivityStore(QObject *parent = nullptr);
     explicit WorkActivityStore(Options options, QObject *parent = nullptr);
 
-    void handleJob(const QString &sessionKey, const QString &state);
+    void handleJob(const QString &sessionKey, const QString &state) override;
     void handleTool(const QString &sessionKey, const QString &phase, const std::optional<QString> &name,
-                    const std::optional<QString> &meta, const std::optional<protocol::AnyCodable::Object> &args);
-    // One "agent" event's payload ({"stream", "data": {...}}); other streams are ignored.
-    void handleAgentEvent(const protocol::AnyCodable &payload);
+                    const std::optional<QString> &meta,
+                    const std::optional<protocol::AnyCodable::Object> &args) override;
     void setMainSessionKey(const QString &key);
     void resolveIconState(IconOverrideSelection override);
 

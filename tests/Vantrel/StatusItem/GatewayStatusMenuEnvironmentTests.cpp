@@ -103,4 +103,13 @@ TEST_F(GatewayMenuEnvironment, AppStateChangesReachTheMenuContent)
     EXPECT_EQ(environment->contentInputs().health().state, MenuHealthStatus::State::pending);
 }
 
+TEST_F(GatewayMenuEnvironment, TheControlChannelsActivityReachesTheIconUntilTheEnvironmentGoes)
+{
+    WorkActivitySink::shared().handleJob(QStringLiteral("main"), QStringLiteral("started"));
+    EXPECT_EQ(environment->activity().iconState(), IconState::workingMain(ActivityKind::job()));
+    injector.reset();
+    environment.reset();
+    WorkActivitySink::shared().handleJob(QStringLiteral("main"), QStringLiteral("started")); // dropped, no crash
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // The work-activity store: sessions, the current one and the icon state.
-#include "Vantrel/Usage/WorkActivityFeed.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Usage/WorkActivityStore.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
@@ -93,17 +93,21 @@ TEST(WorkActivityStore, MainKeyAndOverride)
     EXPECT_EQ(WorkActivityStore::mapToolKind(std::nullopt), ToolKind::other);
 }
 
-class ActivityFeed : public test::DevGatewayFixture
+class ActivityRoute : public test::DevGatewayFixture
 {
 };
 
-TEST_F(ActivityFeed, PushedAgentEventsReachTheStore)
+TEST_F(ActivityRoute, TheControlChannelRoutesPushedToolEventsToTheStore)
 {
     WorkActivityStore store;
-    WorkActivityFeed feed(*connection, store);
-    // Any request opens the channel that carries the pushes.
-    ASSERT_TRUE(runTask(connection->request(QStringLiteral("health"))));
-    ASSERT_TRUE(waitUntil([&] { return connection->subscriberCount() > 0; }));
+    ControlChannel::Dependencies deps;
+    deps.connection = connection.get();
+    deps.connectionMode = [] { return ConnectionMode::local; };
+    deps.nowMs = [] { return qint64(0); };
+    deps.workActivity = &store;
+    ControlChannel channel(deps);
+    ASSERT_TRUE(test::runVoidTask(channel.configure()));
+    ASSERT_TRUE(waitUntil([&] { return channel.state().kind == ControlChannel::ConnectionState::Kind::connected; }));
     gateway->broadcastEvent(QStringLiteral("agent"),
                             AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), QStringLiteral("r1")},
                                                           {QStringLiteral("seq"), 1},

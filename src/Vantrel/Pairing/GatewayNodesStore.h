@@ -3,6 +3,7 @@
 // 30 s after each refresh ends, plus the refreshes the menu asks for. Publishes the list, the
 // last error, a status text and whether a request is running; refresh() never throws.
 
+#include "Vantrel/Connection/NodesErrorSink.h"
 #include "Vantrel/Pairing/NodesSource.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -16,7 +17,7 @@ namespace vantrel {
 
 class GatewayConnection;
 
-class GatewayNodesStore : public QObject, public NodesSource
+class GatewayNodesStore : public QObject, public NodesSource, public NodesErrorSink
 {
     Q_OBJECT
 public:
@@ -30,8 +31,8 @@ public:
     QCoro::Task<void> refresh() override;
     void start() override;
 
-    // Other parts (the connection-mode coordinator) may set or clear the error.
-    void setLastError(const std::optional<QString> &error);
+    // Other parts (the connection-mode coordinator, as its NodesErrorSink) set or clear the error.
+    void setLastError(const std::optional<QString> &error) override;
     int startCount() const { return m_startCount; }
 
     // The payload of "node.list"; throws GatewayDecodingError.

@@ -142,7 +142,7 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
     : QObject(parent), m_connection(connection), m_state(state), m_hooks(std::move(hooks)),
       m_ownedPrompts(std::move(ownedPrompts)), m_sessions(connection), m_previews(connection),
       m_commands(connection, m_hooks.prompts ? m_hooks.prompts : m_ownedPrompts.get()), m_usage(connection),
-      m_nodes(connection, m_hooks.nodesPollIntervalMs)
+      m_nodes(std::make_shared<GatewayNodesStore>(connection, m_hooks.nodesPollIntervalMs))
 {
     if (!m_hooks.prompts)
         m_hooks.prompts = m_ownedPrompts.get();
@@ -155,8 +155,10 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
         store->setMainSessionKey(*key);
     connect(&connection, &GatewayConnection::mainSessionKeyChanged, store,
             [store](const QString &key) { store->setMainSessionKey(key); });
-    if (m_hooks.installActivitySink)
+    if (m_hooks.installSinks) {
         WorkActivitySink::setShared(m_activity);
+        NodesErrorSink::setShared(m_nodes);
+    }
 
     if (ControlChannel *channel = m_hooks.controlChannel) {
         const auto mirror = [this, channel] {
@@ -179,6 +181,8 @@ GatewayStatusMenuEnvironment::~GatewayStatusMenuEnvironment()
     // Pushed activity has nowhere to go once the store is gone.
     if (&WorkActivitySink::shared() == static_cast<WorkActivitySink *>(m_activity.get()))
         WorkActivitySink::setShared(nullptr);
+    if (&NodesErrorSink::shared() == static_cast<NodesErrorSink *>(m_nodes.get()))
+        NodesErrorSink::setShared(nullptr);
 }
 
 void GatewayStatusMenuEnvironment::setChannelState(const ControlChannelState &state)
@@ -195,7 +199,7 @@ MenuSessionsInjector::Services GatewayStatusMenuEnvironment::services()
     services.environment = m_menuEnvironment.get();
     services.sessions = &m_sessions;
     services.usage = &m_usage;
-    services.nodes = &m_nodes;
+    services.nodes = m_nodes.get();
     services.previews = &m_previews;
     services.commands = &m_commands;
     services.prompts = m_hooks.prompts;

@@ -50,8 +50,9 @@ public:
     {
         // The channel whose state the menu follows; unset: setChannelState() alone.
         ControlChannel *controlChannel = nullptr;
-        // Route the control channel's job and tool events into this environment's store.
-        bool installActivitySink = true;
+        // Install the activity store and the node list as the connection side's sinks (the
+        // control channel's job and tool events, the mode coordinator's node errors).
+        bool installSinks = true;
         // "host:port" of the resolved local gateway endpoint; none while unresolved.
         std::function<std::optional<QString>()> localEndpointHostLabel;
         // Default: the configured local gateway port.
@@ -86,7 +87,7 @@ public:
     MenuContentInputs &contentInputs();
     MenuContentActions &contentActions();
     WorkActivityStore &activity() { return *m_activity; }
-    GatewayNodesStore &nodes() { return m_nodes; }
+    GatewayNodesStore &nodes() { return *m_nodes; }
     GatewaySessionPreviewLoader &previews() { return m_previews; }
     // Emits devicesChanged: connect it to MenuContent::audioDevicesChanged.
     AudioInputDeviceList &microphones() { return m_microphones; }
@@ -111,7 +112,7 @@ private:
     GatewaySessionPreviewLoader m_previews;
     GatewaySessionCommands m_commands;
     GatewayUsageLoader m_usage;
-    GatewayNodesStore m_nodes;
+    std::shared_ptr<GatewayNodesStore> m_nodes;
     std::shared_ptr<WorkActivityStore> m_activity = std::make_shared<WorkActivityStore>();
     AudioInputDeviceList m_microphones;
     std::unique_ptr<MenuEnvironment> m_menuEnvironment;

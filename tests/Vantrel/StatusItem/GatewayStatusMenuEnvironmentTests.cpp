@@ -103,10 +103,12 @@ TEST_F(GatewayMenuEnvironment, AppStateChangesReachTheMenuContent)
     EXPECT_EQ(environment->contentInputs().health().state, MenuHealthStatus::State::pending);
 }
 
-TEST_F(GatewayMenuEnvironment, TheControlChannelsActivityReachesTheIconUntilTheEnvironmentGoes)
+TEST_F(GatewayMenuEnvironment, TheConnectionSidesSinksReachTheStoresUntilTheEnvironmentGoes)
 {
     WorkActivitySink::shared().handleJob(QStringLiteral("main"), QStringLiteral("started"));
     EXPECT_EQ(environment->activity().iconState(), IconState::workingMain(ActivityKind::job()));
+    NodesErrorSink::shared().setLastError(QStringLiteral("node service failed"));
+    EXPECT_EQ(environment->nodes().lastError(), QStringLiteral("node service failed"));
     injector.reset();
     environment.reset();
     WorkActivitySink::shared().handleJob(QStringLiteral("main"), QStringLiteral("started")); // dropped, no crash

@@ -5,6 +5,8 @@ GATEWAY ?=
 # Let ccache reuse objects across checkouts in different folders (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+# The precompiled Qt header is only usable from the cache with these relaxations.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all deps configure build test run bench sanitize clean
 

@@ -1,9 +1,9 @@
 #include "ToolResultTextFormatter.h"
 
+#include "VantrelKit/Text/GraphemeText.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace vantrel::chat::ToolResultTextFormatter {
 
@@ -59,28 +59,6 @@ const AnyCodable::Array *list(const AnyCodable::Object &object, const char *key)
     return value && value->isArray() ? &value->asArray() : nullptr;
 }
 
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
-QString graphemePrefix(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        position = next;
-    }
-    return text.left(position);
-}
-
 QString plural(qsizetype count, const char *noun)
 {
     return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(noun)
@@ -118,8 +96,8 @@ QString sanitizeError(const QString &input)
     const QStringList pieces = result.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!pieces.isEmpty())
         result = pieces.first().trimmed();
-    if (graphemeCount(result) > 220)
-        result = graphemePrefix(result, 217) + QStringLiteral("...");
+    if (GraphemeText::count(result) > 220)
+        result = GraphemeText::prefix(result, 217) + QStringLiteral("...");
     return result;
 }
 

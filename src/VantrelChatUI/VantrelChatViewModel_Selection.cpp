@@ -3,6 +3,7 @@
 
 #include "ChatSignalGate.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -15,15 +16,6 @@ const Logger &chatLog()
     return logger;
 }
 
-std::optional<QString> nonBlankTrimmed(const std::optional<QString> &value)
-{
-    if (!value)
-        return std::nullopt;
-    const QString trimmed = value->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 } // namespace
 
 void VantrelChatViewModel::refreshSessions(std::optional<int> limit)
@@ -80,11 +72,11 @@ QCoro::Task<void> VantrelChatViewModel::fetchModels(std::optional<quint64> boots
 std::optional<QString> VantrelChatViewModel::normalizedModelSelectionID(const std::optional<QString> &model,
                                                                         const std::optional<QString> &provider) const
 {
-    const auto trimmedModel = nonBlankTrimmed(model);
+    const auto trimmedModel = nonEmpty(model);
     if (!trimmedModel)
         return std::nullopt;
     const QString &m = *trimmedModel;
-    if (const auto p = nonBlankTrimmed(provider)) {
+    if (const auto p = nonEmpty(provider)) {
         const QString candidate = m.startsWith(*p + QLatin1Char('/')) ? m : *p + QLatin1Char('/') + m;
         for (const auto &choice : m_modelChoices) {
             if (choice.selectionID() == candidate || (choice.modelID == m && choice.provider.trimmed() == *p))
@@ -157,7 +149,7 @@ std::pair<std::optional<QString>, std::optional<QString>> VantrelChatViewModel::
         return {std::nullopt, std::nullopt};
     for (const auto &choice : m_modelChoices) {
         if (choice.selectionID() == normalized)
-            return {choice.modelID, nonBlankTrimmed(choice.provider)};
+            return {choice.modelID, nonEmpty(choice.provider)};
     }
     return {normalized, std::nullopt};
 }

@@ -1,44 +1,13 @@
 #include "TextSupport.h"
 
+#include "VantrelKit/Text/GraphemeText.h"
+
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
 namespace vantrel {
-
-std::optional<QString> nonEmpty(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
-QString leftGraphemes(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
 
 namespace TextSummarySupport {
 
@@ -57,8 +26,8 @@ std::optional<QString> summarizeLastLine(const QString &text, int maxLength)
         return std::nullopt;
     last.replace(whiteSpace, QStringLiteral(" "));
     const qsizetype limit = std::max(1, maxLength);
-    if (graphemeCount(last) > limit)
-        return leftGraphemes(last, limit - 1) + QChar(0x2026);
+    if (GraphemeText::count(last) > limit)
+        return GraphemeText::prefix(last, limit - 1) + QChar(0x2026);
     return last;
 }
 

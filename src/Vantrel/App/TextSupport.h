@@ -1,18 +1,13 @@
 #pragma once
 // Small text utilities shared across the application.
 
+#include "VantrelKit/Text/NonEmptyText.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace vantrel {
-
-// The text trimmed of white space and line breaks, or nothing when nothing is left.
-std::optional<QString> nonEmpty(const QString &text);
-
-// Counts and cuts in user-perceived characters (grapheme clusters).
-qsizetype graphemeCount(const QString &text);
-QString leftGraphemes(const QString &text, qsizetype count);
 
 namespace TextSummarySupport {
 // The last non-empty line, inner white space collapsed, cut to `maxLength` characters with

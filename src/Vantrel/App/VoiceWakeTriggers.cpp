@@ -1,6 +1,6 @@
 #include "VoiceWakeTriggers.h"
 
-#include "TextSupport.h"
+#include "VantrelKit/Text/GraphemeText.h"
 
 namespace vantrel {
 
@@ -32,7 +32,7 @@ QStringList sanitizeVoiceWakeTriggers(const QStringList &triggers)
         const QString trimmed = raw.trimmed();
         if (trimmed.isEmpty())
             continue;
-        out << leftGraphemes(foldProductName(trimmed), maxTriggerLength);
+        out << GraphemeText::prefix(foldProductName(trimmed), maxTriggerLength);
         if (out.size() == maxTriggers)
             break;
     }

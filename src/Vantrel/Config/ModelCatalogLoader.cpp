@@ -2,6 +2,7 @@
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCollator>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <condition_variable>
@@ -155,9 +155,7 @@ Locations Locations::current()
 {
     Locations locations;
     const ToolContext context = ToolContext::current();
-    QString data = context.environment.value(QStringLiteral("XDG_DATA_HOME"));
-    if (data.isEmpty())
-        data = QDir(context.home).filePath(QStringLiteral(".local/share"));
+    const QString data = XdgFolders::dataHome(context.environment, context.home);
     locations.appSupportDir = QDir(data).filePath(QStringLiteral("Vantrel"));
     const QString resources = context.resourceDir.value_or(QCoreApplication::applicationDirPath());
     locations.bundleCatalogPath = QDir(resources).filePath(QStringLiteral("models.generated.js"));

@@ -3,6 +3,8 @@
 #include "Vantrel/Config/Json5Reader.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateAppend.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCoreApplication>
@@ -144,20 +146,7 @@ void appendConfigWriteAudit(const AnyCodable::Object &record, const ConfigFileHo
     const QString logsDir = VantrelPaths::stateDirURL() + QStringLiteral("/logs");
     if (!VantrelPaths::ensurePrivateDirectory(logsDir))
         return;
-    const QByteArray path = QFile::encodeName(auditLogPath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    qsizetype written = 0;
-    while (written < text->size()) {
-        const ssize_t n = ::write(fd, text->constData() + written, size_t(text->size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    ::close(fd);
+    PrivateAppend::append(auditLogPath(), *text, PrivateAppend::Links::follow);
 }
 
 // Keeps a copy of a file we could not parse (or not even read) before it is replaced, so
@@ -277,10 +266,7 @@ std::optional<QString> gatewayMode(const ConfigRoot &root)
     const AnyCodable *mode = gateway->second.find(QStringLiteral("mode"));
     if (!mode || !mode->isString())
         return std::nullopt;
-    const QString trimmed = mode->asString().trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return nonEmpty(mode->asString());
 }
 
 ConfigRoot loadDict()

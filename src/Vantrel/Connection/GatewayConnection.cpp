@@ -87,7 +87,14 @@ GatewayConnection::GatewayConnection(ConfigProvider provider, std::optional<WebS
 {
 }
 
-GatewayConnection::~GatewayConnection() = default;
+GatewayConnection::~GatewayConnection()
+{
+    // Shutting down keeps subscriptions for the next channel; a connection that goes away
+    // ends them, so a reader waiting without a token is not left waiting forever.
+    const auto subscribers = std::move(m_subscribers);
+    for (const auto &[id, feed] : subscribers)
+        feed.finish();
+}
 
 GatewayConnection &GatewayConnection::shared()
 {

@@ -2,12 +2,11 @@
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
+#include "Vantrel/Platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -25,9 +24,9 @@ CLIInstallPrompter::CLIInstallPrompter(Dependencies dependencies, QObject *paren
         };
     if (!m_deps.storeDefault)
         m_deps.storeDefault = [](const QString &key, const QVariant &value) {
-            const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-            QSettings settings(QDir(folder).filePath(QStringLiteral("Vantrel/com.zelcor.vantrel.conf")), QSettings::IniFormat);
-            settings.setValue(key, value);
+            const bool text = value.typeId() == QMetaType::QString;
+            UserDefaults::standard()->set(key, text ? protocol::AnyCodable(value.toString())
+                                                    : protocol::AnyCodable::fromVariant(value));
         };
 }
 

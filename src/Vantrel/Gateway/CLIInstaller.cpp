@@ -1,10 +1,10 @@
 #include "Vantrel/Gateway/CLIInstaller.h"
 
+#include "Vantrel/App/TextSupport.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
-#include "Vantrel/Gateway/ToolOutputSupport.h"
 #include "Vantrel/Platform/SystemPrograms.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -44,7 +44,7 @@ QMap<QString, QString> childEnvironment(const ToolContext &context)
 
 QString failureDetail(const ShellExecutor::ShellResult &result)
 {
-    if (const auto line = ToolOutput::summarizeLastLine(result.stderrText, 200))
+    if (const auto line = TextSummarySupport::summarizeLastLine(result.stderrText, 200))
         return *line;
     if (result.exitCode)
         return QStringLiteral("exit ") + QString::number(*result.exitCode);

@@ -4,6 +4,7 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 
 #include "Vantrel/Gateway/DefaultsReader.h"
+#include "VantrelKit/Text/DecimalInteger.h"
 
 namespace vantrel::CommandResolver {
 
@@ -26,25 +27,10 @@ bool isUsableHostPart(const QString &text)
 
 std::optional<int> parsePort(const QString &text)
 {
-    if (text.isEmpty())
+    const auto value = parseDecimalInteger(text);
+    if (!value || *value < 1 || *value > 65535)
         return std::nullopt;
-    QString digits = text;
-    bool negative = false;
-    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-'))) {
-        negative = digits.startsWith(QLatin1Char('-'));
-        digits.remove(0, 1);
-    }
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = digits.toLongLong(&ok);
-    if (!ok || negative || value < 1 || value > 65535)
-        return std::nullopt;
-    return int(value);
+    return int(*value);
 }
 
 const QString remoteSearchPath = QStringLiteral(

@@ -1,8 +1,7 @@
 #include "Vantrel/Gateway/DefaultsReader.h"
 
-#include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
+#include "Vantrel/Platform/UserDefaults.h"
+
 
 namespace vantrel {
 
@@ -58,13 +57,12 @@ std::optional<QVariant> MapDefaultsReader::value(const QString &key) const
     return *it;
 }
 
-std::optional<QVariant> SettingsDefaultsReader::value(const QString &key) const
+std::optional<QVariant> UserDefaultsReader::value(const QString &key) const
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QSettings settings(QDir(folder).filePath(QStringLiteral("Vantrel/com.zelcor.vantrel.conf")), QSettings::IniFormat);
-    if (!settings.contains(key))
+    const auto stored = m_store ? m_store->object(key) : std::nullopt;
+    if (!stored)
         return std::nullopt;
-    return settings.value(key);
+    return stored->foundationValue();
 }
 
 } // namespace vantrel

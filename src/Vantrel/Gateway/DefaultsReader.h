@@ -1,13 +1,16 @@
 #pragma once
-// Read access to the user defaults these helpers consult. The app's settings store
-// implements it; tests use MapDefaultsReader.
+// Read access to the user defaults these helpers consult. The app's settings store serves
+// it through UserDefaultsReader; tests use MapDefaultsReader.
 
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace vantrel {
+
+class UserDefaults;
 
 class DefaultsReader
 {
@@ -34,11 +37,16 @@ private:
     QVariantMap m_values;
 };
 
-// The standard suite: $XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.conf, read afresh per call.
-class SettingsDefaultsReader : public DefaultsReader
+// The app's own settings store, the one its settings panes write: values keep their kind
+// (Bool, whole number, floating point, text; lists and dictionaries as QVariantList/Map).
+class UserDefaultsReader : public DefaultsReader
 {
 public:
+    explicit UserDefaultsReader(std::shared_ptr<const UserDefaults> store) : m_store(std::move(store)) {}
     std::optional<QVariant> value(const QString &key) const override;
+
+private:
+    std::shared_ptr<const UserDefaults> m_store;
 };
 
 } // namespace vantrel

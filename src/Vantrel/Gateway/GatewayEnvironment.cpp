@@ -3,15 +3,15 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Gateway/RuntimeLocator.h"
-#include "Vantrel/Platform/ProcessRunner.h"
+#include "Vantrel/Gateway/VersionQuery.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Text/DecimalInteger.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace vantrel {
 
@@ -72,66 +72,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-std::optional<qint64> parseSignedInteger(const QString &raw)
-{
-    const QString text = raw.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    QString digits = text;
-    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-        digits.remove(0, 1);
-    if (digits.isEmpty())
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-struct ToolVersion
-{
-    std::optional<Semver> version;
-    bool timedOut = false;
-};
-
-QCoro::Task<ToolVersion> readGatewayVersion(const ToolContext &context, const QString &binary)
-{
-    ProcessSpec spec;
-    spec.program = binary;
-    spec.arguments = {QStringLiteral("--version")};
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), CommandResolver::preferredPaths(context).join(QLatin1Char(':')));
-    spec.environment = environment;
-    spec.timeout = context.versionQueryTimeout;
-    spec.mergeOutput = true;
-    spec.outputCap = 64 * 1024;
-    const ProcessOutcome outcome = co_await context.processRunner().run(spec);
-    const QString ms = QString::number(outcome.elapsed.count());
-    switch (outcome.status) {
-    case ProcessOutcome::Status::failedToStart:
-        logger().error(QStringLiteral("gateway --version failed (") + ms + QStringLiteral("ms) bin=") + binary
-                       + QStringLiteral(" err=") + outcome.errorString);
-        co_return ToolVersion{};
-    case ProcessOutcome::Status::timedOut:
-        logger().error(QStringLiteral("gateway --version timed out (") + ms + QStringLiteral("ms) bin=") + binary);
-        co_return ToolVersion{std::nullopt, true};
-    case ProcessOutcome::Status::exited:
-        break;
-    }
-    if (outcome.elapsed.count() <= 500)
-        logger().debug(QStringLiteral("gateway --version ok (") + ms + QStringLiteral("ms) bin=") + binary);
-    else
-        logger().warning(QStringLiteral("gateway --version slow (") + ms + QStringLiteral("ms) bin=") + binary);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(outcome.standardOutput);
-    if (decoder.hasError())
-        co_return ToolVersion{};
-    co_return ToolVersion{Semver::parse(text.trimmed()), false};
-}
-
 std::optional<QString> resolveTool(const ToolContext &context)
 {
     if (auto bundled = CommandResolver::bundledVantrelExecutable(context))
@@ -143,7 +83,8 @@ std::optional<QString> resolveTool(const ToolContext &context)
 
 int gatewayPort(const ToolContext &context)
 {
-    if (const auto fromEnv = parseSignedInteger(context.environment.value(QStringLiteral("VANTREL_GATEWAY_PORT")));
+    const QString portFromEnv = context.environment.value(QStringLiteral("VANTREL_GATEWAY_PORT")).trimmed();
+    if (const auto fromEnv = parseDecimalInteger(portFromEnv);
         fromEnv && *fromEnv > 0 && *fromEnv <= std::numeric_limits<int>::max())
         return int(*fromEnv);
     if (const auto configured = configuredGatewayPort(context.configRoot());
@@ -215,7 +156,9 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
     std::optional<Semver> found;
     QString label;
     if (const auto tool = resolveTool(context)) {
-        const ToolVersion answer = co_await readGatewayVersion(context, *tool);
+        const QString pathEnv = CommandResolver::preferredPaths(context).join(QLatin1Char(':'));
+        const QString logName = QStringLiteral("gateway");
+        const VersionQueryAnswer answer = co_await VersionQuery::run(context, *tool, pathEnv, logger(), logName);
         if (answer.timedOut) {
             // A tool that does not answer cannot be trusted to install or run the gateway.
             co_return GatewayEnvironmentStatus{
@@ -225,7 +168,9 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
                     + QString::number(double(context.versionQueryTimeout.count()) / 1000.0)
                     + QStringLiteral(" s; reinstall the CLI.")};
         }
-        found = answer.version ? answer.version : readLocalGatewayVersion(root);
+        found = Semver::parse(answer.text);
+        if (!found)
+            found = readLocalGatewayVersion(root);
         label = QStringLiteral("(global)");
     } else if (projectEntry || CommandResolver::bundledCLIEntrypoint(context)) {
         found = readLocalGatewayVersion(root);

@@ -3,14 +3,16 @@
 #include "Vantrel/Config/VantrelRuntimeState.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayToolRunner.h"
-#include "Vantrel/Gateway/ToolOutputSupport.h"
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Logging/LogFolder.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace vantrel::GatewayLaunchAgentManager {
 
@@ -34,9 +36,7 @@ QCoro::Task<GatewayToolRunner::CommandResult> runDaemonCommand(ToolContext conte
 
 QString unitPath(const ToolContext &context)
 {
-    QString config = context.environment.value(QStringLiteral("XDG_CONFIG_HOME"));
-    if (config.isEmpty())
-        config = QDir(context.home).filePath(QStringLiteral(".config"));
+    const QString config = XdgFolders::configHome(context.environment, context.home);
     return QDir(config).filePath(QStringLiteral("systemd/user/") + QString::fromUtf8(gatewayLaunchdLabel)
                                  + QStringLiteral(".service"));
 }
@@ -136,8 +136,8 @@ QString launchdGatewayLogPath(const ToolContext &context)
         if (snapshot->stderrPath && !snapshot->stderrPath->trimmed().isEmpty())
             return snapshot->stderrPath->trimmed();
     }
-    const QString folder = ToolOutput::logDir(context.environment, context.home);
-    ToolOutput::ensureLogDirExists(folder);
+    const QString folder = LogFolder::path(context.environment, context.home);
+    QDir().mkpath(folder);
     return QDir(folder).filePath(QStringLiteral("vantrel-gateway.log"));
 }
 

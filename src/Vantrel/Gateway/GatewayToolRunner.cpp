@@ -1,7 +1,8 @@
 #include "Vantrel/Gateway/GatewayToolRunner.h"
 
+#include "Vantrel/App/JSONObjectExtractionSupport.h"
+#include "Vantrel/App/TextSupport.h"
 #include "Vantrel/Gateway/CommandResolver.h"
-#include "Vantrel/Gateway/ToolOutputSupport.h"
 #include "VantrelKit/Logging/Logger.h"
 
 namespace vantrel::GatewayToolRunner {
@@ -28,24 +29,28 @@ QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringL
     const ShellExecutor::ShellResult result =
         co_await ShellExecutor::runDetailed(command, std::nullopt, env, timeoutSeconds, options);
 
-    auto found = ToolOutput::extract(result.stdoutText);
+    auto found = JSONObjectExtractionSupport::extract(result.stdoutText);
     if (!found)
-        found = ToolOutput::extract(result.stderrText);
+        found = JSONObjectExtractionSupport::extract(result.stderrText);
 
     CommandResult out;
     std::optional<bool> ok;
     if (found) {
-        out.answer = found->second;
-        const QJsonValue okValue = found->second.value(QStringLiteral("ok"));
-        if (okValue.isBool())
-            ok = okValue.toBool();
-        const QJsonValue error = found->second.value(QStringLiteral("error"));
-        const QJsonValue message = found->second.value(QStringLiteral("message"));
+        const AnyCodable::Object &answer = found->object;
+        const auto member = [&answer](const QString &key) {
+            const auto it = answer.find(key);
+            return it == answer.end() ? AnyCodable() : it->second;
+        };
+        if (const AnyCodable okValue = member(QStringLiteral("ok")); okValue.isBool())
+            ok = okValue.asBool();
+        const AnyCodable error = member(QStringLiteral("error"));
+        const AnyCodable message = member(QStringLiteral("message"));
         if (error.isString())
-            out.message = error.toString();
+            out.message = error.asString();
         else if (message.isString())
-            out.message = message.toString();
-        out.payload = found->first.toUtf8();
+            out.message = message.asString();
+        out.answer = answer;
+        out.payload = found->text.toUtf8();
     } else {
         out.payload = (result.stdoutText.isEmpty() ? result.stderrText : result.stdoutText).toUtf8();
     }
@@ -57,9 +62,9 @@ QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringL
     if (quiet)
         co_return out;
     if (!out.message) {
-        out.message = ToolOutput::summarizeLastLine(result.stderrText, 200);
+        out.message = TextSummarySupport::summarizeLastLine(result.stderrText, 200);
         if (!out.message)
-            out.message = ToolOutput::summarizeLastLine(result.stdoutText, 200);
+            out.message = TextSummarySupport::summarizeLastLine(result.stdoutText, 200);
     }
     const QString detail = result.exitCode ? QStringLiteral("exit ") + QString::number(*result.exitCode)
                                            : result.errorMessage.value_or(QStringLiteral("failed"));

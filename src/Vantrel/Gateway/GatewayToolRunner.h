@@ -6,9 +6,9 @@
 
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/Gateway/ToolContext.h"
+#include "VantrelProtocol/AnyCodable.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +23,7 @@ struct CommandResult
     bool success = false;
     QByteArray payload;             // the answer's JSON text, else the raw output
     std::optional<QString> message; // failure text; absent on success
-    std::optional<QJsonObject> answer;
+    std::optional<protocol::AnyCodable::Object> answer;
 };
 
 // failureLabel starts the error log line ("Gateway daemon command failed").

@@ -3,8 +3,6 @@
 #include "Vantrel/Gateway/GatewayToolRunner.h"
 #include "VantrelKit/Logging/Logger.h"
 
-#include <QJsonArray>
-
 namespace vantrel::NodeServiceManager {
 
 namespace {
@@ -12,24 +10,25 @@ namespace {
 const QString category = QStringLiteral("node.service");
 const QString fallbackFailure = QStringLiteral("Node service command failed");
 
-QStringList hintsOf(const QJsonObject &answer)
+QStringList hintsOf(const protocol::AnyCodable::Object &answer)
 {
-    const QJsonValue value = answer.value(QStringLiteral("hints"));
-    if (!value.isArray())
+    const auto value = answer.find(QStringLiteral("hints"));
+    if (value == answer.end() || !value->second.isArray())
         return {};
     QStringList hints;
-    for (const QJsonValue &hint : value.toArray()) {
+    for (const protocol::AnyCodable &hint : value->second.asArray()) {
         if (!hint.isString())
             return {}; // not a list of texts: no hints at all
-        hints << hint.toString();
+        hints << hint.asString();
     }
     return hints;
 }
 
-std::optional<QString> textMember(const QJsonObject &answer, const char *key)
+std::optional<QString> textMember(const protocol::AnyCodable::Object &answer, const char *key)
 {
-    const QJsonValue value = answer.value(QLatin1String(key));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    const auto value = answer.find(QString::fromLatin1(key));
+    return value != answer.end() && value->second.isString() ? std::optional<QString>(value->second.asString())
+                                                              : std::nullopt;
 }
 
 std::optional<QString> errorMessage(const GatewayToolRunner::CommandResult &result, bool treatNotLoadedAsError)

@@ -4,6 +4,7 @@
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -33,8 +33,7 @@ namespace {
 
 QString defaultRecordsPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Vantrel/port-guard.json"));
+    return QDir(XdgFolders::dataHome()).filePath(QStringLiteral("Vantrel/port-guard.json"));
 }
 
 QString decodeOrEmpty(const QByteArray &bytes)

@@ -1,12 +1,11 @@
 #include "Vantrel/Gateway/RuntimeLocator.h"
 
-#include "Vantrel/Platform/ProcessRunner.h"
+#include "Vantrel/Gateway/VersionQuery.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace vantrel {
 
@@ -59,47 +58,6 @@ std::optional<QString> findIn(const QString &name, const QStringList &folders)
     return std::nullopt;
 }
 
-struct VersionAnswer
-{
-    std::optional<QString> text;
-    bool timedOut = false;
-};
-
-QCoro::Task<VersionAnswer> readVersion(const ToolContext &context, const QString &path, const QString &pathEnv)
-{
-    ProcessSpec spec;
-    spec.program = path;
-    spec.arguments = {QStringLiteral("--version")};
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), pathEnv);
-    spec.environment = environment;
-    spec.timeout = context.versionQueryTimeout;
-    spec.mergeOutput = true;
-    spec.outputCap = 64 * 1024;
-    const ProcessOutcome outcome = co_await context.processRunner().run(spec);
-    const QString ms = QString::number(outcome.elapsed.count());
-    switch (outcome.status) {
-    case ProcessOutcome::Status::failedToStart:
-        logger().error(QStringLiteral("runtime --version failed (") + ms + QStringLiteral("ms) bin=") + path
-                       + QStringLiteral(" err=") + outcome.errorString);
-        co_return VersionAnswer{};
-    case ProcessOutcome::Status::timedOut:
-        logger().error(QStringLiteral("runtime --version timed out (") + ms + QStringLiteral("ms) bin=") + path);
-        co_return VersionAnswer{std::nullopt, true};
-    case ProcessOutcome::Status::exited:
-        break;
-    }
-    if (outcome.elapsed.count() <= 500)
-        logger().debug(QStringLiteral("runtime --version ok (") + ms + QStringLiteral("ms) bin=") + path);
-    else
-        logger().warning(QStringLiteral("runtime --version slow (") + ms + QStringLiteral("ms) bin=") + path);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(outcome.standardOutput);
-    if (decoder.hasError())
-        co_return VersionAnswer{};
-    co_return VersionAnswer{text.trimmed(), false};
-}
-
 } // namespace
 
 QCoro::Task<RuntimeLookup> resolve(ToolContext context, QStringList searchPaths)
@@ -112,7 +70,8 @@ QCoro::Task<RuntimeLookup> resolve(ToolContext context, QStringList searchPaths)
         error.searchPaths = searchPaths;
         co_return error;
     }
-    const VersionAnswer answer = co_await readVersion(context, *runtime, pathEnv);
+    const QString logName = QStringLiteral("runtime");
+    const VersionQueryAnswer answer = co_await VersionQuery::run(context, *runtime, pathEnv, logger(), logName);
     RuntimeResolutionError parseError;
     parseError.kind = RuntimeResolutionError::Case::versionParse;
     parseError.path = *runtime;

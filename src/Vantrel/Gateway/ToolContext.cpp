@@ -2,6 +2,7 @@
 
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Platform/ProcessRunner.h"
+#include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ ToolContext ToolContext::current()
     if (QFileInfo(resources).isDir())
         context.resourceDir = QDir::cleanPath(resources);
     context.environment = QProcessEnvironment::systemEnvironment();
-    context.defaults = std::make_shared<SettingsDefaultsReader>();
+    context.defaults = std::make_shared<UserDefaultsReader>(UserDefaults::standard());
     context.loadConfig = []() -> std::optional<protocol::AnyCodable::Object> { return VantrelConfigFile::loadDict(); };
     const QString version = QCoreApplication::applicationVersion().trimmed();
     if (!version.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "AppLogSettings.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCoro/QCoroFuture>
@@ -21,14 +22,6 @@ namespace {
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-QString stateHome()
-{
-    const QString xdg = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
-    return QDir::homePath() + QStringLiteral("/.local/state");
-}
-
 } // namespace
 
 DiagnosticsFileLog &DiagnosticsFileLog::shared()
@@ -39,7 +32,7 @@ DiagnosticsFileLog &DiagnosticsFileLog::shared()
 
 QString DiagnosticsFileLog::logDirectoryURL()
 {
-    return stateHome() + QStringLiteral("/Vantrel/logs");
+    return XdgFolders::stateHome() + QStringLiteral("/Vantrel/logs");
 }
 
 DiagnosticsFileLog::DiagnosticsFileLog(std::shared_ptr<UserDefaults> defaults, QString directory, qint64 maxBytes)

@@ -1,5 +1,7 @@
 #include "LogLocator.h"
 
+#include "VantrelKit/Logging/LogFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +11,9 @@ namespace vantrel::LogLocator {
 QString logDir()
 {
     const QString fromEnv = qEnvironmentVariable("VANTREL_LOG_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral("/tmp/vantrel") : fromEnv;
+    // Not a fixed folder under /tmp: another user could create it first. The default is the
+    // per-user folder the gateway service writes its output to.
+    return fromEnv.isEmpty() ? LogFolder::path() : fromEnv;
 }
 
 void ensureLogDirExists()

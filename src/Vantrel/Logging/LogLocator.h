@@ -8,7 +8,8 @@
 
 namespace vantrel::LogLocator {
 
-// VANTREL_LOG_DIR when set and not empty (used as given), else "/tmp/vantrel". Read at each call.
+// VANTREL_LOG_DIR when set and not empty (used as given), else the per-user log folder
+// ($XDG_STATE_HOME/Vantrel/logs). Read at each call.
 QString logDir();
 // Creates the folder (owner-only when new); failures are ignored.
 void ensureLogDirExists();

@@ -1,18 +1,8 @@
 #include "Vantrel/Pairing/NodeInfo.h"
 
-namespace vantrel {
+#include "VantrelKit/Text/NonEmptyText.h"
 
-namespace {
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-} // namespace
+namespace vantrel {
 
 bool NodeMenuEntryFormatter::isGateway(const NodeInfo &entry)
 {

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,10 +43,8 @@ QString escapeValue(const QString &value)
 
 QString entryPath(const QProcessEnvironment &environment, const QString &home)
 {
-    QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
-    if (config.isEmpty())
-        config = QDir(home).filePath(QStringLiteral(".config"));
-    return QDir(config).filePath(QStringLiteral("autostart/") + QString::fromUtf8(label) + QStringLiteral(".desktop"));
+    return QDir(XdgFolders::configHome(environment, home))
+        .filePath(QStringLiteral("autostart/") + QString::fromUtf8(label) + QStringLiteral(".desktop"));
 }
 
 QString entryPath()

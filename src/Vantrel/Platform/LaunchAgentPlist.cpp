@@ -1,7 +1,10 @@
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 
+#include "Vantrel/Platform/SystemdUnitWords.h"
+#include "VantrelKit/Text/DecimalInteger.h"
+#include "VantrelKit/Text/NonEmptyText.h"
+
 #include <QFile>
-#include <QRegularExpression>
 
 namespace vantrel {
 
@@ -23,68 +26,20 @@ std::optional<QString> outputPath(const QString &value)
     return std::nullopt;
 }
 
-std::optional<QString> trimmedNonEmpty(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
 } // namespace
-
-std::optional<QStringList> LaunchAgentPlist::splitUnitWords(const QString &value, bool unescapeDollar)
-{
-    QStringList words;
-    QString current;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (!quoted && c.isSpace()) {
-            if (inWord)
-                words << current;
-            current.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        const QChar next = i + 1 < value.size() ? value.at(i + 1) : QChar();
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            ++i;
-            current += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
-        } else if ((c == QLatin1Char('%') && next == QLatin1Char('%'))
-                   || (unescapeDollar && c == QLatin1Char('$') && next == QLatin1Char('$'))) {
-            current += c;
-            ++i;
-        } else {
-            current += c;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inWord)
-        words << current;
-    return words;
-}
 
 std::optional<QString> LaunchAgentPlist::extractFlagString(const QStringList &arguments, const QString &flag)
 {
     const qsizetype at = arguments.indexOf(flag);
     if (at < 0 || at + 1 >= arguments.size())
         return std::nullopt;
-    return trimmedNonEmpty(arguments.at(at + 1));
+    return nonEmpty(arguments.at(at + 1));
 }
 
 std::optional<qint64> LaunchAgentPlist::extractFlagInt(const QStringList &arguments, const QString &flag)
 {
     const auto text = extractFlagString(arguments, flag);
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!text || !decimal.match(*text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return text ? parseDecimalInteger(*text) : std::nullopt;
 }
 
 std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray &text)
@@ -110,9 +65,9 @@ std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
         if (key == QLatin1String("ExecStart")) {
-            snapshot.programArguments = splitUnitWords(value, true).value_or(QStringList());
+            snapshot.programArguments = SystemdUnitWords::split(value, true).value_or(QStringList());
         } else if (key == QLatin1String("Environment")) {
-            const auto words = splitUnitWords(value, false);
+            const auto words = SystemdUnitWords::split(value, false);
             if (!words) {
                 environmentBroken = true;
                 continue;
@@ -139,8 +94,8 @@ std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::parse(const QByteArray
     snapshot.port = extractFlagInt(snapshot.programArguments, QStringLiteral("--port"));
     if (const auto bind = extractFlagString(snapshot.programArguments, QStringLiteral("--bind")))
         snapshot.bind = bind->toLower();
-    snapshot.token = trimmedNonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")));
-    snapshot.password = trimmedNonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_PASSWORD")));
+    snapshot.token = nonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")));
+    snapshot.password = nonEmpty(snapshot.environment.value(QStringLiteral("VANTREL_GATEWAY_PASSWORD")));
     return snapshot;
 }
 

@@ -38,9 +38,5 @@ std::optional<LaunchAgentPlistSnapshot> parse(const QByteArray &text);
 std::optional<QString> extractFlagString(const QStringList &arguments, const QString &flag);
 std::optional<qint64> extractFlagInt(const QStringList &arguments, const QString &flag);
 
-// Splits a unit value into words: "…" quoting with \ escapes, %% for %, $$ for $ where
-// systemd expands variables. Absent for an unterminated quote.
-std::optional<QStringList> splitUnitWords(const QString &value, bool unescapeDollar);
-
 } // namespace LaunchAgentPlist
 } // namespace vantrel

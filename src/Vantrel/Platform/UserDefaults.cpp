@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include "VantrelProtocol/Json.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,6 @@ namespace {
 
 // A defaults file is small; anything larger is not ours and is not read into memory.
 constexpr qint64 maxFileBytes = 8 * 1024 * 1024;
-
-QString configHome()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 bool runningTests()
 {
@@ -55,7 +48,7 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent) : QObject(parent),
 
 QString UserDefaults::suiteFilePath(const QString &suiteName)
 {
-    return configHome() + QStringLiteral("/Vantrel/") + suiteName + QStringLiteral(".json");
+    return XdgFolders::configHome() + QStringLiteral("/Vantrel/") + suiteName + QStringLiteral(".json");
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard()

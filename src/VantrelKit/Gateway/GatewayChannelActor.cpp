@@ -10,6 +10,7 @@
 #include "VantrelKit/Identity/DeviceIdentityStore.h"
 #include "VantrelKit/Identity/GatewayDeviceAuthPayload.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCoreApplication>
@@ -25,14 +26,6 @@ namespace vantrel {
 using protocol::AnyCodable;
 
 namespace {
-
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString t = text->trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
 
 AnyCodable::Array stringArray(const QStringList &list)
 {
@@ -183,9 +176,9 @@ QCoro::Task<void> GatewayChannelActor::connect()
 GatewayChannelActor::SelectedConnectAuth GatewayChannelActor::selectConnectAuth(
     const QString &role, bool includeDeviceIdentity, const std::optional<QString> &deviceId) const
 {
-    const auto t = trimmedOrNone(m_token);
-    const auto b = trimmedOrNone(m_bootstrapToken);
-    const auto p = trimmedOrNone(m_password);
+    const auto t = nonEmpty(m_token);
+    const auto b = nonEmpty(m_bootstrapToken);
+    const auto p = nonEmpty(m_password);
     std::optional<QString> s;
     if (includeDeviceIdentity && deviceId) {
         if (const auto entry = DeviceAuthStore::loadToken(*deviceId, role))
@@ -476,7 +469,7 @@ void GatewayChannelActor::applyRuleAfterFailedHandshake(const std::exception_ptr
             DeviceAuthStore::clearToken(identity->deviceId, role);
         return;
     }
-    if (m_deviceTokenRetryBudgetUsed || !trimmedOrNone(m_token) || !auth.storedToken ||
+    if (m_deviceTokenRetryBudgetUsed || !nonEmpty(m_token) || !auth.storedToken ||
         !isTrustedDeviceRetryEndpoint() || !authError)
         return;
     if (authError->canRetryWithDeviceToken() || authError->detail() == GatewayConnectAuthDetailCode::authTokenMismatch) {

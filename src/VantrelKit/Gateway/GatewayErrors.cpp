@@ -1,29 +1,16 @@
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include "VantrelKit/Async/CancellationToken.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 
 namespace vantrel {
-
-namespace {
-
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
-} // namespace
 
 GatewayConnectAuthError::GatewayConnectAuthError(const QString &message, const std::optional<QString> &detailCodeRaw,
                                                  bool canRetryWithDeviceToken,
                                                  const std::optional<QString> &recommendedNextStepRaw)
-    : m_message(trimmedOrNone(message).value_or(QStringLiteral("gateway connect failed")))
-    , m_detailCodeRaw(trimmedOrNone(detailCodeRaw))
-    , m_recommendedNextStepRaw(trimmedOrNone(recommendedNextStepRaw))
+    : m_message(nonEmpty(message).value_or(QStringLiteral("gateway connect failed")))
+    , m_detailCodeRaw(nonEmpty(detailCodeRaw))
+    , m_recommendedNextStepRaw(nonEmpty(recommendedNextStepRaw))
     , m_canRetryWithDeviceToken(canRetryWithDeviceToken)
 {
     setWhat(m_message);
@@ -66,8 +53,8 @@ GatewayResponseError::GatewayResponseError(const QString &method, const std::opt
                                            const std::optional<QString> &message,
                                            const std::optional<protocol::AnyCodable::Object> &details)
     : m_method(method)
-    , m_code(trimmedOrNone(code).value_or(QStringLiteral("GATEWAY_ERROR")))
-    , m_message(trimmedOrNone(message).value_or(QStringLiteral("gateway error")))
+    , m_code(nonEmpty(code).value_or(QStringLiteral("GATEWAY_ERROR")))
+    , m_message(nonEmpty(message).value_or(QStringLiteral("gateway error")))
     , m_details(details.value_or(protocol::AnyCodable::Object()))
 {
     setWhat(GatewayResponseError::message());

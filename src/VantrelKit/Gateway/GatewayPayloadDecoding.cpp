@@ -1,5 +1,7 @@
 #include "VantrelKit/Gateway/GatewayPayloadDecoding.h"
 
+#include "VantrelKit/Text/NonEmptyText.h"
+
 namespace vantrel::GatewayConnectChallengeSupport {
 
 std::optional<QString> nonce(const std::optional<protocol::AnyCodable::Object> &payload)
@@ -9,10 +11,7 @@ std::optional<QString> nonce(const std::optional<protocol::AnyCodable::Object> &
     const auto it = payload->find(QStringLiteral("nonce"));
     if (it == payload->end() || !it->second.isString())
         return std::nullopt;
-    const QString trimmed = it->second.asString().trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return nonEmpty(it->second.asString());
 }
 
 } // namespace vantrel::GatewayConnectChallengeSupport

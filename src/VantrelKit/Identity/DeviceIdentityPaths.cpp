@@ -1,7 +1,8 @@
 #include "VantrelKit/Identity/DeviceIdentityPaths.h"
 
+#include "VantrelKit/Platform/XdgFolders.h"
+
 #include <QDir>
-#include <QStandardPaths>
 
 namespace vantrel::DeviceIdentityPaths {
 
@@ -10,7 +11,7 @@ QString stateDirURL()
     const QString fromEnv = qEnvironmentVariable("VANTREL_STATE_DIR").trimmed();
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString data = XdgFolders::dataHome();
     if (!data.isEmpty())
         return QDir(data).filePath(QStringLiteral("Vantrel"));
     return QDir(QDir::tempPath()).filePath(QStringLiteral("vantrel"));

@@ -1,10 +1,12 @@
 #include "VantrelKit/Identity/InstanceIdentity.h"
 
+#include "VantrelKit/Platform/SettingsSuite.h"
+#include "VantrelKit/Text/NonEmptyText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -12,8 +14,7 @@ namespace vantrel::InstanceIdentity {
 
 QString sharedSuitePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("Vantrel/ai.vantrel.shared.ini"));
+    return SettingsSuite::filePath(QStringLiteral("ai.vantrel.shared"));
 }
 
 QString readOrCreateInstanceId(const QString &settingsFile)
@@ -49,10 +50,7 @@ std::optional<QString> modelIdentifier()
         QFile file(QStringLiteral("/sys/class/dmi/id/product_name"));
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QString text = QString::fromUtf8(file.read(256)).trimmed();
-        if (text.isEmpty())
-            return std::nullopt;
-        return text;
+        return nonEmpty(QString::fromUtf8(file.read(256)));
     }();
     return value;
 }

@@ -4,11 +4,14 @@
 
 namespace vantrel::SettingsSuite {
 
+QString filePath(const QString &suiteName)
+{
+    return XdgFolders::configHome() + QStringLiteral("/Vantrel/") + suiteName + QStringLiteral(".ini");
+}
+
 std::unique_ptr<QSettings> open(const QString &suiteName)
 {
-    const QString folder = XdgFolders::configHome()
-                           + QStringLiteral("/Vantrel/");
-    return std::make_unique<QSettings>(folder + suiteName + QStringLiteral(".ini"), QSettings::IniFormat);
+    return std::make_unique<QSettings>(filePath(suiteName), QSettings::IniFormat);
 }
 
 } // namespace vantrel::SettingsSuite

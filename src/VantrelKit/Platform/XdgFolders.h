@@ -3,6 +3,7 @@
 // environment on every call: $XDG_DATA_HOME, else $HOME/.local/share; and so on. Empty when
 // neither the variable (absolute) nor HOME is set.
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace vantrel::XdgFolders {
@@ -11,5 +12,11 @@ QString dataHome();
 QString cacheHome();
 QString configHome();
 QString stateHome();
+
+// The same rules over a given environment, with `home` standing in for HOME: for code that
+// is handed the environment it works in (a child's, or a test's) instead of the process's.
+QString dataHome(const QProcessEnvironment &environment, const QString &home);
+QString configHome(const QProcessEnvironment &environment, const QString &home);
+QString stateHome(const QProcessEnvironment &environment, const QString &home);
 
 } // namespace vantrel::XdgFolders

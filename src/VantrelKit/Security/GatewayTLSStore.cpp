@@ -1,6 +1,7 @@
 #include "VantrelKit/Security/GatewayTLSStore.h"
 
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QMutex>
 
@@ -55,13 +56,7 @@ void migrateFromUserDefaultsIfNeeded(const QString &stableID)
 std::optional<QString> loadFingerprint(const QString &stableID)
 {
     migrateFromUserDefaultsIfNeeded(stableID);
-    const auto text = GenericPasswordKeychainStore::loadString(service(), stableID);
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return nonEmpty(GenericPasswordKeychainStore::loadString(service(), stableID));
 }
 
 void saveFingerprint(const QString &fingerprint, const QString &stableID)

@@ -3,20 +3,13 @@
 #include "ShareToAgentSettings.h"
 
 #include "VantrelKit/Text/GraphemeText.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QStringList>
 
 namespace vantrel::ShareToAgentDeepLink {
 
 namespace {
-
-std::optional<QString> clean(const std::optional<QString> &value)
-{
-    if (!value)
-        return std::nullopt;
-    const QString trimmed = value->trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
 
 QByteArray encodeComponent(const QString &text)
 {
@@ -28,10 +21,10 @@ QByteArray encodeComponent(const QString &text)
 
 QString buildMessage(const SharedContentPayload &payload, const std::optional<QString> &instruction)
 {
-    const auto title = clean(payload.title);
-    const auto text = clean(payload.text);
-    const auto url = payload.url ? clean(payload.url->toString(QUrl::FullyEncoded)) : std::nullopt;
-    const QString chosenInstruction = clean(instruction).value_or(ShareToAgentSettings::loadDefaultInstruction());
+    const auto title = nonEmpty(payload.title);
+    const auto text = nonEmpty(payload.text);
+    const auto url = payload.url ? nonEmpty(payload.url->toString(QUrl::FullyEncoded)) : std::nullopt;
+    const QString chosenInstruction = nonEmpty(instruction).value_or(ShareToAgentSettings::loadDefaultInstruction());
 
     QStringList parts{QStringLiteral("Shared from iOS.")};
     if (title)

@@ -1,5 +1,6 @@
 #include "TalkDirectiveParser.h"
 
+#include "VantrelKit/Text/NonEmptyText.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QSet>
@@ -34,10 +35,7 @@ std::optional<QString> textRule(const AnyCodable &value)
 {
     if (!value.isString())
         return std::nullopt;
-    const QString trimmed = value.asString().trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return nonEmpty(value.asString());
 }
 
 std::optional<bool> booleanRule(const AnyCodable &value)

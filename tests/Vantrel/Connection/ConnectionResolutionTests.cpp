@@ -259,12 +259,13 @@ TEST(GatewayServiceUnit, ReadsTheServiceCredentials)
     QFile unit(path);
     ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
     unit.write("[Service]\nExecStart=/usr/bin/vantrel gateway\n"
-               "Environment=\"VANTREL_GATEWAY_TOKEN=t ok\" OTHER=1\n"
+               "Environment=\"VANTREL_GATEWAY_TOKEN=t ok%%1\" OTHER=1\n"
                "Environment=VANTREL_GATEWAY_PASSWORD=pw\n");
     unit.close();
     const auto credentials = GatewayServiceUnit::readCredentials(path);
     ASSERT_TRUE(credentials);
-    EXPECT_EQ(credentials->token, QStringLiteral("t ok"));
+    // systemd doubles % in unit values; the token is read back as it was written.
+    EXPECT_EQ(credentials->token, QStringLiteral("t ok%1"));
     EXPECT_EQ(credentials->password, QStringLiteral("pw"));
 }
 

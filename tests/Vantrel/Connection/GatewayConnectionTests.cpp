@@ -319,6 +319,23 @@ TEST_F(GatewayConnectionTest, SlowReaderKeepsTheNewestAndDroppedReadersUnsubscri
     EXPECT_EQ(last->event()->payload->find(QStringLiteral("n"))->asInteger(), 4);
 }
 
+TEST_F(GatewayConnectionTest, ShutdownKeepsSubscriptionsAndDestructionEndsThem)
+{
+    auto connection = makeConnection();
+    runTask(connection->request(QStringLiteral("health")));
+    auto stream = connection->subscribe(10);
+    runVoidTask(connection->shutdown());
+    EXPECT_FALSE(stream.isFinished());
+    while (stream.tryNext()) {
+    }
+    connection.reset();
+    // A reader waiting without a token is released rather than left waiting forever.
+    const auto next = runTask(stream.next(), 2000);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_FALSE(next->has_value());
+    EXPECT_TRUE(stream.isFinished());
+}
+
 TEST_F(GatewayConnectionTest, HistoryNoticeForHelloGapAndTerminalChatOnly)
 {
     auto connection = makeConnection();

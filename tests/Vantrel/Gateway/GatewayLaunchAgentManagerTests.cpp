@@ -1,9 +1,10 @@
 // The gateway's service through the command-line tool, with a fake process runner: the
 // command lines sent and how the tool's answers are read.
 
+#include "Vantrel/App/JSONObjectExtractionSupport.h"
+#include "Vantrel/App/TextSupport.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/NodeServiceManager.h"
-#include "Vantrel/Gateway/ToolOutputSupport.h"
 #include "Vantrel/Platform/FakeProcessRunner.h"
 
 #include "GatewayTestSupport.h"
@@ -187,12 +188,12 @@ TEST(NodeServiceManager, AnswersBecomeOneErrorText)
     }
 }
 
-TEST(ToolOutputSupport, ExtractAndSummarize)
+TEST(ToolOutputReading, ExtractAndSummarize)
 {
-    EXPECT_FALSE(ToolOutput::extract(QStringLiteral("} {")));
-    EXPECT_FALSE(ToolOutput::extract(QStringLiteral("[1]")));
-    EXPECT_EQ(ToolOutput::extract(QStringLiteral("x {\"a\":1} y"))->first, QStringLiteral("{\"a\":1}"));
-    EXPECT_EQ(ToolOutput::summarizeLastLine(QStringLiteral("a\n b   c \n \n"), 200), QStringLiteral("b c"));
-    EXPECT_EQ(ToolOutput::summarizeLastLine(QStringLiteral("abcdef"), 4), QStringLiteral("abc") + QChar(0x2026));
-    EXPECT_FALSE(ToolOutput::summarizeLastLine(QStringLiteral(" \n\t\n"), 10));
+    EXPECT_FALSE(JSONObjectExtractionSupport::extract(QStringLiteral("} {")));
+    EXPECT_FALSE(JSONObjectExtractionSupport::extract(QStringLiteral("[1]")));
+    EXPECT_EQ(JSONObjectExtractionSupport::extract(QStringLiteral("x {\"a\":1} y"))->text, QStringLiteral("{\"a\":1}"));
+    EXPECT_EQ(TextSummarySupport::summarizeLastLine(QStringLiteral("a\n b   c \n \n"), 200), QStringLiteral("b c"));
+    EXPECT_EQ(TextSummarySupport::summarizeLastLine(QStringLiteral("abcdef"), 4), QStringLiteral("abc") + QChar(0x2026));
+    EXPECT_FALSE(TextSummarySupport::summarizeLastLine(QStringLiteral(" \n\t\n"), 10));
 }

@@ -241,7 +241,7 @@ TEST(LogLocator, FolderAndNewestLogFile)
 {
     test::IsolatedEnvironment env;
     qputenv("VANTREL_LOG_DIR", "");
-    EXPECT_EQ(LogLocator::logDir(), QStringLiteral("/tmp/vantrel"));
+    EXPECT_EQ(LogLocator::logDir(), env.path(QStringLiteral("home/.local/state/Vantrel/logs")));
     qputenv("VANTREL_LOG_DIR", "relative/logs");
     EXPECT_EQ(LogLocator::logDir(), QStringLiteral("relative/logs"));
 

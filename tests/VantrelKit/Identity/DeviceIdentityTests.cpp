@@ -3,6 +3,7 @@
 #include "VantrelKit/Identity/DeviceIdentityStore.h"
 #include "VantrelKit/Identity/GatewayDeviceAuthPayload.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
+#include "VantrelKit/Platform/XdgFolders.h"
 
 #include "TestSupport.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrent>
 
 #include <sodium.h>
@@ -59,7 +59,7 @@ TEST(DeviceIdentityPaths, StateDirRules)
     EXPECT_EQ(DeviceIdentityPaths::stateDirURL(), QStringLiteral("/tmp/some state"));
     qputenv("VANTREL_STATE_DIR", "   ");
     EXPECT_EQ(DeviceIdentityPaths::stateDirURL(),
-              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vantrel"));
+              XdgFolders::dataHome() + QStringLiteral("/Vantrel"));
 }
 
 TEST(DeviceIdentityStore, CreatesOnceWithPrivateModesAndReloads)

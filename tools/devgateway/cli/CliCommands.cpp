@@ -4,6 +4,9 @@
 #include "ServiceManager.h"
 
 #include "Vantrel/Platform/ProcessRunner.h"
+#include "VantrelKit/Logging/LogFolder.h"
+#include "VantrelKit/Platform/XdgFolders.h"
+#include "VantrelKit/Text/DecimalInteger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTextStream>
 
@@ -50,26 +52,14 @@ struct Output
 
 QString unitPath(const QString &label)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+    return QDir(XdgFolders::configHome())
         .filePath(QStringLiteral("systemd/user/") + label + QStringLiteral(".service"));
-}
-
-QString logFolder()
-{
-    const QString fromEnv = qEnvironmentVariable("VANTREL_LOG_DIR").trimmed();
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
-        state = QDir::home().filePath(QStringLiteral(".local/state"));
-    return QDir(state).filePath(QStringLiteral("Vantrel/logs"));
 }
 
 std::optional<int> parsePort(const QString &text)
 {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    return ok && port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+    const auto port = parseDecimalInteger(text.trimmed());
+    return port && *port >= 1 && *port <= 65535 ? std::optional<int>(int(*port)) : std::nullopt;
 }
 
 // The value after `flag`, absent when the flag is missing or last.
@@ -152,13 +142,13 @@ QCoro::Task<int> gatewayInstall(const QStringList &args, const Output &out)
         if (!value.isEmpty())
             unit.environment.insert(QString::fromUtf8(name), value);
     }
-    const QString log = QDir(logFolder()).filePath(QStringLiteral("vantrel-gateway.log"));
+    const QString log = QDir(LogFolder::path()).filePath(QStringLiteral("vantrel-gateway.log"));
     unit.standardOutput = log;
     unit.standardError = log;
     QString error;
     if (!writeUnit(path, unit, &error))
         co_return out.fail(error);
-    QDir().mkpath(logFolder());
+    QDir().mkpath(LogFolder::path());
 
     const auto manager = co_await ServiceManager::make(ProcessRunner::system());
     if (const auto failure = co_await manager->enableAndStart(QString::fromUtf8(gatewayLabel), path))

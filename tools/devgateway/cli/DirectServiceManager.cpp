@@ -2,12 +2,13 @@
 
 #include "GatewayUnit.h"
 
+#include "VantrelKit/Platform/XdgFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -42,10 +43,7 @@ std::optional<QByteArray> startTime(qint64 pid)
 
 QString stateFolder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty())
-        base = QDir::home().filePath(QStringLiteral(".local/state"));
-    return QDir(base).filePath(QStringLiteral("Vantrel/services"));
+    return QDir(XdgFolders::stateHome()).filePath(QStringLiteral("Vantrel/services"));
 }
 
 } // namespace

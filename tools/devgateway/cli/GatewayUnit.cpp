@@ -1,75 +1,20 @@
 #include "GatewayUnit.h"
 
+#include "Vantrel/Platform/SystemdUnitWords.h"
+
 namespace vantrel::devtool {
-
-QString quoteUnitWord(const QString &word, bool escapeDollar)
-{
-    QString out = QStringLiteral("\"");
-    for (const QChar c : word) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            out += QLatin1Char('%');
-        if (escapeDollar && c == QLatin1Char('$'))
-            out += QLatin1Char('$');
-        if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\n");
-        else
-            out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-std::optional<QStringList> splitUnitWords(const QString &value, bool unescapeDollar)
-{
-    QStringList words;
-    QString current;
-    bool inWord = false;
-    bool quoted = false;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (!quoted && c.isSpace()) {
-            if (inWord)
-                words << current;
-            current.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar next = value.at(++i);
-            current += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
-        } else if (c == QLatin1Char('%') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('%')) {
-            current += c;
-            ++i;
-        } else if (unescapeDollar && c == QLatin1Char('$') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('$')) {
-            current += c;
-            ++i;
-        } else {
-            current += c;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inWord)
-        words << current;
-    return words;
-}
 
 QByteArray GatewayUnit::render() const
 {
     QStringList exec;
     for (const QString &word : execStart)
-        exec << quoteUnitWord(word, true);
+        exec << SystemdUnitWords::quote(word, true);
     QString text;
     text += QStringLiteral("[Unit]\nDescription=") + description + QStringLiteral("\nAfter=network.target\n\n");
     text += QStringLiteral("[Service]\nType=simple\nExecStart=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-        text += QStringLiteral("Environment=") + quoteUnitWord(it.key() + QLatin1Char('=') + it.value(), false)
-                + QLatin1Char('\n');
+        text += QStringLiteral("Environment=")
+                + SystemdUnitWords::quote(it.key() + QLatin1Char('=') + it.value(), false) + QLatin1Char('\n');
     if (!standardOutput.isEmpty())
         text += QStringLiteral("StandardOutput=append:") + standardOutput + QLatin1Char('\n');
     if (!standardError.isEmpty())
@@ -92,13 +37,13 @@ std::optional<GatewayUnit> GatewayUnit::parse(const QByteArray &bytes)
         if (key == QLatin1String("Description")) {
             unit.description = value;
         } else if (key == QLatin1String("ExecStart")) {
-            const auto words = splitUnitWords(value, true);
+            const auto words = SystemdUnitWords::split(value, true);
             if (!words || words->isEmpty())
                 return std::nullopt;
             unit.execStart = *words;
             sawExec = true;
         } else if (key == QLatin1String("Environment")) {
-            const auto words = splitUnitWords(value, false);
+            const auto words = SystemdUnitWords::split(value, false);
             if (!words)
                 return std::nullopt;
             for (const QString &assignment : *words) {

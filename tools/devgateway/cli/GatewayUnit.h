@@ -1,7 +1,8 @@
 #pragma once
 // The systemd user unit the development tool writes for the gateway service: what runs
 // (ExecStart), with which environment and where its output goes. render() and parse()
-// round-trip; parse() reads only the keys written here.
+// round-trip (the words are quoted by SystemdUnitWords, which the app reads back with);
+// parse() reads only the keys written here.
 
 #include <QByteArray>
 #include <QMap>
@@ -23,11 +24,5 @@ struct GatewayUnit
     QByteArray render() const;
     static std::optional<GatewayUnit> parse(const QByteArray &text);
 };
-
-// One word of a unit line: double-quoted with \ and " escaped, and systemd's % specifiers
-// (and, where expanded, $ variables) doubled so that nothing in a path is interpreted.
-QString quoteUnitWord(const QString &word, bool escapeDollar);
-// Splits a unit value into words, undoing quoteUnitWord.
-std::optional<QStringList> splitUnitWords(const QString &value, bool unescapeDollar);
 
 } // namespace vantrel::devtool

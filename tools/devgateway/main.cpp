@@ -4,6 +4,7 @@
 // that they need not appear in the process list; the command-line options win when given.
 
 #include "DevGateway.h"
+#include "DevGatewayMenuHandlers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     options.requireDeviceIdentity = parser.isSet(deviceOption);
 
     DevGateway gateway(options);
+    // Something to look at in the status menu.
+    vantrel::devgateway::menu::seedSessions(gateway.state());
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

@@ -247,9 +247,9 @@ CritterStatusLabel::Dot CritterStatusLabel::dot() const
     if (m_inputs.isSleeping || m_inputs.isPaused)
         return Dot::none;
     switch (m_inputs.gatewayStatus.kind) {
-    case MenuGatewayProcessStatus::Kind::failed:
+    case GatewayProcessStatus::Case::failed:
         return Dot::failed;
-    case MenuGatewayProcessStatus::Kind::stopped:
+    case GatewayProcessStatus::Case::stopped:
         return Dot::stopped;
     default:
         return Dot::none;

@@ -6,7 +6,7 @@
 
 #include "Vantrel/StatusItem/AnimatedValue.h"
 #include "Vantrel/StatusItem/CritterIconRenderer.h"
-#include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
+#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "Vantrel/StatusItem/IconState.h"
 
 #include <QColor>
@@ -27,7 +27,7 @@ struct CritterLabelInputs
     bool earBoostActive = false;
     int blinkTick = 0;
     int sendCelebrationTick = 0;
-    MenuGatewayProcessStatus gatewayStatus;
+    GatewayProcessStatus gatewayStatus;
     bool animationsEnabled = true;
     IconState iconState = IconState::idle();
     bool hasUnreadMessage = false;

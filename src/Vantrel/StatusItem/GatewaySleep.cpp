@@ -2,7 +2,7 @@
 
 namespace vantrel {
 
-bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const MenuGatewayProcessStatus &process,
+bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process,
                        const ControlChannelState &channel)
 {
     if (isPaused)
@@ -10,7 +10,7 @@ bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const MenuGateway
     if (mode == MenuConnectionMode::unconfigured)
         return true;
     if (mode == MenuConnectionMode::local
-        && (process.kind == MenuGatewayProcessStatus::Kind::stopped || process.kind == MenuGatewayProcessStatus::Kind::failed))
+        && (process.kind == GatewayProcessStatus::Case::stopped || process.kind == GatewayProcessStatus::Case::failed))
         return true;
     return !channel.isConnected();
 }

@@ -3,12 +3,12 @@
 // when unconfigured; in local mode while the process is stopped or failed; otherwise while
 // the control channel is not connected.
 
-#include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
+#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 
 namespace vantrel {
 
-bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const MenuGatewayProcessStatus &process,
+bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process,
                        const ControlChannelState &channel);
 
 } // namespace vantrel

@@ -14,6 +14,8 @@
 
 namespace vantrel {
 
+// The health store's derived state as the status line reads it; the raw "health" answer
+// (Gateway/HealthSnapshot.h) is what the store derives it from.
 struct MenuHealthStatus
 {
     enum class State { pending, healthy, linkingNeeded, degraded };

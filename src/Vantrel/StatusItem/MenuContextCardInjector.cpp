@@ -1,27 +1,13 @@
 #include "Vantrel/StatusItem/MenuContextCardInjector.h"
 
+#include "Vantrel/Sessions/ErrorDescription.h"
+#include "Vantrel/StatusItem/ActiveSessionRows.h"
+
 #include <QPointer>
 
 #include <algorithm>
 
 namespace vantrel {
-
-namespace {
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SessionLoadError &e) {
-        return e.message();
-    } catch (const CancelledError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-} // namespace
 
 MenuContextCardInjector::MenuContextCardInjector(StatusMenuEnvironment *environment, SessionListLoading *sessions,
                                                  QObject *parent)
@@ -143,31 +129,7 @@ QCoro::Task<QList<SessionRow>> MenuContextCardInjector::loadCurrentRows(Cancella
     const auto snapshot = co_await m_sessions->loadSnapshot(std::nullopt, std::nullopt, true, true, token);
     const QString main = m_environment->mainSessionKey();
     const QDateTime now = m_environment->now();
-    struct Entry
-    {
-        SessionRow row;
-        bool isMain;
-    };
-    std::vector<Entry> kept;
-    for (const auto &row : snapshot.rows) {
-        const bool isMain = VantrelRuntimeState::sessionKeysMatch(row.key, main);
-        const bool recent = row.updatedAt && row.updatedAt->msecsTo(now) <= qint64(activeWindowSeconds * 1000);
-        if (isMain || recent)
-            kept.push_back({row, isMain});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Entry &a, const Entry &b) {
-        if (a.isMain != b.isMain)
-            return a.isMain;
-        if (a.isMain)
-            return false;
-        const qint64 ta = a.row.updatedAt ? a.row.updatedAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        const qint64 tb = b.row.updatedAt ? b.row.updatedAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        return ta > tb;
-    });
-    QList<SessionRow> rows;
-    for (auto &entry : kept)
-        rows.append(std::move(entry.row));
-    co_return rows;
+    co_return activeSessionRows(snapshot.rows, main, now, activeWindowSeconds);
 }
 
 QCoro::Task<void> MenuContextCardInjector::refreshCache(bool force, CancellationToken token)
@@ -195,7 +157,7 @@ QCoro::Task<void> MenuContextCardInjector::refreshCache(bool force, Cancellation
         // A load cut short by the menu closing is no failure: keep the cache as it was.
         co_return;
     } else if (m_cachedRows.isEmpty()) {
-        m_cacheErrorText = shortenedErrorText(describe(error));
+        m_cacheErrorText = shortenedErrorText(describeError(error));
     }
     m_cacheUpdatedAt = m_environment->now();
 }

@@ -1,5 +1,7 @@
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 
+#include "Vantrel/Sessions/ErrorDescription.h"
+#include "Vantrel/StatusItem/ActiveSessionRows.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <algorithm>
@@ -11,32 +13,6 @@ const Logger &log()
 {
     static const Logger logger = Logger::make(QStringLiteral("menu"));
     return logger;
-}
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const SessionLoadError &e) {
-        return e.message();
-    } catch (const CancelledError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
-
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 } // namespace
 
@@ -191,7 +167,7 @@ QCoro::Task<void> MenuSessionsInjector::refreshCache(bool force, CancellationTok
             } catch (...) {
             }
             m_cachedErrorText = unavailable ? QStringLiteral("No connection to gateway") : QStringLiteral("Sessions unavailable");
-            log().warning(QStringLiteral("sessions refresh failed"), {{QStringLiteral("error"), describe(error)}});
+            log().warning(QStringLiteral("sessions refresh failed"), {{QStringLiteral("error"), describeError(error)}});
         }
     } else {
         m_cachedErrorText = m_cachedSnapshot ? std::optional<QString>(QStringLiteral("Gateway disconnected (showing cached)"))
@@ -244,7 +220,7 @@ QCoro::Task<void> MenuSessionsInjector::refreshCostUsageCache(bool force, Cancel
             co_return;
         } else {
             m_cachedCostSummary.reset();
-            m_cachedCostErrorText = compactUsageError(describe(error));
+            m_cachedCostErrorText = compactUsageError(describeError(error));
         }
     }
     m_costCacheUpdatedAt = m_services.environment->now();
@@ -354,31 +330,7 @@ QList<SessionRow> MenuSessionsInjector::listedRows() const
         return {};
     const QDateTime now = m_services.environment->now();
     const QString main = m_services.environment->mainSessionKey();
-    struct Entry
-    {
-        SessionRow row;
-        bool isMain;
-    };
-    std::vector<Entry> kept;
-    for (const auto &row : m_cachedSnapshot->rows) {
-        const bool isMain = VantrelRuntimeState::sessionKeysMatch(row.key, main);
-        const bool recent = row.updatedAt && row.updatedAt->msecsTo(now) <= qint64(activeWindowSeconds * 1000);
-        if (isMain || recent)
-            kept.push_back({row, isMain});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Entry &a, const Entry &b) {
-        if (a.isMain != b.isMain)
-            return a.isMain;
-        if (a.isMain)
-            return false;
-        const qint64 ta = a.row.updatedAt ? a.row.updatedAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        const qint64 tb = b.row.updatedAt ? b.row.updatedAt->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        return ta > tb;
-    });
-    QList<SessionRow> rows;
-    for (auto &entry : kept)
-        rows.append(std::move(entry.row));
-    return rows;
+    return activeSessionRows(m_cachedSnapshot->rows, main, now, activeWindowSeconds);
 }
 
 QString MenuSessionsInjector::sessionsSubtitle(int count)
@@ -631,7 +583,7 @@ QCoro::Task<void> MenuSessionsInjector::runPatch(QString key, std::optional<QStr
     if (!self)
         co_return;
     if (error)
-        m_services.prompts->presentError(failureTitle, describe(error));
+        m_services.prompts->presentError(failureTitle, describeError(error));
     else
         co_await refreshCache(true);
     if (self)
@@ -719,7 +671,7 @@ QCoro::Task<void> MenuSessionsInjector::runCommand(int which, QString key)
     if (!self)
         co_return;
     if (error)
-        prompts->presentError(failure, describe(error));
+        prompts->presentError(failure, describeError(error));
     else
         co_await refreshCache(true);
     if (self)

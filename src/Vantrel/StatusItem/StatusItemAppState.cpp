@@ -29,7 +29,7 @@ IconOverrideSelection StatusItemAppState::iconOverride(const AppState &state)
     return IconOverrideSelections::fromRawValue(state.iconOverride()).value_or(IconOverrideSelection::system);
 }
 
-CritterLabelInputs StatusItemAppState::labelInputs(const AppState &state, const MenuGatewayProcessStatus &process,
+CritterLabelInputs StatusItemAppState::labelInputs(const AppState &state, const GatewayProcessStatus &process,
                                                    const ControlChannelState &channel, const IconState &derived)
 {
     const bool sleeping =

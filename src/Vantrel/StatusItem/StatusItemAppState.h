@@ -13,7 +13,7 @@ MenuRemoteTransport menuRemoteTransport(RemoteTransport transport);
 // The stored override; a value that names no choice counts as "system".
 IconOverrideSelection iconOverride(const AppState &state);
 // `derived` is the work-activity store's icon state.
-CritterLabelInputs labelInputs(const AppState &state, const MenuGatewayProcessStatus &process,
+CritterLabelInputs labelInputs(const AppState &state, const GatewayProcessStatus &process,
                                const ControlChannelState &channel, const IconState &derived);
 
 } // namespace vantrel::StatusItemAppState

@@ -1,5 +1,8 @@
 #include "Vantrel/Usage/UsageRecords.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <cmath>
 
 namespace vantrel {
@@ -11,29 +14,38 @@ QString UsageRow::titleText() const
     return displayName;
 }
 
+namespace {
+// "now", "45m", "2h 5m", "3d 0h", or the day for a week or more.
+QString formatResetRemaining(const QDateTime &target, const QDateTime &now)
+{
+    const qint64 seconds = now.secsTo(target);
+    if (seconds <= 0)
+        return QStringLiteral("now");
+    const qint64 m = seconds / 60;
+    if (m <= 59)
+        return QString::number(m) + QLatin1Char('m');
+    if (m <= 1439) {
+        const qint64 h = m / 60, r = m % 60;
+        return r == 0 ? QString::number(h) + QLatin1Char('h')
+                      : QString::number(h) + QStringLiteral("h ") + QString::number(r) + QLatin1Char('m');
+    }
+    if (m <= 10079)
+        return QString::number(m / 1440) + QStringLiteral("d ") + QString::number((m / 60) % 24) + QLatin1Char('h');
+    return QLocale::system().toString(target.toLocalTime(), QStringLiteral("MMM d"));
+}
+} // namespace
+
 QString UsageRow::detailText(const QDateTime &now) const
 {
+    if (!usedPercent || !std::isfinite(*usedPercent))
+        return QStringLiteral("No data");
     QStringList parts;
-    if (usedPercent) {
-        const double left = std::clamp(100.0 - *usedPercent, 0.0, 100.0);
-        parts << QString::number(int(std::round(left))) + QStringLiteral("% left");
-    }
+    const double left = std::clamp(std::round(100.0 - *usedPercent), 0.0, 100.0);
+    parts << QString::number(qint64(left)) + QStringLiteral("% left");
     if (windowLabel && !windowLabel->isEmpty())
         parts << *windowLabel;
-    if (resetAt) {
-        const qint64 s = now.secsTo(*resetAt);
-        if (s > 0) {
-            const qint64 d = s / 86400;
-            const qint64 h = (s % 86400) / 3600;
-            const qint64 m = (s % 3600) / 60;
-            if (d > 0)
-                parts << QStringLiteral("resets in %1d %2h").arg(d).arg(h);
-            else if (h > 0)
-                parts << QStringLiteral("resets in %1h %2m").arg(h).arg(m);
-            else
-                parts << QStringLiteral("resets in %1m").arg(std::max<qint64>(m, 1));
-        }
-    }
+    if (resetAt)
+        parts << QStringLiteral("\u23f1") + formatResetRemaining(*resetAt, now);
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 

@@ -15,7 +15,7 @@ struct Rig
 CritterLabelInputs awake()
 {
     CritterLabelInputs in;
-    in.gatewayStatus.kind = MenuGatewayProcessStatus::Kind::running;
+    in.gatewayStatus.kind = GatewayProcessStatus::Case::running;
     return in;
 }
 } // namespace
@@ -122,10 +122,10 @@ TEST(CritterStatusLabelTests, Dots)
     struct Case
     {
         bool unread, paused, sleeping;
-        MenuGatewayProcessStatus::Kind status;
+        GatewayProcessStatus::Case status;
         CritterStatusLabel::Dot dot;
     };
-    using K = MenuGatewayProcessStatus::Kind;
+    using K = GatewayProcessStatus::Case;
     using D = CritterStatusLabel::Dot;
     const Case cases[] = {
         {false, false, false, K::failed, D::failed},   {false, false, false, K::stopped, D::stopped},

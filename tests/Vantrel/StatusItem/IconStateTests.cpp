@@ -88,7 +88,7 @@ TEST(IconStateTests, ActivityKindKeyedCoding)
 TEST(IconStateTests, GatewaySleeping)
 {
     using M = MenuConnectionMode;
-    using P = MenuGatewayProcessStatus::Kind;
+    using P = GatewayProcessStatus::Case;
     using C = ControlChannelState::Kind;
     struct Case
     {

@@ -3,6 +3,7 @@
 #include "VantrelProtocol/Json.h"
 
 #include "DevGateway.h"
+#include "DevGatewayMenuHandlers.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -593,6 +594,11 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         {QStringLiteral("sessions.list"), sessionsList},
         {QStringLiteral("sessions.patch"), sessionsPatch},
         {QStringLiteral("sessions.reset"), sessionsReset},
+        {QStringLiteral("sessions.compact"), menu::sessionsCompact},
+        {QStringLiteral("sessions.delete"), menu::sessionsDelete},
+        {QStringLiteral("usage.status"), menu::usageStatus},
+        {QStringLiteral("usage.cost"), menu::usageCost},
+        {QStringLiteral("node.list"), menu::nodeList},
     };
     return table;
 }

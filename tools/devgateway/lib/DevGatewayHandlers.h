@@ -49,6 +49,11 @@ struct DevGatewayState
     // What "models.list" offers, in order, and what "sessions.patch" set per session key.
     protocol::AnyCodable::Array models = defaultModels();
     std::map<QString, protocol::AnyCodable::Object> sessionPatches;
+    // Provider usage, the daily cost account and the node list the status menu reads; each is
+    // seeded with realistic data on first use unless a test set it first.
+    std::optional<protocol::AnyCodable::Object> usageStatus;
+    std::optional<protocol::AnyCodable::Object> usageCost;
+    std::optional<protocol::AnyCodable::Array> nodes;
     qint64 nextRun = 1;
 
     // SHA-256 of the configuration's compact JSON text, in hex.

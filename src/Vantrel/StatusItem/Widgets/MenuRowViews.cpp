@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -178,7 +179,11 @@ public:
         auto *line = new QHBoxLayout();
         m_title = plainLabel(row.titleText(), this);
         m_title->setFont(captionFont(this, true));
-        m_detail = new ElidedLabel(row.detailText(QDateTime::currentDateTimeUtc()), Qt::ElideRight, this);
+        QString detail = row.detailText(QDateTime::currentDateTimeUtc());
+        // Many desktop fonts have no stopwatch sign; words read better than a missing glyph.
+        if (!QFontMetrics(captionFont(this)).inFontUcs4(0x23F1))
+            detail.replace(QChar(0x23F1), QStringLiteral("resets in "));
+        m_detail = new ElidedLabel(detail, Qt::ElideRight, this);
         m_detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_detail->setFont(captionFont(this));
         line->addWidget(m_title);

@@ -1,0 +1,129 @@
+#pragma once
+// Everything the status item and its menu read, built over the app's gateway connection and
+// its AppState: the sessions list, previews and commands, provider usage and daily cost, the
+// node list, the work-activity store fed by pushed agent events, the microphone list, and the
+// app-side readings (connection mode, remote target, pause, voice switches).
+//
+// The work-activity store is installed as the control channel's WorkActivitySink, so the
+// channel's routing of pushed agent events reaches the icon; the main session's key follows
+// each hello. The menu's channel state mirrors the control channel given in Hooks (or is set
+// with setChannelState()). What else the gateway side cannot tell comes in through Hooks (the
+// local endpoint label, health, pairing counts, the window commands); every hook has a
+// harmless default. Made once by makeGatewayStatusMenuEnvironment(); lives as long as
+// the tray. Main thread only.
+//
+// Wiring the tray:
+//   auto menu = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), appState, hooks);
+//   parts.contentInputs = &menu->contentInputs();   parts.activity = &menu->activity();
+//   parts.contentActions = &menu->contentActions(); parts.services = menu->services();
+//   connect(&menu->microphones(), &AudioInputDeviceList::devicesChanged, &content, &MenuContent::audioDevicesChanged);
+//   hooks.controlChannel = &ControlChannel::shared();
+//   menu->activity().iconState() feeds the label's icon state.
+
+#include "Vantrel/Pairing/GatewayNodesStore.h"
+#include "Vantrel/Sessions/GatewaySessionCommands.h"
+#include "Vantrel/Sessions/GatewaySessionLoader.h"
+#include "Vantrel/Sessions/GatewaySessionPreviewLoader.h"
+#include "Vantrel/StatusItem/AudioInputDeviceList.h"
+#include "Vantrel/StatusItem/MenuContentInputs.h"
+#include "Vantrel/StatusItem/MenuSessionsInjector.h"
+#include "Vantrel/StatusItem/StatusMenuEnvironment.h"
+#include "Vantrel/Usage/GatewayUsageLoader.h"
+#include "Vantrel/Usage/WorkActivityStore.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+class AppState;
+class ControlChannel;
+class GatewayConnection;
+
+class GatewayStatusMenuEnvironment : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        // The channel whose state the menu follows; unset: setChannelState() alone.
+        ControlChannel *controlChannel = nullptr;
+        // Install the activity store and the node list as the connection side's sinks (the
+        // control channel's job and tool events, the mode coordinator's node errors).
+        bool installSinks = true;
+        // "host:port" of the resolved local gateway endpoint; none while unresolved.
+        std::function<std::optional<QString>()> localEndpointHostLabel;
+        // Default: the configured local gateway port.
+        std::function<int()> gatewayPort;
+        // Default: no result yet ("Health pending").
+        std::function<MenuHealthStatus()> health;
+        std::function<int()> nodePairingPending, nodePairingRepairs, devicePairingPending, devicePairingRepairs;
+        std::function<bool()> updaterAvailable, updateReady;
+        // The menu's commands (each may be left unset).
+        std::function<void(bool resetToChat)> openMainWindow;
+        std::function<void()> openSettings, showQuickChat, checkForUpdates, quit;
+        std::function<void(bool)> setPushToTalkHotkeyEnabled, setPushToTalkShortcutsRegistered;
+        // Default: the clock of the system.
+        std::function<QDateTime()> now;
+        // Alerts of the session commands; default: the desktop's message boxes.
+        SessionActionPrompts *prompts = nullptr;
+        // Node list spacing (tests shorten it).
+        int nodesPollIntervalMs = 30000;
+    };
+
+    GatewayStatusMenuEnvironment(GatewayConnection &connection, AppState &state, Hooks hooks,
+                                 std::unique_ptr<SessionActionPrompts> ownedPrompts, QObject *parent = nullptr);
+    ~GatewayStatusMenuEnvironment() override;
+
+    // The control channel's state, as the app's connection side reports it.
+    void setChannelState(const ControlChannelState &state);
+    ControlChannelState channelState() const { return m_channelState; }
+
+    // What the status item's parts take.
+    MenuSessionsInjector::Services services();
+    StatusMenuEnvironment &menuEnvironment();
+    MenuContentInputs &contentInputs();
+    MenuContentActions &contentActions();
+    WorkActivityStore &activity() { return *m_activity; }
+    GatewayNodesStore &nodes() { return *m_nodes; }
+    GatewaySessionPreviewLoader &previews() { return m_previews; }
+    // Emits devicesChanged: connect it to MenuContent::audioDevicesChanged.
+    AudioInputDeviceList &microphones() { return m_microphones; }
+    AppState &appState() const { return m_state; }
+    const Hooks &hooks() const { return m_hooks; }
+
+Q_SIGNALS:
+    void channelStateChanged();
+
+private:
+    class MenuEnvironment;
+    class ContentInputs;
+    class ContentActions;
+
+    GatewayConnection &m_connection;
+    AppState &m_state;
+    Hooks m_hooks;
+    std::unique_ptr<SessionActionPrompts> m_ownedPrompts;
+    ControlChannelState m_channelState;
+
+    GatewaySessionLoader m_sessions;
+    GatewaySessionPreviewLoader m_previews;
+    GatewaySessionCommands m_commands;
+    GatewayUsageLoader m_usage;
+    std::shared_ptr<GatewayNodesStore> m_nodes;
+    std::shared_ptr<WorkActivityStore> m_activity = std::make_shared<WorkActivityStore>();
+    AudioInputDeviceList m_microphones;
+    std::unique_ptr<MenuEnvironment> m_menuEnvironment;
+    std::unique_ptr<ContentInputs> m_contentInputs;
+    std::unique_ptr<ContentActions> m_contentActions;
+};
+
+// Builds the status menu's environment over the gateway connection and the app state.
+// `hooks.prompts` unset: the session commands ask and report through message boxes.
+std::unique_ptr<GatewayStatusMenuEnvironment>
+makeGatewayStatusMenuEnvironment(GatewayConnection &connection, AppState &state,
+                                 GatewayStatusMenuEnvironment::Hooks hooks = {});
+
+} // namespace vantrel

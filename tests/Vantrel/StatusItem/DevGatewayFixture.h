@@ -1,0 +1,61 @@
+#pragma once
+// A development gateway on loopback and a gateway connection to it, for the status menu's
+// loaders.
+
+#include "DevGateway.h"
+#include "DevGatewayMenuHandlers.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+
+#include "../Support/LoopbackGatewayConnection.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantrel::test {
+
+class DevGatewayFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gateway.reset(devgateway::DevGateway::start(0, token(), QString()));
+        ASSERT_TRUE(gateway);
+        connection = makeConnection();
+    }
+
+    static QString token() { return QStringLiteral("menu-token"); }
+
+    std::unique_ptr<GatewayConnection> makeConnection()
+    {
+        return loopbackConnection(GatewayEndpointConfig{gateway->url(), token(), std::nullopt});
+    }
+    // The realistic session store the status menu is looked at with.
+    void seedSessions() { devgateway::menu::seedSessions(gateway->state()); }
+
+    int requestsOf(const QString &method) const { return int(gateway->receivedMethods().count(method)); }
+    protocol::AnyCodable lastParams(const QString &method) { return gateway->state().lastParams[method]; }
+
+    IsolatedEnvironment isolated;
+    std::unique_ptr<devgateway::DevGateway> gateway;
+    std::unique_ptr<GatewayConnection> connection;
+};
+
+// The error a task ends with, or null.
+template<typename T>
+std::exception_ptr failureOf(QCoro::Task<T> &&task)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            runVoidTask(std::move(task));
+        else
+            runTask(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace vantrel::test

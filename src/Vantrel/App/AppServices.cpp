@@ -67,41 +67,15 @@ ControlChannelState AppServices::menuChannelState(const ControlChannel::Connecti
     return out;
 }
 
-MenuGatewayProcessStatus AppServices::menuStatus(const GatewayProcessStatus &status)
-{
-    using K = MenuGatewayProcessStatus::Kind;
-    MenuGatewayProcessStatus out;
-    switch (status.kind) {
-    case GatewayProcessStatus::Case::stopped:
-        out.kind = K::stopped;
-        break;
-    case GatewayProcessStatus::Case::starting:
-        out.kind = K::starting;
-        break;
-    case GatewayProcessStatus::Case::running:
-        out.kind = K::running;
-        break;
-    case GatewayProcessStatus::Case::attachedExisting:
-        out.kind = K::attachedExisting;
-        break;
-    case GatewayProcessStatus::Case::failed:
-        out.kind = K::failed;
-        break;
-    }
-    out.details = status.details.value_or(QString());
-    return out;
-}
-
 void AppServices::attachStatusItem(StatusItemHooks *hooks)
 {
     m_hooks = hooks;
     if (!hooks)
         return;
     auto &manager = GatewayProcessManager::shared();
-    hooks->setGatewayProcessStatus(menuStatus(manager.status()));
-    connect(&manager, &GatewayProcessManager::statusChanged, hooks, [hooks] {
-        hooks->setGatewayProcessStatus(menuStatus(GatewayProcessManager::shared().status()));
-    });
+    hooks->setGatewayProcessStatus(manager.status());
+    connect(&manager, &GatewayProcessManager::statusChanged, hooks,
+            [hooks] { hooks->setGatewayProcessStatus(GatewayProcessManager::shared().status()); });
     auto &channel = ControlChannel::shared();
     hooks->setControlChannelState(menuChannelState(channel.state()));
     connect(&channel, &ControlChannel::stateChanged, hooks,

@@ -12,7 +12,6 @@
 #include "AppLifecycleServices.h"
 
 #include "Vantrel/Connection/ControlChannel.h"
-#include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 
 #include <QObject>
@@ -25,7 +24,6 @@ namespace vantrel {
 class AppState;
 class ConnectionModeCoordinator;
 class StatusItemHooks;
-struct GatewayProcessStatus;
 
 class AppServices : public QObject, public AppLifecycleServices
 {
@@ -49,7 +47,6 @@ public:
     // The scene's reactions: a pause (un)wants the local gateway; a new mode is applied.
     void watchState(AppState *state);
 
-    static MenuGatewayProcessStatus menuStatus(const GatewayProcessStatus &status);
     static ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state);
 
     QCoro::Task<void> applyConnectionMode(ConnectionMode mode, bool paused) override;

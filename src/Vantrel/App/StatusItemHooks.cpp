@@ -71,7 +71,7 @@ void StatusItemHooks::setControlChannelConnected(bool connected)
     setControlChannelState(state);
 }
 
-void StatusItemHooks::setGatewayProcessStatus(const MenuGatewayProcessStatus &status)
+void StatusItemHooks::setGatewayProcessStatus(const GatewayProcessStatus &status)
 {
     if (status == m_process)
         return;

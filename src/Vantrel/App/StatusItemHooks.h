@@ -8,7 +8,7 @@
 // look, the highlight and the anchor do nothing or answer none.
 
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
-#include "Vantrel/StatusItem/MenuGatewayProcessStatus.h"
+#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
@@ -48,8 +48,8 @@ public:
     void setControlChannelState(const ControlChannelState &state);
     void setControlChannelConnected(bool connected);
     const ControlChannelState &controlChannelState() const { return m_channel; }
-    void setGatewayProcessStatus(const MenuGatewayProcessStatus &status);
-    const MenuGatewayProcessStatus &gatewayProcessStatus() const { return m_process; }
+    void setGatewayProcessStatus(const GatewayProcessStatus &status);
+    const GatewayProcessStatus &gatewayProcessStatus() const { return m_process; }
     // The work-activity store's icon state; none: idle.
     void setActivitySource(WorkActivitySource *activity);
 
@@ -88,7 +88,7 @@ private:
     QPointer<WorkActivitySource> m_activity;
     QList<QPointer<StatusItemController>> m_installed;
     ControlChannelState m_channel;
-    MenuGatewayProcessStatus m_process;
+    GatewayProcessStatus m_process;
     bool m_appearsDisabled = false;
     bool m_isPanelVisible = false;
     bool m_isMenuPresented = false;

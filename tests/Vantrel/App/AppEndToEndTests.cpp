@@ -67,7 +67,7 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     // The process manager finds the gateway answering "health" and attaches to it; the tray
     // hears of it.
     EXPECT_TRUE(test::waitUntil(
-        [&] { return app.statusItem().gatewayProcessStatus().kind == MenuGatewayProcessStatus::Kind::attachedExisting; },
+        [&] { return app.statusItem().gatewayProcessStatus().kind == GatewayProcessStatus::Case::attachedExisting; },
         15000))
         << int(app.statusItem().gatewayProcessStatus().kind);
     // The control channel comes up; the tray stops looking disabled and the app is ready.

@@ -13,9 +13,9 @@ using namespace vantrel;
 
 namespace {
 
-MenuGatewayProcessStatus process(MenuGatewayProcessStatus::Kind kind)
+GatewayProcessStatus process(GatewayProcessStatus::Case kind)
 {
-    return {kind, {}};
+    return {kind, std::nullopt};
 }
 
 // A tray with the menu's fixed parts from fakes and a fixed clock.
@@ -46,7 +46,7 @@ TEST(StatusItemHooks, SleepingAndTheDisabledLook)
     vantrel::test::IsolatedEnvironment env;
     vantrel::test::StateFixture fixture;
     auto state = fixture.make();
-    using K = MenuGatewayProcessStatus::Kind;
+    using K = GatewayProcessStatus::Case;
     struct Case
     {
         bool paused;

@@ -3,7 +3,11 @@
 #include "Vantrel/App/AppServices.h"
 #include "Vantrel/App/DeepLinkHandler.h"
 #include "Vantrel/App/StatusItemHooks.h"
+#include "Vantrel/App/AppState.h"
 #include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/Connection/ControlChannel.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 
 #include "TestSupport.h"
 
@@ -51,7 +55,17 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     qputenv("VANTREL_SERVICE_MANAGER", "direct");
 
     auto services = std::make_shared<AppServices>(AppServices::Options{false, false});
+    // The status menu over the gateway, as the executable wires it.
+    GatewayStatusMenuEnvironment::Hooks hooks;
+    hooks.controlChannel = &ControlChannel::shared();
+    const auto menu = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), AppStateStore::shared(), hooks);
+
     VantrelApp::Options options;
+    options.statusItemParts.contentInputs = &menu->contentInputs();
+    options.statusItemParts.activity = &menu->activity();
+    options.statusItemParts.contentActions = &menu->contentActions();
+    options.statusItemParts.services = menu->services();
+    options.statusItemParts.widgetRows = true;
     // The test owns the gateway: the app attaches and never installs a service.
     options.arguments = {QStringLiteral("Vantrel"), QStringLiteral("--attach-only")};
     options.services = services;
@@ -76,6 +90,19 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     EXPECT_TRUE(app.statusItem().controlChannelState().isConnected());
     EXPECT_FALSE(app.statusItem().appearsDisabled());
     EXPECT_FALSE(app.tray().label().inputs().isSleeping);
+
+    // Opening the tray's menu fills the live rows from the gateway.
+    ASSERT_TRUE(app.tray().injector());
+    app.tray().menuAboutToShow();
+    EXPECT_TRUE(app.statusItem().isMenuPresented());
+    EXPECT_TRUE(test::waitUntil([&] { return app.tray().injector()->cachedSnapshot().has_value(); }, 10000));
+    int sessionRows = 0;
+    for (QAction *action : app.tray().menu()->actions())
+        sessionRows += action->property(StatusMenu::tagProperty).toInt() == MenuSessionsInjector::tag ? 1 : 0;
+    EXPECT_GT(sessionRows, 0);
+    EXPECT_EQ(app.tray().menu()->actions().last()->text(), QStringLiteral("Quit"));
+    app.tray().closeMenu();
+    EXPECT_FALSE(app.statusItem().isMenuPresented());
 
     // A keyed agent link runs unattended and reaches the gateway as an agent turn.
     QUrl link(QStringLiteral("vantrel://agent"));

@@ -109,6 +109,9 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     env.insert(QStringLiteral("VANTREL_GATEWAY_PORT"), QString::fromLatin1(port));
     env.insert(QStringLiteral("VANTREL_GATEWAY_TOKEN"), gateway.token);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Any gateway tool the app runs is the development one, which never reaches systemd.
+    env.insert(QStringLiteral("PATH"), buildPath(QStringLiteral("tools/devgateway")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("VANTREL_SERVICE_MANAGER"), QStringLiteral("direct"));
     return env;
 }
 
@@ -130,6 +133,8 @@ void BM_ColdStartToReady(benchmark::State &state)
         QProcess app;
         app.setProcessEnvironment(appEnvironment(dir, gateway));
         app.setProgram(buildPath(QStringLiteral("src/Vantrel/Vantrel")));
+        // The benchmark owns the gateway: the app attaches and never installs a service.
+        app.setArguments({QStringLiteral("--attach-only")});
         app.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
         QObject::connect(&app, &QProcess::readyRead, [&] { output += app.readAll(); });

@@ -1,35 +1,80 @@
 #!/usr/bin/env bash
-# Starts the development gateway on loopback and the app attached to it.
-# Usage: scripts/run.sh BUILD_DIR [ws://host:port]
-#   With a gateway URL, no development gateway is started and the app connects there
-#   (VANTREL_GATEWAY_TOKEN / VANTREL_GATEWAY_PASSWORD give its credentials).
+# Starts the app against a gateway, with all of its state in a run-only folder under the
+# build folder (never the user's own configuration).
+#
+# Usage: scripts/run.sh BUILD_DIR [GATEWAY_URL]
+#   Without a URL: starts the development gateway on loopback (port VANTREL_GATEWAY_PORT, or a
+#   free one) with a fresh token, and the app in local mode attached to it.
+#   With a URL (wss://host:port, or ws:// to this machine only): the app in remote mode with the
+#   direct transport, written to the run folder's configuration file. Credentials come from
+#   VANTREL_GATEWAY_TOKEN / VANTREL_GATEWAY_PASSWORD, never from the command line.
+# Extra arguments for the app go in VANTREL_APP_ARGS (e.g. "--chat").
 set -euo pipefail
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 gateway=${2:-}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 
+run="$build/run"
+# Keep the X authority of the real home before HOME moves into the run folder.
+if [ -z "${XAUTHORITY:-}" ] && [ -f "${HOME:-/nonexistent}/.Xauthority" ]; then
+  export XAUTHORITY="$HOME/.Xauthority"
+fi
+mkdir -p "$run/home/.config" "$run/home/.local/share" "$run/home/.local/state" "$run/home/.cache" "$run/state" "$run/logs"
+chmod 700 "$run/state"
+export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
+export XDG_STATE_HOME="$run/home/.local/state" XDG_CACHE_HOME="$run/home/.cache"
+export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.json" VANTREL_LOG_DIR="$run/logs"
+# Should the app ever install a gateway service here, the development tool runs it directly,
+# without touching the user's service manager.
+export PATH="$build/tools/devgateway:$PATH" VANTREL_SERVICE_MANAGER=direct
+
 devgateway_pid=""
+app_args=""
 cleanup() {
   if [ -n "$devgateway_pid" ]; then kill "$devgateway_pid" 2>/dev/null || true; wait "$devgateway_pid" 2>/dev/null || true; fi
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if [ -z "$gateway" ]; then
-  port=${VANTREL_GATEWAY_PORT:-18789}
   # A fresh shared token per run, handed over in the environment, never on a command line.
   export VANTREL_GATEWAY_TOKEN=${VANTREL_GATEWAY_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
-  export VANTREL_GATEWAY_PORT=$port
-  "$build/tools/devgateway/vantrel-devgateway" --port "$port" &
+  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" > "$run/devgateway.out" 2>&1 &
   devgateway_pid=$!
-  gateway="ws://127.0.0.1:$port"
-  # Wait until it listens.
-  for _ in $(seq 1 50); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+  gateway=""
+  for _ in $(seq 1 100); do
+    gateway=$(sed -n 's/^listening on //p' "$run/devgateway.out" | head -n 1)
+    [ -n "$gateway" ] && break
+    kill -0 "$devgateway_pid" 2>/dev/null || { cat "$run/devgateway.out" >&2; exit 1; }
     sleep 0.1
   done
+  [ -n "$gateway" ] || { echo "run: the development gateway did not start" >&2; exit 1; }
+  port=${gateway##*:}
+  port=${port%%/*}
+  export VANTREL_GATEWAY_PORT=$port
+  # Local mode, attached to the development gateway. The remote URL names the same gateway: an
+  # empty one would make the app switch to the hosted gateway at launch.
+  printf '{\n  "gateway": {\n    "mode": "local",\n    "port": %s,\n    "remote": { "url": "ws://127.0.0.1:%s" }\n  }\n}\n' \
+    "$port" "$port" > "$VANTREL_CONFIG_PATH"
+  # The script owns this gateway: the app attaches to it and never installs a service.
+  app_args="--attach-only"
+  echo "run: development gateway $gateway (local mode)"
+else
+  case "$gateway" in
+    wss://*) ;;
+    ws://127.0.0.1*|ws://localhost*|ws://\[::1\]*) ;;
+    ws://*) echo "run: plain ws:// is for this machine only; use wss:// for $gateway" >&2; exit 2 ;;
+    *) echo "run: not a gateway URL: $gateway" >&2; exit 2 ;;
+  esac
+  case "$gateway" in *\"*|*\\*) echo "run: not a gateway URL: $gateway" >&2; exit 2 ;; esac
+  printf '{\n  "gateway": {\n    "mode": "remote",\n    "remote": { "transport": "direct", "url": "%s" }\n  }\n}\n' \
+    "$gateway" > "$VANTREL_CONFIG_PATH"
+  echo "run: gateway $gateway (remote mode, direct)"
 fi
-export VANTREL_GATEWAY_URL="$gateway"
-echo "run: gateway $gateway"
-"$build/src/Vantrel/Vantrel"
+chmod 600 "$VANTREL_CONFIG_PATH"
+echo "run: state in $run"
+# shellcheck disable=SC2086
+"$build/src/Vantrel/Vantrel" $app_args ${VANTREL_APP_ARGS:-}

@@ -1,6 +1,12 @@
 // The process entry: one copy per user, a QApplication without a main window, and the app.
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/AppServices.h"
+#include "Vantrel/App/AppState.h"
 #include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/Connection/ControlChannel.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
+#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
 #include "VantrelKit/Platform/KeychainBackend.h"
@@ -28,7 +34,40 @@ int main(int argc, char **argv)
 
     vantrel::KeychainBackend::setShared(std::make_shared<vantrel::SecretServiceKeychainBackend>());
 
-    vantrel::VantrelApp shell({arguments, nullptr, true, true});
+    auto services = std::make_shared<vantrel::AppServices>();
+    vantrel::AppState &state = vantrel::AppStateStore::shared();
+    services->watchState(&state);
+
+    // The status menu over the gateway connection; its commands reach the app once it exists.
+    vantrel::VantrelApp *shellRef = nullptr;
+    vantrel::GatewayStatusMenuEnvironment::Hooks hooks;
+    hooks.controlChannel = &vantrel::ControlChannel::shared();
+    hooks.localEndpointHostLabel = [] { return vantrel::GatewayConnectivityCoordinator::shared().localEndpointHostLabel(); };
+    hooks.openMainWindow = [services](bool) { services->showPrimaryWindow(); };
+    hooks.openSettings = [&shellRef] {
+        if (shellRef)
+            shellRef->delegate().showSettingsWindow();
+    };
+    hooks.showQuickChat = [&shellRef] {
+        if (shellRef)
+            shellRef->delegate().toggleChatPanel();
+    };
+    hooks.quit = [] { QCoreApplication::quit(); };
+    const auto menu = vantrel::makeGatewayStatusMenuEnvironment(vantrel::GatewayConnection::shared(), state, hooks);
+
+    vantrel::VantrelApp::Options options;
+    options.arguments = arguments;
+    options.services = services;
+    options.statusItemParts.contentInputs = &menu->contentInputs();
+    options.statusItemParts.activity = &menu->activity();
+    options.statusItemParts.contentActions = &menu->contentActions();
+    options.statusItemParts.services = menu->services();
+    options.attachStatusItem = [services](vantrel::StatusItemHooks &hooks) { services->attachStatusItem(&hooks); };
+    vantrel::VantrelApp shell(std::move(options));
+    shellRef = &shell;
+    if (vantrel::MenuContent *content = shell.tray().content())
+        QObject::connect(&menu->microphones(), &vantrel::AudioInputDeviceList::devicesChanged, content,
+                         &vantrel::MenuContent::audioDevicesChanged);
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &shell.delegate(),
                      &vantrel::AppDelegate::handleForwardedArguments);
     // URLs given on the first start are opened like forwarded ones.

@@ -7,6 +7,8 @@
 
 #include "ConnectionMode.h"
 
+#include "Vantrel/Connection/GatewayRequestRecords.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QUrl>
@@ -63,6 +65,14 @@ public:
     virtual void showPrimaryWindow() {}
     virtual void showSettingsWindow() {}
     virtual bool hasVisibleWindow() { return false; }
+    // Agent turns of deep links: the local gateway is wanted first, then the turn is sent.
+    virtual void activateLocalGateway() {}
+    virtual QCoro::Task<GatewayAgentResult> sendAgent(GatewayAgentInvocation)
+    {
+        GatewayAgentResult result;
+        result.error = QStringLiteral("The gateway connection is not available.");
+        co_return result;
+    }
     // Sign-in callbacks claim their URLs before deep links see them.
     virtual bool handleAuthCallback(const QUrl &) { return false; }
     // Remote tunnel and gateway connection.

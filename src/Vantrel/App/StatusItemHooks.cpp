@@ -2,127 +2,140 @@
 
 #include "AppState.h"
 
-#include <QIcon>
-#include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QSystemTrayIcon>
+#include "Vantrel/StatusItem/GatewaySleep.h"
+#include "Vantrel/StatusItem/StatusItemAppState.h"
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Usage/WorkActivitySource.h"
 
 namespace vantrel {
-
-namespace {
-
-// A small critter: a rounded body with two eyes, drawn so the app ships no image files.
-QIcon critterIcon(bool disabled)
-{
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor body = disabled ? QColor(140, 140, 140) : QColor(232, 93, 60);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(body);
-        const qreal s = size;
-        painter.drawRoundedRect(QRectF(s * 0.12, s * 0.22, s * 0.76, s * 0.62), s * 0.3, s * 0.3);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QPointF(s * 0.38, s * 0.48), s * 0.09, s * 0.09);
-        painter.drawEllipse(QPointF(s * 0.62, s * 0.48), s * 0.09, s * 0.09);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 StatusItemHooks::StatusItemHooks(AppState *state, Hooks hooks, QObject *parent)
     : QObject(parent), m_state(state), m_hooks(std::move(hooks))
 {
-    m_tray = new QSystemTrayIcon(this);
-    m_tray->setToolTip(QStringLiteral("Vantrel"));
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            leftClick();
-        else if (reason == QSystemTrayIcon::Context)
-            rightClick();
-    });
     if (state) {
-        connect(state, &AppState::isPausedChanged, this, &StatusItemHooks::refreshDisabledLook);
-        connect(state, &AppState::connectionModeChanged, this, &StatusItemHooks::refreshDisabledLook);
+        // Every input of the label.
+        for (const auto signal : {&AppState::isPausedChanged, &AppState::connectionModeChanged, &AppState::isWorkingChanged,
+                                  &AppState::earBoostActiveChanged, &AppState::blinkTickChanged,
+                                  &AppState::sendCelebrationTickChanged, &AppState::iconAnimationsEnabledChanged,
+                                  &AppState::iconOverrideChanged, &AppState::hasUnreadMessageChanged})
+            connect(state, signal, this, &StatusItemHooks::refresh);
     }
-    refreshDisabledLook();
+    refresh();
 }
 
 StatusItemHooks::~StatusItemHooks() = default;
 
-void StatusItemHooks::setMenu(QMenu *menu)
+void StatusItemHooks::handOver(StatusItemController *item)
 {
-    if (m_menu)
-        disconnect(m_menu, nullptr, this, nullptr);
-    m_menu = menu;
-    m_tray->setContextMenu(menu);
-    if (menu) {
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            m_isMenuPresented = true;
-            updateStatusHighlight();
-        });
-        connect(menu, &QMenu::aboutToHide, this, [this] {
-            m_isMenuPresented = false;
-            updateStatusHighlight();
-        });
+    m_item = item;
+    refresh();
+    if (item && !m_installed.contains(item)) {
+        m_installed.append(item);
+        QPointer<StatusItemHooks> self(this);
+        item->onLeftClick = [self] {
+            if (self)
+                self->leftClick();
+        };
+        item->onRightClick = [self] {
+            if (self)
+                self->rightClick();
+        };
+        connect(item, &StatusItemController::menuPresentedChanged, this, &StatusItemHooks::setMenuPresented);
     }
+    updateHoverHUDSuppression();
 }
 
 void StatusItemHooks::show()
 {
-    m_tray->show();
+    if (m_item)
+        m_item->show();
 }
 
 bool StatusItemHooks::isVisible() const
 {
-    return m_tray->isVisible();
+    return m_item && m_item->isVisible();
 }
 
-StatusItemState::Inputs StatusItemHooks::inputs() const
+void StatusItemHooks::setControlChannelState(const ControlChannelState &state)
 {
-    StatusItemState::Inputs in;
-    if (m_state) {
-        in.isPaused = m_state->isPaused();
-        in.mode = m_state->connectionMode();
-    }
-    in.localGatewayDown = m_localGatewayDown;
-    in.controlChannelConnected = m_controlConnected;
-    return in;
+    if (state == m_channel)
+        return;
+    m_channel = state;
+    refresh();
 }
 
 void StatusItemHooks::setControlChannelConnected(bool connected)
 {
-    m_controlConnected = connected;
-    refreshDisabledLook();
+    ControlChannelState state;
+    state.kind = connected ? ControlChannelState::Kind::connected : ControlChannelState::Kind::disconnected;
+    setControlChannelState(state);
 }
 
-void StatusItemHooks::setLocalGatewayDown(bool down)
+void StatusItemHooks::setGatewayProcessStatus(const GatewayProcessStatus &status)
 {
-    m_localGatewayDown = down;
-    refreshDisabledLook();
-}
-
-void StatusItemHooks::refreshDisabledLook()
-{
-    const bool disabled = StatusItemState::appearsDisabled(inputs());
-    if (disabled == m_appearsDisabled && !m_tray->icon().isNull())
+    if (status == m_process)
         return;
-    m_appearsDisabled = disabled;
-    m_tray->setIcon(critterIcon(disabled));
+    m_process = status;
+    refresh();
+}
+
+void StatusItemHooks::setActivitySource(WorkActivitySource *activity)
+{
+    if (m_activity)
+        disconnect(m_activity, nullptr, this, nullptr);
+    m_activity = activity;
+    if (activity)
+        connect(activity, &WorkActivitySource::changed, this, &StatusItemHooks::refresh);
+    refresh();
+}
+
+bool StatusItemHooks::isGatewaySleeping() const
+{
+    if (!m_state)
+        return true;
+    return vantrel::isGatewaySleeping(m_state->isPaused(), StatusItemAppState::menuConnectionMode(m_state->connectionMode()),
+                                      m_process, m_channel);
+}
+
+CritterLabelInputs StatusItemHooks::labelInputs() const
+{
+    if (!m_state) {
+        CritterLabelInputs in;
+        in.isSleeping = true;
+        in.animationsEnabled = false;
+        return in;
+    }
+    const IconState derived = m_activity ? m_activity->iconState() : IconState::idle();
+    return StatusItemAppState::labelInputs(*m_state, m_process, m_channel, derived);
+}
+
+void StatusItemHooks::refresh()
+{
+    const CritterLabelInputs in = labelInputs();
+    // The critter greys itself while paused or asleep: that is the disabled look.
+    m_appearsDisabled = in.isPaused || in.isSleeping;
+    if (m_item)
+        m_item->setLabelInputs(in);
     Q_EMIT appearanceChanged();
 }
 
 void StatusItemHooks::updateStatusHighlight()
 {
-    m_tray->setToolTip(m_isPanelVisible ? QStringLiteral("Vantrel — chat open") : QStringLiteral("Vantrel"));
+    if (m_item)
+        m_item->setHighlighted(m_isPanelVisible);
+}
+
+void StatusItemHooks::updateHoverHUDSuppression()
+{
+    if (m_item)
+        m_item->hud().setSuppressed(m_isMenuPresented || m_isPanelVisible);
+}
+
+void StatusItemHooks::setMenuPresented(bool presented)
+{
+    m_isMenuPresented = presented;
+    updateStatusHighlight();
+    updateHoverHUDSuppression();
 }
 
 void StatusItemHooks::chatPanelVisibilityChanged(bool visible)
@@ -130,7 +143,10 @@ void StatusItemHooks::chatPanelVisibilityChanged(bool visible)
     m_isPanelVisible = visible;
     if (visible && m_state)
         m_state->setHasUnreadMessage(false);
+    if (m_item)
+        m_item->setChatPanelVisible(visible);
     updateStatusHighlight();
+    updateHoverHUDSuppression();
 }
 
 void StatusItemHooks::canvasPanelVisibilityChanged(bool visible)
@@ -141,16 +157,16 @@ void StatusItemHooks::canvasPanelVisibilityChanged(bool visible)
 
 std::optional<QRect> StatusItemHooks::statusButtonScreenRect() const
 {
-    const QRect rect = m_tray->geometry();
-    if (rect.isEmpty())
-        return std::nullopt;
-    return rect;
+    return m_item ? m_item->anchorRect() : std::nullopt;
 }
 
 void StatusItemHooks::leftClick()
 {
-    if (m_menu && m_menu->isVisible())
-        m_menu->hide();
+    if (m_item) {
+        m_item->hud().dismiss(QStringLiteral("status item clicked"));
+        m_item->hud().setSuppressed(true);
+        m_item->closeMenu();
+    }
     m_isMenuPresented = false;
     if (m_hooks.toggleChatPanel)
         m_hooks.toggleChatPanel();
@@ -158,19 +174,18 @@ void StatusItemHooks::leftClick()
 
 void StatusItemHooks::rightClick()
 {
-    // The tray opens its context menu itself; the open chat panel makes way for it.
+    if (m_item)
+        m_item->hud().dismiss(QStringLiteral("status item right-clicked"));
+    // The tray host opens the menu itself; the open chat panel makes way for it.
     if (m_hooks.isChatPanelOpen && m_hooks.isChatPanelOpen() && m_hooks.closeChatPanel)
         m_hooks.closeChatPanel();
-    m_isMenuPresented = m_menu != nullptr;
+    m_isMenuPresented = true;
     updateStatusHighlight();
 }
 
 bool StatusItemHooks::showMessage(const QString &title, const QString &body)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages() || !m_tray->isVisible())
-        return false;
-    m_tray->showMessage(title, body, QSystemTrayIcon::Information);
-    return true;
+    return m_item && m_item->showMessage(title, body);
 }
 
 } // namespace vantrel

@@ -1,12 +1,16 @@
 #pragma once
-// The tray icon: a left click toggles the chat panel, a right click opens the status menu
-// (whose content the status menu component plugs in through setMenu), and the icon is drawn
-// disabled while paused or while the gateway sleeps.
+// What the app adds to its tray icon: the inputs of the animated label (whether the gateway
+// counts as sleeping, which icon state to show), the disabled look and the highlight, a left
+// click that toggles the chat panel, a right click that makes way for the status menu, and
+// the callbacks through which the chat and canvas panels report their visibility.
 //
-// Tray icons on X11 report no hover, so the hover panel is not driven from here; the
-// highlight while the chat panel is open is shown through the tooltip.
+// The tray icon itself is a StatusItemController, handed over once it exists; until then the
+// look, the highlight and the anchor do nothing or answer none.
 
-#include "StatusItemState.h"
+#include "Vantrel/StatusItem/CritterStatusLabel.h"
+#include "Vantrel/Gateway/GatewayProcessStatus.h"
+#include "Vantrel/StatusItem/StatusMenuEnvironment.h"
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,12 +19,10 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
-class QSystemTrayIcon;
-
 namespace vantrel {
 
 class AppState;
+class WorkActivitySource;
 
 class StatusItemHooks : public QObject
 {
@@ -36,15 +38,23 @@ public:
     StatusItemHooks(AppState *state, Hooks hooks, QObject *parent = nullptr);
     ~StatusItemHooks() override;
 
-    // The status menu; owned by the caller. Opening and closing it keeps isMenuPresented.
-    void setMenu(QMenu *menu);
+    // The tray icon; may happen again, the click handlers are installed once per item.
+    void handOver(StatusItemController *item);
+    StatusItemController *statusItem() const { return m_item; }
     void show();
     bool isVisible() const;
 
-    // Inputs that come from the gateway side; each refreshes the disabled look.
+    // Inputs from the gateway side; each refreshes the label and the disabled look.
+    void setControlChannelState(const ControlChannelState &state);
     void setControlChannelConnected(bool connected);
-    void setLocalGatewayDown(bool down);
-    StatusItemState::Inputs inputs() const;
+    const ControlChannelState &controlChannelState() const { return m_channel; }
+    void setGatewayProcessStatus(const GatewayProcessStatus &status);
+    const GatewayProcessStatus &gatewayProcessStatus() const { return m_process; }
+    // The work-activity store's icon state; none: idle.
+    void setActivitySource(WorkActivitySource *activity);
+
+    bool isGatewaySleeping() const;
+    CritterLabelInputs labelInputs() const;
     bool appearsDisabled() const { return m_appearsDisabled; }
 
     // The chat panel and the canvas panel report their visibility here.
@@ -56,28 +66,29 @@ public:
     // Where panels anchor: the icon's rectangle on screen, when the tray reports one.
     std::optional<QRect> statusButtonScreenRect() const;
 
-    // Clicks, as the tray reports them (public so tests can drive them).
+    // Clicks, as the tray reports them.
     void leftClick();
     void rightClick();
 
     // Shows a balloon message; false when no tray is available.
     bool showMessage(const QString &title, const QString &body);
 
-    QSystemTrayIcon *trayIcon() const { return m_tray; }
-
 Q_SIGNALS:
     void appearanceChanged();
 
 private:
-    void refreshDisabledLook();
+    void refresh();
     void updateStatusHighlight();
+    void updateHoverHUDSuppression();
+    void setMenuPresented(bool presented);
 
     QPointer<AppState> m_state;
     Hooks m_hooks;
-    QSystemTrayIcon *m_tray = nullptr;
-    QPointer<QMenu> m_menu;
-    bool m_controlConnected = false;
-    bool m_localGatewayDown = false;
+    QPointer<StatusItemController> m_item;
+    QPointer<WorkActivitySource> m_activity;
+    QList<QPointer<StatusItemController>> m_installed;
+    ControlChannelState m_channel;
+    GatewayProcessStatus m_process;
     bool m_appearsDisabled = false;
     bool m_isPanelVisible = false;
     bool m_isMenuPresented = false;

@@ -11,6 +11,7 @@
 
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "VantrelKit/Logging/Logger.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -18,9 +19,27 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace vantrel {
 
 namespace {
+
+GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
+{
+    GatewayAgentInvocation invocation;
+    invocation.message = turn.message;
+    invocation.sessionKey = turn.sessionKey;
+    invocation.thinking = turn.thinking;
+    invocation.deliver = turn.deliver;
+    invocation.to = turn.to;
+    invocation.channel = GatewayAgentChannels::fromRaw(turn.channel);
+    if (turn.timeoutSeconds)
+        invocation.timeoutSeconds = int(std::clamp<qint64>(*turn.timeoutSeconds, 0, std::numeric_limits<int>::max()));
+    invocation.idempotencyKey = turn.idempotencyKey;
+    return invocation;
+}
 
 // Dialogs of deep links: modal, outside text as plain text.
 class AppDeepLinkEnvironment final : public DeepLinkEnvironment
@@ -30,11 +49,14 @@ public:
 
     bool isPaused() override { return AppStateStore::shared().isPaused(); }
     bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
-    void activateLocalGateway() override {}
+    void activateLocalGateway() override { m_services->activateLocalGateway(); }
     QCoro::Task<QString> mainSessionKey(int timeoutMs) override { co_return co_await m_services->mainSessionKey(timeoutMs); }
-    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn) override
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
     {
-        co_return std::pair<bool, QString>{false, QStringLiteral("The gateway connection is not available.")};
+        auto services = m_services;
+        const GatewayAgentInvocation invocation = toInvocation(turn);
+        const GatewayAgentResult result = co_await services->sendAgent(invocation);
+        co_return std::pair<bool, QString>{result.ok, result.error.value_or(QString())};
     }
     void presentAlert(const QString &title, const QString &message) override
     {
@@ -97,6 +119,21 @@ VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
     hooks.isChatPanelOpen = [services] { return services->hasVisibleWindow(); };
     m_statusItem = new StatusItemHooks(&state, std::move(hooks), this);
 
+    StatusItemController::Parts parts = std::move(options.statusItemParts);
+    if (!parts.toggleChat) {
+        // The hover panel's tap opens the chat like a left click.
+        parts.toggleChat = [delegate](HoverHUDController::AnchorProvider) {
+            if (delegate)
+                delegate->toggleChatPanel();
+        };
+    }
+    m_tray = new StatusItemController(std::move(parts), this);
+    m_statusItem->setActivitySource(m_tray->activitySource());
+    m_statusItem->handOver(m_tray);
+    connect(m_statusItem, &StatusItemHooks::appearanceChanged, this, &VantrelApp::checkReady);
+    if (options.attachStatusItem)
+        options.attachStatusItem(*m_statusItem);
+
     QPointer<StatusItemHooks> tray(m_statusItem);
     NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(), [tray](const QString &title, const QString &body) {
         return tray && tray->showMessage(title, body);
@@ -121,14 +158,22 @@ void VantrelApp::start()
     QTimer::singleShot(0, this, [this] {
         m_statusItem->show();
         m_delegate->applicationDidFinishLaunching();
-        if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+        if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) {
+            m_statusItemShown = true;
+            Logger::make(QStringLiteral("app")).info(QStringLiteral("status item shown"));
             Q_EMIT statusItemShown();
+            checkReady();
+        }
     });
 }
 
-void VantrelApp::setStatusMenu(QMenu *menu)
+void VantrelApp::checkReady()
 {
-    m_statusItem->setMenu(menu);
+    if (m_ready || !m_statusItemShown || !m_statusItem->controlChannelState().isConnected())
+        return;
+    m_ready = true;
+    Logger::make(QStringLiteral("app")).info(QStringLiteral("app ready"));
+    Q_EMIT ready();
 }
 
 } // namespace vantrel

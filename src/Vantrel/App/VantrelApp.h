@@ -3,12 +3,13 @@
 // small platform services, and runs the launch and termination sequences around the event
 // loop. The executable's main only makes the QApplication and this object.
 
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
-
-class QMenu;
 
 namespace vantrel {
 
@@ -26,6 +27,10 @@ public:
         std::shared_ptr<AppLifecycleServices> services; // none: the app's own
         bool installSignalWatcher = true;
         bool registerHotkey = true;
+        // The tray's menu and activity; the app fills in the chat toggle.
+        StatusItemController::Parts statusItemParts;
+        // Called once the tray exists, so the services can feed its inputs.
+        std::function<void(StatusItemHooks &)> attachStatusItem;
     };
 
     explicit VantrelApp(Options options, QObject *parent = nullptr);
@@ -36,18 +41,24 @@ public:
 
     AppDelegate &delegate() const { return *m_delegate; }
     StatusItemHooks &statusItem() const { return *m_statusItem; }
-    // Where the status menu component plugs in its menu.
-    void setStatusMenu(QMenu *menu);
+    StatusItemController &tray() const { return *m_tray; }
 
 Q_SIGNALS:
     // The tray icon is shown (or the platform has no tray, in which case it never is).
     void statusItemShown();
+    // Once: the tray is shown and the control channel is connected.
+    void ready();
 
 private:
+    void checkReady();
+
     std::unique_ptr<AppDelegate> m_delegate;
     StatusItemHooks *m_statusItem = nullptr;
+    StatusItemController *m_tray = nullptr;
     std::shared_ptr<AppLifecycleServices> m_services;
     bool m_terminated = false;
+    bool m_statusItemShown = false;
+    bool m_ready = false;
 };
 
 } // namespace vantrel

@@ -166,3 +166,51 @@ TEST(StatusItemControllerTests, HoverPanelShowsActivity)
     EXPECT_EQ(panel.detailText(), QStringLiteral("<i>ls</i>"));
     EXPECT_EQ(panel.symbolName(), QStringLiteral("chevron.left.slash.chevron.right"));
 }
+
+TEST(StatusItemControllerTests, TrayWithoutMenuPartsStillClicksAndAnimates)
+{
+    int toggles = 0;
+    StatusItemController::Parts parts;
+    parts.toggleChat = [&](HoverHUDController::AnchorProvider anchor) {
+        ++toggles;
+        EXPECT_FALSE(anchor()); // offscreen: the tray host reports no place
+    };
+    parts.clock = [] { return qint64(1'000'000); };
+    parts.random = [] { return 0.5; };
+    StatusItemController controller(parts);
+    EXPECT_FALSE(controller.content());
+    EXPECT_FALSE(controller.injector());
+    ASSERT_TRUE(controller.activitySource());
+    EXPECT_TRUE(controller.activitySource()->iconState().isIdle());
+    EXPECT_TRUE(controller.menu()->actions().isEmpty());
+
+    // Without an owner of the clicks, a left click toggles the chat itself.
+    controller.activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(toggles, 1);
+    int owned = 0;
+    controller.onLeftClick = [&] { ++owned; };
+    controller.activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(owned, 1);
+
+    // The icon follows the label: greyed while asleep, a new image per change.
+    int updates = 0;
+    QObject::connect(&controller, &StatusItemController::iconUpdated, [&] { ++updates; });
+    CritterLabelInputs asleep;
+    asleep.isSleeping = true;
+    asleep.animationsEnabled = false;
+    controller.setLabelInputs(asleep);
+    CritterLabelInputs awake;
+    awake.hasUnreadMessage = true;
+    controller.setLabelInputs(awake);
+    EXPECT_GE(updates, 1);
+    EXPECT_FALSE(controller.trayIcon()->icon().isNull());
+
+    // Menu open and close reach the owner once each.
+    QList<bool> presented;
+    QObject::connect(&controller, &StatusItemController::menuPresentedChanged, [&](bool p) { presented << p; });
+    controller.menuAboutToShow();
+    controller.closeMenu();
+    controller.closeMenu();
+    EXPECT_EQ(presented, (QList<bool>{true, false}));
+}

@@ -9,14 +9,41 @@
 
 namespace vantrel {
 
+namespace {
+
+// Stands in for the work-activity store while there is none: nothing ever runs.
+class IdleWorkActivity final : public WorkActivitySource
+{
+public:
+    IconState iconState() const override { return IconState::idle(); }
+    std::optional<WorkActivity> current() const override { return std::nullopt; }
+    std::optional<QString> lastToolLabel() const override { return std::nullopt; }
+    QString mainSessionKey() const override { return QStringLiteral("main"); }
+};
+
+const QString plainToolTip = QStringLiteral("Vantrel");
+
+} // namespace
+
+bool StatusItemController::servicesComplete(const MenuSessionsInjector::Services &s)
+{
+    return s.environment && s.sessions && s.usage && s.nodes && s.previews && s.commands && s.prompts;
+}
+
 StatusItemController::StatusItemController(Parts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_label(m_parts.clock, m_parts.random)
 {
+    if (!m_parts.activity) {
+        m_idleActivity = std::make_unique<IdleWorkActivity>();
+        m_parts.activity = m_idleActivity.get();
+    }
     m_menu = std::make_unique<QMenu>();
     const bool widgetRows = m_parts.widgetRows.value_or(!StatusMenu::desktopExportsTrayMenus());
     m_statusMenu = std::make_unique<StatusMenu>(m_menu.get(), widgetRows);
-    m_content = std::make_unique<MenuContent>(m_parts.contentInputs, m_parts.activity, m_parts.contentActions);
-    m_injector = std::make_unique<MenuSessionsInjector>(m_parts.services);
+    if (m_parts.contentInputs && m_parts.contentActions)
+        m_content = std::make_unique<MenuContent>(m_parts.contentInputs, m_parts.activity, m_parts.contentActions);
+    if (servicesComplete(m_parts.services))
+        m_injector = std::make_unique<MenuSessionsInjector>(m_parts.services);
 
     m_hud = std::make_unique<HoverHUDController>(
         [this]() -> HoverPanelWindow * {
@@ -39,24 +66,20 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
         },
         m_parts.toggleChat);
 
-    m_statusMenu->setFixedRows(m_content->rows());
+    if (m_content)
+        m_statusMenu->setFixedRows(m_content->rows());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItemController::menuAboutToShow);
     connect(m_menu.get(), &QMenu::aboutToHide, this, &StatusItemController::menuAboutToHide);
     connect(&m_label, &CritterStatusLabel::changed, this, &StatusItemController::updateIcon);
 
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setContextMenu(m_menu.get());
-    m_tray->setToolTip(QStringLiteral("Vantrel"));
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger)
-            return;
-        m_hud->dismiss(QStringLiteral("status item clicked"));
-        if (m_parts.toggleChat)
-            m_parts.toggleChat([this] { return anchorRect(); });
-    });
+    m_tray->setToolTip(plainToolTip);
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &StatusItemController::activated);
 
-    m_injector->install(m_statusMenu.get());
-    m_hoverPoll.setInterval(100);
+    if (m_injector)
+        m_injector->install(m_statusMenu.get());
+    m_hoverPoll.setInterval(m_parts.hoverPollIntervalMs);
     connect(&m_hoverPoll, &QTimer::timeout, this, &StatusItemController::pollHover);
     updateIcon();
 }
@@ -72,9 +95,31 @@ void StatusItemController::show()
     m_hoverPoll.start();
 }
 
+bool StatusItemController::isVisible() const
+{
+    return m_tray->isVisible();
+}
+
+void StatusItemController::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger) {
+        if (onLeftClick) {
+            onLeftClick();
+            return;
+        }
+        m_hud->dismiss(QStringLiteral("status item clicked"));
+        if (m_parts.toggleChat)
+            m_parts.toggleChat([this] { return anchorRect(); });
+    } else if (reason == QSystemTrayIcon::Context) {
+        if (onRightClick)
+            onRightClick();
+    }
+}
+
 void StatusItemController::setLabelInputs(const CritterLabelInputs &inputs)
 {
     m_label.setInputs(inputs);
+    updateIcon();
 }
 
 void StatusItemController::updateIcon()
@@ -85,6 +130,7 @@ void StatusItemController::updateIcon()
         return; // unchanged frames are not sent to the tray host
     m_lastIcon = image;
     m_tray->setIcon(QIcon(QPixmap::fromImage(image)));
+    Q_EMIT iconUpdated();
 }
 
 std::optional<QRect> StatusItemController::anchorRect() const
@@ -93,6 +139,14 @@ std::optional<QRect> StatusItemController::anchorRect() const
     if (!geometry.isValid() || geometry.isEmpty())
         return std::nullopt;
     return geometry;
+}
+
+bool StatusItemController::showMessage(const QString &title, const QString &body)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages() || !m_tray->isVisible())
+        return false;
+    m_tray->showMessage(title, body, QSystemTrayIcon::Information);
+    return true;
 }
 
 void StatusItemController::pollHover()
@@ -108,26 +162,51 @@ void StatusItemController::pollHover()
 
 void StatusItemController::menuAboutToShow()
 {
+    const bool wasVisible = m_menuVisible;
     m_menuVisible = true;
     m_hud->dismiss(QStringLiteral("menu opened"));
     m_hud->setSuppressed(true);
-    m_statusMenu->setFixedRows(m_content->rows());
-    m_content->appear();
-    m_injector->menuWillOpen();
+    if (m_content) {
+        m_statusMenu->setFixedRows(m_content->rows());
+        m_content->appear();
+    }
+    if (m_injector)
+        m_injector->menuWillOpen();
+    if (!wasVisible)
+        Q_EMIT menuPresentedChanged(true);
 }
 
 void StatusItemController::menuAboutToHide()
 {
+    const bool wasVisible = m_menuVisible;
     m_menuVisible = false;
-    m_injector->menuDidClose();
-    m_content->disappear();
+    if (m_injector)
+        m_injector->menuDidClose();
+    if (m_content)
+        m_content->disappear();
     m_hud->setSuppressed(m_chatVisible);
+    if (wasVisible)
+        Q_EMIT menuPresentedChanged(false);
+}
+
+void StatusItemController::closeMenu()
+{
+    if (m_menu->isVisible())
+        m_menu->hide(); // aboutToHide does the rest
+    else if (m_menuVisible)
+        menuAboutToHide();
 }
 
 void StatusItemController::setChatPanelVisible(bool visible)
 {
     m_chatVisible = visible;
     m_hud->setSuppressed(m_menuVisible || m_chatVisible);
+}
+
+void StatusItemController::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    m_tray->setToolTip(highlighted ? plainToolTip + QStringLiteral(" \u2014 chat open") : plainToolTip);
 }
 
 } // namespace vantrel

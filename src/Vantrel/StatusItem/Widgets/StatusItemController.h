@@ -1,7 +1,10 @@
 #pragma once
-// The app's face in the tray: the animated critter icon, the status menu (fixed content plus
-// the injected live rows, rebuilt at each opening) and the hover panel. A left click toggles
-// the chat panel; the menu opens on a right click.
+// The app's one tray icon: the animated critter, the status menu (fixed content plus the
+// injected live rows, rebuilt at each opening) and the hover panel.
+//
+// What a click does belongs to the app's status-item hooks, which install onLeftClick and
+// onRightClick once; without them a left click toggles the chat panel through `toggleChat`.
+// The tray host opens the menu itself on a right click.
 
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/HoverHUDController.h"
@@ -26,9 +29,12 @@ class StatusItemController : public QObject
 public:
     struct Parts
     {
+        // The fixed menu content; without inputs and actions the menu holds no fixed rows.
         MenuContentInputs *contentInputs = nullptr;
+        // What the hover panel shows; none: always idle (no activity store yet).
         WorkActivitySource *activity = nullptr;
         MenuContentActions *contentActions = nullptr;
+        // The live rows; injected only when every service is given.
         MenuSessionsInjector::Services services;
         // Toggles the chat panel of the main session placed under the anchor.
         std::function<void(HoverHUDController::AnchorProvider)> toggleChat;
@@ -36,31 +42,58 @@ public:
         std::optional<bool> widgetRows;
         CritterStatusLabel::Clock clock;
         CritterStatusLabel::Random random;
+        int hoverPollIntervalMs = 100;
     };
 
     explicit StatusItemController(Parts parts, QObject *parent = nullptr);
     ~StatusItemController() override;
 
+    static bool servicesComplete(const MenuSessionsInjector::Services &services);
+
     void setLabelInputs(const CritterLabelInputs &inputs);
     void show();
+    bool isVisible() const;
 
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     QMenu *menu() const { return m_menu.get(); }
     StatusMenu &statusMenu() { return *m_statusMenu; }
     CritterStatusLabel &label() { return m_label; }
-    MenuSessionsInjector &injector() { return *m_injector; }
-    MenuContent &content() { return *m_content; }
+    // Null when the parts do not provide them.
+    MenuSessionsInjector *injector() { return m_injector.get(); }
+    MenuContent *content() { return m_content.get(); }
     HoverHUDController &hud() { return *m_hud; }
+    WorkActivitySource *activitySource() const { return m_parts.activity; }
+
+    // Click handlers; installed once by the owner of the clicks.
+    std::function<void()> onLeftClick;
+    std::function<void()> onRightClick;
 
     // The menu's opening and closing, as the menu signals them.
     void menuAboutToShow();
     void menuAboutToHide();
+    bool isMenuVisible() const { return m_menuVisible; }
+    void closeMenu();
     void setChatPanelVisible(bool visible);
+    // Tray hosts draw no pressed state on request; the tooltip says that the chat is open.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
+
+    // Where panels anchor: the icon's rectangle on screen, when the tray host reports one.
+    std::optional<QRect> anchorRect() const;
+    // A balloon message; false when no tray shows one.
+    bool showMessage(const QString &title, const QString &body);
+
+    // The tray reported an activation (public so tests can drive it).
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+Q_SIGNALS:
+    void menuPresentedChanged(bool presented);
+    // A new image went to the tray.
+    void iconUpdated();
 
 private:
     void updateIcon();
     void pollHover();
-    std::optional<QRect> anchorRect() const;
 
     Parts m_parts;
     CritterStatusLabel m_label;
@@ -70,12 +103,14 @@ private:
     std::unique_ptr<MenuContent> m_content;
     std::unique_ptr<MenuSessionsInjector> m_injector;
     std::unique_ptr<HoverHUDController> m_hud;
+    std::unique_ptr<WorkActivitySource> m_idleActivity;
     HoverPanel *m_panel = nullptr;
     QImage m_lastIcon;
     QTimer m_hoverPoll;
     bool m_hovering = false;
     bool m_menuVisible = false;
     bool m_chatVisible = false;
+    bool m_highlighted = false;
 };
 
 } // namespace vantrel

@@ -1,0 +1,167 @@
+#include "AppServices.h"
+
+#include "AppState.h"
+#include "StatusItemHooks.h"
+
+#include "Vantrel/Connection/ConnectionModeCoordinator.h"
+#include "Vantrel/Connection/ConnectionWiring.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
+#include "Vantrel/Connection/GatewayEndpointStore.h"
+#include "Vantrel/Connection/RemoteTunnelManager.h"
+#include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
+#include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "Vantrel/Gateway/PortGuardian.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
+#include "VantrelKit/Logging/Logger.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace vantrel {
+
+AppServices::AppServices(Options options, QObject *parent) : QObject(parent), m_options(options)
+{
+    ConnectionWiring::installLive();
+    if (!options.sweepPorts || !options.ensureLaunchAgent) {
+        // Tests on a shared machine: the same coordinator without the parts they must not run.
+        ConnectionModeCoordinator::Dependencies deps;
+        if (!options.sweepPorts)
+            deps.sweepPorts = [](ConnectionMode) -> QCoro::Task<void> { co_return; };
+        if (!options.ensureLaunchAgent)
+            deps.ensureLaunchAgentEnabledIfNeeded = []() -> QCoro::Task<void> { co_return; };
+        m_ownCoordinator = std::make_unique<ConnectionModeCoordinator>(std::move(deps));
+    }
+    // Exists from the start: reconnects the control channel whenever the endpoint moves.
+    GatewayConnectivityCoordinator::shared().start();
+}
+
+AppServices::~AppServices() = default;
+
+ConnectionModeCoordinator &AppServices::coordinator() const
+{
+    return m_ownCoordinator ? *m_ownCoordinator : ConnectionModeCoordinator::shared();
+}
+
+ControlChannelState AppServices::menuChannelState(const ControlChannel::ConnectionState &state)
+{
+    using In = ControlChannel::ConnectionState::Kind;
+    using Out = ControlChannelState::Kind;
+    ControlChannelState out;
+    switch (state.kind) {
+    case In::disconnected:
+        out.kind = Out::disconnected;
+        break;
+    case In::connecting:
+        out.kind = Out::connecting;
+        break;
+    case In::connected:
+        out.kind = Out::connected;
+        break;
+    case In::degraded:
+        out.kind = Out::degraded;
+        out.reason = state.reason;
+        break;
+    }
+    return out;
+}
+
+void AppServices::attachStatusItem(StatusItemHooks *hooks)
+{
+    m_hooks = hooks;
+    if (!hooks)
+        return;
+    auto &manager = GatewayProcessManager::shared();
+    hooks->setGatewayProcessStatus(manager.status());
+    connect(&manager, &GatewayProcessManager::statusChanged, hooks,
+            [hooks] { hooks->setGatewayProcessStatus(GatewayProcessManager::shared().status()); });
+    auto &channel = ControlChannel::shared();
+    hooks->setControlChannelState(menuChannelState(channel.state()));
+    connect(&channel, &ControlChannel::stateChanged, hooks,
+            [hooks] { hooks->setControlChannelState(menuChannelState(ControlChannel::shared().state())); });
+}
+
+void AppServices::watchState(AppState *state)
+{
+    if (!state)
+        return;
+    QPointer<AppState> watched(state);
+    connect(state, &AppState::isPausedChanged, this, [this, watched] {
+        if (watched)
+            pauseChanged(watched);
+    });
+    connect(state, &AppState::connectionModeChanged, this, [this, watched] {
+        if (!watched)
+            return;
+        const ConnectionMode mode = watched->connectionMode();
+        // The pause flag is read when the task runs.
+        QTimer::singleShot(0, this, [this, watched, mode] {
+            if (watched)
+                applyConnectionMode(mode, watched->isPaused());
+        });
+        offerCliInstall(QStringLiteral("connection-mode"));
+    });
+}
+
+void AppServices::pauseChanged(AppState *state)
+{
+    auto &manager = GatewayProcessManager::shared();
+    if (state->connectionMode() == ConnectionMode::local)
+        manager.setActive(!state->isPaused());
+    else
+        manager.stop();
+}
+
+QCoro::Task<void> AppServices::applyConnectionMode(ConnectionMode mode, bool paused)
+{
+    co_await coordinator().apply(mode, paused);
+}
+
+QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)
+{
+    if (!m_options.sweepPorts)
+        co_return;
+    co_await PortGuardian::shared().sweep(mode);
+}
+
+QCoro::Task<QString> AppServices::mainSessionKey(int timeoutMs)
+{
+    co_return co_await GatewayConnection::shared().mainSessionKey(timeoutMs);
+}
+
+void AppServices::activateLocalGateway()
+{
+    GatewayProcessManager::shared().setActive(true);
+}
+
+QCoro::Task<GatewayAgentResult> AppServices::sendAgent(GatewayAgentInvocation invocation)
+{
+    // The argument is built outside the await (g++ 12 destroys it twice otherwise).
+    auto sending = GatewayConnection::shared().sendAgent(invocation);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<void> AppServices::stopRemoteTunnels()
+{
+    co_await RemoteTunnelManager::shared().stopAll();
+}
+
+QCoro::Task<void> AppServices::shutdownGatewayConnection()
+{
+    co_await GatewayConnection::shared().shutdown();
+}
+
+std::optional<QString> AppServices::disableLaunchAgentWrites()
+{
+    return GatewayLaunchAgentManager::setLaunchAgentWriteDisabled(ToolContext::current(), true);
+}
+
+QCoro::Task<void> AppServices::removeGatewayLaunchAgent()
+{
+    const ToolContext context = ToolContext::current();
+    co_await GatewayLaunchAgentManager::set(context, false, QCoreApplication::applicationFilePath(),
+                                            GatewayEnvironment::gatewayPort(context));
+}
+
+} // namespace vantrel

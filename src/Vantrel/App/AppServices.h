@@ -1,0 +1,71 @@
+#pragma once
+// The application's own services behind the launch and termination order: the connection
+// side wired to the local gateway's process manager, connection modes applied through the
+// mode coordinator (which drives the process manager, the tunnel, the gateway connection and
+// the control channel), the gateway connection for the main session key and agent turns,
+// the port guard and the attach-only marker. Services whose subsystems do not exist yet keep
+// the no-op defaults.
+//
+// Also feeds the tray: the local gateway's status and the control channel's state go to the
+// status-item hooks as they change.
+
+#include "AppLifecycleServices.h"
+
+#include "Vantrel/Connection/ControlChannel.h"
+#include "Vantrel/StatusItem/StatusMenuEnvironment.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace vantrel {
+
+class AppState;
+class ConnectionModeCoordinator;
+class StatusItemHooks;
+
+class AppServices : public QObject, public AppLifecycleServices
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Tests on a shared machine leave other listeners on the gateway port alone.
+        bool sweepPorts = true;
+        // Whether local mode may install the gateway's service. Tests that own their gateway
+        // say no: the process manager reads the test program's arguments, not the app's.
+        bool ensureLaunchAgent = true;
+    };
+
+    explicit AppServices(Options options, QObject *parent = nullptr);
+    AppServices() : AppServices(Options{}) {}
+    ~AppServices() override;
+
+    // The tray shows the local gateway's status and the control channel's state.
+    void attachStatusItem(StatusItemHooks *hooks);
+    // The scene's reactions: a pause (un)wants the local gateway; a new mode is applied.
+    void watchState(AppState *state);
+
+    static ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state);
+
+    QCoro::Task<void> applyConnectionMode(ConnectionMode mode, bool paused) override;
+    QCoro::Task<void> sweepPorts(ConnectionMode mode) override;
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override;
+    void activateLocalGateway() override;
+    QCoro::Task<GatewayAgentResult> sendAgent(GatewayAgentInvocation invocation) override;
+    QCoro::Task<void> stopRemoteTunnels() override;
+    QCoro::Task<void> shutdownGatewayConnection() override;
+    std::optional<QString> disableLaunchAgentWrites() override;
+    QCoro::Task<void> removeGatewayLaunchAgent() override;
+
+private:
+    void pauseChanged(AppState *state);
+    ConnectionModeCoordinator &coordinator() const;
+
+    Options m_options;
+    std::unique_ptr<ConnectionModeCoordinator> m_ownCoordinator;
+    QPointer<StatusItemHooks> m_hooks;
+};
+
+} // namespace vantrel

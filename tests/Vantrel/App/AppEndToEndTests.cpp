@@ -1,0 +1,120 @@
+// The whole app in this process, offscreen, against the development gateway on loopback.
+#include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/AppServices.h"
+#include "Vantrel/App/DeepLinkHandler.h"
+#include "Vantrel/App/StatusItemHooks.h"
+#include "Vantrel/App/AppState.h"
+#include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/Connection/ControlChannel.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
+
+#include "TestSupport.h"
+
+#if defined(VANTREL_DEV_GATEWAY_PATH) && defined(VANTREL_DEV_TOOL_PATH)
+#include "DevGateway.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+void writeConfig(const QString &path, const QByteArray &json)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+}
+
+} // namespace
+
+TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
+{
+    test::IsolatedEnvironment env;
+    const QString token = QStringLiteral("e2e-token");
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
+    ASSERT_TRUE(gateway);
+    const QByteArray port = QByteArray::number(gateway->port());
+    qputenv("VANTREL_GATEWAY_PORT", port);
+    qputenv("VANTREL_GATEWAY_TOKEN", token.toUtf8());
+    // Local mode; the remote URL keeps the launch from switching to the hosted gateway.
+    writeConfig(env.path(QStringLiteral("state/vantrel.json")),
+                "{\"gateway\":{\"mode\":\"local\",\"port\":" + port + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port + "\"}}}");
+
+    // Any gateway tool the app runs is the development one, which never reaches systemd.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFileInfo(QStringLiteral(VANTREL_DEV_TOOL_PATH)).absolutePath().toUtf8() + ':' + path);
+    qputenv("VANTREL_SERVICE_MANAGER", "direct");
+
+    auto services = std::make_shared<AppServices>(AppServices::Options{false, false});
+    // The status menu over the gateway, as the executable wires it.
+    GatewayStatusMenuEnvironment::Hooks hooks;
+    hooks.controlChannel = &ControlChannel::shared();
+    const auto menu = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), AppStateStore::shared(), hooks);
+
+    VantrelApp::Options options;
+    options.statusItemParts.contentInputs = &menu->contentInputs();
+    options.statusItemParts.activity = &menu->activity();
+    options.statusItemParts.contentActions = &menu->contentActions();
+    options.statusItemParts.services = menu->services();
+    options.statusItemParts.widgetRows = true;
+    // The test owns the gateway: the app attaches and never installs a service.
+    options.arguments = {QStringLiteral("Vantrel"), QStringLiteral("--attach-only")};
+    options.services = services;
+    options.installSignalWatcher = false;
+    options.registerHotkey = false;
+    options.attachStatusItem = [services](StatusItemHooks &hooks) { services->attachStatusItem(&hooks); };
+    VantrelApp app(std::move(options));
+    QSignalSpy shown(&app, &VantrelApp::statusItemShown);
+    QSignalSpy ready(&app, &VantrelApp::ready);
+    app.start();
+
+    EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }, 5000));
+    // The process manager finds the gateway answering "health" and attaches to it; the tray
+    // hears of it.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return app.statusItem().gatewayProcessStatus().kind == GatewayProcessStatus::Case::attachedExisting; },
+        15000))
+        << int(app.statusItem().gatewayProcessStatus().kind);
+    // The control channel comes up; the tray stops looking disabled and the app is ready.
+    EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, 15000))
+        << int(app.statusItem().controlChannelState().kind) << app.statusItem().controlChannelState().reason.toStdString();
+    EXPECT_TRUE(app.statusItem().controlChannelState().isConnected());
+    EXPECT_FALSE(app.statusItem().appearsDisabled());
+    EXPECT_FALSE(app.tray().label().inputs().isSleeping);
+
+    // Opening the tray's menu fills the live rows from the gateway.
+    ASSERT_TRUE(app.tray().injector());
+    app.tray().menuAboutToShow();
+    EXPECT_TRUE(app.statusItem().isMenuPresented());
+    EXPECT_TRUE(test::waitUntil([&] { return app.tray().injector()->cachedSnapshot().has_value(); }, 10000));
+    int sessionRows = 0;
+    for (QAction *action : app.tray().menu()->actions())
+        sessionRows += action->property(StatusMenu::tagProperty).toInt() == MenuSessionsInjector::tag ? 1 : 0;
+    EXPECT_GT(sessionRows, 0);
+    EXPECT_EQ(app.tray().menu()->actions().last()->text(), QStringLiteral("Quit"));
+    app.tray().closeMenu();
+    EXPECT_FALSE(app.statusItem().isMenuPresented());
+
+    // A keyed agent link runs unattended and reaches the gateway as an agent turn.
+    QUrl link(QStringLiteral("vantrel://agent"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("message"), QStringLiteral("hello"));
+    query.addQueryItem(QStringLiteral("key"), DeepLinkHandler::shared().expectedKey());
+    link.setQuery(query);
+    app.delegate().openUrls({link});
+    EXPECT_TRUE(test::waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("agent")); }, 10000))
+        << gateway->receivedMethods().join(u',').toStdString();
+    qunsetenv("VANTREL_GATEWAY_TOKEN");
+    qunsetenv("VANTREL_SERVICE_MANAGER");
+    qputenv("PATH", path);
+}
+#endif

@@ -219,10 +219,12 @@ TEST_F(ControlChannelTest, AnUnhealthyOrUnreachableGatewayDegradesTheLink)
     auto &control = makeChannel();
     countRecoveries();
     gateway->state().healthOk = false;
+    // The recovery starts from the event loop and may already run while configure() is awaited,
+    // so the state is checked once it has finished: both end on the same reason.
     runVoidTask(control.configure());
+    EXPECT_TRUE(recoveryRan());
     EXPECT_EQ(control.state(), State::degraded(QStringLiteral("Gateway error: gateway health not ok")));
     EXPECT_TRUE(neighbours.beacons.isEmpty());
-    EXPECT_TRUE(recoveryRan());
 
     // A new reason 10 s later: the refresh and its recovery both end degraded.
     nowMs += 10000;

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,21 @@ std::optional<T> runTask(QCoro::Task<T> &&task, int timeoutMs = 10000)
 }
 
 bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs = 10000);
+
+// The error a task ends with, or null when it succeeds.
+template<typename T>
+std::exception_ptr failureOf(QCoro::Task<T> &&task)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            runVoidTask(std::move(task));
+        else
+            runTask(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
 
 // Points HOME, the XDG folders and every VANTREL_* location at a fresh temporary folder for
 // the life of the object, and restores the previous values afterwards.

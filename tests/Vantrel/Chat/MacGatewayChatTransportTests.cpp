@@ -18,7 +18,9 @@ using namespace vantrel;
 using chat::VantrelChatTransportEvent;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
+using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
+using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -67,29 +69,6 @@ QString kindOf(const std::optional<VantrelChatTransportEvent> &event)
                 return QStringLiteral("seqGap");
         },
         event->value);
-}
-
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            runVoidTask(std::move(task));
-        else
-            runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
-QUrl refusedUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
 }
 
 protocol::ModelChoice model(const char *id, const char *provider = "prov", std::optional<qint64> window = 1000)

@@ -9,6 +9,7 @@
 #include "VantrelProtocol/Json.h"
 
 #include "TestSupport.h"
+#include "../Support/LoopbackGatewayConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
+using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
+using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 using State = ControlChannel::ConnectionState;
@@ -28,28 +31,6 @@ namespace {
 
 const QString token = QStringLiteral("test-token");
 constexpr int messagePort = 24680; // only printed in texts; nothing listens there
-
-QUrl refusedUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
-}
-
-template<typename T> std::exception_ptr failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            runVoidTask(std::move(task));
-        else
-            runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
 
 struct ToolCall
 {

@@ -7,6 +7,7 @@
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 
 #include "TestSupport.h"
+#include "../Support/LoopbackGatewayConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
+using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
 using vantrel::test::runVoidTask;
 
@@ -57,15 +59,6 @@ protected:
     std::shared_ptr<GatewayConnection> connection;
     ConnectionMode mode = ConnectionMode::local;
 };
-
-QUrl refusedUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
-}
 
 } // namespace
 

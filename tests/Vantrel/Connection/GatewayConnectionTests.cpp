@@ -17,27 +17,15 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
+using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
+using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
 namespace {
 
 const QString token = QStringLiteral("test-token");
-
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            runVoidTask(std::move(task));
-        else
-            runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
 
 template<typename E>
 bool isA(const std::exception_ptr &error)
@@ -49,16 +37,6 @@ bool isA(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
-}
-
-// A loopback port that refuses connections (nothing listens on it).
-QUrl refusedUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
 }
 
 class GatewayConnectionTest : public ::testing::Test

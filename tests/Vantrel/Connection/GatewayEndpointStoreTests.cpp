@@ -10,6 +10,7 @@
 using namespace vantrel;
 using protocol::AnyCodable;
 using vantrel::test::runTask;
+using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -75,17 +76,6 @@ protected:
 QString errorText(const std::exception_ptr &e)
 {
     return GatewayErrors::describe(e);
-}
-
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 } // namespace

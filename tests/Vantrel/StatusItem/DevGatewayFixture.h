@@ -43,19 +43,4 @@ protected:
     std::unique_ptr<GatewayConnection> connection;
 };
 
-// The error a task ends with, or null.
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            runVoidTask(std::move(task));
-        else
-            runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
 } // namespace vantrel::test

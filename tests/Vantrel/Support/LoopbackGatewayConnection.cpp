@@ -1,5 +1,8 @@
 #include "LoopbackGatewayConnection.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 using namespace std::chrono_literals;
 
 namespace vantrel::test {
@@ -33,6 +36,15 @@ std::unique_ptr<GatewayConnection> loopbackConnection(const GatewayEndpointConfi
             co_return current;
         },
         std::nullopt, std::move(environment));
+}
+
+QUrl refusedUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
 }
 
 } // namespace vantrel::test

@@ -17,4 +17,7 @@ std::unique_ptr<GatewayConnection> loopbackConnection(const GatewayEndpointConfi
                                                       GatewayConnection::Environment environment =
                                                           loopbackConnectionEnvironment());
 
+// A loopback WebSocket URL on which nothing listens, so connecting is refused.
+QUrl refusedUrl();
+
 } // namespace vantrel::test

@@ -24,6 +24,7 @@ using vantrel::devgateway::DevGateway;
 using vantrel::devgateway::DevGatewayOptions;
 using vantrel::devgateway::DevGatewayRejection;
 using vantrel::test::runTask;
+using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -42,21 +43,6 @@ GatewayChannelTimings fastTimings()
     t.deviceTokenRetryBackoffMs = 2;
     t.maxReconnectAttempts = 3;
     return t;
-}
-
-// The error a task ends with, or nothing when it succeeds.
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            runVoidTask(std::move(task));
-        else
-            runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 QString describe(const std::exception_ptr &e)

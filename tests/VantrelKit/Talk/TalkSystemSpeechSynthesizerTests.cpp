@@ -42,10 +42,14 @@ struct Call
     }
 };
 
+// The watchdog scale: the real length-based limit (at least 3 s) for tests that must never time
+// out on a busy machine, a thousandth of it for the one that waits for the time-out.
 struct Fixture
 {
+    explicit Fixture(double watchdogScale = 1.0) : synth{std::unique_ptr<SpeechSynthesizerEngine>(engine), watchdogScale} {}
+
     FakeSpeechSynthesizerEngine *engine = new FakeSpeechSynthesizerEngine;
-    TalkSystemSpeechSynthesizer synth{std::unique_ptr<SpeechSynthesizerEngine>(engine), 0.001};
+    TalkSystemSpeechSynthesizer synth;
 };
 
 } // namespace
@@ -147,7 +151,7 @@ TEST(TalkSystemSpeechSynthesizer, CancellingTheCallerStopsTheSpeech)
 
 TEST(TalkSystemSpeechSynthesizer, WatchdogTimesOut)
 {
-    Fixture f;
+    Fixture f(0.001);
     Call call;
     call.run(f.synth, u("ten chars!"));
     f.engine->reportStarted(f.engine->current());

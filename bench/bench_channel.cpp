@@ -2,6 +2,7 @@
 // trips (one at a time and 32 in flight) and event fan-out to several channels, with p50/p99
 // latencies as counters (microseconds).
 
+#include "BenchSupport.h"
 #include "DevGateway.h"
 
 #include "VantrelKit/Gateway/GatewayChannelActor.h"
@@ -17,56 +18,12 @@
 #include <vector>
 
 using namespace vantrel;
+using namespace vantrel::bench;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
 using vantrel::devgateway::DevGatewayOptions;
 
 namespace {
-
-QElapsedTimer &clock()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer;
-}
-
-void spinUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-template<typename T>
-T runTask(QCoro::Task<T> &&task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool finished = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    };
-    auto running = wrapper();
-    spinUntil([&] { return finished; });
-    if (error)
-        std::rethrow_exception(error);
-    return *result;
-}
-
-void reportPercentiles(benchmark::State &state, std::vector<qint64> &latenciesNs)
-{
-    if (latenciesNs.empty())
-        return;
-    std::sort(latenciesNs.begin(), latenciesNs.end());
-    auto at = [&](double q) { return double(latenciesNs[size_t(q * double(latenciesNs.size() - 1))]) / 1000.0; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-}
 
 struct Setup
 {
@@ -107,9 +64,9 @@ void BM_RequestRoundTrip(benchmark::State &state)
     const AnyCodable::Object params{{QStringLiteral("text"), QStringLiteral("ping")}};
     std::vector<qint64> latencies;
     for (auto _ : state) {
-        const qint64 start = clock().nsecsElapsed();
+        const qint64 start = benchClock().nsecsElapsed();
         runTask(channel->request(QStringLiteral("echo"), params));
-        latencies.push_back(clock().nsecsElapsed() - start);
+        latencies.push_back(benchClock().nsecsElapsed() - start);
     }
     state.SetItemsProcessed(state.iterations());
     reportPercentiles(state, latencies);
@@ -131,9 +88,9 @@ void BM_RequestsInFlight(benchmark::State &state)
         int done = 0;
         // Named: the coroutine reads its captures through the closure while it waits.
         auto oneRequest = [&]() -> QCoro::Task<void> {
-            const qint64 start = clock().nsecsElapsed();
+            const qint64 start = benchClock().nsecsElapsed();
             co_await channel->request(QStringLiteral("echo"), params);
-            latencies.push_back(clock().nsecsElapsed() - start);
+            latencies.push_back(benchClock().nsecsElapsed() - start);
             ++done;
         };
         std::vector<QCoro::Task<void>> tasks;
@@ -162,7 +119,7 @@ void BM_EventFanOut(benchmark::State &state)
     for (int i = 0; i < channels; ++i) {
         clients.push_back(setup.channel([&](GatewayPush push) -> QCoro::Task<void> {
             if (const auto *event = push.event(); event && event->event == QLatin1String("bench")) {
-                latencies.push_back(clock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
+                latencies.push_back(benchClock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
                 ++delivered;
             }
             co_return;
@@ -172,7 +129,7 @@ void BM_EventFanOut(benchmark::State &state)
         const qint64 target = delivered + qint64(batch) * channels;
         for (int i = 0; i < batch; ++i)
             setup.gateway->broadcastEvent(QStringLiteral("bench"),
-                                          AnyCodable(AnyCodable::Object{{QStringLiteral("t"), clock().nsecsElapsed()}}));
+                                          AnyCodable(AnyCodable::Object{{QStringLiteral("t"), benchClock().nsecsElapsed()}}));
         spinUntil([&] { return delivered >= target; });
     }
     state.SetItemsProcessed(state.iterations() * batch * channels);

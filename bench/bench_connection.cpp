@@ -4,6 +4,7 @@
 // gateway's broadcast to the subscriber's read of the push. Gateway and app share one thread
 // and one event loop here, so the figures include the gateway's own work.
 
+#include "BenchSupport.h"
 #include "DevGateway.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace vantrel;
+using namespace vantrel::bench;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
@@ -31,63 +33,6 @@ constexpr int eventCount = 100'000;
 constexpr int subscriberCount = 10;
 // As the chat transport subscribes.
 constexpr std::size_t subscriptionBuffer = 100;
-
-QElapsedTimer &clock()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer;
-}
-
-void spinUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-template<typename T>
-T runTask(QCoro::Task<T> &&task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool finished = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    };
-    auto running = wrapper();
-    spinUntil([&] { return finished; });
-    if (error)
-        std::rethrow_exception(error);
-    return *result;
-}
-
-void runVoid(QCoro::Task<void> &&task)
-{
-    bool finished = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        finished = true;
-    };
-    auto running = wrapper();
-    spinUntil([&] { return finished; });
-}
-
-void reportPercentiles(benchmark::State &state, std::vector<qint64> &latenciesNs)
-{
-    if (latenciesNs.empty())
-        return;
-    std::sort(latenciesNs.begin(), latenciesNs.end());
-    auto at = [&](double q) { return double(latenciesNs[size_t(q * double(latenciesNs.size() - 1))]) / 1000.0; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = double(latenciesNs.back()) / 1000.0;
-}
 
 // No repairs: a failure is a failure (the benchmark has nothing to restart).
 GatewayConnection::Environment benchEnvironment()
@@ -156,13 +101,13 @@ void BM_ConnectionRequests(benchmark::State &state)
         oneRequest = [&]() -> QCoro::Task<void> {
             while (started < requestCount) {
                 ++started;
-                const qint64 start = clock().nsecsElapsed();
+                const qint64 start = benchClock().nsecsElapsed();
                 try {
                     co_await setup.connection->request(QStringLiteral("echo"), params);
                 } catch (...) {
                     ++failures;
                 }
-                latencies.push_back(clock().nsecsElapsed() - start);
+                latencies.push_back(benchClock().nsecsElapsed() - start);
                 ++done;
             }
         };
@@ -199,7 +144,7 @@ void BM_ConnectionEventFanOut(benchmark::State &state)
             const auto *event = push->event();
             if (!event || event->event != QLatin1String("bench"))
                 continue;
-            latencies.push_back(clock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
+            latencies.push_back(benchClock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
             ++delivered;
         }
     };
@@ -218,7 +163,7 @@ void BM_ConnectionEventFanOut(benchmark::State &state)
             const qint64 target = delivered + qint64(eventBatch) * subscriberCount;
             for (int i = 0; i < eventBatch; ++i)
                 setup.gateway->broadcastEvent(
-                    QStringLiteral("bench"), AnyCodable(AnyCodable::Object{{QStringLiteral("t"), clock().nsecsElapsed()}}));
+                    QStringLiteral("bench"), AnyCodable(AnyCodable::Object{{QStringLiteral("t"), benchClock().nsecsElapsed()}}));
             // A reader that fell behind loses the oldest pushes; count them as settled.
             spinUntil([&] { return delivered + qint64(droppedTotal()) >= target; });
         }

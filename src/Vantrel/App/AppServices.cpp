@@ -9,6 +9,7 @@
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
+#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
@@ -46,25 +47,7 @@ ConnectionModeCoordinator &AppServices::coordinator() const
 
 ControlChannelState AppServices::menuChannelState(const ControlChannel::ConnectionState &state)
 {
-    using In = ControlChannel::ConnectionState::Kind;
-    using Out = ControlChannelState::Kind;
-    ControlChannelState out;
-    switch (state.kind) {
-    case In::disconnected:
-        out.kind = Out::disconnected;
-        break;
-    case In::connecting:
-        out.kind = Out::connecting;
-        break;
-    case In::connected:
-        out.kind = Out::connected;
-        break;
-    case In::degraded:
-        out.kind = Out::degraded;
-        out.reason = state.reason;
-        break;
-    }
-    return out;
+    return vantrel::menuChannelState(state);
 }
 
 void AppServices::attachStatusItem(StatusItemHooks *hooks)

@@ -161,19 +161,27 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
     }
 
     if (ControlChannel *channel = m_hooks.controlChannel) {
-        const auto mirror = [this, channel] {
-            const ControlChannel::ConnectionState &state = channel->state();
-            using From = ControlChannel::ConnectionState::Kind;
-            using To = ControlChannelState::Kind;
-            const To kind = state.kind == From::connected    ? To::connected
-                : state.kind == From::connecting            ? To::connecting
-                : state.kind == From::degraded              ? To::degraded
-                                                            : To::disconnected;
-            setChannelState({kind, state.reason});
-        };
+        const auto mirror = [this, channel] { setChannelState(menuChannelState(channel->state())); };
         mirror();
         connect(channel, &ControlChannel::stateChanged, this, mirror);
     }
+}
+
+ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state)
+{
+    using In = ControlChannel::ConnectionState::Kind;
+    using Out = ControlChannelState::Kind;
+    switch (state.kind) {
+    case In::connecting:
+        return {Out::connecting, {}};
+    case In::connected:
+        return {Out::connected, {}};
+    case In::degraded:
+        return {Out::degraded, state.reason};
+    case In::disconnected:
+        break;
+    }
+    return {Out::disconnected, {}};
 }
 
 GatewayStatusMenuEnvironment::~GatewayStatusMenuEnvironment()

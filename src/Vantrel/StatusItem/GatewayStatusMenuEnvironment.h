@@ -20,6 +20,7 @@
 //   hooks.controlChannel = &ControlChannel::shared();
 //   menu->activity().iconState() feeds the label's icon state.
 
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Pairing/GatewayNodesStore.h"
 #include "Vantrel/Sessions/GatewaySessionCommands.h"
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
@@ -39,8 +40,10 @@
 namespace vantrel {
 
 class AppState;
-class ControlChannel;
 class GatewayConnection;
+
+// The menu's view of the control channel's state.
+ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state);
 
 class GatewayStatusMenuEnvironment : public QObject
 {

@@ -1,7 +1,7 @@
 // The process entry: one copy per user, a QApplication without a main window, and the app.
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppServices.h"
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"

@@ -4,7 +4,7 @@
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"

@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 
-#include "AppState.h"
-#include "GlobalHotkey.h"
-#include "TerminationSignalWatcher.h"
-#include "UpdaterProviding.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
+#include "Vantrel/Shell/TerminationSignalWatcher.h"
+#include "Vantrel/Shell/UpdaterProviding.h"
 
 #include "VantrelKit/Logging/Logger.h"
 

@@ -5,7 +5,7 @@
 // services exist; the application wires the real ones as they arrive, tests record the calls.
 // Start-up calls are fire-and-forget: a service keeps its own failures.
 
-#include "ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 
 #include "Vantrel/Connection/GatewayRequestRecords.h"
 

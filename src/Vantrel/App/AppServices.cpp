@@ -1,7 +1,7 @@
 #include "AppServices.h"
 
-#include "AppState.h"
-#include "StatusItemHooks.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
 
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
 #include "Vantrel/Connection/ConnectionWiring.h"

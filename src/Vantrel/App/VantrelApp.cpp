@@ -2,12 +2,12 @@
 
 #include "AppDelegate.h"
 #include "AppLifecycleServices.h"
-#include "AppState.h"
-#include "DeepLinkHandler.h"
-#include "GlobalHotkey.h"
-#include "NotificationManager.h"
-#include "StatusItemHooks.h"
-#include "TerminationSignalWatcher.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
+#include "Vantrel/Shell/NotificationManager.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
+#include "Vantrel/Shell/TerminationSignalWatcher.h"
 
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"

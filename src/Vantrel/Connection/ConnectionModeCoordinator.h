@@ -8,7 +8,7 @@
 // (the nodes error, the control channel's state). Applies may interleave when the mode
 // changes quickly; each runs its own branch to the end.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
 

@@ -1,7 +1,7 @@
 #include "ConnectionModeResolver.h"
 
 #include "ConfigValues.h"
-#include "Vantrel/App/AppDefaultsKeys.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 namespace vantrel::ConnectionModeResolver {

@@ -2,7 +2,7 @@
 // Which connection mode is in effect: the gateway's configuration file first, then the
 // application's user defaults. Never fails and writes nothing.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 namespace vantrel {

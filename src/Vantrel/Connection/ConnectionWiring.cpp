@@ -1,6 +1,6 @@
 #include "Vantrel/Connection/ConnectionWiring.h"
 
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"

@@ -2,7 +2,7 @@
 
 #include "Vantrel/Connection/ControlChannel.h"
 
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Connection/AgentEventSink.h"
 #include "Vantrel/Connection/CanvasDebugStatus.h"
 #include "Vantrel/Connection/GatewayConnection.h"

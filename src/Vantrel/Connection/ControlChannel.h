@@ -15,7 +15,7 @@
 // ControlChannelError::badResponse with the same text they put into the degraded state;
 // configure(Mode) throws only the remote tunnel's error; the other operations never throw.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Connection/ConnectionMessages.h"
 #include "Vantrel/Connection/ControlAgentEvent.h"
 #include "Vantrel/Connection/ControlChannelError.h"

@@ -3,7 +3,7 @@
 
 #include "Vantrel/Connection/GatewayConnection.h"
 
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/LocalGatewayControl.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"

@@ -14,7 +14,7 @@
 // "Gateway" code 0 "gateway not configured", the provider's own errors, GatewayDecodingError
 // for payloads that do not decode, CancelledError when the caller's token fires in a wait.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Config/ConfigGatewayRequester.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
 #include "Vantrel/Connection/GatewayMethod.h"

@@ -8,7 +8,7 @@
 //
 // Main thread only; nothing throws.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
 #include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelKit/Async/CancellationToken.h"

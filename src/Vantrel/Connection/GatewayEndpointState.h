@@ -1,7 +1,7 @@
 #pragma once
 // Where the gateway is, as the endpoint store publishes it.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 
 #include <QUrl>
 

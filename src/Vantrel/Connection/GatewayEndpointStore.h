@@ -6,7 +6,7 @@
 // into a scheme, host, token and password. They are pure apart from reading files and the
 // environment, and may run on any thread.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
 #include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelProtocol/AnyCodable.h"

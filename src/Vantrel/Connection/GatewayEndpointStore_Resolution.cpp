@@ -4,7 +4,7 @@
 #include "GatewayRemoteConfig.h"
 #include "GatewayServiceCredentials.h"
 #include "TailscaleNetwork.h"
-#include "Vantrel/App/AppDefaultsKeys.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"

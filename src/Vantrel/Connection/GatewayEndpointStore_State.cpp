@@ -3,8 +3,8 @@
 
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 
-#include "Vantrel/App/AppDefaultsKeys.h"
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Connection/ConnectionModeResolver.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"

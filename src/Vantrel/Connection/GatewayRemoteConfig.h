@@ -2,7 +2,7 @@
 // Reading and normalising the remote gateway settings of the configuration file, and the one
 // validator of typed gateway URLs: "wss" to any host, "ws" only to this machine.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "HostedGateway.h"
 
-#include "Vantrel/App/AppDefaultsKeys.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 namespace vantrel::HostedGateway {

@@ -1,6 +1,6 @@
 #include "Vantrel/Gateway/CLIInstaller.h"
 
-#include "Vantrel/App/TextSupport.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"

@@ -2,7 +2,7 @@
 // The rule that decides the connection mode from the configuration and the user defaults,
 // as far as the gateway tool helpers need it.
 
-#include "Vantrel/App/ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QString>

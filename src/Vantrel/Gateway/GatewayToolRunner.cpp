@@ -1,7 +1,7 @@
 #include "Vantrel/Gateway/GatewayToolRunner.h"
 
-#include "Vantrel/App/JSONObjectExtractionSupport.h"
-#include "Vantrel/App/TextSupport.h"
+#include "Vantrel/Support/JSONObjectExtractionSupport.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
 

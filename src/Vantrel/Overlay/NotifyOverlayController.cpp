@@ -1,6 +1,6 @@
 #include "NotifyOverlayController.h"
 
-#include "OverlayPanelFactory.h"
+#include "Vantrel/Overlay/Widgets/OverlayPanelFactory.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -5,7 +5,7 @@
 // Errors: the commands throw the request's own error (GatewayError) unchanged.
 
 #include "Vantrel/Sessions/SessionLoading.h"
-#include "Vantrel/StatusItem/SessionActionPrompts.h"
+#include "SessionActionPrompts.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 #include "Vantrel/StatusItem/AnimatedValue.h"
 #include "Vantrel/StatusItem/CritterIconRenderer.h"
 #include "Vantrel/Gateway/GatewayProcessStatus.h"
-#include "Vantrel/StatusItem/IconState.h"
+#include "Vantrel/Usage/IconState.h"
 
 #include <QColor>
 #include <QImage>

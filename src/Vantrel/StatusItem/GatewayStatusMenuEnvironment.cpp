@@ -1,7 +1,7 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 
-#include "Vantrel/App/AppState.h"
-#include "Vantrel/App/ProcessInfoSupport.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"

@@ -11,7 +11,7 @@
 #include "Vantrel/Sessions/SessionLoading.h"
 #include "Vantrel/StatusItem/InjectableMenu.h"
 #include "Vantrel/StatusItem/MenuRow.h"
-#include "Vantrel/StatusItem/SessionActionPrompts.h"
+#include "Vantrel/Sessions/SessionActionPrompts.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "Vantrel/Usage/UsageLoading.h"
 #include "VantrelKit/Async/CancellationToken.h"

@@ -2,7 +2,7 @@
 // Binds the status item to the application state: the label's inputs and the effective icon
 // state are read from AppState on every update.
 
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 

@@ -2,7 +2,7 @@
 // What the status item reads of the work-activity store: the derived icon state, the current
 // activity and the last tool seen, and the main session's key.
 
-#include "Vantrel/StatusItem/IconState.h"
+#include "IconState.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 // The whole app in this process, offscreen, against the development gateway on loopback.
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppServices.h"
-#include "Vantrel/App/DeepLinkHandler.h"
-#include "Vantrel/App/StatusItemHooks.h"
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"

@@ -1,9 +1,9 @@
 #include "Vantrel/App/AppDelegate.h"
-#include "Vantrel/App/GlobalHotkey.h"
-#include "Vantrel/App/TerminationSignalWatcher.h"
-#include "Vantrel/App/UpdaterProviding.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
+#include "Vantrel/Shell/TerminationSignalWatcher.h"
+#include "Vantrel/Shell/UpdaterProviding.h"
 
-#include "AppStateTestSupport.h"
+#include "../State/AppStateTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The gateway's service through the command-line tool, with a fake process runner: the
 // command lines sent and how the tool's answers are read.
 
-#include "Vantrel/App/JSONObjectExtractionSupport.h"
-#include "Vantrel/App/TextSupport.h"
+#include "Vantrel/Support/JSONObjectExtractionSupport.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/NodeServiceManager.h"
 #include "Vantrel/Platform/FakeProcessRunner.h"

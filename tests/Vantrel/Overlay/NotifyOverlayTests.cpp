@@ -1,5 +1,5 @@
 #include "Vantrel/Overlay/NotifyOverlayController.h"
-#include "Vantrel/Overlay/OverlayPanelFactory.h"
+#include "Vantrel/Overlay/Widgets/OverlayPanelFactory.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Vantrel/App/NotificationManager.h"
+#include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 
 #include "TestSupport.h"

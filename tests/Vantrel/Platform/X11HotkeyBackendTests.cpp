@@ -1,4 +1,4 @@
-#include "Vantrel/App/GlobalHotkey.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Platform/X11HotkeyBackend.h"
 
 #include "TestSupport.h"

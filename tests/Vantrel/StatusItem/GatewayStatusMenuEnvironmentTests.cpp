@@ -1,6 +1,6 @@
 // The status menu's environment over a real connection to the development gateway: what the
 // menu shows when it opens, and the session commands' round trip.
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 
 #include "DevGatewayFixture.h"

@@ -1,4 +1,4 @@
-#include "Vantrel/StatusItem/IconState.h"
+#include "Vantrel/Usage/IconState.h"
 
 #include "VantrelProtocol/Json.h"
 

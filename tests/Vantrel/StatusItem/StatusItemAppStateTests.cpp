@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
 
-#include "../App/AppStateTestSupport.h"
+#include "../State/AppStateTestSupport.h"
 
 #include <gtest/gtest.h>
 

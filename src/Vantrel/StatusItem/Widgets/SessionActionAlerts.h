@@ -1,7 +1,7 @@
 #pragma once
 // The session commands' questions and failure reports as modal message boxes.
 
-#include "Vantrel/StatusItem/SessionActionPrompts.h"
+#include "Vantrel/Sessions/SessionActionPrompts.h"
 
 namespace vantrel {
 

@@ -7,9 +7,9 @@
 // The tray icon itself is a StatusItemController, handed over once it exists; until then the
 // look, the highlight and the anchor do nothing or answer none.
 
-#include "Vantrel/StatusItem/CritterStatusLabel.h"
+#include "CritterStatusLabel.h"
 #include "Vantrel/Gateway/GatewayProcessStatus.h"
-#include "Vantrel/StatusItem/StatusMenuEnvironment.h"
+#include "StatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 // The model catalog: reduced, evaluated in a bare engine under a watchdog, read back,
 // sorted and cached; looked up only where the app's own files live.
 
-#include "Vantrel/Config/ModelCatalogLoader.h"
+#include "Vantrel/Gateway/ModelCatalogLoader.h"
 
 #include "TestSupport.h"
 

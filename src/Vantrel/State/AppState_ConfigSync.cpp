@@ -2,8 +2,8 @@
 // configuration file: loading at start, following outside edits, and writing back.
 #include "AppState.h"
 
-#include "AppDefaultsKeys.h"
-#include "SSHTarget.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+#include "Vantrel/Support/SSHTarget.h"
 #include "Vantrel/Connection/ConnectionModeResolver.h"
 #include "Vantrel/Connection/HostedGateway.h"
 #include "Vantrel/Platform/UserDefaults.h"

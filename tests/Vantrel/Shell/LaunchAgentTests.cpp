@@ -1,6 +1,6 @@
 // The gateway service's unit read back, and the app's own autostart entry.
 
-#include "Vantrel/Platform/LaunchAgentManager.h"
+#include "Vantrel/Shell/LaunchAgentManager.h"
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
-#include "Vantrel/App/SoundEffectCatalog.h"
-#include "Vantrel/App/SoundEffectPlayer.h"
-#include "Vantrel/App/SystemSettingsURLSupport.h"
+#include "Vantrel/Shell/SoundEffectCatalog.h"
+#include "Vantrel/Shell/SoundEffectPlayer.h"
+#include "Vantrel/Shell/SystemSettingsURLSupport.h"
 #include "Vantrel/Platform/FakeSettingsLauncher.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 

@@ -1,6 +1,6 @@
 #include "DockIconManager.h"
 
-#include "AppDefaultsKeys.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Recording collaborators for the application state's tests.
 
-#include "Vantrel/App/AppState.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelProtocol/Json.h"
 

@@ -1,6 +1,6 @@
 #include "AppState.h"
 
-#include "DockIconManager.h"
+#include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Vantrel/Platform/LaunchAgentManager.h"
+#include "LaunchAgentManager.h"
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"

@@ -1,7 +1,7 @@
 #include "AppStateTestSupport.h"
 
 #include "TestSupport.h"
-#include "Vantrel/App/AppDefaultsKeys.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 
 #include <QSignalSpy>
 

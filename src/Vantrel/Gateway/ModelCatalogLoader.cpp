@@ -1,6 +1,6 @@
-#include "Vantrel/Config/ModelCatalogLoader.h"
+#include "ModelCatalogLoader.h"
 
-#include "Vantrel/Gateway/CommandResolver.h"
+#include "CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"

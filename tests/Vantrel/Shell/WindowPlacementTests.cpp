@@ -1,4 +1,4 @@
-#include "Vantrel/App/WindowPlacement.h"
+#include "Vantrel/Shell/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // reached through AppStateServices; the configuration file through GatewayConfigAccess.
 
 #include "AppStateServices.h"
-#include "ConnectionMode.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "ExecApprovalQuickMode.h"
 #include "GatewayConfigAccess.h"
 #include "VoiceWakeChime.h"

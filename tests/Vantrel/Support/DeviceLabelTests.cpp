@@ -1,5 +1,5 @@
-#include "Vantrel/App/DeviceModelCatalog.h"
-#include "Vantrel/App/PlatformLabelFormatter.h"
+#include "Vantrel/Support/DeviceModelCatalog.h"
+#include "Vantrel/Support/PlatformLabelFormatter.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "Vantrel/App/StatusItemHooks.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
-#include "../StatusItem/MenuFakes.h"
-#include "AppStateTestSupport.h"
+#include "MenuFakes.h"
+#include "../State/AppStateTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

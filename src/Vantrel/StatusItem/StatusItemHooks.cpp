@@ -1,9 +1,9 @@
 #include "StatusItemHooks.h"
 
-#include "AppState.h"
+#include "Vantrel/State/AppState.h"
 
-#include "Vantrel/StatusItem/GatewaySleep.h"
-#include "Vantrel/StatusItem/StatusItemAppState.h"
+#include "GatewaySleep.h"
+#include "StatusItemAppState.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "Vantrel/Usage/WorkActivitySource.h"
 

@@ -1,4 +1,4 @@
-#include "Vantrel/StatusItem/IconState.h"
+#include "IconState.h"
 
 namespace vantrel {
 

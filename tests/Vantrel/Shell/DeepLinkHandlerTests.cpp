@@ -1,5 +1,5 @@
-#include "Vantrel/App/DeepLinkAgentPolicy.h"
-#include "Vantrel/App/DeepLinkHandler.h"
+#include "Vantrel/Shell/DeepLinkAgentPolicy.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
 
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "VantrelKit/Platform/KeychainBackend.h"

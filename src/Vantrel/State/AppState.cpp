@@ -1,7 +1,7 @@
 #include "AppState.h"
 
-#include "AppDefaultsKeys.h"
-#include "ProcessInfoSupport.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+#include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "VoiceWakeTriggers.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"

@@ -1,4 +1,4 @@
-#include "Vantrel/App/DockIconManager.h"
+#include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 #include "TestSupport.h"

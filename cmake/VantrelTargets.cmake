@@ -11,14 +11,18 @@ endfunction()
 # A module library: every .cpp below its folder except main.cpp, globbed so that adding a
 # file needs no edit here.
 # EXCLUDE takes a regular expression of paths that belong to another target (a subfolder
-# with its own CMakeLists, such as a backend with a heavy dependency).
+# with its own CMakeLists, such as a backend with a heavy dependency); ONLY keeps just the
+# paths that match one (a library made of some subfolders of a module).
 function(vantrel_module name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE;ONLY" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  if(ARG_ONLY)
+    list(FILTER sources INCLUDE REGEX "${ARG_ONLY}")
   endif()
   # A module that has no code yet still builds.
   set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.cpp)

@@ -1,15 +1,10 @@
-// The process entry: one copy per user, a QApplication without a main window, and the app.
+// The process entry: one copy per user, a QApplication without a main window, and the app's
+// composition root, which goes before the QApplication does.
 #include "Vantrel/App/AppDelegate.h"
-#include "Vantrel/App/AppServices.h"
-#include "Vantrel/State/AppState.h"
+#include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/VantrelApp.h"
-#include "Vantrel/Connection/ControlChannel.h"
-#include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
-#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
-#include "VantrelKit/Platform/KeychainBackend.h"
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 
 #include <QApplication>
@@ -32,48 +27,17 @@ int main(int argc, char **argv)
     if (instance.start(arguments) == vantrel::SingleInstance::Outcome::forwarded)
         return 0;
 
-    vantrel::KeychainBackend::setShared(std::make_shared<vantrel::SecretServiceKeychainBackend>());
-
-    auto services = std::make_shared<vantrel::AppServices>();
-    vantrel::AppState &state = vantrel::AppStateStore::shared();
-    services->watchState(&state);
-
-    // The status menu over the gateway connection; its commands reach the app once it exists.
-    vantrel::VantrelApp *shellRef = nullptr;
-    vantrel::GatewayStatusMenuEnvironment::Hooks hooks;
-    hooks.controlChannel = &vantrel::ControlChannel::shared();
-    hooks.localEndpointHostLabel = [] { return vantrel::GatewayConnectivityCoordinator::shared().localEndpointHostLabel(); };
-    hooks.openMainWindow = [services](bool) { services->showPrimaryWindow(); };
-    hooks.openSettings = [&shellRef] {
-        if (shellRef)
-            shellRef->delegate().showSettingsWindow();
-    };
-    hooks.showQuickChat = [&shellRef] {
-        if (shellRef)
-            shellRef->delegate().toggleChatPanel();
-    };
-    hooks.quit = [] { QCoreApplication::quit(); };
-    const auto menu = vantrel::makeGatewayStatusMenuEnvironment(vantrel::GatewayConnection::shared(), state, hooks);
-
-    vantrel::VantrelApp::Options options;
+    vantrel::AppRoot::Options options;
     options.arguments = arguments;
-    options.services = services;
-    options.statusItemParts.contentInputs = &menu->contentInputs();
-    options.statusItemParts.activity = &menu->activity();
-    options.statusItemParts.contentActions = &menu->contentActions();
-    options.statusItemParts.services = menu->services();
-    options.attachStatusItem = [services](vantrel::StatusItemHooks &hooks) { services->attachStatusItem(&hooks); };
-    vantrel::VantrelApp shell(std::move(options));
-    shellRef = &shell;
-    if (vantrel::MenuContent *content = shell.tray().content())
-        QObject::connect(&menu->microphones(), &vantrel::AudioInputDeviceList::devicesChanged, content,
-                         &vantrel::MenuContent::audioDevicesChanged);
-    QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &shell.delegate(),
+    options.keychain = std::make_shared<vantrel::SecretServiceKeychainBackend>();
+    vantrel::AppRoot root(std::move(options));
+    vantrel::AppDelegate &delegate = root.app().delegate();
+    QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,
                      &vantrel::AppDelegate::handleForwardedArguments);
     // URLs given on the first start are opened like forwarded ones.
     const QStringList links = arguments.mid(1).filter(QStringLiteral("vantrel:"), Qt::CaseInsensitive);
     if (!links.isEmpty())
-        shell.delegate().handleForwardedArguments(links);
-    shell.start();
+        delegate.handleForwardedArguments(links);
+    root.start();
     return app.exec();
 }

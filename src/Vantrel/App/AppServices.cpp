@@ -4,7 +4,6 @@
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
-#include "Vantrel/Connection/ConnectionWiring.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
@@ -22,27 +21,13 @@
 
 namespace vantrel {
 
-AppServices::AppServices(Options options, QObject *parent) : QObject(parent), m_options(options)
-{
-    ConnectionWiring::installLive();
-    if (!options.sweepPorts || !options.ensureLaunchAgent) {
-        // Tests on a shared machine: the same coordinator without the parts they must not run.
-        ConnectionModeCoordinator::Dependencies deps;
-        if (!options.sweepPorts)
-            deps.sweepPorts = [](ConnectionMode) -> QCoro::Task<void> { co_return; };
-        if (!options.ensureLaunchAgent)
-            deps.ensureLaunchAgentEnabledIfNeeded = []() -> QCoro::Task<void> { co_return; };
-        m_ownCoordinator = std::make_unique<ConnectionModeCoordinator>(std::move(deps));
-    }
-    // Exists from the start: reconnects the control channel whenever the endpoint moves.
-    GatewayConnectivityCoordinator::shared().start();
-}
+AppServices::AppServices(Options options, QObject *parent) : QObject(parent), m_options(options) {}
 
 AppServices::~AppServices() = default;
 
 ConnectionModeCoordinator &AppServices::coordinator() const
 {
-    return m_ownCoordinator ? *m_ownCoordinator : ConnectionModeCoordinator::shared();
+    return ConnectionModeCoordinator::shared();
 }
 
 ControlChannelState AppServices::menuChannelState(const ControlChannel::ConnectionState &state)

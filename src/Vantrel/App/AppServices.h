@@ -1,6 +1,6 @@
 #pragma once
-// The application's own services behind the launch and termination order: the connection
-// side wired to the local gateway's process manager, connection modes applied through the
+// The application's own services behind the launch and termination order: connection
+// modes applied through the
 // mode coordinator (which drives the process manager, the tunnel, the gateway connection and
 // the control channel), the gateway connection for the main session key and agent turns,
 // the port guard and the attach-only marker. Services whose subsystems do not exist yet keep
@@ -35,6 +35,7 @@ public:
         bool sweepPorts = true;
         // Whether local mode may install the gateway's service. Tests that own their gateway
         // say no: the process manager reads the test program's arguments, not the app's.
+        // (The composition root builds the mode coordinator to match.)
         bool ensureLaunchAgent = true;
     };
 
@@ -64,7 +65,6 @@ private:
     ConnectionModeCoordinator &coordinator() const;
 
     Options m_options;
-    std::unique_ptr<ConnectionModeCoordinator> m_ownCoordinator;
     QPointer<StatusItemHooks> m_hooks;
 };
 

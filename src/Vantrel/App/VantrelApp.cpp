@@ -5,16 +5,12 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
-#include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 
-#include "Vantrel/Logging/AppLogBackend.h"
-#include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -24,81 +20,12 @@
 
 namespace vantrel {
 
-namespace {
-
-GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
-{
-    GatewayAgentInvocation invocation;
-    invocation.message = turn.message;
-    invocation.sessionKey = turn.sessionKey;
-    invocation.thinking = turn.thinking;
-    invocation.deliver = turn.deliver;
-    invocation.to = turn.to;
-    invocation.channel = GatewayAgentChannels::fromRaw(turn.channel);
-    if (turn.timeoutSeconds)
-        invocation.timeoutSeconds = int(std::clamp<qint64>(*turn.timeoutSeconds, 0, std::numeric_limits<int>::max()));
-    invocation.idempotencyKey = turn.idempotencyKey;
-    return invocation;
-}
-
-// Dialogs of deep links: modal, outside text as plain text.
-class AppDeepLinkEnvironment final : public DeepLinkEnvironment
-{
-public:
-    explicit AppDeepLinkEnvironment(std::shared_ptr<AppLifecycleServices> services) : m_services(std::move(services)) {}
-
-    bool isPaused() override { return AppStateStore::shared().isPaused(); }
-    bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
-    void activateLocalGateway() override { m_services->activateLocalGateway(); }
-    QCoro::Task<QString> mainSessionKey(int timeoutMs) override { co_return co_await m_services->mainSessionKey(timeoutMs); }
-    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
-    {
-        auto services = m_services;
-        const GatewayAgentInvocation invocation = toInvocation(turn);
-        const GatewayAgentResult result = co_await services->sendAgent(invocation);
-        co_return std::pair<bool, QString>{result.ok, result.error.value_or(QString())};
-    }
-    void presentAlert(const QString &title, const QString &message) override
-    {
-        QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message);
-        box.exec();
-    }
-    bool confirm(const QString &title, const QString &message) override
-    {
-        QMessageBox box(QMessageBox::Warning, title, title);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message);
-        QPushButton *run = box.addButton(QStringLiteral("Run"), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == reinterpret_cast<QAbstractButton *>(run);
-    }
-
-private:
-    std::shared_ptr<AppLifecycleServices> m_services;
-};
-
-} // namespace
-
 VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
 {
-    VantrelLogging::bootstrapIfNeeded();
     m_services = options.services ? options.services : std::make_shared<AppLifecycleServices>();
     AppState &state = AppStateStore::shared();
-
     auto services = m_services;
-    DeepLinkHandler::configureShared(std::make_shared<AppDeepLinkEnvironment>(services));
-
-    TerminationSignalWatcher *watcher = nullptr;
-    if (options.installSignalWatcher) {
-        TerminationSignalWatcher::configureShared({[services] { services->stopPairingPrompters(); },
-                                                   [] { QCoreApplication::quit(); },
-                                                   {},
-                                                   std::chrono::milliseconds(3000)});
-        watcher = &TerminationSignalWatcher::shared();
-    }
+    TerminationSignalWatcher *watcher = options.installSignalWatcher ? &TerminationSignalWatcher::shared() : nullptr;
 
     AppDelegate::Dependencies deps;
     deps.services = m_services;
@@ -133,11 +60,6 @@ VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
     connect(m_statusItem, &StatusItemHooks::appearanceChanged, this, &VantrelApp::checkReady);
     if (options.attachStatusItem)
         options.attachStatusItem(*m_statusItem);
-
-    QPointer<StatusItemHooks> tray(m_statusItem);
-    NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(), [tray](const QString &title, const QString &body) {
-        return tray && tray->showMessage(title, body);
-    });
     m_delegate->applyAttachOnlyOverrideIfNeeded();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The application as a whole: builds the shared state, the tray icon, the delegate and the
-// small platform services, and runs the launch and termination sequences around the event
-// loop. The executable's main only makes the QApplication and this object.
+// The application as a whole: the tray icon, the status-item hooks and the delegate over the
+// shared instances the composition root (AppRoot) installed; runs the launch and termination
+// sequences around the event loop.
 
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 

@@ -1,4 +1,5 @@
 #include "ConfigStore.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Config/ConfigSnapshot.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -37,8 +38,7 @@ ConfigStore::ConfigStore(std::shared_ptr<ConfigGatewayRequester> requester, std:
 
 ConfigStore &ConfigStore::shared()
 {
-    static ConfigStore store(nullptr, nullptr);
-    return store;
+    return SharedInstance<ConfigStore>::get();
 }
 
 void ConfigStore::configure(std::shared_ptr<ConfigGatewayRequester> requester, std::function<bool()> isRemoteMode)

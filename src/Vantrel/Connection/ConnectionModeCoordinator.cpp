@@ -1,4 +1,5 @@
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Connection/ControlChannel.h"
@@ -50,8 +51,7 @@ ConnectionModeCoordinator::ConnectionModeCoordinator(Dependencies dependencies, 
 
 ConnectionModeCoordinator &ConnectionModeCoordinator::shared()
 {
-    static ConnectionModeCoordinator *coordinator = new ConnectionModeCoordinator(Dependencies {});
-    return *coordinator;
+    return SharedInstance<ConnectionModeCoordinator>::get();
 }
 
 ControlChannel &ConnectionModeCoordinator::controlChannel() const

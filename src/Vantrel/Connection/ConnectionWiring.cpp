@@ -1,6 +1,6 @@
 #include "Vantrel/Connection/ConnectionWiring.h"
 
-#include "Vantrel/State/AppState.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
@@ -39,28 +39,32 @@ GatewayProcessManager::ControlChannelState managerView(const ControlChannel::Con
 
 } // namespace
 
-void installLive()
+std::shared_ptr<void> installLive()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-
     LocalGatewayControl::setShared(std::make_shared<ProcessManagerControl>());
 
-    static GatewayConnectionHealthProbe probe;
+    auto probe = std::make_shared<GatewayConnectionHealthProbe>();
     GatewayProcessManager &manager = GatewayProcessManager::shared();
-    manager.setHealthProbe(&probe);
+    manager.setHealthProbe(probe.get());
     manager.setControlChannelHooks([] { return managerView(ControlChannel::shared().state()); },
         [] {
             // From the event loop: the manager is inside its own attempt.
             QTimer::singleShot(0, &ControlChannel::shared(), [] { ControlChannel::shared().configure(); });
         });
 
-    // The shared connection lives for the whole process: the store only borrows it.
+    // The store only borrows the connection: the composition root owns both and drops the
+    // store's borrow first.
     std::shared_ptr<ConfigGatewayRequester> requester(&GatewayConnection::shared(), [](ConfigGatewayRequester *) {});
     ConfigStore::shared().configure(
-        requester, [] { return AppStateStore::shared().connectionMode() == ConnectionMode::remote; });
+        requester, [] { return ConnectionModeSource::shared().connectionMode() == ConnectionMode::remote; });
+
+    return std::shared_ptr<void>(nullptr, [probe](void *) {
+        ConfigStore::shared().configure(nullptr, nullptr);
+        GatewayProcessManager &manager = GatewayProcessManager::shared();
+        manager.setControlChannelHooks([] { return GatewayProcessManager::ControlChannelState::disconnected; }, [] {});
+        manager.setHealthProbe(nullptr);
+        LocalGatewayControl::setShared(nullptr);
+    });
 }
 
 } // namespace vantrel::ConnectionWiring

@@ -1,8 +1,9 @@
 // The control channel's link state, its (re)establishment, the request entry and the recovery.
 
 #include "Vantrel/Connection/ControlChannel.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include "Vantrel/State/AppState.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/AgentEventSink.h"
 #include "Vantrel/Connection/CanvasDebugStatus.h"
 #include "Vantrel/Connection/GatewayConnection.h"
@@ -37,7 +38,7 @@ ControlChannel::ControlChannel(Dependencies dependencies, QObject *parent)
 {
     m_connection = m_deps.connection ? m_deps.connection : &GatewayConnection::shared();
     if (!m_deps.connectionMode)
-        m_deps.connectionMode = [] { return AppStateStore::shared().connectionMode(); };
+        m_deps.connectionMode = [] { return ConnectionModeSource::shared().connectionMode(); };
     if (!m_deps.ensureRemoteControlTunnel)
         m_deps.ensureRemoteControlTunnel = [] { return GatewayEndpointStore::shared().ensureRemoteControlTunnel(); };
     if (!m_deps.messages.port || !m_deps.messages.isRemote) {
@@ -60,8 +61,7 @@ ControlChannel::~ControlChannel()
 
 ControlChannel &ControlChannel::shared()
 {
-    static ControlChannel *channel = new ControlChannel(Dependencies {});
-    return *channel;
+    return SharedInstance<ControlChannel>::get();
 }
 
 GatewayConnection &ControlChannel::connection() const

@@ -2,8 +2,9 @@
 // fan-out and the answers from the last hello.
 
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include "Vantrel/State/AppState.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/LocalGatewayControl.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
@@ -68,8 +69,8 @@ std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
 GatewayConnection::Environment GatewayConnection::Environment::live()
 {
     Environment env;
-    env.connectionMode = [] { return AppStateStore::shared().connectionMode(); };
-    env.isPaused = [] { return AppStateStore::shared().isPaused(); };
+    env.connectionMode = [] { return ConnectionModeSource::shared().connectionMode(); };
+    env.isPaused = [] { return ConnectionModeSource::shared().isPaused(); };
     env.requestLocalGateway = [] { LocalGatewayControl::shared().setActive(true); };
     env.stopRemoteTunnels = [] { return RemoteTunnelManager::shared().stopAll(); };
     env.ensureRemoteControlTunnel = [] { return GatewayEndpointStore::shared().ensureRemoteControlTunnel(); };
@@ -98,9 +99,7 @@ GatewayConnection::~GatewayConnection()
 
 GatewayConnection &GatewayConnection::shared()
 {
-    static GatewayConnection *connection = new GatewayConnection(
-        [] { return GatewayEndpointStore::shared().requireConfig(); }, std::nullopt, Environment::live());
-    return *connection;
+    return SharedInstance<GatewayConnection>::get();
 }
 
 // Takes a reference: g++ 12 destroys an aggregate argument of a coroutine twice when the

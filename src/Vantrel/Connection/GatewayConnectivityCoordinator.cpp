@@ -1,4 +1,5 @@
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
@@ -26,8 +27,7 @@ GatewayConnectivityCoordinator::~GatewayConnectivityCoordinator()
 
 GatewayConnectivityCoordinator &GatewayConnectivityCoordinator::shared()
 {
-    static GatewayConnectivityCoordinator *coordinator = new GatewayConnectivityCoordinator(Dependencies {});
-    return *coordinator;
+    return SharedInstance<GatewayConnectivityCoordinator>::get();
 }
 
 void GatewayConnectivityCoordinator::start()

@@ -2,9 +2,10 @@
 // subscriptions, and the tunnel and tailnet repairs the gateway connection asks for.
 
 #include "Vantrel/Connection/GatewayEndpointStore.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Support/AppDefaultsKeys.h"
-#include "Vantrel/State/AppState.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Connection/ConnectionModeResolver.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"
@@ -287,8 +288,7 @@ GatewayEndpointStore::~GatewayEndpointStore()
 
 GatewayEndpointStore &GatewayEndpointStore::shared()
 {
-    static GatewayEndpointStore *store = new GatewayEndpointStore(Deps::live());
-    return *store;
+    return SharedInstance<GatewayEndpointStore>::get();
 }
 
 const GatewayEndpointState &GatewayEndpointStore::state() const
@@ -390,7 +390,7 @@ QCoro::Task<std::optional<GatewayEndpointConfig>> GatewayEndpointStore::maybeFal
 GatewayEndpointStore::Deps GatewayEndpointStore::Deps::live()
 {
     Deps deps;
-    deps.mode = []() -> QCoro::Task<ConnectionMode> { co_return AppStateStore::shared().connectionMode(); };
+    deps.mode = []() -> QCoro::Task<ConnectionMode> { co_return ConnectionModeSource::shared().connectionMode(); };
     const auto isRemote = [](const Object &root) {
         return ConnectionModeResolver::resolve(root, *UserDefaults::standard()).mode == ConnectionMode::remote;
     };

@@ -1,4 +1,5 @@
 #include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
@@ -80,8 +81,7 @@ GatewayProcessManager::GatewayProcessManager(Dependencies dependencies, QObject 
 
 GatewayProcessManager &GatewayProcessManager::shared()
 {
-    static auto *instance = new GatewayProcessManager(Dependencies{}, QCoreApplication::instance());
-    return *instance;
+    return SharedInstance<GatewayProcessManager>::get();
 }
 
 ToolContext GatewayProcessManager::context() const

@@ -1,4 +1,5 @@
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
@@ -85,8 +86,7 @@ PortGuardian::PortGuardian(Options options, QObject *parent)
 
 PortGuardian &PortGuardian::shared()
 {
-    static PortGuardian *instance = new PortGuardian(Options{});
-    return *instance;
+    return SharedInstance<PortGuardian>::get();
 }
 
 void PortGuardian::log(LogLevel level, const QString &message) const

@@ -2,14 +2,20 @@
 // A small floating card with a title and a body in the top-right corner of the primary
 // screen: an in-app alternative to a desktop notification. It slides in, follows the height
 // of its text, and goes away after a delay or when clicked. Text is shown as plain text.
+//
+// This is the card's logic (its model, size, place and dismiss timer); the card itself is a
+// NotifyOverlayView, made by the views.
+
+#include "Vantrel/Overlay/NotifyOverlayView.h"
 
 #include <QObject>
 #include <QRect>
 #include <QString>
 
-class QLabel;
+#include <memory>
+
+class QFont;
 class QTimer;
-class QWidget;
 
 namespace vantrel {
 
@@ -28,8 +34,10 @@ public:
     static constexpr int padding = 12;
     static constexpr int maxHeight = 220;
     static constexpr int minHeight = 64;
+    static constexpr int spacing = 6;
+    static constexpr int bodyMaxLines = 4;
 
-    explicit NotifyOverlayController(QObject *parent = nullptr);
+    explicit NotifyOverlayController(std::unique_ptr<NotifyOverlayView> view, QObject *parent = nullptr);
     ~NotifyOverlayController() override;
 
     static NotifyOverlayController &shared();
@@ -39,24 +47,19 @@ public:
     void dismiss();
 
     const Model &model() const { return m_model; }
-    QWidget *window() const { return m_window; }
+    NotifyOverlayView &view() const { return *m_view; }
     int measuredHeight() const;
     QRect targetFrame() const;
+
+    static QFont titleFont();
+    static QFont bodyFont();
 
 Q_SIGNALS:
     void modelChanged();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void ensureWindow();
-    void presentWindow();
-
     Model m_model;
-    QWidget *m_window = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_body = nullptr;
+    std::unique_ptr<NotifyOverlayView> m_view;
     QTimer *m_dismissTimer = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "DeepLinkHandler.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "DeepLinkAgentPolicy.h"
 
@@ -57,12 +58,6 @@ public:
     bool confirm(const QString &, const QString &) override { return false; }
 };
 
-std::shared_ptr<DeepLinkEnvironment> &sharedEnvironment()
-{
-    static std::shared_ptr<DeepLinkEnvironment> environment;
-    return environment;
-}
-
 } // namespace
 
 std::shared_ptr<DeepLinkKeyStore> DeepLinkKeyStore::keychain()
@@ -84,15 +79,9 @@ DeepLinkHandler::DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environmen
 
 DeepLinkHandler::~DeepLinkHandler() = default;
 
-void DeepLinkHandler::configureShared(std::shared_ptr<DeepLinkEnvironment> environment)
-{
-    sharedEnvironment() = std::move(environment);
-}
-
 DeepLinkHandler &DeepLinkHandler::shared()
 {
-    static auto *handler = new DeepLinkHandler(sharedEnvironment(), nullptr, {}, QCoreApplication::instance());
-    return *handler;
+    return SharedInstance<DeepLinkHandler>::get();
 }
 
 QString DeepLinkHandler::generateRandomKey()

@@ -69,7 +69,6 @@ public:
     ~DeepLinkHandler() override;
 
     static DeepLinkHandler &shared();
-    static void configureShared(std::shared_ptr<DeepLinkEnvironment> environment);
 
     QCoro::Task<void> handle(QUrl url);
 

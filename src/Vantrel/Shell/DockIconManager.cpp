@@ -1,4 +1,5 @@
 #include "DockIconManager.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -21,9 +22,7 @@ const Logger &logger()
 
 DockIconManager &DockIconManager::shared()
 {
-    static auto *instance = new DockIconManager(UserDefaults::standard(), DockPresenceSink::makeDefault(), {},
-                                                QCoreApplication::instance());
-    return *instance;
+    return SharedInstance<DockIconManager>::get();
 }
 
 DockIconManager::DockIconManager(std::shared_ptr<UserDefaults> defaults, std::shared_ptr<DockPresenceSink> sink,

@@ -1,4 +1,5 @@
 #include "GlobalHotkey.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "VantrelKit/Logging/Logger.h"
 
@@ -22,8 +23,7 @@ GlobalHotkey::~GlobalHotkey()
 
 GlobalHotkey &GlobalHotkey::shared()
 {
-    static GlobalHotkey *hotkey = new GlobalHotkey(makePlatformBackend(), QCoreApplication::instance());
-    return *hotkey;
+    return SharedInstance<GlobalHotkey>::get();
 }
 
 std::unique_ptr<HotkeyBackend> GlobalHotkey::makePlatformBackend()

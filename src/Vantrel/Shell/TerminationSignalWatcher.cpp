@@ -1,4 +1,5 @@
 #include "TerminationSignalWatcher.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "VantrelKit/Logging/Logger.h"
 
@@ -36,12 +37,6 @@ bool ensurePipe()
     return true;
 }
 
-TerminationSignalWatcher::Hooks &sharedHooks()
-{
-    static TerminationSignalWatcher::Hooks hooks;
-    return hooks;
-}
-
 } // namespace
 
 TerminationSignalWatcher::TerminationSignalWatcher(Hooks hooks, QObject *parent)
@@ -58,15 +53,9 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
     stop();
 }
 
-void TerminationSignalWatcher::configureShared(Hooks hooks)
-{
-    sharedHooks() = std::move(hooks);
-}
-
 TerminationSignalWatcher &TerminationSignalWatcher::shared()
 {
-    static auto *watcher = new TerminationSignalWatcher(sharedHooks(), QCoreApplication::instance());
-    return *watcher;
+    return SharedInstance<TerminationSignalWatcher>::get();
 }
 
 void TerminationSignalWatcher::install(int signal)

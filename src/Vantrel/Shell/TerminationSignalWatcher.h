@@ -35,8 +35,6 @@ public:
     ~TerminationSignalWatcher() override;
 
     static TerminationSignalWatcher &shared();
-    // Sets the shared instance's hooks; call before the first install.
-    static void configureShared(Hooks hooks);
 
     bool hasSources() const { return !m_signals.empty(); }
     void install(int signal);

@@ -12,6 +12,7 @@
 #include "ExecApprovalQuickMode.h"
 #include "GatewayConfigAccess.h"
 #include "VoiceWakeChime.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"
 
 #include <QObject>
@@ -44,7 +45,7 @@ struct AppStateDependencies
     int voiceWakeSyncDelayMs = 650;
 };
 
-class AppState : public QObject
+class AppState : public QObject, public ConnectionModeSource
 {
     Q_OBJECT
 public:
@@ -59,7 +60,7 @@ public:
 
     bool isPreview() const { return m_isPreview; }
 
-    bool isPaused() const { return m_isPaused; }
+    bool isPaused() const override { return m_isPaused; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     bool onboardingSeen() const { return m_onboardingSeen; }
     bool debugPaneEnabled() const { return m_debugPaneEnabled; }
@@ -83,7 +84,7 @@ public:
     int blinkTick() const { return m_blinkTick; }
     int sendCelebrationTick() const { return m_sendCelebrationTick; }
     bool heartbeatsEnabled() const { return m_heartbeatsEnabled; }
-    ConnectionMode connectionMode() const { return m_connectionMode; }
+    ConnectionMode connectionMode() const override { return m_connectionMode; }
     RemoteTransport remoteTransport() const { return m_remoteTransport; }
     bool canvasEnabled() const { return m_canvasEnabled; }
     ExecApprovalQuickMode execApprovalMode() const { return m_execApprovalMode; }
@@ -286,11 +287,8 @@ private:
 };
 
 namespace AppStateStore {
-// Set the dependencies of the shared state before its first use (the application entry does).
-void configure(AppStateDependencies dependencies);
+// The app's state, as the composition root installed it.
 AppState &shared();
-// Applies the login agent in the background; the outcome is not reported.
-void updateLaunchAtLogin(bool enabled);
 } // namespace AppStateStore
 
 } // namespace vantrel

@@ -4,7 +4,7 @@
 
 #include "GatewaySleep.h"
 #include "StatusItemAppState.h"
-#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/StatusItem/HoverHUDController.h"
 #include "Vantrel/Usage/WorkActivitySource.h"
 
 namespace vantrel {
@@ -25,35 +25,41 @@ StatusItemHooks::StatusItemHooks(AppState *state, Hooks hooks, QObject *parent)
 
 StatusItemHooks::~StatusItemHooks() = default;
 
-void StatusItemHooks::handOver(StatusItemController *item)
+void StatusItemHooks::handOver(StatusItemView *item)
 {
     m_item = item;
+    m_itemObject = item ? item->viewObject() : nullptr;
     refresh();
-    if (item && !m_installed.contains(item)) {
-        m_installed.append(item);
+    if (item && !m_installed.contains(m_itemObject)) {
+        m_installed.append(m_itemObject);
         QPointer<StatusItemHooks> self(this);
-        item->onLeftClick = [self] {
+        StatusItemView::Handlers handlers;
+        handlers.leftClick = [self] {
             if (self)
                 self->leftClick();
         };
-        item->onRightClick = [self] {
+        handlers.rightClick = [self] {
             if (self)
                 self->rightClick();
         };
-        connect(item, &StatusItemController::menuPresentedChanged, this, &StatusItemHooks::setMenuPresented);
+        handlers.menuPresentedChanged = [self](bool presented) {
+            if (self)
+                self->setMenuPresented(presented);
+        };
+        item->setHandlers(std::move(handlers));
     }
     updateHoverHUDSuppression();
 }
 
 void StatusItemHooks::show()
 {
-    if (m_item)
-        m_item->show();
+    if (StatusItemView *view = item())
+        view->show();
 }
 
 bool StatusItemHooks::isVisible() const
 {
-    return m_item && m_item->isVisible();
+    return item() && item()->isVisible();
 }
 
 void StatusItemHooks::setControlChannelState(const ControlChannelState &state)
@@ -114,21 +120,21 @@ void StatusItemHooks::refresh()
     const CritterLabelInputs in = labelInputs();
     // The critter greys itself while paused or asleep: that is the disabled look.
     m_appearsDisabled = in.isPaused || in.isSleeping;
-    if (m_item)
-        m_item->setLabelInputs(in);
+    if (StatusItemView *view = item())
+        view->setLabelInputs(in);
     Q_EMIT appearanceChanged();
 }
 
 void StatusItemHooks::updateStatusHighlight()
 {
-    if (m_item)
-        m_item->setHighlighted(m_isPanelVisible);
+    if (StatusItemView *view = item())
+        view->setHighlighted(m_isPanelVisible);
 }
 
 void StatusItemHooks::updateHoverHUDSuppression()
 {
-    if (m_item)
-        m_item->hud().setSuppressed(m_isMenuPresented || m_isPanelVisible);
+    if (StatusItemView *view = item())
+        view->hud().setSuppressed(m_isMenuPresented || m_isPanelVisible);
 }
 
 void StatusItemHooks::setMenuPresented(bool presented)
@@ -143,8 +149,8 @@ void StatusItemHooks::chatPanelVisibilityChanged(bool visible)
     m_isPanelVisible = visible;
     if (visible && m_state)
         m_state->setHasUnreadMessage(false);
-    if (m_item)
-        m_item->setChatPanelVisible(visible);
+    if (StatusItemView *view = item())
+        view->setChatPanelVisible(visible);
     updateStatusHighlight();
     updateHoverHUDSuppression();
 }
@@ -157,15 +163,15 @@ void StatusItemHooks::canvasPanelVisibilityChanged(bool visible)
 
 std::optional<QRect> StatusItemHooks::statusButtonScreenRect() const
 {
-    return m_item ? m_item->anchorRect() : std::nullopt;
+    return item() ? item()->anchorRect() : std::nullopt;
 }
 
 void StatusItemHooks::leftClick()
 {
-    if (m_item) {
-        m_item->hud().dismiss(QStringLiteral("status item clicked"));
-        m_item->hud().setSuppressed(true);
-        m_item->closeMenu();
+    if (StatusItemView *view = item()) {
+        view->hud().dismiss(QStringLiteral("status item clicked"));
+        view->hud().setSuppressed(true);
+        view->closeMenu();
     }
     m_isMenuPresented = false;
     if (m_hooks.toggleChatPanel)
@@ -174,8 +180,8 @@ void StatusItemHooks::leftClick()
 
 void StatusItemHooks::rightClick()
 {
-    if (m_item)
-        m_item->hud().dismiss(QStringLiteral("status item right-clicked"));
+    if (StatusItemView *view = item())
+        view->hud().dismiss(QStringLiteral("status item right-clicked"));
     // The tray host opens the menu itself; the open chat panel makes way for it.
     if (m_hooks.isChatPanelOpen && m_hooks.isChatPanelOpen() && m_hooks.closeChatPanel)
         m_hooks.closeChatPanel();
@@ -185,7 +191,7 @@ void StatusItemHooks::rightClick()
 
 bool StatusItemHooks::showMessage(const QString &title, const QString &body)
 {
-    return m_item && m_item->showMessage(title, body);
+    return item() && item()->showMessage(title, body);
 }
 
 } // namespace vantrel

@@ -4,13 +4,13 @@
 // click that toggles the chat panel, a right click that makes way for the status menu, and
 // the callbacks through which the chat and canvas panels report their visibility.
 //
-// The tray icon itself is a StatusItemController, handed over once it exists; until then the
+// The tray icon itself is a view (StatusItemView), handed over once it exists; until then the
 // look, the highlight and the anchor do nothing or answer none.
 
 #include "CritterStatusLabel.h"
 #include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "StatusMenuEnvironment.h"
-#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/StatusItem/StatusItemView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,9 +38,8 @@ public:
     StatusItemHooks(AppState *state, Hooks hooks, QObject *parent = nullptr);
     ~StatusItemHooks() override;
 
-    // The tray icon; may happen again, the click handlers are installed once per item.
-    void handOver(StatusItemController *item);
-    StatusItemController *statusItem() const { return m_item; }
+    // The tray icon; may happen again, the handlers are installed once per view.
+    void handOver(StatusItemView *item);
     void show();
     bool isVisible() const;
 
@@ -84,9 +83,12 @@ private:
 
     QPointer<AppState> m_state;
     Hooks m_hooks;
-    QPointer<StatusItemController> m_item;
+    StatusItemView *item() const { return m_itemObject ? m_item : nullptr; }
+
+    StatusItemView *m_item = nullptr;
+    QPointer<QObject> m_itemObject;
     QPointer<WorkActivitySource> m_activity;
-    QList<QPointer<StatusItemController>> m_installed;
+    QList<QPointer<QObject>> m_installed;
     ControlChannelState m_channel;
     GatewayProcessStatus m_process;
     bool m_appearsDisabled = false;

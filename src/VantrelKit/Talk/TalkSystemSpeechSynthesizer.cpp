@@ -1,4 +1,5 @@
 #include "TalkSystemSpeechSynthesizer.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
 #include "VantrelKit/Text/GraphemeText.h"
@@ -23,8 +24,7 @@ QString TalkSpeechError::message() const
 
 TalkSystemSpeechSynthesizer &TalkSystemSpeechSynthesizer::shared()
 {
-    static auto *instance = new TalkSystemSpeechSynthesizer(std::make_unique<QtSpeechSynthesizerEngine>());
-    return *instance;
+    return SharedInstance<TalkSystemSpeechSynthesizer>::get();
 }
 
 TalkSystemSpeechSynthesizer::TalkSystemSpeechSynthesizer(std::unique_ptr<SpeechSynthesizerEngine> engine,

@@ -1,5 +1,6 @@
 // The whole app in this process, offscreen, against the development gateway on loopback.
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/AppServices.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
@@ -54,28 +55,20 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     qputenv("PATH", QFileInfo(QStringLiteral(VANTREL_DEV_TOOL_PATH)).absolutePath().toUtf8() + ':' + path);
     qputenv("VANTREL_SERVICE_MANAGER", "direct");
 
-    auto services = std::make_shared<AppServices>(AppServices::Options{false, false});
-    // The status menu over the gateway, as the executable wires it.
-    GatewayStatusMenuEnvironment::Hooks hooks;
-    hooks.controlChannel = &ControlChannel::shared();
-    const auto menu = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), AppStateStore::shared(), hooks);
-
-    VantrelApp::Options options;
-    options.statusItemParts.contentInputs = &menu->contentInputs();
-    options.statusItemParts.activity = &menu->activity();
-    options.statusItemParts.contentActions = &menu->contentActions();
-    options.statusItemParts.services = menu->services();
-    options.statusItemParts.widgetRows = true;
-    // The test owns the gateway: the app attaches and never installs a service.
+    // The app as the executable builds it; the test owns the gateway: the app attaches and
+    // never installs a service.
+    AppRoot::Options options;
     options.arguments = {QStringLiteral("Vantrel"), QStringLiteral("--attach-only")};
-    options.services = services;
     options.installSignalWatcher = false;
     options.registerHotkey = false;
-    options.attachStatusItem = [services](StatusItemHooks &hooks) { services->attachStatusItem(&hooks); };
-    VantrelApp app(std::move(options));
+    options.sweepPorts = false;
+    options.ensureLaunchAgent = false;
+    options.widgetRows = true;
+    AppRoot root(std::move(options));
+    VantrelApp &app = root.app();
     QSignalSpy shown(&app, &VantrelApp::statusItemShown);
     QSignalSpy ready(&app, &VantrelApp::ready);
-    app.start();
+    root.start();
 
     EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }, 5000));
     // The process manager finds the gateway answering "health" and attaches to it; the tray

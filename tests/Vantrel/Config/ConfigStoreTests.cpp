@@ -1,4 +1,5 @@
 #include "Vantrel/Config/ConfigStore.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "VantrelProtocol/Json.h"
 
@@ -275,6 +276,9 @@ TEST_F(ConfigStoreTest, LocalFallbackThatCannotWriteIsAnError)
 
 TEST_F(ConfigStoreTest, UnwiredSharedStoreUsesTheFile)
 {
+    // The store as the app creates it, before the connection side wires it.
+    ConfigStore store(nullptr, nullptr);
+    SharedInstance<ConfigStore>::Scoped installed(store);
     writeFile(configPath(), R"({"a":1})");
     EXPECT_EQ(AnyCodable(runTask(ConfigStore::shared().load()).value()), json(R"({"a":1})"));
 }

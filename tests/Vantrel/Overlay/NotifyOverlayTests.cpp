@@ -1,4 +1,5 @@
 #include "Vantrel/Overlay/NotifyOverlayController.h"
+#include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
 #include "Vantrel/Overlay/Widgets/OverlayPanelFactory.h"
 
 #include "TestSupport.h"
@@ -52,7 +53,9 @@ TEST(OverlayPanelFactory, PresentFadesInAndDismissLeavesThePanelShownUntilHidden
 
 TEST(NotifyOverlay, SizesPlacesAndDismissesTheCard)
 {
-    NotifyOverlayController controller;
+    auto panel = std::make_unique<NotifyOverlayPanel>();
+    NotifyOverlayPanel *card = panel.get();
+    NotifyOverlayController controller(std::move(panel));
     controller.present(QString(), QString(), 0);
     EXPECT_EQ(controller.measuredHeight(), NotifyOverlayController::minHeight);
     EXPECT_TRUE(controller.model().isVisible);
@@ -65,7 +68,7 @@ TEST(NotifyOverlay, SizesPlacesAndDismissesTheCard)
     controller.present(QStringLiteral("<b>Title</b>"), QString(5000, u'w') + QStringLiteral(" end"), 0);
     EXPECT_LE(controller.measuredHeight(), NotifyOverlayController::maxHeight);
     // Outside text is shown as it is, never as markup.
-    const auto labels = controller.window()->findChildren<QLabel *>();
+    const auto labels = card->window()->findChildren<QLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     for (QLabel *label : labels)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -73,14 +76,14 @@ TEST(NotifyOverlay, SizesPlacesAndDismissesTheCard)
     // A click dismisses at once; no later auto-dismissal happens.
     controller.present(QStringLiteral("t"), QStringLiteral("b"), 0.05);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(controller.window(), &release);
+    QCoreApplication::sendEvent(card->window(), &release);
     ASSERT_TRUE(waitUntil([&] { return !controller.model().isVisible; }));
-    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_FALSE(card->window()->isVisible());
 }
 
 TEST(NotifyOverlay, AutoDismissRestartsWithEachPresent)
 {
-    NotifyOverlayController controller;
+    NotifyOverlayController controller(std::make_unique<NotifyOverlayPanel>());
     controller.present(QStringLiteral("one"), QStringLiteral("b"), 0.2);
     controller.present(QStringLiteral("two"), QStringLiteral("b"), 0.05);
     EXPECT_EQ(controller.model().title, QStringLiteral("two"));

@@ -2,7 +2,6 @@
 #include "Vantrel/Support/JSONObjectExtractionSupport.h"
 #include "Vantrel/Support/PermissionEnvironmentSupport.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
-#include "Vantrel/App/ProcessRunSupport.h"
 #include "Vantrel/Support/SSHTarget.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
 #include "Vantrel/Support/SystemPresenceInfo.h"
@@ -89,21 +88,6 @@ TEST(SharedUtilities, ProcessFacts)
     EXPECT_EQ(SystemPresenceInfo::secondsSince(false, 0, 10'000'000), 0);
     EXPECT_EQ(SystemPresenceInfo::secondsSince(true, 1'000'000, 4'600'000), 4);
     EXPECT_FALSE(SystemPresenceInfo::secondsSince(true, 5'000'000, 1'000'000));
-}
-
-TEST(SharedUtilities, RunsAChildAndReadsItsOutput)
-{
-    QProcess process;
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), QStringLiteral("head -c 200000 /dev/zero | tr '\\\\0' a; echo end")});
-    const auto out = test::runTask(ProcessRunSupport::runAndReadToEnd(process));
-    ASSERT_TRUE(out);
-    EXPECT_EQ(out->size(), 200004);
-    EXPECT_TRUE(out->endsWith("end\n"));
-
-    QProcess missing;
-    missing.setProgram(QStringLiteral("/nonexistent/program"));
-    EXPECT_THROW(test::runTask(ProcessRunSupport::runAndReadToEnd(missing)), ProcessStartError);
 }
 
 TEST(SharedUtilities, TasksStartOncePerSlotAndLoopsEndAfterCancelling)

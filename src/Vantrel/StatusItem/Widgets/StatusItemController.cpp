@@ -189,6 +189,14 @@ void StatusItemController::menuAboutToHide()
         Q_EMIT menuPresentedChanged(false);
 }
 
+void StatusItemController::setHandlers(Handlers handlers)
+{
+    onLeftClick = std::move(handlers.leftClick);
+    onRightClick = std::move(handlers.rightClick);
+    if (handlers.menuPresentedChanged)
+        connect(this, &StatusItemController::menuPresentedChanged, this, std::move(handlers.menuPresentedChanged));
+}
+
 void StatusItemController::closeMenu()
 {
     if (m_menu->isVisible())

@@ -6,6 +6,7 @@
 // onRightClick once; without them a left click toggles the chat panel through `toggleChat`.
 // The tray host opens the menu itself on a right click.
 
+#include "Vantrel/StatusItem/StatusItemView.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/HoverHUDController.h"
 #include "Vantrel/StatusItem/MenuContent.h"
@@ -23,7 +24,7 @@ namespace vantrel {
 
 class HoverPanel;
 
-class StatusItemController : public QObject
+class StatusItemController : public QObject, public StatusItemView
 {
     Q_OBJECT
 public:
@@ -50,9 +51,11 @@ public:
 
     static bool servicesComplete(const MenuSessionsInjector::Services &services);
 
-    void setLabelInputs(const CritterLabelInputs &inputs);
-    void show();
-    bool isVisible() const;
+    QObject *viewObject() override { return this; }
+    void setHandlers(Handlers handlers) override;
+    void setLabelInputs(const CritterLabelInputs &inputs) override;
+    void show() override;
+    bool isVisible() const override;
 
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     QMenu *menu() const { return m_menu.get(); }
@@ -61,7 +64,7 @@ public:
     // Null when the parts do not provide them.
     MenuSessionsInjector *injector() { return m_injector.get(); }
     MenuContent *content() { return m_content.get(); }
-    HoverHUDController &hud() { return *m_hud; }
+    HoverHUDController &hud() override { return *m_hud; }
     WorkActivitySource *activitySource() const { return m_parts.activity; }
 
     // Click handlers; installed once by the owner of the clicks.
@@ -72,16 +75,16 @@ public:
     void menuAboutToShow();
     void menuAboutToHide();
     bool isMenuVisible() const { return m_menuVisible; }
-    void closeMenu();
-    void setChatPanelVisible(bool visible);
+    void closeMenu() override;
+    void setChatPanelVisible(bool visible) override;
     // Tray hosts draw no pressed state on request; the tooltip says that the chat is open.
-    void setHighlighted(bool highlighted);
+    void setHighlighted(bool highlighted) override;
     bool isHighlighted() const { return m_highlighted; }
 
     // Where panels anchor: the icon's rectangle on screen, when the tray host reports one.
-    std::optional<QRect> anchorRect() const;
+    std::optional<QRect> anchorRect() const override;
     // A balloon message; false when no tray shows one.
-    bool showMessage(const QString &title, const QString &body);
+    bool showMessage(const QString &title, const QString &body) override;
 
     // The tray reported an activation (public so tests can drive it).
     void activated(QSystemTrayIcon::ActivationReason reason);

@@ -1,0 +1,247 @@
+#include "AppRoot.h"
+
+#include "AppDelegate.h"
+#include "AppLifecycleServices.h"
+#include "AppServices.h"
+#include "VantrelApp.h"
+
+#include "Vantrel/Config/ConfigStore.h"
+#include "Vantrel/Connection/ConnectionModeCoordinator.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
+#include "Vantrel/Connection/ConnectionWiring.h"
+#include "Vantrel/Connection/ControlChannel.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
+#include "Vantrel/Connection/GatewayEndpointStore.h"
+#include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/Logging/AppLogBackend.h"
+#include "Vantrel/Overlay/NotifyOverlayController.h"
+#include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
+#include "Vantrel/Platform/DockPresenceSink.h"
+#include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "Vantrel/Platform/QtSoundEffectBackend.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
+#include "Vantrel/Shell/DockIconManager.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
+#include "Vantrel/Shell/NotificationManager.h"
+#include "Vantrel/Shell/TerminationSignalWatcher.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Platform/KeychainBackend.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+
+namespace vantrel {
+
+namespace {
+
+GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
+{
+    GatewayAgentInvocation invocation;
+    invocation.message = turn.message;
+    invocation.sessionKey = turn.sessionKey;
+    invocation.thinking = turn.thinking;
+    invocation.deliver = turn.deliver;
+    invocation.to = turn.to;
+    invocation.channel = GatewayAgentChannels::fromRaw(turn.channel);
+    if (turn.timeoutSeconds)
+        invocation.timeoutSeconds = int(std::clamp<qint64>(*turn.timeoutSeconds, 0, std::numeric_limits<int>::max()));
+    invocation.idempotencyKey = turn.idempotencyKey;
+    return invocation;
+}
+
+// Dialogs of deep links: modal, outside text as plain text.
+class AppDeepLinkEnvironment final : public DeepLinkEnvironment
+{
+public:
+    explicit AppDeepLinkEnvironment(std::shared_ptr<AppLifecycleServices> services) : m_services(std::move(services)) {}
+
+    bool isPaused() override { return AppStateStore::shared().isPaused(); }
+    bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
+    void activateLocalGateway() override { m_services->activateLocalGateway(); }
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override { co_return co_await m_services->mainSessionKey(timeoutMs); }
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
+    {
+        auto services = m_services;
+        const GatewayAgentInvocation invocation = toInvocation(turn);
+        const GatewayAgentResult result = co_await services->sendAgent(invocation);
+        co_return std::pair<bool, QString>{result.ok, result.error.value_or(QString())};
+    }
+    void presentAlert(const QString &title, const QString &message) override
+    {
+        QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message);
+        box.exec();
+    }
+    bool confirm(const QString &title, const QString &message) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, title);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(message);
+        QPushButton *run = box.addButton(QStringLiteral("Run"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == reinterpret_cast<QAbstractButton *>(run);
+    }
+
+private:
+    std::shared_ptr<AppLifecycleServices> m_services;
+};
+
+// What the state store calls in the shell.
+class RootStateServices final : public AppStateServices
+{
+public:
+    void updateDockVisibility() override { DockIconManager::shared().updateDockVisibility(); }
+};
+
+} // namespace
+
+template<typename T> T &AppRoot::own(std::unique_ptr<T> object)
+{
+    T *raw = object.get();
+    SharedInstance<T>::install(raw);
+    std::shared_ptr<T> owned(std::move(object));
+    atTeardown([owned]() mutable {
+        SharedInstance<T>::uninstall(owned.get());
+        owned.reset();
+    });
+    return *raw;
+}
+
+void AppRoot::atTeardown(std::function<void()> step)
+{
+    m_teardown.push_back(std::move(step));
+}
+
+AppRoot::AppRoot(Options options)
+{
+    VantrelLogging::bootstrapIfNeeded();
+    if (options.keychain)
+        KeychainBackend::setShared(options.keychain);
+
+    // Platform and the local gateway's runtime.
+    SoundEffectBackend::setShared(std::make_shared<QtSoundEffectBackend>());
+    atTeardown([] { SoundEffectBackend::setShared(nullptr); });
+    own(std::make_unique<PortGuardian>(PortGuardian::Options{}));
+    own(std::make_unique<GatewayProcessManager>(GatewayProcessManager::Dependencies{}));
+    own(std::make_unique<ConfigStore>(nullptr, nullptr));
+
+    // The state store, and the dock presence it updates.
+    own(std::make_unique<DockIconManager>(UserDefaults::standard(), DockPresenceSink::makeDefault()));
+    AppStateDependencies stateDeps;
+    stateDeps.defaults = UserDefaults::standard();
+    stateDeps.services = std::make_shared<RootStateServices>();
+    stateDeps.config = GatewayConfigAccess::file();
+    AppState &state = own(std::make_unique<AppState>(false, std::move(stateDeps)));
+    SharedInstance<ConnectionModeSource>::install(&state);
+    atTeardown([&state] { SharedInstance<ConnectionModeSource>::uninstall(&state); });
+
+    // The connection side, each piece over the ones before it.
+    own(std::make_unique<GatewayEndpointStore>(GatewayEndpointStore::Deps::live()));
+    own(std::make_unique<GatewayConnection>([] { return GatewayEndpointStore::shared().requireConfig(); },
+        std::nullopt, GatewayConnection::Environment::live()));
+    own(std::make_unique<ControlChannel>(ControlChannel::Dependencies{}));
+    own(std::make_unique<GatewayConnectivityCoordinator>(GatewayConnectivityCoordinator::Dependencies{}));
+    ConnectionModeCoordinator::Dependencies modeDeps;
+    if (!options.sweepPorts)
+        modeDeps.sweepPorts = [](ConnectionMode) -> QCoro::Task<void> { co_return; };
+    if (!options.ensureLaunchAgent)
+        modeDeps.ensureLaunchAgentEnabledIfNeeded = []() -> QCoro::Task<void> { co_return; };
+    own(std::make_unique<ConnectionModeCoordinator>(std::move(modeDeps)));
+    atTeardown([wiring = ConnectionWiring::installLive()]() mutable { wiring.reset(); });
+
+    // The app's services; the coordinator reconnects the control channel whenever the
+    // endpoint moves, from the start.
+    m_services = std::make_shared<AppServices>(AppServices::Options{options.sweepPorts, options.ensureLaunchAgent});
+    atTeardown([this] { m_services.reset(); });
+    m_services->watchState(&state);
+    GatewayConnectivityCoordinator::shared().start();
+
+    // The status menu over the gateway connection; its commands reach the app once it exists.
+    const std::shared_ptr<AppServices> services = m_services;
+    GatewayStatusMenuEnvironment::Hooks hooks;
+    hooks.controlChannel = &ControlChannel::shared();
+    hooks.localEndpointHostLabel = [] { return GatewayConnectivityCoordinator::shared().localEndpointHostLabel(); };
+    hooks.openMainWindow = [services](bool) { services->showPrimaryWindow(); };
+    hooks.openSettings = [this] {
+        if (m_app)
+            m_app->delegate().showSettingsWindow();
+    };
+    hooks.showQuickChat = [this] {
+        if (m_app)
+            m_app->delegate().toggleChatPanel();
+    };
+    hooks.quit = [] { QCoreApplication::quit(); };
+    std::shared_ptr<GatewayStatusMenuEnvironment> menu
+        = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), state, std::move(hooks));
+    atTeardown([menu]() mutable { menu.reset(); });
+
+    // The shell's services.
+    own(std::make_unique<DeepLinkHandler>(std::make_shared<AppDeepLinkEnvironment>(services), nullptr));
+    if (options.installSignalWatcher) {
+        own(std::make_unique<TerminationSignalWatcher>(
+            TerminationSignalWatcher::Hooks{[services] { services->stopPairingPrompters(); },
+                [] { QCoreApplication::quit(); }, {}, std::chrono::milliseconds(3000)}));
+    }
+    if (options.registerHotkey)
+        own(std::make_unique<GlobalHotkey>(GlobalHotkey::makePlatformBackend()));
+    own(std::make_unique<NotifyOverlayController>(std::make_unique<NotifyOverlayPanel>()));
+
+    // The app: its delegate, the tray and the status-item hooks.
+    VantrelApp::Options appOptions;
+    appOptions.arguments = options.arguments;
+    appOptions.services = services;
+    appOptions.installSignalWatcher = options.installSignalWatcher;
+    appOptions.registerHotkey = options.registerHotkey;
+    appOptions.statusItemParts.contentInputs = &menu->contentInputs();
+    appOptions.statusItemParts.activity = &menu->activity();
+    appOptions.statusItemParts.contentActions = &menu->contentActions();
+    appOptions.statusItemParts.services = menu->services();
+    appOptions.statusItemParts.widgetRows = options.widgetRows;
+    appOptions.attachStatusItem = [services](StatusItemHooks &tray) { services->attachStatusItem(&tray); };
+    std::shared_ptr<VantrelApp> app = std::make_shared<VantrelApp>(std::move(appOptions));
+    m_app = app.get();
+    atTeardown([this, app]() mutable {
+        m_app = nullptr;
+        app.reset();
+    });
+    if (MenuContent *content = m_app->tray().content())
+        QObject::connect(&menu->microphones(), &AudioInputDeviceList::devicesChanged, content,
+            &MenuContent::audioDevicesChanged);
+
+    // Notifications fall back to the tray's balloon messages.
+    QPointer<StatusItemHooks> tray(&m_app->statusItem());
+    NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(),
+        [tray](const QString &title, const QString &body) { return tray && tray->showMessage(title, body); });
+    atTeardown([] { NotificationManager::configureShared(nullptr, {}); });
+}
+
+AppRoot::~AppRoot()
+{
+    while (!m_teardown.empty()) {
+        std::function<void()> step = std::move(m_teardown.back());
+        m_teardown.pop_back();
+        step();
+    }
+}
+
+void AppRoot::start()
+{
+    m_app->start();
+}
+
+} // namespace vantrel

@@ -1,6 +1,8 @@
 // Loads a 5,000-message history (Markdown, tool calls, attachments) into the chat view model
 // and runs the Markdown preprocessor over every message text. Peak memory is reported as the
-// process's maximum resident set size.
+// process's maximum resident set size. Also splits long and hostile assistant replies at their
+// think tags, as the chat views do on every streamed update.
+#include "VantrelChatUI/AssistantTextParser.h"
 #include "VantrelChatUI/ChatMarkdownPreprocessor.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
@@ -164,6 +166,42 @@ void BM_PreprocessHistory(benchmark::State &state)
     state.counters["maxRSS_MiB"] = maxRssMiB();
 }
 BENCHMARK(BM_PreprocessHistory)->Unit(benchmark::kMillisecond);
+
+constexpr qsizetype replyLength = 256 * 1024; // characters
+
+QString repeatedTo(const QString &unit)
+{
+    return unit.repeated(replyLength / unit.size() + 1).left(replyLength);
+}
+
+QString normalReply()
+{
+    QString reply = QStringLiteral("<think>The user wants a summary; list the steps, then the code.</think>\n");
+    int section = 0;
+    while (reply.size() < replyLength) {
+        reply += QStringLiteral("## Step %1\n\nFirst check that a < b, then run the tool and read its "
+                                "**output**; the answer follows.\n\n- one\n- `two`\n- [three](https://example.com/%1)\n\n"
+                                "```cpp\nif (x < %1 && y > 0) return;\n```\n\n")
+                     .arg(++section);
+    }
+    return reply.left(replyLength);
+}
+
+void BM_ParseAssistantText(benchmark::State &state, const QString &text)
+{
+    qsizetype segments = 0;
+    for (auto _ : state) {
+        const auto result = AssistantTextParser::segments(text, true);
+        segments = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["chars"] = double(text.size());
+    state.counters["segments"] = double(segments);
+}
+BENCHMARK_CAPTURE(BM_ParseAssistantText, normal_reply, normalReply())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAssistantText, open_think_tags, repeatedTo(QStringLiteral("<think>")))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAssistantText, think_pairs, repeatedTo(QStringLiteral("<think>a</think>")))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAssistantText, less_than_signs, repeatedTo(QStringLiteral("<")))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

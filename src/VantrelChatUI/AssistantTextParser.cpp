@@ -1,6 +1,6 @@
 #include "AssistantTextParser.h"
 
-#include <array>
+#include <optional>
 
 namespace vantrel::chat::AssistantTextParser {
 
@@ -12,90 +12,91 @@ struct TagMatch
 {
     TagKind kind;
     bool closing;
-    qsizetype start;
     qsizetype end; // just past the tag's name
 };
 
 // Case- and diacritic-insensitive view of one character.
 QChar fold(QChar c)
 {
+    if (c.unicode() < 0x80) // no decomposition; skips building one for the common case
+        return c.toCaseFolded();
     const QString decomposed = c.decomposition();
     const QChar base = decomposed.isEmpty() ? c : decomposed.front();
     return base.toCaseFolded();
 }
 
-bool matchesAt(const QString &input, qsizetype at, QLatin1StringView needle)
+bool matchesAt(const QString &input, qsizetype at, QLatin1StringView name)
 {
-    if (at + needle.size() > input.size())
+    if (at + name.size() > input.size())
         return false;
-    for (qsizetype i = 0; i < needle.size(); ++i) {
-        if (fold(input[at + i]) != QChar(needle[i]))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (fold(input[at + i]) != QChar(name[i]))
             return false;
     }
     return true;
 }
 
-std::optional<TagMatch> findTag(const QString &input, TagKind kind, bool closing, qsizetype from)
+// The tag whose "<" is at `at`, if any. At most one of the four tag texts can start at one
+// position, so the first position that matches is the next tag.
+std::optional<TagMatch> tagAt(const QString &input, qsizetype at)
 {
-    const QLatin1StringView needle = kind == TagKind::think ? (closing ? QLatin1StringView("</think")
-                                                                        : QLatin1StringView("<think"))
-                                                             : (closing ? QLatin1StringView("</final")
-                                                                        : QLatin1StringView("<final"));
-    for (qsizetype at = input.indexOf(QLatin1Char('<'), from); at >= 0 && at < input.size();
-         at = input.indexOf(QLatin1Char('<'), at + 1)) {
-        if (!matchesAt(input, at, needle))
-            continue;
-        const qsizetype end = at + needle.size();
-        if (end == input.size())
-            return TagMatch{kind, closing, at, end};
-        const QChar next = input[end];
-        if (next == QLatin1Char('>') || next.isSpace() || (!closing && next == QLatin1Char('/')))
-            return TagMatch{kind, closing, at, end};
-    }
+    qsizetype nameStart = at + 1;
+    const bool closing = nameStart < input.size() && fold(input[nameStart]) == QLatin1Char('/');
+    if (closing)
+        ++nameStart;
+    TagKind kind;
+    if (matchesAt(input, nameStart, QLatin1StringView("think")))
+        kind = TagKind::think;
+    else if (matchesAt(input, nameStart, QLatin1StringView("final")))
+        kind = TagKind::final;
+    else
+        return std::nullopt;
+    const qsizetype end = nameStart + 5;
+    if (end == input.size())
+        return TagMatch{kind, closing, end};
+    const QChar next = input[end];
+    if (next == QLatin1Char('>') || next.isSpace() || (!closing && next == QLatin1Char('/')))
+        return TagMatch{kind, closing, end};
     return std::nullopt;
-}
-
-std::optional<TagMatch> nextTag(const QString &input, qsizetype from)
-{
-    std::optional<TagMatch> best;
-    const std::array<std::pair<TagKind, bool>, 4> order = {
-        {{TagKind::think, false}, {TagKind::think, true}, {TagKind::final, false}, {TagKind::final, true}}};
-    for (const auto &[kind, closing] : order) {
-        const auto found = findTag(input, kind, closing, from);
-        if (found && (!best || found->start < best->start))
-            best = found;
-    }
-    return best;
 }
 
 void append(QList<AssistantTextSegment> &out, AssistantTextSegment::Kind kind, QStringView text)
 {
-    const QString trimmed = text.trimmed().toString();
+    const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
     AssistantTextSegment segment;
     segment.kind = kind;
-    segment.text = trimmed;
+    segment.text = trimmed.toString();
     out.append(std::move(segment));
 }
 
 } // namespace
 
+// One forward pass: the scan for the next "<" resumes where the previous tag ended, so each
+// character is looked at a bounded number of times, whatever the markup (replies stream in
+// and are parsed again on every update).
 QList<AssistantTextSegment> segments(const QString &text, bool includeThinking)
 {
     using Kind = AssistantTextSegment::Kind;
     QList<AssistantTextSegment> out;
-    if (text.trimmed().isEmpty())
+    const QStringView view(text);
+    if (view.trimmed().isEmpty())
         return out;
-    auto tag = text.contains(QLatin1Char('<')) ? nextTag(text, 0) : std::nullopt;
-    if (!tag) {
-        append(out, Kind::response, text);
-        return out;
-    }
+    const auto add = [&](Kind kind, QStringView part) {
+        if (kind == Kind::response || includeThinking)
+            append(out, kind, part);
+    };
     Kind current = Kind::response;
     qsizetype cursor = 0;
-    while (tag) {
-        append(out, current, QStringView(text).mid(cursor, tag->start - cursor));
+    qsizetype at = text.indexOf(QLatin1Char('<'));
+    while (at >= 0) {
+        const auto tag = tagAt(text, at);
+        if (!tag) {
+            at = text.indexOf(QLatin1Char('<'), at + 1);
+            continue;
+        }
+        add(current, view.mid(cursor, at - cursor));
         const qsizetype close = text.indexOf(QLatin1Char('>'), tag->end);
         if (close < 0) {
             cursor = text.size();
@@ -103,16 +104,14 @@ QList<AssistantTextSegment> segments(const QString &text, bool includeThinking)
         }
         cursor = close + 1;
         qsizetype back = close - 1;
-        while (back >= 0 && text[back].isSpace())
+        while (back >= tag->end && text[back].isSpace())
             --back;
-        const bool selfClosing = back >= 0 && text[back] == QLatin1Char('/');
+        const bool selfClosing = back >= tag->end && text[back] == QLatin1Char('/');
         if (!selfClosing)
             current = (tag->kind == TagKind::think && !tag->closing) ? Kind::thinking : Kind::response;
-        tag = nextTag(text, cursor);
+        at = text.indexOf(QLatin1Char('<'), cursor);
     }
-    append(out, current, QStringView(text).mid(cursor));
-    if (!includeThinking)
-        out.removeIf([](const AssistantTextSegment &s) { return s.kind != Kind::response; });
+    add(current, view.mid(cursor));
     return out;
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev
   qt6-websockets-dev qt6-declarative-dev qt6-svg-dev qt6-speech-dev
   qt6-webengine-dev qt6-multimedia-dev qt6-positioning-dev qt6-charts-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
@@ -14,7 +14,7 @@ PACKAGES=(
   libxkbcommon-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth dbus-daemon perl lsof procps psmisc openssl curl
+  xvfb xauth trayer dbus-daemon perl lsof procps psmisc openssl curl
 )
 
 missing=()

@@ -7,12 +7,14 @@
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantrel {
 
@@ -659,10 +661,26 @@ void HighlightedMenuItemHostView::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 4, 4);
 }
 
+void HighlightedMenuItemHostView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = rect().contains(event->position().toPoint());
+    QWidget::mousePressEvent(event); // the menu tracks the press too
+}
+
 void HighlightedMenuItemHostView::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The menu opens under the pointer, so the release of the click that opened it often
+    // lands on a row; only a press on this row makes its release a click.
+    const bool pressedHere = std::exchange(m_pressed, false);
     QWidget::mouseReleaseEvent(event);
-    Q_EMIT clicked();
+    if (pressedHere && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+void HighlightedMenuItemHostView::hideEvent(QHideEvent *event)
+{
+    m_pressed = false; // a press whose release went elsewhere does not outlive the menu
+    QWidget::hideEvent(event);
 }
 
 ContextUsageBar::ContextUsageBar(qint64 usedTokens, qint64 contextTokens, int height, QWidget *parent)

@@ -55,6 +55,8 @@ public:
     void setHighlightsOnHover(bool highlights) { m_highlights = highlights; }
 
 Q_SIGNALS:
+    // A release on the row after a press on it, like a native menu item's click. The release
+    // of the click that opened the menu (its press was elsewhere) is no click.
     void clicked();
     void hoverEntered();
 
@@ -62,7 +64,9 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -71,6 +75,7 @@ private:
     int m_targetWidth;
     bool m_hovered = false;
     bool m_highlights = true;
+    bool m_pressed = false;
 };
 
 // A bar filled to the used share of the context window, tinted by how full it is.

@@ -125,6 +125,11 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     }
     QDir(root).mkpath(QStringLiteral("home"));
     QDir(root).mkpath(QStringLiteral("state"));
+    // A private runtime folder: the single-instance socket lives there, so an app that runs
+    // elsewhere for the same user (a test, another benchmark) is not the one answering.
+    QDir(root).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
     const QByteArray port = QByteArray::number(gateway.port);
     QFile config(root + QStringLiteral("/state/vantrel.json"));
     if (config.open(QIODevice::WriteOnly))
@@ -139,9 +144,23 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     return env;
 }
 
+// CPU time (clock ticks) of the whole process.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold spaces; fields count from after its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
 struct Measurement
 {
     std::vector<double> readyMs;
+    std::vector<double> readyCpuMs; // the process's own CPU time until ready: less noisy under load
     std::vector<double> readyRssMiB;
     std::vector<double> idleRssMiB;
 };
@@ -256,6 +275,7 @@ bool measureOnce(const Subject &subject, int idleMs, Measurement &into)
         return false;
     }
     into.readyMs.push_back(running.readyMs());
+    into.readyCpuMs.push_back(double(cpuTicks(running.pid())) * 1000.0 / double(sysconf(_SC_CLK_TCK)));
     into.readyRssMiB.push_back(double(residentKiB(running.pid())) / 1024.0);
     idleFor(idleMs);
     into.idleRssMiB.push_back(double(residentKiB(running.pid())) / 1024.0);
@@ -292,35 +312,25 @@ void BM_ColdStartToReady(benchmark::State &state)
     state.counters["ready_median_ms"] = appReady;
     state.counters["ready_max_ms"] = *std::max_element(app.readyMs.begin(), app.readyMs.end());
     state.counters["floor_ready_median_ms"] = floorReady;
+    state.counters["ready_cpu_median_ms"] = median(app.readyCpuMs);
+    state.counters["floor_ready_cpu_median_ms"] = median(floor.readyCpuMs);
     state.counters["ready_ratio"] = appReady / floorReady;
     state.counters["rss_ready_MiB"] = median(app.readyRssMiB);
     state.counters["rss_idle_MiB"] = appRss;
     state.counters["floor_rss_idle_MiB"] = floorRss;
     state.counters["rss_ratio"] = appRss / floorRss;
     fprintf(stderr,
-            "\n%-6s %16s %16s %16s\n"
-            "%-6s %16.1f %16.1f %16.1f\n"
-            "%-6s %16.1f %16.1f %16.1f\n"
-            "%-6s %15.2fx %15.2fx %15.2fx\n\n",
-            "", "ready (ms)", "RSS ready (MiB)", "RSS idle (MiB)", //
-            "app", appReady, median(app.readyRssMiB), appRss, //
-            "floor", floorReady, median(floor.readyRssMiB), floorRss, //
-            "ratio", appReady / floorReady, median(app.readyRssMiB) / median(floor.readyRssMiB), appRss / floorRss);
+            "\n%-6s %16s %16s %16s %16s\n"
+            "%-6s %16.1f %16.1f %16.1f %16.1f\n"
+            "%-6s %16.1f %16.1f %16.1f %16.1f\n"
+            "%-6s %15.2fx %15.2fx %15.2fx %15.2fx\n\n",
+            "", "ready (ms)", "CPU to ready (ms)", "RSS ready (MiB)", "RSS idle (MiB)", //
+            "app", appReady, median(app.readyCpuMs), median(app.readyRssMiB), appRss, //
+            "floor", floorReady, median(floor.readyCpuMs), median(floor.readyRssMiB), floorRss, //
+            "ratio", appReady / floorReady, median(app.readyCpuMs) / median(floor.readyCpuMs),
+            median(app.readyRssMiB) / median(floor.readyRssMiB), appRss / floorRss);
 }
 BENCHMARK(BM_ColdStartToReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-// CPU time (clock ticks) of the whole process.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The command name may hold spaces; fields count from after its closing parenthesis.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
 
 // Context switches of every thread: each one is a wake-up, asked for or not.
 qint64 wakeUps(qint64 pid)

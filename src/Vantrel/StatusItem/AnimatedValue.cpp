@@ -9,7 +9,7 @@ namespace {
 constexpr double kSpringSettleSeconds = 1.0;
 // A spring whose swing has fallen under this share of its start distance is at rest: far below
 // a pixel of the tray icon, and not worth more frames (each one wakes the process).
-constexpr double kSpringRestShare = 0.01;
+constexpr double kSpringRestShare = 0.05;
 
 double progress(const AnimationCurve &curve, double t)
 {

@@ -336,7 +336,20 @@ QImage CritterStatusLabel::iconImage(const QColor &foreground) const
 
 QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
 {
-    const QImage icon = iconImage(foreground);
+    const auto sameBadge = [](const std::optional<CritterIconRenderer::Badge> &a,
+                              const std::optional<CritterIconRenderer::Badge> &b) {
+        return a.has_value() == b.has_value()
+               && (!a || (a->symbolName == b->symbolName && a->prominence == b->prominence));
+    };
+    const auto currentBadge = badge();
+    IconCache &cache = m_iconCache;
+    if (!cache.valid || cache.paused != m_inputs.isPaused || cache.sleeping != m_inputs.isSleeping
+        || cache.blink != m_blinkAmount || cache.ears != m_earWiggle || cache.earBoost != m_inputs.earBoostActive
+        || !sameBadge(cache.badge, currentBadge) || cache.foreground != foreground.rgba()) {
+        cache = {true,           m_inputs.isPaused,           m_inputs.isSleeping, m_blinkAmount, m_earWiggle,
+                 m_inputs.earBoostActive, currentBadge, foreground.rgba(), iconImage(foreground)};
+    }
+    const QImage &icon = cache.image;
     const int size = CritterIconRenderer::pixelSize;
     const double pixelsPerPoint = size / 18.0;
     QImage out(size, size, QImage::Format_ARGB32_Premultiplied);

@@ -140,6 +140,22 @@ private:
     qint64 m_nextEarWiggle = 0;
     std::vector<PendingReturn> m_returns;
 
+    // The last critter drawn and what it was drawn from: a wiggle only turns and shifts the
+    // same critter, so its frames reuse it.
+    struct IconCache
+    {
+        bool valid = false;
+        bool paused = false;
+        bool sleeping = false;
+        double blink = 0;
+        double ears = 0;
+        bool earBoost = false;
+        std::optional<CritterIconRenderer::Badge> badge;
+        QRgb foreground = 0;
+        QImage image;
+    };
+    mutable IconCache m_iconCache;
+
     QTimer m_tickTimer;
     QTimer m_frameTimer;
     qint64 m_tickAt = 0;

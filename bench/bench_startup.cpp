@@ -1,25 +1,41 @@
-// Cold start of the real Vantrel executable against the development gateway: the time from
-// starting the process until it logs "app ready" (tray shown, control channel connected), and
-// its resident memory (VmRSS) after a few idle seconds. Each run gets a fresh state folder, so
-// nothing is cached between runs apart from the system's file cache.
+// Cold start of the real Vantrel executable against the development gateway, next to a floor
+// program (bench/startup_floor.cpp: a bare Qt tray app with a menu and one loopback WebSocket)
+// started in the same conditions: the time from starting the process until it says it is ready
+// ("app ready": tray shown, control channel connected; "floor ready": socket open), its resident
+// memory (VmRSS) at ready and after a few idle seconds, and the app-to-floor ratios.
+// Each app run gets a fresh state folder, so nothing is cached between runs apart from the
+// system's file cache.
 //
-// The executables are found next to this one in the build folder (src/Vantrel/Vantrel and
-// tools/devgateway/vantrel-devgateway). VANTREL_BENCH_IDLE_MS sets the idle time (3000).
+// The idle benchmark leaves both running side by side after ready and reports, over a window,
+// the share of one core they use (utime + stime of /proc/<pid>/stat) and how often their threads
+// are woken (voluntary + involuntary context switches summed over /proc/<pid>/task/*/status).
+//
+// The executables are found next to this one in the build folder (src/Vantrel/Vantrel,
+// bench/vantrel-startup-floor and tools/devgateway/vantrel-devgateway).
+// VANTREL_BENCH_APP runs another app executable instead (an older build, to compare).
+// VANTREL_BENCH_IDLE_MS sets the idle time before the resident memory is read (3000);
+// VANTREL_BENCH_IDLE_WINDOW_S the idle measurement window (60), VANTREL_BENCH_IDLE_SETTLE_MS the
+// wait after ready before it starts (5000, so work deferred past ready is over).
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +57,14 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Lets the event loop sleep for a while (waitFor polls and would keep a core busy).
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 qint64 residentKiB(qint64 pid)
@@ -101,6 +125,11 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     }
     QDir(root).mkpath(QStringLiteral("home"));
     QDir(root).mkpath(QStringLiteral("state"));
+    // A private runtime folder: the single-instance socket lives there, so an app that runs
+    // elsewhere for the same user (a test, another benchmark) is not the one answering.
+    QDir(root).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
     const QByteArray port = QByteArray::number(gateway.port);
     QFile config(root + QStringLiteral("/state/vantrel.json"));
     if (config.open(QIODevice::WriteOnly))
@@ -115,6 +144,144 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     return env;
 }
 
+// CPU time (clock ticks) of the whole process.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold spaces; fields count from after its closing parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+struct Measurement
+{
+    std::vector<double> readyMs;
+    std::vector<double> readyCpuMs; // the process's own CPU time until ready: less noisy under load
+    std::vector<double> readyRssMiB;
+    std::vector<double> idleRssMiB;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int envInt(const char *name, int fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : fallback;
+}
+
+// One program under test: the app or the floor, started fresh each time.
+struct Subject
+{
+    const char *name;
+    QByteArray readyMarker;
+    std::function<void(QProcess &, QTemporaryDir &)> configure;
+};
+
+Subject appSubject(const Gateway &gateway)
+{
+    return {"app", "app ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
+                process.setProcessEnvironment(appEnvironment(dir, gateway));
+                process.setProgram(qEnvironmentVariableIsSet("VANTREL_BENCH_APP")
+                                       ? qEnvironmentVariable("VANTREL_BENCH_APP")
+                                       : buildPath(QStringLiteral("src/Vantrel/Vantrel")));
+                // The benchmark owns the gateway: the app attaches and never installs a service.
+                process.setArguments({QStringLiteral("--attach-only")});
+            }};
+}
+
+Subject floorSubject(const Gateway &gateway)
+{
+    return {"floor", "floor ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
+                // The same environment as the app's, so both find the same (empty) settings.
+                process.setProcessEnvironment(appEnvironment(dir, gateway));
+                process.setProgram(buildPath(QStringLiteral("bench/vantrel-startup-floor")));
+                process.setArguments({QStringLiteral("ws://127.0.0.1:%1").arg(gateway.port)});
+            }};
+}
+
+// A started subject; ended (SIGTERM, then kill) when it goes away.
+class Running
+{
+public:
+    explicit Running(const Subject &subject) : m_subject(subject)
+    {
+        m_subject.configure(m_process, m_dir);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] { m_output += m_process.readAll(); });
+    }
+    ~Running()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    void start()
+    {
+        m_timer.start();
+        m_process.start();
+    }
+    bool isReady() const { return m_readyNs >= 0; }
+    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
+    // Polled from the event loop; notes the time the ready line arrived.
+    void poll()
+    {
+        if (m_readyNs < 0 && m_output.contains(m_subject.readyMarker))
+            m_readyNs = m_timer.nsecsElapsed();
+    }
+    double readyMs() const { return double(m_readyNs) / 1e6; }
+    qint64 pid() const { return m_process.processId(); }
+    const QByteArray &output() const { return m_output; }
+
+private:
+    Subject m_subject;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+    QElapsedTimer m_timer;
+    qint64 m_readyNs = -1;
+};
+
+bool startAndWaitReady(Running &running)
+{
+    running.start();
+    const bool ok = waitFor(
+        [&] {
+            running.poll();
+            return running.isReady() || running.hasEnded();
+        },
+        startDeadlineMs);
+    return ok && running.isReady();
+}
+
+// Starts the subject, waits for ready, idles and records the figures; false when it failed.
+bool measureOnce(const Subject &subject, int idleMs, Measurement &into)
+{
+    Running running(subject);
+    if (!startAndWaitReady(running)) {
+        fprintf(stderr, "%s did not become ready:\n%s\n", subject.name, running.output().constData());
+        return false;
+    }
+    into.readyMs.push_back(running.readyMs());
+    into.readyCpuMs.push_back(double(cpuTicks(running.pid())) * 1000.0 / double(sysconf(_SC_CLK_TCK)));
+    into.readyRssMiB.push_back(double(residentKiB(running.pid())) / 1024.0);
+    idleFor(idleMs);
+    into.idleRssMiB.push_back(double(residentKiB(running.pid())) / 1024.0);
+    return true;
+}
+
 void BM_ColdStartToReady(benchmark::State &state)
 {
     Gateway gateway;
@@ -122,64 +289,106 @@ void BM_ColdStartToReady(benchmark::State &state)
         state.SkipWithError("the development gateway did not start");
         return;
     }
-    const int idleMs = qEnvironmentVariableIsSet("VANTREL_BENCH_IDLE_MS") ? qEnvironmentVariableIntValue("VANTREL_BENCH_IDLE_MS")
-                                                                          : 3000;
-    std::vector<double> times;
-    double rssSum = 0;
-    double rssMax = 0;
-    int measured = 0;
+    const int idleMs = envInt("VANTREL_BENCH_IDLE_MS", 3000);
+    Measurement app;
+    Measurement floor;
     for (auto _ : state) {
-        QTemporaryDir dir;
-        QProcess app;
-        app.setProcessEnvironment(appEnvironment(dir, gateway));
-        app.setProgram(buildPath(QStringLiteral("src/Vantrel/Vantrel")));
-        // The benchmark owns the gateway: the app attaches and never installs a service.
-        app.setArguments({QStringLiteral("--attach-only")});
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        QByteArray output;
-        QObject::connect(&app, &QProcess::readyRead, [&] { output += app.readAll(); });
-        QElapsedTimer timer;
-        timer.start();
-        app.start();
-        const bool ready = waitFor([&] { return output.contains("app ready") || app.state() == QProcess::NotRunning; },
-                                   startDeadlineMs)
-                           && output.contains("app ready");
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!ready) {
-            app.kill();
-            app.waitForFinished(3000);
+        // Floor and app alternate, so both see the same load on the machine.
+        if (!measureOnce(floorSubject(gateway), idleMs, floor)) {
+            state.SkipWithError("the floor program did not become ready");
+            return;
+        }
+        if (!measureOnce(appSubject(gateway), idleMs, app)) {
             state.SkipWithError("the app did not become ready");
-            fprintf(stderr, "%s\n", output.constData());
-            break;
+            return;
         }
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000.0);
-        state.PauseTiming();
-        waitFor([] { return false; }, idleMs);
-        const qint64 kib = residentKiB(app.processId());
-        if (kib > 0) {
-            rssSum += double(kib);
-            rssMax = std::max(rssMax, double(kib));
-            ++measured;
-        }
-        ::kill(pid_t(app.processId()), SIGTERM);
-        if (!app.waitForFinished(5000))
-            app.kill();
-        app.waitForFinished(3000);
-        state.ResumeTiming();
+        state.SetIterationTime(app.readyMs.back() / 1000.0);
     }
-    if (!times.empty()) {
-        std::sort(times.begin(), times.end());
-        state.counters["ready_min_ms"] = times.front();
-        state.counters["ready_median_ms"] = times[times.size() / 2];
-        state.counters["ready_max_ms"] = times.back();
-    }
-    if (measured > 0) {
-        state.counters["rss_idle_MiB"] = rssSum / measured / 1024.0;
-        state.counters["rss_idle_max_MiB"] = rssMax / 1024.0;
-    }
+    const double appReady = median(app.readyMs);
+    const double floorReady = median(floor.readyMs);
+    const double appRss = median(app.idleRssMiB);
+    const double floorRss = median(floor.idleRssMiB);
+    state.counters["ready_min_ms"] = *std::min_element(app.readyMs.begin(), app.readyMs.end());
+    state.counters["ready_median_ms"] = appReady;
+    state.counters["ready_max_ms"] = *std::max_element(app.readyMs.begin(), app.readyMs.end());
+    state.counters["floor_ready_median_ms"] = floorReady;
+    state.counters["ready_cpu_median_ms"] = median(app.readyCpuMs);
+    state.counters["floor_ready_cpu_median_ms"] = median(floor.readyCpuMs);
+    state.counters["ready_ratio"] = appReady / floorReady;
+    state.counters["rss_ready_MiB"] = median(app.readyRssMiB);
+    state.counters["rss_idle_MiB"] = appRss;
+    state.counters["floor_rss_idle_MiB"] = floorRss;
+    state.counters["rss_ratio"] = appRss / floorRss;
+    fprintf(stderr,
+            "\n%-6s %16s %16s %16s %16s\n"
+            "%-6s %16.1f %16.1f %16.1f %16.1f\n"
+            "%-6s %16.1f %16.1f %16.1f %16.1f\n"
+            "%-6s %15.2fx %15.2fx %15.2fx %15.2fx\n\n",
+            "", "ready (ms)", "CPU to ready (ms)", "RSS ready (MiB)", "RSS idle (MiB)", //
+            "app", appReady, median(app.readyCpuMs), median(app.readyRssMiB), appRss, //
+            "floor", floorReady, median(floor.readyCpuMs), median(floor.readyRssMiB), floorRss, //
+            "ratio", appReady / floorReady, median(app.readyCpuMs) / median(floor.readyCpuMs),
+            median(app.readyRssMiB) / median(floor.readyRssMiB), appRss / floorRss);
 }
 BENCHMARK(BM_ColdStartToReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Context switches of every thread: each one is a wake-up, asked for or not.
+qint64 wakeUps(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+void BM_IdleCost(benchmark::State &state)
+{
+    Gateway gateway;
+    if (!gateway.start()) {
+        state.SkipWithError("the development gateway did not start");
+        return;
+    }
+    const int settleMs = envInt("VANTREL_BENCH_IDLE_SETTLE_MS", 5000);
+    const int windowS = envInt("VANTREL_BENCH_IDLE_WINDOW_S", 60);
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    for (auto _ : state) {
+        Running app(appSubject(gateway));
+        Running floor(floorSubject(gateway));
+        if (!startAndWaitReady(floor) || !startAndWaitReady(app)) {
+            fprintf(stderr, "not ready:\n%s\n%s\n", app.output().constData(), floor.output().constData());
+            state.SkipWithError("a program did not become ready");
+            return;
+        }
+        idleFor(settleMs);
+        // The two are sampled over the same window; this process sleeps in between.
+        const qint64 appCpu = cpuTicks(app.pid()), floorCpu = cpuTicks(floor.pid());
+        const qint64 appWakes = wakeUps(app.pid()), floorWakes = wakeUps(floor.pid());
+        QElapsedTimer window;
+        window.start();
+        idleFor(windowS * 1000);
+        const double seconds = double(window.nsecsElapsed()) / 1e9;
+        const double appShare = 100.0 * double(cpuTicks(app.pid()) - appCpu) / ticksPerSecond / seconds;
+        const double floorShare = 100.0 * double(cpuTicks(floor.pid()) - floorCpu) / ticksPerSecond / seconds;
+        const double appRate = double(wakeUps(app.pid()) - appWakes) / seconds;
+        const double floorRate = double(wakeUps(floor.pid()) - floorWakes) / seconds;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_percent"] = appShare;
+        state.counters["wakeups_per_s"] = appRate;
+        state.counters["floor_cpu_percent"] = floorShare;
+        state.counters["floor_wakeups_per_s"] = floorRate;
+        fprintf(stderr, "\nidle over %.0f s: app %.3f %% of a core, %.2f wake-ups/s; floor %.3f %%, %.2f wake-ups/s\n\n",
+                seconds, appShare, appRate, floorShare, floorRate);
+    }
+}
+BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -7,6 +7,9 @@ namespace vantrel {
 
 namespace {
 constexpr double kSpringSettleSeconds = 1.0;
+// A spring whose swing has fallen under this share of its start distance is at rest: far below
+// a pixel of the tray icon, and not worth more frames (each one wakes the process).
+constexpr double kSpringRestShare = 0.05;
 
 double progress(const AnimationCurve &curve, double t)
 {
@@ -30,6 +33,29 @@ double springRemainder(const AnimationCurve &c, double t)
     }
     return std::exp(-w0 * t) * (1 + w0 * t);
 }
+
+// When the spring's swing stays under the rest share, at most kSpringSettleSeconds.
+double springSettleSeconds(const AnimationCurve &c)
+{
+    const double m = std::max(c.mass, 1e-6);
+    const double w0 = std::sqrt(std::max(c.stiffness, 0.0) / m);
+    const double zeta = c.damping / (2 * std::sqrt(std::max(c.stiffness * m, 1e-9)));
+    if (w0 <= 0 || zeta <= 0)
+        return kSpringSettleSeconds;
+    if (zeta < 1) {
+        // The swing's envelope: e^(-zeta w0 t) times the amplitude of cos + (zeta w0 / wd) sin.
+        const double decay = zeta * w0;
+        const double wd = w0 * std::sqrt(1 - zeta * zeta);
+        const double amplitude = std::sqrt(1 + (decay / wd) * (decay / wd));
+        return std::min(kSpringSettleSeconds, std::log(amplitude / kSpringRestShare) / decay);
+    }
+    // Without overshoot the remainder only shrinks: step to where it is small enough.
+    for (double t = 0; t < kSpringSettleSeconds; t += 0.005) {
+        if (springRemainder(c, t) <= kSpringRestShare)
+            return t;
+    }
+    return kSpringSettleSeconds;
+}
 } // namespace
 
 double AnimatedValue::value(qint64 nowMs) const
@@ -42,7 +68,7 @@ double AnimatedValue::value(qint64 nowMs) const
     case AnimationCurve::Kind::easeOut:
         return m_from + (m_to - m_from) * progress(m_curve, t);
     case AnimationCurve::Kind::spring:
-        if (t >= kSpringSettleSeconds)
+        if (t >= m_settleSeconds)
             return m_to;
         return m_to + (m_from - m_to) * springRemainder(m_curve, t);
     }
@@ -56,7 +82,7 @@ bool AnimatedValue::isSettled(qint64 nowMs) const
     case AnimationCurve::Kind::immediate:
         return true;
     case AnimationCurve::Kind::spring:
-        return t >= kSpringSettleSeconds;
+        return t >= m_settleSeconds;
     default:
         return t >= m_curve.durationSeconds;
     }
@@ -68,6 +94,7 @@ void AnimatedValue::animate(double target, qint64 nowMs, const AnimationCurve &c
     m_to = target;
     m_start = nowMs;
     m_curve = curve;
+    m_settleSeconds = curve.kind == AnimationCurve::Kind::spring ? springSettleSeconds(curve) : curve.durationSeconds;
 }
 
 void AnimatedValue::jump(double target)

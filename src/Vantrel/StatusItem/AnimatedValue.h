@@ -29,6 +29,8 @@ class AnimatedValue
 public:
     double value(qint64 nowMs) const;
     double target() const { return m_to; }
+    // A spring is settled once its swing is a negligible share of the distance (it snaps to
+    // the target then), at the latest a second after it started.
     bool isSettled(qint64 nowMs) const;
     // Starts from the value shown at nowMs.
     void animate(double target, qint64 nowMs, const AnimationCurve &curve);
@@ -39,6 +41,7 @@ private:
     double m_to = 0;
     qint64 m_start = 0;
     AnimationCurve m_curve;
+    double m_settleSeconds = 0;
 };
 
 } // namespace vantrel

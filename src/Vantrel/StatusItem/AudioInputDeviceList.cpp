@@ -7,13 +7,19 @@
 
 namespace vantrel {
 
-AudioInputDeviceList::AudioInputDeviceList(QObject *parent) : QObject(parent), m_devices(new QMediaDevices(this))
-{
-    // audioInputsChanged also fires when the default input changes.
-    connect(m_devices, &QMediaDevices::audioInputsChanged, this, &AudioInputDeviceList::devicesChanged);
-}
+AudioInputDeviceList::AudioInputDeviceList(QObject *parent) : QObject(parent) {}
 
 AudioInputDeviceList::~AudioInputDeviceList() = default;
+
+void AudioInputDeviceList::watch() const
+{
+    if (m_devices)
+        return;
+    auto *self = const_cast<AudioInputDeviceList *>(this);
+    m_devices = new QMediaDevices(self);
+    // audioInputsChanged also fires when the default input changes.
+    connect(m_devices, &QMediaDevices::audioInputsChanged, self, &AudioInputDeviceList::devicesChanged);
+}
 
 QList<AudioInputDevice> AudioInputDeviceList::sortedByName(QList<AudioInputDevice> devices)
 {
@@ -25,6 +31,7 @@ QList<AudioInputDevice> AudioInputDeviceList::sortedByName(QList<AudioInputDevic
 
 QList<AudioInputDevice> AudioInputDeviceList::connectedMicrophones() const
 {
+    watch();
     QList<AudioInputDevice> devices;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
         devices.append({QString::fromUtf8(device.id()), device.description()});
@@ -33,6 +40,7 @@ QList<AudioInputDevice> AudioInputDeviceList::connectedMicrophones() const
 
 QSet<QString> AudioInputDeviceList::aliveInputDeviceUIDs() const
 {
+    watch();
     QSet<QString> ids;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
         ids.insert(QString::fromUtf8(device.id()));

@@ -1,6 +1,10 @@
 #pragma once
 // The connected microphones, from Qt Multimedia's device list (PulseAudio/PipeWire or ALSA
 // underneath), and a signal whenever inputs come, go or the default one changes.
+//
+// Qt Multimedia loads its backend (and an audio client) on first use, which costs start-up time
+// and memory: the list is only watched from its first query on (the first menu that shows it);
+// before that nobody has seen a list that could have changed.
 
 #include "Vantrel/StatusItem/MenuContentInputs.h"
 
@@ -30,7 +34,9 @@ Q_SIGNALS:
     void devicesChanged();
 
 private:
-    QMediaDevices *m_devices;
+    void watch() const;
+
+    mutable QMediaDevices *m_devices = nullptr;
 };
 
 } // namespace vantrel

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <limits>
+
 namespace vantrel {
 
 namespace {
@@ -26,10 +29,13 @@ CritterStatusLabel::CritterStatusLabel(Clock clock, Random random, Timing timing
     m_nextLegWiggle = now + seconds(uniform(5, 11));
     m_nextEarWiggle = now + seconds(uniform(7, 14));
 
-    m_tickTimer.setInterval(m_timing.tickIntervalMs);
-    m_frameTimer.setInterval(m_timing.frameIntervalMs);
+    m_tickTimer.setSingleShot(true);
+    m_frameTimer.setSingleShot(true);
+    // A coarse timer may fire early, which would only mean a second wake-up to reach the due time.
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &CritterStatusLabel::onTickTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, &CritterStatusLabel::onFrameTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { frame(m_clock()); });
 }
 
 double CritterStatusLabel::uniform(double a, double b) const
@@ -81,6 +87,8 @@ void CritterStatusLabel::setInputs(const CritterLabelInputs &next)
     const int previousKey = (previous.animationsEnabled && !previous.isSleeping ? 1 : 0) + (previous.earBoostActive ? 2 : 0);
     if (first || previousKey != clockKey() || (motionAllowed() != m_tickTimer.isActive()))
         restartClock();
+    else
+        scheduleTick(now); // due times or the working state may have changed
     updateFrameTimer(now);
     Q_EMIT changed();
 }
@@ -93,7 +101,6 @@ void CritterStatusLabel::restartClock()
         return;
     }
     tick(m_clock());
-    m_tickTimer.start();
 }
 
 void CritterStatusLabel::scheduleRandomTimers(qint64 from)
@@ -118,6 +125,7 @@ void CritterStatusLabel::tick(qint64 now)
     advance(now);
     if (!motionAllowed()) {
         resetMotion();
+        m_tickTimer.stop();
         return;
     }
     if (now >= m_nextBlink) {
@@ -138,7 +146,32 @@ void CritterStatusLabel::tick(qint64 now)
     }
     if (!m_inputs.iconState.isIdle() || m_inputs.isWorking)
         scurry(now);
+    scheduleTick(now);
     updateFrameTimer(now);
+}
+
+void CritterStatusLabel::scheduleTick(qint64 now)
+{
+    if (!motionAllowed()) {
+        m_tickTimer.stop();
+        return;
+    }
+    // While work goes on every tick scurries; otherwise nothing happens before the next due motion.
+    if (!m_inputs.iconState.isIdle() || m_inputs.isWorking)
+        m_tickAt = now + m_timing.tickIntervalMs;
+    else
+        m_tickAt = std::min({m_nextBlink, m_nextWiggle, m_nextLegWiggle, m_nextEarWiggle});
+    m_tickTimer.start(int(std::clamp<qint64>(m_tickAt - now, 0, std::numeric_limits<int>::max())));
+}
+
+std::optional<qint64> CritterStatusLabel::nextTickAt() const
+{
+    return m_tickTimer.isActive() ? std::optional<qint64>(m_tickAt) : std::nullopt;
+}
+
+std::optional<qint64> CritterStatusLabel::nextFrameAt() const
+{
+    return m_frameTimer.isActive() ? std::optional<qint64>(m_frameAt) : std::nullopt;
 }
 
 void CritterStatusLabel::advance(qint64 now)
@@ -219,11 +252,18 @@ void CritterStatusLabel::runReturn(Return what, qint64 now)
 
 void CritterStatusLabel::updateFrameTimer(qint64 now)
 {
-    const bool moving = !m_returns.empty() || !m_wiggleAngle.isSettled(now) || !m_wiggleOffset.isSettled(now);
-    if (moving && !m_frameTimer.isActive())
-        m_frameTimer.start();
-    else if (!moving)
+    // A moving value needs frames; a stepped one (blink, ears, legs) only its return.
+    std::optional<qint64> next;
+    if (!m_wiggleAngle.isSettled(now) || !m_wiggleOffset.isSettled(now))
+        next = now + m_timing.frameIntervalMs;
+    for (const auto &r : m_returns)
+        next = std::min(next.value_or(r.due), r.due);
+    if (!next) {
         m_frameTimer.stop();
+        return;
+    }
+    m_frameAt = *next;
+    m_frameTimer.start(int(std::clamp<qint64>(m_frameAt - now, 0, std::numeric_limits<int>::max())));
 }
 
 void CritterStatusLabel::onTickTimer()
@@ -232,9 +272,8 @@ void CritterStatusLabel::onTickTimer()
     Q_EMIT changed();
 }
 
-void CritterStatusLabel::onFrameTimer()
+void CritterStatusLabel::frame(qint64 now)
 {
-    const qint64 now = m_clock();
     advance(now);
     updateFrameTimer(now);
     Q_EMIT changed();
@@ -297,7 +336,20 @@ QImage CritterStatusLabel::iconImage(const QColor &foreground) const
 
 QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
 {
-    const QImage icon = iconImage(foreground);
+    const auto sameBadge = [](const std::optional<CritterIconRenderer::Badge> &a,
+                              const std::optional<CritterIconRenderer::Badge> &b) {
+        return a.has_value() == b.has_value()
+               && (!a || (a->symbolName == b->symbolName && a->prominence == b->prominence));
+    };
+    const auto currentBadge = badge();
+    IconCache &cache = m_iconCache;
+    if (!cache.valid || cache.paused != m_inputs.isPaused || cache.sleeping != m_inputs.isSleeping
+        || cache.blink != m_blinkAmount || cache.ears != m_earWiggle || cache.earBoost != m_inputs.earBoostActive
+        || !sameBadge(cache.badge, currentBadge) || cache.foreground != foreground.rgba()) {
+        cache = {true,           m_inputs.isPaused,           m_inputs.isSleeping, m_blinkAmount, m_earWiggle,
+                 m_inputs.earBoostActive, currentBadge, foreground.rgba(), iconImage(foreground)};
+    }
+    const QImage &icon = cache.image;
     const int size = CritterIconRenderer::pixelSize;
     const double pixelsPerPoint = size / 18.0;
     QImage out(size, size, QImage::Format_ARGB32_Premultiplied);

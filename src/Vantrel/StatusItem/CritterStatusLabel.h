@@ -3,6 +3,10 @@
 // while work goes on, shows a badge for the kind of work and a dot for an unread message or
 // a gateway that needs attention. Motion runs on an injected clock and random source; the
 // rotation and offset are baked into the 36 x 36 tray image that render() returns.
+//
+// A tray icon must let the process sleep: both timers are single shots to the next moment
+// something changes (the next random motion, the next return to rest, the next frame of a
+// moving value), never a steady tick while nothing is due.
 
 #include "Vantrel/StatusItem/AnimatedValue.h"
 #include "Vantrel/StatusItem/CritterIconRenderer.h"
@@ -15,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -42,7 +47,7 @@ public:
 
     struct Timing
     {
-        int tickIntervalMs;
+        int tickIntervalMs;  // between scurries while work goes on
         int frameIntervalMs; // redraws while a motion moves
     };
     // Tray hosts redraw the whole icon per frame: 15 frames a second keep the motion smooth
@@ -59,9 +64,15 @@ public:
 
     bool motionAllowed() const;
     bool clockRunning() const { return m_tickTimer.isActive(); }
-    // One pass of the motion clock, and the due returns of started motions.
+    // One pass of the motion clock (which then waits for the next due motion), and the due
+    // returns of started motions.
     void tick(qint64 now);
     void advance(qint64 now);
+    // What the frame timer does: due returns, then waits for the next change, and redraws.
+    void frame(qint64 now);
+    // When the timers fire next, on the injected clock; none while stopped.
+    std::optional<qint64> nextTickAt() const;
+    std::optional<qint64> nextFrameAt() const;
 
     // Motion state as shown at a time point.
     double blinkAmount() const { return m_blinkAmount; }
@@ -108,9 +119,9 @@ private:
     void wiggleLegs(qint64 now);
     void scurry(qint64 now);
     void runReturn(Return what, qint64 now);
+    void scheduleTick(qint64 now);
     void updateFrameTimer(qint64 now);
     void onTickTimer();
-    void onFrameTimer();
 
     Clock m_clock;
     Random m_random;
@@ -129,8 +140,26 @@ private:
     qint64 m_nextEarWiggle = 0;
     std::vector<PendingReturn> m_returns;
 
+    // The last critter drawn and what it was drawn from: a wiggle only turns and shifts the
+    // same critter, so its frames reuse it.
+    struct IconCache
+    {
+        bool valid = false;
+        bool paused = false;
+        bool sleeping = false;
+        double blink = 0;
+        double ears = 0;
+        bool earBoost = false;
+        std::optional<CritterIconRenderer::Badge> badge;
+        QRgb foreground = 0;
+        QImage image;
+    };
+    mutable IconCache m_iconCache;
+
     QTimer m_tickTimer;
     QTimer m_frameTimer;
+    qint64 m_tickAt = 0;
+    qint64 m_frameAt = 0;
 };
 
 } // namespace vantrel

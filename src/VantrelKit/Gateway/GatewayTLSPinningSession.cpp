@@ -27,6 +27,10 @@ GatewayTLSPinning::Decision decideFor(const QList<QSslCertificate> &chain, const
 
 WebSocketTaskBox GatewayTLSPinningSession::makeWebSocketTask(const QUrl &url)
 {
+    // A plain socket has nothing to pin; touching its TLS configuration would load the TLS
+    // backend and the system's certificates for nothing (a loopback gateway at start-up).
+    if (url.scheme() != QLatin1String("wss"))
+        return WebSocketTaskBox(new QtWebSocketTask(url, {}));
     const GatewayTLSParams params = m_params;
     const QString host = url.host();
     const auto configure = [params, host](QWebSocket &socket) { configureSocket(socket, params, host); };

@@ -117,6 +117,79 @@ TEST(CritterStatusLabelTests, EarBoostResetsMotionAndRedrawsTimersWhenLeft)
     EXPECT_EQ(rig.label.nextBlink(), rig.now + 3500);
 }
 
+TEST(CritterStatusLabelTests, IdleClockSleepsUntilTheNextDueMotion)
+{
+    Rig rig;
+    rig.label.setInputs(awake());
+    // Blink 6 s, legs 8 s, wiggle 10.25 s, ears 10.5 s: nothing to do before the blink.
+    ASSERT_TRUE(rig.label.nextTickAt().has_value());
+    EXPECT_EQ(*rig.label.nextTickAt(), rig.now + 6000);
+    EXPECT_FALSE(rig.label.nextFrameAt().has_value());
+    rig.now += 6000;
+    rig.label.tick(rig.now);
+    EXPECT_EQ(*rig.label.nextTickAt(), rig.now + 2000); // the legs, drawn before the blink
+}
+
+TEST(CritterStatusLabelTests, WorkTicksAtTheScurryInterval)
+{
+    Rig rig;
+    auto in = awake();
+    rig.label.setInputs(in);
+    in.iconState = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
+    rig.label.setInputs(in);
+    EXPECT_EQ(*rig.label.nextTickAt(), rig.now + CritterStatusLabel::defaultTiming.tickIntervalMs);
+    in.iconState = IconState::idle();
+    rig.label.setInputs(in);
+    EXPECT_EQ(*rig.label.nextTickAt(), rig.label.nextBlink());
+}
+
+TEST(CritterStatusLabelTests, SteppedMotionWakesOnlyForItsReturn)
+{
+    Rig rig;
+    rig.label.setInputs(awake());
+    rig.now += 6000;
+    rig.label.tick(rig.now);
+    // A blink is a step: no frames in between, one wake-up when it opens again.
+    ASSERT_TRUE(rig.label.nextFrameAt().has_value());
+    EXPECT_EQ(*rig.label.nextFrameAt(), rig.now + 160);
+    rig.label.frame(rig.now + 160);
+    EXPECT_DOUBLE_EQ(rig.label.blinkAmount(), 0);
+    EXPECT_FALSE(rig.label.nextFrameAt().has_value());
+}
+
+TEST(CritterStatusLabelTests, WiggleDrawsFramesUntilTheSpringRests)
+{
+    Rig rig;
+    rig.next = 1.0;
+    rig.label.setInputs(awake());
+    rig.now += 14'000; // everything due: the wiggle among them
+    rig.label.tick(rig.now);
+    const int frameMs = CritterStatusLabel::defaultTiming.frameIntervalMs;
+    qint64 t = rig.now;
+    int frames = 0;
+    while (auto next = rig.label.nextFrameAt()) {
+        ASSERT_LE(*next - t, frameMs);
+        t = *next;
+        rig.label.frame(t);
+        ASSERT_LT(++frames, 100);
+    }
+    // Out for 360 ms, then back; at rest well before the spring's one-second limit.
+    EXPECT_GT(t, rig.now + 360);
+    EXPECT_LT(t, rig.now + 360 + 700);
+    EXPECT_DOUBLE_EQ(rig.label.wiggleAngle(t), 0);
+    EXPECT_DOUBLE_EQ(rig.label.wiggleOffset(t), 0);
+}
+
+TEST(CritterStatusLabelTests, NoTimersWithoutMotion)
+{
+    Rig rig;
+    auto in = awake();
+    in.isSleeping = true;
+    rig.label.setInputs(in);
+    EXPECT_FALSE(rig.label.nextTickAt().has_value());
+    EXPECT_FALSE(rig.label.nextFrameAt().has_value());
+}
+
 TEST(CritterStatusLabelTests, Dots)
 {
     struct Case

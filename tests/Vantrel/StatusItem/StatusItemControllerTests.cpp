@@ -214,3 +214,26 @@ TEST(StatusItemControllerTests, TrayWithoutMenuPartsStillClicksAndAnimates)
     controller.closeMenu();
     EXPECT_EQ(presented, (QList<bool>{true, false}));
 }
+
+TEST(StatusItemControllerTests, PointerIsPolledOftenOnlyNearTheIcon)
+{
+    StatusItemController::Parts parts;
+    const QRect icon(1000, 0, 24, 24);
+    struct Case
+    {
+        std::optional<QRect> anchor;
+        QPoint cursor;
+        int delayMs;
+    };
+    const Case cases[] = {
+        {icon, QPoint(1010, 10), parts.hoverPollIntervalMs},        // on it
+        {icon, QPoint(1010, 200), parts.hoverPollIntervalMs},       // just below
+        {icon, QPoint(800, 10), parts.hoverPollIntervalMs},         // on the edge of the near zone
+        {icon, QPoint(799, 10), parts.hoverPollFarIntervalMs},      // just outside it
+        {icon, QPoint(100, 900), parts.hoverPollFarIntervalMs},     // across the screen
+        {std::nullopt, QPoint(1010, 10), parts.hoverPollNoAnchorIntervalMs}, // no place reported
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StatusItemController::hoverPollDelay(parts, c.anchor, c.cursor), c.delayMs)
+            << c.cursor.x() << "," << c.cursor.y();
+}

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -66,7 +68,10 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
         },
         m_parts.toggleChat);
 
-    if (m_content)
+    // A menu shown by this process is filled at each opening; building widget rows now would
+    // size their text and load the font database before the app is ready. A menu exported to
+    // the tray host holds plain actions the host may read before it asks to open the menu.
+    if (m_content && !widgetRows)
         m_statusMenu->setFixedRows(m_content->rows());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItemController::menuAboutToShow);
     connect(m_menu.get(), &QMenu::aboutToHide, this, &StatusItemController::menuAboutToHide);
@@ -79,7 +84,7 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
 
     if (m_injector)
         m_injector->install(m_statusMenu.get());
-    m_hoverPoll.setInterval(m_parts.hoverPollIntervalMs);
+    m_hoverPoll.setSingleShot(true);
     connect(&m_hoverPoll, &QTimer::timeout, this, &StatusItemController::pollHover);
     updateIcon();
 }
@@ -92,7 +97,7 @@ StatusItemController::~StatusItemController()
 void StatusItemController::show()
 {
     m_tray->show();
-    m_hoverPoll.start();
+    m_hoverPoll.start(m_parts.hoverPollIntervalMs);
 }
 
 bool StatusItemController::isVisible() const
@@ -149,11 +154,22 @@ bool StatusItemController::showMessage(const QString &title, const QString &body
     return true;
 }
 
+int StatusItemController::hoverPollDelay(const Parts &parts, const std::optional<QRect> &anchor, QPoint cursor)
+{
+    if (!anchor)
+        return parts.hoverPollNoAnchorIntervalMs;
+    const int dx = std::max({anchor->left() - cursor.x(), 0, cursor.x() - anchor->right()});
+    const int dy = std::max({anchor->top() - cursor.y(), 0, cursor.y() - anchor->bottom()});
+    return std::max(dx, dy) <= parts.hoverNearDistance ? parts.hoverPollIntervalMs : parts.hoverPollFarIntervalMs;
+}
+
 void StatusItemController::pollHover()
 {
     // Tray hosts report no hover; the icon's place on screen tells it where the host gives it.
     const auto anchor = anchorRect();
-    const bool inside = anchor && anchor->contains(QCursor::pos());
+    const QPoint cursor = anchor ? QCursor::pos() : QPoint();
+    m_hoverPoll.start(hoverPollDelay(m_parts, anchor, cursor));
+    const bool inside = anchor && anchor->contains(cursor);
     if (inside == m_hovering)
         return;
     m_hovering = inside;

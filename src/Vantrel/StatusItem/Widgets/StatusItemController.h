@@ -43,7 +43,12 @@ public:
         std::optional<bool> widgetRows;
         CritterStatusLabel::Clock clock;
         CritterStatusLabel::Random random;
+        // The pointer is polled often only near the icon; far from it, or while the tray host
+        // reports no place for the icon, slowly, so an idle app sleeps.
         int hoverPollIntervalMs = 100;
+        int hoverPollFarIntervalMs = 1000;
+        int hoverPollNoAnchorIntervalMs = 5000;
+        int hoverNearDistance = 200; // pixels around the icon
     };
 
     explicit StatusItemController(Parts parts, QObject *parent = nullptr);
@@ -85,6 +90,10 @@ public:
     std::optional<QRect> anchorRect() const override;
     // A balloon message; false when no tray shows one.
     bool showMessage(const QString &title, const QString &body) override;
+
+    // The wait before the next look at the pointer, given the icon's place and the pointer's.
+    static int hoverPollDelay(const Parts &parts, const std::optional<QRect> &anchor, QPoint cursor);
+    bool isHoverPollRunning() const { return m_hoverPoll.isActive(); }
 
     // The tray reported an activation (public so tests can drive it).
     void activated(QSystemTrayIcon::ActivationReason reason);

@@ -6,6 +6,7 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
+#include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
@@ -22,7 +23,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    vantrel::QtMessageRouter::installForApp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ai.vantrel.Vantrel"));
     // A tray application: closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -18,6 +18,6 @@ int main(int argc, char **argv)
     qputenv("VANTREL_STATE_DIR", argv[1]);
     vantrel::PrivateFiles::testing::setBeforeRenameHook([] { std::raise(SIGSTOP); });
     vantrel::DeviceAuthStore::storeToken(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
-                                         QString::fromUtf8(argv[4]));
+                                         QString::fromUtf8(argv[4]), {});
     return 0;
 }

@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
+#include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vantrel;
@@ -152,11 +154,13 @@ TEST(QtMessageRouter, TheWindowsEndIsReportedByTheRoutersTimer)
 {
     HandlerScope scope;
     Recorder recorder;
-    QtMessageRouter router(recorder.sink(), {}, 30); // a real clock and a short window
+    qint64 now = 0;
+    QtMessageRouter router(recorder.sink(), [&] { return now; }, 30); // a short window for the timer
     router.install();
     qWarning("flapping");
     qWarning("flapping");
     qWarning("flapping");
+    now = 30; // the window has ended when the timer runs
     ASSERT_TRUE(waitUntil([&] {
         QMutexLocker lock(&recorder.mutex);
         return recorder.lines.size() == 2;

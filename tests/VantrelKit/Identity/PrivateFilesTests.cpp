@@ -97,12 +97,13 @@ TEST(PrivateFiles, StaleTemporaryFilesOfOurPatternAreRemovedOnTheNextWriteAndNot
     };
     for (const Entry &e : entries) {
         const QString path = folder + QLatin1Char('/') + QString::fromUtf8(e.name);
-        if (e.kind == Entry::file)
+        if (e.kind == Entry::file) {
             writeFile(path, "{\"token\":\"old secret\"}");
-        else if (e.kind == Entry::folder)
+        } else if (e.kind == Entry::folder) {
             ASSERT_TRUE(QDir().mkdir(path));
-        else
+        } else {
             ASSERT_TRUE(QFile::link(outside, path));
+        }
     }
     // A leftover in a subfolder is not beside the file.
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
@@ -186,7 +187,7 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
     const QString stateDir = env.path(QStringLiteral("state"));
     qputenv("VANTREL_STATE_DIR", QFile::encodeName(stateDir));
     const QString deviceId = QStringLiteral("device-1");
-    DeviceAuthStore::storeToken(deviceId, QStringLiteral("operator"), QStringLiteral("first-token"));
+    DeviceAuthStore::storeToken(deviceId, QStringLiteral("operator"), QStringLiteral("first-token"), {});
     const QString store = DeviceAuthStore::filePath();
     ASSERT_TRUE(QFileInfo::exists(store));
 
@@ -204,7 +205,7 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
     // While it is stopped its file is live: a write of ours leaves it.
     const QStringList whileStopped = temporaryFilesBeside(store);
     ASSERT_EQ(whileStopped.size(), 1);
-    DeviceAuthStore::storeToken(deviceId, QStringLiteral("node"), QStringLiteral("node-token"));
+    DeviceAuthStore::storeToken(deviceId, QStringLiteral("node"), QStringLiteral("node-token"), {});
     EXPECT_EQ(temporaryFilesBeside(store), whileStopped);
 
     ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -214,7 +215,9 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
     EXPECT_TRUE(readFile(leftover).contains("second-token"));
     EXPECT_EQ(modeOf(leftover), 0600);
     // The killed write never replaced the store.
-    EXPECT_EQ(DeviceAuthStore::loadToken(deviceId, QStringLiteral("operator"))->token, QStringLiteral("first-token"));
+    const auto kept = DeviceAuthStore::loadToken(deviceId, QStringLiteral("operator"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->token, QStringLiteral("first-token"));
 
     // Clearing the token must clear it from the disk, leftovers included.
     DeviceAuthStore::clearToken(deviceId, QStringLiteral("operator"));

@@ -65,10 +65,12 @@ TEST(PrivateFolder, LogFolderIsPrivateAndOnlyTheAppsOwnFoldersAreTightened)
         const Umask mask(022);
         qunsetenv("VANTREL_LOG_DIR");
         const QString stateHome = XdgFolders::stateHome();
-        if (c.stateHomeExists)
+        if (c.stateHomeExists) {
             ASSERT_TRUE(makeFolder(stateHome, 0755));
-        if (c.appFolderMode)
+        }
+        if (c.appFolderMode) {
             ASSERT_TRUE(makeFolder(stateHome + QStringLiteral("/Vantrel"), c.appFolderMode));
+        }
 
         EXPECT_FALSE(LogFolder::ensure()) << c.name;
 

@@ -55,8 +55,7 @@ TEST(AppFolderModes, WritersCreateTheAppsFoldersAndFilesPrivate)
         {"user defaults", [] { return XdgFolders::configHome(); },
          [] {
              UserDefaults defaults(UserDefaults::suiteFilePath(QStringLiteral("com.zelcor.vantrel")));
-             defaults.setString(QStringLiteral("vantrel.test"), QStringLiteral("x"));
-             ASSERT_FALSE(defaults.save());
+             defaults.setString(QStringLiteral("vantrel.test"), QStringLiteral("x")); // saves at once
          },
          {QStringLiteral("Vantrel")}, {QStringLiteral("Vantrel/com.zelcor.vantrel.json")}},
         {"diagnostics log", [] { return XdgFolders::stateHome(); },

@@ -8,8 +8,9 @@
 // by a timer, when the window ends.
 //
 // Any thread may emit: the state is behind a mutex and the logging runs outside it. A message
-// emitted while this thread is already routing one (logging code that itself warns) goes to
-// the handler that was installed before, never back into the router.
+// emitted while this thread is already routing one (logging code that itself warns) never
+// comes back into the router: inside Qt's handler call Qt sends it to its default output, and
+// when the window's timer reports, the router hands it to the handler installed before it.
 
 #include "VantrelKit/Logging/Logger.h"
 

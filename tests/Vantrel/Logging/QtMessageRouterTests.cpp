@@ -193,28 +193,38 @@ TEST(QtMessageRouter, MessagesFromOtherThreadsAreRoutedAndDeduplicated)
     EXPECT_EQ(lines[4].message, QStringLiteral("thread 3"));
 }
 
-TEST(QtMessageRouter, AWarningFromTheLoggingItselfGoesToThePreviousHandlerNotBackIn)
+TEST(QtMessageRouter, AWarningFromTheLoggingItselfNeverComesBackIn)
 {
     HandlerScope scope;
     int calls = 0;
     std::vector<QString> logged;
+    qint64 now = 0;
     QtMessageRouter router(
         [&](LogLevel, const QString &, const QString &message) {
             ++calls;
             logged.push_back(message);
             qWarning("the log sink complains about %s", qUtf8Printable(message)); // would recurse
         },
-        [] { return qint64(0); });
+        [&] { return now; });
     router.install();
 
+    // Inside Qt's handler call: the inner warning stays out of the sink.
     qWarning("outer");
+    qWarning("outer"); // dropped, counted
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(logged, std::vector<QString>{QStringLiteral("outer")});
-    EXPECT_EQ(previousHandlerMessages(), std::vector<QString>{QStringLiteral("the log sink complains about outer")});
+
+    // From the window's timer (outside any Qt handler call): the router's own guard sends the
+    // inner warning to the handler installed before it.
+    now = QtMessageRouter::defaultWindowMs;
+    router.reportEndedWindows();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(logged.back(), QStringLiteral("outer (1 identical line dropped within 5 s)"));
+    EXPECT_EQ(previousHandlerMessages(),
+              std::vector<QString>{QStringLiteral("the log sink complains about outer (1 identical line dropped within 5 s)")});
 
     // The guard ends with the message: the next one is routed again.
     qWarning("second");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(QtMessageRouter, DestroyingTheRouterPutsThePreviousHandlerBack)

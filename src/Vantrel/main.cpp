@@ -3,6 +3,7 @@
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
@@ -17,7 +18,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    vantrel::QtMessageRouter::installForApp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ai.vantrel.Vantrel"));
     // A tray application: closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Config/Json5Reader.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateAppend.h"
 #include "VantrelKit/Text/NonEmptyText.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
 
@@ -202,27 +202,14 @@ mode_t modeForReplacement(const QString &path)
     return 0600;
 }
 
+// Through the kit's private-file writer: the mode is set before any byte is written, the
+// leftovers of killed writes are removed and the folder is synced after the rename. A link
+// at the path (a configuration kept elsewhere) stays a link.
 bool writeAtomically(const QString &path, const QByteArray &text, QString *error)
 {
-    const mode_t mode = modeForReplacement(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    // Before a single byte is written, so the temporary file is never readable by others.
-    if (::fchmod(file.handle(), mode) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(text) != text.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
+    if (const auto failure = PrivateFiles::replaceFile(path, text, int(modeForReplacement(path)),
+            PrivateFiles::Links::follow)) {
+        *error = *failure;
         return false;
     }
     return true;

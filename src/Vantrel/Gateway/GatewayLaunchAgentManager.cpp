@@ -137,7 +137,7 @@ QString launchdGatewayLogPath(const ToolContext &context)
             return snapshot->stderrPath->trimmed();
     }
     const QString folder = LogFolder::path(context.environment, context.home);
-    QDir().mkpath(folder);
+    LogFolder::ensure(context.environment, context.home);
     return QDir(folder).filePath(QStringLiteral("vantrel-gateway.log"));
 }
 

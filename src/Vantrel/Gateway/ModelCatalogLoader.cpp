@@ -2,6 +2,7 @@
 
 #include "CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
@@ -75,8 +76,9 @@ void cacheCatalog(const QString &sourcePath, const Locations &locations)
 {
     const QString target = cachedCatalogPath(locations);
     QString failure;
-    if (!QDir().mkpath(QFileInfo(target).path()))
-        failure = QStringLiteral("cannot create ") + QFileInfo(target).path();
+    // The app's data folder and the cache folder in it are private to the user.
+    if (const auto error = PrivateFolder::ensure(QFileInfo(target).path(), locations.appSupportDir))
+        failure = *error;
     else if (QFileInfo::exists(target) && !QFile::remove(target))
         failure = QStringLiteral("cannot remove ") + target;
     else if (QFile source(sourcePath); !source.copy(target))

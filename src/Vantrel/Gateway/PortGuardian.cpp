@@ -5,6 +5,7 @@
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
@@ -294,7 +295,8 @@ void PortGuardian::writeRecords() const
 
 void PortGuardian::record(int port, qint32 pid, const QString &command, ConnectionMode mode)
 {
-    QDir().mkpath(QFileInfo(m_options.recordsPath).path());
+    const QString folder = QFileInfo(m_options.recordsPath).absolutePath();
+    PrivateFolder::ensure(folder, PrivateFolder::ownRootWithin(folder, XdgFolders::dataHome() + QStringLiteral("/Vantrel")));
     m_records.removeIf([pid](const Record &r) { return r.pid == pid; });
     m_records.append(Record{port, pid, command, rawValue(mode),
                             double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});

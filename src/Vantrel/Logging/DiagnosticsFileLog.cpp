@@ -2,6 +2,7 @@
 
 #include "AppLogSettings.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
@@ -20,7 +21,6 @@ using protocol::AnyCodable;
 namespace {
 
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 } // namespace
 
@@ -86,12 +86,13 @@ void DiagnosticsFileLog::waitForIdle()
 
 bool DiagnosticsFileLog::ensureFolder()
 {
-    QDir dir(m_directory);
-    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
-        return false;
-    // The folder is ours alone, also when it existed with looser rights.
-    QFile::setPermissions(m_directory, privateFolder);
-    return true;
+    // The folder is ours alone, also when it existed with looser rights; so is the app's
+    // "Vantrel" folder above the default one.
+    const QString appFolder = XdgFolders::stateHome() + QStringLiteral("/Vantrel");
+    QString ownRoot = PrivateFolder::ownRootWithin(m_directory, appFolder);
+    if (ownRoot.isEmpty())
+        ownRoot = m_directory;
+    return !PrivateFolder::ensure(m_directory, ownRoot).has_value();
 }
 
 bool DiagnosticsFileLog::rotateIfNeeded()

@@ -18,11 +18,7 @@ QString logDir()
 
 void ensureLogDirExists()
 {
-    const QString dir = logDir();
-    if (QFileInfo::exists(dir))
-        return;
-    if (QDir().mkpath(dir))
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    LogFolder::ensure();
 }
 
 std::optional<QString> bestLogFile()

@@ -1,6 +1,8 @@
 #include "UserDefaults.h"
 
 #include "VantrelProtocol/Json.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -107,12 +108,11 @@ std::optional<QString> UserDefaults::save()
 {
     if (m_path.isEmpty())
         return std::nullopt;
-    const QFileInfo info(m_path);
-    QDir dir = info.dir();
-    if (!dir.exists()) {
-        dir.mkpath(QStringLiteral("."));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // The app's settings folder is private; a folder a test or caller chose is only created.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (const auto error = PrivateFolder::ensure(
+            folder, PrivateFolder::ownRootWithin(folder, XdgFolders::configHome() + QStringLiteral("/Vantrel"))))
+        return error;
     if (m_keepBrokenFile) {
         // Never overwrite a file we could not read without keeping a copy of it.
         const QString aside = m_path + QStringLiteral(".unreadable");
@@ -123,15 +123,7 @@ std::optional<QString> UserDefaults::save()
     const auto bytes = protocol::Json::serialize(AnyCodable(m_values), protocol::Json::Format::Pretty);
     if (!bytes)
         return QStringLiteral("a value cannot be written as JSON");
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(*bytes);
-    file.write("\n");
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return PrivateFiles::replaceFile(m_path, *bytes + '\n', 0600, PrivateFiles::Links::follow);
 }
 
 void UserDefaults::reportSaveFailure(const std::optional<QString> &error) const

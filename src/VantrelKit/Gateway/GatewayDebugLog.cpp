@@ -39,8 +39,7 @@ void append(const QString &line)
 {
     if (!isEnabled())
         return;
-    const QString dir = LogFolder::path();
-    if (!QDir().mkpath(dir))
+    if (LogFolder::ensure())
         return;
     const QByteArray entry =
         (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line).toUtf8();

@@ -1,57 +1,211 @@
 #include "VantrelKit/Identity/PrivateFiles.h"
 
+#include "VantrelKit/Platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel::PrivateFiles {
 
+namespace {
+
+constexpr char tempInfix[] = ".tmp-";
+constexpr int tempRandomLength = 6; // mkstemp's XXXXXX
+
+std::atomic<void (*)()> beforeRenameHook{nullptr};
+
+QString systemError(const QString &what)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file a write replaces: `path` itself, or with `follow` the end of its chain of links
+// (a dangling link names the file to create).
+std::optional<QByteArray> resolveTarget(const QString &path, Links links, QString *error)
+{
+    QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    if (links == Links::replace)
+        return target;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        QByteArray next(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.constData(), next.data(), size_t(next.size()));
+        if (n < 0 || n >= next.size()) {
+            *error = systemError(QStringLiteral("could not read the link ") + path);
+            return std::nullopt;
+        }
+        next.truncate(n);
+        if (!next.startsWith('/'))
+            next = target.left(target.lastIndexOf('/') + 1) + next;
+        target = next;
+    }
+    *error = QStringLiteral("too many levels of links at ") + path;
+    return std::nullopt;
+}
+
+bool isTempNameOf(const char *entry, const QByteArray &baseName)
+{
+    const QByteArray name(entry);
+    const QByteArray prefix = baseName + tempInfix;
+    if (name.size() != prefix.size() + tempRandomLength || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        const char c = name.at(i);
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of writes of `target` that were killed before their rename.
+// A live writer holds an exclusive lock on its temporary file until after the rename, so a
+// file we can lock has no writer left.
+int removeStale(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray baseName = target.mid(slash + 1);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTempNameOf(entry->d_name, baseName))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue; // a link, or gone meanwhile
+        struct stat held {};
+        struct stat named {};
+        const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            // Still the file of that name (not renamed away and the name reused meanwhile).
+            && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino;
+        if (stale && ::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir); // closes dirFd
+    return removed;
+}
+
+// Creates the temporary file locked, retrying when a cleanup removed the fresh name before
+// the lock was taken.
+int createLockedTemp(const QByteArray &target, QByteArray *temp)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *temp = target + tempInfix + QByteArray(tempRandomLength, 'X');
+        const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(temp->constData(), &named) == 0
+            && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+// So that the rename itself survives a power loss.
+void syncFolderOf(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
 bool ensurePrivateDir(const QString &dir)
 {
-    const QFileInfo info(dir);
-    const QString parent = info.absolutePath();
-    if (!QDir().mkpath(parent))
-        return false;
-    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if ((st.st_mode & 07777) != 0700 && st.st_uid == ::geteuid())
-        ::chmod(native.constData(), 0700);
-    return true;
+    return !PrivateFolder::ensure(dir, dir).has_value();
+}
+
+std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, int mode, Links links)
+{
+    QString error;
+    const auto target = resolveTarget(path, links, &error);
+    if (!target)
+        return error;
+    removeStale(*target);
+
+    QByteArray temp;
+    const int fd = createLockedTemp(*target, &temp);
+    if (fd < 0)
+        return systemError(QStringLiteral("could not create a temporary file beside ") + path);
+    // Before a single byte is written, so the temporary file is never readable by others.
+    if (::fchmod(fd, mode_t(mode)) != 0)
+        error = systemError(QStringLiteral("could not set the mode of ") + path);
+    else if (!writeAll(fd, bytes))
+        error = systemError(QStringLiteral("could not write ") + path);
+    else if (::fsync(fd) != 0)
+        error = systemError(QStringLiteral("could not flush ") + path);
+    if (error.isEmpty()) {
+        if (const auto hook = beforeRenameHook.load())
+            hook();
+        if (::rename(temp.constData(), target->constData()) != 0)
+            error = systemError(QStringLiteral("could not replace ") + path);
+    }
+    if (!error.isEmpty())
+        ::unlink(temp.constData());
+    // The lock goes with the descriptor, after the rename: a cleanup never takes a live file.
+    ::close(fd);
+    if (!error.isEmpty())
+        return error;
+    // Best effort: the file is in place whether or not the folder's entry reached the disk.
+    syncFolderOf(*target);
+    return std::nullopt;
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes, int mode)
 {
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    QByteArray temp = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode_t(mode)) == 0;
-    qint64 written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok)
-        ::unlink(temp.constData());
-    return ok;
+    return !replaceFile(path, bytes, mode, Links::replace).has_value();
+}
+
+int removeStaleTemporaryFiles(const QString &path)
+{
+    return removeStale(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
 }
 
 std::optional<QByteArray> readCapped(const QString &path, qint64 maxBytes)
@@ -64,5 +218,12 @@ std::optional<QByteArray> readCapped(const QString &path, qint64 maxBytes)
         return std::nullopt;
     return bytes;
 }
+
+namespace testing {
+void setBeforeRenameHook(void (*hook)())
+{
+    beforeRenameHook.store(hook);
+}
+} // namespace testing
 
 } // namespace vantrel::PrivateFiles

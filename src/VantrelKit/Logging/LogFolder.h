@@ -6,11 +6,20 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <optional>
+
 namespace vantrel::LogFolder {
 
 // Over a given environment, with `home` standing in for HOME.
 QString path(const QProcessEnvironment &environment, const QString &home);
 // Over the process's own environment.
 QString path();
+
+// Creates the folder private to the user (0700, missing parents too). The default folder's
+// "Vantrel" and "logs" are the app's own and are tightened when they exist wider;
+// $XDG_STATE_HOME and a folder named by $VANTREL_LOG_DIR are never changed. The error's
+// text, or nothing.
+std::optional<QString> ensure(const QProcessEnvironment &environment, const QString &home);
+std::optional<QString> ensure();
 
 } // namespace vantrel::LogFolder

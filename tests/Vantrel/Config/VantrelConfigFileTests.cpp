@@ -183,6 +183,23 @@ TEST_F(ConfigFileTest, SaveKeepsTheModeOfTheFileItReplaces)
         QStringList { QStringLiteral("vantrel.json") });
 }
 
+TEST_F(ConfigFileTest, SaveRemovesTheLeftoverOfAKilledSaveAndNothingElse)
+{
+    writeFile(configPath(), R"({"meta":{}})");
+    const QString folder = QFileInfo(configPath()).absolutePath();
+    // What a save killed before its rename leaves: a full copy, token included.
+    writeFile(configPath() + QStringLiteral(".tmp-Q1w2E3"), R"({"gateway":{"auth":{"token":"old"}}})");
+    writeFile(folder + QStringLiteral("/vantrel.json.tmp-mine"), "kept: not our pattern");
+    writeFile(folder + QStringLiteral("/notes.txt"), "kept");
+    ASSERT_EQ(VantrelConfigFile::saveDict(parse(R"({"a":1})")).status, ConfigSaveOutcome::Status::written);
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files,
+        (QStringList { QStringLiteral("notes.txt"), QStringLiteral("vantrel.json"),
+            QStringLiteral("vantrel.json.tmp-mine") }));
+    EXPECT_EQ(VantrelConfigFile::loadDict().at(QStringLiteral("a")), AnyCodable(1));
+}
+
 TEST_F(ConfigFileTest, SaveThroughASymbolicLinkReplacesItsTarget)
 {
     const QString target = environment.path(QStringLiteral("elsewhere/real.json"));

@@ -522,3 +522,30 @@ TEST_F(GatewayChannelTest, DebugLogIsPrivateAndNeverFollowsLinks)
     EXPECT_EQ(QFileInfo(target).size(), 0);
     GatewayDebugLog::setEnabled(false);
 }
+
+// The app sets its version from the project's (main.cpp); the gateway sees it in the connect
+// request, and "dev" only when none is set.
+TEST_F(GatewayChannelTest, ConnectRequestCarriesTheApplicationVersion)
+{
+    const QString saved = QCoreApplication::applicationVersion();
+    const struct
+    {
+        QString set;
+        QString sent;
+    } cases[] = {
+        {QStringLiteral(VANTREL_PROJECT_VERSION), QStringLiteral(VANTREL_PROJECT_VERSION)},
+        {QString(), QStringLiteral("dev")},
+    };
+    startGateway();
+    for (const auto &c : cases) {
+        QCoreApplication::setApplicationVersion(c.set);
+        auto channel = makeChannel();
+        const auto error = failureOf(channel->connect());
+        QCoreApplication::setApplicationVersion(saved);
+        ASSERT_FALSE(error) << describe(error).toStdString();
+        const AnyCodable &params = gateway->connectRequests().last();
+        EXPECT_EQ(params.find(QStringLiteral("client"))->find(QStringLiteral("version"))->asString(), c.sent);
+        ASSERT_FALSE(failureOf(channel->shutdown()));
+    }
+    EXPECT_NE(QStringLiteral(VANTREL_PROJECT_VERSION), QStringLiteral("dev"));
+}

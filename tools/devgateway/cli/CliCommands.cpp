@@ -148,7 +148,7 @@ QCoro::Task<int> gatewayInstall(const QStringList &args, const Output &out)
     QString error;
     if (!writeUnit(path, unit, &error))
         co_return out.fail(error);
-    QDir().mkpath(LogFolder::path());
+    LogFolder::ensure();
 
     const auto manager = co_await ServiceManager::make(ProcessRunner::system());
     if (const auto failure = co_await manager->enableAndStart(QString::fromUtf8(gatewayLabel), path))

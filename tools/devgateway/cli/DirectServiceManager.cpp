@@ -2,6 +2,7 @@
 
 #include "GatewayUnit.h"
 
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QDir>
@@ -105,7 +106,7 @@ std::optional<QString> DirectServiceManager::start(const QString &label, const Q
     if (!started)
         return QStringLiteral("service exited at once; see ") + unit->standardError;
 
-    QDir().mkpath(stateFolder());
+    PrivateFolder::ensure(stateFolder(), PrivateFolder::ownRootWithin(stateFolder(), XdgFolders::stateHome() + QStringLiteral("/Vantrel")));
     QSaveFile record(pidFile(label));
     if (!record.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write ") + pidFile(label);

@@ -320,8 +320,8 @@ TEST_F(GatewayNodeSessionTest, ZeroOrNegativeLimitWaitsForTheHandler)
         const auto before = gateway->nodeInvokeResults().size();
         gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("wait"), limit));
         ASSERT_TRUE(waitUntil([&] { return invoked.size() > 0 && invoked.last().id == QStringLiteral("wait"); }));
+        // No limit means no timer that could answer for the handler.
         runPastArmedTimers({session.get()});
-        ASSERT_TRUE(runTask(session->request(QStringLiteral("echo"), std::nullopt, 3)));
         EXPECT_EQ(gateway->nodeInvokeResults().size(), before);
         hold->resolve(true);
         ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() > before; }));

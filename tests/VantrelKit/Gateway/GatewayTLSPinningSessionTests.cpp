@@ -88,9 +88,8 @@ protected:
         bool failed = false;
         QObject::connect(&task->socket(), &QWebSocket::disconnected, &task->socket(), [&failed] { failed = true; });
         box.resume();
-        // A handshake either completes or is refused; the limit only guards a hang (a sanitizer
-        // build on a busy machine needs well over ten seconds for a few of them).
-        waitUntil([&] { return failed || task->socket().state() == QAbstractSocket::ConnectedState; }, 60000);
+        // A handshake either completes or is refused; the limit only guards a hang.
+        waitUntil([&] { return failed || task->socket().state() == QAbstractSocket::ConnectedState; }, 30000);
         const bool open = task->socket().state() == QAbstractSocket::ConnectedState;
         box.cancel(1000);
         return open;

@@ -55,7 +55,8 @@ endfunction()
 
 # One GoogleTest binary per test folder, with the shared test main.
 function(vantrel_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  # SANITIZER_ENVIRONMENT: extra variables for the suite's tests in a sanitizer build.
+  cmake_parse_arguments(ARG "" "" "LIBS;SANITIZER_ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_executable(${name} ${sources})
@@ -63,6 +64,10 @@ function(vantrel_test_suite name)
   target_link_libraries(${name} PRIVATE VantrelTestSupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_target_defaults(${name})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  set(environment "QT_QPA_PLATFORM=offscreen;VANTREL_RUNNING_TESTS=1")
+  if(VANTREL_SANITIZE)
+    list(APPEND environment ${VANTREL_SANITIZER_ENVIRONMENT} ${ARG_SANITIZER_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTREL_RUNNING_TESTS=1")
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
 endfunction()

@@ -1,7 +1,12 @@
 #include "TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
-#include <QThread>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
 
 namespace vantrel::test {
 
@@ -17,23 +22,89 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
     return true;
 }
 
-bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs)
+bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs, std::source_location where)
 {
-    std::exception_ptr error;
-    bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
+    return detail::finish(std::move(task), timeoutMs, where)->done;
+}
+
+int runPastArmedTimers(std::initializer_list<const QObject *> owners, int limitMs, std::source_location where)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return 0;
+
+    struct Armed
+    {
+        QPointer<QObject> object;
+        int id;
+        bool idle; // a zero-interval timer fires on every pass of the loop
     };
-    auto running = wrapper();
-    waitUntil([&] { return done; }, timeoutMs);
-    if (error)
-        std::rethrow_exception(error);
-    return done;
+    std::vector<Armed> armed;
+    const auto collect = [&](QObject *object) {
+        for (const auto &info : dispatcher->registeredTimers(object))
+            if (dispatcher->remainingTime(info.timerId) <= limitMs)
+                armed.push_back({object, info.timerId, info.interval == 0});
+    };
+    // Single-shot timers with a functor hang off the dispatcher itself.
+    QList<QObject *> roots{dispatcher};
+    for (const QObject *owner : owners)
+        if (owner)
+            roots.append(const_cast<QObject *>(owner));
+    for (QObject *root : roots) {
+        collect(root);
+        for (QObject *child : root->findChildren<QObject *>())
+            collect(child);
+    }
+
+    // A timer is done once it is gone (a single shot that fired, or a stopped one), or once its
+    // due time is behind and it has been re-armed (its remaining time is no longer zero).
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<int> due;
+    for (const auto &a : armed)
+        due.push_back(dispatcher->remainingTime(a.id));
+    const auto passed = [&](std::size_t i) {
+        const Armed &a = armed[i];
+        if (!a.object)
+            return true;
+        bool stillThere = false;
+        for (const auto &info : dispatcher->registeredTimers(a.object))
+            stillThere = stillThere || info.timerId == a.id;
+        if (!stillThere)
+            return true;
+        return a.idle || (clock.elapsed() >= due[i] && dispatcher->remainingTime(a.id) > 0);
+    };
+    std::vector<bool> done(armed.size(), false);
+    const auto allPassed = [&] {
+        bool all = true;
+        for (std::size_t i = 0; i < armed.size(); ++i) {
+            done[i] = done[i] || passed(i);
+            all = all && done[i];
+        }
+        return all;
+    };
+
+    // The guard wakes the blocking wait below should every watched timer be stopped unseen.
+    bool expired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &guard, [&expired] { expired = true; });
+    guard.start(limitMs);
+    while (!allPassed()) {
+        if (expired) {
+            ADD_FAILURE_AT(where.file_name(), int(where.line()))
+                << "armed timers did not fire within " << limitMs << " ms";
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // What the last handlers posted runs before the caller looks.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return int(armed.size());
 }
 
 IsolatedEnvironment::IsolatedEnvironment()

@@ -10,48 +10,96 @@
 
 #include <QCoro/QCoroTask>
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <source_location>
+#include <type_traits>
 
 namespace vantrel::test {
 
 // Runs the event loop until the predicate holds or the deadline passes; returns the predicate.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
-// Runs a task to its end on the event loop, failing (returning nothing) after the deadline.
+// Runs the event loop until every timer armed right now has fired (or was stopped), so that a
+// check that something did not happen needs no guessed wait. Looked at: the timers of `owners`
+// and of all their descendants, and every pending QTimer::singleShot; timers due later than
+// `limitMs` are left alone. Posted events are delivered first, so timers they arm count too.
+// Fails the test should the loop not get past them within `limitMs`. Returns how many timers
+// it waited for.
+int runPastArmedTimers(std::initializer_list<const QObject *> owners = {}, int limitMs = 10000,
+                       std::source_location where = std::source_location::current());
+
+namespace detail {
+
+// Owned by the driving coroutine as much as by the caller: a task that outlives its time
+// limit still has somewhere to put its result, and never writes into a returned stack frame.
 template<typename T>
-std::optional<T> runTask(QCoro::Task<T> &&task, int timeoutMs = 10000)
+struct TaskRun
 {
-    std::optional<T> result;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = wrapper();
-    waitUntil([&] { return done; }, timeoutMs);
-    if (error)
-        std::rethrow_exception(error);
-    return result;
-}
+};
 
-bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs = 10000);
-
-// The error a task ends with, or null when it succeeds.
+// A plain function rather than a capturing lambda: the frame owns the task and the run state.
 template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> &&task)
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskRun<T>> run)
 {
     try {
         if constexpr (std::is_void_v<T>)
-            runVoidTask(std::move(task));
+            co_await std::move(task);
         else
-            runTask(std::move(task));
+            run->value = co_await std::move(task);
+    } catch (...) {
+        run->error = std::current_exception();
+    }
+    run->done = true;
+}
+
+// Runs the driver to its end or to the deadline; a time-out fails the test at the caller.
+template<typename T>
+std::shared_ptr<TaskRun<T>> finish(QCoro::Task<T> &&task, int timeoutMs, const std::source_location &where)
+{
+    auto run = std::make_shared<TaskRun<T>>();
+    // Dropping the driver's handle detaches it: a task still running keeps its frame and state.
+    drive<T>(std::move(task), run);
+    if (!waitUntil([&run] { return run->done; }, timeoutMs))
+        ADD_FAILURE_AT(where.file_name(), int(where.line()))
+            << "the task did not finish within " << timeoutMs << " ms (it is left running)";
+    if (run->error)
+        std::rethrow_exception(run->error);
+    return run;
+}
+
+} // namespace detail
+
+// Runs a task to its end on the event loop. A task still running after the deadline fails the
+// test and yields nothing; an error the task ends with is rethrown.
+template<typename T>
+std::optional<T> runTask(QCoro::Task<T> &&task, int timeoutMs = 10000,
+                         std::source_location where = std::source_location::current())
+{
+    return std::move(detail::finish(std::move(task), timeoutMs, where)->value);
+}
+
+// As runTask(); true when the task finished.
+bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs = 10000,
+                 std::source_location where = std::source_location::current());
+
+// The error a task ends with, or null when it succeeds.
+template<typename T>
+std::exception_ptr failureOf(QCoro::Task<T> &&task, std::source_location where = std::source_location::current())
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            runVoidTask(std::move(task), 10000, where);
+        else
+            runTask(std::move(task), 10000, where);
     } catch (...) {
         return std::current_exception();
     }

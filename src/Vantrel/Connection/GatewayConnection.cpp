@@ -140,7 +140,10 @@ QCoro::Task<void> GatewayConnection::backoffWait(std::size_t index, std::optiona
 {
     const auto delay = index < m_env.backoff.size() ? m_env.backoff[index] : std::chrono::milliseconds(0);
     const CancellationToken token = cancel.value_or(CancellationToken());
-    if (!co_await AsyncRace::sleep(delay, token))
+    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
+    // if-condition whose branch leaves the coroutine.
+    const bool slept = co_await AsyncRace::sleep(delay, token);
+    if (!slept)
         throw CancelledError();
 }
 

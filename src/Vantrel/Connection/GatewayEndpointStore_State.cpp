@@ -130,7 +130,10 @@ struct GatewayEndpointStore::Impl
 
     QCoro::Task<void> requireRemoteMode()
     {
-        if (co_await deps.mode() != ConnectionMode::remote)
+        // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
+        // if-condition whose branch leaves the coroutine.
+        const ConnectionMode mode = co_await deps.mode();
+        if (mode != ConnectionMode::remote)
             throw remoteNotEnabled();
     }
 
@@ -172,7 +175,8 @@ struct GatewayEndpointStore::Impl
         std::exception_ptr failure;
         try {
             const quint16 port = co_await start.outcome->wait();
-            if (co_await deps.mode() != ConnectionMode::remote)
+            const ConnectionMode mode = co_await deps.mode();
+            if (mode != ConnectionMode::remote)
                 throw remoteNotEnabled();
             clearIfCurrent();
             GatewayEndpointConfig config{tunnelUrl(port), deps.token(), deps.password()};
@@ -368,7 +372,8 @@ QCoro::Task<quint16> GatewayEndpointStore::ensureRemoteControlTunnel()
 QCoro::Task<std::optional<GatewayEndpointConfig>> GatewayEndpointStore::maybeFallbackToTailnet(QUrl from)
 {
     auto impl = m_impl;
-    if (co_await impl->deps.mode() != ConnectionMode::local)
+    const ConnectionMode mode = co_await impl->deps.mode();
+    if (mode != ConnectionMode::local)
         co_return std::nullopt;
     const Object root = impl->deps.configRoot();
     const auto env = impl->deps.environment();

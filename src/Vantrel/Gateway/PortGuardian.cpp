@@ -72,7 +72,10 @@ PortGuardian::PortGuardian(Options options, QObject *parent)
     if (!m_options.answersAsGateway) {
         const auto timeout = double(m_options.probeTimeout.count()) / 1000.0;
         m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<bool> {
-            if (co_await probeGatewayHealth(port, timeout))
+            // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
+            // if-condition whose branch leaves the coroutine.
+            const bool healthy = co_await probeGatewayHealth(port, timeout);
+            if (healthy)
                 co_return true;
             co_return co_await probeGatewayChallenge(port, timeout);
         };
@@ -273,7 +276,8 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
                                            + QStringLiteral(") of another user — not killing"));
                 continue;
             }
-            if (co_await terminate(listener.pid))
+            const bool terminated = co_await terminate(listener.pid);
+            if (terminated)
                 log(LogLevel::error, QStringLiteral("port ") + p + QStringLiteral(" was held by ") + listener.command
                                          + QStringLiteral("\n(pid ") + n + QStringLiteral("); terminated"));
             else
@@ -424,7 +428,8 @@ QCoro::Task<bool> PortGuardian::probeGatewayChallenge(int port, double timeoutSe
         if (!first)
             first = message;
     });
-    if (!co_await qCoro(socket).open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), limit))
+    const bool opened = co_await qCoro(socket).open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), limit);
+    if (!opened)
         co_return false;
     if (!first) {
         // Whichever message kind arrives ends the wait; both land in `first`.

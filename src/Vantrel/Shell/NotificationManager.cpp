@@ -53,7 +53,12 @@ QCoro::Task<bool> NotificationManager::send(QString title, QString body, std::op
         request.urgency = urgency(*priority);
     auto notifier = m_notifier;
     auto fallback = m_fallback;
-    if (notifier && co_await notifier->post(request)) {
+    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
+    // if-condition whose branch leaves the coroutine.
+    bool posted = false;
+    if (notifier)
+        posted = co_await notifier->post(request);
+    if (posted) {
         logger.debug(QStringLiteral("notification queued"));
         co_return true;
     }

@@ -83,8 +83,10 @@ private:
     HoverPanelWindow *m_window = nullptr;
     bool m_monitorInstalled = false;
     AnchorProvider m_anchorProvider;
-    QTimer m_showTimer;
-    QTimer m_dismissTimer;
+    // Children of the controller: they follow it to another thread and show up among its
+    // children (the tests wait past them).
+    QTimer m_showTimer{this};
+    QTimer m_dismissTimer{this};
 };
 
 } // namespace vantrel

@@ -10,7 +10,10 @@
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Async/NextSignal.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <chrono>
@@ -178,12 +181,16 @@ inline QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancellationT
     // QTimer counts in int milliseconds.
     duration = std::clamp(duration, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max()));
     AsyncRaceDetail::SleepSignal waker;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &waker, &AsyncRaceDetail::SleepSignal::woken);
+    // Parented like Qt's own single-shot timers, so that the timer of a sleeping coroutine is
+    // found among the dispatcher's children (tests wait past armed timers that way); the guard
+    // also copes with a dispatcher that is gone first.
+    const QPointer<QTimer> timer = new QTimer(QAbstractEventDispatcher::instance());
+    const auto dropTimer = qScopeGuard([&timer] { delete timer.data(); });
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, &waker, &AsyncRaceDetail::SleepSignal::woken);
     token.onCancelled(&waker, [&waker] { Q_EMIT waker.woken(); });
-    timer.start(duration);
+    timer->start(duration);
     co_await NextSignal(&waker, &AsyncRaceDetail::SleepSignal::woken);
     co_return !token.isCancelled();
 }

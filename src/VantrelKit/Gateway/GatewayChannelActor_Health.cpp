@@ -24,7 +24,10 @@ QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
 {
     QPointer<GatewayChannelActor> self(this);
     while (true) {
-        if (!co_await sleepMs(m_timings.watchdogIntervalSeconds * 1000, token))
+        // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
+        // if-condition whose branch leaves the coroutine.
+        const bool slept = co_await sleepMs(m_timings.watchdogIntervalSeconds * 1000, token);
+        if (!slept)
             co_return;
         if (!self || !m_alive || !m_shouldReconnect)
             co_return;
@@ -64,7 +67,8 @@ QCoro::Task<void> GatewayChannelActor::keepaliveLoop(CancellationToken token)
 {
     QPointer<GatewayChannelActor> self(this);
     while (true) {
-        if (!co_await sleepMs(m_timings.keepaliveIntervalSeconds * 1000, token))
+        const bool slept = co_await sleepMs(m_timings.keepaliveIntervalSeconds * 1000, token);
+        if (!slept)
             co_return;
         if (!self || !m_alive || !m_shouldReconnect)
             co_return;
@@ -94,7 +98,8 @@ QCoro::Task<void> GatewayChannelActor::watchTicks(CancellationToken token)
     const double interval = m_tickIntervalMs;
     const double tolerance = 2 * interval;
     while (true) {
-        if (!co_await sleepMs(tolerance, token))
+        const bool slept = co_await sleepMs(tolerance, token);
+        if (!slept)
             co_return;
         if (!self || !m_alive || !m_connected)
             co_return;
@@ -158,7 +163,8 @@ QCoro::Task<void> GatewayChannelActor::reconnectLoop()
                       {{QStringLiteral("attempt"), m_reconnectAttempts},
                        {QStringLiteral("of"), m_timings.maxReconnectAttempts},
                        {QStringLiteral("inSeconds"), delay / 1000}});
-        if (!co_await sleepMs(delay, token) || !self || !m_alive)
+        const bool slept = co_await sleepMs(delay, token);
+        if (!slept || !self || !m_alive)
             co_return;
         if (!m_shouldReconnect || m_reconnectPausedForAuthFailure)
             break;

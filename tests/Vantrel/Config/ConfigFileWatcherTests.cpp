@@ -28,20 +28,15 @@ protected:
 
     void SetUp() override { QDir().mkpath(folder); }
 
-    int currentDelayMs = delayMs;
-
     std::unique_ptr<ConfigFileWatcher> makeWatcher(int coalesceDelayMs = delayMs)
     {
-        currentDelayMs = coalesceDelayMs;
         return std::make_unique<ConfigFileWatcher>(
             file, [this] { ++callbacks; }, coalesceDelayMs);
     }
 
-    // Lets the event loop run long enough for any pending callback to fire.
-    void settle()
-    {
-        waitUntil([] { return false; }, currentDelayMs * 2 + 100);
-    }
+    // The kernel queues a file event with the write itself: delivering what is pending and
+    // then waiting past the coalescing timers it armed lets every due callback run.
+    void settle() { runPastArmedTimers(); }
 };
 
 void replaceAtomically(const QString &path, const QByteArray &bytes)
@@ -123,8 +118,9 @@ TEST_F(ConfigFileWatcherTest, DestroyedWatcherNeverCallsBack)
     auto watcher = makeWatcher();
     watcher->start();
     writeFile(file, "{}");
-    // Let the event arrive and schedule the callback, then destroy the watcher.
-    waitUntil([] { return false; }, delayMs / 3);
+    // Let the event (queued with the write) arrive and schedule the callback, then destroy
+    // the watcher.
+    QCoreApplication::processEvents();
     watcher.reset();
     settle();
     EXPECT_EQ(callbacks, 0);

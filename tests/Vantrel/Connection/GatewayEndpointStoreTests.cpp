@@ -5,6 +5,8 @@
 
 #include "TestSupport.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using namespace vantrel;
@@ -20,12 +22,15 @@ namespace {
 struct FakeTunnel
 {
     int starts = 0;
+    int unfinished = 0;
     std::optional<quint16> running;
     std::shared_ptr<AsyncPromise<quint16>> pending;
 
     QCoro::Task<quint16> ensure()
     {
         ++starts;
+        ++unfinished;
+        const auto finished = qScopeGuard([this] { --unfinished; });
         pending = AsyncPromise<quint16>::create();
         auto waitFor = pending;
         co_return co_await waitFor->wait();
@@ -35,6 +40,15 @@ struct FakeTunnel
 class EndpointStoreTest : public ::testing::Test
 {
 protected:
+    // A real tunnel start always ends (up, failed or timed out); one the test left open ends
+    // here, so that no task of the store outlives the test waiting for it.
+    void TearDown() override
+    {
+        if (tunnel.pending)
+            tunnel.pending->reject(CancelledError());
+        EXPECT_TRUE(waitUntil([this] { return tunnel.unfinished == 0; }));
+    }
+
     GatewayEndpointStore::Deps deps()
     {
         GatewayEndpointStore::Deps d;

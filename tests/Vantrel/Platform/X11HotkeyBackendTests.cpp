@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 using namespace vantrel;
+using vantrel::test::runPastArmedTimers;
 using vantrel::test::waitUntil;
 
 namespace {
@@ -85,7 +86,9 @@ TEST(X11Hotkey, AltSpaceRunsTheHandlerWithAndWithoutLocks)
     keyboard.tap({capsLock});
 
     hotkey.unregister();
+    // tap() waits for the server's answer to a later request, so a press the grab would still
+    // see is in the backend's socket by now: delivering what is pending is enough.
     keyboard.tap({altL, space});
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(waitUntil([&] { return presses > 3; }, 300));
+    runPastArmedTimers();
+    EXPECT_EQ(presses, 3);
 }

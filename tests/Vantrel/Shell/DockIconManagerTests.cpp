@@ -68,7 +68,8 @@ TEST(DockIconManager, PolicyFollowsTheSettingAndTheWindows)
     UserDefaults otherSuite;
     const int before = sink->appliedCount();
     otherSuite.setBool(QStringLiteral("vantrel.showDockIcon"), true);
-    EXPECT_FALSE(test::waitUntil([&] { return sink->appliedCount() > before; }, 100));
+    test::runPastArmedTimers({&manager});
+    EXPECT_EQ(sink->appliedCount(), before);
 }
 
 TEST(DockIconManager, SeesRealWidgetWindowsOffscreen)
@@ -85,5 +86,6 @@ TEST(DockIconManager, SeesRealWidgetWindowsOffscreen)
     QWidget panel(nullptr, Qt::Tool);
     panel.resize(320, 240);
     panel.show();
-    EXPECT_FALSE(test::waitUntil([&] { return sink->policy() == ActivationPolicy::regular; }, 200));
+    test::runPastArmedTimers({&manager});
+    EXPECT_NE(sink->policy(), ActivationPolicy::regular);
 }

@@ -79,7 +79,8 @@ TEST(AppStateVoice, ABurstOfTriggerEditsSendsTheLastListOnce)
     // A list from the gateway is stored sanitized and not sent back.
     state->applyGlobalVoiceWakeTriggers({QStringLiteral("  hey  "), QString()});
     EXPECT_EQ(state->plinderTriggerWords(), QStringList{QStringLiteral("hey")});
-    EXPECT_FALSE(waitUntil([&] { return f.services->triggerSends.size() > 1; }, 100));
+    runPastArmedTimers({state.get()});
+    EXPECT_EQ(f.services->triggerSends.size(), 1u);
 }
 
 TEST(AppStateVoice, EarBoost)
@@ -91,9 +92,13 @@ TEST(AppStateVoice, EarBoost)
     state->stopVoiceEars();
     EXPECT_FALSE(state->earBoostActive());
 
+    // A replaced timer never fires: past the first one's time (the second one is far off and
+    // left alone), the boost is still on.
     state->triggerVoiceEars(0.05);
-    state->triggerVoiceEars(0.2); // replaces the first timer
+    state->triggerVoiceEars(30); // replaces the first timer
     EXPECT_TRUE(state->earBoostActive());
-    EXPECT_FALSE(waitUntil([&] { return !state->earBoostActive(); }, 100));
+    runPastArmedTimers({state.get()}, 1000);
+    EXPECT_TRUE(state->earBoostActive());
+    state->triggerVoiceEars(0.02); // and this one does end the boost
     EXPECT_TRUE(waitUntil([&] { return !state->earBoostActive(); }, 2000));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace vantrel;
+using vantrel::test::runPastArmedTimers;
 using vantrel::test::waitUntil;
 
 namespace {
@@ -100,7 +101,7 @@ TEST(HoverHUDControllerTests, QuickPassShowsNothing)
     Rig rig;
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     rig.hud.statusItemHoverChanged(false, rig.anchor);
-    waitUntil([] { return false; }, 60);
+    runPastArmedTimers({&rig.hud});
     EXPECT_FALSE(rig.hud.model().isVisible);
     EXPECT_FALSE(rig.window.calls.contains(QStringLiteral("present 180")));
 }
@@ -115,7 +116,7 @@ TEST(HoverHUDControllerTests, SuppressionHidesAndBlocksUntilNextEntry)
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     EXPECT_FALSE(rig.hud.isShowPending());
     rig.hud.setSuppressed(false);
-    waitUntil([] { return false; }, 60);
+    runPastArmedTimers({&rig.hud});
     EXPECT_FALSE(rig.hud.model().isVisible);
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     EXPECT_TRUE(waitUntil([&] { return rig.hud.model().isVisible; }));

@@ -115,7 +115,8 @@ TEST(SharedUtilities, TasksStartOncePerSlotAndLoopsEndAfterCancelling)
     loop->cancel();
     EXPECT_TRUE(test::waitUntil([&] { return loop->isFinished(); }));
     const int atEnd = loopRuns;
-    EXPECT_FALSE(test::waitUntil([&] { return loopRuns > atEnd; }, 50));
+    test::runPastArmedTimers();
+    EXPECT_EQ(loopRuns, atEnd);
 
     // Cancelled during a long sleep: woken at once, one more run, then the end.
     TaskSlot sleepy;

@@ -5,6 +5,7 @@
 
 using namespace vantrel::chat;
 using namespace vantrel::chat::test;
+using vantrel::test::runPastArmedTimers;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -283,7 +284,8 @@ TEST(ChatViewModelRun, RunThatEndedBeforeSendReturnedIsNotPending)
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return !h.model->isSending(); }));
     EXPECT_EQ(h.model->pendingRunCount(), 0);
-    EXPECT_FALSE(waitUntil([&] { return h.model->errorText().has_value(); }, 150));
+    runPastArmedTimers({h.model.get()});
+    EXPECT_FALSE(h.model->errorText().has_value());
 }
 
 TEST(ChatViewModelRun, TimeoutFiresOnlyForRunsStillPending)
@@ -308,7 +310,8 @@ TEST(ChatViewModelRun, TimeoutFiresOnlyForRunsStillPending)
     runVoidTask(quick.model->performSend());
     quick.transport->push(chatEvent(quick.transport->sends.first().idempotencyKey, QStringLiteral("main"),
                                     QStringLiteral("aborted")));
-    EXPECT_FALSE(waitUntil([&] { return quick.model->errorText().has_value(); }, 200));
+    runPastArmedTimers({quick.model.get()});
+    EXPECT_FALSE(quick.model->errorText().has_value());
 }
 
 TEST(ChatViewModelRun, SequenceGapAndHealthEvents)
@@ -388,5 +391,5 @@ TEST(ChatViewModelRun, DestroyingTheModelEndsItsSubscriptionAndTimers)
     model.reset();
     EXPECT_TRUE(transport->streams.first().isNull());
     transport->push(chatEvent(QStringLiteral("r"), QStringLiteral("main"), QStringLiteral("final")));
-    waitUntil([] { return false; }, 50); // let any stray timer run
+    runPastArmedTimers(); // a stray timer would run here
 }

@@ -31,10 +31,10 @@ struct OwnError : std::runtime_error
 // Waits without watching any token (a timer-driven wait that ignores cancellation).
 QCoro::Task<void> stubbornWait(int ms)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // A token of its own that nobody cancels. (Not qCoro(timer, &QTimer::timeout): Qt hands
+    // that signal's private tag argument over as a null reference, which the undefined
+    // behaviour sanitizer reports.)
+    co_await AsyncRace::sleep(std::chrono::milliseconds(ms), CancellationToken());
 }
 
 template<typename T>

@@ -25,6 +25,7 @@ using vantrel::devgateway::DevGatewayOptions;
 using vantrel::devgateway::DevGatewayRejection;
 using vantrel::test::runTask;
 using vantrel::test::failureOf;
+using vantrel::test::runPastArmedTimers;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -364,8 +365,10 @@ TEST_F(GatewayChannelTest, NonRecoverableAuthFailurePausesReconnection)
     gateway->closeAll(1011);
     ASSERT_TRUE(waitUntil([&] { return channel->isReconnectPausedForAuthFailure(); }));
     const int attempts = gateway->connectionCount();
-    // The watchdog skips its passes while paused.
-    waitUntil([] { return false; }, 100);
+    // The watchdog skips its passes while paused: two of them, so that a connection one of
+    // them opened would have reached the gateway by now.
+    runPastArmedTimers({channel.get()});
+    runPastArmedTimers({channel.get()});
     EXPECT_EQ(gateway->connectionCount(), attempts);
 
     // The owner's next request connects and lifts the pause.
@@ -485,7 +488,7 @@ TEST_F(GatewayChannelTest, ShutdownFailsWaitersAndStopsEverything)
     EXPECT_FALSE(channel->isConnected());
     ASSERT_FALSE(failureOf(channel->shutdown()));
     const int connections = gateway->connectionCount();
-    waitUntil([] { return false; }, 60);
+    runPastArmedTimers({channel.get()});
     EXPECT_EQ(gateway->connectionCount(), connections);
     // Shutdown itself tells nobody; the cancelled socket's receive failure runs its usual path.
     for (const QString &reason : std::as_const(disconnects))

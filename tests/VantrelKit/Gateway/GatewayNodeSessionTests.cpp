@@ -13,6 +13,7 @@ using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
 using vantrel::devgateway::DevGatewayOptions;
 using vantrel::test::runTask;
+using vantrel::test::runPastArmedTimers;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -301,7 +302,10 @@ TEST_F(GatewayNodeSessionTest, LateHandlerGetsTheTimeoutAnswerAndItsResultIsDrop
     hold.reset();
     gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("after")));
     ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() >= 3; }));
-    EXPECT_FALSE(waitUntil([&] { return gateway->nodeInvokeResults().size() > 3; }, 150));
+    runPastArmedTimers({session.get()});
+    // Whatever was sent before the echo request has reached the gateway once it answers.
+    ASSERT_TRUE(runTask(session->request(QStringLiteral("echo"), std::nullopt, 3)));
+    EXPECT_EQ(gateway->nodeInvokeResults().size(), 3);
     EXPECT_EQ(resultIds().last(), QStringLiteral("after"));
     EXPECT_TRUE(gateway->nodeInvokeResults().last().find(QStringLiteral("ok"))->asBool());
 }
@@ -316,7 +320,9 @@ TEST_F(GatewayNodeSessionTest, ZeroOrNegativeLimitWaitsForTheHandler)
         const auto before = gateway->nodeInvokeResults().size();
         gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("wait"), limit));
         ASSERT_TRUE(waitUntil([&] { return invoked.size() > 0 && invoked.last().id == QStringLiteral("wait"); }));
-        EXPECT_FALSE(waitUntil([&] { return gateway->nodeInvokeResults().size() > before; }, 100));
+        // No limit means no timer that could answer for the handler.
+        runPastArmedTimers({session.get()});
+        EXPECT_EQ(gateway->nodeInvokeResults().size(), before);
         hold->resolve(true);
         ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() > before; }));
         EXPECT_TRUE(gateway->nodeInvokeResults().last().find(QStringLiteral("ok"))->asBool());

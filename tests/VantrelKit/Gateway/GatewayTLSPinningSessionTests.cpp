@@ -86,9 +86,10 @@ protected:
         auto *task = static_cast<QtWebSocketTask *>(box.task());
         EXPECT_EQ(task->socket().maxAllowedIncomingMessageSize(), quint64(16777216));
         bool failed = false;
-        QObject::connect(&task->socket(), &QWebSocket::disconnected, [&failed] { failed = true; });
+        QObject::connect(&task->socket(), &QWebSocket::disconnected, &task->socket(), [&failed] { failed = true; });
         box.resume();
-        waitUntil([&] { return failed || task->socket().state() == QAbstractSocket::ConnectedState; }, 10000);
+        // A handshake either completes or is refused; the limit only guards a hang.
+        waitUntil([&] { return failed || task->socket().state() == QAbstractSocket::ConnectedState; }, 30000);
         const bool open = task->socket().state() == QAbstractSocket::ConnectedState;
         box.cancel(1000);
         return open;

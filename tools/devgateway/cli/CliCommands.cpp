@@ -230,8 +230,12 @@ QCoro::Task<int> nodeService(const QString &verb, const Output &out)
                                                  QStringLiteral("Write ") + path + QStringLiteral(" to run one.")}}});
     }
     const auto manager = co_await ServiceManager::make(ProcessRunner::system());
-    const auto failure = verb == QLatin1String("start") ? co_await manager->enableAndStart(label, path)
-                                                        : co_await manager->disableAndStop(label, path);
+    // if/else, not ?: (g++ 12 miscompiles co_await inside the conditional operator).
+    std::optional<QString> failure;
+    if (verb == QLatin1String("start"))
+        failure = co_await manager->enableAndStart(label, path);
+    else
+        failure = co_await manager->disableAndStop(label, path);
     if (failure)
         co_return out.fail(*failure);
     co_return out.answer(QJsonObject{

@@ -13,7 +13,12 @@ QCoro::Task<std::unique_ptr<ServiceManager>> ServiceManager::make(ProcessRunner 
     const auto systemctl = SystemPrograms::find(QStringLiteral("systemctl"));
     if (wanted == QLatin1String("direct") || !systemctl)
         co_return std::make_unique<DirectServiceManager>();
-    if (wanted == QLatin1String("systemd") || co_await SystemdServiceManager::available(runner, *systemctl))
+    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
+    // if-condition whose branch leaves the coroutine.
+    bool systemd = wanted == QLatin1String("systemd");
+    if (!systemd)
+        systemd = co_await SystemdServiceManager::available(runner, *systemctl);
+    if (systemd)
         co_return std::make_unique<SystemdServiceManager>(runner, *systemctl);
     co_return std::make_unique<DirectServiceManager>();
 }

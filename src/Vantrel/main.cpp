@@ -11,6 +11,7 @@
 
 #include "VantrelKit/Platform/KeychainBackend.h"
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
+#include "VantrelKit/Security/GatewayTLSStore.h"
 
 #include <QApplication>
 
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
         return 0;
 
     vantrel::KeychainBackend::setShared(std::make_shared<vantrel::SecretServiceKeychainBackend>());
+    vantrel::GatewayTLSStore::useLegacySettingsSuite();
 
     auto services = std::make_shared<vantrel::AppServices>();
     vantrel::AppState &state = vantrel::AppStateStore::shared();

@@ -61,7 +61,7 @@ public:
         co_return std::pair<bool, QString>{false, QStringLiteral("gateway not configured")};
     }
     void presentAlert(const QString &, const QString &) override {}
-    bool confirm(const QString &, const QString &) override { return false; }
+    QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
 };
 
 std::shared_ptr<DeepLinkEnvironment> &sharedEnvironment()
@@ -216,7 +216,8 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
         if (urlText.size() > maxUrlShown)
             urlText = urlText.left(maxUrlShown) + QChar(0x2026);
         const QString text = QStringLiteral("Run the agent with this message?\n\n") + message + QStringLiteral("\n\nURL:\n") + urlText;
-        if (!environment->confirm(QStringLiteral("Run Vantrel agent?"), text))
+        const bool confirmed = co_await environment->confirm(QStringLiteral("Run Vantrel agent?"), text);
+        if (!confirmed || !self)
             co_return;
     }
 

@@ -45,10 +45,11 @@ public:
     virtual QCoro::Task<QString> mainSessionKey(int timeoutMs) = 0;
     // (ok, error text)
     virtual QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) = 0;
-    // Modal notices; outside text is shown as plain text.
+    // Notices and questions; outside text is shown as plain text. Neither blocks: a notice is
+    // shown and forgotten, a question is awaited.
     virtual void presentAlert(const QString &title, const QString &message) = 0;
     // True only when the user chose "Run".
-    virtual bool confirm(const QString &title, const QString &message) = 0;
+    virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
 };
 
 // Where the persistent key is kept.

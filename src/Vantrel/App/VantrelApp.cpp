@@ -11,6 +11,7 @@
 
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
     return invocation;
 }
 
-// Dialogs of deep links: modal, outside text as plain text.
+// Dialogs of deep links: application-modal without a nested event loop, outside text as plain text.
 class AppDeepLinkEnvironment final : public DeepLinkEnvironment
 {
 public:
@@ -60,20 +61,11 @@ public:
     }
     void presentAlert(const QString &title, const QString &message) override
     {
-        QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message);
-        box.exec();
+        MessageBoxPrompt::show(QMessageBox::Information, title, message);
     }
-    bool confirm(const QString &title, const QString &message) override
+    QCoro::Task<bool> confirm(QString title, QString message) override
     {
-        QMessageBox box(QMessageBox::Warning, title, title);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message);
-        QPushButton *run = box.addButton(QStringLiteral("Run"), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == reinterpret_cast<QAbstractButton *>(run);
+        return MessageBoxPrompt::ask(QMessageBox::Warning, title, message, QStringLiteral("Run"), QMessageBox::AcceptRole);
     }
 
 private:

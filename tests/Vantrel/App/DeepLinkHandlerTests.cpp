@@ -44,10 +44,10 @@ public:
         co_return std::pair<bool, QString>{sendOk, sendError};
     }
     void presentAlert(const QString &title, const QString &message) override { alerts.append({title, message}); }
-    bool confirm(const QString &title, const QString &message) override
+    QCoro::Task<bool> confirm(QString title, QString message) override
     {
         confirmations.append({title, message});
-        return answer;
+        co_return answer;
     }
 };
 

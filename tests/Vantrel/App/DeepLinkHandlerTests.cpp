@@ -174,6 +174,7 @@ TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
     f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
                                   {QStringLiteral("channel"), QStringLiteral(" WebChat ")},
                                   {QStringLiteral("key"), key}});
+    ASSERT_EQ(f.env->turns.size(), 2) << key.size() << " " << f.env->confirmations.size() << " " << f.env->alerts.size();
     EXPECT_FALSE(f.env->turns[1].deliver);
     EXPECT_EQ(f.env->turns[1].channel, QStringLiteral("webchat"));
     f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},

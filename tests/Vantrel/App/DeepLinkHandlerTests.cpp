@@ -56,7 +56,12 @@ class MemoryKeyStore : public DeepLinkKeyStore
 public:
     std::optional<QString> stored;
     bool writable = true;
-    QCoro::Task<std::optional<QString>> load() override { co_return stored; }
+    QCoro::Task<std::optional<QString>> load() override
+    {
+        // A copy: g++ 12 moves a member named in co_return out of the object.
+        std::optional<QString> copy = stored;
+        co_return copy;
+    }
     QCoro::Task<bool> save(QString key) override
     {
         if (!writable)
@@ -174,7 +179,7 @@ TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
     f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
                                   {QStringLiteral("channel"), QStringLiteral(" WebChat ")},
                                   {QStringLiteral("key"), key}});
-    ASSERT_EQ(f.env->turns.size(), 2) << key.size() << " " << f.env->confirmations.size() << " " << f.env->alerts.size();
+    ASSERT_EQ(f.env->turns.size(), 2);
     EXPECT_FALSE(f.env->turns[1].deliver);
     EXPECT_EQ(f.env->turns[1].channel, QStringLiteral("webchat"));
     f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},

@@ -30,15 +30,15 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
+#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
+#include "VantrelKit/Security/GatewayTLSStore.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 #include <algorithm>
 #include <limits>
@@ -62,7 +62,7 @@ GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
     return invocation;
 }
 
-// Dialogs of deep links: modal, outside text as plain text.
+// Dialogs of deep links: application-modal without a nested event loop, outside text as plain text.
 class AppDeepLinkEnvironment final : public DeepLinkEnvironment
 {
 public:
@@ -81,20 +81,11 @@ public:
     }
     void presentAlert(const QString &title, const QString &message) override
     {
-        QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message);
-        box.exec();
+        MessageBoxPrompt::show(QMessageBox::Information, title, message);
     }
-    bool confirm(const QString &title, const QString &message) override
+    QCoro::Task<bool> confirm(QString title, QString message) override
     {
-        QMessageBox box(QMessageBox::Warning, title, title);
-        box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(message);
-        QPushButton *run = box.addButton(QStringLiteral("Run"), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == reinterpret_cast<QAbstractButton *>(run);
+        return MessageBoxPrompt::ask(QMessageBox::Warning, title, message, QStringLiteral("Run"), QMessageBox::AcceptRole);
     }
 
 private:
@@ -132,6 +123,8 @@ AppRoot::AppRoot(Options options)
     VantrelLogging::bootstrapIfNeeded();
     if (options.keychain)
         KeychainBackend::setShared(options.keychain);
+    // Pins stored by older versions move into the keychain on first use.
+    GatewayTLSStore::useLegacySettingsSuite();
 
     // Platform and the local gateway's runtime.
     SoundEffectBackend::setShared(std::make_shared<QtSoundEffectBackend>());

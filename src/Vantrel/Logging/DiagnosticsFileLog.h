@@ -58,7 +58,9 @@ public:
     virtual void log(const QString &category, const QString &event, const std::optional<Fields> &fields = std::nullopt);
     // Deletes the current file and the backups; throws DiagnosticsLogError on the first failure.
     virtual QCoro::Task<void> clear();
-    // Blocks until every queued write has run (tests and shutdown).
+    // Blocks until every queued write has run; for tests only (the app never calls it). The
+    // destructor waits the same way so that the last lines reach the file at exit: a few
+    // small appends on the writer thread, and no event loop runs meanwhile.
     void waitForIdle();
 
 private:

@@ -26,6 +26,10 @@ public:
     enum class Outcome { primary, forwarded, failed };
     // Tries to forward the arguments to a running copy; when none answers, becomes the
     // running copy. `failed` when neither worked (the app then runs alone).
+    // Blocks, on purpose: it runs once in main() before the event loop starts and before
+    // anything else exists, so there is nothing to starve or re-enter, and the answer decides
+    // whether the rest of the app is built at all. The wait is bounded (a local socket, the
+    // connect limit; no socket file fails at once) and runs no event loop.
     Outcome start(const QStringList &arguments, int connectTimeoutMs = 1000);
 
     QString socketPath() const { return m_path; }

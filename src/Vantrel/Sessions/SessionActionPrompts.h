@@ -1,6 +1,8 @@
 #pragma once
-// Modal questions and error reports of the session commands (alerts in the app, a fake in tests).
+// Questions and error reports of the session commands (alerts in the app, a fake in tests).
+// Neither blocks: the question is awaited, the report is shown and forgotten.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace vantrel {
@@ -9,7 +11,7 @@ class SessionActionPrompts
 {
 public:
     virtual ~SessionActionPrompts() = default;
-    virtual bool confirmDestructiveAction(const QString &title, const QString &message, const QString &action) = 0;
+    virtual QCoro::Task<bool> confirmDestructiveAction(QString title, QString message, QString action) = 0;
     virtual void presentError(const QString &title, const QString &message) = 0;
 };
 

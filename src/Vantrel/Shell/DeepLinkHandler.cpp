@@ -3,6 +3,7 @@
 
 #include "DeepLinkAgentPolicy.h"
 
+#include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/DeepLinks/DeepLinkParser.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
@@ -38,8 +39,14 @@ QString loggableUrl(const QUrl &url)
 class KeychainKeyStore final : public DeepLinkKeyStore
 {
 public:
-    std::optional<QString> load() override { return GenericPasswordKeychainStore::loadString(keychainService, keychainAccount); }
-    bool save(const QString &key) override { return GenericPasswordKeychainStore::saveString(key, keychainService, keychainAccount); }
+    QCoro::Task<std::optional<QString>> load() override
+    {
+        return GenericPasswordKeychainStore::loadString(keychainService, keychainAccount);
+    }
+    QCoro::Task<bool> save(QString key) override
+    {
+        return GenericPasswordKeychainStore::saveString(key, keychainService, keychainAccount);
+    }
 };
 
 // Until the application wires the gateway, links are answered with a notice.
@@ -55,7 +62,7 @@ public:
         co_return std::pair<bool, QString>{false, QStringLiteral("gateway not configured")};
     }
     void presentAlert(const QString &, const QString &) override {}
-    bool confirm(const QString &, const QString &) override { return false; }
+    QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
 };
 
 } // namespace
@@ -109,19 +116,41 @@ bool DeepLinkHandler::keysMatch(const QString &given, const QString &expected)
     return sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-QString DeepLinkHandler::expectedKey()
+QCoro::Task<QString> DeepLinkHandler::expectedKey()
 {
     if (m_sessionKey)
-        return *m_sessionKey;
-    if (const auto stored = m_keys->load(); stored && !stored->isEmpty())
-        return *stored;
-    const QString key = generateRandomKey();
-    if (!m_keys->save(key)) {
-        // Never written in the clear: without a keyring the key lasts for this session.
-        logger().warning(QStringLiteral("deep link key kept for this session only: keychain unavailable"));
-        m_sessionKey = key;
+        co_return *m_sessionKey;
+    // Two links arriving together must not each make and store a different key.
+    if (const auto lookup = m_keyLookup) {
+        const QString key = co_await lookup->wait();
+        co_return key;
     }
-    return key;
+    QPointer<DeepLinkHandler> self(this);
+    const auto keys = m_keys;
+    const auto lookup = AsyncPromise<QString>::create();
+    m_keyLookup = lookup;
+    QString key;
+    bool sessionOnly = false;
+    const auto stored = co_await keys->load();
+    if (stored && !stored->isEmpty()) {
+        key = *stored;
+    } else {
+        key = generateRandomKey();
+        const bool saved = co_await keys->save(key);
+        if (!saved) {
+            // Never written in the clear: without a keyring the key lasts for this session.
+            logger().warning(QStringLiteral("deep link key kept for this session only: keychain unavailable"));
+            sessionOnly = true;
+        }
+    }
+    if (self) {
+        if (sessionOnly)
+            self->m_sessionKey = key;
+        if (self->m_keyLookup == lookup)
+            self->m_keyLookup.reset();
+    }
+    lookup->resolve(key);
+    co_return key;
 }
 
 QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
@@ -154,7 +183,9 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     if (link.key && keysMatch(*link.key, canvasUnattendedKey()))
         allowUnattended = true;
     else {
-        const QString persistent = expectedKey();
+        const QString persistent = co_await expectedKey();
+        if (!self)
+            co_return;
         allowUnattended = link.key && keysMatch(*link.key, persistent);
     }
 
@@ -174,7 +205,8 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
         if (urlText.size() > maxUrlShown)
             urlText = urlText.left(maxUrlShown) + QChar(0x2026);
         const QString text = QStringLiteral("Run the agent with this message?\n\n") + message + QStringLiteral("\n\nURL:\n") + urlText;
-        if (!environment->confirm(QStringLiteral("Run Vantrel agent?"), text))
+        const bool confirmed = co_await environment->confirm(QStringLiteral("Run Vantrel agent?"), text);
+        if (!confirmed || !self)
             co_return;
     }
 

@@ -17,6 +17,8 @@
 namespace vantrel {
 
 struct AgentDeepLink;
+template<typename T>
+class AsyncPromise;
 
 // The agent turn a link asks for.
 struct DeepLinkAgentTurn
@@ -43,10 +45,11 @@ public:
     virtual QCoro::Task<QString> mainSessionKey(int timeoutMs) = 0;
     // (ok, error text)
     virtual QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) = 0;
-    // Modal notices; outside text is shown as plain text.
+    // Notices and questions; outside text is shown as plain text. Neither blocks: a notice is
+    // shown and forgotten, a question is awaited.
     virtual void presentAlert(const QString &title, const QString &message) = 0;
     // True only when the user chose "Run".
-    virtual bool confirm(const QString &title, const QString &message) = 0;
+    virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
 };
 
 // Where the persistent key is kept.
@@ -54,8 +57,9 @@ class DeepLinkKeyStore
 {
 public:
     virtual ~DeepLinkKeyStore() = default;
-    virtual std::optional<QString> load() = 0;
-    virtual bool save(const QString &key) = 0;
+    // Tasks: the keychain may wait for the user.
+    virtual QCoro::Task<std::optional<QString>> load() = 0;
+    virtual QCoro::Task<bool> save(QString key) = 0;
     // The keychain store of the app.
     static std::shared_ptr<DeepLinkKeyStore> keychain();
 };
@@ -72,8 +76,9 @@ public:
 
     QCoro::Task<void> handle(QUrl url);
 
-    // The persistent key, made and stored on first need.
-    QString expectedKey();
+    // The persistent key, made and stored on first need. Calls made while one is reading or
+    // storing it share that one's answer.
+    QCoro::Task<QString> expectedKey();
     // A new key for each launch, never stored; canvas pages carry it.
     static const QString &canvasUnattendedKey();
     // 32 random bytes, URL-safe base64 without padding (43 characters).
@@ -89,6 +94,7 @@ private:
     std::function<qint64()> m_nowMs;
     std::optional<qint64> m_lastPromptAtMs;
     std::optional<QString> m_sessionKey; // kept when the keychain refuses to store it
+    std::shared_ptr<AsyncPromise<QString>> m_keyLookup; // the lookup in progress
 };
 
 } // namespace vantrel

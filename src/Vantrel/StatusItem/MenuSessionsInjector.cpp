@@ -653,8 +653,11 @@ QCoro::Task<void> MenuSessionsInjector::runCommand(int which, QString key)
         failure = QStringLiteral("Delete failed");
         break;
     }
-    if (!prompts->confirmDestructiveAction(title, message, action)) {
-        Q_EMIT actionFinished();
+    const bool confirmed = co_await prompts->confirmDestructiveAction(title, message, action);
+    if (!self)
+        co_return;
+    if (!confirmed) {
+        Q_EMIT self->actionFinished();
         co_return;
     }
     std::exception_ptr error;

@@ -3,7 +3,9 @@
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
 
+#include <QCoreApplication>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,13 +19,29 @@ GatewayTLSPinning::Decision decideFor(const QList<QSslCertificate> &chain, const
     const std::optional<QString> leaf =
         chain.isEmpty() ? std::nullopt : GatewayTLSPinning::certificateFingerprint(chain.first());
     const auto systemTrustPasses = [&chain, &host] { return !chain.isEmpty() && QSslCertificate::verify(chain, host).isEmpty(); };
+    // Recorded from the event loop afterwards: the keychain may wait for the user, and the
+    // handshake's slot must return at once. A record that fails or comes too late for the
+    // next connection only makes that one a first use again.
     const auto record = [](const QString &key, const QString &fingerprint) {
-        GatewayTLSStore::saveFingerprint(fingerprint, key);
+        if (auto *app = QCoreApplication::instance())
+            QTimer::singleShot(0, app, [key, fingerprint] { GatewayTLSStore::saveFingerprint(fingerprint, key); });
     };
     return GatewayTLSPinning::decide(params, leaf, systemTrustPasses, record);
 }
 
 } // namespace
+
+QString GatewayTLSPinningSession::stableID(const QUrl &url)
+{
+    return url.host() + QLatin1Char(':') + QString::number(url.port(443));
+}
+
+QCoro::Task<GatewayTLSParams> GatewayTLSPinningSession::pinnedParams(QUrl url)
+{
+    const QString key = stableID(url);
+    const std::optional<QString> pinned = co_await GatewayTLSStore::loadFingerprint(key);
+    co_return GatewayTLSParams{true, pinned, !pinned.has_value(), key};
+}
 
 WebSocketTaskBox GatewayTLSPinningSession::makeWebSocketTask(const QUrl &url)
 {

@@ -1,36 +1,57 @@
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
-#include <QMutexLocker>
-
 namespace vantrel {
 
-std::optional<QByteArray> InMemoryKeychainBackend::loadData(const QString &service, const QString &account)
+QCoro::Task<void> InMemoryKeychainBackend::answerTurn()
 {
-    QMutexLocker lock(&m_mutex);
+    if (const auto gate = m_gate) {
+        ++m_held;
+        co_await gate->wait();
+        --m_held;
+    }
+}
+
+void InMemoryKeychainBackend::holdAnswers()
+{
+    if (!m_gate)
+        m_gate = AsyncPromise<bool>::create();
+}
+
+void InMemoryKeychainBackend::releaseAnswers()
+{
+    if (const auto gate = std::exchange(m_gate, nullptr))
+        gate->resolve(true);
+}
+
+QCoro::Task<std::optional<QByteArray>> InMemoryKeychainBackend::loadData(QString service, QString account)
+{
+    co_await answerTurn();
+    ++m_answered;
     const auto it = m_items.constFind({service, account});
     if (it == m_items.cend())
-        return std::nullopt;
-    return *it;
+        co_return std::nullopt;
+    co_return *it;
 }
 
-bool InMemoryKeychainBackend::addData(const QByteArray &data, const QString &service, const QString &account,
-                                      Accessibility)
+QCoro::Task<bool> InMemoryKeychainBackend::addData(QByteArray data, QString service, QString account, Accessibility)
 {
-    QMutexLocker lock(&m_mutex);
+    co_await answerTurn();
+    ++m_answered;
     if (m_failAdds > 0) {
         --m_failAdds;
-        return false;
+        co_return false;
     }
     if (m_items.contains({service, account}))
-        return false;
+        co_return false;
     m_items.insert({service, account}, data);
-    return true;
+    co_return true;
 }
 
-KeychainBackend::DeleteResult InMemoryKeychainBackend::deleteItem(const QString &service, const QString &account)
+QCoro::Task<KeychainBackend::DeleteResult> InMemoryKeychainBackend::deleteItem(QString service, QString account)
 {
-    QMutexLocker lock(&m_mutex);
-    return m_items.remove({service, account}) > 0 ? DeleteResult::deleted : DeleteResult::notFound;
+    co_await answerTurn();
+    ++m_answered;
+    co_return m_items.remove({service, account}) > 0 ? DeleteResult::deleted : DeleteResult::notFound;
 }
 
 } // namespace vantrel

@@ -15,10 +15,10 @@ std::shared_ptr<KeychainBackend> &sharedSlot()
 }
 } // namespace
 
-KeychainBackend &KeychainBackend::shared()
+std::shared_ptr<KeychainBackend> KeychainBackend::shared()
 {
     QMutexLocker lock(&sharedMutex);
-    return *sharedSlot();
+    return sharedSlot();
 }
 
 void KeychainBackend::setShared(std::shared_ptr<KeychainBackend> backend)

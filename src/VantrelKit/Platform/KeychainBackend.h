@@ -2,11 +2,14 @@
 // Generic-password items of the system keyring, by service and account.
 //
 // One process-wide backend serves every secret of the app: the Secret Service (through
-// qtkeychain) in the app, an in-memory store in tests and tools. Operations are synchronous,
-// as their callers expect; the Secret Service backend waits for its D-Bus job with a limit.
+// qtkeychain) in the app, an in-memory store in tests and tools. Operations are tasks: a
+// keyring may show a prompt and answer much later, and the caller's thread keeps running its
+// event loop meanwhile (no nested loop). Main thread only; failures are results, never thrown.
 
 #include <QByteArray>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -20,15 +23,16 @@ public:
     enum class Accessibility { afterFirstUnlockThisDeviceOnly };
 
     virtual ~KeychainBackend() = default;
-    virtual std::optional<QByteArray> loadData(const QString &service, const QString &account) = 0;
+    virtual QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account) = 0;
     // Adds an item; false when one exists already or the keyring refused.
-    virtual bool addData(const QByteArray &data, const QString &service, const QString &account,
-                         Accessibility accessible) = 0;
+    virtual QCoro::Task<bool> addData(QByteArray data, QString service, QString account,
+                                      Accessibility accessible) = 0;
     enum class DeleteResult { deleted, notFound, failed };
-    virtual DeleteResult deleteItem(const QString &service, const QString &account) = 0;
+    virtual QCoro::Task<DeleteResult> deleteItem(QString service, QString account) = 0;
 
-    // The process-wide backend: the in-memory one until the app installs another.
-    static KeychainBackend &shared();
+    // The process-wide backend: the in-memory one until the app installs another. Hold the
+    // pointer across an operation, so a backend replaced meanwhile stays alive until it ends.
+    static std::shared_ptr<KeychainBackend> shared();
     static void setShared(std::shared_ptr<KeychainBackend> backend);
 };
 

@@ -1,37 +1,42 @@
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 
+#include "VantrelKit/Async/AsyncPromise.h"
+
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
 #include <QTimer>
 
 namespace vantrel {
 
 namespace {
 
-// Runs a keychain job to its end (or the limit) and returns its error; the job deletes itself.
-QKeychain::Error runJob(QKeychain::Job *job, int timeoutMs, bool *timedOut)
+// Starts a keychain job and waits for its end: its error, or nothing when the limit passed
+// first. The caller owns the job (auto-delete off) and disposes of it with dispose().
+QCoro::Task<std::optional<QKeychain::Error>> runJob(QKeychain::Job *job, int timeoutMs)
 {
-    QEventLoop loop;
-    bool finished = false;
-    QKeychain::Error error = QKeychain::NoError;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-        finished = true;
-        error = done->error();
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    auto outcome = AsyncPromise<std::optional<QKeychain::Error>>::create();
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [outcome](QKeychain::Job *done) { outcome->resolve(done->error()); });
+    QTimer::singleShot(timeoutMs, job, [outcome] { outcome->resolve(std::nullopt); });
     job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    *timedOut = !finished;
-    return error;
+    const std::optional<QKeychain::Error> error = co_await outcome->wait();
+    co_return error;
 }
 
-bool keyringMissing(QKeychain::Error error)
+// A finished job goes now; one that timed out deletes itself when it ends (deleting a job
+// whose D-Bus call is still out would leave qtkeychain a dangling callback).
+void dispose(QKeychain::Job *job, const std::optional<QKeychain::Error> &error)
 {
-    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented
-        || error == QKeychain::OtherError;
+    if (error)
+        job->deleteLater();
+    else
+        job->setAutoDelete(true);
+}
+
+bool keyringMissing(const std::optional<QKeychain::Error> &error)
+{
+    return !error || *error == QKeychain::NoBackendAvailable || *error == QKeychain::NotImplemented
+        || *error == QKeychain::OtherError;
 }
 
 } // namespace
@@ -49,66 +54,73 @@ void SecretServiceKeychainBackend::markUnavailable()
     Q_EMIT keyringUnavailable();
 }
 
-std::optional<QByteArray> SecretServiceKeychainBackend::loadData(const QString &service, const QString &account)
+QCoro::Task<std::optional<QByteArray>> SecretServiceKeychainBackend::loadData(QString service, QString account)
 {
-    if (m_unavailable)
-        return m_sessionOnly.loadData(service, account);
+    if (m_unavailable) {
+        auto kept = co_await m_sessionOnly.loadData(service, account);
+        co_return kept;
+    }
     auto *job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
     job->setAutoDelete(false);
-    bool timedOut = false;
-    const auto error = runJob(job, m_jobTimeoutMs, &timedOut);
+    const auto error = co_await runJob(job, m_jobTimeoutMs);
     std::optional<QByteArray> result;
-    if (!timedOut && error == QKeychain::NoError)
+    if (error == QKeychain::NoError)
         result = job->binaryData();
-    job->deleteLater();
-    if (timedOut || keyringMissing(error)) {
+    dispose(job, error);
+    if (keyringMissing(error)) {
         markUnavailable();
-        return m_sessionOnly.loadData(service, account);
+        auto kept = co_await m_sessionOnly.loadData(service, account);
+        co_return kept;
     }
-    return result;
+    co_return result;
 }
 
-bool SecretServiceKeychainBackend::addData(const QByteArray &data, const QString &service, const QString &account,
-                                           Accessibility accessible)
+QCoro::Task<bool> SecretServiceKeychainBackend::addData(QByteArray data, QString service, QString account,
+                                                        Accessibility accessible)
 {
-    if (m_unavailable)
-        return m_sessionOnly.addData(data, service, account, accessible);
-    if (loadData(service, account))
-        return false;
-    if (m_unavailable)
-        return m_sessionOnly.addData(data, service, account, accessible);
+    if (!m_unavailable) {
+        const auto existing = co_await loadData(service, account);
+        if (existing)
+            co_return false;
+    }
+    if (m_unavailable) {
+        const bool kept = co_await m_sessionOnly.addData(data, service, account, accessible);
+        co_return kept;
+    }
     auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(account);
     job->setBinaryData(data);
     job->setAutoDelete(false);
-    bool timedOut = false;
-    const auto error = runJob(job, m_jobTimeoutMs, &timedOut);
-    job->deleteLater();
-    if (timedOut || keyringMissing(error)) {
+    const auto error = co_await runJob(job, m_jobTimeoutMs);
+    dispose(job, error);
+    if (keyringMissing(error)) {
         markUnavailable();
-        return m_sessionOnly.addData(data, service, account, accessible);
+        const bool kept = co_await m_sessionOnly.addData(data, service, account, accessible);
+        co_return kept;
     }
-    return error == QKeychain::NoError;
+    co_return error == QKeychain::NoError;
 }
 
-KeychainBackend::DeleteResult SecretServiceKeychainBackend::deleteItem(const QString &service, const QString &account)
+QCoro::Task<KeychainBackend::DeleteResult> SecretServiceKeychainBackend::deleteItem(QString service, QString account)
 {
-    if (m_unavailable)
-        return m_sessionOnly.deleteItem(service, account);
+    if (m_unavailable) {
+        const auto result = co_await m_sessionOnly.deleteItem(service, account);
+        co_return result;
+    }
     auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(account);
     job->setAutoDelete(false);
-    bool timedOut = false;
-    const auto error = runJob(job, m_jobTimeoutMs, &timedOut);
-    job->deleteLater();
-    if (timedOut || keyringMissing(error)) {
+    const auto error = co_await runJob(job, m_jobTimeoutMs);
+    dispose(job, error);
+    if (keyringMissing(error)) {
         markUnavailable();
-        return m_sessionOnly.deleteItem(service, account);
+        const auto result = co_await m_sessionOnly.deleteItem(service, account);
+        co_return result;
     }
     if (error == QKeychain::EntryNotFound)
-        return DeleteResult::notFound;
-    return error == QKeychain::NoError ? DeleteResult::deleted : DeleteResult::failed;
+        co_return DeleteResult::notFound;
+    co_return error == QKeychain::NoError ? DeleteResult::deleted : DeleteResult::failed;
 }
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
-// The system keyring over the freedesktop Secret Service (qtkeychain). When no keyring
+// The system keyring over the freedesktop Secret Service (qtkeychain). Each operation awaits
+// its qtkeychain job's `finished` signal, with a time limit, and never spins an event loop of
+// its own: an unlock prompt may stay open for long while the app goes on. When no keyring
 // answers, secrets are kept in memory for the session only, never written in the clear, and
 // keyringUnavailable() is emitted once so the app can tell the user.
 
@@ -15,10 +17,9 @@ class SecretServiceKeychainBackend final : public QObject, public KeychainBacken
 public:
     explicit SecretServiceKeychainBackend(int jobTimeoutMs = 5000, QObject *parent = nullptr);
 
-    std::optional<QByteArray> loadData(const QString &service, const QString &account) override;
-    bool addData(const QByteArray &data, const QString &service, const QString &account,
-                 Accessibility accessible) override;
-    DeleteResult deleteItem(const QString &service, const QString &account) override;
+    QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account) override;
+    QCoro::Task<bool> addData(QByteArray data, QString service, QString account, Accessibility accessible) override;
+    QCoro::Task<DeleteResult> deleteItem(QString service, QString account) override;
 
     bool isKeyringAvailable() const { return !m_unavailable; }
 

@@ -1,5 +1,6 @@
 #include "VantrelKit/Security/GatewayTLSStore.h"
 
+#include "VantrelKit/Platform/SettingsSuite.h"
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Text/NonEmptyText.h"
 
@@ -26,7 +27,21 @@ void setLegacyDefaults(std::optional<LegacyStringDefaults> defaults)
     legacySlot() = std::move(defaults);
 }
 
-void migrateFromUserDefaultsIfNeeded(const QString &stableID)
+void useLegacySettingsSuite()
+{
+    const QString suite = QString::fromLatin1(legacySuiteName);
+    LegacyStringDefaults defaults;
+    defaults.string = [suite](const QString &key) -> std::optional<QString> {
+        const QVariant value = SettingsSuite::open(suite)->value(key);
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return value.toString();
+    };
+    defaults.remove = [suite](const QString &key) { SettingsSuite::open(suite)->remove(key); };
+    setLegacyDefaults(std::move(defaults));
+}
+
+QCoro::Task<void> migrateFromUserDefaultsIfNeeded(QString stableID)
 {
     std::optional<LegacyStringDefaults> legacy;
     {
@@ -34,34 +49,36 @@ void migrateFromUserDefaultsIfNeeded(const QString &stableID)
         legacy = legacySlot();
     }
     if (!legacy || !legacy->string)
-        return;
+        co_return;
     const QString key = QStringLiteral("gateway.tls.") + stableID;
     const auto stored = legacy->string(key);
     if (!stored)
-        return;
+        co_return;
     const QString trimmed = stored->trimmed();
     if (trimmed.isEmpty())
-        return;
-    const auto existing = GenericPasswordKeychainStore::loadString(service(), stableID);
+        co_return;
+    const auto existing = co_await GenericPasswordKeychainStore::loadString(service(), stableID);
     if (existing && !existing->isEmpty()) {
         if (legacy->remove)
             legacy->remove(key); // the keychain wins
-        return;
+        co_return;
     }
     // Remove the old entry only once the keychain holds it, so a failed write is retried.
-    if (GenericPasswordKeychainStore::saveString(trimmed, service(), stableID) && legacy->remove)
+    const bool saved = co_await GenericPasswordKeychainStore::saveString(trimmed, service(), stableID);
+    if (saved && legacy->remove)
         legacy->remove(key);
 }
 
-std::optional<QString> loadFingerprint(const QString &stableID)
+QCoro::Task<std::optional<QString>> loadFingerprint(QString stableID)
 {
-    migrateFromUserDefaultsIfNeeded(stableID);
-    return nonEmpty(GenericPasswordKeychainStore::loadString(service(), stableID));
+    co_await migrateFromUserDefaultsIfNeeded(stableID);
+    const auto stored = co_await GenericPasswordKeychainStore::loadString(service(), stableID);
+    co_return nonEmpty(stored);
 }
 
-void saveFingerprint(const QString &fingerprint, const QString &stableID)
+QCoro::Task<void> saveFingerprint(QString fingerprint, QString stableID)
 {
-    GenericPasswordKeychainStore::saveString(fingerprint, service(), stableID);
+    co_await GenericPasswordKeychainStore::saveString(fingerprint, service(), stableID);
 }
 
 } // namespace vantrel::GatewayTLSStore

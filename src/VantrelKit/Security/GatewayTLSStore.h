@@ -2,7 +2,9 @@
 // Pinned gateway certificate fingerprints, kept in the keychain under the service
 // "ai.vantrel.tls-pinning" with the gateway's stable id ("host:port") as the account. An
 // older store in the shared defaults suite is moved into the keychain on first read.
+// Operations are keychain tasks (GenericPasswordKeychainStore.h); failures are swallowed.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -20,13 +22,18 @@ struct LegacyStringDefaults
 namespace GatewayTLSStore {
 
 inline constexpr char keychainService[] = "ai.vantrel.tls-pinning";
+// The settings suite an older version kept its pins in, under "gateway.tls." + stable id.
+inline constexpr char legacySuiteName[] = "ai.vantrel.shared";
 
-std::optional<QString> loadFingerprint(const QString &stableID);
-void saveFingerprint(const QString &fingerprint, const QString &stableID);
+QCoro::Task<std::optional<QString>> loadFingerprint(QString stableID);
+QCoro::Task<void> saveFingerprint(QString fingerprint, QString stableID);
 
 // Where the legacy entries live ("gateway.tls." + stable id); nothing to migrate when unset.
 void setLegacyDefaults(std::optional<LegacyStringDefaults> defaults);
-void migrateFromUserDefaultsIfNeeded(const QString &stableID);
+// The app's legacy defaults: the settings suite file of `legacySuiteName`, opened afresh
+// on each read so that it follows the configuration folder.
+void useLegacySettingsSuite();
+QCoro::Task<void> migrateFromUserDefaultsIfNeeded(QString stableID);
 
 } // namespace GatewayTLSStore
 } // namespace vantrel

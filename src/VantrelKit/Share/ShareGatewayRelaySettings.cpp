@@ -23,11 +23,14 @@ QString service()
     return QString::fromLatin1(keychainService);
 }
 
-bool storeSecret(const std::optional<QString> &value, const QString &account)
+QCoro::Task<bool> storeSecret(std::optional<QString> value, QString account)
 {
-    if (value)
-        return GenericPasswordKeychainStore::saveString(*value, service(), account);
-    return GenericPasswordKeychainStore::deleteItem(service(), account);
+    if (value) {
+        const bool saved = co_await GenericPasswordKeychainStore::saveString(*value, service(), account);
+        co_return saved;
+    }
+    const bool gone = co_await GenericPasswordKeychainStore::deleteItem(service(), account);
+    co_return gone;
 }
 
 void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
@@ -41,46 +44,49 @@ void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
 
 } // namespace
 
-std::optional<ShareGatewayRelayConfig> loadConfig()
+QCoro::Task<std::optional<ShareGatewayRelayConfig>> loadConfig()
 {
-    const auto settings = suite();
-    const QVariant stored = settings->value(QString::fromLatin1(configKey));
+    const QVariant stored = suite()->value(QString::fromLatin1(configKey));
     if (!stored.isValid())
-        return std::nullopt;
+        co_return std::nullopt;
     auto config = protocol::decodeJson<ShareGatewayRelayConfig>(stored.toByteArray());
     if (!config)
-        return std::nullopt;
+        co_return std::nullopt;
     // Secrets written into the file by an older writer move to the keychain; they stay in
     // the file only when the keychain cannot take them.
     if (config->token || config->password) {
-        const bool moved = (!config->token || GenericPasswordKeychainStore::saveString(*config->token, service(), tokenAccount))
-                           && (!config->password || GenericPasswordKeychainStore::saveString(*config->password, service(), passwordAccount));
+        bool moved = true;
+        if (config->token)
+            moved = co_await GenericPasswordKeychainStore::saveString(*config->token, service(), tokenAccount);
+        if (moved && config->password)
+            moved = co_await GenericPasswordKeychainStore::saveString(*config->password, service(), passwordAccount);
         if (moved) {
-            writeFields(*settings, *config);
+            // The suite is opened again: the folder may have moved while the keychain waited.
+            writeFields(*suite(), *config);
             Logger::make(QStringLiteral("share")).info(QStringLiteral("moved relay secrets to the keychain"));
         }
-        return config;
+        co_return config;
     }
-    config->token = GenericPasswordKeychainStore::loadString(service(), tokenAccount);
-    config->password = GenericPasswordKeychainStore::loadString(service(), passwordAccount);
-    return config;
+    config->token = co_await GenericPasswordKeychainStore::loadString(service(), tokenAccount);
+    config->password = co_await GenericPasswordKeychainStore::loadString(service(), passwordAccount);
+    co_return config;
 }
 
-void saveConfig(const ShareGatewayRelayConfig &config)
+QCoro::Task<void> saveConfig(ShareGatewayRelayConfig config)
 {
-    const bool tokenKept = storeSecret(config.token, tokenAccount);
-    const bool passwordKept = storeSecret(config.password, passwordAccount);
+    const bool tokenKept = co_await storeSecret(config.token, tokenAccount);
+    const bool passwordKept = co_await storeSecret(config.password, passwordAccount);
     if (!tokenKept || !passwordKept) {
         Logger::make(QStringLiteral("share")).warning(QStringLiteral("relay secret not kept by the keychain"));
     }
     writeFields(*suite(), config);
 }
 
-void clearConfig()
+QCoro::Task<void> clearConfig()
 {
     suite()->remove(QString::fromLatin1(configKey));
-    GenericPasswordKeychainStore::deleteItem(service(), tokenAccount);
-    GenericPasswordKeychainStore::deleteItem(service(), passwordAccount);
+    co_await GenericPasswordKeychainStore::deleteItem(service(), tokenAccount);
+    co_await GenericPasswordKeychainStore::deleteItem(service(), passwordAccount);
 }
 
 void saveLastEvent(const QString &text, const QDateTime &now)

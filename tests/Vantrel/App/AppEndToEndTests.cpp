@@ -101,7 +101,9 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     QUrl link(QStringLiteral("vantrel://agent"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("message"), QStringLiteral("hello"));
-    query.addQueryItem(QStringLiteral("key"), DeepLinkHandler::shared().expectedKey());
+    const auto key = test::runTask(DeepLinkHandler::shared().expectedKey());
+    ASSERT_TRUE(key);
+    query.addQueryItem(QStringLiteral("key"), *key);
     link.setQuery(query);
     app.delegate().openUrls({link});
     EXPECT_TRUE(test::waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("agent")); }, 10000))

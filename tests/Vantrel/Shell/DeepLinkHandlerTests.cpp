@@ -44,10 +44,10 @@ public:
         co_return std::pair<bool, QString>{sendOk, sendError};
     }
     void presentAlert(const QString &title, const QString &message) override { alerts.append({title, message}); }
-    bool confirm(const QString &title, const QString &message) override
+    QCoro::Task<bool> confirm(QString title, QString message) override
     {
         confirmations.append({title, message});
-        return answer;
+        co_return answer;
     }
 };
 
@@ -56,13 +56,18 @@ class MemoryKeyStore : public DeepLinkKeyStore
 public:
     std::optional<QString> stored;
     bool writable = true;
-    std::optional<QString> load() override { return stored; }
-    bool save(const QString &key) override
+    QCoro::Task<std::optional<QString>> load() override
+    {
+        // A copy: g++ 12 moves a member named in co_return out of the object.
+        std::optional<QString> copy = stored;
+        co_return copy;
+    }
+    QCoro::Task<bool> save(QString key) override
     {
         if (!writable)
-            return false;
+            co_return false;
         stored = key;
-        return true;
+        co_return true;
     }
 };
 
@@ -84,7 +89,13 @@ struct Fixture
         openUrl(url);
     }
     void openUrl(const QUrl &url) { ASSERT_TRUE(runVoidTask(handler.handle(url))); }
+    QString expectedKey() { return test::runTask(handler.expectedKey()).value_or(QString()); }
 };
+
+std::optional<QString> keychainKey()
+{
+    return test::runTask(DeepLinkKeyStore::keychain()->load()).value_or(std::nullopt);
+}
 
 } // namespace
 
@@ -164,10 +175,11 @@ TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
     EXPECT_EQ(f.env->turns[0].sessionKey, QStringLiteral("agent:main:main"));
     EXPECT_EQ(f.env->turns[0].idempotencyKey, f.env->turns[0].idempotencyKey.toUpper());
 
-    const QString key = f.handler.expectedKey();
+    const QString key = f.expectedKey();
     f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
                                   {QStringLiteral("channel"), QStringLiteral(" WebChat ")},
                                   {QStringLiteral("key"), key}});
+    ASSERT_EQ(f.env->turns.size(), 2);
     EXPECT_FALSE(f.env->turns[1].deliver);
     EXPECT_EQ(f.env->turns[1].channel, QStringLiteral("webchat"));
     f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
@@ -184,7 +196,7 @@ TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
 TEST(DeepLinkHandler, KeysMustMatchExactly)
 {
     Fixture f;
-    const QString key = f.handler.expectedKey();
+    const QString key = f.expectedKey();
     EXPECT_EQ(key.size(), 43);
     EXPECT_FALSE(key.contains(u'+') || key.contains(u'/') || key.contains(u'='));
     for (const QString &wrong : {key.toUpper(), key + QStringLiteral(" "), key.left(42), QString()}) {
@@ -207,21 +219,44 @@ TEST(DeepLinkHandler, FirstAgentLinkCreatesTheKeyInTheKeychain)
     KeychainBackend::setShared(backend);
     auto env = std::make_shared<RecordingEnvironment>();
     DeepLinkHandler handler(env, DeepLinkKeyStore::keychain());
-    ASSERT_FALSE(DeepLinkKeyStore::keychain()->load());
+    ASSERT_FALSE(keychainKey());
     ASSERT_TRUE(runVoidTask(handler.handle(QUrl(QStringLiteral("vantrel://agent?message=hello")))));
-    const auto stored = DeepLinkKeyStore::keychain()->load();
+    const auto stored = keychainKey();
     ASSERT_TRUE(stored);
-    EXPECT_EQ(handler.expectedKey(), *stored);
+    EXPECT_EQ(test::runTask(handler.expectedKey()), *stored);
     // The settings file never sees it.
     EXPECT_FALSE(QFile::exists(isolated.path(QStringLiteral("config/Vantrel/com.zelcor.vantrel.ini"))));
+}
+
+// Two links arriving while the keyring waits for the user share one key instead of each
+// making and storing its own.
+TEST(DeepLinkHandler, LinksWaitingForTheKeyringShareOneKey)
+{
+    auto backend = std::make_shared<InMemoryKeychainBackend>();
+    KeychainBackend::setShared(backend);
+    DeepLinkHandler handler(std::make_shared<RecordingEnvironment>(), DeepLinkKeyStore::keychain());
+    backend->holdAnswers();
+    QStringList keys;
+    auto ask = [&]() -> QCoro::Task<void> {
+        const QString key = co_await handler.expectedKey();
+        keys.append(key);
+    };
+    auto first = ask();
+    auto second = ask();
+    EXPECT_TRUE(keys.isEmpty());
+    backend->releaseAnswers();
+    ASSERT_TRUE(test::waitUntil([&] { return keys.size() == 2; }));
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(keychainKey(), keys[0]);
+    KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
 }
 
 TEST(DeepLinkHandler, WithoutAKeyringTheKeyLastsForTheSession)
 {
     Fixture f;
     f.keys->writable = false;
-    const QString first = f.handler.expectedKey();
-    EXPECT_EQ(f.handler.expectedKey(), first);
+    const QString first = f.expectedKey();
+    EXPECT_EQ(f.expectedKey(), first);
     EXPECT_FALSE(f.keys->stored);
 }
 

@@ -217,10 +217,10 @@ public:
     bool answer = true;
     QStringList asked;
     QStringList errors;
-    bool confirmDestructiveAction(const QString &title, const QString &message, const QString &action) override
+    QCoro::Task<bool> confirmDestructiveAction(QString title, QString message, QString action) override
     {
         asked << title + QLatin1Char('|') + message + QLatin1Char('|') + action;
-        return answer;
+        co_return answer;
     }
     void presentError(const QString &title, const QString &message) override { errors << title + QLatin1Char('|') + message; }
 };

@@ -95,6 +95,11 @@ protected:
         return open;
     }
 
+    static std::optional<QString> storedPin(const QString &stableID)
+    {
+        return test::runTask(GatewayTLSStore::loadFingerprint(stableID)).value_or(std::nullopt);
+    }
+
     static QString fingerprint() { return *GatewayTLSPinning::certificateFingerprint(fixture->certificate); }
 
     // The fingerprint as people write it: a label and upper-case byte pairs with colons.
@@ -140,13 +145,41 @@ TEST_F(TLSPinningSessionTest, DecisionRunsInTheHandshake)
 TEST_F(TLSPinningSessionTest, FirstUseRecordsThePinAndLaterConnectionsMustMatch)
 {
     const QString stableID = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
-    EXPECT_FALSE(GatewayTLSStore::loadFingerprint(stableID));
-    ASSERT_TRUE(connects({true, std::nullopt, true, stableID}));
-    EXPECT_EQ(GatewayTLSStore::loadFingerprint(stableID), fingerprint());
+    EXPECT_EQ(GatewayTLSPinningSession::stableID(url()), stableID);
+    EXPECT_EQ(GatewayTLSPinningSession::stableID(QUrl(QStringLiteral("wss://gw.example"))), QStringLiteral("gw.example:443"));
 
-    // Next time the recorded pin is expected, as the node mode does.
-    const auto pinned = GatewayTLSStore::loadFingerprint(stableID);
-    EXPECT_TRUE(connects({true, pinned, false, stableID}));
-    GatewayTLSStore::saveFingerprint(QString(64, QLatin1Char('0')), stableID);
-    EXPECT_FALSE(connects({true, GatewayTLSStore::loadFingerprint(stableID), false, stableID}));
+    // Nothing pinned yet: trust on first use, recorded under the stable id.
+    const auto first = test::runTask(GatewayTLSPinningSession::pinnedParams(url()));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->expectedFingerprint);
+    EXPECT_TRUE(first->allowTOFU && first->required);
+    EXPECT_EQ(first->storeKey, stableID);
+    ASSERT_TRUE(connects(*first));
+    EXPECT_TRUE(waitUntil([&] { return storedPin(stableID) == fingerprint(); }));
+
+    // Next time the recorded pin is expected.
+    const auto later = test::runTask(GatewayTLSPinningSession::pinnedParams(url()));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->expectedFingerprint, fingerprint());
+    EXPECT_FALSE(later->allowTOFU);
+    EXPECT_TRUE(connects(*later));
+    test::runVoidTask(GatewayTLSStore::saveFingerprint(QString(64, QLatin1Char('0')), stableID));
+    const auto changed = test::runTask(GatewayTLSPinningSession::pinnedParams(url()));
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(connects(*changed));
+}
+
+// The handshake never waits for the keychain: with the keyring holding every answer back (a
+// prompt left open), a first use still connects, and its pin is written once the keyring
+// answers, from the event loop.
+TEST_F(TLSPinningSessionTest, FirstUseIsRecordedAfterTheHandshake)
+{
+    const QString stableID = GatewayTLSPinningSession::stableID(url());
+    backend->holdAnswers();
+    ASSERT_TRUE(connects({true, std::nullopt, true, stableID}));
+    EXPECT_TRUE(waitUntil([&] { return backend->heldOperations() > 0; }));
+    EXPECT_EQ(backend->answeredOperations(), 0);
+
+    backend->releaseAnswers();
+    EXPECT_TRUE(waitUntil([&] { return storedPin(stableID) == fingerprint(); }));
 }

@@ -29,6 +29,22 @@ std::shared_ptr<InMemoryKeychainBackend> freshKeychain()
     KeychainBackend::setShared(backend);
     return backend;
 }
+std::optional<ShareGatewayRelayConfig> loadConfig()
+{
+    return test::runTask(ShareGatewayRelaySettings::loadConfig()).value_or(std::nullopt);
+}
+void saveConfig(const ShareGatewayRelayConfig &config)
+{
+    EXPECT_TRUE(test::runVoidTask(ShareGatewayRelaySettings::saveConfig(config)));
+}
+void clearConfig()
+{
+    EXPECT_TRUE(test::runVoidTask(ShareGatewayRelaySettings::clearConfig()));
+}
+std::optional<QString> keychainString(const QString &account)
+{
+    return test::runTask(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), account)).value_or(std::nullopt);
+}
 std::unique_ptr<QSettings> sharedSuite()
 {
     return SettingsSuite::open(u("group.ai.vantrel.shared"));
@@ -113,8 +129,8 @@ TEST(ShareGatewayRelaySettings, SecretsGoToTheKeychainNotTheFile)
     auto keychain = freshKeychain();
     const ShareGatewayRelayConfig config{u("wss://gw.example:443"), u("sekrit-token"), u("sekrit-pass"), u("main"),
                                          u("sms"), std::nullopt};
-    ShareGatewayRelaySettings::saveConfig(config);
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(), config);
+    saveConfig(config);
+    EXPECT_EQ(loadConfig(), config);
 
     sharedSuite()->sync();
     QFile file(qEnvironmentVariable("XDG_CONFIG_HOME") + u("/Vantrel/group.ai.vantrel.shared.ini"));
@@ -126,12 +142,12 @@ TEST(ShareGatewayRelaySettings, SecretsGoToTheKeychainNotTheFile)
     auto withoutSecrets = config;
     withoutSecrets.token.reset();
     withoutSecrets.password.reset();
-    ShareGatewayRelaySettings::saveConfig(withoutSecrets);
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(), withoutSecrets);
-    EXPECT_FALSE(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), u("token")));
+    saveConfig(withoutSecrets);
+    EXPECT_EQ(loadConfig(), withoutSecrets);
+    EXPECT_FALSE(keychainString(u("token")));
 
-    ShareGatewayRelaySettings::clearConfig();
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
+    clearConfig();
+    EXPECT_FALSE(loadConfig());
 }
 
 TEST(ShareGatewayRelaySettings, StoredJsonRules)
@@ -140,13 +156,13 @@ TEST(ShareGatewayRelaySettings, StoredJsonRules)
     auto keychain = freshKeychain();
     const auto key = u("share.gatewayRelay.config.v1");
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h"})"));
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
+    EXPECT_FALSE(loadConfig());
     sharedSuite()->setValue(key, QByteArray(R"({"sessionKey":"main"})"));
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
+    EXPECT_FALSE(loadConfig());
     sharedSuite()->setValue(key, QByteArray("not json"));
-    EXPECT_FALSE(ShareGatewayRelaySettings::loadConfig());
+    EXPECT_FALSE(loadConfig());
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"main"})"));
-    const auto loaded = ShareGatewayRelaySettings::loadConfig();
+    const auto loaded = loadConfig();
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->token);
 }
@@ -157,18 +173,40 @@ TEST(ShareGatewayRelaySettings, SecretsInAnOldFileMoveToTheKeychain)
     auto keychain = freshKeychain();
     const auto key = u("share.gatewayRelay.config.v1");
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"s","token":"t1"})"));
-    const auto loaded = ShareGatewayRelaySettings::loadConfig();
+    const auto loaded = loadConfig();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->token, u("t1"));
-    EXPECT_EQ(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), u("token")), u("t1"));
+    EXPECT_EQ(keychainString(u("token")), u("t1"));
     EXPECT_FALSE(sharedSuite()->value(key).toByteArray().contains("t1"));
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig(), loaded);
+    EXPECT_EQ(loadConfig(), loaded);
 
     // When the keychain refuses, the secret stays where it was rather than being lost.
     keychain->failNextAdds(10);
     sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"s","token":"t2"})"));
-    EXPECT_EQ(ShareGatewayRelaySettings::loadConfig()->token, u("t2"));
+    EXPECT_EQ(loadConfig()->token, u("t2"));
     EXPECT_TRUE(sharedSuite()->value(key).toByteArray().contains("t2"));
+}
+
+// A keyring waiting for the user: the old file keeps its secret until the keychain has it.
+TEST(ShareGatewayRelaySettings, OldSecretsMoveOnceTheKeyringAnswers)
+{
+    test::IsolatedEnvironment env;
+    auto keychain = freshKeychain();
+    const auto key = u("share.gatewayRelay.config.v1");
+    sharedSuite()->setValue(key, QByteArray(R"({"gatewayURLString":"wss://h","sessionKey":"s","token":"t3"})"));
+    keychain->holdAnswers();
+    std::optional<std::optional<ShareGatewayRelayConfig>> loaded;
+    auto load = [&]() -> QCoro::Task<void> { loaded = co_await ShareGatewayRelaySettings::loadConfig(); };
+    auto loading = load();
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(sharedSuite()->value(key).toByteArray().contains("t3"));
+
+    keychain->releaseAnswers();
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.has_value(); }));
+    ASSERT_TRUE(*loaded);
+    EXPECT_EQ((*loaded)->token, u("t3"));
+    EXPECT_FALSE(sharedSuite()->value(key).toByteArray().contains("t3"));
+    EXPECT_EQ(keychainString(u("token")), u("t3"));
 }
 
 TEST(ShareGatewayRelaySettings, LastEvent)

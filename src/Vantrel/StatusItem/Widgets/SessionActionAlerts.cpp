@@ -2,30 +2,19 @@
 
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTextDocument>
+#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 
 namespace vantrel {
 
-bool SessionActionAlerts::confirmDestructiveAction(const QString &title, const QString &message, const QString &action)
+QCoro::Task<bool> SessionActionAlerts::confirmDestructiveAction(QString title, QString message, QString action)
 {
-    QMessageBox box(QMessageBox::Warning, title, title);
-    box.setTextFormat(Qt::PlainText);
-    // The text may carry gateway data: escaped, never read as markup.
-    box.setInformativeText(Qt::convertFromPlainText(message));
-    QPushButton *confirm = box.addButton(action, QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == confirm;
+    // Outside text (gateway data) is escaped by the prompt, never read as markup.
+    return MessageBoxPrompt::ask(QMessageBox::Warning, title, message, action, QMessageBox::DestructiveRole);
 }
 
 void SessionActionAlerts::presentError(const QString &title, const QString &message)
 {
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(Qt::convertFromPlainText(message));
-    box.exec();
+    MessageBoxPrompt::show(QMessageBox::Warning, title, message);
 }
 
 // The factory lives beside the message boxes it falls back to.

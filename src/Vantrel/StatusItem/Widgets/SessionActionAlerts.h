@@ -1,5 +1,5 @@
 #pragma once
-// The session commands' questions and failure reports as modal message boxes.
+// The session commands' questions and failure reports as message boxes (MessageBoxPrompt.h).
 
 #include "Vantrel/Sessions/SessionActionPrompts.h"
 
@@ -8,7 +8,7 @@ namespace vantrel {
 class SessionActionAlerts : public SessionActionPrompts
 {
 public:
-    bool confirmDestructiveAction(const QString &title, const QString &message, const QString &action) override;
+    QCoro::Task<bool> confirmDestructiveAction(QString title, QString message, QString action) override;
     void presentError(const QString &title, const QString &message) override;
 };
 

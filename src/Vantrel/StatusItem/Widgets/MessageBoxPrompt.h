@@ -1,0 +1,19 @@
+#pragma once
+// Message boxes that never spin an event loop of their own: each is opened application-modal
+// and the caller goes on (or awaits the answer), so no slot or coroutine runs in the middle of
+// the code that asked. Texts are shown as plain text; the box deletes itself when closed.
+
+#include <QCoro/QCoroTask>
+#include <QMessageBox>
+#include <QString>
+
+namespace vantrel::MessageBoxPrompt {
+
+// Shows a notice with an OK button and returns at once.
+void show(QMessageBox::Icon icon, const QString &title, const QString &details);
+// Asks with `acceptText` and Cancel: true only when the accept button was chosen. A box
+// destroyed unanswered (the app quitting) never resumes the caller.
+QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QString acceptText,
+                      QMessageBox::ButtonRole acceptRole);
+
+} // namespace vantrel::MessageBoxPrompt

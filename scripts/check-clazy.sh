@@ -47,7 +47,7 @@ perl -MJSON::PP -e '
     my $pch = "$dir/pch$g->{id}.h";
     push @kept, { directory => $e->{directory}, file => $e->{file},
                   command => "$cmd -include $pch -c $e->{file}" };
-    push @files, $e->{file};
+    push @files, "$e->{file}\t$g->{id}";
   }
   for my $g (values %groups) {
     my @dirs = ($g->{cmd} =~ m{ -(?:I|isystem) ?(\S+)}g);
@@ -66,18 +66,20 @@ perl -MJSON::PP -e '
   open my $o, ">", "$dir/compile_commands.json" or die; print $o encode_json(\@kept);
   print "$_\n" for @files;
 ' "$ROOT" "$BUILD_DIR/compile_commands.json" "$db" "$ROOT/scripts/clazy-include" >"$db/all-files"
-# Precompiled with the clang that clazy is built on.
+if [ $# -gt 0 ]; then
+  printf '%s\n' "$@" | sed "s|^\([^/]\)|$ROOT/\1|" | sort -u >"$db/wanted"
+  awk -F '\t' 'NR == FNR { w[$1] = 1; next } ($1 in w)' "$db/wanted" "$db/all-files" >"$db/selected"
+else
+  cp "$db/all-files" "$db/selected"
+fi
+cut -f1 "$db/selected" | sort -u >"$db/files"
+
+# Precompiled with the clang that clazy is built on; only for the targets being checked.
 CLANG=${CLANG:-clang++-$("$CLAZY" --version | sed -n 's/.*LLVM version \([0-9]*\).*/\1/p')}
-for c in "$db"/pch*.cmd; do
-  sed "s|^\(cd [^&]*&& \)\S*|\1$CLANG|" "$c"
+for id in $(cut -f2 "$db/selected" | sort -u); do
+  sed "s|^\(cd [^&]*&& \)\S*|\1$CLANG|" "$db/pch$id.cmd"
 done | tr '\n' '\0' | xargs -0 -r -n 1 -P "$JOBS" sh -c 'eval "$1"' sh \
   || { echo "check-clazy: could not precompile headers" >&2; exit 2; }
-
-if [ $# -gt 0 ]; then
-  printf '%s\n' "$@" | sed "s|^\([^/]\)|$ROOT/\1|" >"$db/files"
-else
-  cp "$db/all-files" "$db/files"
-fi
 
 # Findings in our headers count too; the same header reached from several files is reported
 # once. clang's own warnings are left to the compiler's build.

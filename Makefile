@@ -8,7 +8,7 @@ export CCACHE_NOHASHDIR := true
 # The precompiled Qt header is only usable from the cache with these relaxations.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build test run bench sanitize clean
+.PHONY: all deps configure build test check run bench sanitize clean
 
 all: build
 
@@ -29,6 +29,12 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Static checks: formatting, and clazy's bug-catching checks over our sources (needs the
+# build's compile_commands.json). Both run, so that one failing does not hide the other.
+check: build
+	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
+	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 run: build
 	@scripts/run.sh $(BUILD_DIR) $(GATEWAY)

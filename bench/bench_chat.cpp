@@ -158,7 +158,7 @@ void BM_PreprocessHistory(benchmark::State &state)
         for (const QString &text : texts) {
             auto result = ChatMarkdownPreprocessor::preprocess(text);
             images += result.images.size();
-            benchmark::DoNotOptimize(result.cleaned.data());
+            benchmark::DoNotOptimize(result.cleaned.constData());
         }
     }
     state.counters["texts"] = double(texts.size());

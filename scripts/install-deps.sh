@@ -9,11 +9,11 @@ PACKAGES=(
   qt6-websockets-dev qt6-declarative-dev qt6-svg-dev qt6-speech-dev
   qt6-webengine-dev qt6-multimedia-dev qt6-positioning-dev qt6-charts-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
-  libsodium-dev libspdlog-dev libsystemd-dev
+  libsodium-dev libsystemd-dev
   libavahi-compat-libdnssd-dev
   libxkbcommon-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-format clazy
   xvfb xauth trayer dbus-daemon perl lsof procps psmisc openssl curl
 )
 

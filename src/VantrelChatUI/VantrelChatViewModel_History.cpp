@@ -124,7 +124,7 @@ QList<VantrelChatMessage> VantrelChatViewModel::reconcileMessageIDs(const QList<
         carried.id = it->front();
         it->pop_front();
         if (it->empty())
-            pool.erase(it);
+            pool.remove(*key);
         result.append(std::move(carried));
     }
     return result;

@@ -99,8 +99,10 @@ SessionStoreSnapshot GatewaySessionLoader::decodeSnapshot(const QByteArray &payl
         row.tokens.contextTokens = entry.contextTokens.value_or(snapshot.defaults.contextTokens);
         snapshot.rows.append(std::move(row));
     }
-    // Newest first; rows without a time last, each group in the gateway's order.
-    std::stable_sort(snapshot.rows.begin(), snapshot.rows.end(), [](const SessionRow &a, const SessionRow &b) {
+    // Newest first; rows without a time last, each group in the gateway's order. Sorted in
+    // place: the list is this function's own, so taking its iterators copies nothing.
+    const auto first = snapshot.rows.begin(), last = snapshot.rows.end(); // clazy:exclude=detaching-member
+    std::stable_sort(first, last, [](const SessionRow &a, const SessionRow &b) {
         if (!b.updatedAt)
             return bool(a.updatedAt);
         return a.updatedAt && *a.updatedAt > *b.updatedAt;

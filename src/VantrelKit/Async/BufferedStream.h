@@ -15,6 +15,7 @@
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Async/NextSignal.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QTimer>
@@ -53,7 +54,10 @@ class BufferedStream
             terminated = true;
             if (auto callback = std::move(onTermination)) {
                 onTermination = nullptr;
-                QTimer::singleShot(0, [callback = std::move(callback)] { callback(); });
+                // The application as context: the state (and its signal object) may be gone by
+                // then, and the callback guards its own receiver.
+                QTimer::singleShot(0, QCoreApplication::instance(),
+                                   [callback = std::move(callback)] { callback(); });
             }
         }
     };

@@ -9,7 +9,7 @@ void WebEnginePageEvaluator::evaluate(const QString &script, std::function<void(
 {
     if (!m_page) {
         // Answered from the event loop, as the page would.
-        QTimer::singleShot(0, [done = std::move(done)] { done(QVariant()); });
+        QTimer::singleShot(0, &m_context, [done = std::move(done)] { done(QVariant()); });
         return;
     }
     m_page->runJavaScript(script, QWebEngineScript::MainWorld,

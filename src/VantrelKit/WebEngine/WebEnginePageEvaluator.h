@@ -2,6 +2,7 @@
 
 #include "VantrelKit/Platform/JavaScriptEvaluator.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QWebEnginePage>
 
@@ -18,6 +19,8 @@ public:
 
 private:
     QPointer<QWebEnginePage> m_page;
+    // Context for answers posted to the event loop: they are dropped with the evaluator.
+    QObject m_context;
 };
 
 } // namespace vantrel

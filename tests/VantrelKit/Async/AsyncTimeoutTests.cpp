@@ -212,7 +212,8 @@ TEST(AsyncTimeout, VoidOperation)
 TEST(AsyncTimeout, CallerCancellationEndsTheCallUnlessTheOperationEndsFirst)
 {
     CancellationToken caller;
-    QTimer::singleShot(10, [caller] { caller.cancel(); });
+    QObject context; // the timer ends with the test
+    QTimer::singleShot(10, &context, [caller] { caller.cancel(); });
     auto cancelled = outcome(AsyncTimeout::withTimeout(
         10.0, [] { return TimedOut(); },
         [](CancellationToken token) -> QCoro::Task<int> {

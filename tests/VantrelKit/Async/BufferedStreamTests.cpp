@@ -53,7 +53,8 @@ TEST(BufferedStream, KeepsOnlyTheNewestWhenTheReaderFallsBehind)
 TEST(BufferedStream, AwaitingReaderWakesForALaterValue)
 {
     auto [stream, feed] = BufferedStream<int>::make(4);
-    QTimer::singleShot(1, [feed = feed] { feed.yield(42); });
+    QObject context; // the timer ends with the test
+    QTimer::singleShot(1, &context, [feed = feed] { feed.yield(42); });
     EXPECT_EQ(runTask(stream.next()).value(), std::optional<int>(42));
 }
 
@@ -76,7 +77,8 @@ TEST(BufferedStream, CancellingAWaitingReaderReturnsNothing)
 {
     auto [stream, feed] = BufferedStream<int>::make(4);
     CancellationToken token;
-    QTimer::singleShot(1, [token] { token.cancel(); });
+    QObject context; // the timer ends with the test
+    QTimer::singleShot(1, &context, [token] { token.cancel(); });
     EXPECT_EQ(runTask(stream.next(token)).value(), std::nullopt);
     EXPECT_TRUE(feed.yield(5)); // the stream itself stays open
     EXPECT_EQ(runTask(stream.next()).value(), std::optional<int>(5));

@@ -386,7 +386,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(palette().color(QPalette::Highlight));
         for (int i = 0; i < m_summary.daily.size(); ++i) {
-            const double share = top > 0 ? m_summary.daily[i].totals.totalCost / top : 0;
+            const double share = top > 0 ? m_summary.daily.at(i).totals.totalCost / top : 0;
             const double h = std::max(1.0, share * area.height());
             p.drawRoundedRect(QRectF(area.x() + i * step + 1, area.bottom() - h, std::max(1.0, step - 2), h), 1, 1);
         }

@@ -32,8 +32,7 @@ inline void spinUntil(const std::function<bool()> &done)
 }
 
 // Runs the task to its end; its error is thrown again here.
-template<typename T>
-T runTask(QCoro::Task<T> &&task)
+template<typename T> T runTask(QCoro::Task<T> &&task)
 {
     std::optional<T> result;
     std::exception_ptr error;

@@ -44,8 +44,8 @@ struct Setup
 
     std::unique_ptr<GatewayChannelActor> channel(GatewayChannelActor::PushHandler push = {})
     {
-        auto c = std::make_unique<GatewayChannelActor>(gateway->url(), std::nullopt, std::nullopt, std::nullopt,
-                                                       std::nullopt, std::move(push));
+        auto c = std::make_unique<GatewayChannelActor>(
+            gateway->url(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(push));
         runTask([&]() -> QCoro::Task<bool> {
             co_await c->connect();
             co_return true;
@@ -61,7 +61,7 @@ void BM_RequestRoundTrip(benchmark::State &state)
 {
     Setup setup;
     auto channel = setup.channel();
-    const AnyCodable::Object params{{QStringLiteral("text"), QStringLiteral("ping")}};
+    const AnyCodable::Object params { { QStringLiteral("text"), QStringLiteral("ping") } };
     std::vector<qint64> latencies;
     for (auto _ : state) {
         const qint64 start = benchClock().nsecsElapsed();
@@ -82,7 +82,7 @@ void BM_RequestsInFlight(benchmark::State &state)
     Setup setup;
     auto channel = setup.channel();
     const int inFlight = int(state.range(0));
-    const AnyCodable::Object params{{QStringLiteral("text"), QStringLiteral("ping")}};
+    const AnyCodable::Object params { { QStringLiteral("text"), QStringLiteral("ping") } };
     std::vector<qint64> latencies;
     for (auto _ : state) {
         int done = 0;
@@ -119,7 +119,8 @@ void BM_EventFanOut(benchmark::State &state)
     for (int i = 0; i < channels; ++i) {
         clients.push_back(setup.channel([&](GatewayPush push) -> QCoro::Task<void> {
             if (const auto *event = push.event(); event && event->event == QLatin1String("bench")) {
-                latencies.push_back(benchClock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
+                latencies.push_back(
+                    benchClock().nsecsElapsed() - event->payload->find(QStringLiteral("t"))->asInteger());
                 ++delivered;
             }
             co_return;
@@ -129,7 +130,7 @@ void BM_EventFanOut(benchmark::State &state)
         const qint64 target = delivered + qint64(batch) * channels;
         for (int i = 0; i < batch; ++i)
             setup.gateway->broadcastEvent(QStringLiteral("bench"),
-                                          AnyCodable(AnyCodable::Object{{QStringLiteral("t"), benchClock().nsecsElapsed()}}));
+                AnyCodable(AnyCodable::Object { { QStringLiteral("t"), benchClock().nsecsElapsed() } }));
         spinUntil([&] { return delivered >= target; });
     }
     state.SetItemsProcessed(state.iterations() * batch * channels);

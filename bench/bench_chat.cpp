@@ -23,7 +23,8 @@ constexpr int messageCount = 5000;
 
 AnyCodable textPart(const QString &text)
 {
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("type"), AnyCodable("text")}, {QStringLiteral("text"), AnyCodable(text)}});
+    return AnyCodable(AnyCodable::Object {
+        { QStringLiteral("type"), AnyCodable("text") }, { QStringLiteral("text"), AnyCodable(text) } });
 }
 
 QList<AnyCodable> makeHistory()
@@ -47,18 +48,19 @@ QList<AnyCodable> makeHistory()
             break;
         case 1:
             message.emplace(QStringLiteral("role"), AnyCodable("assistant"));
-            content.push_back(textPart(QStringLiteral("# Answer %1\n\n<think>plan it</think>Here is a list:\n\n- one\n- "
-                                                      "`two`\n- [three](https://example.com/%1)\n\n```cpp\nint x = %1;\n```\n\n"
-                                                      "| a | b |\n|---|---|\n| 1 | 2 |\n")
-                                           .arg(i)));
+            content.push_back(
+                textPart(QStringLiteral("# Answer %1\n\n<think>plan it</think>Here is a list:\n\n- one\n- "
+                                        "`two`\n- [three](https://example.com/%1)\n\n```cpp\nint x = %1;\n```\n\n"
+                                        "| a | b |\n|---|---|\n| 1 | 2 |\n")
+                             .arg(i)));
             break;
         case 2: {
             message.emplace(QStringLiteral("role"), AnyCodable("assistant"));
-            AnyCodable::Object call{{QStringLiteral("type"), AnyCodable("tool_call")},
-                                    {QStringLiteral("id"), AnyCodable(QStringLiteral("call-%1").arg(i))},
-                                    {QStringLiteral("name"), AnyCodable("bash")},
-                                    {QStringLiteral("arguments"),
-                                     AnyCodable(AnyCodable::Object{{QStringLiteral("command"), AnyCodable("ls -la")}})}};
+            AnyCodable::Object call { { QStringLiteral("type"), AnyCodable("tool_call") },
+                { QStringLiteral("id"), AnyCodable(QStringLiteral("call-%1").arg(i)) },
+                { QStringLiteral("name"), AnyCodable("bash") },
+                { QStringLiteral("arguments"),
+                    AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls -la") } }) } };
             content.push_back(AnyCodable(call));
             break;
         }
@@ -70,11 +72,12 @@ QList<AnyCodable> makeHistory()
             break;
         default: {
             message.emplace(QStringLiteral("role"), AnyCodable("user"));
-            content.push_back(textPart(QStringLiteral("See this ![shot](data:image/png;base64,%1) and file").arg(tinyPng)));
-            AnyCodable::Object file{{QStringLiteral("type"), AnyCodable("file")},
-                                    {QStringLiteral("mimeType"), AnyCodable("application/pdf")},
-                                    {QStringLiteral("fileName"), AnyCodable(QStringLiteral("doc-%1.pdf").arg(i))},
-                                    {QStringLiteral("content"), AnyCodable(QString(2048, QLatin1Char('A')))}};
+            content.push_back(
+                textPart(QStringLiteral("See this ![shot](data:image/png;base64,%1) and file").arg(tinyPng)));
+            AnyCodable::Object file { { QStringLiteral("type"), AnyCodable("file") },
+                { QStringLiteral("mimeType"), AnyCodable("application/pdf") },
+                { QStringLiteral("fileName"), AnyCodable(QStringLiteral("doc-%1.pdf").arg(i)) },
+                { QStringLiteral("content"), AnyCodable(QString(2048, QLatin1Char('A'))) } };
             content.push_back(AnyCodable(file));
             break;
         }
@@ -97,10 +100,10 @@ public:
         payload.messages = messages;
         co_return payload;
     }
-    QCoro::Task<VantrelChatSendResponse> sendMessage(QString, QString, QString, QString idempotencyKey,
-                                                     QList<VantrelChatAttachmentPayload>) override
+    QCoro::Task<VantrelChatSendResponse> sendMessage(
+        QString, QString, QString, QString idempotencyKey, QList<VantrelChatAttachmentPayload>) override
     {
-        co_return VantrelChatSendResponse{idempotencyKey, QStringLiteral("ok")};
+        co_return VantrelChatSendResponse { idempotencyKey, QStringLiteral("ok") };
     }
     QCoro::Task<bool> requestHealth(int) override { co_return true; }
     std::unique_ptr<VantrelChatEventStream> events() override { return std::make_unique<VantrelChatEventStream>(); }
@@ -108,7 +111,7 @@ public:
 
 double maxRssMiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
@@ -179,10 +182,11 @@ QString normalReply()
     QString reply = QStringLiteral("<think>The user wants a summary; list the steps, then the code.</think>\n");
     int section = 0;
     while (reply.size() < replyLength) {
-        reply += QStringLiteral("## Step %1\n\nFirst check that a < b, then run the tool and read its "
-                                "**output**; the answer follows.\n\n- one\n- `two`\n- [three](https://example.com/%1)\n\n"
-                                "```cpp\nif (x < %1 && y > 0) return;\n```\n\n")
-                     .arg(++section);
+        reply
+            += QStringLiteral("## Step %1\n\nFirst check that a < b, then run the tool and read its "
+                              "**output**; the answer follows.\n\n- one\n- `two`\n- [three](https://example.com/%1)\n\n"
+                              "```cpp\nif (x < %1 && y > 0) return;\n```\n\n")
+                   .arg(++section);
     }
     return reply.left(replyLength);
 }
@@ -199,9 +203,12 @@ void BM_ParseAssistantText(benchmark::State &state, const QString &text)
     state.counters["segments"] = double(segments);
 }
 BENCHMARK_CAPTURE(BM_ParseAssistantText, normal_reply, normalReply())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseAssistantText, open_think_tags, repeatedTo(QStringLiteral("<think>")))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseAssistantText, think_pairs, repeatedTo(QStringLiteral("<think>a</think>")))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseAssistantText, less_than_signs, repeatedTo(QStringLiteral("<")))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAssistantText, open_think_tags, repeatedTo(QStringLiteral("<think>")))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAssistantText, think_pairs, repeatedTo(QStringLiteral("<think>a</think>")))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAssistantText, less_than_signs, repeatedTo(QStringLiteral("<")))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -44,7 +44,7 @@ GatewayConnection::Environment benchEnvironment()
     env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
     env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
     env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount{}; };
+    env.account = [] { return ChatSenderAccount {}; };
     env.channelTimings.maxReconnectAttempts = 0;
     return env;
 }
@@ -88,8 +88,8 @@ void BM_ConnectionRequests(benchmark::State &state)
 {
     Setup setup;
     const int inFlight = int(state.range(0));
-    const std::optional<GatewayConnection::Object> params =
-        GatewayConnection::Object{{QStringLiteral("text"), QStringLiteral("ping")}};
+    const std::optional<GatewayConnection::Object> params
+        = GatewayConnection::Object { { QStringLiteral("text"), QStringLiteral("ping") } };
     std::vector<qint64> latencies;
     latencies.reserve(requestCount);
     int failures = 0;
@@ -162,8 +162,8 @@ void BM_ConnectionEventFanOut(benchmark::State &state)
         for (int sent = 0; sent < eventCount; sent += eventBatch) {
             const qint64 target = delivered + qint64(eventBatch) * subscriberCount;
             for (int i = 0; i < eventBatch; ++i)
-                setup.gateway->broadcastEvent(
-                    QStringLiteral("bench"), AnyCodable(AnyCodable::Object{{QStringLiteral("t"), benchClock().nsecsElapsed()}}));
+                setup.gateway->broadcastEvent(QStringLiteral("bench"),
+                    AnyCodable(AnyCodable::Object { { QStringLiteral("t"), benchClock().nsecsElapsed() } }));
             // A reader that fell behind loses the oldest pushes; count them as settled.
             spinUntil([&] { return delivered + qint64(droppedTotal()) >= target; });
         }

@@ -26,20 +26,23 @@ QByteArray makeHello(int presenceCount)
         entry.emplace(QStringLiteral("mode"), AnyCodable(i % 3 == 0 ? "node" : "ui"));
         entry.emplace(QStringLiteral("lastInputSeconds"), AnyCodable(qint64(i * 7)));
         entry.emplace(QStringLiteral("reason"), AnyCodable("periodic"));
-        entry.emplace(QStringLiteral("tags"), AnyCodable(AnyCodable::Array{AnyCodable("desktop"), AnyCodable("eu")}));
-        entry.emplace(QStringLiteral("text"), AnyCodable(QStringLiteral("Instance \"%1\" \u00e9t\u00e9 \u2713").arg(i)));
+        entry.emplace(
+            QStringLiteral("tags"), AnyCodable(AnyCodable::Array { AnyCodable("desktop"), AnyCodable("eu") }));
+        entry.emplace(
+            QStringLiteral("text"), AnyCodable(QStringLiteral("Instance \"%1\" \u00e9t\u00e9 \u2713").arg(i)));
         entry.emplace(QStringLiteral("ts"), AnyCodable(qint64(1765700000000) + i));
         entry.emplace(QStringLiteral("deviceId"), AnyCodable(QStringLiteral("%1").arg(i, 64, 16, QLatin1Char('a'))));
-        entry.emplace(QStringLiteral("roles"), AnyCodable(AnyCodable::Array{AnyCodable("operator")}));
+        entry.emplace(QStringLiteral("roles"), AnyCodable(AnyCodable::Array { AnyCodable("operator") }));
         entry.emplace(QStringLiteral("scopes"),
-                      AnyCodable(AnyCodable::Array{AnyCodable("operator.read"), AnyCodable("operator.write")}));
+            AnyCodable(AnyCodable::Array { AnyCodable("operator.read"), AnyCodable("operator.write") }));
         entry.emplace(QStringLiteral("instanceId"), AnyCodable(QStringLiteral("inst-%1").arg(i)));
         presence.emplace_back(std::move(entry));
     }
     const auto parse = [](const char *text) { return *Json::parse(QByteArrayView(text)); };
     AnyCodable::Object snapshot;
     snapshot.emplace(QStringLiteral("presence"), AnyCodable(std::move(presence)));
-    snapshot.emplace(QStringLiteral("health"), parse(R"({"ok":true,"channels":{"whatsapp":{"linked":true}},"ms":12.5})"));
+    snapshot.emplace(
+        QStringLiteral("health"), parse(R"({"ok":true,"channels":{"whatsapp":{"linked":true}},"ms":12.5})"));
     snapshot.emplace(QStringLiteral("stateVersion"), parse(R"({"presence":12,"health":3})"));
     snapshot.emplace(QStringLiteral("uptimeMs"), AnyCodable(qint64(86400000)));
     snapshot.emplace(QStringLiteral("configPath"), AnyCodable("/home/u/.vantrel/vantrel.json"));
@@ -58,9 +61,9 @@ QByteArray makeHello(int presenceCount)
 // with nested arguments, usage figures with integers and fractions.
 QByteArray makeChatHistory(qsizetype targetBytes)
 {
-    const QString prose = QStringLiteral(
-        "Here is the plan: first \"read\" the file, then run `make test`.\nLine two\twith a tab, "
-        "caf\u00e9, na\u00efve, \u65e5\u672c\u8a9e, and an emoji \U0001F600. Path C:\\\\tmp\\\\x. ");
+    const QString prose
+        = QStringLiteral("Here is the plan: first \"read\" the file, then run `make test`.\nLine two\twith a tab, "
+                         "caf\u00e9, na\u00efve, \u65e5\u672c\u8a9e, and an emoji \U0001F600. Path C:\\\\tmp\\\\x. ");
     AnyCodable::Array messages;
     qsizetype approx = 0;
     for (qint64 i = 0; approx < targetBytes; ++i) {
@@ -78,14 +81,14 @@ QByteArray makeChatHistory(qsizetype targetBytes)
             call.emplace(QStringLiteral("id"), AnyCodable(QStringLiteral("call_%1").arg(i)));
             call.emplace(QStringLiteral("name"), AnyCodable("exec"));
             call.emplace(QStringLiteral("arguments"),
-                         *Json::parse(R"({"command":["ls","-la","/tmp"],"timeoutMs":30000,"env":{"LANG":"C"}})"));
+                *Json::parse(R"({"command":["ls","-la","/tmp"],"timeoutMs":30000,"env":{"LANG":"C"}})"));
             content.emplace_back(std::move(call));
         }
         message.emplace(QStringLiteral("content"), AnyCodable(std::move(content)));
         message.emplace(QStringLiteral("timestamp"), AnyCodable(qint64(1765700000000) + i * 1000));
         if (assistant) {
             message.emplace(QStringLiteral("usage"),
-                            *Json::parse(R"({"input":1234,"output":567,"cacheRead":8901,"cost":0.01234})"));
+                *Json::parse(R"({"input":1234,"output":567,"cacheRead":8901,"cost":0.01234})"));
             message.emplace(QStringLiteral("stopReason"), AnyCodable("stop"));
         }
         AnyCodable element(std::move(message));

@@ -91,7 +91,7 @@ struct Gateway
         env.insert(QStringLiteral("VANTREL_GATEWAY_TOKEN"), token);
         process.setProcessEnvironment(env);
         process.setProgram(buildPath(QStringLiteral("tools/devgateway/vantrel-devgateway")));
-        process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        process.setArguments({ QStringLiteral("--port"), QStringLiteral("0") });
         process.start();
         if (!process.waitForStarted(5000) || !waitFor([&] { return process.canReadLine(); }, 5000))
             return false;
@@ -112,15 +112,11 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
 {
     const QString root = dir.path();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, relative] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"HOME", "/home"},
-             {"XDG_CONFIG_HOME", "/home/.config"},
-             {"XDG_DATA_HOME", "/home/.local/share"},
-             {"XDG_CACHE_HOME", "/home/.cache"},
-             {"XDG_STATE_HOME", "/home/.local/state"},
-             {"VANTREL_STATE_DIR", "/state"},
-             {"VANTREL_CONFIG_PATH", "/state/vantrel.json"},
-             {"VANTREL_LOG_DIR", "/logs"}}) {
+    for (const auto &[name, relative] : std::initializer_list<std::pair<const char *, const char *>> {
+             { "HOME", "/home" }, { "XDG_CONFIG_HOME", "/home/.config" }, { "XDG_DATA_HOME", "/home/.local/share" },
+             { "XDG_CACHE_HOME", "/home/.cache" }, { "XDG_STATE_HOME", "/home/.local/state" },
+             { "VANTREL_STATE_DIR", "/state" }, { "VANTREL_CONFIG_PATH", "/state/vantrel.json" },
+             { "VANTREL_LOG_DIR", "/logs" } }) {
         env.insert(QString::fromUtf8(name), root + QString::fromUtf8(relative));
     }
     QDir(root).mkpath(QStringLiteral("home"));
@@ -133,13 +129,14 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     const QByteArray port = QByteArray::number(gateway.port);
     QFile config(root + QStringLiteral("/state/vantrel.json"));
     if (config.open(QIODevice::WriteOnly))
-        config.write("{\"gateway\":{\"mode\":\"local\",\"port\":" + port + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port
-                     + "\"}}}");
+        config.write("{\"gateway\":{\"mode\":\"local\",\"port\":" + port
+            + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port + "\"}}}");
     env.insert(QStringLiteral("VANTREL_GATEWAY_PORT"), QString::fromLatin1(port));
     env.insert(QStringLiteral("VANTREL_GATEWAY_TOKEN"), gateway.token);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Any gateway tool the app runs is the development one, which never reaches systemd.
-    env.insert(QStringLiteral("PATH"), buildPath(QStringLiteral("tools/devgateway")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+        buildPath(QStringLiteral("tools/devgateway")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("VANTREL_SERVICE_MANAGER"), QStringLiteral("direct"));
     return env;
 }
@@ -188,31 +185,32 @@ struct Subject
 
 Subject appSubject(const Gateway &gateway)
 {
-    return {"app", "app ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
+    return { "app", "app ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
                 process.setProcessEnvironment(appEnvironment(dir, gateway));
                 process.setProgram(qEnvironmentVariableIsSet("VANTREL_BENCH_APP")
-                                       ? qEnvironmentVariable("VANTREL_BENCH_APP")
-                                       : buildPath(QStringLiteral("src/Vantrel/Vantrel")));
+                        ? qEnvironmentVariable("VANTREL_BENCH_APP")
+                        : buildPath(QStringLiteral("src/Vantrel/Vantrel")));
                 // The benchmark owns the gateway: the app attaches and never installs a service.
-                process.setArguments({QStringLiteral("--attach-only")});
-            }};
+                process.setArguments({ QStringLiteral("--attach-only") });
+            } };
 }
 
 Subject floorSubject(const Gateway &gateway)
 {
-    return {"floor", "floor ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
+    return { "floor", "floor ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
                 // The same environment as the app's, so both find the same (empty) settings.
                 process.setProcessEnvironment(appEnvironment(dir, gateway));
                 process.setProgram(buildPath(QStringLiteral("bench/vantrel-startup-floor")));
-                process.setArguments({QStringLiteral("ws://127.0.0.1:%1").arg(gateway.port)});
-            }};
+                process.setArguments({ QStringLiteral("ws://127.0.0.1:%1").arg(gateway.port) });
+            } };
 }
 
 // A started subject; ended (SIGTERM, then kill) when it goes away.
 class Running
 {
 public:
-    explicit Running(const Subject &subject) : m_subject(subject)
+    explicit Running(const Subject &subject)
+        : m_subject(subject)
     {
         m_subject.configure(m_process, m_dir);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -320,15 +318,15 @@ void BM_ColdStartToReady(benchmark::State &state)
     state.counters["floor_rss_idle_MiB"] = floorRss;
     state.counters["rss_ratio"] = appRss / floorRss;
     fprintf(stderr,
-            "\n%-6s %16s %16s %16s %16s\n"
-            "%-6s %16.1f %16.1f %16.1f %16.1f\n"
-            "%-6s %16.1f %16.1f %16.1f %16.1f\n"
-            "%-6s %15.2fx %15.2fx %15.2fx %15.2fx\n\n",
-            "", "ready (ms)", "CPU to ready (ms)", "RSS ready (MiB)", "RSS idle (MiB)", //
-            "app", appReady, median(app.readyCpuMs), median(app.readyRssMiB), appRss, //
-            "floor", floorReady, median(floor.readyCpuMs), median(floor.readyRssMiB), floorRss, //
-            "ratio", appReady / floorReady, median(app.readyCpuMs) / median(floor.readyCpuMs),
-            median(app.readyRssMiB) / median(floor.readyRssMiB), appRss / floorRss);
+        "\n%-6s %16s %16s %16s %16s\n"
+        "%-6s %16.1f %16.1f %16.1f %16.1f\n"
+        "%-6s %16.1f %16.1f %16.1f %16.1f\n"
+        "%-6s %15.2fx %15.2fx %15.2fx %15.2fx\n\n",
+        "", "ready (ms)", "CPU to ready (ms)", "RSS ready (MiB)", "RSS idle (MiB)", //
+        "app", appReady, median(app.readyCpuMs), median(app.readyRssMiB), appRss, //
+        "floor", floorReady, median(floor.readyCpuMs), median(floor.readyRssMiB), floorRss, //
+        "ratio", appReady / floorReady, median(app.readyCpuMs) / median(floor.readyCpuMs),
+        median(app.readyRssMiB) / median(floor.readyRssMiB), appRss / floorRss);
 }
 BENCHMARK(BM_ColdStartToReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -384,8 +382,9 @@ void BM_IdleCost(benchmark::State &state)
         state.counters["wakeups_per_s"] = appRate;
         state.counters["floor_cpu_percent"] = floorShare;
         state.counters["floor_wakeups_per_s"] = floorRate;
-        fprintf(stderr, "\nidle over %.0f s: app %.3f %% of a core, %.2f wake-ups/s; floor %.3f %%, %.2f wake-ups/s\n\n",
-                seconds, appShare, appRate, floorShare, floorRate);
+        fprintf(stderr,
+            "\nidle over %.0f s: app %.3f %% of a core, %.2f wake-ups/s; floor %.3f %%, %.2f wake-ups/s\n\n", seconds,
+            appShare, appRate, floorShare, floorRate);
     }
 }
 BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     vantrel::AppRoot root(std::move(options));
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,
-                     &vantrel::AppDelegate::handleForwardedArguments);
+        &vantrel::AppDelegate::handleForwardedArguments);
     // URLs given on the first start are opened like forwarded ones.
     const QStringList links = arguments.mid(1).filter(QStringLiteral("vantrel:"), Qt::CaseInsensitive);
     if (!links.isEmpty())

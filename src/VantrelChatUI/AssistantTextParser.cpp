@@ -53,10 +53,10 @@ std::optional<TagMatch> tagAt(const QString &input, qsizetype at)
         return std::nullopt;
     const qsizetype end = nameStart + 5;
     if (end == input.size())
-        return TagMatch{kind, closing, end};
+        return TagMatch { kind, closing, end };
     const QChar next = input[end];
     if (next == QLatin1Char('>') || next.isSpace() || (!closing && next == QLatin1Char('/')))
-        return TagMatch{kind, closing, end};
+        return TagMatch { kind, closing, end };
     return std::nullopt;
 }
 

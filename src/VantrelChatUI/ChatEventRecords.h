@@ -16,8 +16,7 @@ struct VantrelChatEventPayload
     std::optional<QString> errorMessage;
 
     VANTREL_RECORD(VantrelChatEventPayload, VANTREL_FIELD("runId", runId), VANTREL_FIELD("sessionKey", sessionKey),
-                   VANTREL_FIELD("state", state), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("errorMessage", errorMessage))
+        VANTREL_FIELD("state", state), VANTREL_FIELD("message", message), VANTREL_FIELD("errorMessage", errorMessage))
 };
 
 struct VantrelAgentEventPayload
@@ -32,7 +31,7 @@ struct VantrelAgentEventPayload
     QString id() const { return runId + QLatin1Char('-') + QString::number(seq.value_or(-1)); }
 
     VANTREL_RECORD(VantrelAgentEventPayload, VANTREL_FIELD("runId", runId), VANTREL_FIELD("seq", seq),
-                   VANTREL_FIELD("stream", stream), VANTREL_FIELD("ts", ts), VANTREL_FIELD("data", data))
+        VANTREL_FIELD("stream", stream), VANTREL_FIELD("ts", ts), VANTREL_FIELD("data", data))
 };
 
 // A tool call that started and has not returned yet in the current run.
@@ -56,8 +55,8 @@ struct VantrelChatHistoryPayload
     std::optional<QString> thinkingLevel;
 
     VANTREL_RECORD(VantrelChatHistoryPayload, VANTREL_FIELD("sessionKey", sessionKey),
-                   VANTREL_FIELD("sessionId", sessionId), VANTREL_FIELD("messages", messages),
-                   VANTREL_FIELD("thinkingLevel", thinkingLevel))
+        VANTREL_FIELD("sessionId", sessionId), VANTREL_FIELD("messages", messages),
+        VANTREL_FIELD("thinkingLevel", thinkingLevel))
 };
 
 struct VantrelChatSendResponse
@@ -94,7 +93,7 @@ struct VantrelSessionPreviewEntry
     QList<VantrelSessionPreviewItem> items;
 
     VANTREL_RECORD(VantrelSessionPreviewEntry, VANTREL_FIELD("key", key), VANTREL_FIELD("status", status),
-                   VANTREL_FIELD("items", items))
+        VANTREL_FIELD("items", items))
 };
 
 struct VantrelSessionsPreviewPayload

@@ -18,7 +18,7 @@ namespace ChatMarkdownPreprocessor {
 struct InlineImage
 {
     QUuid id;
-    QString label;               // the alternative text as written, not trimmed
+    QString label; // the alternative text as written, not trimmed
     std::optional<QImage> image; // absent when the payload is not a readable image
 };
 

@@ -27,7 +27,7 @@ QVariant ChatMarkdownDocument::loadResource(int, const QUrl &)
 }
 
 ChatMarkdownRenderer::ChatMarkdownRenderer(QString text, ChatMarkdownContext context, ChatMarkdownVariant variant,
-                                           QFont font, QColor textColor, QColor accentColor)
+    QFont font, QColor textColor, QColor accentColor)
     : m_text(std::move(text))
     , m_context(context)
     , m_variant(variant)
@@ -44,8 +44,7 @@ double ChatMarkdownRenderer::inlineCodeScale(ChatMarkdownVariant variant)
 
 namespace {
 
-template<typename Fn>
-void forEachFragment(QTextDocument &document, Fn &&fn)
+template<typename Fn> void forEachFragment(QTextDocument &document, Fn &&fn)
 {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -70,8 +69,8 @@ std::unique_ptr<ChatMarkdownDocument> ChatMarkdownRenderer::parse(const QString 
 {
     auto document = std::make_unique<ChatMarkdownDocument>();
     document->setUndoRedoEnabled(false);
-    document->setMarkdown(cleaned, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
-                                                                   | QTextDocument::MarkdownNoHTML));
+    document->setMarkdown(
+        cleaned, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
     if (context == ChatMarkdownContext::user) {
         struct Span
         {
@@ -81,7 +80,7 @@ std::unique_ptr<ChatMarkdownDocument> ChatMarkdownRenderer::parse(const QString 
         forEachFragment(*document, [&](const QTextFragment &fragment) {
             const QTextCharFormat format = fragment.charFormat();
             if (format.isAnchor() && QUrl(format.anchorHref()).scheme() == QStringLiteral("mailto"))
-                mailto.append({fragment.position(), fragment.length()});
+                mailto.append({ fragment.position(), fragment.length() });
         });
         for (const Span &span : mailto) {
             QTextCursor cursor(document.get());
@@ -123,7 +122,7 @@ ChatMarkdownRendering ChatMarkdownRenderer::render() const
             if (base > 0)
                 format.setFontPointSize(base * codeScale);
         }
-        changes.append({fragment.position(), fragment.length(), format});
+        changes.append({ fragment.position(), fragment.length(), format });
     });
     for (const Change &change : changes)
         mergeFormat(*document, change.position, change.length, change.format);
@@ -137,7 +136,7 @@ ChatMarkdownRendering ChatMarkdownRenderer::render() const
         format.setBottomMargin(spacing);
         cursor.mergeBlockFormat(format);
     }
-    return {std::move(document), std::move(result.images)};
+    return { std::move(document), std::move(result.images) };
 }
 
 ChatMarkdownRenderer::LinkAction ChatMarkdownRenderer::linkAction(const QUrl &url)
@@ -155,8 +154,8 @@ ChatMarkdownRenderer::LinkAction ChatMarkdownRenderer::linkAction(const QUrl &ur
     return LinkAction::ignore;
 }
 
-bool ChatMarkdownRenderer::activateLink(const QUrl &url, ChatDeepLinkHandler *deepLinks,
-                                        const std::function<bool(const QUrl &)> &openExternally)
+bool ChatMarkdownRenderer::activateLink(
+    const QUrl &url, ChatDeepLinkHandler *deepLinks, const std::function<bool(const QUrl &)> &openExternally)
 {
     switch (linkAction(url)) {
     case LinkAction::openExternally:

@@ -57,7 +57,7 @@ public:
     enum class LinkAction { openExternally, deepLink, ignore };
 
     ChatMarkdownRenderer(QString text, ChatMarkdownContext context, ChatMarkdownVariant variant, QFont font,
-                         QColor textColor, QColor accentColor);
+        QColor textColor, QColor accentColor);
 
     ChatMarkdownRendering render() const;
 
@@ -69,8 +69,8 @@ public:
 
     static LinkAction linkAction(const QUrl &url);
     // Acts on a clicked link; returns whether anything was done.
-    static bool activateLink(const QUrl &url, ChatDeepLinkHandler *deepLinks,
-                             const std::function<bool(const QUrl &)> &openExternally = {});
+    static bool activateLink(
+        const QUrl &url, ChatDeepLinkHandler *deepLinks, const std::function<bool(const QUrl &)> &openExternally = {});
 
 private:
     QString m_text;

@@ -8,8 +8,7 @@ using protocol::encode;
 namespace {
 
 // A member under `key`: absent and null give nullopt in `out`; a wrong kind fails.
-template<typename T>
-bool readOptional(const AnyCodable::Object &object, const char *key, std::optional<T> &out)
+template<typename T> bool readOptional(const AnyCodable::Object &object, const char *key, std::optional<T> &out)
 {
     out.reset();
     const auto it = object.find(QString::fromUtf8(key));
@@ -29,16 +28,15 @@ bool present(const AnyCodable::Object &object, const char *key)
 }
 
 // camelCase wins over the snake_case spelling that older transcripts use.
-bool readWithFallback(const AnyCodable::Object &object, const char *key, const char *fallback,
-                      std::optional<QString> &out)
+bool readWithFallback(
+    const AnyCodable::Object &object, const char *key, const char *fallback, std::optional<QString> &out)
 {
     if (present(object, key))
         return readOptional(object, key, out);
     return readOptional(object, fallback, out);
 }
 
-template<typename T>
-void writeOptional(AnyCodable::Object &object, const char *key, const std::optional<T> &value)
+template<typename T> void writeOptional(AnyCodable::Object &object, const char *key, const std::optional<T> &value)
 {
     if (value)
         object.insert_or_assign(QString::fromUtf8(key), encode(*value));
@@ -104,7 +102,7 @@ std::optional<VantrelChatMessage> VantrelChatMessage::fromJson(const AnyCodable 
             if (auto parts = decode<QList<VantrelChatMessageContent>>(*content))
                 message.content = std::move(*parts);
         } else if (content->isString()) {
-            message.content = {VantrelChatMessageContent::textPart(content->asString())};
+            message.content = { VantrelChatMessageContent::textPart(content->asString()) };
         }
     }
     return message;

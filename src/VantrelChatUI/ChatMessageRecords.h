@@ -46,10 +46,9 @@ struct VantrelChatMessageContent
     friend bool operator==(const VantrelChatMessageContent &, const VantrelChatMessageContent &) = default;
 
     VANTREL_RECORD(VantrelChatMessageContent, VANTREL_FIELD("type", type), VANTREL_FIELD("text", text),
-                   VANTREL_FIELD("thinking", thinking), VANTREL_FIELD("thinkingSignature", thinkingSignature),
-                   VANTREL_FIELD("mimeType", mimeType), VANTREL_FIELD("fileName", fileName),
-                   VANTREL_FIELD("content", content), VANTREL_FIELD("id", id), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("arguments", arguments))
+        VANTREL_FIELD("thinking", thinking), VANTREL_FIELD("thinkingSignature", thinkingSignature),
+        VANTREL_FIELD("mimeType", mimeType), VANTREL_FIELD("fileName", fileName), VANTREL_FIELD("content", content),
+        VANTREL_FIELD("id", id), VANTREL_FIELD("name", name), VANTREL_FIELD("arguments", arguments))
 };
 
 struct VantrelChatUsageCost
@@ -63,8 +62,7 @@ struct VantrelChatUsageCost
     friend bool operator==(const VantrelChatUsageCost &, const VantrelChatUsageCost &) = default;
 
     VANTREL_RECORD(VantrelChatUsageCost, VANTREL_FIELD("input", input), VANTREL_FIELD("output", output),
-                   VANTREL_FIELD("cacheRead", cacheRead), VANTREL_FIELD("cacheWrite", cacheWrite),
-                   VANTREL_FIELD("total", total))
+        VANTREL_FIELD("cacheRead", cacheRead), VANTREL_FIELD("cacheWrite", cacheWrite), VANTREL_FIELD("total", total))
 };
 
 // Token counts of one message. The total is read from "total", else from "totalTokens".
@@ -112,7 +110,7 @@ struct VantrelChatAttachmentPayload
     friend bool operator==(const VantrelChatAttachmentPayload &, const VantrelChatAttachmentPayload &) = default;
 
     VANTREL_RECORD(VantrelChatAttachmentPayload, VANTREL_FIELD("type", type), VANTREL_FIELD("mimeType", mimeType),
-                   VANTREL_FIELD("fileName", fileName), VANTREL_FIELD("content", content))
+        VANTREL_FIELD("fileName", fileName), VANTREL_FIELD("content", content))
 };
 
 // A file or image in the composer, not yet sent. Never encoded.

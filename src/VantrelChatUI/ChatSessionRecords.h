@@ -27,7 +27,7 @@ struct VantrelChatModelChoice
     friend bool operator==(const VantrelChatModelChoice &, const VantrelChatModelChoice &) = default;
 
     VANTREL_RECORD(VantrelChatModelChoice, VANTREL_FIELD("modelID", modelID), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("provider", provider), VANTREL_FIELD("contextWindow", contextWindow))
+        VANTREL_FIELD("provider", provider), VANTREL_FIELD("contextWindow", contextWindow))
 };
 
 struct VantrelChatSessionsDefaults
@@ -37,7 +37,7 @@ struct VantrelChatSessionsDefaults
     std::optional<QString> mainSessionKey;
 
     VANTREL_RECORD(VantrelChatSessionsDefaults, VANTREL_FIELD("model", model),
-                   VANTREL_FIELD("contextTokens", contextTokens), VANTREL_FIELD("mainSessionKey", mainSessionKey))
+        VANTREL_FIELD("contextTokens", contextTokens), VANTREL_FIELD("mainSessionKey", mainSessionKey))
 };
 
 struct VantrelChatSessionEntry
@@ -67,15 +67,14 @@ struct VantrelChatSessionEntry
     friend bool operator==(const VantrelChatSessionEntry &, const VantrelChatSessionEntry &) = default;
 
     VANTREL_RECORD(VantrelChatSessionEntry, VANTREL_FIELD("key", key), VANTREL_FIELD("kind", kind),
-                   VANTREL_FIELD("displayName", displayName), VANTREL_FIELD("derivedTitle", derivedTitle),
-                   VANTREL_FIELD("surface", surface), VANTREL_FIELD("subject", subject), VANTREL_FIELD("room", room),
-                   VANTREL_FIELD("space", space), VANTREL_FIELD("updatedAt", updatedAt),
-                   VANTREL_FIELD("sessionId", sessionId), VANTREL_FIELD("systemSent", systemSent),
-                   VANTREL_FIELD("abortedLastRun", abortedLastRun), VANTREL_FIELD("thinkingLevel", thinkingLevel),
-                   VANTREL_FIELD("verboseLevel", verboseLevel), VANTREL_FIELD("inputTokens", inputTokens),
-                   VANTREL_FIELD("outputTokens", outputTokens), VANTREL_FIELD("totalTokens", totalTokens),
-                   VANTREL_FIELD("modelProvider", modelProvider), VANTREL_FIELD("model", model),
-                   VANTREL_FIELD("contextTokens", contextTokens))
+        VANTREL_FIELD("displayName", displayName), VANTREL_FIELD("derivedTitle", derivedTitle),
+        VANTREL_FIELD("surface", surface), VANTREL_FIELD("subject", subject), VANTREL_FIELD("room", room),
+        VANTREL_FIELD("space", space), VANTREL_FIELD("updatedAt", updatedAt), VANTREL_FIELD("sessionId", sessionId),
+        VANTREL_FIELD("systemSent", systemSent), VANTREL_FIELD("abortedLastRun", abortedLastRun),
+        VANTREL_FIELD("thinkingLevel", thinkingLevel), VANTREL_FIELD("verboseLevel", verboseLevel),
+        VANTREL_FIELD("inputTokens", inputTokens), VANTREL_FIELD("outputTokens", outputTokens),
+        VANTREL_FIELD("totalTokens", totalTokens), VANTREL_FIELD("modelProvider", modelProvider),
+        VANTREL_FIELD("model", model), VANTREL_FIELD("contextTokens", contextTokens))
 };
 
 struct VantrelChatSessionsListResponse
@@ -87,8 +86,7 @@ struct VantrelChatSessionsListResponse
     QList<VantrelChatSessionEntry> sessions;
 
     VANTREL_RECORD(VantrelChatSessionsListResponse, VANTREL_FIELD("ts", ts), VANTREL_FIELD("path", path),
-                   VANTREL_FIELD("count", count), VANTREL_FIELD("defaults", defaults),
-                   VANTREL_FIELD("sessions", sessions))
+        VANTREL_FIELD("count", count), VANTREL_FIELD("defaults", defaults), VANTREL_FIELD("sessions", sessions))
 };
 
 struct VantrelCloudChat
@@ -103,8 +101,8 @@ struct VantrelCloudChat
     friend bool operator==(const VantrelCloudChat &, const VantrelCloudChat &) = default;
 
     VANTREL_RECORD(VantrelCloudChat, VANTREL_FIELD("id", id), VANTREL_FIELD("title", title),
-                   VANTREL_FIELD("updatedAt", updatedAt), VANTREL_FIELD("createdAt", createdAt),
-                   VANTREL_FIELD("source", source), VANTREL_FIELD("macSessionKey", macSessionKey))
+        VANTREL_FIELD("updatedAt", updatedAt), VANTREL_FIELD("createdAt", createdAt), VANTREL_FIELD("source", source),
+        VANTREL_FIELD("macSessionKey", macSessionKey))
 };
 
 struct VantrelCloudChatsResponse
@@ -123,8 +121,7 @@ struct VantrelCloudMessage
     std::optional<double> createdAt;
 
     VANTREL_RECORD(VantrelCloudMessage, VANTREL_FIELD("id", id), VANTREL_FIELD("role", role),
-                   VANTREL_FIELD("content", content), VANTREL_FIELD("model", model),
-                   VANTREL_FIELD("createdAt", createdAt))
+        VANTREL_FIELD("content", content), VANTREL_FIELD("model", model), VANTREL_FIELD("createdAt", createdAt))
 };
 
 struct VantrelCloudMessagesResponse

@@ -74,9 +74,11 @@ void ChatStreamTrace::write(const QString &message)
     const QByteArray line = QStringLiteral("[STREAM-DEBUG] %1\n").arg(message).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 
-    const QByteArray path =
-        QFile::encodeName(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("vantrel-stream-trace.log")) : m_path);
-    struct stat info {};
+    const QByteArray path = QFile::encodeName(
+        m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("vantrel-stream-trace.log")) : m_path);
+    struct stat info
+    {
+    };
     if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size + line.size() > m_maxBytes)
         rotateLocked();
     // File errors are ignored: the standard error copy was written.

@@ -62,18 +62,18 @@ const AnyCodable::Array *list(const AnyCodable::Object &object, const char *key)
 QString plural(qsizetype count, const char *noun)
 {
     return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(noun)
-           + (count == 1 ? QString() : QStringLiteral("s"));
+        + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString nodeLine(const AnyCodable::Object &node)
 {
-    const QString name = firstText(node, {"displayName", "name", "nodeId"}).value_or(QStringLiteral("Node"));
+    const QString name = firstText(node, { "displayName", "name", "nodeId" }).value_or(QStringLiteral("Node"));
     QStringList details;
     if (auto connected = flag(node, "connected"))
         details.append(*connected ? QStringLiteral("connected") : QStringLiteral("offline"));
-    if (auto platform = firstText(node, {"platform"}))
+    if (auto platform = firstText(node, { "platform" }))
         details.append(*platform);
-    if (auto version = firstText(node, {"osVersion", "appVersion", "version"}))
+    if (auto version = firstText(node, { "osVersion", "appVersion", "version" }))
         details.append(*version);
     if (auto pairing = pairingDetail(node))
         details.append(*pairing);
@@ -106,7 +106,7 @@ std::optional<QString> pairingDetail(const AnyCodable::Object &node)
     const QString required = QStringLiteral("pairing required");
     if (auto paired = flag(node, "paired"); paired && !*paired)
         return required;
-    for (const char *key : {"status", "state", "deviceStatus"}) {
+    for (const char *key : { "status", "state", "deviceStatus" }) {
         if (auto value = text(node, key); value && value->toLower().contains(required))
             return required;
     }
@@ -150,8 +150,8 @@ QString renderDictionary(const AnyCodable::Object &object, const std::optional<Q
     std::optional<QString> status = text(object, "status");
     if (status)
         status = status->trimmed();
-    const std::optional<QString> error = firstText(object, {"error", "reason"});
-    const std::optional<QString> message = firstText(object, {"message", "result", "detail"});
+    const std::optional<QString> error = firstText(object, { "error", "reason" });
+    const std::optional<QString> message = firstText(object, { "message", "result", "detail" });
 
     if (status && status->toLower() == QStringLiteral("error")) {
         if (error)

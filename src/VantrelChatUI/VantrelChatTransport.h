@@ -22,8 +22,8 @@ public:
     virtual QCoro::Task<VantrelChatHistoryPayload> requestHistory(QString sessionKey) = 0;
     virtual QCoro::Task<QList<VantrelChatModelChoice>> listModels();
     virtual QCoro::Task<VantrelChatSendResponse> sendMessage(QString sessionKey, QString message, QString thinking,
-                                                             QString idempotencyKey,
-                                                             QList<VantrelChatAttachmentPayload> attachments) = 0;
+        QString idempotencyKey, QList<VantrelChatAttachmentPayload> attachments)
+        = 0;
     virtual QCoro::Task<void> abortRun(QString sessionKey, QString runId);
     virtual QCoro::Task<VantrelChatSessionsListResponse> listSessions(std::optional<int> limit);
     virtual QCoro::Task<void> setSessionModel(QString sessionKey, std::optional<QString> model);

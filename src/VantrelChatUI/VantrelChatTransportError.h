@@ -11,9 +11,12 @@ namespace vantrel::chat {
 class VantrelChatTransportError : public std::exception
 {
 public:
-    explicit VantrelChatTransportError(QString message, QString domain = QStringLiteral("VantrelChatTransport"),
-                                       int code = 0)
-        : m_message(std::move(message)), m_domain(std::move(domain)), m_code(code), m_utf8(m_message.toUtf8())
+    explicit VantrelChatTransportError(
+        QString message, QString domain = QStringLiteral("VantrelChatTransport"), int code = 0)
+        : m_message(std::move(message))
+        , m_domain(std::move(domain))
+        , m_code(code)
+        , m_utf8(m_message.toUtf8())
     {
     }
 

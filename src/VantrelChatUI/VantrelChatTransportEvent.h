@@ -23,11 +23,11 @@ struct VantrelChatTransportEvent
     };
     std::variant<Health, VantrelChatEventPayload, VantrelAgentEventPayload, Tick, SeqGap> value;
 
-    static VantrelChatTransportEvent health(bool ok) { return {Health{ok}}; }
-    static VantrelChatTransportEvent chat(VantrelChatEventPayload payload) { return {std::move(payload)}; }
-    static VantrelChatTransportEvent agent(VantrelAgentEventPayload payload) { return {std::move(payload)}; }
-    static VantrelChatTransportEvent tick() { return {Tick{}}; }
-    static VantrelChatTransportEvent seqGap() { return {SeqGap{}}; }
+    static VantrelChatTransportEvent health(bool ok) { return { Health { ok } }; }
+    static VantrelChatTransportEvent chat(VantrelChatEventPayload payload) { return { std::move(payload) }; }
+    static VantrelChatTransportEvent agent(VantrelAgentEventPayload payload) { return { std::move(payload) }; }
+    static VantrelChatTransportEvent tick() { return { Tick {} }; }
+    static VantrelChatTransportEvent seqGap() { return { SeqGap {} }; }
 };
 
 // One subscription to a transport's events, delivered in order on the thread the stream
@@ -36,7 +36,10 @@ class VantrelChatEventStream : public QObject
 {
     Q_OBJECT
 public:
-    explicit VantrelChatEventStream(QObject *parent = nullptr) : QObject(parent) {}
+    explicit VantrelChatEventStream(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     bool isFinished() const { return m_finished; }
     // Producers call these.

@@ -10,16 +10,15 @@
 namespace vantrel::chat {
 
 const QString VantrelChatViewModel::defaultModelSelectionID = QStringLiteral("__default__");
-const QStringList VantrelChatViewModel::thinkingLevels = {
-    QStringLiteral("off"),  QStringLiteral("minimal"), QStringLiteral("low"),     QStringLiteral("medium"),
-    QStringLiteral("high"), QStringLiteral("xhigh"),   QStringLiteral("adaptive")};
-const QStringList VantrelChatViewModel::resetTriggers = {QStringLiteral("/new"), QStringLiteral("/reset"),
-                                                         QStringLiteral("/clear")};
+const QStringList VantrelChatViewModel::thinkingLevels
+    = { QStringLiteral("off"), QStringLiteral("minimal"), QStringLiteral("low"), QStringLiteral("medium"),
+          QStringLiteral("high"), QStringLiteral("xhigh"), QStringLiteral("adaptive") };
+const QStringList VantrelChatViewModel::resetTriggers
+    = { QStringLiteral("/new"), QStringLiteral("/reset"), QStringLiteral("/clear") };
 
 VantrelChatViewModel::VantrelChatViewModel(QString sessionKey, std::shared_ptr<VantrelChatTransport> transport,
-                                           std::optional<QString> initialThinkingLevel,
-                                           std::function<void(const QString &)> onThinkingLevelChanged,
-                                           Options options, QObject *parent)
+    std::optional<QString> initialThinkingLevel, std::function<void(const QString &)> onThinkingLevelChanged,
+    Options options, QObject *parent)
     : QObject(parent)
     , m_transport(std::move(transport))
     , m_options(std::move(options))
@@ -39,10 +38,10 @@ VantrelChatViewModel::VantrelChatViewModel(QString sessionKey, std::shared_ptr<V
     m_eventStream = m_transport->events();
     if (m_eventStream) {
         connect(m_eventStream.get(), &VantrelChatEventStream::eventArrived, this,
-                [this](const VantrelChatTransportEvent &event) {
-                    debugLog(QStringLiteral("EVENT RECEIVED in for-await, about to dispatch to MainActor"));
-                    handleTransportEvent(event);
-                });
+            [this](const VantrelChatTransportEvent &event) {
+                debugLog(QStringLiteral("EVENT RECEIVED in for-await, about to dispatch to MainActor"));
+                handleTransportEvent(event);
+            });
     }
 }
 
@@ -97,13 +96,13 @@ void VantrelChatViewModel::setAttachments(QList<VantrelPendingAttachment> attach
     Q_EMIT attachmentsChanged();
 }
 
-#define VANTREL_SETTER(name, type, member, signal)                                                         \
-    void VantrelChatViewModel::name(type value)                                                            \
-    {                                                                                                      \
-        if (member == value)                                                                               \
-            return;                                                                                        \
-        member = value;                                                                                    \
-        Q_EMIT signal();                                                                                   \
+#define VANTREL_SETTER(name, type, member, signal)                                                                     \
+    void VantrelChatViewModel::name(type value)                                                                        \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        Q_EMIT signal();                                                                                               \
     }
 
 VANTREL_SETTER(setThinkingLevel, const QString &, m_thinkingLevel, thinkingLevelChanged)
@@ -116,8 +115,8 @@ VANTREL_SETTER(setHealthOK, bool, m_healthOK, healthOKChanged)
 VANTREL_SETTER(setHasBootstrapped, bool, m_hasBootstrapped, hasBootstrappedChanged)
 VANTREL_SETTER(setSessionKey, const QString &, m_sessionKey, sessionKeyChanged)
 VANTREL_SETTER(setSessionId, const std::optional<QString> &, m_sessionId, sessionIdChanged)
-VANTREL_SETTER(setStreamingAssistantText, const std::optional<QString> &, m_streamingAssistantText,
-               streamingAssistantTextChanged)
+VANTREL_SETTER(
+    setStreamingAssistantText, const std::optional<QString> &, m_streamingAssistantText, streamingAssistantTextChanged)
 VANTREL_SETTER(setSessions, const QList<VantrelChatSessionEntry> &, m_sessions, sessionsChanged)
 
 #undef VANTREL_SETTER
@@ -129,9 +128,8 @@ void VantrelChatViewModel::setPendingToolCallsById(std::map<QString, VantrelChat
     sorted.reserve(qsizetype(m_pendingToolCallsById.size()));
     for (const auto &[id, call] : m_pendingToolCallsById)
         sorted.append(call);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-        return a.startedAt.value_or(0) < b.startedAt.value_or(0);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const auto &a, const auto &b) { return a.startedAt.value_or(0) < b.startedAt.value_or(0); });
     if (sorted == m_pendingToolCalls)
         return;
     m_pendingToolCalls = std::move(sorted);
@@ -158,9 +156,8 @@ QString VantrelChatViewModel::resolvedMainSessionKey() const
 QList<VantrelChatSessionEntry> VantrelChatViewModel::sessionChoices() const
 {
     QList<VantrelChatSessionEntry> sorted = m_sessions;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-        return a.updatedAt.value_or(0) > b.updatedAt.value_or(0);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const auto &a, const auto &b) { return a.updatedAt.value_or(0) > b.updatedAt.value_or(0); });
     const auto placeholder = [](const QString &key) {
         VantrelChatSessionEntry entry;
         entry.key = key;

@@ -48,13 +48,13 @@ public:
     using Options = VantrelChatViewModelOptions;
 
     static const QString defaultModelSelectionID; // "__default__"
-    static const QStringList thinkingLevels;      // the seven accepted levels
-    static const QStringList resetTriggers;       // "/new", "/reset", "/clear"
+    static const QStringList thinkingLevels; // the seven accepted levels
+    static const QStringList resetTriggers; // "/new", "/reset", "/clear"
 
     VantrelChatViewModel(QString sessionKey, std::shared_ptr<VantrelChatTransport> transport,
-                         std::optional<QString> initialThinkingLevel = std::nullopt,
-                         std::function<void(const QString &)> onThinkingLevelChanged = {}, Options options = {},
-                         QObject *parent = nullptr);
+        std::optional<QString> initialThinkingLevel = std::nullopt,
+        std::function<void(const QString &)> onThinkingLevelChanged = {}, Options options = {},
+        QObject *parent = nullptr);
     ~VantrelChatViewModel() override;
 
     // ---- state ----
@@ -116,8 +116,7 @@ public:
     QCoro::Task<void> performSelectModel(QString selectionID);
     QCoro::Task<void> performSelectThinkingLevel(QString level);
     QCoro::Task<void> loadAttachments(QList<QUrl> urls);
-    QCoro::Task<void> addImageAttachment(std::optional<QUrl> url, QByteArray data, QString fileName,
-                                         QString mimeType);
+    QCoro::Task<void> addImageAttachment(std::optional<QUrl> url, QByteArray data, QString fileName, QString mimeType);
     QCoro::Task<void> refreshHistoryAfterRun();
     QCoro::Task<void> pollHealthIfNeeded(bool force, std::optional<quint64> bootstrapRequestID);
     QCoro::Task<void> waitForPendingModelPatches(QString sessionKey);
@@ -128,8 +127,8 @@ public:
     // ---- pure helpers ----
     static QList<VantrelChatMessage> decodeMessages(const QList<AnyCodable> &raw);
     static VantrelChatMessage stripInboundMetadata(const VantrelChatMessage &message);
-    static QList<VantrelChatMessage> reconcileMessageIDs(const QList<VantrelChatMessage> &previous,
-                                                         const QList<VantrelChatMessage> &incoming);
+    static QList<VantrelChatMessage> reconcileMessageIDs(
+        const QList<VantrelChatMessage> &previous, const QList<VantrelChatMessage> &incoming);
     static std::optional<QString> messageIdentityKey(const VantrelChatMessage &message);
     static std::optional<QString> dedupeKey(const VantrelChatMessage &message);
     static QList<VantrelChatMessage> dedupeMessages(const QList<VantrelChatMessage> &messages);
@@ -178,12 +177,12 @@ private:
     void beginModelPatch(const QString &sessionKey);
     void endModelPatch(const QString &sessionKey);
     void syncSelectedModel();
-    std::optional<QString> normalizedModelSelectionID(const std::optional<QString> &model,
-                                                      const std::optional<QString> &provider) const;
+    std::optional<QString> normalizedModelSelectionID(
+        const std::optional<QString> &model, const std::optional<QString> &provider) const;
     std::pair<std::optional<QString>, std::optional<QString>> resolvedSessionModelIdentity(
         const QString &selectionID) const;
     void updateCurrentSessionModel(const std::optional<QString> &modelID, const std::optional<QString> &modelProvider,
-                                   const QString &sessionKey, bool syncSelection);
+        const QString &sessionKey, bool syncSelection);
 
     void applyHistory(const VantrelChatHistoryPayload &history);
     qint64 now() const;

@@ -26,21 +26,25 @@ ReadResult readCapped(const QString &path, qint64 limit)
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (!info.exists())
-        return {{}, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
-                        .arg(name)};
+        return {
+            {},
+            QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.").arg(name)
+        };
     if (!info.isFile())
-        return {{}, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened.").arg(name)};
+        return { {}, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened.").arg(name) };
     if (info.size() > limit)
-        return {{}, std::nullopt, true};
+        return { {}, std::nullopt, true };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened: %2").arg(name, file.errorString())};
+        return { {},
+            QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened: %2").arg(name, file.errorString()) };
     QByteArray data = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("The file \u201C%1\u201D couldn\u2019t be read: %2").arg(name, file.errorString())};
+        return { {},
+            QStringLiteral("The file \u201C%1\u201D couldn\u2019t be read: %2").arg(name, file.errorString()) };
     if (data.size() > limit)
-        return {{}, std::nullopt, true};
-    return {std::move(data), std::nullopt};
+        return { {}, std::nullopt, true };
+    return { std::move(data), std::nullopt };
 }
 
 QString mimeTypeForExtension(const QString &fileName)
@@ -74,8 +78,7 @@ void VantrelChatViewModel::addAttachments(const QList<QUrl> &urls)
     loadAttachments(urls);
 }
 
-void VantrelChatViewModel::addImageAttachment(const QByteArray &data, const QString &fileName,
-                                              const QString &mimeType)
+void VantrelChatViewModel::addImageAttachment(const QByteArray &data, const QString &fileName, const QString &mimeType)
 {
     addImageAttachment(std::nullopt, data, fileName, mimeType);
 }
@@ -108,8 +111,8 @@ QCoro::Task<void> VantrelChatViewModel::loadAttachments(QList<QUrl> urls)
     }
 }
 
-QCoro::Task<void> VantrelChatViewModel::addImageAttachment(std::optional<QUrl> url, QByteArray data,
-                                                           QString fileName, QString mimeType)
+QCoro::Task<void> VantrelChatViewModel::addImageAttachment(
+    std::optional<QUrl> url, QByteArray data, QString fileName, QString mimeType)
 {
     if (data.size() > m_options.maxAttachmentBytes) {
         setErrorText(QStringLiteral("Attachment %1 exceeds 10 MB limit").arg(fileName));

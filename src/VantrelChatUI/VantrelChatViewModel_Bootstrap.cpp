@@ -71,7 +71,7 @@ QCoro::Task<void> VantrelChatViewModel::bootstrap()
     } else {
         setMessages({});
         chatLog().info(QStringLiteral("history fetch skipped"),
-                       {{QStringLiteral("session"), sessionKey}, {QStringLiteral("error"), describeChatError(error)}});
+            { { QStringLiteral("session"), sessionKey }, { QStringLiteral("error"), describeChatError(error) } });
     }
 
     co_await pollHealthIfNeeded(true, requestID);
@@ -158,7 +158,7 @@ QCoro::Task<void> VantrelChatViewModel::performLoadCloudChat(QString chatId, qui
     for (const auto &cloud : response->messages) {
         VantrelChatMessage message;
         message.role = cloud.role;
-        message.content = {VantrelChatMessageContent::textPart(cloud.content)};
+        message.content = { VantrelChatMessageContent::textPart(cloud.content) };
         message.timestamp = cloud.createdAt ? *cloud.createdAt : double(now());
         messages.append(std::move(message));
     }

@@ -40,9 +40,9 @@ namespace {
 QString partKey(const VantrelChatMessageContent &part)
 {
     static const QString separator = QStringLiteral("\\u{001F}");
-    return QStringList{part.type.value_or(QStringLiteral("text")).trimmed().toLower(),
-                       part.text.value_or(QString()).trimmed(), part.id.value_or(QString()).trimmed(),
-                       part.name.value_or(QString()).trimmed(), part.fileName.value_or(QString()).trimmed()}
+    return QStringList { part.type.value_or(QStringLiteral("text")).trimmed().toLower(),
+        part.text.value_or(QString()).trimmed(), part.id.value_or(QString()).trimmed(),
+        part.name.value_or(QString()).trimmed(), part.fileName.value_or(QString()).trimmed() }
         .join(separator);
 }
 
@@ -65,7 +65,7 @@ std::optional<QString> VantrelChatViewModel::messageIdentityKey(const VantrelCha
     const QString toolName = message.toolName.value_or(QString()).trimmed();
     if (timestamp.isEmpty() && contentKey.isEmpty() && toolCallId.isEmpty() && toolName.isEmpty())
         return std::nullopt;
-    return QStringList{role, timestamp, toolCallId, toolName, contentKey}.join(QLatin1Char('|'));
+    return QStringList { role, timestamp, toolCallId, toolName, contentKey }.join(QLatin1Char('|'));
 }
 
 std::optional<QString> VantrelChatViewModel::dedupeKey(const VantrelChatMessage &message)
@@ -80,8 +80,8 @@ std::optional<QString> VantrelChatViewModel::dedupeKey(const VantrelChatMessage 
     const QString text = texts.join(QLatin1Char('\n')).trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    return message.role + QLatin1Char('|')
-           + QString::number(*message.timestamp, 'g', QLocale::FloatingPointShortest) + QLatin1Char('|') + text;
+    return message.role + QLatin1Char('|') + QString::number(*message.timestamp, 'g', QLocale::FloatingPointShortest)
+        + QLatin1Char('|') + text;
 }
 
 QList<VantrelChatMessage> VantrelChatViewModel::dedupeMessages(const QList<VantrelChatMessage> &messages)
@@ -101,8 +101,8 @@ QList<VantrelChatMessage> VantrelChatViewModel::dedupeMessages(const QList<Vantr
     return kept;
 }
 
-QList<VantrelChatMessage> VantrelChatViewModel::reconcileMessageIDs(const QList<VantrelChatMessage> &previous,
-                                                                    const QList<VantrelChatMessage> &incoming)
+QList<VantrelChatMessage> VantrelChatViewModel::reconcileMessageIDs(
+    const QList<VantrelChatMessage> &previous, const QList<VantrelChatMessage> &incoming)
 {
     if (previous.isEmpty() || incoming.isEmpty())
         return incoming;

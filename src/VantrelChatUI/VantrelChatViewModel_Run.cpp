@@ -71,7 +71,7 @@ void VantrelChatViewModel::appendOptimisticUserMessage(const QString &text)
 {
     VantrelChatMessage message;
     message.role = QStringLiteral("user");
-    message.content = {VantrelChatMessageContent::textPart(text)};
+    message.content = { VantrelChatMessageContent::textPart(text) };
     message.timestamp = double(now());
     QList<VantrelChatMessage> messages = m_messages;
     messages.append(std::move(message));
@@ -138,14 +138,14 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
     setStreamingAssistantText(std::nullopt);
 
     const bool alreadyShown = !m_messages.isEmpty() && m_messages.last().role == QStringLiteral("user")
-                              && !m_messages.last().content.isEmpty()
-                              && m_messages.last().content.first().text == std::optional<QString>(messageText);
+        && !m_messages.last().content.isEmpty()
+        && m_messages.last().content.first().text == std::optional<QString>(messageText);
 
     QList<VantrelChatAttachmentPayload> payloads;
-    QList<VantrelChatMessageContent> parts = {VantrelChatMessageContent::textPart(messageText)};
+    QList<VantrelChatMessageContent> parts = { VantrelChatMessageContent::textPart(messageText) };
     for (const auto &attachment : m_attachments) {
-        VantrelChatAttachmentPayload payload{attachment.type, attachment.mimeType, attachment.fileName,
-                                             QString::fromLatin1(attachment.data.toBase64())};
+        VantrelChatAttachmentPayload payload { attachment.type, attachment.mimeType, attachment.fileName,
+            QString::fromLatin1(attachment.data.toBase64()) };
         VantrelChatMessageContent part;
         part.type = payload.type;
         part.mimeType = payload.mimeType;
@@ -191,7 +191,7 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
         clearPendingRun(runId);
         const QString description = describeChatError(error);
         setErrorText(description);
-        chatLog().error(QStringLiteral("chat.send failed"), {{QStringLiteral("error"), description}});
+        chatLog().error(QStringLiteral("chat.send failed"), { { QStringLiteral("error"), description } });
     }
     m_recentlyEndedRuns.clear();
     setIsSending(false);
@@ -236,10 +236,11 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
     QStringList pending;
     for (const auto &run : m_pendingRuns)
         pending.append(run);
-    debugLog(QStringLiteral("handleChatEvent state=%1 runId=%2 isOurRun=%3 pendingRuns=%4 sessionKey=%5 ourSessionKey=%6")
-                 .arg(orNil(payload.state), orNil(payload.runId),
-                      isOurRun ? QStringLiteral("true") : QStringLiteral("false"), pending.join(QLatin1Char(',')),
-                      orNil(payload.sessionKey), m_sessionKey));
+    debugLog(
+        QStringLiteral("handleChatEvent state=%1 runId=%2 isOurRun=%3 pendingRuns=%4 sessionKey=%5 ourSessionKey=%6")
+            .arg(orNil(payload.state), orNil(payload.runId),
+                isOurRun ? QStringLiteral("true") : QStringLiteral("false"), pending.join(QLatin1Char(',')),
+                orNil(payload.sessionKey), m_sessionKey));
 
     const bool sessionMatches = !payload.sessionKey || matchesCurrentSessionKey(*payload.sessionKey, m_sessionKey);
     if (!sessionMatches && !isOurRun) {
@@ -247,8 +248,8 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
         return;
     }
     if (!isOurRun && payload.state != std::optional<QString>(QStringLiteral("delta"))) {
-        debugLog(QStringLiteral("DROPPED: not our run and state!=delta (state=") + orNil(payload.state)
-                 + QLatin1Char(')'));
+        debugLog(
+            QStringLiteral("DROPPED: not our run and state!=delta (state=") + orNil(payload.state) + QLatin1Char(')'));
         if (payload.state && isTerminalState(*payload.state)) {
             if (payload.runId && m_isSending)
                 rememberEndedRun(*payload.runId);
@@ -340,7 +341,8 @@ QCoro::Task<void> VantrelChatViewModel::refreshHistoryAfterRun()
     if (!self)
         co_return;
     if (!history) {
-        chatLog().error(QStringLiteral("refresh history failed"), {{QStringLiteral("error"), describeChatError(error)}});
+        chatLog().error(
+            QStringLiteral("refresh history failed"), { { QStringLiteral("error"), describeChatError(error) } });
         co_return;
     }
     applyHistory(*history);
@@ -394,7 +396,7 @@ QCoro::Task<void> VantrelChatViewModel::performReset()
     }
     const QString description = describeChatError(error);
     setErrorText(description);
-    chatLog().error(QStringLiteral("session reset failed"), {{QStringLiteral("error"), description}});
+    chatLog().error(QStringLiteral("session reset failed"), { { QStringLiteral("error"), description } });
     setIsLoading(false);
 }
 

@@ -33,8 +33,8 @@ void VantrelChatViewModel::selectThinkingLevel(const QString &level)
     performSelectThinkingLevel(level);
 }
 
-QCoro::Task<void> VantrelChatViewModel::fetchSessions(std::optional<int> limit,
-                                                      std::optional<quint64> bootstrapRequestID)
+QCoro::Task<void> VantrelChatViewModel::fetchSessions(
+    std::optional<int> limit, std::optional<quint64> bootstrapRequestID)
 {
     QPointer<VantrelChatViewModel> self(this);
     auto transport = m_transport;
@@ -69,8 +69,8 @@ QCoro::Task<void> VantrelChatViewModel::fetchModels(std::optional<quint64> boots
     syncSelectedModel();
 }
 
-std::optional<QString> VantrelChatViewModel::normalizedModelSelectionID(const std::optional<QString> &model,
-                                                                        const std::optional<QString> &provider) const
+std::optional<QString> VantrelChatViewModel::normalizedModelSelectionID(
+    const std::optional<QString> &model, const std::optional<QString> &provider) const
 {
     const auto trimmedModel = nonEmpty(model);
     if (!trimmedModel)
@@ -118,8 +118,8 @@ QString VantrelChatViewModel::defaultModelLabel() const
 {
     if (!m_modelChoices.isEmpty())
         return m_modelChoices.first().displayLabel();
-    const auto normalized =
-        normalizedModelSelectionID(m_sessionDefaults ? m_sessionDefaults->model : std::nullopt, std::nullopt);
+    const auto normalized
+        = normalizedModelSelectionID(m_sessionDefaults ? m_sessionDefaults->model : std::nullopt, std::nullopt);
     return normalized ? modelLabel(*normalized) : QStringLiteral("Default");
 }
 
@@ -129,13 +129,12 @@ QString VantrelChatViewModel::modelLabel(const QString &selectionID) const
         if (choice.selectionID() == selectionID || choice.modelID == selectionID)
             return choice.displayLabel();
     }
-    const auto contains = [](const QString &haystack, const QString &needle) {
-        return !needle.isEmpty() && haystack.contains(needle);
-    };
+    const auto contains
+        = [](const QString &haystack, const QString &needle) { return !needle.isEmpty() && haystack.contains(needle); };
     for (const auto &choice : m_modelChoices) {
         const QString sid = choice.selectionID();
-        if (contains(choice.modelID, selectionID) || contains(selectionID, choice.modelID)
-            || contains(sid, selectionID) || contains(selectionID, sid))
+        if (contains(choice.modelID, selectionID) || contains(selectionID, choice.modelID) || contains(sid, selectionID)
+            || contains(selectionID, sid))
             return choice.displayLabel();
     }
     return selectionID;
@@ -146,17 +145,16 @@ std::pair<std::optional<QString>, std::optional<QString>> VantrelChatViewModel::
 {
     const QString normalized = normalizedSelectionID(selectionID);
     if (normalized == defaultModelSelectionID)
-        return {std::nullopt, std::nullopt};
+        return { std::nullopt, std::nullopt };
     for (const auto &choice : m_modelChoices) {
         if (choice.selectionID() == normalized)
-            return {choice.modelID, nonEmpty(choice.provider)};
+            return { choice.modelID, nonEmpty(choice.provider) };
     }
-    return {normalized, std::nullopt};
+    return { normalized, std::nullopt };
 }
 
 void VantrelChatViewModel::updateCurrentSessionModel(const std::optional<QString> &modelID,
-                                                     const std::optional<QString> &modelProvider,
-                                                     const QString &sessionKey, bool syncSelection)
+    const std::optional<QString> &modelProvider, const QString &sessionKey, bool syncSelection)
 {
     QList<VantrelChatSessionEntry> sessions = m_sessions;
     bool found = false;
@@ -230,8 +228,7 @@ QCoro::Task<void> VantrelChatViewModel::performSelectModel(QString selectionID)
         it != m_latestModelSelectionRequestIDsBySession.end())
         previousRequest = it->second;
     const quint64 request = ++m_nextModelSelectionRequestID;
-    const std::optional<QString> model =
-        next == defaultModelSelectionID ? std::nullopt : std::optional<QString>(next);
+    const std::optional<QString> model = next == defaultModelSelectionID ? std::nullopt : std::optional<QString>(next);
 
     m_latestModelSelectionRequestIDsBySession[key] = request;
     m_latestModelSelectionIDsBySession[key] = next;
@@ -269,7 +266,8 @@ QCoro::Task<void> VantrelChatViewModel::performSelectModel(QString selectionID)
             setModelSelectionID(previous);
             const QString description = describeChatError(error);
             setErrorText(description);
-            chatLog().error(QStringLiteral("sessions.patch(model) failed"), {{QStringLiteral("error"), description}});
+            chatLog().error(
+                QStringLiteral("sessions.patch(model) failed"), { { QStringLiteral("error"), description } });
         }
     }
     endModelPatch(key);

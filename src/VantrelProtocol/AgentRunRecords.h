@@ -15,7 +15,7 @@ struct AgentEvent
     qint64 ts = 0;
     AnyCodable::Object data;
     VANTREL_RECORD(AgentEvent, VANTREL_FIELD("runId", runid), VANTREL_FIELD("seq", seq),
-                   VANTREL_FIELD("stream", stream), VANTREL_FIELD("ts", ts), VANTREL_FIELD("data", data))
+        VANTREL_FIELD("stream", stream), VANTREL_FIELD("ts", ts), VANTREL_FIELD("data", data))
 };
 
 struct SendParams
@@ -32,11 +32,10 @@ struct SendParams
     std::optional<QString> sessionkey;
     QString idempotencykey;
     VANTREL_RECORD(SendParams, VANTREL_FIELD("to", to), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("mediaUrl", mediaurl), VANTREL_FIELD("mediaUrls", mediaurls),
-                   VANTREL_FIELD("gifPlayback", gifplayback), VANTREL_FIELD("channel", channel),
-                   VANTREL_FIELD("accountId", accountid), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("threadId", threadid), VANTREL_FIELD("sessionKey", sessionkey),
-                   VANTREL_FIELD("idempotencyKey", idempotencykey))
+        VANTREL_FIELD("mediaUrl", mediaurl), VANTREL_FIELD("mediaUrls", mediaurls),
+        VANTREL_FIELD("gifPlayback", gifplayback), VANTREL_FIELD("channel", channel),
+        VANTREL_FIELD("accountId", accountid), VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("threadId", threadid),
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("idempotencyKey", idempotencykey))
 };
 
 struct PollParams
@@ -54,11 +53,11 @@ struct PollParams
     std::optional<QString> accountid;
     QString idempotencykey;
     VANTREL_RECORD(PollParams, VANTREL_FIELD("to", to), VANTREL_FIELD("question", question),
-                   VANTREL_FIELD("options", options), VANTREL_FIELD("maxSelections", maxselections),
-                   VANTREL_FIELD("durationSeconds", durationseconds), VANTREL_FIELD("durationHours", durationhours),
-                   VANTREL_FIELD("silent", silent), VANTREL_FIELD("isAnonymous", isanonymous),
-                   VANTREL_FIELD("threadId", threadid), VANTREL_FIELD("channel", channel),
-                   VANTREL_FIELD("accountId", accountid), VANTREL_FIELD("idempotencyKey", idempotencykey))
+        VANTREL_FIELD("options", options), VANTREL_FIELD("maxSelections", maxselections),
+        VANTREL_FIELD("durationSeconds", durationseconds), VANTREL_FIELD("durationHours", durationhours),
+        VANTREL_FIELD("silent", silent), VANTREL_FIELD("isAnonymous", isanonymous), VANTREL_FIELD("threadId", threadid),
+        VANTREL_FIELD("channel", channel), VANTREL_FIELD("accountId", accountid),
+        VANTREL_FIELD("idempotencyKey", idempotencykey))
 };
 
 // Parameters of "agent", one agent turn.
@@ -90,17 +89,17 @@ struct AgentParams
     QString idempotencykey;
     std::optional<QString> label;
     VANTREL_RECORD(AgentParams, VANTREL_FIELD("message", message), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("to", to), VANTREL_FIELD("replyTo", replyto), VANTREL_FIELD("sessionId", sessionid),
-                   VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("thinking", thinking),
-                   VANTREL_FIELD("deliver", deliver), VANTREL_FIELD("attachments", attachments),
-                   VANTREL_FIELD("channel", channel), VANTREL_FIELD("replyChannel", replychannel),
-                   VANTREL_FIELD("accountId", accountid), VANTREL_FIELD("replyAccountId", replyaccountid),
-                   VANTREL_FIELD("threadId", threadid), VANTREL_FIELD("groupId", groupid),
-                   VANTREL_FIELD("groupChannel", groupchannel), VANTREL_FIELD("groupSpace", groupspace),
-                   VANTREL_FIELD("timeout", timeout), VANTREL_FIELD("bestEffortDeliver", besteffortdeliver),
-                   VANTREL_FIELD("lane", lane), VANTREL_FIELD("extraSystemPrompt", extrasystemprompt),
-                   VANTREL_FIELD("internalEvents", internalevents), VANTREL_FIELD("inputProvenance", inputprovenance),
-                   VANTREL_FIELD("idempotencyKey", idempotencykey), VANTREL_FIELD("label", label))
+        VANTREL_FIELD("to", to), VANTREL_FIELD("replyTo", replyto), VANTREL_FIELD("sessionId", sessionid),
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("thinking", thinking), VANTREL_FIELD("deliver", deliver),
+        VANTREL_FIELD("attachments", attachments), VANTREL_FIELD("channel", channel),
+        VANTREL_FIELD("replyChannel", replychannel), VANTREL_FIELD("accountId", accountid),
+        VANTREL_FIELD("replyAccountId", replyaccountid), VANTREL_FIELD("threadId", threadid),
+        VANTREL_FIELD("groupId", groupid), VANTREL_FIELD("groupChannel", groupchannel),
+        VANTREL_FIELD("groupSpace", groupspace), VANTREL_FIELD("timeout", timeout),
+        VANTREL_FIELD("bestEffortDeliver", besteffortdeliver), VANTREL_FIELD("lane", lane),
+        VANTREL_FIELD("extraSystemPrompt", extrasystemprompt), VANTREL_FIELD("internalEvents", internalevents),
+        VANTREL_FIELD("inputProvenance", inputprovenance), VANTREL_FIELD("idempotencyKey", idempotencykey),
+        VANTREL_FIELD("label", label))
 };
 
 struct AgentIdentityParams
@@ -117,7 +116,7 @@ struct AgentIdentityResult
     std::optional<QString> avatar;
     std::optional<QString> emoji;
     VANTREL_RECORD(AgentIdentityResult, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("avatar", avatar), VANTREL_FIELD("emoji", emoji))
+        VANTREL_FIELD("avatar", avatar), VANTREL_FIELD("emoji", emoji))
 };
 
 struct AgentWaitParams

@@ -10,8 +10,8 @@ struct AgentSummary
     QString id;
     std::optional<QString> name;
     std::optional<AnyCodable::Object> identity;
-    VANTREL_RECORD(AgentSummary, VANTREL_FIELD("id", id), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("identity", identity))
+    VANTREL_RECORD(
+        AgentSummary, VANTREL_FIELD("id", id), VANTREL_FIELD("name", name), VANTREL_FIELD("identity", identity))
 };
 
 struct AgentsCreateParams
@@ -21,7 +21,7 @@ struct AgentsCreateParams
     std::optional<QString> emoji;
     std::optional<QString> avatar;
     VANTREL_RECORD(AgentsCreateParams, VANTREL_FIELD("name", name), VANTREL_FIELD("workspace", workspace),
-                   VANTREL_FIELD("emoji", emoji), VANTREL_FIELD("avatar", avatar))
+        VANTREL_FIELD("emoji", emoji), VANTREL_FIELD("avatar", avatar))
 };
 
 struct AgentsCreateResult
@@ -31,7 +31,7 @@ struct AgentsCreateResult
     QString name;
     QString workspace;
     VANTREL_RECORD(AgentsCreateResult, VANTREL_FIELD("ok", ok), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("name", name), VANTREL_FIELD("workspace", workspace))
+        VANTREL_FIELD("name", name), VANTREL_FIELD("workspace", workspace))
 };
 
 struct AgentsUpdateParams
@@ -42,8 +42,7 @@ struct AgentsUpdateParams
     std::optional<QString> model;
     std::optional<QString> avatar;
     VANTREL_RECORD(AgentsUpdateParams, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("workspace", workspace), VANTREL_FIELD("model", model),
-                   VANTREL_FIELD("avatar", avatar))
+        VANTREL_FIELD("workspace", workspace), VANTREL_FIELD("model", model), VANTREL_FIELD("avatar", avatar))
 };
 
 struct AgentsUpdateResult
@@ -66,7 +65,7 @@ struct AgentsDeleteResult
     QString agentid;
     qint64 removedbindings = 0;
     VANTREL_RECORD(AgentsDeleteResult, VANTREL_FIELD("ok", ok), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("removedBindings", removedbindings))
+        VANTREL_FIELD("removedBindings", removedbindings))
 };
 
 struct AgentsFileEntry
@@ -78,8 +77,8 @@ struct AgentsFileEntry
     std::optional<qint64> updatedatms;
     std::optional<QString> content;
     VANTREL_RECORD(AgentsFileEntry, VANTREL_FIELD("name", name), VANTREL_FIELD("path", path),
-                   VANTREL_FIELD("missing", missing), VANTREL_FIELD("size", size),
-                   VANTREL_FIELD("updatedAtMs", updatedatms), VANTREL_FIELD("content", content))
+        VANTREL_FIELD("missing", missing), VANTREL_FIELD("size", size), VANTREL_FIELD("updatedAtMs", updatedatms),
+        VANTREL_FIELD("content", content))
 };
 
 struct AgentsFilesListParams
@@ -94,7 +93,7 @@ struct AgentsFilesListResult
     QString workspace;
     QList<AgentsFileEntry> files;
     VANTREL_RECORD(AgentsFilesListResult, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("workspace", workspace),
-                   VANTREL_FIELD("files", files))
+        VANTREL_FIELD("files", files))
 };
 
 struct AgentsFilesGetParams
@@ -110,7 +109,7 @@ struct AgentsFilesGetResult
     QString workspace;
     AgentsFileEntry file;
     VANTREL_RECORD(AgentsFilesGetResult, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("workspace", workspace),
-                   VANTREL_FIELD("file", file))
+        VANTREL_FIELD("file", file))
 };
 
 struct AgentsFilesSetParams
@@ -119,7 +118,7 @@ struct AgentsFilesSetParams
     QString name;
     QString content;
     VANTREL_RECORD(AgentsFilesSetParams, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("content", content))
+        VANTREL_FIELD("content", content))
 };
 
 struct AgentsFilesSetResult
@@ -129,7 +128,7 @@ struct AgentsFilesSetResult
     QString workspace;
     AgentsFileEntry file;
     VANTREL_RECORD(AgentsFilesSetResult, VANTREL_FIELD("ok", ok), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("workspace", workspace), VANTREL_FIELD("file", file))
+        VANTREL_FIELD("workspace", workspace), VANTREL_FIELD("file", file))
 };
 
 struct AgentsListParams
@@ -144,7 +143,7 @@ struct AgentsListResult
     AnyCodable scope;
     QList<AgentSummary> agents;
     VANTREL_RECORD(AgentsListResult, VANTREL_FIELD("defaultId", defaultid), VANTREL_FIELD("mainKey", mainkey),
-                   VANTREL_FIELD("scope", scope), VANTREL_FIELD("agents", agents))
+        VANTREL_FIELD("scope", scope), VANTREL_FIELD("agents", agents))
 };
 
 } // namespace vantrel::protocol

@@ -90,9 +90,15 @@ std::optional<AnyCodable> comparableScalar(const AnyCodable &value)
 
 } // namespace
 
-AnyCodable::AnyCodable(Array value) : m_value(std::make_shared<const Array>(std::move(value))) {}
+AnyCodable::AnyCodable(Array value)
+    : m_value(std::make_shared<const Array>(std::move(value)))
+{
+}
 
-AnyCodable::AnyCodable(Object value) : m_value(std::make_shared<const Object>(std::move(value))) {}
+AnyCodable::AnyCodable(Object value)
+    : m_value(std::make_shared<const Object>(std::move(value)))
+{
+}
 
 AnyCodable AnyCodable::fromVariant(const QVariant &value)
 {

@@ -28,13 +28,31 @@ public:
     enum class Kind { Null, Bool, Integer, Double, String, Array, Object, Generic };
 
     AnyCodable() = default; // null
-    AnyCodable(std::nullptr_t) {}
-    AnyCodable(bool value) : m_value(value) {}
-    AnyCodable(int value) : m_value(qint64(value)) {}
-    AnyCodable(qint64 value) : m_value(value) {}
-    AnyCodable(double value) : m_value(value) {}
-    AnyCodable(const QString &value) : m_value(value) {}
-    AnyCodable(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
+    AnyCodable(std::nullptr_t) { }
+    AnyCodable(bool value)
+        : m_value(value)
+    {
+    }
+    AnyCodable(int value)
+        : m_value(qint64(value))
+    {
+    }
+    AnyCodable(qint64 value)
+        : m_value(value)
+    {
+    }
+    AnyCodable(double value)
+        : m_value(value)
+    {
+    }
+    AnyCodable(const QString &value)
+        : m_value(value)
+    {
+    }
+    AnyCodable(const char *utf8)
+        : m_value(QString::fromUtf8(utf8))
+    {
+    }
     AnyCodable(Array value);
     AnyCodable(Object value);
     // Construction from a generic value: a boolean QVariant becomes a boolean, an invalid or
@@ -100,8 +118,7 @@ inline size_t qHash(const AnyCodable &value, size_t seed = 0)
 
 } // namespace vantrel::protocol
 
-template<>
-struct std::hash<vantrel::protocol::AnyCodable>
+template<> struct std::hash<vantrel::protocol::AnyCodable>
 {
     size_t operator()(const vantrel::protocol::AnyCodable &value) const noexcept { return value.hashValue(); }
 };

@@ -27,12 +27,10 @@ struct ChannelsStatusResult
     AnyCodable::Object channelaccounts;
     AnyCodable::Object channeldefaultaccountid;
     VANTREL_RECORD(ChannelsStatusResult, VANTREL_FIELD("ts", ts), VANTREL_FIELD("channelOrder", channelorder),
-                   VANTREL_FIELD("channelLabels", channellabels),
-                   VANTREL_FIELD("channelDetailLabels", channeldetaillabels),
-                   VANTREL_FIELD("channelSystemImages", channelsystemimages),
-                   VANTREL_FIELD("channelMeta", channelmeta), VANTREL_FIELD("channels", channels),
-                   VANTREL_FIELD("channelAccounts", channelaccounts),
-                   VANTREL_FIELD("channelDefaultAccountId", channeldefaultaccountid))
+        VANTREL_FIELD("channelLabels", channellabels), VANTREL_FIELD("channelDetailLabels", channeldetaillabels),
+        VANTREL_FIELD("channelSystemImages", channelsystemimages), VANTREL_FIELD("channelMeta", channelmeta),
+        VANTREL_FIELD("channels", channels), VANTREL_FIELD("channelAccounts", channelaccounts),
+        VANTREL_FIELD("channelDefaultAccountId", channeldefaultaccountid))
 };
 
 struct ChannelsLogoutParams
@@ -49,7 +47,7 @@ struct WebLoginStartParams
     std::optional<bool> verbose;
     std::optional<QString> accountid;
     VANTREL_RECORD(WebLoginStartParams, VANTREL_FIELD("force", force), VANTREL_FIELD("timeoutMs", timeoutms),
-                   VANTREL_FIELD("verbose", verbose), VANTREL_FIELD("accountId", accountid))
+        VANTREL_FIELD("verbose", verbose), VANTREL_FIELD("accountId", accountid))
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }
 };
 

@@ -25,11 +25,11 @@ struct ChatSendParams
     std::optional<QString> systemprovenancereceipt;
     QString idempotencykey;
     VANTREL_RECORD(ChatSendParams, VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("thinking", thinking), VANTREL_FIELD("deliver", deliver),
-                   VANTREL_FIELD("attachments", attachments), VANTREL_FIELD("timeoutMs", timeoutms),
-                   VANTREL_FIELD("systemInputProvenance", systeminputprovenance),
-                   VANTREL_FIELD("systemProvenanceReceipt", systemprovenancereceipt),
-                   VANTREL_FIELD("idempotencyKey", idempotencykey))
+        VANTREL_FIELD("thinking", thinking), VANTREL_FIELD("deliver", deliver),
+        VANTREL_FIELD("attachments", attachments), VANTREL_FIELD("timeoutMs", timeoutms),
+        VANTREL_FIELD("systemInputProvenance", systeminputprovenance),
+        VANTREL_FIELD("systemProvenanceReceipt", systemprovenancereceipt),
+        VANTREL_FIELD("idempotencyKey", idempotencykey))
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }
 };
 
@@ -46,7 +46,7 @@ struct ChatInjectParams
     QString message;
     std::optional<QString> label;
     VANTREL_RECORD(ChatInjectParams, VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("label", label))
+        VANTREL_FIELD("label", label))
 };
 
 // Payload of the "chat" event.
@@ -61,9 +61,9 @@ struct ChatEvent
     std::optional<AnyCodable> usage;
     std::optional<QString> stopreason;
     VANTREL_RECORD(ChatEvent, VANTREL_FIELD("runId", runid), VANTREL_FIELD("sessionKey", sessionkey),
-                   VANTREL_FIELD("seq", seq), VANTREL_FIELD("state", state), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("errorMessage", errormessage), VANTREL_FIELD("usage", usage),
-                   VANTREL_FIELD("stopReason", stopreason))
+        VANTREL_FIELD("seq", seq), VANTREL_FIELD("state", state), VANTREL_FIELD("message", message),
+        VANTREL_FIELD("errorMessage", errormessage), VANTREL_FIELD("usage", usage),
+        VANTREL_FIELD("stopReason", stopreason))
 };
 
 struct UpdateRunParams
@@ -73,7 +73,7 @@ struct UpdateRunParams
     std::optional<qint64> restartdelayms;
     std::optional<qint64> timeoutms;
     VANTREL_RECORD(UpdateRunParams, VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("note", note),
-                   VANTREL_FIELD("restartDelayMs", restartdelayms), VANTREL_FIELD("timeoutMs", timeoutms))
+        VANTREL_FIELD("restartDelayMs", restartdelayms), VANTREL_FIELD("timeoutMs", timeoutms))
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }
 };
 

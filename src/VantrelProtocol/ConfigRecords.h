@@ -25,8 +25,8 @@ struct ConfigApplyParams
     std::optional<QString> note;
     std::optional<qint64> restartdelayms;
     VANTREL_RECORD(ConfigApplyParams, VANTREL_FIELD("raw", raw), VANTREL_FIELD("baseHash", basehash),
-                   VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("note", note),
-                   VANTREL_FIELD("restartDelayMs", restartdelayms))
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("note", note),
+        VANTREL_FIELD("restartDelayMs", restartdelayms))
 };
 
 struct ConfigPatchParams
@@ -37,8 +37,8 @@ struct ConfigPatchParams
     std::optional<QString> note;
     std::optional<qint64> restartdelayms;
     VANTREL_RECORD(ConfigPatchParams, VANTREL_FIELD("raw", raw), VANTREL_FIELD("baseHash", basehash),
-                   VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("note", note),
-                   VANTREL_FIELD("restartDelayMs", restartdelayms))
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("note", note),
+        VANTREL_FIELD("restartDelayMs", restartdelayms))
 };
 
 struct ConfigSchemaParams
@@ -60,7 +60,7 @@ struct ConfigSchemaResponse
     QString version;
     QString generatedat;
     VANTREL_RECORD(ConfigSchemaResponse, VANTREL_FIELD("schema", schema), VANTREL_FIELD("uiHints", uihints),
-                   VANTREL_FIELD("version", version), VANTREL_FIELD("generatedAt", generatedat))
+        VANTREL_FIELD("version", version), VANTREL_FIELD("generatedAt", generatedat))
 };
 
 struct ConfigSchemaLookupResult
@@ -71,8 +71,7 @@ struct ConfigSchemaLookupResult
     std::optional<QString> hintpath;
     QList<AnyCodable::Object> children;
     VANTREL_RECORD(ConfigSchemaLookupResult, VANTREL_FIELD("path", path), VANTREL_FIELD("schema", schema),
-                   VANTREL_FIELD("hint", hint), VANTREL_FIELD("hintPath", hintpath),
-                   VANTREL_FIELD("children", children))
+        VANTREL_FIELD("hint", hint), VANTREL_FIELD("hintPath", hintpath), VANTREL_FIELD("children", children))
 };
 
 } // namespace vantrel::protocol

@@ -25,13 +25,12 @@ struct CronJob
     std::optional<AnyCodable> failurealert;
     AnyCodable::Object state;
     VANTREL_RECORD(CronJob, VANTREL_FIELD("id", id), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("description", description), VANTREL_FIELD("enabled", enabled),
-                   VANTREL_FIELD("deleteAfterRun", deleteafterrun), VANTREL_FIELD("createdAtMs", createdatms),
-                   VANTREL_FIELD("updatedAtMs", updatedatms), VANTREL_FIELD("schedule", schedule),
-                   VANTREL_FIELD("sessionTarget", sessiontarget), VANTREL_FIELD("wakeMode", wakemode),
-                   VANTREL_FIELD("payload", payload), VANTREL_FIELD("delivery", delivery),
-                   VANTREL_FIELD("failureAlert", failurealert), VANTREL_FIELD("state", state))
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("name", name), VANTREL_FIELD("description", description),
+        VANTREL_FIELD("enabled", enabled), VANTREL_FIELD("deleteAfterRun", deleteafterrun),
+        VANTREL_FIELD("createdAtMs", createdatms), VANTREL_FIELD("updatedAtMs", updatedatms),
+        VANTREL_FIELD("schedule", schedule), VANTREL_FIELD("sessionTarget", sessiontarget),
+        VANTREL_FIELD("wakeMode", wakemode), VANTREL_FIELD("payload", payload), VANTREL_FIELD("delivery", delivery),
+        VANTREL_FIELD("failureAlert", failurealert), VANTREL_FIELD("state", state))
 };
 
 struct CronListParams
@@ -44,9 +43,8 @@ struct CronListParams
     std::optional<AnyCodable> sortby;
     std::optional<AnyCodable> sortdir;
     VANTREL_RECORD(CronListParams, VANTREL_FIELD("includeDisabled", includedisabled), VANTREL_FIELD("limit", limit),
-                   VANTREL_FIELD("offset", offset), VANTREL_FIELD("query", query),
-                   VANTREL_FIELD("enabled", enabled), VANTREL_FIELD("sortBy", sortby),
-                   VANTREL_FIELD("sortDir", sortdir))
+        VANTREL_FIELD("offset", offset), VANTREL_FIELD("query", query), VANTREL_FIELD("enabled", enabled),
+        VANTREL_FIELD("sortBy", sortby), VANTREL_FIELD("sortDir", sortdir))
 };
 
 struct CronStatusParams
@@ -69,11 +67,11 @@ struct CronAddParams
     std::optional<AnyCodable> delivery;
     std::optional<AnyCodable> failurealert;
     VANTREL_RECORD(CronAddParams, VANTREL_FIELD("name", name), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("description", description),
-                   VANTREL_FIELD("enabled", enabled), VANTREL_FIELD("deleteAfterRun", deleteafterrun),
-                   VANTREL_FIELD("schedule", schedule), VANTREL_FIELD("sessionTarget", sessiontarget),
-                   VANTREL_FIELD("wakeMode", wakemode), VANTREL_FIELD("payload", payload),
-                   VANTREL_FIELD("delivery", delivery), VANTREL_FIELD("failureAlert", failurealert))
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("description", description),
+        VANTREL_FIELD("enabled", enabled), VANTREL_FIELD("deleteAfterRun", deleteafterrun),
+        VANTREL_FIELD("schedule", schedule), VANTREL_FIELD("sessionTarget", sessiontarget),
+        VANTREL_FIELD("wakeMode", wakemode), VANTREL_FIELD("payload", payload), VANTREL_FIELD("delivery", delivery),
+        VANTREL_FIELD("failureAlert", failurealert))
 };
 
 struct CronRunsParams
@@ -90,11 +88,10 @@ struct CronRunsParams
     std::optional<QString> query;
     std::optional<AnyCodable> sortdir;
     VANTREL_RECORD(CronRunsParams, VANTREL_FIELD("scope", scope), VANTREL_FIELD("id", id),
-                   VANTREL_FIELD("jobId", jobid), VANTREL_FIELD("limit", limit), VANTREL_FIELD("offset", offset),
-                   VANTREL_FIELD("statuses", statuses), VANTREL_FIELD("status", status),
-                   VANTREL_FIELD("deliveryStatuses", deliverystatuses),
-                   VANTREL_FIELD("deliveryStatus", deliverystatus), VANTREL_FIELD("query", query),
-                   VANTREL_FIELD("sortDir", sortdir))
+        VANTREL_FIELD("jobId", jobid), VANTREL_FIELD("limit", limit), VANTREL_FIELD("offset", offset),
+        VANTREL_FIELD("statuses", statuses), VANTREL_FIELD("status", status),
+        VANTREL_FIELD("deliveryStatuses", deliverystatuses), VANTREL_FIELD("deliveryStatus", deliverystatus),
+        VANTREL_FIELD("query", query), VANTREL_FIELD("sortDir", sortdir))
 };
 
 struct CronRunLogEntry
@@ -118,14 +115,13 @@ struct CronRunLogEntry
     std::optional<AnyCodable::Object> usage;
     std::optional<QString> jobname;
     VANTREL_RECORD(CronRunLogEntry, VANTREL_FIELD("ts", ts), VANTREL_FIELD("jobId", jobid),
-                   VANTREL_FIELD("action", action), VANTREL_FIELD("status", status), VANTREL_FIELD("error", error),
-                   VANTREL_FIELD("summary", summary), VANTREL_FIELD("delivered", delivered),
-                   VANTREL_FIELD("deliveryStatus", deliverystatus), VANTREL_FIELD("deliveryError", deliveryerror),
-                   VANTREL_FIELD("sessionId", sessionid), VANTREL_FIELD("sessionKey", sessionkey),
-                   VANTREL_FIELD("runAtMs", runatms), VANTREL_FIELD("durationMs", durationms),
-                   VANTREL_FIELD("nextRunAtMs", nextrunatms), VANTREL_FIELD("model", model),
-                   VANTREL_FIELD("provider", provider), VANTREL_FIELD("usage", usage),
-                   VANTREL_FIELD("jobName", jobname))
+        VANTREL_FIELD("action", action), VANTREL_FIELD("status", status), VANTREL_FIELD("error", error),
+        VANTREL_FIELD("summary", summary), VANTREL_FIELD("delivered", delivered),
+        VANTREL_FIELD("deliveryStatus", deliverystatus), VANTREL_FIELD("deliveryError", deliveryerror),
+        VANTREL_FIELD("sessionId", sessionid), VANTREL_FIELD("sessionKey", sessionkey),
+        VANTREL_FIELD("runAtMs", runatms), VANTREL_FIELD("durationMs", durationms),
+        VANTREL_FIELD("nextRunAtMs", nextrunatms), VANTREL_FIELD("model", model), VANTREL_FIELD("provider", provider),
+        VANTREL_FIELD("usage", usage), VANTREL_FIELD("jobName", jobname))
 };
 
 } // namespace vantrel::protocol

@@ -34,7 +34,7 @@ struct DeviceTokenRotateParams
     QString role;
     std::optional<QList<QString>> scopes;
     VANTREL_RECORD(DeviceTokenRotateParams, VANTREL_FIELD("deviceId", deviceid), VANTREL_FIELD("role", role),
-                   VANTREL_FIELD("scopes", scopes))
+        VANTREL_FIELD("scopes", scopes))
 };
 
 struct DeviceTokenRevokeParams
@@ -62,13 +62,12 @@ struct DevicePairRequestedEvent
     std::optional<bool> silent;
     std::optional<bool> isrepair;
     qint64 ts = 0;
-    VANTREL_RECORD(DevicePairRequestedEvent, VANTREL_FIELD("requestId", requestid),
-                   VANTREL_FIELD("deviceId", deviceid), VANTREL_FIELD("publicKey", publickey),
-                   VANTREL_FIELD("displayName", displayname), VANTREL_FIELD("platform", platform),
-                   VANTREL_FIELD("deviceFamily", devicefamily), VANTREL_FIELD("clientId", clientid),
-                   VANTREL_FIELD("clientMode", clientmode), VANTREL_FIELD("role", role), VANTREL_FIELD("roles", roles),
-                   VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("remoteIp", remoteip),
-                   VANTREL_FIELD("silent", silent), VANTREL_FIELD("isRepair", isrepair), VANTREL_FIELD("ts", ts))
+    VANTREL_RECORD(DevicePairRequestedEvent, VANTREL_FIELD("requestId", requestid), VANTREL_FIELD("deviceId", deviceid),
+        VANTREL_FIELD("publicKey", publickey), VANTREL_FIELD("displayName", displayname),
+        VANTREL_FIELD("platform", platform), VANTREL_FIELD("deviceFamily", devicefamily),
+        VANTREL_FIELD("clientId", clientid), VANTREL_FIELD("clientMode", clientmode), VANTREL_FIELD("role", role),
+        VANTREL_FIELD("roles", roles), VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("remoteIp", remoteip),
+        VANTREL_FIELD("silent", silent), VANTREL_FIELD("isRepair", isrepair), VANTREL_FIELD("ts", ts))
 };
 
 // Payload of the "device.pair.resolved" event; "approved" is the one approving decision.
@@ -78,8 +77,8 @@ struct DevicePairResolvedEvent
     QString deviceid;
     QString decision;
     qint64 ts = 0;
-    VANTREL_RECORD(DevicePairResolvedEvent, VANTREL_FIELD("requestId", requestid),
-                   VANTREL_FIELD("deviceId", deviceid), VANTREL_FIELD("decision", decision), VANTREL_FIELD("ts", ts))
+    VANTREL_RECORD(DevicePairResolvedEvent, VANTREL_FIELD("requestId", requestid), VANTREL_FIELD("deviceId", deviceid),
+        VANTREL_FIELD("decision", decision), VANTREL_FIELD("ts", ts))
 };
 
 } // namespace vantrel::protocol

@@ -4,7 +4,7 @@ namespace vantrel::protocol {
 
 std::optional<GatewayFrame> GatewayFrame::fromJson(const AnyCodable &value, DecodingError *error)
 {
-    const coding::Context ctx{error, {}};
+    const coding::Context ctx { error, {} };
     if (!value.isObject()) {
         ctx.mismatch("an object");
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<GatewayFrame> GatewayFrame::fromJson(const AnyCodable &value, Deco
             return GatewayFrame(std::move(*frame));
         return std::nullopt;
     }
-    return GatewayFrame(UnknownFrame{kind, value.asObject()});
+    return GatewayFrame(UnknownFrame { kind, value.asObject() });
 }
 
 std::optional<GatewayFrame> GatewayFrame::fromJsonText(QByteArrayView text, DecodingError *error)
@@ -44,8 +44,8 @@ std::optional<GatewayFrame> GatewayFrame::fromJsonText(QByteArrayView text, Deco
     const auto value = Json::parse(text, &jsonError);
     if (!value) {
         if (error)
-            *error = {DecodingError::Kind::DataCorrupted, {},
-                      QStringLiteral("invalid JSON at offset %1: %2").arg(jsonError.offset).arg(jsonError.message)};
+            *error = { DecodingError::Kind::DataCorrupted, {},
+                QStringLiteral("invalid JSON at offset %1: %2").arg(jsonError.offset).arg(jsonError.message) };
         return std::nullopt;
     }
     return fromJson(*value, error);

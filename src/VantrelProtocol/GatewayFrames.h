@@ -16,8 +16,8 @@ struct RequestFrame
     QString id;
     QString method;
     std::optional<AnyCodable> params;
-    VANTREL_RECORD(RequestFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id),
-                   VANTREL_FIELD("method", method), VANTREL_FIELD("params", params))
+    VANTREL_RECORD(RequestFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id), VANTREL_FIELD("method", method),
+        VANTREL_FIELD("params", params))
 };
 
 struct ResponseFrame
@@ -28,7 +28,7 @@ struct ResponseFrame
     std::optional<AnyCodable> payload;
     std::optional<AnyCodable::Object> error;
     VANTREL_RECORD(ResponseFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id), VANTREL_FIELD("ok", ok),
-                   VANTREL_FIELD("payload", payload), VANTREL_FIELD("error", error))
+        VANTREL_FIELD("payload", payload), VANTREL_FIELD("error", error))
 };
 
 struct EventFrame
@@ -39,8 +39,7 @@ struct EventFrame
     std::optional<qint64> seq;
     std::optional<AnyCodable::Object> stateversion;
     VANTREL_RECORD(EventFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("event", event),
-                   VANTREL_FIELD("payload", payload), VANTREL_FIELD("seq", seq),
-                   VANTREL_FIELD("stateVersion", stateversion))
+        VANTREL_FIELD("payload", payload), VANTREL_FIELD("seq", seq), VANTREL_FIELD("stateVersion", stateversion))
 };
 
 // A message of a kind this client does not know; kept whole so that it can be written back.
@@ -56,7 +55,10 @@ class GatewayFrame
 public:
     using Value = std::variant<RequestFrame, ResponseFrame, EventFrame, UnknownFrame>;
 
-    GatewayFrame(Value value) : m_value(std::move(value)) {}
+    GatewayFrame(Value value)
+        : m_value(std::move(value))
+    {
+    }
 
     static std::optional<GatewayFrame> fromJson(const AnyCodable &value, DecodingError *error = nullptr);
     static std::optional<GatewayFrame> fromJsonText(QByteArrayView text, DecodingError *error = nullptr);
@@ -82,8 +84,8 @@ struct ErrorShape
     std::optional<bool> retryable;
     std::optional<qint64> retryafterms;
     VANTREL_RECORD(ErrorShape, VANTREL_FIELD("code", code), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("details", details), VANTREL_FIELD("retryable", retryable),
-                   VANTREL_FIELD("retryAfterMs", retryafterms))
+        VANTREL_FIELD("details", details), VANTREL_FIELD("retryable", retryable),
+        VANTREL_FIELD("retryAfterMs", retryafterms))
 };
 
 struct TickEvent
@@ -96,14 +98,14 @@ struct ShutdownEvent
 {
     QString reason;
     std::optional<qint64> restartexpectedms;
-    VANTREL_RECORD(ShutdownEvent, VANTREL_FIELD("reason", reason),
-                   VANTREL_FIELD("restartExpectedMs", restartexpectedms))
+    VANTREL_RECORD(
+        ShutdownEvent, VANTREL_FIELD("reason", reason), VANTREL_FIELD("restartExpectedMs", restartexpectedms))
 };
 
 } // namespace vantrel::protocol
 
-VANTREL_STRING_ENUM(vantrel::protocol::ErrorCode, {vantrel::protocol::ErrorCode::notLinked, "NOT_LINKED"},
-                    {vantrel::protocol::ErrorCode::notPaired, "NOT_PAIRED"},
-                    {vantrel::protocol::ErrorCode::agentTimeout, "AGENT_TIMEOUT"},
-                    {vantrel::protocol::ErrorCode::invalidRequest, "INVALID_REQUEST"},
-                    {vantrel::protocol::ErrorCode::unavailable, "UNAVAILABLE"})
+VANTREL_STRING_ENUM(vantrel::protocol::ErrorCode, { vantrel::protocol::ErrorCode::notLinked, "NOT_LINKED" },
+    { vantrel::protocol::ErrorCode::notPaired, "NOT_PAIRED" },
+    { vantrel::protocol::ErrorCode::agentTimeout, "AGENT_TIMEOUT" },
+    { vantrel::protocol::ErrorCode::invalidRequest, "INVALID_REQUEST" },
+    { vantrel::protocol::ErrorCode::unavailable, "UNAVAILABLE" })

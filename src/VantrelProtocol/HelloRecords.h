@@ -21,11 +21,10 @@ struct ConnectParams
     std::optional<QString> locale;
     std::optional<QString> useragent;
     VANTREL_RECORD(ConnectParams, VANTREL_FIELD("minProtocol", minprotocol), VANTREL_FIELD("maxProtocol", maxprotocol),
-                   VANTREL_FIELD("client", client), VANTREL_FIELD("caps", caps), VANTREL_FIELD("commands", commands),
-                   VANTREL_FIELD("permissions", permissions), VANTREL_FIELD("pathEnv", pathenv),
-                   VANTREL_FIELD("role", role), VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("device", device),
-                   VANTREL_FIELD("auth", auth), VANTREL_FIELD("locale", locale),
-                   VANTREL_FIELD("userAgent", useragent))
+        VANTREL_FIELD("client", client), VANTREL_FIELD("caps", caps), VANTREL_FIELD("commands", commands),
+        VANTREL_FIELD("permissions", permissions), VANTREL_FIELD("pathEnv", pathenv), VANTREL_FIELD("role", role),
+        VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("device", device), VANTREL_FIELD("auth", auth),
+        VANTREL_FIELD("locale", locale), VANTREL_FIELD("userAgent", useragent))
 };
 
 struct PresenceEntry
@@ -47,12 +46,12 @@ struct PresenceEntry
     std::optional<QList<QString>> scopes;
     std::optional<QString> instanceid;
     VANTREL_RECORD(PresenceEntry, VANTREL_FIELD("host", host), VANTREL_FIELD("ip", ip),
-                   VANTREL_FIELD("version", version), VANTREL_FIELD("platform", platform),
-                   VANTREL_FIELD("deviceFamily", devicefamily), VANTREL_FIELD("modelIdentifier", modelidentifier),
-                   VANTREL_FIELD("mode", mode), VANTREL_FIELD("lastInputSeconds", lastinputseconds),
-                   VANTREL_FIELD("reason", reason), VANTREL_FIELD("tags", tags), VANTREL_FIELD("text", text),
-                   VANTREL_FIELD("ts", ts), VANTREL_FIELD("deviceId", deviceid), VANTREL_FIELD("roles", roles),
-                   VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("instanceId", instanceid))
+        VANTREL_FIELD("version", version), VANTREL_FIELD("platform", platform),
+        VANTREL_FIELD("deviceFamily", devicefamily), VANTREL_FIELD("modelIdentifier", modelidentifier),
+        VANTREL_FIELD("mode", mode), VANTREL_FIELD("lastInputSeconds", lastinputseconds),
+        VANTREL_FIELD("reason", reason), VANTREL_FIELD("tags", tags), VANTREL_FIELD("text", text),
+        VANTREL_FIELD("ts", ts), VANTREL_FIELD("deviceId", deviceid), VANTREL_FIELD("roles", roles),
+        VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("instanceId", instanceid))
 };
 
 struct StateVersion
@@ -74,10 +73,10 @@ struct Snapshot
     std::optional<AnyCodable> authmode;
     std::optional<AnyCodable::Object> updateavailable;
     VANTREL_RECORD(Snapshot, VANTREL_FIELD("presence", presence), VANTREL_FIELD("health", health),
-                   VANTREL_FIELD("stateVersion", stateversion), VANTREL_FIELD("uptimeMs", uptimems),
-                   VANTREL_FIELD("configPath", configpath), VANTREL_FIELD("stateDir", statedir),
-                   VANTREL_FIELD("sessionDefaults", sessiondefaults), VANTREL_FIELD("authMode", authmode),
-                   VANTREL_FIELD("updateAvailable", updateavailable))
+        VANTREL_FIELD("stateVersion", stateversion), VANTREL_FIELD("uptimeMs", uptimems),
+        VANTREL_FIELD("configPath", configpath), VANTREL_FIELD("stateDir", statedir),
+        VANTREL_FIELD("sessionDefaults", sessiondefaults), VANTREL_FIELD("authMode", authmode),
+        VANTREL_FIELD("updateAvailable", updateavailable))
 };
 
 struct HelloOk
@@ -91,9 +90,8 @@ struct HelloOk
     std::optional<AnyCodable::Object> auth;
     AnyCodable::Object policy;
     VANTREL_RECORD(HelloOk, VANTREL_FIELD("type", type), VANTREL_FIELD("protocol", _protocol),
-                   VANTREL_FIELD("server", server), VANTREL_FIELD("features", features),
-                   VANTREL_FIELD("snapshot", snapshot), VANTREL_FIELD("canvasHostUrl", canvashosturl),
-                   VANTREL_FIELD("auth", auth), VANTREL_FIELD("policy", policy))
+        VANTREL_FIELD("server", server), VANTREL_FIELD("features", features), VANTREL_FIELD("snapshot", snapshot),
+        VANTREL_FIELD("canvasHostUrl", canvashosturl), VANTREL_FIELD("auth", auth), VANTREL_FIELD("policy", policy))
 
     // The policy's "tickIntervalMs" when it is a usable interval (a finite number above
     // zero, integer or floating-point); absent otherwise, so the channel keeps the interval

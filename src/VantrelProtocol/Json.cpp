@@ -11,7 +11,12 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView text) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()) {}
+    explicit Reader(QByteArrayView text)
+        : m_begin(text.data())
+        , m_p(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
 
     std::optional<AnyCodable> document(JsonError *error)
     {
@@ -234,14 +239,30 @@ private:
             const char e = *m_p++;
             char16_t unit = 0;
             switch (e) {
-            case '"': pending.append('"'); continue;
-            case '\\': pending.append('\\'); continue;
-            case '/': pending.append('/'); continue;
-            case 'b': pending.append('\b'); continue;
-            case 'f': pending.append('\f'); continue;
-            case 'n': pending.append('\n'); continue;
-            case 'r': pending.append('\r'); continue;
-            case 't': pending.append('\t'); continue;
+            case '"':
+                pending.append('"');
+                continue;
+            case '\\':
+                pending.append('\\');
+                continue;
+            case '/':
+                pending.append('/');
+                continue;
+            case 'b':
+                pending.append('\b');
+                continue;
+            case 'f':
+                pending.append('\f');
+                continue;
+            case 'n':
+                pending.append('\n');
+                continue;
+            case 'r':
+                pending.append('\r');
+                continue;
+            case 't':
+                pending.append('\t');
+                continue;
             case 'u':
                 if (!parseHex4(&unit))
                     return fail("invalid \\u escape");
@@ -309,7 +330,10 @@ private:
 class Writer
 {
 public:
-    Writer(Format format) : m_pretty(format == Format::Pretty) {}
+    Writer(Format format)
+        : m_pretty(format == Format::Pretty)
+    {
+    }
 
     bool write(const AnyCodable &value, int depth)
     {
@@ -427,15 +451,29 @@ private:
             m_out.append(run, p - run);
             run = p + 1;
             switch (c) {
-            case '"': m_out.append("\\\""); break;
-            case '\\': m_out.append("\\\\"); break;
-            case '\n': m_out.append("\\n"); break;
-            case '\r': m_out.append("\\r"); break;
-            case '\t': m_out.append("\\t"); break;
-            case '\b': m_out.append("\\b"); break;
-            case '\f': m_out.append("\\f"); break;
+            case '"':
+                m_out.append("\\\"");
+                break;
+            case '\\':
+                m_out.append("\\\\");
+                break;
+            case '\n':
+                m_out.append("\\n");
+                break;
+            case '\r':
+                m_out.append("\\r");
+                break;
+            case '\t':
+                m_out.append("\\t");
+                break;
+            case '\b':
+                m_out.append("\\b");
+                break;
+            case '\f':
+                m_out.append("\\f");
+                break;
             default: {
-                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                const char escape[] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
                 m_out.append(escape, sizeof escape);
             }
             }

@@ -28,8 +28,8 @@ std::optional<AnyCodable> parse(QByteArrayView text, JsonError *error = nullptr)
 
 enum class Format { Compact, Pretty };
 // Object keys are written in ascending order. Returns nothing when a value cannot be written.
-std::optional<QByteArray> serialize(const AnyCodable &value, Format format = Format::Compact,
-                                    JsonError *error = nullptr);
+std::optional<QByteArray> serialize(
+    const AnyCodable &value, Format format = Format::Compact, JsonError *error = nullptr);
 
 } // namespace Json
 } // namespace vantrel::protocol

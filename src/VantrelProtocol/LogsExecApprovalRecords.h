@@ -13,7 +13,7 @@ struct LogsTailParams
     std::optional<qint64> limit;
     std::optional<qint64> maxbytes;
     VANTREL_RECORD(LogsTailParams, VANTREL_FIELD("cursor", cursor), VANTREL_FIELD("limit", limit),
-                   VANTREL_FIELD("maxBytes", maxbytes))
+        VANTREL_FIELD("maxBytes", maxbytes))
 };
 
 struct LogsTailResult
@@ -25,8 +25,8 @@ struct LogsTailResult
     std::optional<bool> truncated;
     std::optional<bool> reset;
     VANTREL_RECORD(LogsTailResult, VANTREL_FIELD("file", file), VANTREL_FIELD("cursor", cursor),
-                   VANTREL_FIELD("size", size), VANTREL_FIELD("lines", lines), VANTREL_FIELD("truncated", truncated),
-                   VANTREL_FIELD("reset", reset))
+        VANTREL_FIELD("size", size), VANTREL_FIELD("lines", lines), VANTREL_FIELD("truncated", truncated),
+        VANTREL_FIELD("reset", reset))
 };
 
 struct ExecApprovalsGetParams
@@ -53,7 +53,7 @@ struct ExecApprovalsNodeSetParams
     AnyCodable::Object file;
     std::optional<QString> basehash;
     VANTREL_RECORD(ExecApprovalsNodeSetParams, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("file", file),
-                   VANTREL_FIELD("baseHash", basehash))
+        VANTREL_FIELD("baseHash", basehash))
 };
 
 struct ExecApprovalsSnapshot
@@ -63,7 +63,7 @@ struct ExecApprovalsSnapshot
     QString hash;
     AnyCodable::Object file;
     VANTREL_RECORD(ExecApprovalsSnapshot, VANTREL_FIELD("path", path), VANTREL_FIELD("exists", exists),
-                   VANTREL_FIELD("hash", hash), VANTREL_FIELD("file", file))
+        VANTREL_FIELD("hash", hash), VANTREL_FIELD("file", file))
 };
 
 // One command waiting for approval.
@@ -89,15 +89,14 @@ struct ExecApprovalRequestParams
     std::optional<qint64> timeoutms;
     std::optional<bool> twophase;
     VANTREL_RECORD(ExecApprovalRequestParams, VANTREL_FIELD("id", id), VANTREL_FIELD("command", command),
-                   VANTREL_FIELD("commandArgv", commandargv), VANTREL_FIELD("systemRunPlan", systemrunplan),
-                   VANTREL_FIELD("env", env), VANTREL_FIELD("cwd", cwd), VANTREL_FIELD("nodeId", nodeid),
-                   VANTREL_FIELD("host", host), VANTREL_FIELD("security", security), VANTREL_FIELD("ask", ask),
-                   VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("resolvedPath", resolvedpath),
-                   VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("turnSourceChannel", turnsourcechannel),
-                   VANTREL_FIELD("turnSourceTo", turnsourceto),
-                   VANTREL_FIELD("turnSourceAccountId", turnsourceaccountid),
-                   VANTREL_FIELD("turnSourceThreadId", turnsourcethreadid), VANTREL_FIELD("timeoutMs", timeoutms),
-                   VANTREL_FIELD("twoPhase", twophase))
+        VANTREL_FIELD("commandArgv", commandargv), VANTREL_FIELD("systemRunPlan", systemrunplan),
+        VANTREL_FIELD("env", env), VANTREL_FIELD("cwd", cwd), VANTREL_FIELD("nodeId", nodeid),
+        VANTREL_FIELD("host", host), VANTREL_FIELD("security", security), VANTREL_FIELD("ask", ask),
+        VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("resolvedPath", resolvedpath),
+        VANTREL_FIELD("sessionKey", sessionkey), VANTREL_FIELD("turnSourceChannel", turnsourcechannel),
+        VANTREL_FIELD("turnSourceTo", turnsourceto), VANTREL_FIELD("turnSourceAccountId", turnsourceaccountid),
+        VANTREL_FIELD("turnSourceThreadId", turnsourcethreadid), VANTREL_FIELD("timeoutMs", timeoutms),
+        VANTREL_FIELD("twoPhase", twophase))
     // The time left for the decision; absent means the prompter's own default.
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }
 };

@@ -15,8 +15,8 @@ struct ModelChoice
     std::optional<qint64> contextwindow;
     std::optional<bool> reasoning;
     VANTREL_RECORD(ModelChoice, VANTREL_FIELD("id", id), VANTREL_FIELD("name", name),
-                   VANTREL_FIELD("provider", provider), VANTREL_FIELD("contextWindow", contextwindow),
-                   VANTREL_FIELD("reasoning", reasoning))
+        VANTREL_FIELD("provider", provider), VANTREL_FIELD("contextWindow", contextwindow),
+        VANTREL_FIELD("reasoning", reasoning))
 };
 
 struct ModelsListParams
@@ -40,8 +40,8 @@ struct ToolsCatalogParams
 {
     std::optional<QString> agentid;
     std::optional<bool> includeplugins;
-    VANTREL_RECORD(ToolsCatalogParams, VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("includePlugins", includeplugins))
+    VANTREL_RECORD(
+        ToolsCatalogParams, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("includePlugins", includeplugins))
 };
 
 struct ToolCatalogProfile
@@ -61,9 +61,8 @@ struct ToolCatalogEntry
     std::optional<bool> optional;
     QList<AnyCodable> defaultprofiles;
     VANTREL_RECORD(ToolCatalogEntry, VANTREL_FIELD("id", id), VANTREL_FIELD("label", label),
-                   VANTREL_FIELD("description", description), VANTREL_FIELD("source", source),
-                   VANTREL_FIELD("pluginId", pluginid), VANTREL_FIELD("optional", optional),
-                   VANTREL_FIELD("defaultProfiles", defaultprofiles))
+        VANTREL_FIELD("description", description), VANTREL_FIELD("source", source), VANTREL_FIELD("pluginId", pluginid),
+        VANTREL_FIELD("optional", optional), VANTREL_FIELD("defaultProfiles", defaultprofiles))
 };
 
 struct ToolCatalogGroup
@@ -74,8 +73,7 @@ struct ToolCatalogGroup
     std::optional<QString> pluginid;
     QList<ToolCatalogEntry> tools;
     VANTREL_RECORD(ToolCatalogGroup, VANTREL_FIELD("id", id), VANTREL_FIELD("label", label),
-                   VANTREL_FIELD("source", source), VANTREL_FIELD("pluginId", pluginid),
-                   VANTREL_FIELD("tools", tools))
+        VANTREL_FIELD("source", source), VANTREL_FIELD("pluginId", pluginid), VANTREL_FIELD("tools", tools))
 };
 
 struct ToolsCatalogResult
@@ -84,7 +82,7 @@ struct ToolsCatalogResult
     QList<ToolCatalogProfile> profiles;
     QList<ToolCatalogGroup> groups;
     VANTREL_RECORD(ToolsCatalogResult, VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("profiles", profiles),
-                   VANTREL_FIELD("groups", groups))
+        VANTREL_FIELD("groups", groups))
 };
 
 struct SkillsBinsParams
@@ -104,7 +102,7 @@ struct SkillsInstallParams
     QString installid;
     std::optional<qint64> timeoutms;
     VANTREL_RECORD(SkillsInstallParams, VANTREL_FIELD("name", name), VANTREL_FIELD("installId", installid),
-                   VANTREL_FIELD("timeoutMs", timeoutms))
+        VANTREL_FIELD("timeoutMs", timeoutms))
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }
 };
 
@@ -115,7 +113,7 @@ struct SkillsUpdateParams
     std::optional<QString> apikey;
     std::optional<AnyCodable::Object> env;
     VANTREL_RECORD(SkillsUpdateParams, VANTREL_FIELD("skillKey", skillkey), VANTREL_FIELD("enabled", enabled),
-                   VANTREL_FIELD("apiKey", apikey), VANTREL_FIELD("env", env))
+        VANTREL_FIELD("apiKey", apikey), VANTREL_FIELD("env", env))
 };
 
 } // namespace vantrel::protocol

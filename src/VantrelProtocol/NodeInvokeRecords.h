@@ -20,8 +20,8 @@ struct NodeInvokeParams
     std::optional<qint64> timeoutms;
     QString idempotencykey;
     VANTREL_RECORD(NodeInvokeParams, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("command", command),
-                   VANTREL_FIELD("params", params), VANTREL_FIELD("timeoutMs", timeoutms),
-                   VANTREL_FIELD("idempotencyKey", idempotencykey))
+        VANTREL_FIELD("params", params), VANTREL_FIELD("timeoutMs", timeoutms),
+        VANTREL_FIELD("idempotencyKey", idempotencykey))
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }
 };
 
@@ -35,8 +35,8 @@ struct NodeInvokeResultParams
     std::optional<QString> payloadjson;
     std::optional<AnyCodable::Object> error;
     VANTREL_RECORD(NodeInvokeResultParams, VANTREL_FIELD("id", id), VANTREL_FIELD("nodeId", nodeid),
-                   VANTREL_FIELD("ok", ok), VANTREL_FIELD("payload", payload),
-                   VANTREL_FIELD("payloadJSON", payloadjson), VANTREL_FIELD("error", error))
+        VANTREL_FIELD("ok", ok), VANTREL_FIELD("payload", payload), VANTREL_FIELD("payloadJSON", payloadjson),
+        VANTREL_FIELD("error", error))
 };
 
 // Parameters of "node.event".
@@ -46,7 +46,7 @@ struct NodeEventParams
     std::optional<AnyCodable> payload;
     std::optional<QString> payloadjson;
     VANTREL_RECORD(NodeEventParams, VANTREL_FIELD("event", event), VANTREL_FIELD("payload", payload),
-                   VANTREL_FIELD("payloadJSON", payloadjson))
+        VANTREL_FIELD("payloadJSON", payloadjson))
 };
 
 struct NodePendingDrainParams
@@ -62,7 +62,7 @@ struct NodePendingDrainResult
     QList<AnyCodable::Object> items;
     bool hasmore = false;
     VANTREL_RECORD(NodePendingDrainResult, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("revision", revision),
-                   VANTREL_FIELD("items", items), VANTREL_FIELD("hasMore", hasmore))
+        VANTREL_FIELD("items", items), VANTREL_FIELD("hasMore", hasmore))
 };
 
 struct NodePendingEnqueueParams
@@ -73,8 +73,7 @@ struct NodePendingEnqueueParams
     std::optional<qint64> expiresinms;
     std::optional<bool> wake;
     VANTREL_RECORD(NodePendingEnqueueParams, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("type", type),
-                   VANTREL_FIELD("priority", priority), VANTREL_FIELD("expiresInMs", expiresinms),
-                   VANTREL_FIELD("wake", wake))
+        VANTREL_FIELD("priority", priority), VANTREL_FIELD("expiresInMs", expiresinms), VANTREL_FIELD("wake", wake))
 };
 
 struct NodePendingEnqueueResult
@@ -84,7 +83,7 @@ struct NodePendingEnqueueResult
     AnyCodable::Object queued;
     bool waketriggered = false;
     VANTREL_RECORD(NodePendingEnqueueResult, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("revision", revision),
-                   VANTREL_FIELD("queued", queued), VANTREL_FIELD("wakeTriggered", waketriggered))
+        VANTREL_FIELD("queued", queued), VANTREL_FIELD("wakeTriggered", waketriggered))
 };
 
 // Payload of the "node.invoke.request" event.
@@ -97,8 +96,8 @@ struct NodeInvokeRequestEvent
     std::optional<qint64> timeoutms;
     std::optional<QString> idempotencykey;
     VANTREL_RECORD(NodeInvokeRequestEvent, VANTREL_FIELD("id", id), VANTREL_FIELD("nodeId", nodeid),
-                   VANTREL_FIELD("command", command), VANTREL_FIELD("paramsJSON", paramsjson),
-                   VANTREL_FIELD("timeoutMs", timeoutms), VANTREL_FIELD("idempotencyKey", idempotencykey))
+        VANTREL_FIELD("command", command), VANTREL_FIELD("paramsJSON", paramsjson),
+        VANTREL_FIELD("timeoutMs", timeoutms), VANTREL_FIELD("idempotencyKey", idempotencykey))
     // The limit the node arms its timer with; absent means "use the default". A negative
     // limit from the gateway must not turn into an endless wait.
     std::optional<qint64> effectiveTimeoutMs() const { return timeoutLimitMs(timeoutms); }

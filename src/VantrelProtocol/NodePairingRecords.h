@@ -20,11 +20,11 @@ struct NodePairRequestParams
     std::optional<QString> remoteip;
     std::optional<bool> silent;
     VANTREL_RECORD(NodePairRequestParams, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("displayName", displayname),
-                   VANTREL_FIELD("platform", platform), VANTREL_FIELD("version", version),
-                   VANTREL_FIELD("coreVersion", coreversion), VANTREL_FIELD("uiVersion", uiversion),
-                   VANTREL_FIELD("deviceFamily", devicefamily), VANTREL_FIELD("modelIdentifier", modelidentifier),
-                   VANTREL_FIELD("caps", caps), VANTREL_FIELD("commands", commands),
-                   VANTREL_FIELD("remoteIp", remoteip), VANTREL_FIELD("silent", silent))
+        VANTREL_FIELD("platform", platform), VANTREL_FIELD("version", version),
+        VANTREL_FIELD("coreVersion", coreversion), VANTREL_FIELD("uiVersion", uiversion),
+        VANTREL_FIELD("deviceFamily", devicefamily), VANTREL_FIELD("modelIdentifier", modelidentifier),
+        VANTREL_FIELD("caps", caps), VANTREL_FIELD("commands", commands), VANTREL_FIELD("remoteIp", remoteip),
+        VANTREL_FIELD("silent", silent))
 };
 
 struct NodePairListParams

@@ -12,7 +12,7 @@ struct PushTestParams
     std::optional<QString> body;
     std::optional<QString> environment;
     VANTREL_RECORD(PushTestParams, VANTREL_FIELD("nodeId", nodeid), VANTREL_FIELD("title", title),
-                   VANTREL_FIELD("body", body), VANTREL_FIELD("environment", environment))
+        VANTREL_FIELD("body", body), VANTREL_FIELD("environment", environment))
 };
 
 struct PushTestResult
@@ -26,9 +26,8 @@ struct PushTestResult
     QString environment;
     QString transport;
     VANTREL_RECORD(PushTestResult, VANTREL_FIELD("ok", ok), VANTREL_FIELD("status", status),
-                   VANTREL_FIELD("apnsId", apnsid), VANTREL_FIELD("reason", reason),
-                   VANTREL_FIELD("tokenSuffix", tokensuffix), VANTREL_FIELD("topic", topic),
-                   VANTREL_FIELD("environment", environment), VANTREL_FIELD("transport", transport))
+        VANTREL_FIELD("apnsId", apnsid), VANTREL_FIELD("reason", reason), VANTREL_FIELD("tokenSuffix", tokensuffix),
+        VANTREL_FIELD("topic", topic), VANTREL_FIELD("environment", environment), VANTREL_FIELD("transport", transport))
 };
 
 struct SecretsReloadParams
@@ -40,8 +39,8 @@ struct SecretsResolveParams
 {
     QString commandname;
     QList<QString> targetids;
-    VANTREL_RECORD(SecretsResolveParams, VANTREL_FIELD("commandName", commandname),
-                   VANTREL_FIELD("targetIds", targetids))
+    VANTREL_RECORD(
+        SecretsResolveParams, VANTREL_FIELD("commandName", commandname), VANTREL_FIELD("targetIds", targetids))
 };
 
 struct SecretsResolveAssignment
@@ -50,7 +49,7 @@ struct SecretsResolveAssignment
     QList<QString> pathsegments;
     AnyCodable value;
     VANTREL_RECORD(SecretsResolveAssignment, VANTREL_FIELD("path", path), VANTREL_FIELD("pathSegments", pathsegments),
-                   VANTREL_FIELD("value", value))
+        VANTREL_FIELD("value", value))
 };
 
 struct SecretsResolveResult
@@ -60,7 +59,7 @@ struct SecretsResolveResult
     std::optional<QList<QString>> diagnostics;
     std::optional<QList<QString>> inactiverefpaths;
     VANTREL_RECORD(SecretsResolveResult, VANTREL_FIELD("ok", ok), VANTREL_FIELD("assignments", assignments),
-                   VANTREL_FIELD("diagnostics", diagnostics), VANTREL_FIELD("inactiveRefPaths", inactiverefpaths))
+        VANTREL_FIELD("diagnostics", diagnostics), VANTREL_FIELD("inactiveRefPaths", inactiverefpaths))
 };
 
 } // namespace vantrel::protocol

@@ -32,7 +32,7 @@ struct DecodingError
 {
     enum class Kind { KeyNotFound, ValueNotFound, TypeMismatch, DataCorrupted };
     Kind kind = Kind::DataCorrupted;
-    QString path;    // coding path, e.g. "snapshot.presence[0].ts"
+    QString path; // coding path, e.g. "snapshot.presence[0].ts"
     QString message; // what went wrong there
 
     QString description() const;
@@ -40,8 +40,7 @@ struct DecodingError
 
 // ---- member descriptors -------------------------------------------------------------------
 
-template<typename Record, typename Member>
-struct FieldDescriptor
+template<typename Record, typename Member> struct FieldDescriptor
 {
     const char *key;
     Member Record::*member;
@@ -50,22 +49,26 @@ struct FieldDescriptor
 template<typename Record, typename Member>
 constexpr FieldDescriptor<Record, Member> makeField(const char *key, Member Record::*member)
 {
-    return {key, member};
+    return { key, member };
 }
 
 template<typename T>
-concept CodableRecord = requires { T::codingFields(); };
+concept CodableRecord = requires
+{
+    T::codingFields();
+};
 
 // ---- string enumerations ------------------------------------------------------------------
 
-template<typename E>
-struct StringEnumTraits; // specialised by VANTREL_STRING_ENUM
+template<typename E> struct StringEnumTraits; // specialised by VANTREL_STRING_ENUM
 
 template<typename E>
-concept StringEnum = requires { StringEnumTraits<E>::entries; };
+concept StringEnum = requires
+{
+    StringEnumTraits<E>::entries;
+};
 
-template<StringEnum E>
-QString rawValue(E value)
+template<StringEnum E> QString rawValue(E value)
 {
     for (const auto &[v, raw] : StringEnumTraits<E>::entries) {
         if (v == value)
@@ -74,8 +77,7 @@ QString rawValue(E value)
     return {};
 }
 
-template<StringEnum E>
-std::optional<E> enumFromRaw(const QString &raw)
+template<StringEnum E> std::optional<E> enumFromRaw(const QString &raw)
 {
     const QByteArray utf8 = raw.toUtf8();
     for (const auto &[v, r] : StringEnumTraits<E>::entries) {
@@ -105,24 +107,15 @@ struct Context
     }
     bool mismatch(const char *expected) const
     {
-        return fail(DecodingError::Kind::TypeMismatch,
-                    QStringLiteral("expected %1").arg(QString::fromUtf8(expected)));
+        return fail(DecodingError::Kind::TypeMismatch, QStringLiteral("expected %1").arg(QString::fromUtf8(expected)));
     }
-    Context child(const QString &key) const
-    {
-        return {error, path.isEmpty() ? key : path + QLatin1Char('.') + key};
-    }
-    Context element(qsizetype index) const
-    {
-        return {error, path + QStringLiteral("[%1]").arg(index)};
-    }
+    Context child(const QString &key) const { return { error, path.isEmpty() ? key : path + QLatin1Char('.') + key }; }
+    Context element(qsizetype index) const { return { error, path + QStringLiteral("[%1]").arg(index) }; }
 };
 
-template<typename T, typename = void>
-struct Codec;
+template<typename T, typename = void> struct Codec;
 
-template<>
-struct Codec<QString>
+template<> struct Codec<QString>
 {
     static bool decode(const AnyCodable &in, QString &out, const Context &ctx)
     {
@@ -134,8 +127,7 @@ struct Codec<QString>
     static AnyCodable encode(const QString &v) { return AnyCodable(v); }
 };
 
-template<>
-struct Codec<bool>
+template<> struct Codec<bool>
 {
     static bool decode(const AnyCodable &in, bool &out, const Context &ctx)
     {
@@ -147,8 +139,7 @@ struct Codec<bool>
     static AnyCodable encode(bool v) { return AnyCodable(v); }
 };
 
-template<>
-struct Codec<qint64>
+template<> struct Codec<qint64>
 {
     static bool decode(const AnyCodable &in, qint64 &out, const Context &ctx)
     {
@@ -169,8 +160,7 @@ struct Codec<qint64>
     static AnyCodable encode(qint64 v) { return AnyCodable(v); }
 };
 
-template<>
-struct Codec<double>
+template<> struct Codec<double>
 {
     static bool decode(const AnyCodable &in, double &out, const Context &ctx)
     {
@@ -187,8 +177,7 @@ struct Codec<double>
     static AnyCodable encode(double v) { return AnyCodable(v); }
 };
 
-template<>
-struct Codec<AnyCodable>
+template<> struct Codec<AnyCodable>
 {
     static bool decode(const AnyCodable &in, AnyCodable &out, const Context &)
     {
@@ -198,8 +187,7 @@ struct Codec<AnyCodable>
     static AnyCodable encode(const AnyCodable &v) { return v; }
 };
 
-template<>
-struct Codec<AnyCodable::Object>
+template<> struct Codec<AnyCodable::Object>
 {
     static bool decode(const AnyCodable &in, AnyCodable::Object &out, const Context &ctx)
     {
@@ -211,8 +199,7 @@ struct Codec<AnyCodable::Object>
     static AnyCodable encode(const AnyCodable::Object &v) { return AnyCodable(v); }
 };
 
-template<typename T>
-struct Codec<QList<T>>
+template<typename T> struct Codec<QList<T>>
 {
     static bool decode(const AnyCodable &in, QList<T> &out, const Context &ctx)
     {
@@ -223,9 +210,9 @@ struct Codec<QList<T>>
         out.reserve(qsizetype(array.size()));
         for (size_t i = 0; i < array.size(); ++i) {
             if (array[i].isNull() && !std::is_same_v<T, AnyCodable>)
-                return ctx.element(qsizetype(i)).fail(DecodingError::Kind::ValueNotFound,
-                                                     QStringLiteral("null element"));
-            T element{};
+                return ctx.element(qsizetype(i))
+                    .fail(DecodingError::Kind::ValueNotFound, QStringLiteral("null element"));
+            T element {};
             if (!Codec<T>::decode(array[i], element, ctx.element(qsizetype(i))))
                 return false;
             out.append(std::move(element));
@@ -242,8 +229,7 @@ struct Codec<QList<T>>
     }
 };
 
-template<typename T>
-struct Codec<std::map<QString, T>, std::enable_if_t<!std::is_same_v<T, AnyCodable>>>
+template<typename T> struct Codec<std::map<QString, T>, std::enable_if_t<!std::is_same_v<T, AnyCodable>>>
 {
     static bool decode(const AnyCodable &in, std::map<QString, T> &out, const Context &ctx)
     {
@@ -253,7 +239,7 @@ struct Codec<std::map<QString, T>, std::enable_if_t<!std::is_same_v<T, AnyCodabl
         for (const auto &[key, value] : in.asObject()) {
             if (value.isNull())
                 return ctx.child(key).fail(DecodingError::Kind::ValueNotFound, QStringLiteral("null value"));
-            T element{};
+            T element {};
             if (!Codec<T>::decode(value, element, ctx.child(key)))
                 return false;
             out.emplace(key, std::move(element));
@@ -269,8 +255,7 @@ struct Codec<std::map<QString, T>, std::enable_if_t<!std::is_same_v<T, AnyCodabl
     }
 };
 
-template<StringEnum E>
-struct Codec<E>
+template<StringEnum E> struct Codec<E>
 {
     static bool decode(const AnyCodable &in, E &out, const Context &ctx)
     {
@@ -278,26 +263,23 @@ struct Codec<E>
             return ctx.mismatch("a string");
         const auto parsed = enumFromRaw<E>(in.asString());
         if (!parsed)
-            return ctx.fail(DecodingError::Kind::DataCorrupted,
-                            QStringLiteral("unknown value \"%1\"").arg(in.asString()));
+            return ctx.fail(
+                DecodingError::Kind::DataCorrupted, QStringLiteral("unknown value \"%1\"").arg(in.asString()));
         out = *parsed;
         return true;
     }
     static AnyCodable encode(E v) { return AnyCodable(rawValue(v)); }
 };
 
-template<typename T>
-struct IsOptional : std::false_type
+template<typename T> struct IsOptional : std::false_type
 {
 };
-template<typename T>
-struct IsOptional<std::optional<T>> : std::true_type
+template<typename T> struct IsOptional<std::optional<T>> : std::true_type
 {
     using Inner = T;
 };
 
-template<CodableRecord R>
-struct Codec<R>
+template<CodableRecord R> struct Codec<R>
 {
     static bool decode(const AnyCodable &in, R &out, const Context &ctx)
     {
@@ -308,8 +290,8 @@ struct Codec<R>
             if (!in.isObject())
                 return ctx.mismatch("an object");
             const auto &object = in.asObject();
-            return std::apply([&](const auto &...field) { return (decodeField(object, out, field, ctx) && ...); },
-                              fields);
+            return std::apply(
+                [&](const auto &...field) { return (decodeField(object, out, field, ctx) && ...); }, fields);
         }
     }
 
@@ -322,8 +304,8 @@ struct Codec<R>
 
 private:
     template<typename M>
-    static bool decodeField(const AnyCodable::Object &object, R &out, const FieldDescriptor<R, M> &field,
-                            const Context &ctx)
+    static bool decodeField(
+        const AnyCodable::Object &object, R &out, const FieldDescriptor<R, M> &field, const Context &ctx)
     {
         const QString key = QString::fromUtf8(field.key);
         const auto it = object.find(key);
@@ -334,7 +316,7 @@ private:
                 (out.*field.member).reset();
                 return true;
             }
-            Inner value{};
+            Inner value {};
             if (!Codec<Inner>::decode(it->second, value, child))
                 return false;
             out.*field.member = std::move(value);
@@ -354,8 +336,8 @@ private:
         const M &value = record.*field.member;
         if constexpr (IsOptional<M>::value) {
             if (value)
-                object.insert_or_assign(QString::fromUtf8(field.key),
-                                        Codec<typename IsOptional<M>::Inner>::encode(*value));
+                object.insert_or_assign(
+                    QString::fromUtf8(field.key), Codec<typename IsOptional<M>::Inner>::encode(*value));
         } else {
             object.insert_or_assign(QString::fromUtf8(field.key), Codec<M>::encode(value));
         }
@@ -366,37 +348,33 @@ private:
 
 // ---- entry points --------------------------------------------------------------------------
 
-template<typename T>
-std::optional<T> decode(const AnyCodable &value, DecodingError *error = nullptr)
+template<typename T> std::optional<T> decode(const AnyCodable &value, DecodingError *error = nullptr)
 {
-    T out{};
-    if (!coding::Codec<T>::decode(value, out, coding::Context{error, {}}))
+    T out {};
+    if (!coding::Codec<T>::decode(value, out, coding::Context { error, {} }))
         return std::nullopt;
     return out;
 }
 
-template<typename T>
-std::optional<T> decodeJson(QByteArrayView json, DecodingError *error = nullptr)
+template<typename T> std::optional<T> decodeJson(QByteArrayView json, DecodingError *error = nullptr)
 {
     JsonError jsonError;
     const auto value = Json::parse(json, &jsonError);
     if (!value) {
         if (error)
-            *error = {DecodingError::Kind::DataCorrupted, {},
-                      QStringLiteral("invalid JSON at offset %1: %2").arg(jsonError.offset).arg(jsonError.message)};
+            *error = { DecodingError::Kind::DataCorrupted, {},
+                QStringLiteral("invalid JSON at offset %1: %2").arg(jsonError.offset).arg(jsonError.message) };
         return std::nullopt;
     }
     return decode<T>(*value, error);
 }
 
-template<typename T>
-AnyCodable encode(const T &value)
+template<typename T> AnyCodable encode(const T &value)
 {
     return coding::Codec<T>::encode(value);
 }
 
-template<typename T>
-QByteArray encodeJson(const T &value)
+template<typename T> QByteArray encodeJson(const T &value)
 {
     // Records hold only JSON kinds unless a caller put a generic value into an AnyCodable
     // member that JSON cannot hold; that yields an empty result.
@@ -407,30 +385,41 @@ QByteArray encodeJson(const T &value)
 
 // Declares the coding fields of a record, in table order, plus fromJson/toJson members.
 #define VANTREL_FIELD(key, member) ::vantrel::protocol::makeField(key, &Self::member)
-#define VANTREL_RECORD(Type, ...)                                                                          \
-    using Self = Type;                                                                                     \
-    static constexpr auto codingFields() { return std::make_tuple(__VA_ARGS__); }                          \
-    static std::optional<Type> fromJson(const ::vantrel::protocol::AnyCodable &value,                      \
-                                        ::vantrel::protocol::DecodingError *error = nullptr)               \
-    {                                                                                                      \
-        return ::vantrel::protocol::decode<Type>(value, error);                                            \
-    }                                                                                                      \
-    ::vantrel::protocol::AnyCodable toJson() const { return ::vantrel::protocol::encode(*this); }
+#define VANTREL_RECORD(Type, ...)                                                                                      \
+    using Self = Type;                                                                                                 \
+    static constexpr auto codingFields()                                                                               \
+    {                                                                                                                  \
+        return std::make_tuple(__VA_ARGS__);                                                                           \
+    }                                                                                                                  \
+    static std::optional<Type> fromJson(                                                                               \
+        const ::vantrel::protocol::AnyCodable &value, ::vantrel::protocol::DecodingError *error = nullptr)             \
+    {                                                                                                                  \
+        return ::vantrel::protocol::decode<Type>(value, error);                                                        \
+    }                                                                                                                  \
+    ::vantrel::protocol::AnyCodable toJson() const                                                                     \
+    {                                                                                                                  \
+        return ::vantrel::protocol::encode(*this);                                                                     \
+    }
 // A record without members.
-#define VANTREL_EMPTY_RECORD(Type)                                                                         \
-    using Self = Type;                                                                                     \
-    static constexpr auto codingFields() { return std::tuple<>(); }                                        \
-    static std::optional<Type> fromJson(const ::vantrel::protocol::AnyCodable &value,                      \
-                                        ::vantrel::protocol::DecodingError *error = nullptr)               \
-    {                                                                                                      \
-        return ::vantrel::protocol::decode<Type>(value, error);                                            \
-    }                                                                                                      \
-    ::vantrel::protocol::AnyCodable toJson() const { return ::vantrel::protocol::encode(*this); }
+#define VANTREL_EMPTY_RECORD(Type)                                                                                     \
+    using Self = Type;                                                                                                 \
+    static constexpr auto codingFields()                                                                               \
+    {                                                                                                                  \
+        return std::tuple<>();                                                                                         \
+    }                                                                                                                  \
+    static std::optional<Type> fromJson(                                                                               \
+        const ::vantrel::protocol::AnyCodable &value, ::vantrel::protocol::DecodingError *error = nullptr)             \
+    {                                                                                                                  \
+        return ::vantrel::protocol::decode<Type>(value, error);                                                        \
+    }                                                                                                                  \
+    ::vantrel::protocol::AnyCodable toJson() const                                                                     \
+    {                                                                                                                  \
+        return ::vantrel::protocol::encode(*this);                                                                     \
+    }
 
 // Declares the raw strings of an enumeration: VANTREL_STRING_ENUM(ErrorCode, {ErrorCode::notLinked, "NOT_LINKED"}, ...)
-#define VANTREL_STRING_ENUM(Enum, ...)                                                                     \
-    template<>                                                                                             \
-    struct vantrel::protocol::StringEnumTraits<Enum>                                                       \
-    {                                                                                                      \
-        static constexpr std::pair<Enum, const char *> entries[] = {__VA_ARGS__};                          \
+#define VANTREL_STRING_ENUM(Enum, ...)                                                                                 \
+    template<> struct vantrel::protocol::StringEnumTraits<Enum>                                                        \
+    {                                                                                                                  \
+        static constexpr std::pair<Enum, const char *> entries[] = { __VA_ARGS__ };                                    \
     };

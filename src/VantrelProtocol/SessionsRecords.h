@@ -19,11 +19,10 @@ struct SessionsListParams
     std::optional<QString> agentid;
     std::optional<QString> search;
     VANTREL_RECORD(SessionsListParams, VANTREL_FIELD("limit", limit), VANTREL_FIELD("activeMinutes", activeminutes),
-                   VANTREL_FIELD("includeGlobal", includeglobal), VANTREL_FIELD("includeUnknown", includeunknown),
-                   VANTREL_FIELD("includeDerivedTitles", includederivedtitles),
-                   VANTREL_FIELD("includeLastMessage", includelastmessage), VANTREL_FIELD("label", label),
-                   VANTREL_FIELD("spawnedBy", spawnedby), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("search", search))
+        VANTREL_FIELD("includeGlobal", includeglobal), VANTREL_FIELD("includeUnknown", includeunknown),
+        VANTREL_FIELD("includeDerivedTitles", includederivedtitles),
+        VANTREL_FIELD("includeLastMessage", includelastmessage), VANTREL_FIELD("label", label),
+        VANTREL_FIELD("spawnedBy", spawnedby), VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("search", search))
 };
 
 struct SessionsPreviewParams
@@ -32,7 +31,7 @@ struct SessionsPreviewParams
     std::optional<qint64> limit;
     std::optional<qint64> maxchars;
     VANTREL_RECORD(SessionsPreviewParams, VANTREL_FIELD("keys", keys), VANTREL_FIELD("limit", limit),
-                   VANTREL_FIELD("maxChars", maxchars))
+        VANTREL_FIELD("maxChars", maxchars))
 };
 
 struct SessionsResolveParams
@@ -45,9 +44,8 @@ struct SessionsResolveParams
     std::optional<bool> includeglobal;
     std::optional<bool> includeunknown;
     VANTREL_RECORD(SessionsResolveParams, VANTREL_FIELD("key", key), VANTREL_FIELD("sessionId", sessionid),
-                   VANTREL_FIELD("label", label), VANTREL_FIELD("agentId", agentid),
-                   VANTREL_FIELD("spawnedBy", spawnedby), VANTREL_FIELD("includeGlobal", includeglobal),
-                   VANTREL_FIELD("includeUnknown", includeunknown))
+        VANTREL_FIELD("label", label), VANTREL_FIELD("agentId", agentid), VANTREL_FIELD("spawnedBy", spawnedby),
+        VANTREL_FIELD("includeGlobal", includeglobal), VANTREL_FIELD("includeUnknown", includeunknown))
 };
 
 // A setting held as a JSON null is written as null, which clears it on the gateway.
@@ -74,16 +72,15 @@ struct SessionsPatchParams
     std::optional<AnyCodable> sendpolicy;
     std::optional<AnyCodable> groupactivation;
     VANTREL_RECORD(SessionsPatchParams, VANTREL_FIELD("key", key), VANTREL_FIELD("label", label),
-                   VANTREL_FIELD("thinkingLevel", thinkinglevel), VANTREL_FIELD("fastMode", fastmode),
-                   VANTREL_FIELD("verboseLevel", verboselevel), VANTREL_FIELD("reasoningLevel", reasoninglevel),
-                   VANTREL_FIELD("responseUsage", responseusage), VANTREL_FIELD("elevatedLevel", elevatedlevel),
-                   VANTREL_FIELD("execHost", exechost), VANTREL_FIELD("execSecurity", execsecurity),
-                   VANTREL_FIELD("execAsk", execask), VANTREL_FIELD("execNode", execnode),
-                   VANTREL_FIELD("model", model), VANTREL_FIELD("spawnedBy", spawnedby),
-                   VANTREL_FIELD("spawnedWorkspaceDir", spawnedworkspacedir), VANTREL_FIELD("spawnDepth", spawndepth),
-                   VANTREL_FIELD("subagentRole", subagentrole),
-                   VANTREL_FIELD("subagentControlScope", subagentcontrolscope),
-                   VANTREL_FIELD("sendPolicy", sendpolicy), VANTREL_FIELD("groupActivation", groupactivation))
+        VANTREL_FIELD("thinkingLevel", thinkinglevel), VANTREL_FIELD("fastMode", fastmode),
+        VANTREL_FIELD("verboseLevel", verboselevel), VANTREL_FIELD("reasoningLevel", reasoninglevel),
+        VANTREL_FIELD("responseUsage", responseusage), VANTREL_FIELD("elevatedLevel", elevatedlevel),
+        VANTREL_FIELD("execHost", exechost), VANTREL_FIELD("execSecurity", execsecurity),
+        VANTREL_FIELD("execAsk", execask), VANTREL_FIELD("execNode", execnode), VANTREL_FIELD("model", model),
+        VANTREL_FIELD("spawnedBy", spawnedby), VANTREL_FIELD("spawnedWorkspaceDir", spawnedworkspacedir),
+        VANTREL_FIELD("spawnDepth", spawndepth), VANTREL_FIELD("subagentRole", subagentrole),
+        VANTREL_FIELD("subagentControlScope", subagentcontrolscope), VANTREL_FIELD("sendPolicy", sendpolicy),
+        VANTREL_FIELD("groupActivation", groupactivation))
 };
 
 struct SessionsResetParams
@@ -99,7 +96,7 @@ struct SessionsDeleteParams
     std::optional<bool> deletetranscript;
     std::optional<bool> emitlifecyclehooks;
     VANTREL_RECORD(SessionsDeleteParams, VANTREL_FIELD("key", key), VANTREL_FIELD("deleteTranscript", deletetranscript),
-                   VANTREL_FIELD("emitLifecycleHooks", emitlifecyclehooks))
+        VANTREL_FIELD("emitLifecycleHooks", emitlifecyclehooks))
 };
 
 struct SessionsCompactParams
@@ -119,9 +116,8 @@ struct SessionsUsageParams
     std::optional<qint64> limit;
     std::optional<bool> includecontextweight;
     VANTREL_RECORD(SessionsUsageParams, VANTREL_FIELD("key", key), VANTREL_FIELD("startDate", startdate),
-                   VANTREL_FIELD("endDate", enddate), VANTREL_FIELD("mode", mode),
-                   VANTREL_FIELD("utcOffset", utcoffset), VANTREL_FIELD("limit", limit),
-                   VANTREL_FIELD("includeContextWeight", includecontextweight))
+        VANTREL_FIELD("endDate", enddate), VANTREL_FIELD("mode", mode), VANTREL_FIELD("utcOffset", utcoffset),
+        VANTREL_FIELD("limit", limit), VANTREL_FIELD("includeContextWeight", includecontextweight))
 };
 
 } // namespace vantrel::protocol

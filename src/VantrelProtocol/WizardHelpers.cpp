@@ -144,11 +144,16 @@ bool anyCodableEqual(const std::optional<AnyCodable> &a, const std::optional<Any
     const Kind r = right->kind();
     if (l == r) {
         switch (l) {
-        case Kind::String: return left->asString() == right->asString();
-        case Kind::Integer: return left->asInteger() == right->asInteger();
-        case Kind::Double: return left->asDouble() == right->asDouble();
-        case Kind::Bool: return left->asBool() == right->asBool();
-        default: return false; // nulls, arrays and objects never match
+        case Kind::String:
+            return left->asString() == right->asString();
+        case Kind::Integer:
+            return left->asInteger() == right->asInteger();
+        case Kind::Double:
+            return left->asDouble() == right->asDouble();
+        case Kind::Bool:
+            return left->asBool() == right->asBool();
+        default:
+            return false; // nulls, arrays and objects never match
         }
     }
     const bool leftNumber = l == Kind::Integer || l == Kind::Double;

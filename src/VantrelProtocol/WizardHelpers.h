@@ -13,8 +13,8 @@ namespace vantrel::protocol {
 struct WizardOption
 {
     std::optional<AnyCodable> value; // absent when the option has no "value" key; null is kept
-    QString label;                   // empty when "label" is missing or not a string
-    std::optional<QString> hint;     // absent when "hint" is missing or not a string
+    QString label; // empty when "label" is missing or not a string
+    std::optional<QString> hint; // absent when "hint" is missing or not a string
 };
 
 // The step as a WizardStep, or absent when there is none or it does not fit the record.

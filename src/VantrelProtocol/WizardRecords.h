@@ -45,9 +45,9 @@ struct WizardStep
     std::optional<bool> sensitive;
     std::optional<AnyCodable> executor;
     VANTREL_RECORD(WizardStep, VANTREL_FIELD("id", id), VANTREL_FIELD("type", type), VANTREL_FIELD("title", title),
-                   VANTREL_FIELD("message", message), VANTREL_FIELD("options", options),
-                   VANTREL_FIELD("initialValue", initialvalue), VANTREL_FIELD("placeholder", placeholder),
-                   VANTREL_FIELD("sensitive", sensitive), VANTREL_FIELD("executor", executor))
+        VANTREL_FIELD("message", message), VANTREL_FIELD("options", options),
+        VANTREL_FIELD("initialValue", initialvalue), VANTREL_FIELD("placeholder", placeholder),
+        VANTREL_FIELD("sensitive", sensitive), VANTREL_FIELD("executor", executor))
 };
 
 struct WizardNextResult
@@ -57,7 +57,7 @@ struct WizardNextResult
     std::optional<AnyCodable> status;
     std::optional<QString> error;
     VANTREL_RECORD(WizardNextResult, VANTREL_FIELD("done", done), VANTREL_FIELD("step", step),
-                   VANTREL_FIELD("status", status), VANTREL_FIELD("error", error))
+        VANTREL_FIELD("status", status), VANTREL_FIELD("error", error))
 };
 
 struct WizardStartResult
@@ -68,7 +68,7 @@ struct WizardStartResult
     std::optional<AnyCodable> status;
     std::optional<QString> error;
     VANTREL_RECORD(WizardStartResult, VANTREL_FIELD("sessionId", sessionid), VANTREL_FIELD("done", done),
-                   VANTREL_FIELD("step", step), VANTREL_FIELD("status", status), VANTREL_FIELD("error", error))
+        VANTREL_FIELD("step", step), VANTREL_FIELD("status", status), VANTREL_FIELD("error", error))
 };
 
 // Result of "wizard.status", and of "wizard.cancel" as well.

@@ -50,7 +50,11 @@ TEST(WebEnginePageEvaluator, ResultsAndThrownErrorsFromARealPage)
     WebEnginePageEvaluator evaluator(page.get());
 
     const std::pair<const char *, const char *> cases[] = {
-        {"undefined", ""}, {"answer", "42"}, {"'text'", "text"}, {"true", "1"}, {"[1,'b']", "[1,\"b\"]"},
+        { "undefined", "" },
+        { "answer", "42" },
+        { "'text'", "text" },
+        { "true", "1" },
+        { "[1,'b']", "[1,\"b\"]" },
     };
     for (const auto &[script, expected] : cases) {
         const auto result = test::runTask(W::evaluateToString(evaluator, u(script)), 30000);
@@ -65,10 +69,11 @@ TEST(WebEnginePageEvaluator, ResultsAndThrownErrorsFromARealPage)
     }
 
     // The debug status reaches the page's object and stops when switched off.
-    test::runTask(W::evaluateToString(evaluator, u("var calls = []; globalThis.__vantrel = {"
-                                                    " setDebugStatusEnabled: b => calls.push('e:' + b),"
-                                                    " setStatus: (t, s) => calls.push(t + '/' + s) }; 0")),
-                  30000);
+    test::runTask(W::evaluateToString(evaluator,
+                      u("var calls = []; globalThis.__vantrel = {"
+                        " setDebugStatusEnabled: b => calls.push('e:' + b),"
+                        " setStatus: (t, s) => calls.push(t + '/' + s) }; 0")),
+        30000);
     W::applyDebugStatus(evaluator, true, u("Gateway"), std::nullopt);
     W::applyDebugStatus(evaluator, false, u("ignored"), u("x"));
     const auto calls = test::runTask(W::evaluateToString(evaluator, u("calls.join(',')")), 30000);

@@ -45,16 +45,16 @@ TEST(AnyCodable, NumbersKeepTheirKindAndPrecision)
         AnyCodable::Kind kind;
     };
     const Case cases[] = {
-        {"3", AnyCodable::Kind::Integer},
-        {"-0", AnyCodable::Kind::Integer},
-        {"2.5", AnyCodable::Kind::Double},
-        {"3.0", AnyCodable::Kind::Double},
-        {"1e3", AnyCodable::Kind::Double},
-        {"9223372036854775807", AnyCodable::Kind::Integer},
-        {"-9223372036854775808", AnyCodable::Kind::Integer},
-        {"9223372036854775808", AnyCodable::Kind::Double}, // beyond 64 bits: floating-point
-        {"true", AnyCodable::Kind::Bool},
-        {"\"7\"", AnyCodable::Kind::String},
+        { "3", AnyCodable::Kind::Integer },
+        { "-0", AnyCodable::Kind::Integer },
+        { "2.5", AnyCodable::Kind::Double },
+        { "3.0", AnyCodable::Kind::Double },
+        { "1e3", AnyCodable::Kind::Double },
+        { "9223372036854775807", AnyCodable::Kind::Integer },
+        { "-9223372036854775808", AnyCodable::Kind::Integer },
+        { "9223372036854775808", AnyCodable::Kind::Double }, // beyond 64 bits: floating-point
+        { "true", AnyCodable::Kind::Bool },
+        { "\"7\"", AnyCodable::Kind::String },
     };
     for (const auto &c : cases)
         EXPECT_EQ(parsed(c.json).kind(), c.kind) << c.json;
@@ -67,8 +67,8 @@ TEST(AnyCodable, NumbersKeepTheirKindAndPrecision)
 
 TEST(AnyCodable, RejectsInvalidJson)
 {
-    const char *bad[] = {"", "{", "[1,]", "{\"a\":1,}", "01", "1.", "-", "+1", "NaN", "'x'", "\"a\\x\"",
-                         "\"tab\there\"", "[1] 2", "{a:1}", "1e400", "tru"};
+    const char *bad[] = { "", "{", "[1,]", "{\"a\":1,}", "01", "1.", "-", "+1", "NaN", "'x'", "\"a\\x\"",
+        "\"tab\there\"", "[1] 2", "{a:1}", "1e400", "tru" };
     for (const char *text : bad) {
         JsonError error;
         EXPECT_FALSE(Json::parse(QByteArrayView(text), &error)) << text;
@@ -108,13 +108,13 @@ TEST(AnyCodable, EqualityFollowsKinds)
     const double nan = std::nan("");
     EXPECT_NE(AnyCodable(nan), AnyCodable(nan));
 
-    AnyCodable::Object a{{QStringLiteral("x"), 1}, {QStringLiteral("y"), "z"}};
+    AnyCodable::Object a { { QStringLiteral("x"), 1 }, { QStringLiteral("y"), "z" } };
     AnyCodable::Object b;
     b.emplace(QStringLiteral("y"), "z");
     b.emplace(QStringLiteral("x"), 1);
     EXPECT_EQ(AnyCodable(a), AnyCodable(b));
     EXPECT_EQ(AnyCodable(a).hashValue(), AnyCodable(b).hashValue());
-    EXPECT_NE(AnyCodable(AnyCodable::Array{1, 2}), AnyCodable(AnyCodable::Array{2, 1}));
+    EXPECT_NE(AnyCodable(AnyCodable::Array { 1, 2 }), AnyCodable(AnyCodable::Array { 2, 1 }));
 }
 
 TEST(AnyCodable, GenericValuesConvertWhenWrittenAndCompared)
@@ -126,8 +126,8 @@ TEST(AnyCodable, GenericValuesConvertWhenWrittenAndCompared)
     EXPECT_EQ(AnyCodable::fromVariant(QVariant(1)), AnyCodable(1));
     EXPECT_EQ(AnyCodable::fromVariant(QVariant(QStringLiteral("s"))), AnyCodable("s"));
 
-    QVariantMap inner{{QStringLiteral("flag"), true}, {QStringLiteral("n"), 2}};
-    QVariantMap map{{QStringLiteral("inner"), inner}, {QStringLiteral("list"), QVariantList{1.5, false}}};
+    QVariantMap inner { { QStringLiteral("flag"), true }, { QStringLiteral("n"), 2 } };
+    QVariantMap map { { QStringLiteral("inner"), inner }, { QStringLiteral("list"), QVariantList { 1.5, false } } };
     const AnyCodable generic = AnyCodable::fromVariant(map);
     EXPECT_TRUE(generic.isGeneric());
     EXPECT_EQ(*Json::serialize(generic), QByteArray(R"({"inner":{"flag":true,"n":2},"list":[1.5,false]})"));
@@ -140,7 +140,8 @@ TEST(AnyCodable, GenericValuesConvertWhenWrittenAndCompared)
 
     // Values JSON cannot hold fail when written.
     JsonError error;
-    EXPECT_FALSE(Json::serialize(AnyCodable::fromVariant(QDateTime::currentDateTimeUtc()), Json::Format::Compact, &error));
+    EXPECT_FALSE(
+        Json::serialize(AnyCodable::fromVariant(QDateTime::currentDateTimeUtc()), Json::Format::Compact, &error));
     EXPECT_EQ(error.message, QStringLiteral("Unsupported type"));
     EXPECT_FALSE(Json::serialize(AnyCodable(std::numeric_limits<double>::infinity())));
 }
@@ -161,7 +162,7 @@ TEST(AnyCodable, Accessors)
     EXPECT_FALSE(AnyCodable("s").dictionaryValue());
     EXPECT_FALSE(AnyCodable(1).arrayValue());
 
-    const AnyCodable object(AnyCodable::Object{{QStringLiteral("a"), AnyCodable(AnyCodable::Array{1, 2})}});
+    const AnyCodable object(AnyCodable::Object { { QStringLiteral("a"), AnyCodable(AnyCodable::Array { 1, 2 }) } });
     const QVariant foundation = object.foundationValue();
     ASSERT_EQ(foundation.metaType().id(), QMetaType::QVariantMap);
     const QVariantList list = foundation.toMap().value(QStringLiteral("a")).toList();
@@ -173,5 +174,5 @@ TEST(AnyCodable, PrettyOutputIsSortedAndIndented)
 {
     const AnyCodable value = parsed(R"({"b":1,"a":{"c":[true]}})");
     EXPECT_EQ(*Json::serialize(value, Json::Format::Pretty),
-              QByteArray("{\n  \"a\": {\n    \"c\": [\n      true\n    ]\n  },\n  \"b\": 1\n}"));
+        QByteArray("{\n  \"a\": {\n    \"c\": [\n      true\n    ]\n  },\n  \"b\": 1\n}"));
 }

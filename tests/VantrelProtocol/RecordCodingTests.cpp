@@ -28,9 +28,9 @@ struct Sample
     std::map<QString, Inner> byName;
     std::optional<Colour> colour;
     VANTREL_RECORD(Sample, VANTREL_FIELD("name", name), VANTREL_FIELD("count", count), VANTREL_FIELD("ratio", ratio),
-                   VANTREL_FIELD("flag", flag), VANTREL_FIELD("anything", anything), VANTREL_FIELD("maybe", maybe),
-                   VANTREL_FIELD("free", free), VANTREL_FIELD("tags", tags), VANTREL_FIELD("byName", byName),
-                   VANTREL_FIELD("colour", colour))
+        VANTREL_FIELD("flag", flag), VANTREL_FIELD("anything", anything), VANTREL_FIELD("maybe", maybe),
+        VANTREL_FIELD("free", free), VANTREL_FIELD("tags", tags), VANTREL_FIELD("byName", byName),
+        VANTREL_FIELD("colour", colour))
 };
 
 struct Empty
@@ -52,7 +52,7 @@ AnyCodable with(const char *key, const char *json)
 
 } // namespace
 
-VANTREL_STRING_ENUM(Colour, {Colour::red, "red"}, {Colour::darkBlue, "DARK_BLUE"})
+VANTREL_STRING_ENUM(Colour, { Colour::red, "red" }, { Colour::darkBlue, "DARK_BLUE" })
 
 TEST(RecordCoding, TableOfRules)
 {
@@ -66,25 +66,25 @@ TEST(RecordCoding, TableOfRules)
     };
     using K = DecodingError::Kind;
     const Case cases[] = {
-        {"base decodes", "extra", "1", true},
-        {"required missing", "name", nullptr, false, K::KeyNotFound},
-        {"required null", "name", "null", false, K::ValueNotFound},
-        {"required JSON value accepts null", "anything", "null", true},
-        {"required JSON value missing", "anything", nullptr, false, K::KeyNotFound},
-        {"optional null is absent", "count", "null", true},
-        {"optional wrong kind fails", "count", "\"7\"", false, K::TypeMismatch},
-        {"fractional integer fails", "count", "7.5", false, K::TypeMismatch},
-        {"whole fraction accepted", "count", "7.0", true},
-        {"number for boolean fails", "flag", "1", false, K::TypeMismatch},
-        {"integer for number accepted", "ratio", "3", true},
-        {"string for number fails", "ratio", "\"3\"", false, K::TypeMismatch},
-        {"array for object fails", "free", "[]", false, K::TypeMismatch},
-        {"array element of wrong kind", "tags", "[\"a\",1]", false, K::TypeMismatch},
-        {"null array element", "tags", "[\"a\",null]", false, K::ValueNotFound},
-        {"nested record failure", "byName", "{\"k\":{}}", false, K::KeyNotFound},
-        {"known enum", "colour", "\"DARK_BLUE\"", true},
-        {"unknown enum", "colour", "\"dark_blue\"", false, K::DataCorrupted},
-        {"keys are case sensitive", "Name", "\"x\"", true},
+        { "base decodes", "extra", "1", true },
+        { "required missing", "name", nullptr, false, K::KeyNotFound },
+        { "required null", "name", "null", false, K::ValueNotFound },
+        { "required JSON value accepts null", "anything", "null", true },
+        { "required JSON value missing", "anything", nullptr, false, K::KeyNotFound },
+        { "optional null is absent", "count", "null", true },
+        { "optional wrong kind fails", "count", "\"7\"", false, K::TypeMismatch },
+        { "fractional integer fails", "count", "7.5", false, K::TypeMismatch },
+        { "whole fraction accepted", "count", "7.0", true },
+        { "number for boolean fails", "flag", "1", false, K::TypeMismatch },
+        { "integer for number accepted", "ratio", "3", true },
+        { "string for number fails", "ratio", "\"3\"", false, K::TypeMismatch },
+        { "array for object fails", "free", "[]", false, K::TypeMismatch },
+        { "array element of wrong kind", "tags", "[\"a\",1]", false, K::TypeMismatch },
+        { "null array element", "tags", "[\"a\",null]", false, K::ValueNotFound },
+        { "nested record failure", "byName", "{\"k\":{}}", false, K::KeyNotFound },
+        { "known enum", "colour", "\"DARK_BLUE\"", true },
+        { "unknown enum", "colour", "\"dark_blue\"", false, K::DataCorrupted },
+        { "keys are case sensitive", "Name", "\"x\"", true },
     };
     for (const auto &c : cases) {
         DecodingError error;
@@ -117,8 +117,8 @@ TEST(RecordCoding, OptionalMembersAreOmittedAndUnknownKeysDropped)
     EXPECT_TRUE(written.find(QStringLiteral("anything"))->isNull());
     EXPECT_EQ(decode<Sample>(written)->toJson(), written);
 
-    Sample full{QStringLiteral("n"), 3, 0.5, false, AnyCodable(1), AnyCodable("m"), {}, QList<QString>{QStringLiteral("t")},
-                {{QStringLiteral("k"), Inner{9}}}, Colour::darkBlue};
+    Sample full { QStringLiteral("n"), 3, 0.5, false, AnyCodable(1), AnyCodable("m"), {},
+        QList<QString> { QStringLiteral("t") }, { { QStringLiteral("k"), Inner { 9 } } }, Colour::darkBlue };
     const AnyCodable encoded = full.toJson();
     EXPECT_EQ(*encoded.find(QStringLiteral("colour")), AnyCodable("DARK_BLUE"));
     const auto back = Sample::fromJson(encoded);
@@ -129,14 +129,15 @@ TEST(RecordCoding, OptionalMembersAreOmittedAndUnknownKeysDropped)
 
 TEST(RecordCoding, EmptyRecordReadsAnythingAndWritesEmptyObject)
 {
-    for (const char *json : {"{}", "[]", "null", "7"})
+    for (const char *json : { "{}", "[]", "null", "7" })
         EXPECT_TRUE(decode<Empty>(*Json::parse(QByteArrayView(json)))) << json;
-    EXPECT_EQ(*Json::serialize(Empty{}.toJson()), QByteArray("{}"));
+    EXPECT_EQ(*Json::serialize(Empty {}.toJson()), QByteArray("{}"));
 }
 
 TEST(GatewayFrame, DecodesEachKind)
 {
-    auto frame = GatewayFrame::fromJsonText(R"({"type":"event","event":"tick","payload":{"ts":5},"seq":7,"extra":true})");
+    auto frame
+        = GatewayFrame::fromJsonText(R"({"type":"event","event":"tick","payload":{"ts":5},"seq":7,"extra":true})");
     ASSERT_TRUE(frame && frame->event());
     EXPECT_EQ(frame->event()->seq, 7);
     EXPECT_FALSE(frame->toJson().find(QStringLiteral("extra")));
@@ -159,12 +160,12 @@ TEST(GatewayFrame, DecodesEachKind)
     ASSERT_TRUE(frame && frame->unknown());
     EXPECT_EQ(frame->unknown()->type, QStringLiteral("hello"));
     EXPECT_EQ(*Json::serialize(frame->toJson()), QByteArray(R"({"type":"hello","x":1})"));
-    EXPECT_EQ(*Json::serialize(GatewayFrame(UnknownFrame{QStringLiteral("x"), {}}).toJson()), QByteArray("{}"));
+    EXPECT_EQ(*Json::serialize(GatewayFrame(UnknownFrame { QStringLiteral("x"), {} }).toJson()), QByteArray("{}"));
 }
 
 TEST(GatewayFrame, RequestWithoutParamsOmitsTheKey)
 {
-    const RequestFrame request{QStringLiteral("req"), QStringLiteral("A"), QStringLiteral("health"), std::nullopt};
+    const RequestFrame request { QStringLiteral("req"), QStringLiteral("A"), QStringLiteral("health"), std::nullopt };
     EXPECT_EQ(encodeJson(request), QByteArray(R"({"id":"A","method":"health","type":"req"})"));
 }
 
@@ -200,11 +201,12 @@ TEST(HelloOk, DecodesSnapshotAndPresence)
         const char *to;
     };
     const Broken broken[] = {
-        {"presence missing", R"("presence":[{"ts":1},{"ts":2,"host":"h","roles":["operator"],"future":1}],)", ""},
-        {"health missing", R"("health":null,)", ""},
-        {"policy missing", R"(,
-        "policy":{"tickIntervalMs":30000})", ""},
-        {"entry without ts", R"({"ts":1})", R"({"host":"x"})"},
+        { "presence missing", R"("presence":[{"ts":1},{"ts":2,"host":"h","roles":["operator"],"future":1}],)", "" },
+        { "health missing", R"("health":null,)", "" },
+        { "policy missing", R"(,
+        "policy":{"tickIntervalMs":30000})",
+            "" },
+        { "entry without ts", R"({"ts":1})", R"({"host":"x"})" },
     };
     for (const auto &b : broken) {
         QByteArray text(hello);

@@ -45,10 +45,10 @@ int runPastArmedTimers(std::initializer_list<const QObject *> owners, int limitM
     const auto collect = [&](QObject *object) {
         for (const auto &info : dispatcher->registeredTimers(object))
             if (dispatcher->remainingTime(info.timerId) <= limitMs)
-                armed.push_back({object, info.timerId, info.interval == 0});
+                armed.push_back({ object, info.timerId, info.interval == 0 });
     };
     // Single-shot timers with a functor hang off the dispatcher itself.
-    QList<QObject *> roots{dispatcher};
+    QList<QObject *> roots { dispatcher };
     for (const QObject *owner : owners)
         if (owner)
             roots.append(const_cast<QObject *>(owner));
@@ -140,7 +140,7 @@ void IsolatedEnvironment::set(const char *name, const QString &value)
     std::optional<QByteArray> previous;
     if (qEnvironmentVariableIsSet(name))
         previous = qgetenv(name);
-    m_saved.append({QByteArray(name), previous});
+    m_saved.append({ QByteArray(name), previous });
     qputenv(name, value.toUtf8());
 }
 

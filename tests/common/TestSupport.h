@@ -32,23 +32,21 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 // Fails the test should the loop not get past them within `limitMs`. Returns how many timers
 // it waited for.
 int runPastArmedTimers(std::initializer_list<const QObject *> owners = {}, int limitMs = 10000,
-                       std::source_location where = std::source_location::current());
+    std::source_location where = std::source_location::current());
 
 namespace detail {
 
 // Owned by the driving coroutine as much as by the caller: a task that outlives its time
 // limit still has somewhere to put its result, and never writes into a returned stack frame.
-template<typename T>
-struct TaskRun
+template<typename T> struct TaskRun
 {
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     std::exception_ptr error;
     bool done = false;
 };
 
 // A plain function rather than a capturing lambda: the frame owns the task and the run state.
-template<typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskRun<T>> run)
+template<typename T> QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskRun<T>> run)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -81,15 +79,15 @@ std::shared_ptr<TaskRun<T>> finish(QCoro::Task<T> &&task, int timeoutMs, const s
 // Runs a task to its end on the event loop. A task still running after the deadline fails the
 // test and yields nothing; an error the task ends with is rethrown.
 template<typename T>
-std::optional<T> runTask(QCoro::Task<T> &&task, int timeoutMs = 10000,
-                         std::source_location where = std::source_location::current())
+std::optional<T> runTask(
+    QCoro::Task<T> &&task, int timeoutMs = 10000, std::source_location where = std::source_location::current())
 {
     return std::move(detail::finish(std::move(task), timeoutMs, where)->value);
 }
 
 // As runTask(); true when the task finished.
-bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs = 10000,
-                 std::source_location where = std::source_location::current());
+bool runVoidTask(
+    QCoro::Task<void> &&task, int timeoutMs = 10000, std::source_location where = std::source_location::current());
 
 // The error a task ends with, or null when it succeeds.
 template<typename T>

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         return 2;
     qputenv("VANTREL_STATE_DIR", argv[1]);
     vantrel::PrivateFiles::testing::setBeforeRenameHook([] { std::raise(SIGSTOP); });
-    vantrel::DeviceAuthStore::storeToken(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
-                                         QString::fromUtf8(argv[4]), {});
+    vantrel::DeviceAuthStore::storeToken(
+        QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]), {});
     return 0;
 }

@@ -24,20 +24,21 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Development gateway (protocol 3) on loopback."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
-                                        QStringLiteral("port"), QStringLiteral("18789"));
-    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("Shared token clients must send."),
-                                         QStringLiteral("token"));
-    const QCommandLineOption passwordOption(QStringLiteral("password"),
-                                            QStringLiteral("Password clients must send."), QStringLiteral("password"));
+        QStringLiteral("port"), QStringLiteral("18789"));
+    const QCommandLineOption tokenOption(
+        QStringLiteral("token"), QStringLiteral("Shared token clients must send."), QStringLiteral("token"));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password"), QStringLiteral("Password clients must send."), QStringLiteral("password"));
     const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
-                                        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption allowRemoteOption(QStringLiteral("allow-remote"),
-                                               QStringLiteral("Allow --bind to a non-loopback address."));
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption allowRemoteOption(
+        QStringLiteral("allow-remote"), QStringLiteral("Allow --bind to a non-loopback address."));
     const QCommandLineOption tickOption(QStringLiteral("tick-interval-ms"), QStringLiteral("Tick interval."),
-                                        QStringLiteral("ms"), QStringLiteral("30000"));
-    const QCommandLineOption deviceOption(QStringLiteral("require-device-identity"),
-                                          QStringLiteral("Refuse connects without a signed device block."));
-    parser.addOptions({portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption});
+        QStringLiteral("ms"), QStringLiteral("30000"));
+    const QCommandLineOption deviceOption(
+        QStringLiteral("require-device-identity"), QStringLiteral("Refuse connects without a signed device block."));
+    parser.addOptions(
+        { portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -55,7 +56,8 @@ int main(int argc, char **argv)
         return 2;
     }
     options.allowNonLoopback = parser.isSet(allowRemoteOption);
-    options.token = parser.isSet(tokenOption) ? parser.value(tokenOption) : qEnvironmentVariable("VANTREL_GATEWAY_TOKEN");
+    options.token
+        = parser.isSet(tokenOption) ? parser.value(tokenOption) : qEnvironmentVariable("VANTREL_GATEWAY_TOKEN");
     options.password = parser.isSet(passwordOption) ? parser.value(passwordOption)
                                                     : qEnvironmentVariable("VANTREL_GATEWAY_PASSWORD");
     options.tickIntervalMs = parser.value(tickOption).toInt(&ok);

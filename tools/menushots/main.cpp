@@ -4,9 +4,9 @@
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
-#include "Vantrel/State/AppState.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/MenuContent.h"
@@ -49,17 +49,42 @@ QImage iconSheet()
         std::function<void(CritterLabelInputs &)> set;
     };
     const auto running = [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::running(std::nullopt); };
-    const QList<Look> looks{
-        {"idle", running},
-        {"main job", [&](CritterLabelInputs &in) { running(in); in.iconState = IconState::workingMain(ActivityKind::job()); }},
-        {"main bash", [&](CritterLabelInputs &in) { running(in); in.iconState = IconState::workingMain(ActivityKind::tool(ToolKind::bash)); }},
-        {"other read", [&](CritterLabelInputs &in) { running(in); in.iconState = IconState::workingOther(ActivityKind::tool(ToolKind::read)); }},
-        {"edit override", [&](CritterLabelInputs &in) { running(in); in.iconState = IconState::overridden(ActivityKind::tool(ToolKind::edit)); }},
-        {"unread", [&](CritterLabelInputs &in) { running(in); in.hasUnreadMessage = true; }},
-        {"paused", [&](CritterLabelInputs &in) { running(in); in.isPaused = true; }},
-        {"sleeping", [](CritterLabelInputs &in) { in.isSleeping = true; }},
-        {"stopped", [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::stopped(); }},
-        {"failed", [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::failed(QStringLiteral("exit 1")); }},
+    const QList<Look> looks {
+        { "idle", running },
+        { "main job",
+            [&](CritterLabelInputs &in) {
+                running(in);
+                in.iconState = IconState::workingMain(ActivityKind::job());
+            } },
+        { "main bash",
+            [&](CritterLabelInputs &in) {
+                running(in);
+                in.iconState = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
+            } },
+        { "other read",
+            [&](CritterLabelInputs &in) {
+                running(in);
+                in.iconState = IconState::workingOther(ActivityKind::tool(ToolKind::read));
+            } },
+        { "edit override",
+            [&](CritterLabelInputs &in) {
+                running(in);
+                in.iconState = IconState::overridden(ActivityKind::tool(ToolKind::edit));
+            } },
+        { "unread",
+            [&](CritterLabelInputs &in) {
+                running(in);
+                in.hasUnreadMessage = true;
+            } },
+        { "paused",
+            [&](CritterLabelInputs &in) {
+                running(in);
+                in.isPaused = true;
+            } },
+        { "sleeping", [](CritterLabelInputs &in) { in.isSleeping = true; } },
+        { "stopped", [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::stopped(); } },
+        { "failed",
+            [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::failed(QStringLiteral("exit 1")); } },
     };
     const int cell = 160, rowHeight = 180, scale = 4;
     QImage sheet(cell * int(looks.size()), rowHeight * 2, QImage::Format_ARGB32);
@@ -81,7 +106,7 @@ QImage iconSheet()
             painter.drawImage(i * cell + (cell - big.width()) / 2, row * rowHeight + 6, big);
             painter.setPen(ink);
             painter.drawText(QRect(i * cell, row * rowHeight + rowHeight - 24, cell, 20), Qt::AlignCenter,
-                             QString::fromLatin1(looks[i].name));
+                QString::fromLatin1(looks[i].name));
         }
     }
     return sheet;
@@ -92,7 +117,7 @@ QImage iconSheet()
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+    for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
         qputenv(name, home.path().toUtf8() + '/' + QByteArray(name));
     qputenv("VANTREL_STATE_DIR", home.path().toUtf8() + "/state");
     QApplication app(argc, argv);
@@ -116,8 +141,8 @@ int main(int argc, char **argv)
     env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
     env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
     env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount{}; };
-    const GatewayEndpointConfig endpoint{gateway->url(), token, std::nullopt};
+    env.account = [] { return ChatSenderAccount {}; };
+    const GatewayEndpointConfig endpoint { gateway->url(), token, std::nullopt };
     GatewayConnection connection(
         [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
             GatewayEndpointConfig current = endpoint;
@@ -170,15 +195,14 @@ int main(int argc, char **argv)
 
     // Then a tool at work in the main session, as the gateway pushes it.
     gateway->broadcastEvent(QStringLiteral("agent"),
-                            AnyCodable(AnyCodable::Object{
-                                {QStringLiteral("runId"), QStringLiteral("r1")},
-                                {QStringLiteral("seq"), 1},
-                                {QStringLiteral("stream"), QStringLiteral("tool")},
-                                {QStringLiteral("ts"), 1},
-                                {QStringLiteral("data"), AnyCodable::Object{{QStringLiteral("sessionKey"), QStringLiteral("agent:main:main")},
-                                                                            {QStringLiteral("phase"), QStringLiteral("start")},
-                                                                            {QStringLiteral("name"), QStringLiteral("bash")},
-                                                                            {QStringLiteral("args"), AnyCodable::Object{{QStringLiteral("command"), QStringLiteral("git status")}}}}}}));
+        AnyCodable(AnyCodable::Object { { QStringLiteral("runId"), QStringLiteral("r1") }, { QStringLiteral("seq"), 1 },
+            { QStringLiteral("stream"), QStringLiteral("tool") }, { QStringLiteral("ts"), 1 },
+            { QStringLiteral("data"),
+                AnyCodable::Object { { QStringLiteral("sessionKey"), QStringLiteral("agent:main:main") },
+                    { QStringLiteral("phase"), QStringLiteral("start") },
+                    { QStringLiteral("name"), QStringLiteral("bash") },
+                    { QStringLiteral("args"),
+                        AnyCodable::Object { { QStringLiteral("command"), QStringLiteral("git status") } } } } } }));
 
     waitFor([&] { return environment->activity().current().has_value(); }, 3000);
     menu.popup(QPoint(40, 40));

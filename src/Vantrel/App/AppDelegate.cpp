@@ -1,9 +1,9 @@
 #include "AppDelegate.h"
 
-#include "Vantrel/State/AppState.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
+#include "Vantrel/State/AppState.h"
 
 #include "VantrelKit/Logging/Logger.h"
 
@@ -19,7 +19,9 @@ constexpr int mainSessionKeyTimeoutMs = 15000;
 }
 
 AppDelegate::AppDelegate(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_updater(makeUpdaterController())
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_updater(makeUpdaterController())
 {
     if (!m_deps.services)
         m_deps.services = std::make_shared<AppLifecycleServices>();
@@ -73,16 +75,15 @@ void AppDelegate::applicationDidFinishLaunching()
     queue([this] { startServices(); });
     queue([services] { services->startPresenceReporting(); });
     queue([services] { services->refreshHealth(); });
-    queue([services, state] {
-        services->sweepPorts(state ? state->connectionMode() : ConnectionMode::unconfigured);
-    });
+    queue([services, state] { services->sweepPorts(state ? state->connectionMode() : ConnectionMode::unconfigured); });
     queue([services, state] {
         if (state && state->automationBridgeEnabled())
             services->startAutomationBridge();
         else
             services->stopAutomationBridge();
     });
-    QTimer::singleShot(m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
+    QTimer::singleShot(
+        m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
     services->registerShareProvider();
 
     if (m_deps.hotkey) {

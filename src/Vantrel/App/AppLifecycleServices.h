@@ -23,50 +23,50 @@ public:
     virtual ~AppLifecycleServices() = default;
 
     // Taskbar presence.
-    virtual void updateDockVisibility() {}
+    virtual void updateDockVisibility() { }
     // Sign-in changes show the primary window again.
-    virtual void observeAuthState() {}
-    virtual void removeAuthStateObserver() {}
+    virtual void observeAuthState() { }
+    virtual void removeAuthStateObserver() { }
     // Connection mode (gateway process, tunnel, control channel, gateway connection).
     virtual QCoro::Task<void> applyConnectionMode(ConnectionMode, bool /*paused*/) { co_return; }
     // Node and device pairing prompters.
-    virtual void startPairingPrompters() {}
-    virtual void stopPairingPrompters() {}
+    virtual void startPairingPrompters() { }
+    virtual void stopPairingPrompters() { }
     // Exec approvals: the local socket server and the gateway approval prompter.
-    virtual void startExecApprovalsServer() {}
-    virtual void stopExecApprovalsServer() {}
-    virtual void startGatewayApprovalPrompter() {}
-    virtual void stopGatewayApprovalPrompter() {}
+    virtual void startExecApprovalsServer() { }
+    virtual void stopExecApprovalsServer() { }
+    virtual void startGatewayApprovalPrompter() { }
+    virtual void stopGatewayApprovalPrompter() { }
     // Node mode.
-    virtual void startNodeMode() {}
-    virtual void stopNodeMode() {}
+    virtual void startNodeMode() { }
+    virtual void stopNodeMode() { }
     // Trigger-word synchronisation with the gateway.
-    virtual void startVoiceWakeSync() {}
-    virtual void stopVoiceWakeSync() {}
+    virtual void startVoiceWakeSync() { }
+    virtual void stopVoiceWakeSync() { }
     // Presence beacon, health, port guard.
-    virtual void startPresenceReporting() {}
-    virtual void stopPresenceReporting() {}
+    virtual void startPresenceReporting() { }
+    virtual void stopPresenceReporting() { }
     virtual QCoro::Task<void> refreshHealth() { co_return; }
     virtual QCoro::Task<void> sweepPorts(ConnectionMode) { co_return; }
     // UI-automation bridge host.
     virtual QCoro::Task<void> startAutomationBridge() { co_return; }
     virtual QCoro::Task<void> stopAutomationBridge() { co_return; }
     // Command-line tool installation offer.
-    virtual void offerCliInstall(const QString & /*reason*/) {}
+    virtual void offerCliInstall(const QString & /*reason*/) { }
     // Share-to-agent provider.
-    virtual void registerShareProvider() {}
+    virtual void registerShareProvider() { }
     // Chat: the main session key, the chat panel, the main window's chat.
     virtual QCoro::Task<QString> mainSessionKey(int /*timeoutMs*/) { co_return QStringLiteral("main"); }
-    virtual void toggleChatPanel(const QString & /*sessionKey*/) {}
-    virtual void showChat(const QString & /*sessionKey*/) {}
-    virtual void closeChatPanel() {}
-    virtual void resetChatTunnels() {}
+    virtual void toggleChatPanel(const QString & /*sessionKey*/) { }
+    virtual void showChat(const QString & /*sessionKey*/) { }
+    virtual void closeChatPanel() { }
+    virtual void resetChatTunnels() { }
     // Windows.
-    virtual void showPrimaryWindow() {}
-    virtual void showSettingsWindow() {}
+    virtual void showPrimaryWindow() { }
+    virtual void showSettingsWindow() { }
     virtual bool hasVisibleWindow() { return false; }
     // Agent turns of deep links: the local gateway is wanted first, then the turn is sent.
-    virtual void activateLocalGateway() {}
+    virtual void activateLocalGateway() { }
     virtual QCoro::Task<GatewayAgentResult> sendAgent(GatewayAgentInvocation)
     {
         GatewayAgentResult result;

@@ -66,18 +66,24 @@ GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
 class AppDeepLinkEnvironment final : public DeepLinkEnvironment
 {
 public:
-    explicit AppDeepLinkEnvironment(std::shared_ptr<AppLifecycleServices> services) : m_services(std::move(services)) {}
+    explicit AppDeepLinkEnvironment(std::shared_ptr<AppLifecycleServices> services)
+        : m_services(std::move(services))
+    {
+    }
 
     bool isPaused() override { return AppStateStore::shared().isPaused(); }
     bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
     void activateLocalGateway() override { m_services->activateLocalGateway(); }
-    QCoro::Task<QString> mainSessionKey(int timeoutMs) override { co_return co_await m_services->mainSessionKey(timeoutMs); }
+    QCoro::Task<QString> mainSessionKey(int timeoutMs) override
+    {
+        co_return co_await m_services->mainSessionKey(timeoutMs);
+    }
     QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
     {
         auto services = m_services;
         const GatewayAgentInvocation invocation = toInvocation(turn);
         const GatewayAgentResult result = co_await services->sendAgent(invocation);
-        co_return std::pair<bool, QString>{result.ok, result.error.value_or(QString())};
+        co_return std::pair<bool, QString> { result.ok, result.error.value_or(QString()) };
     }
     void presentAlert(const QString &title, const QString &message) override
     {
@@ -85,7 +91,8 @@ public:
     }
     QCoro::Task<bool> confirm(QString title, QString message) override
     {
-        return MessageBoxPrompt::ask(QMessageBox::Warning, title, message, QStringLiteral("Run"), QMessageBox::AcceptRole);
+        return MessageBoxPrompt::ask(
+            QMessageBox::Warning, title, message, QStringLiteral("Run"), QMessageBox::AcceptRole);
     }
 
 private:
@@ -129,8 +136,8 @@ AppRoot::AppRoot(Options options)
     // Platform and the local gateway's runtime.
     SoundEffectBackend::setShared(std::make_shared<QtSoundEffectBackend>());
     atTeardown([] { SoundEffectBackend::setShared(nullptr); });
-    own(std::make_unique<PortGuardian>(PortGuardian::Options{}));
-    own(std::make_unique<GatewayProcessManager>(GatewayProcessManager::Dependencies{}));
+    own(std::make_unique<PortGuardian>(PortGuardian::Options {}));
+    own(std::make_unique<GatewayProcessManager>(GatewayProcessManager::Dependencies {}));
     own(std::make_unique<ConfigStore>(nullptr, nullptr));
 
     // The state store, and the dock presence it updates.
@@ -145,10 +152,10 @@ AppRoot::AppRoot(Options options)
 
     // The connection side, each piece over the ones before it.
     own(std::make_unique<GatewayEndpointStore>(GatewayEndpointStore::Deps::live()));
-    own(std::make_unique<GatewayConnection>([] { return GatewayEndpointStore::shared().requireConfig(); },
-        std::nullopt, GatewayConnection::Environment::live()));
-    own(std::make_unique<ControlChannel>(ControlChannel::Dependencies{}));
-    own(std::make_unique<GatewayConnectivityCoordinator>(GatewayConnectivityCoordinator::Dependencies{}));
+    own(std::make_unique<GatewayConnection>([] { return GatewayEndpointStore::shared().requireConfig(); }, std::nullopt,
+        GatewayConnection::Environment::live()));
+    own(std::make_unique<ControlChannel>(ControlChannel::Dependencies {}));
+    own(std::make_unique<GatewayConnectivityCoordinator>(GatewayConnectivityCoordinator::Dependencies {}));
     ConnectionModeCoordinator::Dependencies modeDeps;
     if (!options.sweepPorts)
         modeDeps.sweepPorts = [](ConnectionMode) -> QCoro::Task<void> { co_return; };
@@ -159,7 +166,7 @@ AppRoot::AppRoot(Options options)
 
     // The app's services; the coordinator reconnects the control channel whenever the
     // endpoint moves, from the start.
-    m_services = std::make_shared<AppServices>(AppServices::Options{options.sweepPorts, options.ensureLaunchAgent});
+    m_services = std::make_shared<AppServices>(AppServices::Options { options.sweepPorts, options.ensureLaunchAgent });
     atTeardown([this] { m_services.reset(); });
     m_services->watchState(&state);
     GatewayConnectivityCoordinator::shared().start();
@@ -187,8 +194,8 @@ AppRoot::AppRoot(Options options)
     own(std::make_unique<DeepLinkHandler>(std::make_shared<AppDeepLinkEnvironment>(services), nullptr));
     if (options.installSignalWatcher) {
         own(std::make_unique<TerminationSignalWatcher>(
-            TerminationSignalWatcher::Hooks{[services] { services->stopPairingPrompters(); },
-                [] { QCoreApplication::quit(); }, {}, std::chrono::milliseconds(3000)}));
+            TerminationSignalWatcher::Hooks { [services] { services->stopPairingPrompters(); },
+                [] { QCoreApplication::quit(); }, {}, std::chrono::milliseconds(3000) }));
     }
     if (options.registerHotkey)
         own(std::make_unique<GlobalHotkey>(GlobalHotkey::makePlatformBackend()));
@@ -213,8 +220,8 @@ AppRoot::AppRoot(Options options)
         app.reset();
     });
     if (MenuContent *content = m_app->tray().content())
-        QObject::connect(&menu->microphones(), &AudioInputDeviceList::devicesChanged, content,
-            &MenuContent::audioDevicesChanged);
+        QObject::connect(
+            &menu->microphones(), &AudioInputDeviceList::devicesChanged, content, &MenuContent::audioDevicesChanged);
 
     // Notifications fall back to the tray's balloon messages.
     QPointer<StatusItemHooks> tray(&m_app->statusItem());

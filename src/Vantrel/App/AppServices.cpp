@@ -8,11 +8,11 @@
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
-#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -21,7 +21,11 @@
 
 namespace vantrel {
 
-AppServices::AppServices(Options options, QObject *parent) : QObject(parent), m_options(options) {}
+AppServices::AppServices(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+{
+}
 
 AppServices::~AppServices() = default;
 
@@ -43,11 +47,11 @@ void AppServices::attachStatusItem(StatusItemHooks *hooks)
     auto &manager = GatewayProcessManager::shared();
     hooks->setGatewayProcessStatus(manager.status());
     connect(&manager, &GatewayProcessManager::statusChanged, hooks,
-            [hooks] { hooks->setGatewayProcessStatus(GatewayProcessManager::shared().status()); });
+        [hooks] { hooks->setGatewayProcessStatus(GatewayProcessManager::shared().status()); });
     auto &channel = ControlChannel::shared();
     hooks->setControlChannelState(menuChannelState(channel.state()));
     connect(&channel, &ControlChannel::stateChanged, hooks,
-            [hooks] { hooks->setControlChannelState(menuChannelState(ControlChannel::shared().state())); });
+        [hooks] { hooks->setControlChannelState(menuChannelState(ControlChannel::shared().state())); });
 }
 
 void AppServices::watchState(AppState *state)
@@ -128,8 +132,8 @@ std::optional<QString> AppServices::disableLaunchAgentWrites()
 QCoro::Task<void> AppServices::removeGatewayLaunchAgent()
 {
     const ToolContext context = ToolContext::current();
-    co_await GatewayLaunchAgentManager::set(context, false, QCoreApplication::applicationFilePath(),
-                                            GatewayEnvironment::gatewayPort(context));
+    co_await GatewayLaunchAgentManager::set(
+        context, false, QCoreApplication::applicationFilePath(), GatewayEnvironment::gatewayPort(context));
 }
 
 } // namespace vantrel

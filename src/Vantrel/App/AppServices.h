@@ -40,7 +40,10 @@ public:
     };
 
     explicit AppServices(Options options, QObject *parent = nullptr);
-    AppServices() : AppServices(Options{}) {}
+    AppServices()
+        : AppServices(Options {})
+    {
+    }
     ~AppServices() override;
 
     // The tray shows the local gateway's status and the control channel's state.

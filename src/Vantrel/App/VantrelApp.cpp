@@ -2,11 +2,11 @@
 
 #include "AppDelegate.h"
 #include "AppLifecycleServices.h"
-#include "Vantrel/State/AppState.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
-#include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
 
 #include "VantrelKit/Logging/Logger.h"
 
@@ -20,7 +20,8 @@
 
 namespace vantrel {
 
-VantrelApp::VantrelApp(Options options, QObject *parent) : QObject(parent)
+VantrelApp::VantrelApp(Options options, QObject *parent)
+    : QObject(parent)
 {
     m_services = options.services ? options.services : std::make_shared<AppLifecycleServices>();
     AppState &state = AppStateStore::shared();

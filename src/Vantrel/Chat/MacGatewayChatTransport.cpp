@@ -34,8 +34,8 @@ std::optional<double> limit(int ms)
 
 // Reads the connection's pushes into the chat stream until the stream's owner lets go of it
 // (which cancels) or the subscription ends. Parameters by value: the frame outlives events().
-QCoro::Task<void> pumpEvents(QPointer<GatewayConnection> connection, QPointer<chat::VantrelChatEventStream> stream,
-                             CancellationToken cancel)
+QCoro::Task<void> pumpEvents(
+    QPointer<GatewayConnection> connection, QPointer<chat::VantrelChatEventStream> stream, CancellationToken cancel)
 {
     trace(QStringLiteral("events() Task started, calling refresh..."));
     if (!connection)
@@ -43,8 +43,8 @@ QCoro::Task<void> pumpEvents(QPointer<GatewayConnection> connection, QPointer<ch
     try {
         co_await connection->refresh();
     } catch (...) {
-        MacGatewayChatTransport::logger().error(QStringLiteral("gateway refresh failed ") +
-                                                GatewayErrors::describe(std::current_exception()));
+        MacGatewayChatTransport::logger().error(
+            QStringLiteral("gateway refresh failed ") + GatewayErrors::describe(std::current_exception()));
     }
     // The owner may have gone while the refresh waited.
     if (!connection || cancel.isCancelled())
@@ -59,8 +59,8 @@ QCoro::Task<void> pumpEvents(QPointer<GatewayConnection> connection, QPointer<ch
         if (!push)
             break;
         const auto event = MacGatewayChatTransport::mapPushToTransportEvent(*push);
-        trace(QStringLiteral("events() push=") + MacGatewayChatTransport::describePush(*push) +
-              QStringLiteral(" mapped=") + (event ? QStringLiteral("yes") : QStringLiteral("nil")));
+        trace(QStringLiteral("events() push=") + MacGatewayChatTransport::describePush(*push)
+            + QStringLiteral(" mapped=") + (event ? QStringLiteral("yes") : QStringLiteral("nil")));
         if (event)
             stream->push(*event);
     }
@@ -106,15 +106,15 @@ QCoro::Task<QList<chat::VantrelChatModelChoice>> MacGatewayChatTransport::listMo
     const QString warning = QStringLiteral("models.list failed; hiding model picker: ");
     QByteArray data;
     try {
-        data = co_await connection().request(QStringLiteral("models.list"), AnyCodable::Object{},
-                                             limit(listModelsTimeoutMs));
+        data = co_await connection().request(
+            QStringLiteral("models.list"), AnyCodable::Object {}, limit(listModelsTimeoutMs));
     } catch (...) {
         logger().warning(warning + GatewayErrors::describe(std::current_exception()));
         co_return {};
     }
     protocol::DecodingError error;
-    const auto result =
-        protocol::decodeJson<protocol::ModelsListResult>(data.isEmpty() ? QByteArrayView("null") : QByteArrayView(data), &error);
+    const auto result = protocol::decodeJson<protocol::ModelsListResult>(
+        data.isEmpty() ? QByteArrayView("null") : QByteArrayView(data), &error);
     if (!result) {
         logger().warning(warning + error.description());
         co_return {};
@@ -136,36 +136,37 @@ QList<chat::VantrelChatModelChoice> MacGatewayChatTransport::brandedModelChoices
     const auto *opus = firstContaining(QStringLiteral("opus"));
     const auto *sonnet = firstContaining(QStringLiteral("sonnet"));
     if (opus)
-        choices.append({opus->id, QStringLiteral("Vantrel 6.0"), opus->provider, opus->contextwindow});
+        choices.append({ opus->id, QStringLiteral("Vantrel 6.0"), opus->provider, opus->contextwindow });
     if (sonnet)
-        choices.append({sonnet->id, QStringLiteral("Vantrel 6.0 Turbo"), sonnet->provider, sonnet->contextwindow});
+        choices.append({ sonnet->id, QStringLiteral("Vantrel 6.0 Turbo"), sonnet->provider, sonnet->contextwindow });
     if (opus)
-        choices.append({opus->id, QStringLiteral("Vantrel Research"), QStringLiteral("Vantrel"), opus->contextwindow});
+        choices.append(
+            { opus->id, QStringLiteral("Vantrel Research"), QStringLiteral("Vantrel"), opus->contextwindow });
     return choices;
 }
 
-QCoro::Task<chat::VantrelChatSendResponse> MacGatewayChatTransport::sendMessage(
-    QString sessionKey, QString message, QString thinking, QString idempotencyKey,
-    QList<chat::VantrelChatAttachmentPayload> attachments)
+QCoro::Task<chat::VantrelChatSendResponse> MacGatewayChatTransport::sendMessage(QString sessionKey, QString message,
+    QString thinking, QString idempotencyKey, QList<chat::VantrelChatAttachmentPayload> attachments)
 {
-    co_return co_await connection().chatSend(sessionKey, message, thinking, idempotencyKey, attachments,
-                                             sendTimeoutMs);
+    co_return co_await connection().chatSend(sessionKey, message, thinking, idempotencyKey, attachments, sendTimeoutMs);
 }
 
 QCoro::Task<void> MacGatewayChatTransport::abortRun(QString sessionKey, QString runId)
 {
-    const AnyCodable::Object params{{QStringLiteral("sessionKey"), sessionKey}, {QStringLiteral("runId"), runId}};
+    const AnyCodable::Object params { { QStringLiteral("sessionKey"), sessionKey },
+        { QStringLiteral("runId"), runId } };
     co_await connection().request(QStringLiteral("chat.abort"), params, limit(abortTimeoutMs));
 }
 
 QCoro::Task<chat::VantrelChatSessionsListResponse> MacGatewayChatTransport::listSessions(std::optional<int> limitCount)
 {
-    AnyCodable::Object params{{QStringLiteral("includeGlobal"), true}, {QStringLiteral("includeUnknown"), false}};
+    AnyCodable::Object params { { QStringLiteral("includeGlobal"), true },
+        { QStringLiteral("includeUnknown"), false } };
     if (limitCount)
         params.emplace(QStringLiteral("limit"), qint64(*limitCount));
     QPointer<GatewayConnection> conn(&connection());
-    const QByteArray data = co_await conn->request(QStringLiteral("sessions.list"), params,
-                                                   limit(listSessionsTimeoutMs));
+    const QByteArray data
+        = co_await conn->request(QStringLiteral("sessions.list"), params, limit(listSessionsTimeoutMs));
     auto response = GatewayConnection::decodePayload<chat::VantrelChatSessionsListResponse>(
         QStringLiteral("sessions.list"), data);
     // Awaited outside a conditional expression: g++ 12 miscompiles co_await inside one.
@@ -184,15 +185,15 @@ QCoro::Task<chat::VantrelChatSessionsListResponse> MacGatewayChatTransport::list
 
 QCoro::Task<void> MacGatewayChatTransport::setSessionModel(QString sessionKey, std::optional<QString> model)
 {
-    const AnyCodable::Object params{{QStringLiteral("key"), sessionKey},
-                                    {QStringLiteral("model"), model ? AnyCodable(*model) : AnyCodable()}};
+    const AnyCodable::Object params { { QStringLiteral("key"), sessionKey },
+        { QStringLiteral("model"), model ? AnyCodable(*model) : AnyCodable() } };
     co_await connection().request(QStringLiteral("sessions.patch"), params, limit(patchTimeoutMs));
 }
 
 QCoro::Task<void> MacGatewayChatTransport::setSessionThinking(QString sessionKey, QString thinkingLevel)
 {
-    const AnyCodable::Object params{{QStringLiteral("key"), sessionKey},
-                                    {QStringLiteral("thinkingLevel"), thinkingLevel}};
+    const AnyCodable::Object params { { QStringLiteral("key"), sessionKey },
+        { QStringLiteral("thinkingLevel"), thinkingLevel } };
     co_await connection().request(QStringLiteral("sessions.patch"), params, limit(patchTimeoutMs));
 }
 
@@ -208,7 +209,7 @@ QCoro::Task<void> MacGatewayChatTransport::setActiveSessionKey(QString)
 
 QCoro::Task<void> MacGatewayChatTransport::resetSession(QString sessionKey)
 {
-    const AnyCodable::Object params{{QStringLiteral("key"), sessionKey}};
+    const AnyCodable::Object params { { QStringLiteral("key"), sessionKey } };
     co_await connection().request(QStringLiteral("sessions.reset"), params, limit(resetTimeoutMs));
 }
 

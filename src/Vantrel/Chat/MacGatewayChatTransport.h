@@ -29,9 +29,8 @@ public:
 
     QCoro::Task<chat::VantrelChatHistoryPayload> requestHistory(QString sessionKey) override;
     QCoro::Task<QList<chat::VantrelChatModelChoice>> listModels() override;
-    QCoro::Task<chat::VantrelChatSendResponse> sendMessage(
-        QString sessionKey, QString message, QString thinking, QString idempotencyKey,
-        QList<chat::VantrelChatAttachmentPayload> attachments) override;
+    QCoro::Task<chat::VantrelChatSendResponse> sendMessage(QString sessionKey, QString message, QString thinking,
+        QString idempotencyKey, QList<chat::VantrelChatAttachmentPayload> attachments) override;
     QCoro::Task<void> abortRun(QString sessionKey, QString runId) override;
     QCoro::Task<chat::VantrelChatSessionsListResponse> listSessions(std::optional<int> limit) override;
     QCoro::Task<void> setSessionModel(QString sessionKey, std::optional<QString> model) override;

@@ -207,8 +207,8 @@ mode_t modeForReplacement(const QString &path)
 // at the path (a configuration kept elsewhere) stays a link.
 bool writeAtomically(const QString &path, const QByteArray &text, QString *error)
 {
-    if (const auto failure = PrivateFiles::replaceFile(path, text, int(modeForReplacement(path)),
-            PrivateFiles::Links::follow)) {
+    if (const auto failure
+        = PrivateFiles::replaceFile(path, text, int(modeForReplacement(path)), PrivateFiles::Links::follow)) {
         *error = *failure;
         return false;
     }

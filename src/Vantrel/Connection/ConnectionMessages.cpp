@@ -23,11 +23,11 @@ ErrorFacts factsOf(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const GatewayTransportError &e) {
-        return {e.domain(), e.code(), e.description()};
+        return { e.domain(), e.code(), e.description() };
     } catch (const GatewayError &e) {
-        return {QString(), 0, e.message()};
+        return { QString(), 0, e.message() };
     } catch (const std::exception &e) {
-        return {QString(), 0, QString::fromUtf8(e.what())};
+        return { QString(), 0, QString::fromUtf8(e.what()) };
     } catch (...) {
         return {};
     }
@@ -37,11 +37,11 @@ ErrorFacts factsOf(const std::exception_ptr &error)
 
 Context liveContext()
 {
-    return Context{
+    return Context {
         [] {
             const auto root = VantrelConfigFile::loadDict();
-            return GatewayEndpointStore::localGatewayPort(root, QProcessEnvironment::systemEnvironment(),
-                                                          *UserDefaults::standard());
+            return GatewayEndpointStore::localGatewayPort(
+                root, QProcessEnvironment::systemEnvironment(), *UserDefaults::standard());
         },
         [] {
             const auto root = VantrelConfigFile::loadDict();
@@ -119,34 +119,35 @@ QString friendlyGatewayMessage(const std::exception_ptr &error, const Context &c
     const auto url = UrlLoadingError::classify(error);
     if (url == UrlLoadingErrorCode::dataNotAllowed) {
         const QString key = isRemote() ? QStringLiteral("gateway.remote.token") : QStringLiteral("gateway.auth.token");
-        return QStringLiteral("Gateway rejected token; set ") + key + QStringLiteral(" or clear it on the gateway. Reason: ") +
-               facts.description;
+        return QStringLiteral("Gateway rejected token; set ") + key
+            + QStringLiteral(" or clear it on the gateway. Reason: ") + facts.description;
     }
     const bool gatewayDomain = facts.domain == QLatin1String(GatewayTransportError::gatewayDomain);
     if (gatewayDomain && facts.description.contains(QLatin1String("hello failed (unexpected response)"))) {
         const QString p = port();
-        return QStringLiteral("Gateway handshake got non-gateway data on localhost:") + p +
-               QStringLiteral(".\nAnother process is using that port or the SSH forward failed.\nStop the local "
-                              "gateway/port-forward on ") +
-               p + QStringLiteral(" and retry Remote mode.");
+        return QStringLiteral("Gateway handshake got non-gateway data on localhost:") + p
+            + QStringLiteral(".\nAnother process is using that port or the SSH forward failed.\nStop the local "
+                             "gateway/port-forward on ")
+            + p + QStringLiteral(" and retry Remote mode.");
     }
     if (url) {
         switch (*url) {
         case UrlLoadingErrorCode::cancelled:
-            return QStringLiteral("Gateway connection was closed; start the gateway (localhost:") + port() +
-                   QStringLiteral(") and retry.");
+            return QStringLiteral("Gateway connection was closed; start the gateway (localhost:") + port()
+                + QStringLiteral(") and retry.");
         case UrlLoadingErrorCode::cannotFindHost:
         case UrlLoadingErrorCode::cannotConnectToHost:
             if (isRemote())
-                return QStringLiteral("Cannot reach gateway at localhost:") + port() +
-                       QStringLiteral(".\nRemote mode uses an SSH tunnel\u2014check the SSH target and that the tunnel "
-                                      "is running.");
-            return QStringLiteral("Cannot reach gateway at localhost:") + port() +
-                   QStringLiteral("; ensure the gateway is running.");
+                return QStringLiteral("Cannot reach gateway at localhost:") + port()
+                    + QStringLiteral(".\nRemote mode uses an SSH tunnel\u2014check the SSH target and that the tunnel "
+                                     "is running.");
+            return QStringLiteral("Cannot reach gateway at localhost:") + port()
+                + QStringLiteral("; ensure the gateway is running.");
         case UrlLoadingErrorCode::networkConnectionLost:
             return QStringLiteral("Gateway connection dropped; gateway likely restarted\u2014retry.");
         case UrlLoadingErrorCode::timedOut:
-            return QStringLiteral("Gateway request timed out; check gateway on localhost:") + port() + QStringLiteral(".");
+            return QStringLiteral("Gateway request timed out; check gateway on localhost:") + port()
+                + QStringLiteral(".");
         case UrlLoadingErrorCode::notConnectedToInternet:
             return QStringLiteral("No network connectivity; cannot reach gateway.");
         case UrlLoadingErrorCode::dataNotAllowed:
@@ -154,8 +155,8 @@ QString friendlyGatewayMessage(const std::exception_ptr &error, const Context &c
         }
     }
     if (gatewayDomain && facts.code == 5)
-        return QStringLiteral("Gateway request timed out; check the gateway process on localhost:") + port() +
-               QStringLiteral(".");
+        return QStringLiteral("Gateway request timed out; check the gateway process on localhost:") + port()
+            + QStringLiteral(".");
 
     QString text = facts.description.isEmpty() ? QStringLiteral("unknown gateway error") : facts.description;
     text = text.trimmed();
@@ -177,15 +178,15 @@ std::optional<QString> formatAuthSource(std::optional<GatewayAuthSource> source,
     case GatewayAuthSource::deviceToken:
         return QStringLiteral("Auth: device token (paired device)");
     case GatewayAuthSource::sharedToken:
-        return QStringLiteral("Auth: shared token (") +
-               (isRemote ? QStringLiteral("gateway.remote.token") : QStringLiteral("gateway.auth.token")) +
-               QStringLiteral(")");
+        return QStringLiteral("Auth: shared token (")
+            + (isRemote ? QStringLiteral("gateway.remote.token") : QStringLiteral("gateway.auth.token"))
+            + QStringLiteral(")");
     case GatewayAuthSource::bootstrapToken:
         return QStringLiteral("Auth: bootstrap token (setup code)");
     case GatewayAuthSource::password:
-        return QStringLiteral("Auth: password (") +
-               (isRemote ? QStringLiteral("gateway.remote.password") : QStringLiteral("gateway.auth.password")) +
-               QStringLiteral(")");
+        return QStringLiteral("Auth: password (")
+            + (isRemote ? QStringLiteral("gateway.remote.password") : QStringLiteral("gateway.auth.password"))
+            + QStringLiteral(")");
     case GatewayAuthSource::none:
         return QStringLiteral("Auth: none");
     }

@@ -8,8 +8,8 @@
 // (the nodes error, the control channel's state). Applies may interleave when the mode
 // changes quickly; each runs its own branch to the end.
 
-#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Gateway/CommandResolver.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QObject>

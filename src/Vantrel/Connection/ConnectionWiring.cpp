@@ -1,7 +1,7 @@
 #include "Vantrel/Connection/ConnectionWiring.h"
 
-#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Config/ConfigStore.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectionHealthProbe.h"

@@ -3,9 +3,9 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/AgentEventSink.h"
 #include "Vantrel/Connection/CanvasDebugStatus.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/PresenceBeacon.h"

@@ -15,11 +15,11 @@
 // ControlChannelError::badResponse with the same text they put into the degraded state;
 // configure(Mode) throws only the remote tunnel's error; the other operations never throw.
 
-#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Connection/ConnectionMessages.h"
 #include "Vantrel/Connection/ControlAgentEvent.h"
 #include "Vantrel/Connection/ControlChannelError.h"
 #include "Vantrel/Connection/ControlHeartbeatEvent.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayPush.h"

@@ -20,7 +20,12 @@ public:
     }
 
 private:
-    ControlChannelError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) { setWhat(message()); }
+    ControlChannelError(Kind kind, QString text)
+        : m_kind(kind)
+        , m_text(std::move(text))
+    {
+        setWhat(message());
+    }
     Kind m_kind;
     QString m_text;
 };

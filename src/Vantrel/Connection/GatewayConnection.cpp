@@ -75,12 +75,12 @@ GatewayConnection::Environment GatewayConnection::Environment::live()
     env.stopRemoteTunnels = [] { return RemoteTunnelManager::shared().stopAll(); };
     env.ensureRemoteControlTunnel = [] { return GatewayEndpointStore::shared().ensureRemoteControlTunnel(); };
     env.fallbackToTailnet = [](QUrl url) { return GatewayEndpointStore::shared().maybeFallbackToTailnet(url); };
-    env.account = [] { return ChatSenderAccount{}; };
+    env.account = [] { return ChatSenderAccount {}; };
     return env;
 }
 
-GatewayConnection::GatewayConnection(ConfigProvider provider, std::optional<WebSocketSessionBox> session,
-                                     Environment environment, QObject *parent)
+GatewayConnection::GatewayConnection(
+    ConfigProvider provider, std::optional<WebSocketSessionBox> session, Environment environment, QObject *parent)
     : QObject(parent)
     , m_provider(std::move(provider))
     , m_session(std::move(session))
@@ -120,8 +120,8 @@ QCoro::Task<void> GatewayConnection::configure(const GatewayEndpointConfig &endp
     };
     // Deleted from the event loop: a channel may still be inside one of its own coroutines.
     m_client = Channel(new GatewayChannelActor(endpoint.url, endpoint.token, std::nullopt, endpoint.password, m_session,
-                                               std::move(onPush), std::nullopt, {}, m_env.channelTimings),
-                       [](GatewayChannelActor *channel) { channel->deleteLater(); });
+                           std::move(onPush), std::nullopt, {}, m_env.channelTimings),
+        [](GatewayChannelActor *channel) { channel->deleteLater(); });
     *holder = m_client.get();
     m_configured = endpoint;
     // Installed before the old channel is shut down, so concurrent requests agree on one
@@ -130,8 +130,8 @@ QCoro::Task<void> GatewayConnection::configure(const GatewayEndpointConfig &endp
         co_await old->shutdown();
 }
 
-QCoro::Task<QByteArray> GatewayConnection::sendOn(Channel channel, QString method, std::optional<Object> params,
-                                                  std::optional<double> timeoutMs)
+QCoro::Task<QByteArray> GatewayConnection::sendOn(
+    Channel channel, QString method, std::optional<Object> params, std::optional<double> timeoutMs)
 {
     co_return co_await channel->request(method, std::move(params), timeoutMs);
 }
@@ -148,8 +148,7 @@ QCoro::Task<void> GatewayConnection::backoffWait(std::size_t index, std::optiona
 }
 
 QCoro::Task<QByteArray> GatewayConnection::attempts(QString method, std::optional<Object> params,
-                                                    std::optional<double> timeoutMs, bool askProvider,
-                                                    std::optional<CancellationToken> cancel)
+    std::optional<double> timeoutMs, bool askProvider, std::optional<CancellationToken> cancel)
 {
     std::exception_ptr last;
     const std::size_t count = m_env.backoff.size();
@@ -176,8 +175,7 @@ QCoro::Task<QByteArray> GatewayConnection::attempts(QString method, std::optiona
 }
 
 QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional<Object> params,
-                                                   std::optional<double> timeoutMs,
-                                                   std::optional<CancellationToken> cancel)
+    std::optional<double> timeoutMs, std::optional<CancellationToken> cancel)
 {
     QPointer<GatewayConnection> guard(this);
     const GatewayEndpointConfig endpoint = co_await m_provider();
@@ -243,39 +241,38 @@ bool GatewayConnection::requestLocalGatewayUnlessPaused()
     return true;
 }
 
-QCoro::Task<QByteArray> GatewayConnection::requestRaw(Method method, std::optional<Object> params,
-                                                      std::optional<double> timeoutMs)
+QCoro::Task<QByteArray> GatewayConnection::requestRaw(
+    Method method, std::optional<Object> params, std::optional<double> timeoutMs)
 {
     co_return co_await request(rawValue(method), std::move(params), timeoutMs);
 }
 
-QCoro::Task<void> GatewayConnection::requestVoid(Method method, std::optional<Object> params,
-                                                 std::optional<double> timeoutMs)
+QCoro::Task<void> GatewayConnection::requestVoid(
+    Method method, std::optional<Object> params, std::optional<double> timeoutMs)
 {
     co_await request(rawValue(method), std::move(params), timeoutMs);
 }
 
-QCoro::Task<protocol::AnyCodable> GatewayConnection::request(QString method, std::optional<Object> params,
-                                                             int timeoutMs)
+QCoro::Task<protocol::AnyCodable> GatewayConnection::request(
+    QString method, std::optional<Object> params, int timeoutMs)
 {
     QByteArray data;
     try {
         data = co_await request(method, std::move(params), std::optional<double>(timeoutMs));
     } catch (const GatewayResponseError &e) {
-        throw ConfigStoreError(ConfigStoreError::Kind::refused, e.errorMessage(), e.code(),
-                               protocol::AnyCodable(e.details()));
+        throw ConfigStoreError(
+            ConfigStoreError::Kind::refused, e.errorMessage(), e.code(), protocol::AnyCodable(e.details()));
     } catch (const GatewayDecodingError &e) {
         throw ConfigStoreError(ConfigStoreError::Kind::invalidResponse, e.message());
     } catch (...) {
-        throw ConfigStoreError(ConfigStoreError::Kind::unreachable,
-                               GatewayErrors::describe(std::current_exception()));
+        throw ConfigStoreError(ConfigStoreError::Kind::unreachable, GatewayErrors::describe(std::current_exception()));
     }
     if (data.isEmpty())
         co_return protocol::AnyCodable();
     const auto value = protocol::Json::parse(data);
     if (!value)
-        throw ConfigStoreError(ConfigStoreError::Kind::invalidResponse,
-                               QStringLiteral("%1 answered with invalid JSON").arg(method));
+        throw ConfigStoreError(
+            ConfigStoreError::Kind::invalidResponse, QStringLiteral("%1 answered with invalid JSON").arg(method));
     co_return *value;
 }
 
@@ -332,7 +329,8 @@ void GatewayConnection::broadcast(const GatewayPush &push, const GatewayChannelA
     if (const auto *event = push.event(); event && event->event == QLatin1String("chat") && event->payload) {
         if (const auto *state = event->payload->find(QStringLiteral("state")); state && state->isString()) {
             const QString s = state->asString();
-            historyChanged = s == QLatin1String("final") || s == QLatin1String("aborted") || s == QLatin1String("error");
+            historyChanged
+                = s == QLatin1String("final") || s == QLatin1String("aborted") || s == QLatin1String("error");
         }
     }
     if (historyChanged)
@@ -388,7 +386,7 @@ GatewayConnection::SnapshotPaths GatewayConnection::snapshotPaths() const
 {
     if (!m_lastSnapshot)
         return {};
-    return {trimmedNonEmpty(m_lastSnapshot->snapshot.configpath), trimmedNonEmpty(m_lastSnapshot->snapshot.statedir)};
+    return { trimmedNonEmpty(m_lastSnapshot->snapshot.configpath), trimmedNonEmpty(m_lastSnapshot->snapshot.statedir) };
 }
 
 QString GatewayConnection::canonicalizeSessionKey(const QString &key) const

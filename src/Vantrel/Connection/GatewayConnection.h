@@ -14,11 +14,13 @@
 // "Gateway" code 0 "gateway not configured", the provider's own errors, GatewayDecodingError
 // for payloads that do not decode, CancelledError when the caller's token fires in a wait.
 
-#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Config/ConfigGatewayRequester.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
 #include "Vantrel/Connection/GatewayMethod.h"
 #include "Vantrel/Connection/GatewayRequestRecords.h"
+#include "Vantrel/Support/ConnectionMode.h"
+#include "VantrelChatUI/ChatEventRecords.h"
+#include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayChannelTimings.h"
@@ -29,8 +31,6 @@
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/CronRecords.h"
 #include "VantrelProtocol/RecordCoding.h"
-#include "VantrelChatUI/ChatEventRecords.h"
-#include "VantrelChatUI/ChatMessageRecords.h"
 
 #include <QObject>
 #include <QUuid>
@@ -64,8 +64,8 @@ public:
         std::function<QCoro::Task<std::optional<GatewayEndpointConfig>>(QUrl)> fallbackToTailnet;
         // The signed-in account, for the sender identity of chat messages.
         std::function<ChatSenderAccount()> account;
-        std::vector<std::chrono::milliseconds> backoff{std::chrono::milliseconds(150), std::chrono::milliseconds(400),
-                                                       std::chrono::milliseconds(900)};
+        std::vector<std::chrono::milliseconds> backoff { std::chrono::milliseconds(150), std::chrono::milliseconds(400),
+            std::chrono::milliseconds(900) };
 
         // The time constants of each new channel (tests shorten them).
         GatewayChannelTimings channelTimings;
@@ -74,7 +74,7 @@ public:
     };
 
     GatewayConnection(ConfigProvider provider, std::optional<WebSocketSessionBox> session, Environment environment,
-                      QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~GatewayConnection() override;
 
     // The application's one connection, over the endpoint store.
@@ -82,24 +82,23 @@ public:
 
     // ---- the request road ----
     QCoro::Task<QByteArray> request(QString method, std::optional<Object> params = std::nullopt,
-                                    std::optional<double> timeoutMs = std::nullopt,
-                                    std::optional<CancellationToken> cancel = std::nullopt);
-    QCoro::Task<QByteArray> requestRaw(Method method, std::optional<Object> params = std::nullopt,
-                                       std::optional<double> timeoutMs = std::nullopt);
-    QCoro::Task<void> requestVoid(Method method, std::optional<Object> params = std::nullopt,
-                                  std::optional<double> timeoutMs = std::nullopt);
+        std::optional<double> timeoutMs = std::nullopt, std::optional<CancellationToken> cancel = std::nullopt);
+    QCoro::Task<QByteArray> requestRaw(
+        Method method, std::optional<Object> params = std::nullopt, std::optional<double> timeoutMs = std::nullopt);
+    QCoro::Task<void> requestVoid(
+        Method method, std::optional<Object> params = std::nullopt, std::optional<double> timeoutMs = std::nullopt);
     template<typename T>
-    QCoro::Task<T> requestDecoded(Method method, std::optional<Object> params = std::nullopt,
-                                  std::optional<double> timeoutMs = std::nullopt)
+    QCoro::Task<T> requestDecoded(
+        Method method, std::optional<Object> params = std::nullopt, std::optional<double> timeoutMs = std::nullopt)
     {
         const QByteArray data = co_await request(rawValue(method), std::move(params), timeoutMs);
         co_return decodePayload<T>(rawValue(method), data);
     }
-    template<typename T>
-    static T decodePayload(const QString &method, const QByteArray &data)
+    template<typename T> static T decodePayload(const QString &method, const QByteArray &data)
     {
         protocol::DecodingError error;
-        if (auto value = protocol::decodeJson<T>(data.isEmpty() ? QByteArrayView("null") : QByteArrayView(data), &error))
+        if (auto value
+            = protocol::decodeJson<T>(data.isEmpty() ? QByteArrayView("null") : QByteArrayView(data), &error))
             return std::move(*value);
         throw GatewayDecodingError(method, error.description());
     }
@@ -139,14 +138,11 @@ public:
     static QString mainSessionKey(const QByteArray &configGetData); // throws GatewayDecodingError
 
     QCoro::Task<chat::VantrelChatSendResponse> chatSend(QString sessionKey, QString message, QString thinking,
-                                                       QString idempotencyKey,
-                                                       QList<chat::VantrelChatAttachmentPayload> attachments,
-                                                       int timeoutMs);
-    QCoro::Task<chat::VantrelChatHistoryPayload> chatHistory(QString sessionKey, std::optional<int> limit,
-                                                             std::optional<int> timeoutMs);
-    QCoro::Task<chat::VantrelSessionsPreviewPayload> sessionsPreview(QStringList keys, std::optional<int> limit,
-                                                                     std::optional<int> maxChars,
-                                                                     std::optional<int> timeoutMs);
+        QString idempotencyKey, QList<chat::VantrelChatAttachmentPayload> attachments, int timeoutMs);
+    QCoro::Task<chat::VantrelChatHistoryPayload> chatHistory(
+        QString sessionKey, std::optional<int> limit, std::optional<int> timeoutMs);
+    QCoro::Task<chat::VantrelSessionsPreviewPayload> sessionsPreview(
+        QStringList keys, std::optional<int> limit, std::optional<int> maxChars, std::optional<int> timeoutMs);
     static QString senderName(const ChatSenderAccount &account);
 
     QCoro::Task<QList<protocol::CronJob>> cronList(bool includeDisabled);
@@ -177,10 +173,10 @@ private:
     using Channel = std::shared_ptr<GatewayChannelActor>;
 
     QCoro::Task<void> configure(const GatewayEndpointConfig &endpointRef);
-    QCoro::Task<QByteArray> sendOn(Channel channel, QString method, std::optional<Object> params,
-                                   std::optional<double> timeoutMs);
+    QCoro::Task<QByteArray> sendOn(
+        Channel channel, QString method, std::optional<Object> params, std::optional<double> timeoutMs);
     QCoro::Task<QByteArray> attempts(QString method, std::optional<Object> params, std::optional<double> timeoutMs,
-                                     bool askProvider, std::optional<CancellationToken> cancel);
+        bool askProvider, std::optional<CancellationToken> cancel);
     QCoro::Task<void> backoffWait(std::size_t index, std::optional<CancellationToken> cancel);
     void broadcast(const GatewayPush &push, const GatewayChannelActor *from);
     QString sessionDefaultString(const QString &key) const;

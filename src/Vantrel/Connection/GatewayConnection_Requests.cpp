@@ -70,18 +70,17 @@ struct VoiceWakePayload
 
 const std::array<GatewayAgentChannel, 11> &GatewayAgentChannels::allCases()
 {
-    static const std::array<GatewayAgentChannel, 11> all{
-        GatewayAgentChannel::last,       GatewayAgentChannel::whatsapp, GatewayAgentChannel::telegram,
-        GatewayAgentChannel::discord,    GatewayAgentChannel::googlechat, GatewayAgentChannel::slack,
-        GatewayAgentChannel::signal,     GatewayAgentChannel::imessage, GatewayAgentChannel::msteams,
-        GatewayAgentChannel::bluebubbles, GatewayAgentChannel::webchat};
+    static const std::array<GatewayAgentChannel, 11> all { GatewayAgentChannel::last, GatewayAgentChannel::whatsapp,
+        GatewayAgentChannel::telegram, GatewayAgentChannel::discord, GatewayAgentChannel::googlechat,
+        GatewayAgentChannel::slack, GatewayAgentChannel::signal, GatewayAgentChannel::imessage,
+        GatewayAgentChannel::msteams, GatewayAgentChannel::bluebubbles, GatewayAgentChannel::webchat };
     return all;
 }
 
 QString GatewayAgentChannels::rawValue(GatewayAgentChannel channel)
 {
-    static const char *names[] = {"last",   "whatsapp", "telegram", "discord",     "googlechat", "slack",
-                                  "signal", "imessage", "msteams",  "bluebubbles", "webchat"};
+    static const char *names[] = { "last", "whatsapp", "telegram", "discord", "googlechat", "slack", "signal",
+        "imessage", "msteams", "bluebubbles", "webchat" };
     return QString::fromLatin1(names[int(channel)]);
 }
 
@@ -100,24 +99,24 @@ QCoro::Task<GatewayAgentResult> GatewayConnection::sendAgent(GatewayAgentInvocat
 {
     const QString message = invocation.message.trimmed();
     if (message.isEmpty())
-        co_return GatewayAgentResult{false, QStringLiteral("message empty")};
-    Object params{
-        {QStringLiteral("message"), message},
-        {QStringLiteral("sessionKey"), canonicalizeSessionKey(invocation.sessionKey)},
-        {QStringLiteral("thinking"), invocation.thinking.value_or(QStringLiteral("default"))},
-        {QStringLiteral("deliver"), invocation.deliver},
-        {QStringLiteral("to"), invocation.to.value_or(QString())},
-        {QStringLiteral("channel"), GatewayAgentChannels::rawValue(invocation.channel)},
-        {QStringLiteral("idempotencyKey"), invocation.idempotencyKey},
+        co_return GatewayAgentResult { false, QStringLiteral("message empty") };
+    Object params {
+        { QStringLiteral("message"), message },
+        { QStringLiteral("sessionKey"), canonicalizeSessionKey(invocation.sessionKey) },
+        { QStringLiteral("thinking"), invocation.thinking.value_or(QStringLiteral("default")) },
+        { QStringLiteral("deliver"), invocation.deliver },
+        { QStringLiteral("to"), invocation.to.value_or(QString()) },
+        { QStringLiteral("channel"), GatewayAgentChannels::rawValue(invocation.channel) },
+        { QStringLiteral("idempotencyKey"), invocation.idempotencyKey },
     };
     if (invocation.timeoutSeconds)
         params[QStringLiteral("timeout")] = qint64(*invocation.timeoutSeconds);
     try {
         co_await request(rawValue(Method::agent), std::move(params));
     } catch (...) {
-        co_return GatewayAgentResult{false, GatewayErrors::describe(std::current_exception())};
+        co_return GatewayAgentResult { false, GatewayErrors::describe(std::current_exception()) };
     }
-    co_return GatewayAgentResult{true, std::nullopt};
+    co_return GatewayAgentResult { true, std::nullopt };
 }
 
 QCoro::Task<bool> GatewayConnection::healthOK(int timeoutMs)
@@ -133,7 +132,8 @@ QCoro::Task<QString> GatewayConnection::mainSessionKey(double timeoutMs)
     if (const auto cached = cachedMainSessionKey())
         co_return *cached;
     try {
-        const QByteArray data = co_await request(rawValue(Method::configGet), std::nullopt, std::optional<double>(timeoutMs));
+        const QByteArray data
+            = co_await request(rawValue(Method::configGet), std::nullopt, std::optional<double>(timeoutMs));
         co_return mainSessionKey(data);
     } catch (...) {
         co_return fallbackMainSessionKey;
@@ -181,41 +181,39 @@ QString GatewayConnection::senderName(const ChatSenderAccount &account)
     return QStringLiteral("there");
 }
 
-QCoro::Task<chat::VantrelChatSendResponse> GatewayConnection::chatSend(
-    QString sessionKey, QString message, QString thinking, QString idempotencyKey,
-    QList<chat::VantrelChatAttachmentPayload> attachments, int timeoutMs)
+QCoro::Task<chat::VantrelChatSendResponse> GatewayConnection::chatSend(QString sessionKey, QString message,
+    QString thinking, QString idempotencyKey, QList<chat::VantrelChatAttachmentPayload> attachments, int timeoutMs)
 {
-    Object params{
-        {QStringLiteral("sessionKey"), canonicalizeSessionKey(sessionKey)},
-        {QStringLiteral("message"), message},
-        {QStringLiteral("thinking"), thinking},
-        {QStringLiteral("idempotencyKey"), idempotencyKey},
-        {QStringLiteral("timeoutMs"), qint64(timeoutMs)},
+    Object params {
+        { QStringLiteral("sessionKey"), canonicalizeSessionKey(sessionKey) },
+        { QStringLiteral("message"), message },
+        { QStringLiteral("thinking"), thinking },
+        { QStringLiteral("idempotencyKey"), idempotencyKey },
+        { QStringLiteral("timeoutMs"), qint64(timeoutMs) },
     };
-    const ChatSenderAccount account = m_env.account ? m_env.account() : ChatSenderAccount{};
+    const ChatSenderAccount account = m_env.account ? m_env.account() : ChatSenderAccount {};
     if (account.email && !account.email->isEmpty())
         params[QStringLiteral("senderEmail")] = *account.email;
     params[QStringLiteral("senderName")] = senderName(account);
     if (!attachments.isEmpty()) {
         AnyCodable::Array list;
         for (const auto &a : attachments)
-            list.push_back(AnyCodable(Object{{QStringLiteral("type"), a.type},
-                                             {QStringLiteral("mimeType"), a.mimeType},
-                                             {QStringLiteral("fileName"), a.fileName},
-                                             {QStringLiteral("content"), a.content}}));
+            list.push_back(
+                AnyCodable(Object { { QStringLiteral("type"), a.type }, { QStringLiteral("mimeType"), a.mimeType },
+                    { QStringLiteral("fileName"), a.fileName }, { QStringLiteral("content"), a.content } }));
         params[QStringLiteral("attachments")] = std::move(list);
     }
-    co_return co_await requestDecoded<chat::VantrelChatSendResponse>(Method::chatSend, std::move(params),
-                                                                     double(timeoutMs));
+    co_return co_await requestDecoded<chat::VantrelChatSendResponse>(
+        Method::chatSend, std::move(params), double(timeoutMs));
 }
 
-QCoro::Task<chat::VantrelChatHistoryPayload> GatewayConnection::chatHistory(QString sessionKey, std::optional<int> limit,
-                                                                            std::optional<int> timeoutMs)
+QCoro::Task<chat::VantrelChatHistoryPayload> GatewayConnection::chatHistory(
+    QString sessionKey, std::optional<int> limit, std::optional<int> timeoutMs)
 {
-    Object params{{QStringLiteral("sessionKey"), canonicalizeSessionKey(sessionKey)}};
+    Object params { { QStringLiteral("sessionKey"), canonicalizeSessionKey(sessionKey) } };
     if (limit)
         params[QStringLiteral("limit")] = qint64(*limit);
-    const ChatSenderAccount account = m_env.account ? m_env.account() : ChatSenderAccount{};
+    const ChatSenderAccount account = m_env.account ? m_env.account() : ChatSenderAccount {};
     if (account.email && !account.email->isEmpty())
         params[QStringLiteral("senderEmail")] = *account.email;
     const auto limitMs = timeoutMs ? std::optional<double>(*timeoutMs) : std::nullopt;
@@ -223,10 +221,8 @@ QCoro::Task<chat::VantrelChatHistoryPayload> GatewayConnection::chatHistory(QStr
     co_return decodePayload<chat::VantrelChatHistoryPayload>(rawValue(Method::chatHistory), data);
 }
 
-QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewayConnection::sessionsPreview(QStringList keys,
-                                                                                    std::optional<int> limit,
-                                                                                    std::optional<int> maxChars,
-                                                                                    std::optional<int> timeoutMs)
+QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewayConnection::sessionsPreview(
+    QStringList keys, std::optional<int> limit, std::optional<int> maxChars, std::optional<int> timeoutMs)
 {
     AnyCodable::Array canonical;
     for (const QString &key : keys) {
@@ -235,15 +231,15 @@ QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewayConnection::sessionsPrev
             canonical.push_back(k);
     }
     if (canonical.empty())
-        co_return chat::VantrelSessionsPreviewPayload{};
-    Object params{{QStringLiteral("keys"), std::move(canonical)}};
+        co_return chat::VantrelSessionsPreviewPayload {};
+    Object params { { QStringLiteral("keys"), std::move(canonical) } };
     if (limit)
         params[QStringLiteral("limit")] = qint64(*limit);
     if (maxChars)
         params[QStringLiteral("maxChars")] = qint64(*maxChars);
     const auto limitMs = timeoutMs ? std::optional<double>(*timeoutMs) : std::nullopt;
-    co_return co_await requestDecoded<chat::VantrelSessionsPreviewPayload>(Method::sessionsPreview, std::move(params),
-                                                                           limitMs);
+    co_return co_await requestDecoded<chat::VantrelSessionsPreviewPayload>(
+        Method::sessionsPreview, std::move(params), limitMs);
 }
 
 // ---- scheduled tasks ----
@@ -261,8 +257,8 @@ QList<protocol::CronJob> GatewayConnection::decodeCronListResponse(const QByteAr
 QList<protocol::CronRunLogEntry> GatewayConnection::decodeCronRunsResponse(const QByteArray &data)
 {
     int skipped = 0;
-    auto entries = decodeLossyList<protocol::CronRunLogEntry>(data, rawValue(Method::cronRuns),
-                                                              QStringLiteral("entries"), &skipped);
+    auto entries = decodeLossyList<protocol::CronRunLogEntry>(
+        data, rawValue(Method::cronRuns), QStringLiteral("entries"), &skipped);
     if (skipped > 0)
         Logger::make(QStringLiteral("gateway.connection"))
             .warning(QStringLiteral("cron.runs skipped %1 malformed entries").arg(skipped));
@@ -271,34 +267,34 @@ QList<protocol::CronRunLogEntry> GatewayConnection::decodeCronRunsResponse(const
 
 QCoro::Task<QList<protocol::CronJob>> GatewayConnection::cronList(bool includeDisabled)
 {
-    Object params{{QStringLiteral("includeDisabled"), includeDisabled}};
+    Object params { { QStringLiteral("includeDisabled"), includeDisabled } };
     const QByteArray data = co_await request(rawValue(Method::cronList), std::move(params));
     co_return decodeCronListResponse(data);
 }
 
 QCoro::Task<QList<protocol::CronRunLogEntry>> GatewayConnection::cronRuns(QString jobId, int limit)
 {
-    Object params{{QStringLiteral("id"), jobId}, {QStringLiteral("limit"), qint64(limit)}};
+    Object params { { QStringLiteral("id"), jobId }, { QStringLiteral("limit"), qint64(limit) } };
     const QByteArray data = co_await request(rawValue(Method::cronRuns), std::move(params));
     co_return decodeCronRunsResponse(data);
 }
 
 QCoro::Task<void> GatewayConnection::cronRun(QString jobId, bool force)
 {
-    Object params{{QStringLiteral("id"), jobId},
-                  {QStringLiteral("mode"), force ? QStringLiteral("force") : QStringLiteral("due")}};
+    Object params { { QStringLiteral("id"), jobId },
+        { QStringLiteral("mode"), force ? QStringLiteral("force") : QStringLiteral("due") } };
     co_await request(rawValue(Method::cronRun), std::move(params), std::optional<double>(20000.0));
 }
 
 QCoro::Task<void> GatewayConnection::cronRemove(QString jobId)
 {
-    Object params{{QStringLiteral("id"), jobId}};
+    Object params { { QStringLiteral("id"), jobId } };
     co_await request(rawValue(Method::cronRemove), std::move(params));
 }
 
 QCoro::Task<void> GatewayConnection::cronUpdate(QString jobId, Object patch)
 {
-    Object params{{QStringLiteral("id"), jobId}, {QStringLiteral("patch"), AnyCodable(std::move(patch))}};
+    Object params { { QStringLiteral("id"), jobId }, { QStringLiteral("patch"), AnyCodable(std::move(patch)) } };
     co_await request(rawValue(Method::cronUpdate), std::move(params));
 }
 
@@ -315,7 +311,7 @@ QCoro::Task<void> GatewayConnection::voiceWakeSetTriggers(QStringList triggers)
     for (const QString &t : triggers)
         list.push_back(t);
     try {
-        Object params{{QStringLiteral("triggers"), std::move(list)}};
+        Object params { { QStringLiteral("triggers"), std::move(list) } };
         co_await request(rawValue(Method::voicewakeSet), std::move(params), std::optional<double>(10000.0));
     } catch (...) {
         // Fire and forget: the next change writes the list again.
@@ -330,7 +326,7 @@ QCoro::Task<QStringList> GatewayConnection::voiceWakeGetTriggers()
 
 QCoro::Task<void> GatewayConnection::talkMode(bool enabled, std::optional<QString> phase)
 {
-    Object params{{QStringLiteral("enabled"), enabled}};
+    Object params { { QStringLiteral("enabled"), enabled } };
     if (phase)
         params[QStringLiteral("phase")] = *phase;
     try {
@@ -340,10 +336,10 @@ QCoro::Task<void> GatewayConnection::talkMode(bool enabled, std::optional<QStrin
     }
 }
 
-QCoro::Task<SkillInstallResult> GatewayConnection::skillsInstall(QString name, QString installId,
-                                                                 std::optional<int> timeoutMs)
+QCoro::Task<SkillInstallResult> GatewayConnection::skillsInstall(
+    QString name, QString installId, std::optional<int> timeoutMs)
 {
-    Object params{{QStringLiteral("name"), name}, {QStringLiteral("installId"), installId}};
+    Object params { { QStringLiteral("name"), name }, { QStringLiteral("installId"), installId } };
     if (timeoutMs)
         params[QStringLiteral("timeoutMs")] = qint64(*timeoutMs);
     co_return co_await requestDecoded<SkillInstallResult>(Method::skillsInstall, std::move(params));
@@ -351,25 +347,25 @@ QCoro::Task<SkillInstallResult> GatewayConnection::skillsInstall(QString name, Q
 
 QCoro::Task<void> GatewayConnection::devicePairApprove(QString requestId)
 {
-    Object params{{QStringLiteral("requestId"), requestId}};
+    Object params { { QStringLiteral("requestId"), requestId } };
     co_await request(rawValue(Method::devicePairApprove), std::move(params), std::optional<double>(10000.0));
 }
 
 QCoro::Task<void> GatewayConnection::devicePairReject(QString requestId)
 {
-    Object params{{QStringLiteral("requestId"), requestId}};
+    Object params { { QStringLiteral("requestId"), requestId } };
     co_await request(rawValue(Method::devicePairReject), std::move(params), std::optional<double>(10000.0));
 }
 
 QCoro::Task<void> GatewayConnection::nodePairApprove(QString requestId)
 {
-    Object params{{QStringLiteral("requestId"), requestId}};
+    Object params { { QStringLiteral("requestId"), requestId } };
     co_await request(rawValue(Method::nodePairApprove), std::move(params), std::optional<double>(10000.0));
 }
 
 QCoro::Task<void> GatewayConnection::nodePairReject(QString requestId)
 {
-    Object params{{QStringLiteral("requestId"), requestId}};
+    Object params { { QStringLiteral("requestId"), requestId } };
     co_await request(rawValue(Method::nodePairReject), std::move(params), std::optional<double>(10000.0));
 }
 

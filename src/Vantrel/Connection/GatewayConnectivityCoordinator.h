@@ -8,8 +8,8 @@
 //
 // Main thread only; nothing throws.
 
-#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelKit/Async/CancellationToken.h"
 

@@ -16,7 +16,9 @@ struct GatewayEndpointConfig
 {
     GatewayEndpointConfig() = default;
     GatewayEndpointConfig(QUrl u, std::optional<QString> t, std::optional<QString> p)
-        : url(std::move(u)), token(std::move(t)), password(std::move(p))
+        : url(std::move(u))
+        , token(std::move(t))
+        , password(std::move(p))
     {
     }
     QUrl url;
@@ -30,11 +32,11 @@ class GatewayEndpointState
 public:
     enum class Kind { ready, connecting, unavailable };
 
-    static GatewayEndpointState ready(ConnectionMode mode, QUrl url, std::optional<QString> token,
-                                      std::optional<QString> password)
+    static GatewayEndpointState ready(
+        ConnectionMode mode, QUrl url, std::optional<QString> token, std::optional<QString> password)
     {
         GatewayEndpointState s(Kind::ready, mode);
-        s.m_config = {std::move(url), std::move(token), std::move(password)};
+        s.m_config = { std::move(url), std::move(token), std::move(password) };
         return s;
     }
     static GatewayEndpointState connecting(ConnectionMode mode, QString detail)
@@ -60,7 +62,11 @@ public:
     friend bool operator==(const GatewayEndpointState &, const GatewayEndpointState &) = default;
 
 private:
-    GatewayEndpointState(Kind kind, ConnectionMode mode) : m_kind(kind), m_mode(mode) {}
+    GatewayEndpointState(Kind kind, ConnectionMode mode)
+        : m_kind(kind)
+        , m_mode(mode)
+    {
+    }
     Kind m_kind;
     ConnectionMode m_mode;
     GatewayEndpointConfig m_config;

@@ -6,8 +6,8 @@
 // into a scheme, host, token and password. They are pure apart from reading files and the
 // environment, and may run on any thread.
 
-#include "Vantrel/Support/ConnectionMode.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
+#include "Vantrel/Support/ConnectionMode.h"
 #include "VantrelKit/Async/BufferedStream.h"
 #include "VantrelProtocol/AnyCodable.h"
 
@@ -56,14 +56,13 @@ public:
     static std::optional<QString> resolveGatewayCustomBindHost(const Object &root);
     static QString resolveGatewayScheme(const Object &root, const QProcessEnvironment &env);
     static QString resolveLocalGatewayHost(const std::optional<QString> &bindMode,
-                                           const std::optional<QString> &customBindHost,
-                                           const std::optional<QString> &tailscaleIP);
+        const std::optional<QString> &customBindHost, const std::optional<QString> &tailscaleIP);
     static std::optional<QString> resolveConfigToken(bool isRemote, const Object &root);
     static std::optional<QString> resolveGatewayToken(bool isRemote, const Object &root, const QProcessEnvironment &env,
-                                                      const std::optional<GatewayServiceCredentials> &service);
+        const std::optional<GatewayServiceCredentials> &service);
     static std::optional<QString> resolveConfigPassword(bool isRemote, const Object &root);
-    static std::optional<QString> resolveGatewayPassword(bool isRemote, const Object &root, const QProcessEnvironment &env,
-                                                         const std::optional<GatewayServiceCredentials> &service);
+    static std::optional<QString> resolveGatewayPassword(bool isRemote, const Object &root,
+        const QProcessEnvironment &env, const std::optional<GatewayServiceCredentials> &service);
     // Warns once per process and kind that an environment variable overrides a config key.
     static void warnEnvOverrideOnce(EnvOverrideWarningKind kind, const QString &envVar, const QString &configKey);
 

@@ -4,9 +4,9 @@
 #include "GatewayRemoteConfig.h"
 #include "GatewayServiceCredentials.h"
 #include "TailscaleNetwork.h"
-#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Net/LoopbackHost.h"
 
@@ -42,7 +42,7 @@ QString envTrimmed(const QProcessEnvironment &env, const char *name)
 
 QStringList gatewayPath(const char *a, const char *b = nullptr, const char *c = nullptr)
 {
-    QStringList path{QStringLiteral("gateway"), QString::fromUtf8(a)};
+    QStringList path { QStringLiteral("gateway"), QString::fromUtf8(a) };
     if (b)
         path << QString::fromUtf8(b);
     if (c)
@@ -64,8 +64,8 @@ std::optional<QString> nonEmptyTrimmed(const std::optional<QString> &value)
 
 const QSet<QString> &GatewayEndpointStore::supportedBindModes()
 {
-    static const QSet<QString> modes{QStringLiteral("loopback"), QStringLiteral("tailnet"), QStringLiteral("lan"),
-                                     QStringLiteral("auto"), QStringLiteral("custom")};
+    static const QSet<QString> modes { QStringLiteral("loopback"), QStringLiteral("tailnet"), QStringLiteral("lan"),
+        QStringLiteral("auto"), QStringLiteral("custom") };
     return modes;
 }
 
@@ -92,15 +92,14 @@ QString GatewayEndpointStore::resolveGatewayScheme(const Object &root, const QPr
     const QString tls = envTrimmed(env, "VANTREL_GATEWAY_TLS");
     if (!tls.isEmpty())
         return (tls == QLatin1String("1") || tls.toLower() == QLatin1String("true")) ? QStringLiteral("wss")
-                                                                                    : QStringLiteral("ws");
+                                                                                     : QStringLiteral("ws");
     if (const auto enabled = ConfigValues::boolean(root, gatewayPath("tls", "enabled")))
         return *enabled ? QStringLiteral("wss") : QStringLiteral("ws");
     return QStringLiteral("ws");
 }
 
 QString GatewayEndpointStore::resolveLocalGatewayHost(const std::optional<QString> &bindMode,
-                                                      const std::optional<QString> &customBindHost,
-                                                      const std::optional<QString> &tailscaleIP)
+    const std::optional<QString> &customBindHost, const std::optional<QString> &tailscaleIP)
 {
     const QString loopback = QStringLiteral("127.0.0.1");
     if (bindMode == QStringLiteral("tailnet"))
@@ -125,15 +124,14 @@ std::optional<QString> GatewayEndpointStore::resolveConfigToken(bool isRemote, c
 }
 
 std::optional<QString> GatewayEndpointStore::resolveGatewayToken(bool isRemote, const Object &root,
-                                                                 const QProcessEnvironment &env,
-                                                                 const std::optional<GatewayServiceCredentials> &service)
+    const QProcessEnvironment &env, const std::optional<GatewayServiceCredentials> &service)
 {
     const QString fromEnv = envTrimmed(env, "VANTREL_GATEWAY_TOKEN");
     const auto configured = resolveConfigToken(isRemote, root);
     if (!fromEnv.isEmpty()) {
         if (configured && !configured->isEmpty() && *configured != fromEnv) {
             warnEnvOverrideOnce(EnvOverrideWarningKind::token, QStringLiteral("VANTREL_GATEWAY_TOKEN"),
-                                isRemote ? QStringLiteral("gateway.remote.token") : QStringLiteral("gateway.auth.token"));
+                isRemote ? QStringLiteral("gateway.remote.token") : QStringLiteral("gateway.auth.token"));
         }
         return fromEnv;
     }
@@ -146,23 +144,22 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayToken(bool isRemote, 
 
 std::optional<QString> GatewayEndpointStore::resolveConfigPassword(bool isRemote, const Object &root)
 {
-    const auto password = ConfigValues::string(root, isRemote ? gatewayPath("remote", "password") : gatewayPath("auth", "password"));
+    const auto password
+        = ConfigValues::string(root, isRemote ? gatewayPath("remote", "password") : gatewayPath("auth", "password"));
     if (!password)
         return std::nullopt;
     return password->trimmed();
 }
 
 std::optional<QString> GatewayEndpointStore::resolveGatewayPassword(bool isRemote, const Object &root,
-                                                                    const QProcessEnvironment &env,
-                                                                    const std::optional<GatewayServiceCredentials> &service)
+    const QProcessEnvironment &env, const std::optional<GatewayServiceCredentials> &service)
 {
     const QString fromEnv = envTrimmed(env, "VANTREL_GATEWAY_PASSWORD");
     const auto configured = nonEmptyTrimmed(resolveConfigPassword(isRemote, root));
     if (!fromEnv.isEmpty()) {
         if (configured) {
             warnEnvOverrideOnce(EnvOverrideWarningKind::password, QStringLiteral("VANTREL_GATEWAY_PASSWORD"),
-                                isRemote ? QStringLiteral("gateway.remote.password")
-                                         : QStringLiteral("gateway.auth.password"));
+                isRemote ? QStringLiteral("gateway.remote.password") : QStringLiteral("gateway.auth.password"));
         }
         return fromEnv;
     }
@@ -173,7 +170,8 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayPassword(bool isRemot
     return service ? nonEmptyTrimmed(service->password) : std::nullopt;
 }
 
-void GatewayEndpointStore::warnEnvOverrideOnce(EnvOverrideWarningKind kind, const QString &envVar, const QString &configKey)
+void GatewayEndpointStore::warnEnvOverrideOnce(
+    EnvOverrideWarningKind kind, const QString &envVar, const QString &configKey)
 {
     auto &w = envOverrideWarnings();
     {
@@ -185,8 +183,7 @@ void GatewayEndpointStore::warnEnvOverrideOnce(EnvOverrideWarningKind kind, cons
     }
     // The user's service manager holds the variable: say how to clear it there.
     staticLogger().warning(envVar + QStringLiteral(" is set and overrides ") + configKey + QStringLiteral(". ")
-                           + QStringLiteral("If this is unintentional, clear it with: systemctl --user unset-environment ")
-                           + envVar);
+        + QStringLiteral("If this is unintentional, clear it with: systemctl --user unset-environment ") + envVar);
 }
 
 void GatewayEndpointStore::resetEnvOverrideWarningsForTesting()
@@ -197,7 +194,8 @@ void GatewayEndpointStore::resetEnvOverrideWarningsForTesting()
     w.password = false;
 }
 
-int GatewayEndpointStore::localGatewayPort(const Object &root, const QProcessEnvironment &env, const UserDefaults &defaults)
+int GatewayEndpointStore::localGatewayPort(
+    const Object &root, const QProcessEnvironment &env, const UserDefaults &defaults)
 {
     bool ok = false;
     const int fromEnv = envTrimmed(env, "VANTREL_GATEWAY_PORT").toInt(&ok, 10);

@@ -4,16 +4,16 @@
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include "Vantrel/Support/AppDefaultsKeys.h"
-#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Connection/ConnectionModeResolver.h"
+#include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"
 #include "Vantrel/Connection/GatewayServiceCredentials.h"
 #include "Vantrel/Connection/HostedGateway.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 #include "Vantrel/Connection/TailscaleNetwork.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -87,15 +87,16 @@ struct GatewayEndpointStore::Impl
         const QString mode = rawValue(state.mode());
         switch (state.kind()) {
         case GatewayEndpointState::Kind::ready:
-            logger.debug(QStringLiteral("resolved endpoint mode=") + mode + QStringLiteral(" url=") +
-                         urlForLog(state.config().url));
+            logger.debug(QStringLiteral("resolved endpoint mode=") + mode + QStringLiteral(" url=")
+                + urlForLog(state.config().url));
             break;
         case GatewayEndpointState::Kind::connecting:
-            logger.debug(QStringLiteral("endpoint connecting mode=") + mode + QStringLiteral(" detail=") + state.text());
+            logger.debug(
+                QStringLiteral("endpoint connecting mode=") + mode + QStringLiteral(" detail=") + state.text());
             break;
         case GatewayEndpointState::Kind::unavailable:
-            logger.debug(QStringLiteral("endpoint unavailable mode=") + mode + QStringLiteral(" reason=") +
-                         state.text());
+            logger.debug(
+                QStringLiteral("endpoint unavailable mode=") + mode + QStringLiteral(" reason=") + state.text());
             break;
         }
     }
@@ -113,10 +114,10 @@ struct GatewayEndpointStore::Impl
     {
         if (!remoteEnsure) {
             auto outcome = AsyncPromise<quint16>::create();
-            remoteEnsure = RemoteEnsure{QUuid::createUuid(), outcome};
+            remoteEnsure = RemoteEnsure { QUuid::createUuid(), outcome };
             // Runs outside the store on a copy of the function; dropping the task detaches it.
             auto start = [](std::function<QCoro::Task<quint16>()> ensure,
-                            std::shared_ptr<AsyncPromise<quint16>> outcome) -> QCoro::Task<void> {
+                             std::shared_ptr<AsyncPromise<quint16>> outcome) -> QCoro::Task<void> {
                 try {
                     outcome->resolve(co_await ensure());
                 } catch (...) {
@@ -159,7 +160,7 @@ struct GatewayEndpointStore::Impl
     {
         co_await requireRemoteMode();
         if (const auto direct = resolveDirectRemoteURL()) {
-            GatewayEndpointConfig config{*direct, deps.token(), deps.password()};
+            GatewayEndpointConfig config { *direct, deps.token(), deps.password() };
             cancelRemoteEnsure();
             setState(GatewayEndpointState::ready(ConnectionMode::remote, config.url, config.token, config.password));
             co_return config;
@@ -179,7 +180,7 @@ struct GatewayEndpointStore::Impl
             if (mode != ConnectionMode::remote)
                 throw remoteNotEnabled();
             clearIfCurrent();
-            GatewayEndpointConfig config{tunnelUrl(port), deps.token(), deps.password()};
+            GatewayEndpointConfig config { tunnelUrl(port), deps.token(), deps.password() };
             setState(GatewayEndpointState::ready(ConnectionMode::remote, config.url, config.token, config.password));
             co_return config;
         } catch (const CancelledError &) {
@@ -189,8 +190,8 @@ struct GatewayEndpointStore::Impl
             failure = std::current_exception();
         }
         clearIfCurrent();
-        const QString reason =
-            QStringLiteral("Remote control tunnel failed (") + GatewayErrors::describe(failure) + QStringLiteral(")");
+        const QString reason
+            = QStringLiteral("Remote control tunnel failed (") + GatewayErrors::describe(failure) + QStringLiteral(")");
         setState(GatewayEndpointState::unavailable(ConnectionMode::remote, reason));
         logger.error(QStringLiteral("remote control tunnel ensure failed ") + reason);
         throw endpointError(reason);
@@ -251,7 +252,8 @@ struct GatewayEndpointStore::Impl
     }
 };
 
-GatewayEndpointStore::GatewayEndpointStore(Deps deps) : m_impl(std::make_shared<Impl>())
+GatewayEndpointStore::GatewayEndpointStore(Deps deps)
+    : m_impl(std::make_shared<Impl>())
 {
     m_impl->deps = std::move(deps);
     const ConnectionMode mode = m_impl->deps.initialMode ? m_impl->deps.initialMode() : ConnectionMode::unconfigured;
@@ -266,15 +268,16 @@ GatewayEndpointStore::GatewayEndpointStore(Deps deps) : m_impl(std::make_shared<
         const auto env = m_impl->deps.environment();
         const QString scheme = resolveGatewayScheme(root, env);
         // No tailnet address yet: a tailnet bind starts out on 127.0.0.1 until the first setMode.
-        const QString host =
-            resolveLocalGatewayHost(resolveGatewayBindMode(root, env), resolveGatewayCustomBindHost(root), std::nullopt);
-        m_impl->state = GatewayEndpointState::ready(mode, makeUrl(scheme, host, m_impl->deps.localPort()), token, password);
+        const QString host = resolveLocalGatewayHost(
+            resolveGatewayBindMode(root, env), resolveGatewayCustomBindHost(root), std::nullopt);
+        m_impl->state
+            = GatewayEndpointState::ready(mode, makeUrl(scheme, host, m_impl->deps.localPort()), token, password);
         break;
     }
     case ConnectionMode::cloud:
     case ConnectionMode::remote: {
-        m_impl->state = GatewayEndpointState::connecting(mode, mode == ConnectionMode::cloud ? connectingCloud
-                                                                                             : connectingRemote);
+        m_impl->state = GatewayEndpointState::connecting(
+            mode, mode == ConnectionMode::cloud ? connectingCloud : connectingRemote);
         std::weak_ptr<Impl> weak = m_impl;
         QTimer::singleShot(0, &m_impl->context, [weak, mode] {
             if (const auto impl = weak.lock(); impl && !impl->resolved)
@@ -341,8 +344,8 @@ QCoro::Task<GatewayEndpointConfig> GatewayEndpointStore::requireConfig()
         throw endpointError(connectingError);
     case GatewayEndpointState::Kind::unavailable:
         if (state.mode() == ConnectionMode::remote) {
-            impl->logger.info(QStringLiteral("endpoint unavailable; ensuring remote control tunnel reason=") +
-                              state.text());
+            impl->logger.info(
+                QStringLiteral("endpoint unavailable; ensuring remote control tunnel reason=") + state.text());
             co_return co_await impl->ensureRemoteConfig(connectingRemote);
         }
         throw endpointError(state.text());
@@ -385,8 +388,8 @@ QCoro::Task<std::optional<GatewayEndpointConfig>> GatewayEndpointStore::maybeFal
     const auto address = impl->deps.tailnetAddress ? impl->deps.tailnetAddress() : std::nullopt;
     if (!address || address->isEmpty())
         co_return std::nullopt;
-    GatewayEndpointConfig config{makeUrl(resolveGatewayScheme(root, env), *address, impl->deps.localPort()),
-                                 impl->deps.token(), impl->deps.password()};
+    GatewayEndpointConfig config { makeUrl(resolveGatewayScheme(root, env), *address, impl->deps.localPort()),
+        impl->deps.token(), impl->deps.password() };
     impl->logger.info(QStringLiteral("auto bind fallback to tailnet host=") + *address);
     impl->setState(GatewayEndpointState::ready(ConnectionMode::local, config.url, config.token, config.password));
     co_return config;
@@ -401,23 +404,23 @@ GatewayEndpointStore::Deps GatewayEndpointStore::Deps::live()
     };
     deps.token = [isRemote] {
         const Object root = VantrelConfigFile::loadDict();
-        return resolveGatewayToken(isRemote(root), root, QProcessEnvironment::systemEnvironment(),
-                                   GatewayServiceUnit::readCredentials());
+        return resolveGatewayToken(
+            isRemote(root), root, QProcessEnvironment::systemEnvironment(), GatewayServiceUnit::readCredentials());
     };
     deps.password = [isRemote] {
         const Object root = VantrelConfigFile::loadDict();
-        return resolveGatewayPassword(isRemote(root), root, QProcessEnvironment::systemEnvironment(),
-                                      GatewayServiceUnit::readCredentials());
+        return resolveGatewayPassword(
+            isRemote(root), root, QProcessEnvironment::systemEnvironment(), GatewayServiceUnit::readCredentials());
     };
     deps.localPort = [] {
-        return localGatewayPort(VantrelConfigFile::loadDict(), QProcessEnvironment::systemEnvironment(),
-                                *UserDefaults::standard());
+        return localGatewayPort(
+            VantrelConfigFile::loadDict(), QProcessEnvironment::systemEnvironment(), *UserDefaults::standard());
     };
     deps.localHost = []() -> QCoro::Task<QString> {
         const Object root = VantrelConfigFile::loadDict();
         const auto env = QProcessEnvironment::systemEnvironment();
         co_return resolveLocalGatewayHost(resolveGatewayBindMode(root, env), resolveGatewayCustomBindHost(root),
-                                          TailscaleNetwork::detectTailnetIPv4());
+            TailscaleNetwork::detectTailnetIPv4());
     };
     deps.remotePortIfRunning = []() { return RemoteTunnelManager::shared().controlTunnelPortIfRunning(); };
     deps.ensureRemoteTunnel = []() { return RemoteTunnelManager::shared().ensureControlTunnel(); };
@@ -433,8 +436,8 @@ GatewayEndpointStore::Deps GatewayEndpointStore::Deps::live()
     };
     deps.hostedEndpoint = [] {
         const auto defaults = UserDefaults::standard();
-        return GatewayEndpointConfig{QUrl(HostedGateway::endpoint(*defaults)), HostedGateway::token(*defaults),
-                                     std::nullopt};
+        return GatewayEndpointConfig { QUrl(HostedGateway::endpoint(*defaults)), HostedGateway::token(*defaults),
+            std::nullopt };
     };
     return deps;
 }

@@ -101,7 +101,7 @@ QString rawValue(GatewayMethod method)
 
 const std::array<GatewayMethod, gatewayMethodCount> &allGatewayMethods()
 {
-    static const std::array<GatewayMethod, gatewayMethodCount> all{
+    static const std::array<GatewayMethod, gatewayMethodCount> all {
         GatewayMethod::agent,
         GatewayMethod::status,
         GatewayMethod::setHeartbeats,

@@ -9,7 +9,7 @@ namespace vantrel::GatewayRemoteConfig {
 namespace {
 QStringList remotePath(const char *key)
 {
-    return {QStringLiteral("gateway"), QStringLiteral("remote"), QString::fromUtf8(key)};
+    return { QStringLiteral("gateway"), QStringLiteral("remote"), QString::fromUtf8(key) };
 }
 } // namespace
 

@@ -22,9 +22,9 @@ struct TokenValue
     Kind kind = Kind::missing;
     QString text; // trimmed, non-empty for plaintext
 
-    static TokenValue plaintext(QString t) { return {Kind::plaintext, std::move(t)}; }
+    static TokenValue plaintext(QString t) { return { Kind::plaintext, std::move(t) }; }
     static TokenValue missing() { return {}; }
-    static TokenValue unsupported() { return {Kind::unsupported, {}}; }
+    static TokenValue unsupported() { return { Kind::unsupported, {} }; }
     friend bool operator==(const TokenValue &, const TokenValue &) = default;
 };
 

@@ -67,7 +67,7 @@ struct CronSchedulerStatus
     qint64 jobs = 0;
     std::optional<qint64> nextWakeAtMs;
     VANTREL_RECORD(CronSchedulerStatus, VANTREL_FIELD("enabled", enabled), VANTREL_FIELD("storePath", storePath),
-                   VANTREL_FIELD("jobs", jobs), VANTREL_FIELD("nextWakeAtMs", nextWakeAtMs))
+        VANTREL_FIELD("jobs", jobs), VANTREL_FIELD("nextWakeAtMs", nextWakeAtMs))
 };
 
 // The "skills.install" answer.
@@ -79,7 +79,7 @@ struct SkillInstallResult
     std::optional<QString> stderr_;
     std::optional<qint64> code;
     VANTREL_RECORD(SkillInstallResult, VANTREL_FIELD("ok", ok), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("stdout", stdout_), VANTREL_FIELD("stderr", stderr_), VANTREL_FIELD("code", code))
+        VANTREL_FIELD("stdout", stdout_), VANTREL_FIELD("stderr", stderr_), VANTREL_FIELD("code", code))
 };
 
 } // namespace vantrel

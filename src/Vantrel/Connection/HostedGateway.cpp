@@ -1,7 +1,7 @@
 #include "HostedGateway.h"
 
-#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 
 namespace vantrel::HostedGateway {
 

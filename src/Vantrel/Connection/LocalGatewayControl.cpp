@@ -7,8 +7,8 @@ namespace {
 class NoLocalGateway : public LocalGatewayControlling
 {
 public:
-    void setActive(bool) override {}
-    void stop() override {}
+    void setActive(bool) override { }
+    void stop() override { }
 };
 
 std::shared_ptr<LocalGatewayControlling> &slot()

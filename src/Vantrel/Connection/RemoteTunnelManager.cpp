@@ -12,8 +12,8 @@ public:
     QCoro::Task<std::optional<quint16>> controlTunnelPortIfRunning() override { co_return std::nullopt; }
     QCoro::Task<quint16> ensureControlTunnel() override
     {
-        throw GatewayTransportError(QStringLiteral("RemoteTunnel"), 2,
-                                    QStringLiteral("SSH tunnels are not available in this build"));
+        throw GatewayTransportError(
+            QStringLiteral("RemoteTunnel"), 2, QStringLiteral("SSH tunnels are not available in this build"));
         co_return quint16(0);
     }
     QCoro::Task<void> stopAll() override { co_return; }

@@ -11,8 +11,8 @@ std::optional<UrlLoadingErrorCode> classify(const QString &domain, int code, con
     if (domain != QLatin1String(GatewayTransportError::socketDomain))
         return std::nullopt;
     // The channel's own texts for a send without an open socket (their code says nothing).
-    if (description.contains(QLatin1String("socket is not connected")) ||
-        description.contains(QLatin1String("socket did not take the message")))
+    if (description.contains(QLatin1String("socket is not connected"))
+        || description.contains(QLatin1String("socket did not take the message")))
         return UrlLoadingErrorCode::networkConnectionLost;
     if (code >= 1000) {
         // A WebSocket close code: our own abort reports no text (or "cancelled" once the

@@ -13,7 +13,9 @@
 namespace vantrel {
 
 CLIInstallPrompter::CLIInstallPrompter(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_logger(Logger::make(QStringLiteral("cli.prompt")))
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_logger(Logger::make(QStringLiteral("cli.prompt")))
 {
     if (!m_deps.context)
         m_deps.context = [] { return ToolContext::current(); };
@@ -25,8 +27,8 @@ CLIInstallPrompter::CLIInstallPrompter(Dependencies dependencies, QObject *paren
     if (!m_deps.storeDefault)
         m_deps.storeDefault = [](const QString &key, const QVariant &value) {
             const bool text = value.typeId() == QMetaType::QString;
-            UserDefaults::standard()->set(key, text ? protocol::AnyCodable(value.toString())
-                                                    : protocol::AnyCodable::fromVariant(value));
+            UserDefaults::standard()->set(
+                key, text ? protocol::AnyCodable(value.toString()) : protocol::AnyCodable::fromVariant(value));
         };
 }
 

@@ -1,11 +1,11 @@
 #include "Vantrel/Gateway/CLIInstaller.h"
 
-#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCryptographicHash>
@@ -61,25 +61,24 @@ QCoro::Task<Download> downloadScript(ToolContext context, QUrl url, QString fold
 {
     const auto curl = SystemPrograms::find(QStringLiteral("curl"));
     if (!curl)
-        co_return Download{std::nullopt, QStringLiteral("curl is not installed")};
+        co_return Download { std::nullopt, QStringLiteral("curl is not installed") };
     const QString target = QDir(folder).filePath(QStringLiteral("install.sh"));
     // --proto pins the scheme also across redirects.
     const QString proto = url.isLocalFile() ? QStringLiteral("=file") : QStringLiteral("=https");
-    const QStringList command{*curl,           QStringLiteral("--fail"),  QStringLiteral("--silent"),
-                              QStringLiteral("--show-error"), QStringLiteral("--location"), QStringLiteral("--proto"),
-                              proto,           QStringLiteral("--proto-redir"), proto,
-                              QStringLiteral("--output"),     target,     QStringLiteral("--"),
-                              url.toString(QUrl::FullyEncoded)};
+    const QStringList command { *curl, QStringLiteral("--fail"), QStringLiteral("--silent"),
+        QStringLiteral("--show-error"), QStringLiteral("--location"), QStringLiteral("--proto"), proto,
+        QStringLiteral("--proto-redir"), proto, QStringLiteral("--output"), target, QStringLiteral("--"),
+        url.toString(QUrl::FullyEncoded) };
     ShellExecutor::Options shell;
     shell.runner = context.runner;
     const QMap<QString, QString> environment = childEnvironment(context);
-    const auto result = co_await ShellExecutor::runDetailed(command, std::nullopt, environment,
-                                                            double(options.downloadLimit.count()) / 1000.0, shell);
+    const auto result = co_await ShellExecutor::runDetailed(
+        command, std::nullopt, environment, double(options.downloadLimit.count()) / 1000.0, shell);
     if (!result.success)
-        co_return Download{std::nullopt, QStringLiteral("download failed: ") + failureDetail(result)};
+        co_return Download { std::nullopt, QStringLiteral("download failed: ") + failureDetail(result) };
     if (!QFileInfo(target).isFile() || QFileInfo(target).size() == 0)
-        co_return Download{std::nullopt, QStringLiteral("download failed: empty installer")};
-    co_return Download{target, {}};
+        co_return Download { std::nullopt, QStringLiteral("download failed: empty installer") };
+    co_return Download { target, {} };
 }
 
 std::optional<QString> verifyChecksum(const QString &path, const QString &expected)
@@ -130,22 +129,23 @@ QList<InstallEvent> parseInstallEvents(const QString &output)
         if (!event.isString() || !(version.isUndefined() || version.isNull() || version.isString())
             || !(message.isUndefined() || message.isNull() || message.isString()))
             continue;
-        events << InstallEvent{event.toString(),
-                               version.isString() ? std::optional<QString>(version.toString()) : std::nullopt,
-                               message.isString() ? std::optional<QString>(message.toString()) : std::nullopt};
+        events << InstallEvent { event.toString(),
+            version.isString() ? std::optional<QString>(version.toString()) : std::nullopt,
+            message.isString() ? std::optional<QString>(message.toString()) : std::nullopt };
     }
     return events;
 }
 
 QStringList installScriptArguments(const QString &version, const QString &prefix)
 {
-    return {QStringLiteral("--json"), QStringLiteral("--no-onboard"), QStringLiteral("--prefix"), prefix,
-            QStringLiteral("--version"), version};
+    return { QStringLiteral("--json"), QStringLiteral("--no-onboard"), QStringLiteral("--prefix"), prefix,
+        QStringLiteral("--version"), version };
 }
 
 QCoro::Task<void> install(ToolContext context, std::function<void(QString)> statusHandler, Options options)
 {
-    const QString version = GatewayEnvironment::expectedGatewayVersionString(context).value_or(QStringLiteral("latest"));
+    const QString version
+        = GatewayEnvironment::expectedGatewayVersionString(context).value_or(QStringLiteral("latest"));
     const QString prefix = installPrefix(context);
     statusHandler(QStringLiteral("Installing vantrel CLI") + QChar(0x2026));
 
@@ -154,8 +154,8 @@ QCoro::Task<void> install(ToolContext context, std::function<void(QString)> stat
         statusHandler(QStringLiteral("Install failed: ") + detail);
     };
 
-    const QString address =
-        context.userDefaults().string(QString::fromUtf8(installerURLKey)).value_or(QString()).trimmed();
+    const QString address
+        = context.userDefaults().string(QString::fromUtf8(installerURLKey)).value_or(QString()).trimmed();
     const QUrl url(address.isEmpty() ? QString::fromUtf8(defaultInstallerURL) : address, QUrl::StrictMode);
     const bool https = url.scheme() == QLatin1String("https") && !url.host().isEmpty();
     const bool file = options.allowFileURLs && url.isLocalFile();
@@ -177,8 +177,8 @@ QCoro::Task<void> install(ToolContext context, std::function<void(QString)> stat
         fail(download.error);
         co_return;
     }
-    const QString checksum =
-        context.userDefaults().string(QString::fromUtf8(installerSHA256Key)).value_or(QString()).trimmed();
+    const QString checksum
+        = context.userDefaults().string(QString::fromUtf8(installerSHA256Key)).value_or(QString()).trimmed();
     if (!checksum.isEmpty()) {
         if (const auto mismatch = verifyChecksum(*download.path, checksum)) {
             fail(*mismatch);
@@ -193,11 +193,11 @@ QCoro::Task<void> install(ToolContext context, std::function<void(QString)> stat
     }
     ShellExecutor::Options shell;
     shell.runner = context.runner;
-    QStringList command{*bash, *download.path};
+    QStringList command { *bash, *download.path };
     command += installScriptArguments(version, prefix);
     const QMap<QString, QString> environment = childEnvironment(context);
-    const auto result = co_await ShellExecutor::runDetailed(command, std::nullopt, environment,
-                                                            double(options.installLimit.count()) / 1000.0, shell);
+    const auto result = co_await ShellExecutor::runDetailed(
+        command, std::nullopt, environment, double(options.installLimit.count()) / 1000.0, shell);
     const QList<InstallEvent> events = parseInstallEvents(result.stdoutText);
 
     if (result.success) {

@@ -34,8 +34,8 @@ struct InstallEvent
 struct Options
 {
     bool allowFileURLs = false; // tests serve the script from a file: URL
-    std::chrono::milliseconds downloadLimit{std::chrono::minutes(2)};
-    std::chrono::milliseconds installLimit{std::chrono::seconds(900)};
+    std::chrono::milliseconds downloadLimit { std::chrono::minutes(2) };
+    std::chrono::milliseconds installLimit { std::chrono::seconds(900) };
 };
 
 std::optional<QString> installedLocation(const QStringList &searchPaths);

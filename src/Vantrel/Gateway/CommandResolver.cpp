@@ -69,8 +69,8 @@ QStringList versionFolders(const QString &base, const QString &suffix)
     if (!dir.exists())
         return {};
     QStringList folders;
-    const QStringList entries =
-        sortedVersionEntries(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted));
+    const QStringList entries
+        = sortedVersionEntries(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted));
     for (const QString &entry : entries) {
         const QString folder = join(join(base, entry), suffix);
         if (isExecutableFile(join(folder, QStringLiteral("node"))))
@@ -90,26 +90,29 @@ QStringList sortedVersionEntries(QStringList names)
 QStringList preferredPaths(const ToolContext &context)
 {
     const QString &home = context.home;
-    const QStringList current =
-        context.environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList current
+        = context.environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
 
     // pnpm's own home on Linux is ~/.local/share/pnpm.
-    QStringList list{join(home, QStringLiteral(".local/share/pnpm")), QStringLiteral("/opt/homebrew/bin"),
-                     QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+    QStringList list { join(home, QStringLiteral(".local/share/pnpm")), QStringLiteral("/opt/homebrew/bin"),
+        QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin") };
     if (const auto runtime = bundledRuntimePath(context))
         list.insert(0, *runtime);
 
     QStringList managed;
-    for (const QString &candidate : {join(home, QStringLiteral(".vantrel/bin")), join(home, QStringLiteral(".vantrel/tools/node/bin"))}) {
+    for (const QString &candidate :
+        { join(home, QStringLiteral(".vantrel/bin")), join(home, QStringLiteral(".vantrel/tools/node/bin")) }) {
         if (exists(candidate))
             managed.append(candidate);
     }
     QStringList managers;
-    for (const QString &candidate : {join(home, QStringLiteral(".volta/bin")), join(home, QStringLiteral(".asdf/shims"))}) {
+    for (const QString &candidate :
+        { join(home, QStringLiteral(".volta/bin")), join(home, QStringLiteral(".asdf/shims")) }) {
         if (exists(candidate))
             managers.append(candidate);
     }
-    managers += versionFolders(join(home, QStringLiteral(".local/share/fnm/node-versions")), QStringLiteral("installation/bin"));
+    managers += versionFolders(
+        join(home, QStringLiteral(".local/share/fnm/node-versions")), QStringLiteral("installation/bin"));
     managers += versionFolders(join(home, QStringLiteral(".nvm/versions/node")), QStringLiteral("bin"));
 
     const qsizetype at = std::min<qsizetype>(1, list.size());
@@ -122,8 +125,8 @@ QStringList preferredPaths(const ToolContext &context)
     return list;
 }
 
-std::optional<QString> findExecutable(const ToolContext &context, const QString &name,
-                                      const std::optional<QStringList> &searchPaths)
+std::optional<QString> findExecutable(
+    const ToolContext &context, const QString &name, const std::optional<QStringList> &searchPaths)
 {
     // A name with a path separator is not a name to look up.
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
@@ -156,7 +159,7 @@ QString projectRoot(const ToolContext &context)
 
 std::optional<QString> gatewayEntrypoint(const QString &root)
 {
-    for (const char *entry : {"dist/index.js", "vantrel.mjs", "bin/vantrel.js"}) {
+    for (const char *entry : { "dist/index.js", "vantrel.mjs", "bin/vantrel.js" }) {
         const QString candidate = join(root, QString::fromUtf8(entry));
         if (isReadableFile(candidate))
             return candidate;
@@ -190,12 +193,12 @@ std::optional<QString> bundledCLIEntrypoint(const ToolContext &context)
 
 QStringList errorCommand(const QString &message)
 {
-    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-            QStringLiteral("cat <<'__VANTREL_ERR__' >&2\n") + message + QStringLiteral("\n__VANTREL_ERR__\nexit 1")};
+    return { QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+        QStringLiteral("cat <<'__VANTREL_ERR__' >&2\n") + message + QStringLiteral("\n__VANTREL_ERR__\nexit 1") };
 }
 
 QCoro::Task<QStringList> vantrelCommand(ToolContext context, QString subcommand, QStringList extraArgs,
-                                        std::optional<protocol::AnyCodable::Object> configRoot)
+    std::optional<protocol::AnyCodable::Object> configRoot)
 {
     const RemoteSettings settings = connectionSettings(context, configRoot);
     if (settings.mode == ConnectionMode::remote) {
@@ -208,15 +211,15 @@ QCoro::Task<QStringList> vantrelCommand(ToolContext context, QString subcommand,
     if (!tool)
         tool = findExecutable(context, QString::fromUtf8(toolName));
     if (tool)
-        co_return QStringList{*tool, subcommand} + extraArgs;
+        co_return QStringList { *tool, subcommand } + extraArgs;
 
     const RuntimeLookup runtime = co_await RuntimeLocator::resolve(context, preferredPaths(context));
     if (const auto *resolution = std::get_if<RuntimeResolution>(&runtime)) {
         if (const auto entry = gatewayEntrypoint(root))
-            co_return QStringList{resolution->path, *entry, subcommand} + extraArgs;
+            co_return QStringList { resolution->path, *entry, subcommand } + extraArgs;
     }
     if (const auto pnpm = findExecutable(context, QString::fromUtf8(packageRunnerName)))
-        co_return QStringList{*pnpm, QStringLiteral("--silent"), QStringLiteral("vantrel"), subcommand} + extraArgs;
+        co_return QStringList { *pnpm, QStringLiteral("--silent"), QStringLiteral("vantrel"), subcommand } + extraArgs;
 
     if (const auto *failure = std::get_if<RuntimeResolutionError>(&runtime))
         co_return errorCommand(RuntimeLocator::describeFailure(*failure));

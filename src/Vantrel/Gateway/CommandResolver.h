@@ -27,8 +27,8 @@ inline constexpr char packageRunnerName[] = "pnpm";
 
 QStringList preferredPaths(const ToolContext &context);
 // Absent folders mean preferredPaths(); an empty list finds nothing.
-std::optional<QString> findExecutable(const ToolContext &context, const QString &name,
-                                      const std::optional<QStringList> &searchPaths = std::nullopt);
+std::optional<QString> findExecutable(
+    const ToolContext &context, const QString &name, const std::optional<QStringList> &searchPaths = std::nullopt);
 QString projectRoot(const ToolContext &context);
 std::optional<QString> gatewayEntrypoint(const QString &root);
 std::optional<QString> bundledRuntimePath(const ToolContext &context);
@@ -39,7 +39,7 @@ QStringList errorCommand(const QString &message);
 // The argument vector (program first) that runs `vantrel <subcommand> <extraArgs...>`;
 // never empty. configRoot absent means the configuration file.
 QCoro::Task<QStringList> vantrelCommand(ToolContext context, QString subcommand, QStringList extraArgs,
-                                        std::optional<protocol::AnyCodable::Object> configRoot = std::nullopt);
+    std::optional<protocol::AnyCodable::Object> configRoot = std::nullopt);
 
 // Sorts version folder names newest first (numeric components, then text).
 QStringList sortedVersionEntries(QStringList names);
@@ -67,15 +67,15 @@ struct SSHParsedTarget
 inline constexpr int defaultSSHPort = 22;
 inline constexpr char sshClient[] = "/usr/bin/ssh";
 
-RemoteSettings connectionSettings(const ToolContext &context,
-                                  const std::optional<protocol::AnyCodable::Object> &configRoot = std::nullopt);
+RemoteSettings connectionSettings(
+    const ToolContext &context, const std::optional<protocol::AnyCodable::Object> &configRoot = std::nullopt);
 QString cleanTarget(const QString &raw);
 std::optional<SSHParsedTarget> parseSSHTarget(const QString &raw);
 std::optional<SSHParsedTarget> makeSSHTarget(const std::optional<QString> &user, const QString &host, int port);
 QStringList sshArguments(const SSHParsedTarget &target, const QString &identity, const QStringList &options,
-                         const QStringList &remoteCommand);
-std::optional<QStringList> sshNodeCommand(const QString &subcommand, const QStringList &extraArgs,
-                                          const RemoteSettings &settings);
+    const QStringList &remoteCommand);
+std::optional<QStringList> sshNodeCommand(
+    const QString &subcommand, const QStringList &extraArgs, const RemoteSettings &settings);
 std::optional<QString> sshTargetValidationMessage(const QString &raw);
 
 // POSIX shell quoting: '' for the empty text, else '...' with ' written as '\''.

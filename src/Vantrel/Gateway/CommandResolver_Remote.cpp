@@ -33,8 +33,8 @@ std::optional<int> parsePort(const QString &text)
     return int(*value);
 }
 
-const QString remoteSearchPath = QStringLiteral(
-    "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:$HOME/Library/pnpm:$PATH");
+const QString remoteSearchPath
+    = QStringLiteral("/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin:$HOME/Library/pnpm:$PATH");
 
 } // namespace
 
@@ -48,7 +48,8 @@ QString cleanTarget(const QString &raw)
     return target;
 }
 
-RemoteSettings connectionSettings(const ToolContext &context, const std::optional<protocol::AnyCodable::Object> &configRoot)
+RemoteSettings connectionSettings(
+    const ToolContext &context, const std::optional<protocol::AnyCodable::Object> &configRoot)
 {
     const auto root = configRoot ? configRoot : context.configRoot();
     const DefaultsReader &defaults = context.userDefaults();
@@ -74,7 +75,7 @@ std::optional<SSHParsedTarget> makeSSHTarget(const std::optional<QString> &user,
     }
     if (port < 1 || port > 65535)
         return std::nullopt;
-    return SSHParsedTarget{trimmedUser, trimmedHost, port};
+    return SSHParsedTarget { trimmedUser, trimmedHost, port };
 }
 
 std::optional<SSHParsedTarget> parseSSHTarget(const QString &raw)
@@ -99,7 +100,7 @@ std::optional<SSHParsedTarget> parseSSHTarget(const QString &raw)
 }
 
 QStringList sshArguments(const SSHParsedTarget &target, const QString &identity, const QStringList &options,
-                         const QStringList &remoteCommand)
+    const QStringList &remoteCommand)
 {
     QStringList args = options;
     if (target.port > 0)
@@ -128,60 +129,64 @@ QString remoteScript(const QString &argumentText, const QString &projectRoot, co
     QString s = QStringLiteral("PATH=") + remoteSearchPath + QStringLiteral(";\nCLI=\"\";\n");
     if (!cliHint.isEmpty()) {
         s += QStringLiteral("CLI_HINT=") + shellQuote(cliHint)
-             + QStringLiteral("\nif [ -n \"$CLI_HINT\" ]; then\n  if [ -x \"$CLI_HINT\" ]; then\n    CLI=\"$CLI_HINT\"\n"
-                              "    \"$CLI_HINT\" ")
-             + a
-             + QStringLiteral(";\n    exit $?;\n  elif [ -f \"$CLI_HINT\" ]; then\n    if command -v node >/dev/null 2>&1; "
-                              "then\n      CLI=\"node $CLI_HINT\"\n      node \"$CLI_HINT\" ")
-             + a + QStringLiteral(";\n      exit $?;\n    fi\n  fi\nfi");
+            + QStringLiteral("\nif [ -n \"$CLI_HINT\" ]; then\n  if [ -x \"$CLI_HINT\" ]; then\n    CLI=\"$CLI_HINT\"\n"
+                             "    \"$CLI_HINT\" ")
+            + a
+            + QStringLiteral(
+                ";\n    exit $?;\n  elif [ -f \"$CLI_HINT\" ]; then\n    if command -v node >/dev/null 2>&1; "
+                "then\n      CLI=\"node $CLI_HINT\"\n      node \"$CLI_HINT\" ")
+            + a + QStringLiteral(";\n      exit $?;\n    fi\n  fi\nfi");
     }
     s += QStringLiteral("\n");
     if (!projectRoot.isEmpty()) {
         s += QStringLiteral("PRJ=") + shellQuote(projectRoot)
-             + QStringLiteral("\ncd \"$PRJ\" || { echo \"Project root not found: $PRJ\"; exit 127; }");
+            + QStringLiteral("\ncd \"$PRJ\" || { echo \"Project root not found: $PRJ\"; exit 127; }");
     } else {
         s += QStringLiteral("DEFAULT_PRJ=\"$HOME/Projects/vantrel\"\nif [ -d \"$DEFAULT_PRJ\" ]; then\n  "
                             "PRJ=\"$DEFAULT_PRJ\"\n  cd \"$PRJ\" || { echo \"Project root not found: $PRJ\"; exit 127; "
                             "}\nfi");
     }
-    s += QStringLiteral("\nif command -v vantrel >/dev/null 2>&1; then\n  CLI=\"$(command -v vantrel)\"\n  vantrel ") + a;
-    const QString nodeMissing =
-        QStringLiteral(";\n  else\n    echo \"Node >=22 required on remote host\"; exit 127;\n  fi\n");
+    s += QStringLiteral("\nif command -v vantrel >/dev/null 2>&1; then\n  CLI=\"$(command -v vantrel)\"\n  vantrel ")
+        + a;
+    const QString nodeMissing
+        = QStringLiteral(";\n  else\n    echo \"Node >=22 required on remote host\"; exit 127;\n  fi\n");
     const auto entryBranch = [&](const QString &entry) {
         return QStringLiteral("elif [ -n \"${PRJ:-}\" ] && [ -f \"$PRJ/") + entry
-               + QStringLiteral("\" ]; then\n  if command -v node >/dev/null 2>&1; then\n    CLI=\"node $PRJ/") + entry
-               + QStringLiteral("\"\n    node \"$PRJ/") + entry + QStringLiteral("\" ") + a;
+            + QStringLiteral("\" ]; then\n  if command -v node >/dev/null 2>&1; then\n    CLI=\"node $PRJ/") + entry
+            + QStringLiteral("\"\n    node \"$PRJ/") + entry + QStringLiteral("\" ") + a;
     };
     s += QStringLiteral(";\n") + entryBranch(QStringLiteral("dist/index.js"));
     s += nodeMissing + entryBranch(QStringLiteral("vantrel.mjs"));
     s += nodeMissing + entryBranch(QStringLiteral("bin/vantrel.js"));
     s += nodeMissing
-         + QStringLiteral("elif command -v pnpm >/dev/null 2>&1; then\n  CLI=\"pnpm --silent vantrel\"\n  pnpm --silent vantrel ")
-         + a;
+        + QStringLiteral(
+            "elif command -v pnpm >/dev/null 2>&1; then\n  CLI=\"pnpm --silent vantrel\"\n  pnpm --silent vantrel ")
+        + a;
     s += QStringLiteral(";\nelse\n  echo \"vantrel CLI missing on remote host\"; exit 127;\nfi");
     return s;
 }
 
-std::optional<QStringList> sshNodeCommand(const QString &subcommand, const QStringList &extraArgs,
-                                          const RemoteSettings &settings)
+std::optional<QStringList> sshNodeCommand(
+    const QString &subcommand, const QStringList &extraArgs, const RemoteSettings &settings)
 {
     if (settings.target.isEmpty())
         return std::nullopt;
     const auto target = parseSSHTarget(settings.target);
     if (!target)
         return std::nullopt;
-    QStringList quoted{shellQuote(subcommand)};
+    QStringList quoted { shellQuote(subcommand) };
     for (const QString &arg : extraArgs)
         quoted << shellQuote(arg);
-    const QString script = remoteScript(quoted.join(QLatin1Char(' ')), settings.projectRoot.trimmed(),
-                                        settings.cliPath.trimmed());
-    const QStringList options{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),
-                              QStringLiteral("StrictHostKeyChecking=accept-new"), QStringLiteral("-o"),
-                              QStringLiteral("UpdateHostKeys=yes")};
+    const QString script
+        = remoteScript(quoted.join(QLatin1Char(' ')), settings.projectRoot.trimmed(), settings.cliPath.trimmed());
+    const QStringList options { QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),
+        QStringLiteral("StrictHostKeyChecking=accept-new"), QStringLiteral("-o"),
+        QStringLiteral("UpdateHostKeys=yes") };
     // ssh joins its remote-command arguments with blanks and the remote login shell parses
     // the result again: send the whole command as one word that survives that parse.
-    const QStringList remoteCommand{QStringLiteral("/bin/sh -c ") + shellQuote(script)};
-    return QStringList{QString::fromUtf8(sshClient)} + sshArguments(*target, settings.identity, options, remoteCommand);
+    const QStringList remoteCommand { QStringLiteral("/bin/sh -c ") + shellQuote(script) };
+    return QStringList { QString::fromUtf8(sshClient) }
+    + sshArguments(*target, settings.identity, options, remoteCommand);
 }
 
 std::optional<QString> sshTargetValidationMessage(const QString &raw)

@@ -4,11 +4,12 @@
 
 namespace vantrel {
 
-ConnectionMode resolveConnectionMode(const std::optional<protocol::AnyCodable::Object> &root,
-                                     const DefaultsReader &defaults)
+ConnectionMode resolveConnectionMode(
+    const std::optional<protocol::AnyCodable::Object> &root, const DefaultsReader &defaults)
 {
     if (root) {
-        if (auto gateway = root->find(QStringLiteral("gateway")); gateway != root->end() && gateway->second.isObject()) {
+        if (auto gateway = root->find(QStringLiteral("gateway"));
+            gateway != root->end() && gateway->second.isObject()) {
             if (const auto *mode = gateway->second.find(QStringLiteral("mode")); mode && mode->isString()) {
                 const QString value = mode->asString().trimmed().toLower();
                 if (value == QLatin1String("local"))

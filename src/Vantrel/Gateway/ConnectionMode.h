@@ -16,7 +16,7 @@ class DefaultsReader;
 // gateway.mode ("local"/"remote"), else a non-empty gateway.remote.url (remote), else the
 // default "vantrel.connectionMode" (unknown values count as local), else local when
 // "vantrel.onboardingSeen" is true, else unconfigured.
-ConnectionMode resolveConnectionMode(const std::optional<protocol::AnyCodable::Object> &root,
-                                     const DefaultsReader &defaults);
+ConnectionMode resolveConnectionMode(
+    const std::optional<protocol::AnyCodable::Object> &root, const DefaultsReader &defaults);
 
 } // namespace vantrel

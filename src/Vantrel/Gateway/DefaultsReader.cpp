@@ -2,7 +2,6 @@
 
 #include "Vantrel/Platform/UserDefaults.h"
 
-
 namespace vantrel {
 
 std::optional<QString> DefaultsReader::string(const QString &key) const

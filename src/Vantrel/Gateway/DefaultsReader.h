@@ -29,7 +29,10 @@ public:
 class MapDefaultsReader : public DefaultsReader
 {
 public:
-    explicit MapDefaultsReader(QVariantMap values = {}) : m_values(std::move(values)) {}
+    explicit MapDefaultsReader(QVariantMap values = {})
+        : m_values(std::move(values))
+    {
+    }
     std::optional<QVariant> value(const QString &key) const override;
     void set(const QString &key, const QVariant &value) { m_values.insert(key, value); }
 
@@ -42,7 +45,10 @@ private:
 class UserDefaultsReader : public DefaultsReader
 {
 public:
-    explicit UserDefaultsReader(std::shared_ptr<const UserDefaults> store) : m_store(std::move(store)) {}
+    explicit UserDefaultsReader(std::shared_ptr<const UserDefaults> store)
+        : m_store(std::move(store))
+    {
+    }
     std::optional<QVariant> value(const QString &key) const override;
 
 private:

@@ -40,7 +40,7 @@ std::optional<Semver> Semver::parse(const std::optional<QString> &input)
     const int patch = patchParts[0].toInt(&ok3);
     if (!ok1 || !ok2 || !ok3)
         return std::nullopt;
-    return Semver{major, minor, patch};
+    return Semver { major, minor, patch };
 }
 
 namespace GatewayEnvironment {
@@ -57,7 +57,11 @@ const Logger &logger()
 class StepTimer
 {
 public:
-    explicit StepTimer(QString name) : m_name(std::move(name)) { m_clock.start(); }
+    explicit StepTimer(QString name)
+        : m_name(std::move(name))
+    {
+        m_clock.start();
+    }
     ~StepTimer()
     {
         const qint64 ms = m_clock.elapsed();
@@ -147,9 +151,8 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
 
     const RuntimeLookup runtime = co_await RuntimeLocator::resolve(context, CommandResolver::preferredPaths(context));
     if (const auto *failure = std::get_if<RuntimeResolutionError>(&runtime)) {
-        co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingNode),
-                                           std::nullopt, std::nullopt, requiredText,
-                                           RuntimeLocator::describeFailure(*failure)};
+        co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingNode),
+            std::nullopt, std::nullopt, requiredText, RuntimeLocator::describeFailure(*failure) };
     }
     const QString node = std::get<RuntimeResolution>(runtime).version.text();
 
@@ -161,12 +164,12 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
         const VersionQueryAnswer answer = co_await VersionQuery::run(context, *tool, pathEnv, logger(), logName);
         if (answer.timedOut) {
             // A tool that does not answer cannot be trusted to install or run the gateway.
-            co_return GatewayEnvironmentStatus{
-                GatewayEnvironmentKind::error(QStringLiteral("vantrel --version did not answer")), node, std::nullopt,
-                requiredText,
+            co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::error(
+                                                     QStringLiteral("vantrel --version did not answer")),
+                node, std::nullopt, requiredText,
                 QStringLiteral("The vantrel CLI at ") + *tool + QStringLiteral(" did not answer --version within ")
                     + QString::number(double(context.versionQueryTimeout.count()) / 1000.0)
-                    + QStringLiteral(" s; reinstall the CLI.")};
+                    + QStringLiteral(" s; reinstall the CLI.") };
         }
         found = Semver::parse(answer.text);
         if (!found)
@@ -174,29 +177,27 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
         label = QStringLiteral("(global)");
     } else if (projectEntry || CommandResolver::bundledCLIEntrypoint(context)) {
         found = readLocalGatewayVersion(root);
-        label = projectEntry ? QStringLiteral("(local: ") + *projectEntry + QLatin1Char(')') : QStringLiteral("(local)");
+        label
+            = projectEntry ? QStringLiteral("(local: ") + *projectEntry + QLatin1Char(')') : QStringLiteral("(local)");
     } else {
-        co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingGateway),
-                                           node, std::nullopt, requiredText,
-                                           QStringLiteral("vantrel CLI not found in PATH; install the CLI.")};
+        co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingGateway),
+            node, std::nullopt, requiredText, QStringLiteral("vantrel CLI not found in PATH; install the CLI.") };
     }
 
     const bool compatible = !expected || !found
-                            || (found->major == expected->major
-                                && std::pair(found->minor, found->patch) >= std::pair(expected->minor, expected->patch));
+        || (found->major == expected->major
+            && std::pair(found->minor, found->patch) >= std::pair(expected->minor, expected->patch));
     if (compatible) {
         const QString gatewayVersion = found ? found->text() : QStringLiteral("unknown");
-        co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::ok), node,
-                                           gatewayVersion, requiredText,
-                                           QStringLiteral("Node ") + node + QStringLiteral("; gateway ") + gatewayVersion
-                                               + QLatin1Char(' ') + label};
+        co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::ok), node,
+            gatewayVersion, requiredText,
+            QStringLiteral("Node ") + node + QStringLiteral("; gateway ") + gatewayVersion + QLatin1Char(' ') + label };
     }
     const QString required = requiredText ? *requiredText : expected->text();
-    co_return GatewayEnvironmentStatus{GatewayEnvironmentKind::incompatible(found->text(), required), node,
-                                       found->text(), required,
-                                       QStringLiteral("Gateway version ") + found->text()
-                                           + QStringLiteral(" is incompatible with app ") + required
-                                           + QStringLiteral(";\ninstall or update the global package.")};
+    co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::incompatible(found->text(), required), node,
+        found->text(), required,
+        QStringLiteral("Gateway version ") + found->text() + QStringLiteral(" is incompatible with app ") + required
+            + QStringLiteral(";\ninstall or update the global package.") };
 }
 
 QCoro::Task<GatewayCommandResolution> resolveGatewayCommand(ToolContext context)
@@ -206,31 +207,31 @@ QCoro::Task<GatewayCommandResolution> resolveGatewayCommand(ToolContext context)
     const auto projectEntry = CommandResolver::gatewayEntrypoint(root);
     GatewayEnvironmentStatus status = co_await check(context);
     if (status.kind.kind != GatewayEnvironmentKind::Case::ok)
-        co_return GatewayCommandResolution{status, std::nullopt};
+        co_return GatewayCommandResolution { status, std::nullopt };
 
     const int port = gatewayPort(context);
     if (port > 65535) {
         // The port reaches the gateway's command line: refuse a value no socket can use.
         const QString text = QStringLiteral("Gateway port ") + QString::number(port)
-                             + QStringLiteral(" is outside 1-65535; fix gateway.port or VANTREL_GATEWAY_PORT.");
+            + QStringLiteral(" is outside 1-65535; fix gateway.port or VANTREL_GATEWAY_PORT.");
         status.kind = GatewayEnvironmentKind::error(text);
         status.message = text;
-        co_return GatewayCommandResolution{status, std::nullopt};
+        co_return GatewayCommandResolution { status, std::nullopt };
     }
-    const QStringList tail{QStringLiteral("gateway-daemon"), QStringLiteral("--port"), QString::number(port),
-                           QStringLiteral("--bind"), preferredGatewayBind(context).value_or(QStringLiteral("loopback"))};
+    const QStringList tail { QStringLiteral("gateway-daemon"), QStringLiteral("--port"), QString::number(port),
+        QStringLiteral("--bind"), preferredGatewayBind(context).value_or(QStringLiteral("loopback")) };
     if (const auto tool = resolveTool(context))
-        co_return GatewayCommandResolution{status, QStringList{*tool} + tail};
+        co_return GatewayCommandResolution { status, QStringList { *tool } + tail };
 
     const RuntimeLookup runtime = co_await RuntimeLocator::resolve(context, CommandResolver::preferredPaths(context));
     const auto *resolution = std::get_if<RuntimeResolution>(&runtime);
     if (resolution) {
         if (const auto cli = CommandResolver::bundledCLIEntrypoint(context))
-            co_return GatewayCommandResolution{status, QStringList{resolution->path, *cli} + tail};
+            co_return GatewayCommandResolution { status, QStringList { resolution->path, *cli } + tail };
         if (projectEntry)
-            co_return GatewayCommandResolution{status, QStringList{resolution->path, *projectEntry} + tail};
+            co_return GatewayCommandResolution { status, QStringList { resolution->path, *projectEntry } + tail };
     }
-    co_return GatewayCommandResolution{status, std::nullopt};
+    co_return GatewayCommandResolution { status, std::nullopt };
 }
 
 } // namespace GatewayEnvironment

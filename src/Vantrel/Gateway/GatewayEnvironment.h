@@ -19,16 +19,16 @@ struct GatewayEnvironmentKind
 {
     enum class Case { incompatible, error, checking, ok, missingNode, missingGateway };
     Case kind = Case::checking;
-    QString found;    // incompatible
+    QString found; // incompatible
     QString required; // incompatible
-    QString text;     // error
+    QString text; // error
 
     static GatewayEnvironmentKind incompatible(QString found, QString required)
     {
-        return {Case::incompatible, std::move(found), std::move(required), {}};
+        return { Case::incompatible, std::move(found), std::move(required), {} };
     }
-    static GatewayEnvironmentKind error(QString text) { return {Case::error, {}, {}, std::move(text)}; }
-    static GatewayEnvironmentKind of(Case c) { return {c, {}, {}, {}}; }
+    static GatewayEnvironmentKind error(QString text) { return { Case::error, {}, {}, std::move(text) }; }
+    static GatewayEnvironmentKind of(Case c) { return { c, {}, {}, {} }; }
     friend bool operator==(const GatewayEnvironmentKind &, const GatewayEnvironmentKind &) = default;
 };
 
@@ -61,11 +61,14 @@ struct Semver
 namespace GatewayEnvironment {
 
 inline constexpr int defaultPort = 18789;
-inline const QStringList supportedBindModes{QStringLiteral("loopback"), QStringLiteral("tailnet"),
-                                            QStringLiteral("lan"), QStringLiteral("auto")};
+inline const QStringList supportedBindModes { QStringLiteral("loopback"), QStringLiteral("tailnet"),
+    QStringLiteral("lan"), QStringLiteral("auto") };
 
 int gatewayPort(const ToolContext &context);
-inline int gatewayPort() { return gatewayPort(ToolContext::current()); }
+inline int gatewayPort()
+{
+    return gatewayPort(ToolContext::current());
+}
 std::optional<QString> expectedGatewayVersionString(const ToolContext &context);
 std::optional<QString> preferredGatewayBind(const ToolContext &context);
 std::optional<Semver> readLocalGatewayVersion(const QString &projectRoot);

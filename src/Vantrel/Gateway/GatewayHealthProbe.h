@@ -16,15 +16,15 @@ struct GatewayHealthProbeResult
 {
     std::optional<QByteArray> payload; // present on success
     QString errorDescription;
-    QString errorDomain;          // "Gateway" for the channel's own failures
+    QString errorDomain; // "Gateway" for the channel's own failures
     std::optional<int> errorCode; // e.g. 1008, the gateway's policy close
-    bool dataNotAllowed = false;  // the network refused the request outright
+    bool dataNotAllowed = false; // the network refused the request outright
 
     bool succeeded() const { return payload.has_value(); }
-    static GatewayHealthProbeResult success(QByteArray bytes) { return {std::move(bytes), {}, {}, {}, false}; }
+    static GatewayHealthProbeResult success(QByteArray bytes) { return { std::move(bytes), {}, {}, {}, false }; }
     static GatewayHealthProbeResult failure(QString description, QString domain = {}, std::optional<int> code = {})
     {
-        return {std::nullopt, std::move(description), std::move(domain), code, false};
+        return { std::nullopt, std::move(description), std::move(domain), code, false };
     }
 };
 

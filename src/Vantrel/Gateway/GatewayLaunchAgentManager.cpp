@@ -4,8 +4,8 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayToolRunner.h"
 #include "Vantrel/Platform/LaunchAgentPlist.h"
-#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Logging/LogFolder.h"
+#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QDir>
@@ -25,11 +25,11 @@ Logger logger()
     return Logger::make(category);
 }
 
-QCoro::Task<GatewayToolRunner::CommandResult> runDaemonCommand(ToolContext context, QStringList args, double timeout,
-                                                               bool quiet)
+QCoro::Task<GatewayToolRunner::CommandResult> runDaemonCommand(
+    ToolContext context, QStringList args, double timeout, bool quiet)
 {
     co_return co_await GatewayToolRunner::run(std::move(context), QStringLiteral("gateway"), std::move(args), timeout,
-                                              quiet, QString::fromUtf8(defaultFailureText), category);
+        quiet, QString::fromUtf8(defaultFailureText), category);
 }
 
 } // namespace
@@ -37,8 +37,8 @@ QCoro::Task<GatewayToolRunner::CommandResult> runDaemonCommand(ToolContext conte
 QString unitPath(const ToolContext &context)
 {
     const QString config = XdgFolders::configHome(context.environment, context.home);
-    return QDir(config).filePath(QStringLiteral("systemd/user/") + QString::fromUtf8(gatewayLaunchdLabel)
-                                 + QStringLiteral(".service"));
+    return QDir(config).filePath(
+        QStringLiteral("systemd/user/") + QString::fromUtf8(gatewayLaunchdLabel) + QStringLiteral(".service"));
 }
 
 QString disableLaunchAgentMarkerURL(const ToolContext &context)
@@ -63,12 +63,12 @@ QCoro::Task<std::optional<QString>> set(ToolContext context, bool enabled, QStri
             co_return std::nullopt;
         }
         logger().info(QStringLiteral("launchd enable requested via CLI port=") + QString::number(port));
-        const QStringList args{QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
-                               QString::number(port), QStringLiteral("--runtime"), QStringLiteral("node")};
+        const QStringList args { QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
+            QString::number(port), QStringLiteral("--runtime"), QStringLiteral("node") };
         result = co_await runDaemonCommand(context, args, 15, false);
     } else {
         logger().info(QStringLiteral("launchd disable requested via CLI"));
-        const QStringList args{QStringLiteral("uninstall")};
+        const QStringList args { QStringLiteral("uninstall") };
         result = co_await runDaemonCommand(context, args, 15, false);
     }
     if (result.success)
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<QString>> set(ToolContext context, bool enabled, QStri
 
 QCoro::Task<std::optional<bool>> readDaemonLoaded(ToolContext context)
 {
-    const QStringList args{QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--no-probe")};
+    const QStringList args { QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--no-probe") };
     const auto result = co_await runDaemonCommand(context, args, 15, true);
     if (!result.success || result.payload.isEmpty())
         co_return std::nullopt;
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<bool>> readDaemonLoaded(ToolContext context)
 
 QCoro::Task<void> kickstart(ToolContext context)
 {
-    const QStringList args{QStringLiteral("restart")};
+    const QStringList args { QStringLiteral("restart") };
     co_await runDaemonCommand(std::move(context), args, 20, false);
 }
 

@@ -6,9 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 #include <QCoro/QCoroSignal>
@@ -45,7 +45,9 @@ QString capitalizedWords(const QString &text)
 } // namespace
 
 GatewayProcessManager::GatewayProcessManager(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies)), m_logger(Logger::make(QStringLiteral("gateway.process")))
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_logger(Logger::make(QStringLiteral("gateway.process")))
 {
     if (!m_deps.context)
         m_deps.context = [] { return ToolContext::current(); };
@@ -54,13 +56,15 @@ GatewayProcessManager::GatewayProcessManager(Dependencies dependencies, QObject 
     if (!m_deps.checkEnvironment)
         m_deps.checkEnvironment = [](ToolContext c) { return GatewayEnvironment::check(std::move(c)); };
     if (!m_deps.resolveGatewayCommand)
-        m_deps.resolveGatewayCommand = [](ToolContext c) { return GatewayEnvironment::resolveGatewayCommand(std::move(c)); };
+        m_deps.resolveGatewayCommand
+            = [](ToolContext c) { return GatewayEnvironment::resolveGatewayCommand(std::move(c)); };
     if (!m_deps.setJobEnabled)
         m_deps.setJobEnabled = [](ToolContext c, bool enabled, QString bundle, int port) {
             return GatewayLaunchAgentManager::set(std::move(c), enabled, std::move(bundle), port);
         };
     if (!m_deps.readDaemonLoaded)
-        m_deps.readDaemonLoaded = [](ToolContext c) { return GatewayLaunchAgentManager::readDaemonLoaded(std::move(c)); };
+        m_deps.readDaemonLoaded
+            = [](ToolContext c) { return GatewayLaunchAgentManager::readDaemonLoaded(std::move(c)); };
     if (!m_deps.controlChannelState)
         m_deps.controlChannelState = [] { return ControlChannelState::disconnected; };
     if (!m_deps.configureControlChannel)
@@ -72,7 +76,7 @@ GatewayProcessManager::GatewayProcessManager(Dependencies dependencies, QObject 
     if (!m_deps.nowMs)
         m_deps.nowMs = [] {
             return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
+                std::chrono::steady_clock::now().time_since_epoch())
                               .count());
         };
     m_environmentStatus.kind = GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::checking);
@@ -191,7 +195,8 @@ void GatewayProcessManager::setActive(bool active)
         m_logger.info(QStringLiteral("gateway process skipped: remote mode active"));
         return;
     }
-    m_logger.debug(QStringLiteral("gateway active requested active=") + (active ? QStringLiteral("true") : QStringLiteral("false")));
+    m_logger.debug(QStringLiteral("gateway active requested active=")
+        + (active ? QStringLiteral("true") : QStringLiteral("false")));
     m_desiredActive = active;
     refreshEnvironmentStatus(false);
     if (active)
@@ -277,8 +282,8 @@ QCoro::Task<bool> GatewayProcessManager::attachExistingGatewayIfAvailable(quint6
         setExistingGatewayDetails(listenerText);
         setStatus(Status::failed(reason));
         setLastFailureReason(reason);
-        appendLog(QStringLiteral("[gateway] existing listener on port ") + portText(port) + QStringLiteral(" but attach failed: ")
-                  + reason + QLatin1Char('\n'));
+        appendLog(QStringLiteral("[gateway] existing listener on port ") + portText(port)
+            + QStringLiteral(" but attach failed: ") + reason + QLatin1Char('\n'));
         m_logger.warning(QStringLiteral("gateway attach failed reason=") + reason);
     }
     co_return true;
@@ -301,16 +306,19 @@ QCoro::Task<void> GatewayProcessManager::enableLaunchdGateway(quint64 attempt)
         co_return;
     }
     if (const auto error = GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(ctx, m_deps.commandLineArguments))
-        appendLog(QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
+        appendLog(
+            QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
     if (QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ctx))) {
-        setStatus(Status::failed(QStringLiteral("Launchd disabled; start the Gateway manually or disable attach-only.")));
+        setStatus(
+            Status::failed(QStringLiteral("Launchd disabled; start the Gateway manually or disable attach-only.")));
         setLastFailureReason(QStringLiteral("launchd disabled"));
         appendLog(QStringLiteral("[gateway] launchd disabled; skipping auto-start\n"));
         m_logger.info(QStringLiteral("gateway launchd enable skipped (disable marker set)"));
         co_return;
     }
     const int port = GatewayEnvironment::gatewayPort(ctx);
-    appendLog(QStringLiteral("[gateway] enabling launchd job (ai.vantrel.gateway) on port ") + portText(port) + QLatin1Char('\n'));
+    appendLog(QStringLiteral("[gateway] enabling launchd job (ai.vantrel.gateway) on port ") + portText(port)
+        + QLatin1Char('\n'));
     m_logger.info(QStringLiteral("gateway enabling launchd port=") + portText(port));
     const std::optional<QString> error = co_await changeJob(true, port);
     if (!self)
@@ -335,8 +343,9 @@ QCoro::Task<void> GatewayProcessManager::enableLaunchdGateway(quint64 attempt)
             const auto listener = co_await m_deps.describePort(port);
             if (!self || !isCurrent(attempt))
                 co_return;
-            const std::optional<QString> details =
-                listener ? std::optional<QString>(QStringLiteral("pid ") + QString::number(listener->pid)) : std::nullopt;
+            const std::optional<QString> details = listener
+                ? std::optional<QString>(QStringLiteral("pid ") + QString::number(listener->pid))
+                : std::nullopt;
             clearLastFailure();
             setStatus(Status::running(details));
             m_logger.info(QStringLiteral("gateway started details=") + details.value_or(QStringLiteral("ok")));
@@ -401,7 +410,8 @@ QCoro::Task<void> GatewayProcessManager::ensureLaunchAgentEnabledIfNeeded()
     if (CommandResolver::connectionSettings(ctx).mode == ConnectionMode::remote)
         co_return;
     if (const auto error = GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(ctx, m_deps.commandLineArguments))
-        appendLog(QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
+        appendLog(
+            QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
     if (QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ctx))) {
         appendLog(QStringLiteral("[gateway] launchd auto-enable skipped (attach-only)\n"));
         m_logger.info(QStringLiteral("gateway launchd auto-enable skipped (disable marker set)"));
@@ -412,7 +422,7 @@ QCoro::Task<void> GatewayProcessManager::ensureLaunchAgentEnabledIfNeeded()
         co_return;
     const int port = GatewayEnvironment::gatewayPort(ctx);
     appendLog(QStringLiteral("[gateway] auto-enabling launchd job (ai.vantrel.gateway) on port ") + portText(port)
-              + QLatin1Char('\n'));
+        + QLatin1Char('\n'));
     const auto error = co_await changeJob(true, port);
     if (self && error)
         appendLog(QStringLiteral("[gateway] launchd auto-enable failed: ") + *error + QLatin1Char('\n'));
@@ -527,11 +537,11 @@ void GatewayProcessManager::refreshControlChannelIfNeeded(const QString &reason)
 QString GatewayProcessManager::describe(const PortGuardian::Descriptor &instance)
 {
     return QStringLiteral("pid ") + QString::number(instance.pid) + QLatin1Char(' ') + instance.command
-           + QStringLiteral(" @ ") + instance.executablePath.value_or(QStringLiteral("path unknown"));
+        + QStringLiteral(" @ ") + instance.executablePath.value_or(QStringLiteral("path unknown"));
 }
 
-QString GatewayProcessManager::describe(const std::optional<QString> &listener, int port,
-                                        const std::optional<HealthSnapshot> &snap)
+QString GatewayProcessManager::describe(
+    const std::optional<QString> &listener, int port, const std::optional<HealthSnapshot> &snap)
 {
     const QString who = listener.value_or(QStringLiteral("pid unknown"));
     const QString plain = QStringLiteral("port ") + portText(port) + QStringLiteral(", health probe succeeded, ") + who;
@@ -565,12 +575,12 @@ QString GatewayProcessManager::describe(const std::optional<QString> &listener, 
         return plain;
     const auto *summary = snap->channel(*chosen);
     const QString label = snap->channelLabels && snap->channelLabels->contains(*chosen)
-                              ? snap->channelLabels->value(*chosen)
-                              : capitalizedWords(*chosen);
+        ? snap->channelLabels->value(*chosen)
+        : capitalizedWords(*chosen);
     const QString age = summary->authAgeMs ? msToAge(*summary->authAgeMs) : QStringLiteral("unknown age");
     return QStringLiteral("port ") + portText(port) + QStringLiteral(", ") + label + QLatin1Char(' ')
-           + (summary->linked == true ? QStringLiteral("linked") : QStringLiteral("not linked")) + QStringLiteral(", auth ")
-           + age + QStringLiteral(", ") + who;
+        + (summary->linked == true ? QStringLiteral("linked") : QStringLiteral("not linked"))
+        + QStringLiteral(", auth ") + age + QStringLiteral(", ") + who;
 }
 
 bool GatewayProcessManager::isGatewayAuthFailure(const GatewayHealthProbeResult &failure)
@@ -582,26 +592,27 @@ bool GatewayProcessManager::isGatewayAuthFailure(const GatewayHealthProbeResult 
     return failure.errorDescription.toLower().contains(QStringLiteral("auth"));
 }
 
-QString GatewayProcessManager::describeAttachFailure(const GatewayHealthProbeResult &failure, int port,
-                                                     const std::optional<PortGuardian::Descriptor> &instance)
+QString GatewayProcessManager::describeAttachFailure(
+    const GatewayHealthProbeResult &failure, int port, const std::optional<PortGuardian::Descriptor> &instance)
 {
-    const QString message =
-        failure.errorDescription.isEmpty() ? QStringLiteral("unknown error") : failure.errorDescription;
+    const QString message
+        = failure.errorDescription.isEmpty() ? QStringLiteral("unknown error") : failure.errorDescription;
     const QString lower = message.toLower();
     if (isGatewayAuthFailure(failure))
         return QStringLiteral("Gateway on port ") + portText(port)
-               + QStringLiteral(" rejected auth. Set gateway.auth.token to match the running gateway (or clear it on the "
-                                "gateway) and retry.");
+            + QStringLiteral(" rejected auth. Set gateway.auth.token to match the running gateway (or clear it on the "
+                             "gateway) and retry.");
     if (lower.contains(QStringLiteral("protocol mismatch")))
         return QStringLiteral("Gateway on port ") + portText(port)
-               + QStringLiteral(" is incompatible (protocol mismatch). Update the app/gateway.");
+            + QStringLiteral(" is incompatible (protocol mismatch). Update the app/gateway.");
     if (lower.contains(QStringLiteral("unexpected response")) || lower.contains(QStringLiteral("invalid response")))
-        return QStringLiteral("Port ") + portText(port) + QStringLiteral(" returned non-gateway data; another process is using it.");
+        return QStringLiteral("Port ") + portText(port)
+            + QStringLiteral(" returned non-gateway data; another process is using it.");
     if (instance)
-        return QStringLiteral("Gateway listener found on port ") + portText(port) + QStringLiteral(" (") + describe(*instance)
-               + QStringLiteral(") but health check failed: ") + message;
-    return QStringLiteral("Gateway listener found on port ") + portText(port) + QStringLiteral(" but health check failed: ")
-           + message;
+        return QStringLiteral("Gateway listener found on port ") + portText(port) + QStringLiteral(" (")
+            + describe(*instance) + QStringLiteral(") but health check failed: ") + message;
+    return QStringLiteral("Gateway listener found on port ") + portText(port)
+        + QStringLiteral(" but health check failed: ") + message;
 }
 
 } // namespace vantrel

@@ -49,17 +49,17 @@ public:
         std::function<ControlChannelState()> controlChannelState;
         std::function<void()> configureControlChannel;
         QStringList commandLineArguments; // default: the app's own
-        QString bundlePath;               // default: the app's executable
-        std::function<qint64()> nowMs;    // a monotonic clock
+        QString bundlePath; // default: the app's executable
+        std::function<qint64()> nowMs; // a monotonic clock
 
-        std::chrono::milliseconds attachProbeTimeout{2000};
-        std::chrono::milliseconds attachRetrySpacing{250};
-        std::chrono::milliseconds launchProbeTimeout{1500};
-        std::chrono::milliseconds launchPollSpacing{400};
-        std::chrono::milliseconds launchDeadline{6000};
-        std::chrono::milliseconds readyProbeTimeout{1500};
-        std::chrono::milliseconds readyPollSpacing{300};
-        std::chrono::milliseconds environmentRefreshMinInterval{30000};
+        std::chrono::milliseconds attachProbeTimeout { 2000 };
+        std::chrono::milliseconds attachRetrySpacing { 250 };
+        std::chrono::milliseconds launchProbeTimeout { 1500 };
+        std::chrono::milliseconds launchPollSpacing { 400 };
+        std::chrono::milliseconds launchDeadline { 6000 };
+        std::chrono::milliseconds readyProbeTimeout { 1500 };
+        std::chrono::milliseconds readyPollSpacing { 300 };
+        std::chrono::milliseconds environmentRefreshMinInterval { 30000 };
     };
 
     static constexpr qsizetype logLimit = 20000;
@@ -97,10 +97,11 @@ public:
 
     // Texts shown to the user, public for tests.
     static QString describe(const PortGuardian::Descriptor &instance);
-    static QString describe(const std::optional<QString> &listener, int port, const std::optional<HealthSnapshot> &snap);
+    static QString describe(
+        const std::optional<QString> &listener, int port, const std::optional<HealthSnapshot> &snap);
     static bool isGatewayAuthFailure(const GatewayHealthProbeResult &failure);
-    static QString describeAttachFailure(const GatewayHealthProbeResult &failure, int port,
-                                         const std::optional<PortGuardian::Descriptor> &instance);
+    static QString describeAttachFailure(
+        const GatewayHealthProbeResult &failure, int port, const std::optional<PortGuardian::Descriptor> &instance);
     // The last `count` user-perceived characters.
     static QString lastCharacters(const QString &text, qsizetype count);
 

@@ -1,8 +1,8 @@
 #include "Vantrel/Gateway/GatewayToolRunner.h"
 
+#include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Support/JSONObjectExtractionSupport.h"
 #include "Vantrel/Support/TextSupport.h"
-#include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
 
 namespace vantrel::GatewayToolRunner {
@@ -10,13 +10,13 @@ namespace vantrel::GatewayToolRunner {
 using protocol::AnyCodable;
 
 QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringList args, double timeoutSeconds,
-                               bool quiet, QString failureLabel, QString loggerCategory)
+    bool quiet, QString failureLabel, QString loggerCategory)
 {
     if (!args.contains(QStringLiteral("--json")))
         args << QStringLiteral("--json");
     // Always this machine's tool, whatever the app's connection mode.
-    const AnyCodable::Object localRoot{
-        {QStringLiteral("gateway"), AnyCodable(AnyCodable::Object{{QStringLiteral("mode"), AnyCodable("local")}})}};
+    const AnyCodable::Object localRoot { { QStringLiteral("gateway"),
+        AnyCodable(AnyCodable::Object { { QStringLiteral("mode"), AnyCodable("local") } }) } };
     const QStringList command = co_await CommandResolver::vantrelCommand(context, subcommand, args, localRoot);
 
     QMap<QString, QString> env;
@@ -26,8 +26,8 @@ QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringL
 
     ShellExecutor::Options options;
     options.runner = context.runner;
-    const ShellExecutor::ShellResult result =
-        co_await ShellExecutor::runDetailed(command, std::nullopt, env, timeoutSeconds, options);
+    const ShellExecutor::ShellResult result
+        = co_await ShellExecutor::runDetailed(command, std::nullopt, env, timeoutSeconds, options);
 
     auto found = JSONObjectExtractionSupport::extract(result.stdoutText);
     if (!found)
@@ -70,7 +70,7 @@ QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringL
                                            : result.errorMessage.value_or(QStringLiteral("failed"));
     const Logger logger = Logger::make(loggerCategory);
     logger.error(failureLabel + QStringLiteral(" (") + detail
-                 + (out.message ? QStringLiteral("): ") + *out.message : QStringLiteral(")")));
+        + (out.message ? QStringLiteral("): ") + *out.message : QStringLiteral(")")));
     co_return out;
 }
 

@@ -21,13 +21,13 @@ namespace vantrel::GatewayToolRunner {
 struct CommandResult
 {
     bool success = false;
-    QByteArray payload;             // the answer's JSON text, else the raw output
+    QByteArray payload; // the answer's JSON text, else the raw output
     std::optional<QString> message; // failure text; absent on success
     std::optional<protocol::AnyCodable::Object> answer;
 };
 
 // failureLabel starts the error log line ("Gateway daemon command failed").
 QCoro::Task<CommandResult> run(ToolContext context, QString subcommand, QStringList args, double timeoutSeconds,
-                               bool quiet, QString failureLabel, QString loggerCategory);
+    bool quiet, QString failureLabel, QString loggerCategory);
 
 } // namespace vantrel::GatewayToolRunner

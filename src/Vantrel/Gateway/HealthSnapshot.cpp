@@ -39,7 +39,7 @@ std::optional<HealthSnapshot> decodeObject(const QByteArray &bytes)
                 return std::nullopt;
             summary.authAgeMs = *number;
         }
-        snapshot.channels.append({id, summary});
+        snapshot.channels.append({ id, summary });
     }
     if (const AnyCodable *order = value->find(QStringLiteral("channelOrder")); order && !order->isNull()) {
         if (!order->isArray())

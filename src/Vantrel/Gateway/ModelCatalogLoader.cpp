@@ -10,10 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <condition_variable>
@@ -56,20 +56,21 @@ std::optional<Resolved> resolvePath(const QString &preferred, const Locations &l
 {
     const QString cached = cachedCatalogPath(locations);
     if (isReadableFile(preferred))
-        return Resolved{preferred, QFileInfo(preferred).absoluteFilePath() != QFileInfo(cached).absoluteFilePath()};
-    if (locations.bundleCatalogPath && isReadableFile(*locations.bundleCatalogPath) && *locations.bundleCatalogPath != preferred) {
+        return Resolved { preferred, QFileInfo(preferred).absoluteFilePath() != QFileInfo(cached).absoluteFilePath() };
+    if (locations.bundleCatalogPath && isReadableFile(*locations.bundleCatalogPath)
+        && *locations.bundleCatalogPath != preferred) {
         logger().warning(QStringLiteral("model catalog path missing; falling back to bundled catalog"));
-        return Resolved{*locations.bundleCatalogPath, true};
+        return Resolved { *locations.bundleCatalogPath, true };
     }
     if (cached != preferred && isReadableFile(cached)) {
         logger().warning(QStringLiteral("model catalog path missing; falling back to cached catalog"));
-        return Resolved{cached, false};
+        return Resolved { cached, false };
     }
     const auto installed = nodeModulesCatalogPath(locations);
     if (!installed || *installed == preferred)
         return std::nullopt;
     logger().warning(QStringLiteral("model catalog path missing; falling back to node_modules catalog"));
-    return Resolved{*installed, true};
+    return Resolved { *installed, true };
 }
 
 void cacheCatalog(const QString &sourcePath, const Locations &locations)
@@ -95,10 +96,10 @@ class Watchdog
 public:
     Watchdog(QJSEngine &engine, std::chrono::milliseconds limit)
         : m_thread([this, &engine, limit] {
-              std::unique_lock lock(m_mutex);
-              if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; }))
-                  engine.setInterrupted(true);
-          })
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; }))
+                engine.setInterrupted(true);
+        })
     {
     }
     ~Watchdog() { disarm(); }
@@ -131,12 +132,13 @@ std::optional<QByteArray> evaluateModels(const QString &script, std::chrono::mil
         const QJSValue result = engine.evaluate(script, QStringLiteral("models.generated.js"));
         if (result.isError() || engine.isInterrupted()) {
             logger().warning(QStringLiteral("model catalog JS exception: ")
-                             + (engine.isInterrupted() ? QStringLiteral("evaluation took too long") : result.toString()));
+                + (engine.isInterrupted() ? QStringLiteral("evaluation took too long") : result.toString()));
         }
         if (!engine.isInterrupted()) {
             // Getters in the object could run code too: read it back under the same watchdog.
-            const QJSValue text = engine.evaluate(QStringLiteral(
-                "(typeof MODELS === 'object' && MODELS !== null && !Array.isArray(MODELS)) ? JSON.stringify(MODELS) : undefined"));
+            const QJSValue text
+                = engine.evaluate(QStringLiteral("(typeof MODELS === 'object' && MODELS !== null && "
+                                                 "!Array.isArray(MODELS)) ? JSON.stringify(MODELS) : undefined"));
             if (text.isString() && !engine.isInterrupted()) {
                 json = text.toString();
                 usable = true;
@@ -185,8 +187,8 @@ QString sanitize(const QString &source)
     if (close < open)
         return empty;
     QString body = source.mid(open, close - open + 1);
-    static const QRegularExpression satisfiesClause(QStringLiteral("\\bsatisfies\\s+[^,}\\n]+"),
-                                                    QRegularExpression::MultilineOption);
+    static const QRegularExpression satisfiesClause(
+        QStringLiteral("\\bsatisfies\\s+[^,}\\n]+"), QRegularExpression::MultilineOption);
     static const QRegularExpression asCast(QStringLiteral("\\bas\\s+[^;,\\n]+"), QRegularExpression::MultilineOption);
     body.remove(satisfiesClause);
     body.remove(asCast);
@@ -249,7 +251,7 @@ QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
         return collator.compare(a.provider, b.provider) < 0;
     });
     logger().debug(QStringLiteral("model catalog loaded providers=") + QString::number(providers.size())
-                   + QStringLiteral(" models=") + QString::number(choices.size()));
+        + QStringLiteral(" models=") + QString::number(choices.size()));
     if (resolved->shouldCache)
         cacheCatalog(resolved->path, locations);
     co_return choices;

@@ -27,7 +27,11 @@ namespace vantrel {
 class ModelCatalogError : public std::exception
 {
 public:
-    explicit ModelCatalogError(QString description, int code = 1) : m_description(std::move(description)), m_code(code) {}
+    explicit ModelCatalogError(QString description, int code = 1)
+        : m_description(std::move(description))
+        , m_code(code)
+    {
+    }
     QString message() const { return m_description; }
     QString domain() const { return QStringLiteral("ModelCatalogLoader"); }
     int code() const { return m_code; }
@@ -45,11 +49,11 @@ inline constexpr qint64 maxModuleBytes = 16 * 1024 * 1024;
 
 struct Locations
 {
-    QString appSupportDir;                    // the cached copy lives in <this>/model-catalog
+    QString appSupportDir; // the cached copy lives in <this>/model-catalog
     std::optional<QString> bundleCatalogPath; // the app's own copy, when it ships one
-    std::optional<QString> projectRoot;       // the gateway project checkout
-    QString home;                             // for a leading "~"
-    std::chrono::milliseconds evaluationLimit{3000};
+    std::optional<QString> projectRoot; // the gateway project checkout
+    QString home; // for a leading "~"
+    std::chrono::milliseconds evaluationLimit { 3000 };
 
     static Locations current();
 };

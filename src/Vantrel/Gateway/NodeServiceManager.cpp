@@ -28,7 +28,7 @@ std::optional<QString> textMember(const protocol::AnyCodable::Object &answer, co
 {
     const auto value = answer.find(QString::fromLatin1(key));
     return value != answer.end() && value->second.isString() ? std::optional<QString>(value->second.asString())
-                                                              : std::nullopt;
+                                                             : std::nullopt;
 }
 
 std::optional<QString> errorMessage(const GatewayToolRunner::CommandResult &result, bool treatNotLoadedAsError)
@@ -45,9 +45,9 @@ std::optional<QString> errorMessage(const GatewayToolRunner::CommandResult &resu
 
 QCoro::Task<GatewayToolRunner::CommandResult> runService(ToolContext context, QString verb, double timeout)
 {
-    const QStringList args{QStringLiteral("node"), verb};
-    co_return co_await GatewayToolRunner::run(std::move(context), QStringLiteral("service"), args, timeout, false,
-                                              fallbackFailure, category);
+    const QStringList args { QStringLiteral("node"), verb };
+    co_return co_await GatewayToolRunner::run(
+        std::move(context), QStringLiteral("service"), args, timeout, false, fallbackFailure, category);
 }
 
 } // namespace

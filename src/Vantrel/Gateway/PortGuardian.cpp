@@ -61,7 +61,9 @@ QString joinLabels(const QList<PortGuardian::ReportListener> &listeners)
 } // namespace
 
 PortGuardian::PortGuardian(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_logger(Logger::make(QStringLiteral("portguard")))
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_logger(Logger::make(QStringLiteral("portguard")))
 {
     if (m_options.recordsPath.isEmpty())
         m_options.recordsPath = defaultRecordsPath();
@@ -113,7 +115,7 @@ QList<PortGuardian::Listener> PortGuardian::parseListeners(const QString &text)
     std::optional<QString> user;
     const auto finish = [&] {
         if (pid && command)
-            result.append(Listener{*pid, *command, QString(), user});
+            result.append(Listener { *pid, *command, QString(), user });
     };
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QChar tag = line.at(0);
@@ -139,16 +141,16 @@ QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::listeners(int port)
 {
     const auto lsof = SystemPrograms::find(QStringLiteral("lsof"));
     if (!lsof)
-        co_return QList<Listener>{};
+        co_return QList<Listener> {};
     ShellExecutor::Options options;
     options.runner = m_options.runner;
-    QStringList command{*lsof};
+    QStringList command { *lsof };
     command << QStringLiteral("-nP") << (QStringLiteral("-iTCP:") + QString::number(port))
             << QStringLiteral("-sTCP:LISTEN") << QStringLiteral("-Fpcn");
     const ipc::Response response = co_await ShellExecutor::run(
         command, std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
     if (!response.ok || !response.payload)
-        co_return QList<Listener>{};
+        co_return QList<Listener> {};
     QList<Listener> found = parseListeners(decodeOrEmpty(*response.payload));
     for (Listener &listener : found)
         listener.fullCommand = co_await readFullCommand(listener.pid, listener.command);
@@ -162,7 +164,7 @@ QCoro::Task<QString> PortGuardian::readFullCommand(qint32 pid, QString fallback)
         co_return fallback;
     ProcessSpec spec;
     spec.program = *ps;
-    spec.arguments = {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"), QStringLiteral("command=")};
+    spec.arguments = { QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"), QStringLiteral("command=") };
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -209,12 +211,12 @@ QCoro::Task<bool> PortGuardian::terminate(qint32 pid)
     ShellExecutor::Options options;
     options.runner = m_options.runner;
     const double limit = double(m_options.killTimeout.count()) / 1000.0;
-    QStringList termCommand{*kill};
+    QStringList termCommand { *kill };
     termCommand << QStringLiteral("-TERM") << QString::number(pid);
     const ipc::Response term = co_await ShellExecutor::run(termCommand, std::nullopt, std::nullopt, limit, options);
     if (term.ok)
         co_return true;
-    QStringList killCommand{*kill};
+    QStringList killCommand { *kill };
     killCommand << QStringLiteral("-KILL") << QString::number(pid);
     const ipc::Response killed = co_await ShellExecutor::run(killCommand, std::nullopt, std::nullopt, limit, options);
     co_return killed.ok;
@@ -227,7 +229,7 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
         log(LogLevel::info, QStringLiteral("port sweep skipped (mode=unconfigured)"));
         co_return;
     }
-    const QList<int> ports{currentGatewayPort()};
+    const QList<int> ports { currentGatewayPort() };
     for (const int port : ports) {
         const QList<Listener> found = co_await listeners(port);
         std::optional<bool> answers; // asked once per port, only when needed
@@ -240,7 +242,7 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
             switch (mode) {
             case ConnectionMode::local:
                 keep = full.contains(QLatin1String("gateway-daemon"))
-                       || (cmd.contains(QLatin1String("vantrel")) && full == cmd);
+                    || (cmd.contains(QLatin1String("vantrel")) && full == cmd);
                 break;
             case ConnectionMode::cloud:
             case ConnectionMode::remote:
@@ -251,13 +253,15 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
                 break;
             }
             if (keep) {
-                log(LogLevel::info, QStringLiteral("port ") + p + QStringLiteral(" already served by expected ")
-                                        + listener.command + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
+                log(LogLevel::info,
+                    QStringLiteral("port ") + p + QStringLiteral(" already served by expected ") + listener.command
+                        + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
                 continue;
             }
             if (mode == ConnectionMode::remote) {
-                log(LogLevel::warning, QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
-                                           + QStringLiteral("\n(pid ") + n + QStringLiteral(") in remote mode — not killing"));
+                log(LogLevel::warning,
+                    QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                        + QStringLiteral("\n(pid ") + n + QStringLiteral(") in remote mode — not killing"));
                 continue;
             }
             // A gateway that does not look like ours by name is still a gateway: killing it
@@ -265,21 +269,23 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
             if (!answers)
                 answers = co_await m_options.answersAsGateway(port);
             if (*answers) {
-                log(LogLevel::info, QStringLiteral("port ") + p + QStringLiteral(" answers as a gateway: ")
-                                        + listener.command + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
+                log(LogLevel::info,
+                    QStringLiteral("port ") + p + QStringLiteral(" answers as a gateway: ") + listener.command
+                        + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
                 continue;
             }
             const auto owner = m_options.processOwner(listener.pid);
             if (!owner || *owner != *m_options.currentUser) {
-                log(LogLevel::warning, QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
-                                           + QStringLiteral("\n(pid ") + n
-                                           + QStringLiteral(") of another user — not killing"));
+                log(LogLevel::warning,
+                    QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                        + QStringLiteral("\n(pid ") + n + QStringLiteral(") of another user — not killing"));
                 continue;
             }
             const bool terminated = co_await terminate(listener.pid);
             if (terminated)
-                log(LogLevel::error, QStringLiteral("port ") + p + QStringLiteral(" was held by ") + listener.command
-                                         + QStringLiteral("\n(pid ") + n + QStringLiteral("); terminated"));
+                log(LogLevel::error,
+                    QStringLiteral("port ") + p + QStringLiteral(" was held by ") + listener.command
+                        + QStringLiteral("\n(pid ") + n + QStringLiteral("); terminated"));
             else
                 log(LogLevel::error, QStringLiteral("failed to terminate pid ") + n + QStringLiteral(" on port ") + p);
         }
@@ -300,10 +306,11 @@ void PortGuardian::writeRecords() const
 void PortGuardian::record(int port, qint32 pid, const QString &command, ConnectionMode mode)
 {
     const QString folder = QFileInfo(m_options.recordsPath).absolutePath();
-    PrivateFolder::ensure(folder, PrivateFolder::ownRootWithin(folder, XdgFolders::dataHome() + QStringLiteral("/Vantrel")));
+    PrivateFolder::ensure(
+        folder, PrivateFolder::ownRootWithin(folder, XdgFolders::dataHome() + QStringLiteral("/Vantrel")));
     m_records.removeIf([pid](const Record &r) { return r.pid == pid; });
-    m_records.append(Record{port, pid, command, rawValue(mode),
-                            double(QDateTime::currentMSecsSinceEpoch()) / 1000.0});
+    m_records.append(
+        Record { port, pid, command, rawValue(mode), double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 });
     writeRecords();
 }
 
@@ -319,11 +326,11 @@ QCoro::Task<std::optional<PortGuardian::Descriptor>> PortGuardian::describe(int 
     if (found.isEmpty())
         co_return std::nullopt;
     const Listener &first = found.first();
-    co_return Descriptor{first.pid, first.command, executablePath(first.pid)};
+    co_return Descriptor { first.pid, first.command, executablePath(first.pid) };
 }
 
-PortGuardian::PortReport PortGuardian::buildReport(int port, const QList<Listener> &listeners, ConnectionMode mode,
-                                                   std::optional<bool> tunnelHealthy, int gatewayPort)
+PortGuardian::PortReport PortGuardian::buildReport(
+    int port, const QList<Listener> &listeners, ConnectionMode mode, std::optional<bool> tunnelHealthy, int gatewayPort)
 {
     PortReport report;
     report.port = port;
@@ -333,7 +340,7 @@ PortGuardian::PortReport PortGuardian::buildReport(int port, const QList<Listene
         report.expected = QStringLiteral("Gateway websocket (node/tsx)");
         isExpected = [](const Listener &l) {
             const QString cmd = l.command.toLower();
-            for (const char *name : {"node", "vantrel", "tsx", "pnpm", "bun"}) {
+            for (const char *name : { "node", "vantrel", "tsx", "pnpm", "bun" }) {
                 if (cmd.contains(QLatin1String(name)))
                     return true;
             }
@@ -354,12 +361,12 @@ PortGuardian::PortReport PortGuardian::buildReport(int port, const QList<Listene
     if (listeners.isEmpty()) {
         report.status = PortReport::Status::missing;
         report.text = QStringLiteral("Nothing is listening on ") + p + QStringLiteral(" (") + report.expected
-                      + QStringLiteral(").");
+            + QStringLiteral(").");
         return report;
     }
     const bool unhealthy = mode == ConnectionMode::remote && port == gatewayPort && tunnelHealthy == false;
     for (const Listener &l : listeners) {
-        ReportListener r{l.pid, l.command, l.fullCommand, l.user, isExpected(l) && !unhealthy};
+        ReportListener r { l.pid, l.command, l.fullCommand, l.user, isExpected(l) && !unhealthy };
         report.listeners.append(r);
         if (!r.expected)
             report.offenders.append(r);
@@ -367,15 +374,15 @@ PortGuardian::PortReport PortGuardian::buildReport(int port, const QList<Listene
     if (unhealthy) {
         report.status = PortReport::Status::interference;
         report.text = QStringLiteral("Port ") + p + QStringLiteral(" is served by ") + joinLabels(report.listeners)
-                      + QStringLiteral(", but the SSH tunnel is unhealthy.");
+            + QStringLiteral(", but the SSH tunnel is unhealthy.");
     } else if (report.offenders.isEmpty()) {
         report.status = PortReport::Status::ok;
         report.text = QStringLiteral("Port ") + p + QStringLiteral(" is served by ") + joinLabels(report.listeners)
-                      + QLatin1Char('.');
+            + QLatin1Char('.');
     } else {
         report.status = PortReport::Status::interference;
         report.text = QStringLiteral("Port ") + p + QStringLiteral(" is held by ") + joinLabels(report.offenders)
-                      + QStringLiteral(", expected ") + report.expected + QLatin1Char('.');
+            + QStringLiteral(", expected ") + report.expected + QLatin1Char('.');
     }
     return report;
 }
@@ -383,18 +390,17 @@ PortGuardian::PortReport PortGuardian::buildReport(int port, const QList<Listene
 QCoro::Task<QList<PortGuardian::PortReport>> PortGuardian::diagnose(ConnectionMode mode)
 {
     if (mode == ConnectionMode::unconfigured)
-        co_return QList<PortReport>{};
+        co_return QList<PortReport> {};
     const int port = currentGatewayPort();
     const QList<Listener> found = co_await listeners(port);
     std::optional<bool> tunnelHealthy;
     if (mode == ConnectionMode::remote && port == currentGatewayPort()) {
-        const bool hasSsh = std::any_of(found.cbegin(), found.cend(), [](const Listener &l) {
-            return l.command.toLower().contains(QLatin1String("ssh"));
-        });
+        const bool hasSsh = std::any_of(found.cbegin(), found.cend(),
+            [](const Listener &l) { return l.command.toLower().contains(QLatin1String("ssh")); });
         if (hasSsh)
             tunnelHealthy = co_await probeGatewayHealth(port, double(m_options.probeTimeout.count()) / 1000.0);
     }
-    co_return QList<PortReport>{buildReport(port, found, mode, tunnelHealthy, currentGatewayPort())};
+    co_return QList<PortReport> { buildReport(port, found, mode, tunnelHealthy, currentGatewayPort()) };
 }
 
 QCoro::Task<bool> PortGuardian::probeGatewayHealth(int port, double timeoutSeconds)
@@ -435,8 +441,10 @@ QCoro::Task<bool> PortGuardian::probeGatewayChallenge(int port, double timeoutSe
         // Whichever message kind arrives ends the wait; both land in `first`.
         QTimer wait;
         wait.setSingleShot(true);
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
-        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        QObject::connect(
+            &socket, &QWebSocket::textMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
+        QObject::connect(
+            &socket, &QWebSocket::binaryMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
         QObject::connect(&socket, &QWebSocket::disconnected, &wait, [&wait] { wait.setInterval(0), wait.start(); });
         wait.start(limit);
         co_await wait;
@@ -449,7 +457,7 @@ QCoro::Task<bool> PortGuardian::probeGatewayChallenge(int port, double timeoutSe
         co_return false;
     const auto *type = frame->find(QStringLiteral("type"));
     const auto *event = frame->find(QStringLiteral("event"));
-    co_return type && event && type->stringValue() == QStringLiteral("event")
+    co_return type &&event && type->stringValue() == QStringLiteral("event")
         && event->stringValue() == QStringLiteral("connect.challenge");
 }
 

@@ -37,8 +37,7 @@ public:
         QString mode;
         double timestamp = 0;
         VANTREL_RECORD(Record, VANTREL_FIELD("port", port), VANTREL_FIELD("pid", pid),
-                       VANTREL_FIELD("command", command), VANTREL_FIELD("mode", mode),
-                       VANTREL_FIELD("timestamp", timestamp))
+            VANTREL_FIELD("command", command), VANTREL_FIELD("mode", mode), VANTREL_FIELD("timestamp", timestamp))
     };
 
     struct Listener
@@ -79,7 +78,7 @@ public:
     struct Options
     {
         ProcessRunner *runner = nullptr; // nullptr: the system runner
-        QString recordsPath;             // empty: $XDG_DATA_HOME/Vantrel/port-guard.json
+        QString recordsPath; // empty: $XDG_DATA_HOME/Vantrel/port-guard.json
         std::function<int()> gatewayPort;
         // Whether what listens on the port answers as a gateway; default: an HTTP answer or a
         // WebSocket "connect.challenge" on loopback.
@@ -87,10 +86,10 @@ public:
         // The real user id owning a process, absent when unknown.
         std::function<std::optional<uint>(qint32 pid)> processOwner;
         std::optional<uint> currentUser; // default: getuid()
-        std::chrono::milliseconds lsofTimeout{5000};
-        std::chrono::milliseconds psTimeout{10000};
-        std::chrono::milliseconds killTimeout{2000};
-        std::chrono::milliseconds probeTimeout{2000};
+        std::chrono::milliseconds lsofTimeout { 5000 };
+        std::chrono::milliseconds psTimeout { 10000 };
+        std::chrono::milliseconds killTimeout { 2000 };
+        std::chrono::milliseconds probeTimeout { 2000 };
         std::function<void(LogLevel, const QString &)> logTap; // tests read the log through it
     };
 
@@ -113,7 +112,7 @@ public:
     // lsof -F output into listeners (fullCommand empty; filled by the caller).
     static QList<Listener> parseListeners(const QString &text);
     static PortReport buildReport(int port, const QList<Listener> &listeners, ConnectionMode mode,
-                                  std::optional<bool> tunnelHealthy, int gatewayPort);
+        std::optional<bool> tunnelHealthy, int gatewayPort);
     static std::optional<uint> readProcessOwner(qint32 pid);
     static std::optional<QString> executablePath(qint32 pid);
 

@@ -35,7 +35,7 @@ std::optional<RuntimeVersion> RuntimeVersion::from(const QString &string)
         if (!ok)
             return std::nullopt;
     }
-    return RuntimeVersion{numbers[0], numbers[1], numbers[2]};
+    return RuntimeVersion { numbers[0], numbers[1], numbers[2] };
 }
 
 namespace RuntimeLocator {
@@ -77,9 +77,9 @@ QCoro::Task<RuntimeLookup> resolve(ToolContext context, QStringList searchPaths)
     parseError.path = *runtime;
     parseError.searchPaths = searchPaths;
     if (!answer.text) {
-        parseError.raw = answer.timedOut ? QStringLiteral("(no answer within %1 s)")
-                                               .arg(double(context.versionQueryTimeout.count()) / 1000.0)
-                                         : QStringLiteral("(unreadable)");
+        parseError.raw = answer.timedOut
+            ? QStringLiteral("(no answer within %1 s)").arg(double(context.versionQueryTimeout.count()) / 1000.0)
+            : QStringLiteral("(unreadable)");
         co_return parseError;
     }
     const auto version = RuntimeVersion::from(*answer.text);
@@ -96,7 +96,7 @@ QCoro::Task<RuntimeLookup> resolve(ToolContext context, QStringList searchPaths)
         error.searchPaths = searchPaths;
         co_return error;
     }
-    co_return RuntimeResolution{RuntimeKind::node, *runtime, *version};
+    co_return RuntimeResolution { RuntimeKind::node, *runtime, *version };
 }
 
 QString describeFailure(const RuntimeResolutionError &error)
@@ -104,18 +104,18 @@ QString describeFailure(const RuntimeResolutionError &error)
     const QString searched = QStringLiteral("PATH searched: ") + error.searchPaths.join(QLatin1Char(':'));
     switch (error.kind) {
     case RuntimeResolutionError::Case::notFound:
-        return QStringList{QStringLiteral("vantrel needs Node >=22.16.0 but found no runtime."), searched,
-                           QStringLiteral("Install Node: ") + QString::fromUtf8(downloadPage)}
+        return QStringList { QStringLiteral("vantrel needs Node >=22.16.0 but found no runtime."), searched,
+            QStringLiteral("Install Node: ") + QString::fromUtf8(downloadPage) }
             .join(QLatin1Char('\n'));
     case RuntimeResolutionError::Case::unsupported:
-        return QStringList{QStringLiteral("Found node ") + error.found.text() + QStringLiteral(" at ") + error.path
-                               + QStringLiteral(" but need >= ") + error.required.text() + QStringLiteral("."),
-                           searched, QStringLiteral("Upgrade Node and rerun vantrel.")}
+        return QStringList { QStringLiteral("Found node ") + error.found.text() + QStringLiteral(" at ") + error.path
+                + QStringLiteral(" but need >= ") + error.required.text() + QStringLiteral("."),
+            searched, QStringLiteral("Upgrade Node and rerun vantrel.") }
             .join(QLatin1Char('\n'));
     case RuntimeResolutionError::Case::versionParse:
-        return QStringList{QStringLiteral("Could not parse node version output \"") + error.raw
-                               + QStringLiteral("\" from ") + error.path + QStringLiteral("."),
-                           searched, QStringLiteral("Try reinstalling or pinning a supported version (Node >=22.16.0).")}
+        return QStringList { QStringLiteral("Could not parse node version output \"") + error.raw
+                + QStringLiteral("\" from ") + error.path + QStringLiteral("."),
+            searched, QStringLiteral("Try reinstalling or pinning a supported version (Node >=22.16.0).") }
             .join(QLatin1Char('\n'));
     }
     return {};

@@ -43,17 +43,17 @@ struct RuntimeResolutionError
     Case kind = Case::notFound;
     QStringList searchPaths;
     RuntimeKind runtime = RuntimeKind::node;
-    RuntimeVersion found;    // unsupported
+    RuntimeVersion found; // unsupported
     RuntimeVersion required; // unsupported
-    QString path;            // unsupported, versionParse
-    QString raw;             // versionParse
+    QString path; // unsupported, versionParse
+    QString raw; // versionParse
 };
 
 using RuntimeLookup = std::variant<RuntimeResolution, RuntimeResolutionError>;
 
 namespace RuntimeLocator {
 
-inline constexpr RuntimeVersion minimumVersion{22, 16, 0};
+inline constexpr RuntimeVersion minimumVersion { 22, 16, 0 };
 inline constexpr char downloadPage[] = "https://nodejs.org/en/download";
 
 QCoro::Task<RuntimeLookup> resolve(ToolContext context, QStringList searchPaths);

@@ -37,8 +37,7 @@ std::chrono::milliseconds effectiveLimit(std::optional<double> timeout, std::chr
 } // namespace
 
 QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString> cwd,
-                                     std::optional<QMap<QString, QString>> env, std::optional<double> timeout,
-                                     Options options)
+    std::optional<QMap<QString, QString>> env, std::optional<double> timeout, Options options)
 {
     ShellResult result;
     if (command.isEmpty()) {
@@ -56,7 +55,7 @@ QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString>
 
     ProcessSpec spec;
     spec.program = envProgram;
-    spec.arguments = QStringList{QStringLiteral("--")} + command;
+    spec.arguments = QStringList { QStringLiteral("--") } + command;
     spec.environment = environment;
     spec.workingDirectory = cwd.value_or(QDir::homePath());
     spec.timeout = effectiveLimit(timeout, options.defaultLimit);
@@ -98,11 +97,10 @@ ipc::Response toResponse(const ShellResult &result)
 }
 
 QCoro::Task<ipc::Response> run(QStringList command, std::optional<QString> cwd,
-                               std::optional<QMap<QString, QString>> env, std::optional<double> timeout,
-                               Options options)
+    std::optional<QMap<QString, QString>> env, std::optional<double> timeout, Options options)
 {
-    const ShellResult result =
-        co_await runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options);
+    const ShellResult result
+        = co_await runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options);
     co_return toResponse(result);
 }
 

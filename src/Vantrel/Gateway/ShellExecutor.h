@@ -38,18 +38,18 @@ struct ShellResult
 struct Options
 {
     ProcessRunner *runner = nullptr; // nullptr: the system runner
-    std::chrono::milliseconds killGrace{2000};
-    std::chrono::milliseconds defaultLimit{std::chrono::minutes(10)};
+    std::chrono::milliseconds killGrace { 2000 };
+    std::chrono::milliseconds defaultLimit { std::chrono::minutes(10) };
     qint64 outputCap = 8 * 1024 * 1024;
 };
 
 QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString> cwd = std::nullopt,
-                                     std::optional<QMap<QString, QString>> env = std::nullopt,
-                                     std::optional<double> timeout = std::nullopt, Options options = {});
+    std::optional<QMap<QString, QString>> env = std::nullopt, std::optional<double> timeout = std::nullopt,
+    Options options = {});
 
 QCoro::Task<ipc::Response> run(QStringList command, std::optional<QString> cwd = std::nullopt,
-                               std::optional<QMap<QString, QString>> env = std::nullopt,
-                               std::optional<double> timeout = std::nullopt, Options options = {});
+    std::optional<QMap<QString, QString>> env = std::nullopt, std::optional<double> timeout = std::nullopt,
+    Options options = {});
 
 // The Response that run() builds from a result: payload is stdout, else stderr, else absent.
 ipc::Response toResponse(const ShellResult &result);

@@ -1,9 +1,9 @@
 #include "Vantrel/Gateway/ToolContext.h"
 
+#include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/UserDefaults.h"
-#include "Vantrel/Config/VantrelConfigFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -28,7 +28,7 @@ struct ToolContext
     std::optional<QString> appVersion;
     ProcessRunner *runner = nullptr; // nullptr: the system runner
     // Version queries are bounded: a tool that hangs must fail the check, not stall it.
-    std::chrono::milliseconds versionQueryTimeout{10000};
+    std::chrono::milliseconds versionQueryTimeout { 10000 };
 
     static ToolContext current();
     ProcessRunner &processRunner() const;

@@ -6,12 +6,12 @@
 
 namespace vantrel::VersionQuery {
 
-QCoro::Task<VersionQueryAnswer> run(const ToolContext &context, QString program, QString pathEnv, Logger logger,
-                                    QString label)
+QCoro::Task<VersionQueryAnswer> run(
+    const ToolContext &context, QString program, QString pathEnv, Logger logger, QString label)
 {
     ProcessSpec spec;
     spec.program = program;
-    spec.arguments = {QStringLiteral("--version")};
+    spec.arguments = { QStringLiteral("--version") };
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), pathEnv);
     spec.environment = environment;
@@ -24,11 +24,11 @@ QCoro::Task<VersionQueryAnswer> run(const ToolContext &context, QString program,
     switch (outcome.status) {
     case ProcessOutcome::Status::failedToStart:
         logger.error(what + QStringLiteral("failed (") + ms + QStringLiteral("ms) bin=") + program
-                     + QStringLiteral(" err=") + outcome.errorString);
-        co_return VersionQueryAnswer{};
+            + QStringLiteral(" err=") + outcome.errorString);
+        co_return VersionQueryAnswer {};
     case ProcessOutcome::Status::timedOut:
         logger.error(what + QStringLiteral("timed out (") + ms + QStringLiteral("ms) bin=") + program);
-        co_return VersionQueryAnswer{std::nullopt, true};
+        co_return VersionQueryAnswer { std::nullopt, true };
     case ProcessOutcome::Status::exited:
         break;
     }
@@ -39,8 +39,8 @@ QCoro::Task<VersionQueryAnswer> run(const ToolContext &context, QString program,
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(outcome.standardOutput);
     if (decoder.hasError())
-        co_return VersionQueryAnswer{};
-    co_return VersionQueryAnswer{text.trimmed(), false};
+        co_return VersionQueryAnswer {};
+    co_return VersionQueryAnswer { text.trimmed(), false };
 }
 
 } // namespace vantrel::VersionQuery

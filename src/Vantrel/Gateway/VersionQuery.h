@@ -23,8 +23,8 @@ struct VersionQueryAnswer
 namespace VersionQuery {
 
 // `label` names the program in the log lines ("gateway --version ok (12ms) bin=…").
-QCoro::Task<VersionQueryAnswer> run(const ToolContext &context, QString program, QString pathEnv, Logger logger,
-                                    QString label);
+QCoro::Task<VersionQueryAnswer> run(
+    const ToolContext &context, QString program, QString pathEnv, Logger logger, QString label);
 
 } // namespace VersionQuery
 } // namespace vantrel

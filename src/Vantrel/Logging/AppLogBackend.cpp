@@ -33,23 +33,25 @@ void VantrelFileLogHandler::log(const LogRecord &record) const
     if (!m_diagnostics || !m_defaults || !AppLogSettings::fileLogEnabled(*m_defaults))
         return;
     const auto [subsystem, category] = VantrelLogging::splitLabel(record.label);
-    DiagnosticsFileLog::Fields fields{
-        {QStringLiteral("subsystem"), subsystem},
-        {QStringLiteral("category"), category},
-        {QStringLiteral("level"), logLevelName(record.level)},
-        {QStringLiteral("source"), sourceModule(record.file)},
-        {QStringLiteral("file"), QString::fromUtf8(record.file ? record.file : "")},
-        {QStringLiteral("function"), QString::fromUtf8(record.function ? record.function : "")},
-        {QStringLiteral("line"), QString::number(record.line)},
+    DiagnosticsFileLog::Fields fields {
+        { QStringLiteral("subsystem"), subsystem },
+        { QStringLiteral("category"), category },
+        { QStringLiteral("level"), logLevelName(record.level) },
+        { QStringLiteral("source"), sourceModule(record.file) },
+        { QStringLiteral("file"), QString::fromUtf8(record.file ? record.file : "") },
+        { QStringLiteral("function"), QString::fromUtf8(record.function ? record.function : "") },
+        { QStringLiteral("line"), QString::number(record.line) },
     };
     for (const auto &[key, value] : record.metadata)
         fields.insert_or_assign(QStringLiteral("meta.") + key, value.text());
     m_diagnostics->log(category, record.message, fields);
 }
 
-AppLogBackend::AppLogBackend(std::shared_ptr<UserDefaults> defaults, std::shared_ptr<UnifiedLogSink> sink,
-                             DiagnosticsFileLog *diagnostics)
-    : m_defaults(defaults), m_osHandler(std::move(sink)), m_fileHandler(defaults, diagnostics)
+AppLogBackend::AppLogBackend(
+    std::shared_ptr<UserDefaults> defaults, std::shared_ptr<UnifiedLogSink> sink, DiagnosticsFileLog *diagnostics)
+    : m_defaults(defaults)
+    , m_osHandler(std::move(sink))
+    , m_fileHandler(defaults, diagnostics)
 {
 }
 
@@ -85,8 +87,8 @@ bool bootstrapped = false;
 void bootstrapIfNeeded()
 {
     std::call_once(bootstrapOnce, [] {
-        auto backend = std::make_shared<AppLogBackend>(UserDefaults::standard(), UnifiedLogSink::makeDefault(),
-                                                       &DiagnosticsFileLog::shared());
+        auto backend = std::make_shared<AppLogBackend>(
+            UserDefaults::standard(), UnifiedLogSink::makeDefault(), &DiagnosticsFileLog::shared());
         bootstrapped = installBackend(std::move(backend));
     });
 }

@@ -17,7 +17,10 @@ class UserDefaults;
 class VantrelOSLogHandler
 {
 public:
-    explicit VantrelOSLogHandler(std::shared_ptr<UnifiedLogSink> sink) : m_sink(std::move(sink)) {}
+    explicit VantrelOSLogHandler(std::shared_ptr<UnifiedLogSink> sink)
+        : m_sink(std::move(sink))
+    {
+    }
     void log(const LogRecord &record) const;
 
 private:
@@ -29,7 +32,8 @@ class VantrelFileLogHandler
 {
 public:
     VantrelFileLogHandler(std::shared_ptr<UserDefaults> defaults, DiagnosticsFileLog *diagnostics)
-        : m_defaults(std::move(defaults)), m_diagnostics(diagnostics)
+        : m_defaults(std::move(defaults))
+        , m_diagnostics(diagnostics)
     {
     }
     void log(const LogRecord &record) const;
@@ -45,8 +49,8 @@ private:
 class AppLogBackend final : public LogBackend
 {
 public:
-    AppLogBackend(std::shared_ptr<UserDefaults> defaults, std::shared_ptr<UnifiedLogSink> sink,
-                  DiagnosticsFileLog *diagnostics);
+    AppLogBackend(
+        std::shared_ptr<UserDefaults> defaults, std::shared_ptr<UnifiedLogSink> sink, DiagnosticsFileLog *diagnostics);
 
     bool isEnabled(LogLevel level) const override;
     void write(const LogRecord &record) override;

@@ -6,8 +6,8 @@
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,9 @@ QString DiagnosticsFileLog::logDirectoryURL()
 }
 
 DiagnosticsFileLog::DiagnosticsFileLog(std::shared_ptr<UserDefaults> defaults, QString directory, qint64 maxBytes)
-    : m_defaults(std::move(defaults)), m_directory(std::move(directory)), m_maxBytes(maxBytes)
+    : m_defaults(std::move(defaults))
+    , m_directory(std::move(directory))
+    , m_maxBytes(maxBytes)
 {
     m_worker.setMaxThreadCount(1);
 }
@@ -60,11 +62,11 @@ void DiagnosticsFileLog::log(const QString &category, const QString &event, cons
 {
     if (!m_defaults || !AppLogSettings::fileLogEnabled(*m_defaults))
         return;
-    AnyCodable::Object record{
-        {QStringLiteral("ts"), AnyCodable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))},
-        {QStringLiteral("pid"), AnyCodable(qint64(qint32(QCoreApplication::applicationPid())))},
-        {QStringLiteral("category"), AnyCodable(category)},
-        {QStringLiteral("event"), AnyCodable(event)},
+    AnyCodable::Object record {
+        { QStringLiteral("ts"), AnyCodable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) },
+        { QStringLiteral("pid"), AnyCodable(qint64(qint32(QCoreApplication::applicationPid()))) },
+        { QStringLiteral("category"), AnyCodable(category) },
+        { QStringLiteral("event"), AnyCodable(event) },
     };
     if (fields) {
         AnyCodable::Object f;
@@ -132,7 +134,7 @@ void DiagnosticsFileLog::write(const QByteArray &line)
 
 std::optional<QString> DiagnosticsFileLog::clearNow()
 {
-    QStringList paths{currentFilePath()};
+    QStringList paths { currentFilePath() };
     for (int i = 1; i <= maxBackups; ++i)
         paths << backupFilePath(i);
     for (const auto &path : paths) {

@@ -23,7 +23,8 @@ class DiagnosticsLogError : public std::runtime_error
 {
 public:
     explicit DiagnosticsLogError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
     {
     }
     QString message() const { return m_message; }

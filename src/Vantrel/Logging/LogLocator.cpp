@@ -29,7 +29,8 @@ std::optional<QString> bestLogFile()
     std::optional<QFileInfo> best;
     for (const auto &entry : entries) {
         const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.')) || !name.startsWith(QLatin1String("vantrel")) || entry.suffix() != QLatin1String("log"))
+        if (name.startsWith(QLatin1Char('.')) || !name.startsWith(QLatin1String("vantrel"))
+            || entry.suffix() != QLatin1String("log"))
             continue;
         if (!best) {
             best = entry;

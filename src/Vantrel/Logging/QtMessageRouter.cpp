@@ -12,8 +12,8 @@ namespace vantrel {
 
 namespace {
 
-std::atomic<QtMessageRouter *> activeRouter{nullptr};
-std::atomic<QtMessageHandler> previousHandler{nullptr};
+std::atomic<QtMessageRouter *> activeRouter { nullptr };
+std::atomic<QtMessageHandler> previousHandler { nullptr };
 
 // Set while this thread routes a message: a message emitted meanwhile must not come back in.
 thread_local bool routing = false;
@@ -102,11 +102,16 @@ void QtMessageRouter::trampoline(QtMsgType type, const QMessageLogContext &conte
 LogLevel QtMessageRouter::levelOf(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return LogLevel::debug;
-    case QtInfoMsg: return LogLevel::info;
-    case QtWarningMsg: return LogLevel::warning;
-    case QtCriticalMsg: return LogLevel::error;
-    case QtFatalMsg: return LogLevel::critical;
+    case QtDebugMsg:
+        return LogLevel::debug;
+    case QtInfoMsg:
+        return LogLevel::info;
+    case QtWarningMsg:
+        return LogLevel::warning;
+    case QtCriticalMsg:
+        return LogLevel::error;
+    case QtFatalMsg:
+        return LogLevel::critical;
     }
     return LogLevel::warning;
 }
@@ -165,19 +170,19 @@ void QtMessageRouter::handle(QtMsgType type, const QMessageLogContext &context, 
             }
             if (it->second.dropped > 0) {
                 const auto &[lineLevel, lineCategory, lineMessage] = it->first;
-                out.push_back({LogLevel(lineLevel), lineCategory, droppedText(lineMessage, it->second.dropped)});
+                out.push_back({ LogLevel(lineLevel), lineCategory, droppedText(lineMessage, it->second.dropped) });
             }
             it = m_lines.erase(it);
         }
-        const Key key{int(level), category, message};
+        const Key key { int(level), category, message };
         if (const auto it = m_lines.find(key); it != m_lines.end()) {
             ++it->second.dropped;
             schedule = !m_timerPending;
             m_timerPending = true;
         } else {
             if (m_lines.size() < maxTrackedLines)
-                m_lines.emplace(key, Line{now, 0});
-            out.push_back({level, category, message});
+                m_lines.emplace(key, Line { now, 0 });
+            out.push_back({ level, category, message });
         }
     }
     for (const Out &line : out)

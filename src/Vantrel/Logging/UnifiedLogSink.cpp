@@ -43,19 +43,20 @@ public:
         const QByteArray sub = subsystem.toUtf8();
         const QByteArray cat = category.toUtf8();
         sd_journal_send("MESSAGE=%s", message.constData(), "PRIORITY=%i", journalPriority(level),
-                        "SYSLOG_IDENTIFIER=vantrel", "VANTREL_SUBSYSTEM=%s", sub.constData(), "VANTREL_CATEGORY=%s",
-                        cat.constData(), nullptr);
+            "SYSLOG_IDENTIFIER=vantrel", "VANTREL_SUBSYSTEM=%s", sub.constData(), "VANTREL_CATEGORY=%s",
+            cat.constData(), nullptr);
     }
 };
 #endif
 
 } // namespace
 
-void StandardErrorLogSink::emitRecord(LogLevel level, const QString &subsystem, const QString &category, const QString &text)
+void StandardErrorLogSink::emitRecord(
+    LogLevel level, const QString &subsystem, const QString &category, const QString &text)
 {
     const QByteArray line = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ')
-                             + logLevelName(level) + QLatin1Char(' ') + subsystem + QLatin1Char('[') + category
-                             + QStringLiteral("] ") + text + QLatin1Char('\n'))
+        + logLevelName(level) + QLatin1Char(' ') + subsystem + QLatin1Char('[') + category + QStringLiteral("] ") + text
+        + QLatin1Char('\n'))
                                 .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }

@@ -18,7 +18,8 @@ struct WireNodeList
 } // namespace
 
 GatewayNodesStore::GatewayNodesStore(GatewayConnection &connection, int intervalMs, QObject *parent)
-    : QObject(parent), m_connection(connection)
+    : QObject(parent)
+    , m_connection(connection)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(intervalMs);
@@ -33,8 +34,8 @@ GatewayNodesStore::~GatewayNodesStore()
 QList<NodeInfo> GatewayNodesStore::decodeNodeList(const QByteArray &payload)
 {
     protocol::DecodingError error;
-    const auto wire =
-        protocol::decodeJson<WireNodeList>(payload.isEmpty() ? QByteArrayView("null") : QByteArrayView(payload), &error);
+    const auto wire = protocol::decodeJson<WireNodeList>(
+        payload.isEmpty() ? QByteArrayView("null") : QByteArrayView(payload), &error);
     if (!wire)
         throw GatewayDecodingError(QStringLiteral("node.list"), error.description());
     return wire->nodes;
@@ -91,7 +92,8 @@ QCoro::Task<void> GatewayNodesStore::refresh()
     std::optional<QList<NodeInfo>> nodes;
     std::exception_ptr failure;
     try {
-        const QByteArray payload = co_await m_connection.request(QStringLiteral("node.list"), std::nullopt, std::optional<double>(8000));
+        const QByteArray payload
+            = co_await m_connection.request(QStringLiteral("node.list"), std::nullopt, std::optional<double>(8000));
         nodes = decodeNodeList(payload);
     } catch (...) {
         failure = std::current_exception();
@@ -113,7 +115,7 @@ QCoro::Task<void> GatewayNodesStore::refresh()
         setLastError(std::nullopt);
     } else {
         const QString text = describeError(failure);
-        m_logger.error(QStringLiteral("node.list failed"), {{QStringLiteral("error"), text}});
+        m_logger.error(QStringLiteral("node.list failed"), { { QStringLiteral("error"), text } });
         m_nodes.clear();
         Q_EMIT changed();
         setLastError(text);

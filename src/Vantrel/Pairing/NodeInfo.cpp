@@ -59,7 +59,7 @@ QList<QString> NodeMenuEntryFormatter::versionLabels(const NodeInfo &entry, bool
 
 QString NodeMenuEntryFormatter::summaryText(const NodeInfo &entry)
 {
-    QStringList parts{primaryName(entry), statusWord(entry)};
+    QStringList parts { primaryName(entry), statusWord(entry) };
     if (const auto ip = nonEmpty(entry.remoteIp))
         parts << *ip;
     if (const auto platform = platformText(entry))

@@ -30,12 +30,12 @@ struct NodeInfo
     std::optional<bool> connected;
 
     VANTREL_RECORD(NodeInfo, VANTREL_FIELD("nodeId", nodeId), VANTREL_FIELD("displayName", displayName),
-                   VANTREL_FIELD("platform", platform), VANTREL_FIELD("version", version),
-                   VANTREL_FIELD("coreVersion", coreVersion), VANTREL_FIELD("uiVersion", uiVersion),
-                   VANTREL_FIELD("deviceFamily", deviceFamily), VANTREL_FIELD("modelIdentifier", modelIdentifier),
-                   VANTREL_FIELD("remoteIp", remoteIp), VANTREL_FIELD("caps", caps),
-                   VANTREL_FIELD("commands", commands), VANTREL_FIELD("permissions", permissions),
-                   VANTREL_FIELD("paired", paired), VANTREL_FIELD("connected", connected))
+        VANTREL_FIELD("platform", platform), VANTREL_FIELD("version", version),
+        VANTREL_FIELD("coreVersion", coreVersion), VANTREL_FIELD("uiVersion", uiVersion),
+        VANTREL_FIELD("deviceFamily", deviceFamily), VANTREL_FIELD("modelIdentifier", modelIdentifier),
+        VANTREL_FIELD("remoteIp", remoteIp), VANTREL_FIELD("caps", caps), VANTREL_FIELD("commands", commands),
+        VANTREL_FIELD("permissions", permissions), VANTREL_FIELD("paired", paired),
+        VANTREL_FIELD("connected", connected))
 };
 
 namespace NodeMenuEntryFormatter {

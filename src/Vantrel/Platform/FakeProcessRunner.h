@@ -14,7 +14,10 @@ class FakeProcessRunner : public ProcessRunner
 public:
     using Handler = std::function<ProcessOutcome(const ProcessSpec &)>;
 
-    explicit FakeProcessRunner(Handler handler = {}) : m_handler(std::move(handler)) {}
+    explicit FakeProcessRunner(Handler handler = {})
+        : m_handler(std::move(handler))
+    {
+    }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     QCoro::Task<ProcessOutcome> run(ProcessSpec spec) override;

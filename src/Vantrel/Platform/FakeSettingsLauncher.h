@@ -25,7 +25,7 @@ public:
         const QString program = path.section(QLatin1Char('/'), -1);
         if (failing.contains(program))
             return false;
-        started.append(QStringList{program} + arguments);
+        started.append(QStringList { program } + arguments);
         return true;
     }
 };

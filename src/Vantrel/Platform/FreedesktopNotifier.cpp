@@ -1,9 +1,9 @@
 #include "FreedesktopNotifier.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDBusPendingCallWatcher>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
@@ -25,7 +25,8 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
 
 FreedesktopNotifier::FreedesktopNotifier(QDBusConnection connection, QString appName)
-    : m_connection(std::move(connection)), m_appName(std::move(appName))
+    : m_connection(std::move(connection))
+    , m_appName(std::move(appName))
 {
 }
 
@@ -36,7 +37,8 @@ QCoro::Task<bool> FreedesktopNotifier::serverReadsMarkup()
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
     const QDBusMessage reply = co_await callAsync(m_connection, call);
     // Unknown servers are treated as reading markup: escaped text is safe, raw markup is not.
-    const bool markup = reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
+    const bool markup = reply.type() != QDBusMessage::ReplyMessage
+        || reply.arguments().value(0).toStringList().contains(QStringLiteral("body-markup"));
     m_readsMarkup = markup;
     co_return markup;
 }
@@ -58,7 +60,8 @@ QCoro::Task<bool> FreedesktopNotifier::post(DesktopNotificationRequest request)
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << m_appName << quint32(0) << QStringLiteral("ai.vantrel.Vantrel") << title << body << QStringList() << hints << qint32(-1);
+    call << m_appName << quint32(0) << QStringLiteral("ai.vantrel.Vantrel") << title << body << QStringList() << hints
+         << qint32(-1);
     const QDBusMessage reply = co_await callAsync(m_connection, call);
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }

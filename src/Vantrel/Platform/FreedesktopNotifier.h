@@ -13,7 +13,8 @@ namespace vantrel {
 class FreedesktopNotifier final : public DesktopNotifier
 {
 public:
-    explicit FreedesktopNotifier(QDBusConnection connection = QDBusConnection::sessionBus(), QString appName = QStringLiteral("Vantrel"));
+    explicit FreedesktopNotifier(
+        QDBusConnection connection = QDBusConnection::sessionBus(), QString appName = QStringLiteral("Vantrel"));
     QCoro::Task<bool> post(DesktopNotificationRequest request) override;
 
 private:

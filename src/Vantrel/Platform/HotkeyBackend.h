@@ -19,7 +19,7 @@ class NoHotkeyBackend final : public HotkeyBackend
 {
 public:
     bool grab(std::function<void()>) override { return false; }
-    void ungrab() override {}
+    void ungrab() override { }
 };
 
 } // namespace vantrel

@@ -14,7 +14,7 @@ constexpr qint64 maxUnitBytes = 1024 * 1024;
 
 std::optional<QString> outputPath(const QString &value)
 {
-    for (const char *prefix : {"append:", "file:", "truncate:"}) {
+    for (const char *prefix : { "append:", "file:", "truncate:" }) {
         if (value.startsWith(QLatin1String(prefix))) {
             const QString path = value.mid(qsizetype(qstrlen(prefix))).trimmed();
             if (path.isEmpty())

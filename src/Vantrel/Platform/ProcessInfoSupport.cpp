@@ -1,7 +1,7 @@
 #include "ProcessInfoSupport.h"
 
-#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -23,11 +23,11 @@ struct ProcessSpec
     QStringList arguments;
     QProcessEnvironment environment; // complete: nothing is inherited implicitly
     std::optional<QString> workingDirectory;
-    std::chrono::milliseconds timeout{10000};
+    std::chrono::milliseconds timeout { 10000 };
     // After the limit: SIGTERM to the child's process group, SIGKILL after this grace.
-    std::chrono::milliseconds killGrace{2000};
+    std::chrono::milliseconds killGrace { 2000 };
     qint64 outputCap = 8 * 1024 * 1024; // bytes kept per stream; the rest is drained and dropped
-    bool mergeOutput = false;           // standard error into standard output
+    bool mergeOutput = false; // standard error into standard output
 };
 
 struct ProcessOutcome
@@ -41,7 +41,7 @@ struct ProcessOutcome
     QByteArray standardError;
     bool outputTruncated = false;
     QString errorString; // launch error description for failedToStart
-    std::chrono::milliseconds elapsed{0};
+    std::chrono::milliseconds elapsed { 0 };
 
     bool succeeded() const { return status == Status::exited && exitCode == 0 && !signaled; }
 };

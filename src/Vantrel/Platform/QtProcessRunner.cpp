@@ -75,17 +75,14 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     });
 
     const qint64 cap = std::max<qint64>(0, spec.outputCap);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
-        drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.outputTruncated);
-    });
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
-        drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated);
-    });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+        [&] { drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.outputTruncated); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+        [&] { drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated); });
 
     const auto limit = std::max(spec.timeout, std::chrono::milliseconds(1));
-    const auto left = [&] {
-        return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
-    };
+    const auto left
+        = [&] { return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1)); };
     ProcessWaker waker(process);
     process.start(QIODevice::ReadOnly);
     while (process.state() == QProcess::Starting && clock.elapsed() < limit.count())
@@ -108,7 +105,7 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
             signalGroup(process, SIGKILL);
             co_await qCoro(process).waitForFinished(spec.killGrace);
         }
-        outcome = ProcessOutcome{};
+        outcome = ProcessOutcome {};
         outcome.status = ProcessOutcome::Status::timedOut;
         outcome.elapsed = std::chrono::milliseconds(clock.elapsed());
         co_return outcome;

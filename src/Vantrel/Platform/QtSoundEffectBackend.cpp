@@ -18,7 +18,11 @@ namespace {
 class WavEffect final : public SoundEffect
 {
 public:
-    explicit WavEffect(const QUrl &file) : m_file(file) { m_effect.setSource(file); }
+    explicit WavEffect(const QUrl &file)
+        : m_file(file)
+    {
+        m_effect.setSource(file);
+    }
     QUrl source() const override { return m_file; }
     void stop() override { m_effect.stop(); }
     void play() override { m_effect.play(); }
@@ -31,7 +35,8 @@ private:
 class MediaEffect final : public SoundEffect
 {
 public:
-    explicit MediaEffect(const QUrl &file) : m_file(file)
+    explicit MediaEffect(const QUrl &file)
+        : m_file(file)
     {
         m_player.setAudioOutput(&m_output);
         m_player.setSource(file);
@@ -54,24 +59,24 @@ private:
 const QHash<QString, QString> &themeNames()
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("Glass"), QStringLiteral("complete")},
-        {QStringLiteral("Ping"), QStringLiteral("message-new-instant")},
-        {QStringLiteral("Pop"), QStringLiteral("bell")},
-        {QStringLiteral("Frog"), QStringLiteral("dialog-information")},
-        {QStringLiteral("Submarine"), QStringLiteral("message")},
-        {QStringLiteral("Funk"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("Tink"), QStringLiteral("audio-volume-change")},
-        {QStringLiteral("Basso"), QStringLiteral("suspend-error")},
-        {QStringLiteral("Blow"), QStringLiteral("window-attention")},
-        {QStringLiteral("Bottle"), QStringLiteral("message")},
-        {QStringLiteral("Hero"), QStringLiteral("complete")},
-        {QStringLiteral("Morse"), QStringLiteral("message-new-instant")},
-        {QStringLiteral("Purr"), QStringLiteral("dialog-information")},
-        {QStringLiteral("Sosumi"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("Mail Sent"), QStringLiteral("complete")},
-        {QStringLiteral("New Mail"), QStringLiteral("message")},
-        {QStringLiteral("Mail Scheduled"), QStringLiteral("message")},
-        {QStringLiteral("Mail Fetch Error"), QStringLiteral("dialog-warning")},
+        { QStringLiteral("Glass"), QStringLiteral("complete") },
+        { QStringLiteral("Ping"), QStringLiteral("message-new-instant") },
+        { QStringLiteral("Pop"), QStringLiteral("bell") },
+        { QStringLiteral("Frog"), QStringLiteral("dialog-information") },
+        { QStringLiteral("Submarine"), QStringLiteral("message") },
+        { QStringLiteral("Funk"), QStringLiteral("dialog-warning") },
+        { QStringLiteral("Tink"), QStringLiteral("audio-volume-change") },
+        { QStringLiteral("Basso"), QStringLiteral("suspend-error") },
+        { QStringLiteral("Blow"), QStringLiteral("window-attention") },
+        { QStringLiteral("Bottle"), QStringLiteral("message") },
+        { QStringLiteral("Hero"), QStringLiteral("complete") },
+        { QStringLiteral("Morse"), QStringLiteral("message-new-instant") },
+        { QStringLiteral("Purr"), QStringLiteral("dialog-information") },
+        { QStringLiteral("Sosumi"), QStringLiteral("dialog-warning") },
+        { QStringLiteral("Mail Sent"), QStringLiteral("complete") },
+        { QStringLiteral("New Mail"), QStringLiteral("message") },
+        { QStringLiteral("Mail Scheduled"), QStringLiteral("message") },
+        { QStringLiteral("Mail Fetch Error"), QStringLiteral("dialog-warning") },
     };
     return names;
 }
@@ -125,7 +130,7 @@ std::optional<QUrl> QtSoundEffectBackend::themeSound(const QString &name, const 
             return std::nullopt;
         for (const QString &folder : dataFolders) {
             const QDir stereo(folder + QStringLiteral("/sounds/freedesktop/stereo"));
-            for (const char *extension : {".oga", ".ogg", ".wav"}) {
+            for (const char *extension : { ".oga", ".ogg", ".wav" }) {
                 const QFileInfo file(stereo.filePath(soundName + QLatin1String(extension)));
                 if (file.isFile() && file.isReadable())
                     return QUrl::fromLocalFile(file.absoluteFilePath());

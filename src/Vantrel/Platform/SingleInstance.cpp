@@ -25,7 +25,8 @@ Logger logger()
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
-    : QObject(parent), m_path(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
+    : QObject(parent)
+    , m_path(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
 {
 }
 
@@ -59,8 +60,7 @@ bool SingleInstance::forward(const QStringList &arguments, int timeoutMs)
         message = "[]\n";
     }
     socket.write(message);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
-    }
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) { }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
@@ -74,7 +74,8 @@ bool SingleInstance::listen()
     // Nobody answered, so a socket file left there is stale.
     QLocalServer::removeServer(m_path);
     if (!m_server->listen(m_path)) {
-        logger().warning(QStringLiteral("single-instance socket unavailable"), {{QStringLiteral("error"), m_server->errorString()}});
+        logger().warning(QStringLiteral("single-instance socket unavailable"),
+            { { QStringLiteral("error"), m_server->errorString() } });
         delete m_server;
         m_server = nullptr;
         return false;

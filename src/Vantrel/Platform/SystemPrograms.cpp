@@ -2,12 +2,11 @@
 
 #include <QFileInfo>
 
-
 namespace vantrel::SystemPrograms {
 
 std::optional<QString> find(const QString &name)
 {
-    static const char *const folders[] = {"/usr/bin", "/bin", "/usr/sbin", "/sbin"};
+    static const char *const folders[] = { "/usr/bin", "/bin", "/usr/sbin", "/sbin" };
     for (const char *folder : folders) {
         const QFileInfo info(QString::fromUtf8(folder) + QLatin1Char('/') + name);
         if (info.isFile() && info.isExecutable())

@@ -44,7 +44,7 @@ std::optional<QStringList> split(const QString &value, bool unescapeDollar)
             ++i;
             current += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
         } else if ((c == QLatin1Char('%') && next == QLatin1Char('%'))
-                   || (unescapeDollar && c == QLatin1Char('$') && next == QLatin1Char('$'))) {
+            || (unescapeDollar && c == QLatin1Char('$') && next == QLatin1Char('$'))) {
             current += c;
             ++i;
         } else {

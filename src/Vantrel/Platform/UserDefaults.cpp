@@ -1,9 +1,9 @@
 #include "UserDefaults.h"
 
-#include "VantrelProtocol/Json.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,9 @@ SuiteRegistry &registry()
 
 } // namespace
 
-UserDefaults::UserDefaults(QString filePath, QObject *parent) : QObject(parent), m_path(std::move(filePath))
+UserDefaults::UserDefaults(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(filePath))
 {
     load();
 }
@@ -91,8 +93,7 @@ void UserDefaults::load()
     }
     if (broken) {
         // Logging here would ask the defaults for the log level: report through Qt only.
-        qWarning("user defaults file %s is unreadable; it is kept beside the new one",
-                 qUtf8Printable(m_path));
+        qWarning("user defaults file %s is unreadable; it is kept beside the new one", qUtf8Printable(m_path));
     }
     QWriteLocker lock(&m_lock);
     m_values = std::move(values);

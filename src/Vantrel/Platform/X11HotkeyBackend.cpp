@@ -28,7 +28,8 @@ std::unique_ptr<X11HotkeyBackend> X11HotkeyBackend::connect(const QByteArray &di
     return std::unique_ptr<X11HotkeyBackend>(new X11HotkeyBackend(connection));
 }
 
-X11HotkeyBackend::X11HotkeyBackend(xcb_connection_t *connection) : m_connection(connection)
+X11HotkeyBackend::X11HotkeyBackend(xcb_connection_t *connection)
+    : m_connection(connection)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection);
     m_root = xcb_setup_roots_iterator(setup).data->root;
@@ -44,7 +45,7 @@ X11HotkeyBackend::~X11HotkeyBackend()
 QList<quint16> X11HotkeyBackend::grabModifierMasks(quint16 alt, quint16 numLock, quint16 capsLock)
 {
     QList<quint16> masks;
-    for (const quint16 lock : {quint16(0), numLock, capsLock, quint16(numLock | capsLock)}) {
+    for (const quint16 lock : { quint16(0), numLock, capsLock, quint16(numLock | capsLock) }) {
         const quint16 mask = alt | lock;
         if (!masks.contains(mask))
             masks.append(mask);
@@ -63,8 +64,8 @@ quint16 X11HotkeyBackend::maskOfKeysym(quint32 keysym) const
     if (!codes)
         return 0;
     quint16 result = 0;
-    xcb_get_modifier_mapping_reply_t *reply =
-        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    xcb_get_modifier_mapping_reply_t *reply
+        = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
     if (reply) {
         const xcb_keycode_t *map = xcb_get_modifier_mapping_keycodes(reply);
         const int perModifier = reply->keycodes_per_modifier;
@@ -108,8 +109,8 @@ bool X11HotkeyBackend::grab(std::function<void()> pressed)
 
     bool refused = false;
     for (const quint16 mask : std::as_const(m_masks)) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(m_connection, 1, m_root, mask, m_keycode,
-                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_void_cookie_t cookie
+            = xcb_grab_key_checked(m_connection, 1, m_root, mask, m_keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
             refused = true;
             std::free(error);

@@ -16,16 +16,16 @@ using Object = protocol::AnyCodable::Object;
 
 GatewaySessionCommands::Launcher GatewaySessionCommands::Launcher::live()
 {
-    return {[](const QString &program, const QStringList &arguments) {
+    return { [](const QString &program, const QStringList &arguments) {
                 // env itself always starts; without the editor it would fail unseen.
                 if (!arguments.isEmpty() && QStandardPaths::findExecutable(arguments.first()).isEmpty())
                     return false;
                 return QProcess::startDetached(program, arguments);
             },
-            [](const QString &path) {
-                // No portable "select this file": open the folder that holds it.
-                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-            }};
+        [](const QString &path) {
+            // No portable "select this file": open the folder that holds it.
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        } };
 }
 
 GatewaySessionCommands::GatewaySessionCommands(GatewayConnection &connection, SessionActionPrompts *prompts)
@@ -33,20 +33,21 @@ GatewaySessionCommands::GatewaySessionCommands(GatewayConnection &connection, Se
 {
 }
 
-GatewaySessionCommands::GatewaySessionCommands(GatewayConnection &connection, SessionActionPrompts *prompts,
-                                               Launcher launcher)
-    : m_connection(connection), m_prompts(prompts), m_launcher(std::move(launcher))
+GatewaySessionCommands::GatewaySessionCommands(
+    GatewayConnection &connection, SessionActionPrompts *prompts, Launcher launcher)
+    : m_connection(connection)
+    , m_prompts(prompts)
+    , m_launcher(std::move(launcher))
 {
 }
 
-QCoro::Task<void> GatewaySessionCommands::patchSession(QString key, std::optional<QString> thinking,
-                                                       std::optional<QString> verbose)
+QCoro::Task<void> GatewaySessionCommands::patchSession(
+    QString key, std::optional<QString> thinking, std::optional<QString> verbose)
 {
-    Object params{{QStringLiteral("key"), key}};
+    Object params { { QStringLiteral("key"), key } };
     // A level given empty clears it (null); a level not given is left alone.
-    const auto level = [](const QString &value) {
-        return value.isEmpty() ? protocol::AnyCodable() : protocol::AnyCodable(value);
-    };
+    const auto level
+        = [](const QString &value) { return value.isEmpty() ? protocol::AnyCodable() : protocol::AnyCodable(value); };
     if (thinking)
         params[QStringLiteral("thinkingLevel")] = level(*thinking);
     if (verbose)
@@ -56,19 +57,19 @@ QCoro::Task<void> GatewaySessionCommands::patchSession(QString key, std::optiona
 
 QCoro::Task<void> GatewaySessionCommands::resetSession(QString key)
 {
-    Object params{{QStringLiteral("key"), key}};
+    Object params { { QStringLiteral("key"), key } };
     co_await m_connection.request(QStringLiteral("sessions.reset"), std::move(params));
 }
 
 QCoro::Task<void> GatewaySessionCommands::compactSession(QString key, int maxLines)
 {
-    Object params{{QStringLiteral("key"), key}, {QStringLiteral("maxLines"), maxLines}};
+    Object params { { QStringLiteral("key"), key }, { QStringLiteral("maxLines"), maxLines } };
     co_await m_connection.request(QStringLiteral("sessions.compact"), std::move(params));
 }
 
 QCoro::Task<void> GatewaySessionCommands::deleteSession(QString key)
 {
-    Object params{{QStringLiteral("key"), key}, {QStringLiteral("deleteTranscript"), true}};
+    Object params { { QStringLiteral("key"), key }, { QStringLiteral("deleteTranscript"), true } };
     co_await m_connection.request(QStringLiteral("sessions.delete"), std::move(params));
 }
 
@@ -100,7 +101,7 @@ void GatewaySessionCommands::openSessionLog(QString sessionId, QString storePath
             m_prompts->presentError(QStringLiteral("Session log not found"), sessionId);
         return;
     }
-    if (!m_launcher.startDetached(QStringLiteral("/usr/bin/env"), {QStringLiteral("code"), found}))
+    if (!m_launcher.startDetached(QStringLiteral("/usr/bin/env"), { QStringLiteral("code"), found }))
         m_launcher.reveal(found);
 }
 

@@ -4,8 +4,8 @@
 //
 // Errors: the commands throw the request's own error (GatewayError) unchanged.
 
-#include "Vantrel/Sessions/SessionLoading.h"
 #include "SessionActionPrompts.h"
+#include "Vantrel/Sessions/SessionLoading.h"
 
 #include <QStringList>
 
@@ -30,8 +30,8 @@ public:
     GatewaySessionCommands(GatewayConnection &connection, SessionActionPrompts *prompts);
     GatewaySessionCommands(GatewayConnection &connection, SessionActionPrompts *prompts, Launcher launcher);
 
-    QCoro::Task<void> patchSession(QString key, std::optional<QString> thinking,
-                                   std::optional<QString> verbose) override;
+    QCoro::Task<void> patchSession(
+        QString key, std::optional<QString> thinking, std::optional<QString> verbose) override;
     QCoro::Task<void> resetSession(QString key) override;
     QCoro::Task<void> compactSession(QString key, int maxLines) override;
     QCoro::Task<void> deleteSession(QString key) override;

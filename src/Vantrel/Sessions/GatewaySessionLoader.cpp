@@ -37,13 +37,13 @@ struct WireSessionEntry
     std::optional<QString> model;
     std::optional<qint64> contextTokens;
     VANTREL_RECORD(WireSessionEntry, VANTREL_FIELD("key", key), VANTREL_FIELD("displayName", displayName),
-                   VANTREL_FIELD("provider", provider), VANTREL_FIELD("subject", subject), VANTREL_FIELD("room", room),
-                   VANTREL_FIELD("space", space), VANTREL_FIELD("updatedAt", updatedAt),
-                   VANTREL_FIELD("sessionId", sessionId), VANTREL_FIELD("systemSent", systemSent),
-                   VANTREL_FIELD("abortedLastRun", abortedLastRun), VANTREL_FIELD("thinkingLevel", thinkingLevel),
-                   VANTREL_FIELD("verboseLevel", verboseLevel), VANTREL_FIELD("inputTokens", inputTokens),
-                   VANTREL_FIELD("outputTokens", outputTokens), VANTREL_FIELD("totalTokens", totalTokens),
-                   VANTREL_FIELD("model", model), VANTREL_FIELD("contextTokens", contextTokens))
+        VANTREL_FIELD("provider", provider), VANTREL_FIELD("subject", subject), VANTREL_FIELD("room", room),
+        VANTREL_FIELD("space", space), VANTREL_FIELD("updatedAt", updatedAt), VANTREL_FIELD("sessionId", sessionId),
+        VANTREL_FIELD("systemSent", systemSent), VANTREL_FIELD("abortedLastRun", abortedLastRun),
+        VANTREL_FIELD("thinkingLevel", thinkingLevel), VANTREL_FIELD("verboseLevel", verboseLevel),
+        VANTREL_FIELD("inputTokens", inputTokens), VANTREL_FIELD("outputTokens", outputTokens),
+        VANTREL_FIELD("totalTokens", totalTokens), VANTREL_FIELD("model", model),
+        VANTREL_FIELD("contextTokens", contextTokens))
 };
 
 struct WireSessionsList
@@ -54,8 +54,7 @@ struct WireSessionsList
     std::optional<WireSessionDefaults> defaults;
     QList<WireSessionEntry> sessions;
     VANTREL_RECORD(WireSessionsList, VANTREL_FIELD("ts", ts), VANTREL_FIELD("path", path),
-                   VANTREL_FIELD("count", count), VANTREL_FIELD("defaults", defaults),
-                   VANTREL_FIELD("sessions", sessions))
+        VANTREL_FIELD("count", count), VANTREL_FIELD("defaults", defaults), VANTREL_FIELD("sessions", sessions))
 };
 
 } // namespace
@@ -66,20 +65,21 @@ SessionLoadError GatewaySessionLoader::unavailable(const QString &requestError)
     if (text.contains(QLatin1String("unknown method: sessions.list"), Qt::CaseInsensitive))
         text = QStringLiteral("Gateway is too old (missing sessions.list). Restart/update the gateway.");
     return SessionLoadError(SessionLoadError::Kind::gatewayUnavailable,
-                            QStringLiteral("Could not reach the gateway for sessions: ") + text);
+        QStringLiteral("Could not reach the gateway for sessions: ") + text);
 }
 
 SessionStoreSnapshot GatewaySessionLoader::decodeSnapshot(const QByteArray &payload)
 {
     protocol::DecodingError error;
-    const auto decoded = protocol::decodeJson<WireSessionsList>(payload.isEmpty() ? QByteArrayView("null") : QByteArrayView(payload), &error);
+    const auto decoded = protocol::decodeJson<WireSessionsList>(
+        payload.isEmpty() ? QByteArrayView("null") : QByteArrayView(payload), &error);
     if (!decoded)
         throw SessionLoadError(SessionLoadError::Kind::decodeFailed,
-                               QStringLiteral("Could not decode gateway session payload: ") + error.description());
+            QStringLiteral("Could not decode gateway session payload: ") + error.description());
 
     SessionStoreSnapshot snapshot;
     snapshot.storePath = decoded->path;
-    const WireSessionDefaults defaults = decoded->defaults.value_or(WireSessionDefaults{});
+    const WireSessionDefaults defaults = decoded->defaults.value_or(WireSessionDefaults {});
     snapshot.defaults.model = defaults.model.value_or(QString::fromLatin1(defaultModel));
     snapshot.defaults.contextTokens = defaults.contextTokens.value_or(defaultContextTokens);
 
@@ -111,11 +111,10 @@ SessionStoreSnapshot GatewaySessionLoader::decodeSnapshot(const QByteArray &payl
 }
 
 QCoro::Task<SessionStoreSnapshot> GatewaySessionLoader::loadSnapshot(std::optional<int> activeMinutes,
-                                                                     std::optional<int> limit, bool includeGlobal,
-                                                                     bool includeUnknown, CancellationToken token)
+    std::optional<int> limit, bool includeGlobal, bool includeUnknown, CancellationToken token)
 {
-    protocol::AnyCodable::Object params{{QStringLiteral("includeGlobal"), includeGlobal},
-                                        {QStringLiteral("includeUnknown"), includeUnknown}};
+    protocol::AnyCodable::Object params { { QStringLiteral("includeGlobal"), includeGlobal },
+        { QStringLiteral("includeUnknown"), includeUnknown } };
     if (activeMinutes)
         params[QStringLiteral("activeMinutes")] = *activeMinutes;
     if (limit)
@@ -124,7 +123,8 @@ QCoro::Task<SessionStoreSnapshot> GatewaySessionLoader::loadSnapshot(std::option
     QByteArray payload;
     std::exception_ptr failure;
     try {
-        payload = co_await m_connection.request(QStringLiteral("sessions.list"), std::move(params), std::nullopt, token);
+        payload
+            = co_await m_connection.request(QStringLiteral("sessions.list"), std::move(params), std::nullopt, token);
     } catch (const CancelledError &) {
         throw;
     } catch (...) {

@@ -16,11 +16,13 @@ class GatewayConnection;
 class GatewaySessionLoader : public SessionListLoading
 {
 public:
-    explicit GatewaySessionLoader(GatewayConnection &connection) : m_connection(connection) {}
+    explicit GatewaySessionLoader(GatewayConnection &connection)
+        : m_connection(connection)
+    {
+    }
 
     QCoro::Task<SessionStoreSnapshot> loadSnapshot(std::optional<int> activeMinutes, std::optional<int> limit,
-                                                   bool includeGlobal, bool includeUnknown,
-                                                   CancellationToken token) override;
+        bool includeGlobal, bool includeUnknown, CancellationToken token) override;
 
     // The payload of "sessions.list" as a snapshot; throws SessionLoadError (decodeFailed).
     static SessionStoreSnapshot decodeSnapshot(const QByteArray &payload);

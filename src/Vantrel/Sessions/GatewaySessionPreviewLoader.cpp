@@ -18,7 +18,10 @@ using Status = SessionMenuPreviewSnapshot::Status;
 class PreviewTimeoutError : public std::runtime_error
 {
 public:
-    PreviewTimeoutError() : std::runtime_error("preview timeout") {}
+    PreviewTimeoutError()
+        : std::runtime_error("preview timeout")
+    {
+    }
 };
 
 int clampItems(int maxItems)
@@ -29,8 +32,8 @@ int clampItems(int maxItems)
 QString roleFromRaw(const QString &raw)
 {
     const QString role = raw.toLower();
-    static const QSet<QString> known{QStringLiteral("user"), QStringLiteral("assistant"), QStringLiteral("system"),
-                                     QStringLiteral("tool")};
+    static const QSet<QString> known { QStringLiteral("user"), QStringLiteral("assistant"), QStringLiteral("system"),
+        QStringLiteral("tool") };
     return known.contains(role) ? role : QStringLiteral("other");
 }
 
@@ -66,14 +69,17 @@ QList<SessionPreviewItem> newestFirst(QList<SessionPreviewItem> items, int bound
 } // namespace
 
 GatewaySessionPreviewLoader::GatewaySessionPreviewLoader(GatewayConnection &connection, QObject *parent)
-    : GatewaySessionPreviewLoader(connection, Options{}, parent)
+    : GatewaySessionPreviewLoader(connection, Options {}, parent)
 {
 }
 
-GatewaySessionPreviewLoader::GatewaySessionPreviewLoader(GatewayConnection &connection, Options options,
-                                                         QObject *parent)
-    : QObject(parent), m_connection(connection), m_options(std::move(options)),
-      m_maxConcurrent(std::max(1, m_options.maxConcurrent)), m_available(m_maxConcurrent)
+GatewaySessionPreviewLoader::GatewaySessionPreviewLoader(
+    GatewayConnection &connection, Options options, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_options(std::move(options))
+    , m_maxConcurrent(std::max(1, m_options.maxConcurrent))
+    , m_available(m_maxConcurrent)
 {
 }
 
@@ -107,15 +113,15 @@ int GatewaySessionPreviewLoader::historyLimit(int maxItems)
     return maxItems < 7 ? 20 : std::min(3 * std::min(maxItems, 50), 120);
 }
 
-SessionMenuPreviewSnapshot GatewaySessionPreviewLoader::snapshot(const chat::VantrelSessionPreviewEntry &entry,
-                                                                 int maxItems)
+SessionMenuPreviewSnapshot GatewaySessionPreviewLoader::snapshot(
+    const chat::VantrelSessionPreviewEntry &entry, int maxItems)
 {
     QList<SessionPreviewItem> items;
     for (int i = 0; i < entry.items.size(); ++i) {
         const QString text = entry.items[i].text.trimmed();
         if (text.isEmpty())
             continue;
-        items.append({entry.key + QLatin1Char('-') + QString::number(i), roleFromRaw(entry.items[i].role), text});
+        items.append({ entry.key + QLatin1Char('-') + QString::number(i), roleFromRaw(entry.items[i].role), text });
     }
     SessionMenuPreviewSnapshot s;
     s.items = newestFirst(std::move(items), clampItems(maxItems));
@@ -127,7 +133,7 @@ SessionMenuPreviewSnapshot GatewaySessionPreviewLoader::snapshot(const chat::Van
     else {
         s.status = Status::error;
         s.errorText = status == QLatin1String("missing") ? QStringLiteral("Session missing")
-                                                          : QStringLiteral("Preview unavailable");
+                                                         : QStringLiteral("Preview unavailable");
     }
     return s;
 }
@@ -165,11 +171,11 @@ std::optional<QString> GatewaySessionPreviewLoader::previewText(const chat::Vant
     return std::nullopt;
 }
 
-QList<SessionPreviewItem> GatewaySessionPreviewLoader::historyItems(const chat::VantrelChatHistoryPayload &history,
-                                                                    int maxItems)
+QList<SessionPreviewItem> GatewaySessionPreviewLoader::historyItems(
+    const chat::VantrelChatHistoryPayload &history, int maxItems)
 {
     QList<SessionPreviewItem> items;
-    for (const protocol::AnyCodable &raw : history.messages.value_or(QList<protocol::AnyCodable>{})) {
+    for (const protocol::AnyCodable &raw : history.messages.value_or(QList<protocol::AnyCodable> {})) {
         const auto message = chat::VantrelChatMessage::fromJson(raw);
         if (!message)
             continue;
@@ -182,7 +188,7 @@ QList<SessionPreviewItem> GatewaySessionPreviewLoader::historyItems(const chat::
                 || part.type.value_or(QString()).toLower() == QLatin1String("toolcall");
         const QString id = QString::number(message->timestamp.value_or(0), 'g', 17) + QLatin1Char('-')
             + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        items.append({id, tool ? QStringLiteral("tool") : roleFromRaw(message->role), *text});
+        items.append({ id, tool ? QStringLiteral("tool") : roleFromRaw(message->role), *text });
     }
     return newestFirst(std::move(items), clampItems(maxItems));
 }
@@ -239,9 +245,8 @@ QCoro::Task<T> GatewaySessionPreviewLoader::withPermit(Call call, CancellationTo
 
 // ---- requests ----
 
-QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewaySessionPreviewLoader::requestPreview(QStringList keys,
-                                                                                             int maxItems,
-                                                                                             CancellationToken token)
+QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewaySessionPreviewLoader::requestPreview(
+    QStringList keys, int maxItems, CancellationToken token)
 {
     GatewayConnection *connection = &m_connection;
     const int limit = clampItems(maxItems);
@@ -252,9 +257,8 @@ QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewaySessionPreviewLoader::re
     co_return co_await withPermit<chat::VantrelSessionsPreviewPayload>(std::move(call), token);
 }
 
-QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchHistorySnapshot(QString sessionKey,
-                                                                                        int maxItems,
-                                                                                        CancellationToken token)
+QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchHistorySnapshot(
+    QString sessionKey, int maxItems, CancellationToken token)
 {
     GatewayConnection *connection = &m_connection;
     const int limit = historyLimit(maxItems);
@@ -269,13 +273,13 @@ QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchHistor
     co_return s;
 }
 
-QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchSnapshot(QString sessionKey, int maxItems,
-                                                                                 CancellationToken token)
+QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchSnapshot(
+    QString sessionKey, int maxItems, CancellationToken token)
 {
     std::optional<chat::VantrelSessionsPreviewPayload> payload;
     std::exception_ptr failure;
     try {
-        QStringList keys{sessionKey};
+        QStringList keys { sessionKey };
         payload = co_await requestPreview(std::move(keys), maxItems, token);
     } catch (...) {
         failure = std::current_exception();
@@ -299,11 +303,11 @@ QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchSnapsh
 
 void GatewaySessionPreviewLoader::store(const QString &key, const SessionMenuPreviewSnapshot &snapshot)
 {
-    m_cache.insert(key, {snapshot, m_options.clock()});
+    m_cache.insert(key, { snapshot, m_options.clock() });
 }
 
-QCoro::Task<void> GatewaySessionPreviewLoader::prewarm(QList<QString> sessionKeys, int maxItems,
-                                                       CancellationToken token)
+QCoro::Task<void> GatewaySessionPreviewLoader::prewarm(
+    QList<QString> sessionKeys, int maxItems, CancellationToken token)
 {
     const QList<QString> keys = uniqueKeys(sessionKeys);
     if (keys.isEmpty())
@@ -321,15 +325,15 @@ QCoro::Task<void> GatewaySessionPreviewLoader::prewarm(QList<QString> sessionKey
     if (failure) {
         if (!isUnknownMethodError(failure) && !isCancellation(failure))
             m_logger.debug(QStringLiteral("session preview prewarm failed"),
-                           {{QStringLiteral("count"), int(keys.size())}, {QStringLiteral("error"), describeError(failure)}});
+                { { QStringLiteral("count"), int(keys.size()) }, { QStringLiteral("error"), describeError(failure) } });
         co_return;
     }
     for (const auto &entry : payload->previews)
         store(entry.key, snapshot(entry, maxItems));
 }
 
-QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::load(QString sessionKey, int maxItems,
-                                                                          CancellationToken token)
+QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::load(
+    QString sessionKey, int maxItems, CancellationToken token)
 {
     if (const auto it = m_cache.constFind(sessionKey);
         it != m_cache.constEnd() && it->updatedAt.msecsTo(m_options.clock()) < qint64(m_options.freshSeconds * 1000))
@@ -344,7 +348,7 @@ QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::load(QStrin
         failure = std::current_exception();
     }
     if (!*alive || (failure && isCancellation(failure)))
-        co_return SessionMenuPreviewSnapshot{};
+        co_return SessionMenuPreviewSnapshot {};
     if (fetched) {
         store(sessionKey, *fetched);
         co_return std::move(*fetched);
@@ -352,7 +356,7 @@ QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::load(QStrin
     if (const auto it = m_cache.constFind(sessionKey); it != m_cache.constEnd())
         co_return it->snapshot;
     m_logger.warning(QStringLiteral("session preview failed"),
-                     {{QStringLiteral("session"), sessionKey}, {QStringLiteral("error"), describeError(failure)}});
+        { { QStringLiteral("session"), sessionKey }, { QStringLiteral("error"), describeError(failure) } });
     co_return errorSnapshot(QStringLiteral("Preview unavailable"));
 }
 

@@ -56,13 +56,12 @@ public:
 private:
     QCoro::Task<void> acquire();
     void release();
-    template<typename T, typename Call>
-    QCoro::Task<T> withPermit(Call call, CancellationToken token);
-    QCoro::Task<chat::VantrelSessionsPreviewPayload> requestPreview(QStringList keys, int maxItems,
-                                                                    CancellationToken token);
+    template<typename T, typename Call> QCoro::Task<T> withPermit(Call call, CancellationToken token);
+    QCoro::Task<chat::VantrelSessionsPreviewPayload> requestPreview(
+        QStringList keys, int maxItems, CancellationToken token);
     QCoro::Task<SessionMenuPreviewSnapshot> fetchSnapshot(QString sessionKey, int maxItems, CancellationToken token);
-    QCoro::Task<SessionMenuPreviewSnapshot> fetchHistorySnapshot(QString sessionKey, int maxItems,
-                                                                 CancellationToken token);
+    QCoro::Task<SessionMenuPreviewSnapshot> fetchHistorySnapshot(
+        QString sessionKey, int maxItems, CancellationToken token);
     void store(const QString &key, const SessionMenuPreviewSnapshot &snapshot);
 
     struct CacheEntry

@@ -23,7 +23,11 @@ class SessionLoadError : public std::exception
 {
 public:
     enum class Kind { gatewayUnavailable, decodeFailed, other };
-    SessionLoadError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    SessionLoadError(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {
+    }
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
     const char *what() const noexcept override { return "session load failed"; }
@@ -38,8 +42,8 @@ class SessionListLoading
 public:
     virtual ~SessionListLoading() = default;
     virtual QCoro::Task<SessionStoreSnapshot> loadSnapshot(std::optional<int> activeMinutes, std::optional<int> limit,
-                                                           bool includeGlobal, bool includeUnknown,
-                                                           CancellationToken token) = 0;
+        bool includeGlobal, bool includeUnknown, CancellationToken token)
+        = 0;
 };
 
 struct SessionPreviewItem
@@ -71,8 +75,8 @@ class SessionCommands
 public:
     virtual ~SessionCommands() = default;
     // A level that is given but empty is sent as null; one not given is not sent.
-    virtual QCoro::Task<void> patchSession(QString key, std::optional<QString> thinking,
-                                           std::optional<QString> verbose) = 0;
+    virtual QCoro::Task<void> patchSession(QString key, std::optional<QString> thinking, std::optional<QString> verbose)
+        = 0;
     virtual QCoro::Task<void> resetSession(QString key) = 0;
     virtual QCoro::Task<void> compactSession(QString key, int maxLines) = 0;
     virtual QCoro::Task<void> deleteSession(QString key) = 0;

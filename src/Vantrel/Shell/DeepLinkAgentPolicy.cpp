@@ -12,9 +12,17 @@ QString ValidationError::message() const
 QString normalizedChannel(const std::optional<QString> &raw)
 {
     static const QStringList known = {
-        QStringLiteral("last"),      QStringLiteral("whatsapp"), QStringLiteral("telegram"), QStringLiteral("discord"),
-        QStringLiteral("googlechat"), QStringLiteral("slack"),    QStringLiteral("signal"),   QStringLiteral("imessage"),
-        QStringLiteral("msteams"),   QStringLiteral("bluebubbles"), QStringLiteral("webchat"),
+        QStringLiteral("last"),
+        QStringLiteral("whatsapp"),
+        QStringLiteral("telegram"),
+        QStringLiteral("discord"),
+        QStringLiteral("googlechat"),
+        QStringLiteral("slack"),
+        QStringLiteral("signal"),
+        QStringLiteral("imessage"),
+        QStringLiteral("msteams"),
+        QStringLiteral("bluebubbles"),
+        QStringLiteral("webchat"),
     };
     if (!raw)
         return QStringLiteral("last");
@@ -25,7 +33,7 @@ QString normalizedChannel(const std::optional<QString> &raw)
 Delivery effectiveDelivery(const AgentDeepLink &link, bool allowUnattended)
 {
     if (!allowUnattended)
-        return {false, std::nullopt, QStringLiteral("last")};
+        return { false, std::nullopt, QStringLiteral("last") };
     Delivery delivery;
     delivery.channel = normalizedChannel(link.channel);
     delivery.deliver = link.deliver && delivery.channel != QLatin1String("webchat");

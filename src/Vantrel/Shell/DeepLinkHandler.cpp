@@ -55,13 +55,13 @@ class UnwiredEnvironment final : public DeepLinkEnvironment
 public:
     bool isPaused() override { return false; }
     bool isLocalMode() override { return false; }
-    void activateLocalGateway() override {}
+    void activateLocalGateway() override { }
     QCoro::Task<QString> mainSessionKey(int) override { co_return QStringLiteral("main"); }
     QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn) override
     {
-        co_return std::pair<bool, QString>{false, QStringLiteral("gateway not configured")};
+        co_return std::pair<bool, QString> { false, QStringLiteral("gateway not configured") };
     }
-    void presentAlert(const QString &, const QString &) override {}
+    void presentAlert(const QString &, const QString &) override { }
     QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
 };
 
@@ -72,9 +72,12 @@ std::shared_ptr<DeepLinkKeyStore> DeepLinkKeyStore::keychain()
     return std::make_shared<KeychainKeyStore>();
 }
 
-DeepLinkHandler::DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environment, std::shared_ptr<DeepLinkKeyStore> keys,
-                                 std::function<qint64()> nowMs, QObject *parent)
-    : QObject(parent), m_environment(std::move(environment)), m_keys(std::move(keys)), m_nowMs(std::move(nowMs))
+DeepLinkHandler::DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environment,
+    std::shared_ptr<DeepLinkKeyStore> keys, std::function<qint64()> nowMs, QObject *parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_keys(std::move(keys))
+    , m_nowMs(std::move(nowMs))
 {
     if (!m_environment)
         m_environment = std::make_shared<UnwiredEnvironment>();
@@ -161,7 +164,8 @@ QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
         co_return;
     }
     if (m_environment->isPaused()) {
-        m_environment->presentAlert(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
+        m_environment->presentAlert(
+            QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
         co_return;
     }
     if (const auto *agent = std::get_if<AgentDeepLink>(&*route))
@@ -175,7 +179,8 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     const QString message = link.message.trimmed();
     const int length = DeepLinkAgentPolicy::characterCount(message);
     if (length > DeepLinkAgentPolicy::maxMessageChars) {
-        environment->presentAlert(QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
+        environment->presentAlert(
+            QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
         co_return;
     }
 
@@ -197,14 +202,15 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
         }
         m_lastPromptAtMs = now;
         if (length > DeepLinkAgentPolicy::maxUnkeyedConfirmChars) {
-            const DeepLinkAgentPolicy::ValidationError error{DeepLinkAgentPolicy::maxUnkeyedConfirmChars, length};
+            const DeepLinkAgentPolicy::ValidationError error { DeepLinkAgentPolicy::maxUnkeyedConfirmChars, length };
             environment->presentAlert(QStringLiteral("Deep link blocked"), error.message());
             co_return;
         }
         QString urlText = originalUrl.toString(QUrl::FullyEncoded);
         if (urlText.size() > maxUrlShown)
             urlText = urlText.left(maxUrlShown) + QChar(0x2026);
-        const QString text = QStringLiteral("Run the agent with this message?\n\n") + message + QStringLiteral("\n\nURL:\n") + urlText;
+        const QString text
+            = QStringLiteral("Run the agent with this message?\n\n") + message + QStringLiteral("\n\nURL:\n") + urlText;
         const bool confirmed = co_await environment->confirm(QStringLiteral("Run Vantrel agent?"), text);
         if (!confirmed || !self)
             co_return;
@@ -233,7 +239,8 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
 
     const auto [ok, error] = co_await environment->sendAgent(turn);
     if (!ok)
-        environment->presentAlert(QStringLiteral("Agent request failed"), error.isEmpty() ? QStringLiteral("agent request failed") : error);
+        environment->presentAlert(
+            QStringLiteral("Agent request failed"), error.isEmpty() ? QStringLiteral("agent request failed") : error);
 }
 
 } // namespace vantrel

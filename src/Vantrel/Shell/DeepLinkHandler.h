@@ -17,8 +17,7 @@
 namespace vantrel {
 
 struct AgentDeepLink;
-template<typename T>
-class AsyncPromise;
+template<typename T> class AsyncPromise;
 
 // The agent turn a link asks for.
 struct DeepLinkAgentTurn
@@ -69,7 +68,7 @@ class DeepLinkHandler : public QObject
     Q_OBJECT
 public:
     DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environment, std::shared_ptr<DeepLinkKeyStore> keys,
-                    std::function<qint64()> nowMs = {}, QObject *parent = nullptr);
+        std::function<qint64()> nowMs = {}, QObject *parent = nullptr);
     ~DeepLinkHandler() override;
 
     static DeepLinkHandler &shared();

@@ -1,8 +1,8 @@
 #include "DockIconManager.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QEvent>
@@ -26,7 +26,7 @@ DockIconManager &DockIconManager::shared()
 }
 
 DockIconManager::DockIconManager(std::shared_ptr<UserDefaults> defaults, std::shared_ptr<DockPresenceSink> sink,
-                                 WindowLister windows, QObject *parent)
+    WindowLister windows, QObject *parent)
     : QObject(parent)
     , m_defaults(std::move(defaults))
     , m_sink(std::move(sink))

@@ -22,7 +22,7 @@ struct WindowSnapshot
 {
     bool visible = false;
     QSize size;
-    bool isPanel = false;   // tool windows, popups, tooltips, splash screens
+    bool isPanel = false; // tool windows, popups, tooltips, splash screens
     QString className;
     bool hasContent = false; // backed by a widget or scene, not a bare platform window
 };
@@ -35,7 +35,7 @@ public:
 
     static DockIconManager &shared();
     DockIconManager(std::shared_ptr<UserDefaults> defaults, std::shared_ptr<DockPresenceSink> sink,
-                    WindowLister windows = {}, QObject *parent = nullptr);
+        WindowLister windows = {}, QObject *parent = nullptr);
 
     // Both return at once and act on the main thread.
     void updateDockVisibility();

@@ -12,7 +12,8 @@
 namespace vantrel {
 
 GlobalHotkey::GlobalHotkey(std::unique_ptr<HotkeyBackend> backend, QObject *parent)
-    : QObject(parent), m_backend(std::move(backend))
+    : QObject(parent)
+    , m_backend(std::move(backend))
 {
 }
 
@@ -37,7 +38,7 @@ std::unique_ptr<HotkeyBackend> GlobalHotkey::makePlatformBackend()
         return std::make_unique<NoHotkeyBackend>();
     }
     // Wayland offers no global grabs to ordinary clients; offscreen has no keyboard.
-    logger.info(QStringLiteral("global hot key skipped"), {{QStringLiteral("platform"), platform}});
+    logger.info(QStringLiteral("global hot key skipped"), { { QStringLiteral("platform"), platform } });
     return std::make_unique<NoHotkeyBackend>();
 }
 

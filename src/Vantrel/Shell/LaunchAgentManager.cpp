@@ -92,7 +92,8 @@ QString quoteExecArgument(const QString &argument)
 
 QByteArray render(const QString &program, const QStringList &searchPath)
 {
-    const QStringList exec{QStringLiteral("/usr/bin/env"), QStringLiteral("PATH=") + searchPath.join(QLatin1Char(':')), program};
+    const QStringList exec { QStringLiteral("/usr/bin/env"),
+        QStringLiteral("PATH=") + searchPath.join(QLatin1Char(':')), program };
     QStringList quoted;
     for (const QString &argument : exec)
         quoted << quoteExecArgument(argument);
@@ -117,7 +118,7 @@ std::optional<QString> set(bool enabled, const QString &program, const QStringLi
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(render(program, searchPath)) < 0 || !file.commit()) {
         const QString error = file.errorString();
-        logger().warning(QStringLiteral("login item write failed"), {{QStringLiteral("error"), error}});
+        logger().warning(QStringLiteral("login item write failed"), { { QStringLiteral("error"), error } });
         return error;
     }
     return std::nullopt;

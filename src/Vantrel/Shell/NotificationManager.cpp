@@ -17,16 +17,20 @@ Shared &shared()
 }
 } // namespace
 
-NotificationManager::NotificationManager() : NotificationManager(shared().notifier, shared().fallback) {}
+NotificationManager::NotificationManager()
+    : NotificationManager(shared().notifier, shared().fallback)
+{
+}
 
 NotificationManager::NotificationManager(std::shared_ptr<DesktopNotifier> notifier, TrayFallback fallback)
-    : m_notifier(std::move(notifier)), m_fallback(std::move(fallback))
+    : m_notifier(std::move(notifier))
+    , m_fallback(std::move(fallback))
 {
 }
 
 void NotificationManager::configureShared(std::shared_ptr<DesktopNotifier> notifier, TrayFallback fallback)
 {
-    shared() = {std::move(notifier), std::move(fallback)};
+    shared() = { std::move(notifier), std::move(fallback) };
 }
 
 quint8 NotificationManager::urgency(NotificationPriority priority)
@@ -42,11 +46,11 @@ quint8 NotificationManager::urgency(NotificationPriority priority)
     return 1;
 }
 
-QCoro::Task<bool> NotificationManager::send(QString title, QString body, std::optional<QString> sound,
-                                            std::optional<NotificationPriority> priority)
+QCoro::Task<bool> NotificationManager::send(
+    QString title, QString body, std::optional<QString> sound, std::optional<NotificationPriority> priority)
 {
     const auto logger = Logger::make(QStringLiteral("notifications"));
-    DesktopNotificationRequest request{title, body, std::nullopt, std::nullopt};
+    DesktopNotificationRequest request { title, body, std::nullopt, std::nullopt };
     if (sound && !sound->isEmpty())
         request.soundName = sound;
     if (priority)
@@ -63,7 +67,7 @@ QCoro::Task<bool> NotificationManager::send(QString title, QString body, std::op
         co_return true;
     }
     if (fallback && fallback(title, body)) {
-        logger.debug(QStringLiteral("notification queued"), {{QStringLiteral("via"), QStringLiteral("tray")}});
+        logger.debug(QStringLiteral("notification queued"), { { QStringLiteral("via"), QStringLiteral("tray") } });
         co_return true;
     }
     logger.error(QStringLiteral("notification send failed: no notification service"));

@@ -32,7 +32,7 @@ public:
     static quint8 urgency(NotificationPriority priority);
 
     QCoro::Task<bool> send(QString title, QString body, std::optional<QString> sound = std::nullopt,
-                           std::optional<NotificationPriority> priority = std::nullopt);
+        std::optional<NotificationPriority> priority = std::nullopt);
 
 private:
     std::shared_ptr<DesktopNotifier> m_notifier;

@@ -32,20 +32,33 @@ QStringList searchRoots()
 
 const QSet<QString> &allowedExtensions()
 {
-    static const QSet<QString> extensions = {QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("caf"),
-                                             QStringLiteral("wav"), QStringLiteral("m4a"),  QStringLiteral("mp3"),
-                                             QStringLiteral("oga"), QStringLiteral("ogg")};
+    static const QSet<QString> extensions
+        = { QStringLiteral("aif"), QStringLiteral("aiff"), QStringLiteral("caf"), QStringLiteral("wav"),
+              QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("oga"), QStringLiteral("ogg") };
     return extensions;
 }
 
 const QStringList &fallbackNames()
 {
     static const QStringList names = {
-        QStringLiteral("Glass"),  QStringLiteral("Ping"),      QStringLiteral("Pop"),       QStringLiteral("Frog"),
-        QStringLiteral("Submarine"), QStringLiteral("Funk"),   QStringLiteral("Tink"),      QStringLiteral("Basso"),
-        QStringLiteral("Blow"),   QStringLiteral("Bottle"),    QStringLiteral("Hero"),      QStringLiteral("Morse"),
-        QStringLiteral("Purr"),   QStringLiteral("Sosumi"),    QStringLiteral("Mail Sent"), QStringLiteral("New Mail"),
-        QStringLiteral("Mail Scheduled"), QStringLiteral("Mail Fetch Error"),
+        QStringLiteral("Glass"),
+        QStringLiteral("Ping"),
+        QStringLiteral("Pop"),
+        QStringLiteral("Frog"),
+        QStringLiteral("Submarine"),
+        QStringLiteral("Funk"),
+        QStringLiteral("Tink"),
+        QStringLiteral("Basso"),
+        QStringLiteral("Blow"),
+        QStringLiteral("Bottle"),
+        QStringLiteral("Hero"),
+        QStringLiteral("Morse"),
+        QStringLiteral("Purr"),
+        QStringLiteral("Sosumi"),
+        QStringLiteral("Mail Sent"),
+        QStringLiteral("New Mail"),
+        QStringLiteral("Mail Scheduled"),
+        QStringLiteral("Mail Fetch Error"),
     };
     return names;
 }

@@ -12,7 +12,8 @@ std::shared_ptr<SoundEffect> &last()
 }
 } // namespace
 
-std::shared_ptr<SoundEffect> sound(const QString &name, SoundEffectBackend &backend, const QHash<QString, QUrl> &catalog)
+std::shared_ptr<SoundEffect> sound(
+    const QString &name, SoundEffectBackend &backend, const QHash<QString, QUrl> &catalog)
 {
     if (const auto themed = backend.themeSound(name)) {
         if (auto effect = backend.load(*themed))

@@ -12,7 +12,8 @@ namespace vantrel::SoundEffectPlayer {
 
 std::shared_ptr<SoundEffect> sound(const QString &name);
 // The same lookup over a given backend and catalog map (tests).
-std::shared_ptr<SoundEffect> sound(const QString &name, SoundEffectBackend &backend, const QHash<QString, QUrl> &catalog);
+std::shared_ptr<SoundEffect> sound(
+    const QString &name, SoundEffectBackend &backend, const QHash<QString, QUrl> &catalog);
 // Keeps the sound until the next one plays, and restarts it rather than overlapping.
 void play(std::shared_ptr<SoundEffect> sound);
 std::shared_ptr<SoundEffect> lastSound();

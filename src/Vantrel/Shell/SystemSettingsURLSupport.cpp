@@ -8,12 +8,12 @@ namespace {
 
 QStringList gnome(const QString &panel)
 {
-    return {QStringLiteral("gnome-control-center"), panel};
+    return { QStringLiteral("gnome-control-center"), panel };
 }
 
 QStringList kde(const QString &module)
 {
-    return {QStringLiteral("systemsettings"), module};
+    return { QStringLiteral("systemsettings"), module };
 }
 
 // GNOME 43 names privacy pages as panels of their own; later releases group them under
@@ -25,17 +25,17 @@ QList<QStringList> gnomeCommands(Capability capability)
     case Capability::appleScript:
     case Capability::speechRecognition:
     case Capability::screenRecording:
-        return {privacy};
+        return { privacy };
     case Capability::notifications:
-        return {gnome(QStringLiteral("notifications"))};
+        return { gnome(QStringLiteral("notifications")) };
     case Capability::accessibility:
-        return {gnome(QStringLiteral("universal-access")), gnome(QStringLiteral("accessibility"))};
+        return { gnome(QStringLiteral("universal-access")), gnome(QStringLiteral("accessibility")) };
     case Capability::microphone:
-        return {gnome(QStringLiteral("microphone")), privacy};
+        return { gnome(QStringLiteral("microphone")), privacy };
     case Capability::camera:
-        return {gnome(QStringLiteral("camera")), privacy};
+        return { gnome(QStringLiteral("camera")), privacy };
     case Capability::location:
-        return {gnome(QStringLiteral("location")), privacy};
+        return { gnome(QStringLiteral("location")), privacy };
     }
     return {};
 }
@@ -44,11 +44,11 @@ QList<QStringList> kdeCommands(Capability capability)
 {
     switch (capability) {
     case Capability::notifications:
-        return {kde(QStringLiteral("kcm_notifications"))};
+        return { kde(QStringLiteral("kcm_notifications")) };
     case Capability::accessibility:
-        return {kde(QStringLiteral("kcm_access"))};
+        return { kde(QStringLiteral("kcm_access")) };
     case Capability::microphone:
-        return {kde(QStringLiteral("kcm_pulseaudio"))};
+        return { kde(QStringLiteral("kcm_pulseaudio")) };
     case Capability::appleScript:
     case Capability::screenRecording:
     case Capability::speechRecognition:
@@ -86,16 +86,16 @@ std::optional<SystemSettingsDestination> destination(Capability capability, Desk
     switch (desktop) {
     case Desktop::gnome:
         out.commands = gnomeCommands(capability);
-        out.application = {QStringLiteral("gnome-control-center")};
+        out.application = { QStringLiteral("gnome-control-center") };
         break;
     case Desktop::kde:
         out.commands = kdeCommands(capability);
-        out.application = {QStringLiteral("systemsettings")};
+        out.application = { QStringLiteral("systemsettings") };
         break;
     case Desktop::other:
         // Whichever settings program is installed, the GNOME panels first.
         out.commands = gnomeCommands(capability) + kdeCommands(capability);
-        out.application = {QStringLiteral("xfce4-settings-manager")};
+        out.application = { QStringLiteral("xfce4-settings-manager") };
         break;
     }
     return out;

@@ -19,7 +19,16 @@ class SettingsLauncher;
 namespace SystemSettingsURLSupport {
 
 // The permissions of the local IPC schema that have a settings page.
-enum class Capability { appleScript, notifications, accessibility, screenRecording, microphone, speechRecognition, camera, location };
+enum class Capability {
+    appleScript,
+    notifications,
+    accessibility,
+    screenRecording,
+    microphone,
+    speechRecognition,
+    camera,
+    location
+};
 
 enum class Desktop { gnome, kde, other };
 

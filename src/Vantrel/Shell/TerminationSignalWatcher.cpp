@@ -16,7 +16,7 @@ namespace vantrel {
 namespace {
 
 // One pipe per process: a signal handler may only touch async-signal-safe state.
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 void onSignal(int signal)
 {
@@ -40,7 +40,8 @@ bool ensurePipe()
 } // namespace
 
 TerminationSignalWatcher::TerminationSignalWatcher(Hooks hooks, QObject *parent)
-    : QObject(parent), m_hooks(std::move(hooks))
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
 {
     if (!m_hooks.forceExit)
         m_hooks.forceExit = [] { ::_exit(0); };
@@ -101,8 +102,7 @@ void TerminationSignalWatcher::handle(int signal)
     if (m_terminationRequested)
         return;
     m_terminationRequested = true;
-    Logger::make(QStringLiteral("lifecycle"))
-        .info(QStringLiteral("received signal %1; terminating").arg(signal));
+    Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("received signal %1; terminating").arg(signal));
     if (m_hooks.stopPairingPrompters)
         m_hooks.stopPairingPrompters();
     m_hooks.requestTermination();

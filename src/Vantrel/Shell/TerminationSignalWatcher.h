@@ -28,7 +28,7 @@ public:
         std::function<void()> requestTermination;
         // Ends the process at once; `_exit(0)` unless a test injects something else.
         std::function<void()> forceExit;
-        std::chrono::milliseconds forcedExitDelay{3000};
+        std::chrono::milliseconds forcedExitDelay { 3000 };
     };
 
     explicit TerminationSignalWatcher(Hooks hooks, QObject *parent = nullptr);

@@ -14,7 +14,10 @@ class UpdateStatus : public QObject
 {
     Q_OBJECT
 public:
-    explicit UpdateStatus(QObject *parent = nullptr) : QObject(parent) {}
+    explicit UpdateStatus(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     bool isUpdateReady() const { return m_isUpdateReady; }
     void setIsUpdateReady(bool ready);
     static UpdateStatus &disabled();
@@ -48,7 +51,7 @@ public:
     void setAutomaticallyDownloadsUpdates(bool value) override { m_downloads = value; }
     bool isAvailable() const override { return false; }
     UpdateStatus &updateStatus() override { return m_status; }
-    void checkForUpdates() override {}
+    void checkForUpdates() override { }
 
 private:
     bool m_checks = false;

@@ -27,7 +27,8 @@ QRect centeredFrame(const QSize &size, const QRect &area)
         return QRect(QPoint(0, 0), size);
     const int w = std::min(area.width(), size.width());
     const int h = std::min(area.height(), size.height());
-    return QRect(roundHalfAway(area.x() + (area.width() - w) / 2.0), roundHalfAway(area.y() + (area.height() - h) / 2.0), w, h);
+    return QRect(
+        roundHalfAway(area.x() + (area.width() - w) / 2.0), roundHalfAway(area.y() + (area.height() - h) / 2.0), w, h);
 }
 
 QRect centeredFrame(const QSize &size, QScreen *screen)

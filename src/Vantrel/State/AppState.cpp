@@ -1,10 +1,10 @@
 #include "AppState.h"
 
-#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
-#include "VoiceWakeTriggers.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VoiceWakeTriggers.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -32,10 +32,10 @@ class NoExecApprovals final : public ExecApprovalsDefaultsStore
 public:
     ExecApprovalsDefaults resolveDefaults() override
     {
-        return {QStringLiteral("deny"), QStringLiteral("onMiss"), QStringLiteral("deny"), false};
+        return { QStringLiteral("deny"), QStringLiteral("onMiss"), QStringLiteral("deny"), false };
     }
     std::optional<ExecApprovalsDefaults> storedDefaults() override { return std::nullopt; }
-    void saveDefaults(const ExecApprovalsDefaults &) override {}
+    void saveDefaults(const ExecApprovalsDefaults &) override { }
 };
 
 class NoConfig final : public GatewayConfigAccess
@@ -59,10 +59,10 @@ ExecApprovalQuickMode quickModeFor(const std::optional<QString> &security)
 
 const QStringList &AppState::iconOverrideChoices()
 {
-    static const QStringList choices{
-        QStringLiteral("system"),    QStringLiteral("idle"),      QStringLiteral("mainBash"),  QStringLiteral("mainRead"),
-        QStringLiteral("mainWrite"), QStringLiteral("mainEdit"),  QStringLiteral("mainOther"), QStringLiteral("otherBash"),
-        QStringLiteral("otherRead"), QStringLiteral("otherWrite"), QStringLiteral("otherEdit"), QStringLiteral("otherOther")};
+    static const QStringList choices { QStringLiteral("system"), QStringLiteral("idle"), QStringLiteral("mainBash"),
+        QStringLiteral("mainRead"), QStringLiteral("mainWrite"), QStringLiteral("mainEdit"),
+        QStringLiteral("mainOther"), QStringLiteral("otherBash"), QStringLiteral("otherRead"),
+        QStringLiteral("otherWrite"), QStringLiteral("otherEdit"), QStringLiteral("otherOther") };
     return choices;
 }
 
@@ -177,8 +177,7 @@ void AppState::loadUserDefaults()
     }
 }
 
-template<typename T>
-bool AppState::assign(T &member, const T &value, void (AppState::*changed)())
+template<typename T> bool AppState::assign(T &member, const T &value, void (AppState::*changed)())
 {
     if (member == value)
         return false;
@@ -201,7 +200,8 @@ void AppState::queueTask(std::function<QCoro::Task<void>()> work)
             try {
                 co_await w();
             } catch (const std::exception &e) {
-                logger().error(QStringLiteral("settings reaction failed"), {{QStringLiteral("error"), QString::fromUtf8(e.what())}});
+                logger().error(QStringLiteral("settings reaction failed"),
+                    { { QStringLiteral("error"), QString::fromUtf8(e.what()) } });
             }
         };
         running(work);
@@ -235,7 +235,8 @@ void AppState::setLaunchAtLogin(bool value)
     auto services = m_services;
     queue([this, services] {
         const bool enabled = m_launchAtLogin;
-        [](std::shared_ptr<AppStateServices> s, bool e) -> QCoro::Task<void> { co_await s->setLaunchAgent(e); }(services, enabled);
+        [](std::shared_ptr<AppStateServices> s, bool e) -> QCoro::Task<void> { co_await s->setLaunchAgent(e); }(
+                                                            services, enabled);
     });
 }
 

@@ -8,12 +8,12 @@
 // reached through AppStateServices; the configuration file through GatewayConfigAccess.
 
 #include "AppStateServices.h"
-#include "Vantrel/Support/ConnectionMode.h"
 #include "ExecApprovalQuickMode.h"
 #include "GatewayConfigAccess.h"
-#include "VoiceWakeChime.h"
 #include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"
+#include "Vantrel/Support/ConnectionMode.h"
+#include "VoiceWakeChime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -158,16 +158,13 @@ public:
         bool changed = false;
     };
     static SyncResult syncedGatewayRoot(const GatewayConfigAccess::Object &root, ConnectionMode mode,
-                                        RemoteTransport transport, const QString &remoteTarget,
-                                        const QString &remoteIdentity, const QString &remoteUrl,
-                                        const QString &remoteToken, bool remoteTokenDirty,
-                                        const QString &hostedEndpoint, const QString &hostedToken);
+        RemoteTransport transport, const QString &remoteTarget, const QString &remoteIdentity, const QString &remoteUrl,
+        const QString &remoteToken, bool remoteTokenDirty, const QString &hostedEndpoint, const QString &hostedToken);
     static std::optional<QString> remoteHost(const QString &urlText);
     static bool updateGatewayString(GatewayConfigAccess::Object &object, const QString &key, const QString &value);
     static SyncResult updatedRemoteGatewayConfig(const GatewayConfigAccess::Object &remote, RemoteTransport transport,
-                                                 const QString &remoteUrl, const std::optional<QString> &sshHost,
-                                                 const QString &remoteTarget, const QString &remoteIdentity,
-                                                 const QString &remoteToken, bool remoteTokenDirty);
+        const QString &remoteUrl, const std::optional<QString> &sshHost, const QString &remoteTarget,
+        const QString &remoteIdentity, const QString &remoteToken, bool remoteTokenDirty);
 
 Q_SIGNALS:
     void isPausedChanged();
@@ -211,8 +208,7 @@ Q_SIGNALS:
     void lastConfigSyncErrorChanged();
 
 private:
-    template<typename T>
-    bool assign(T &member, const T &value, void (AppState::*changed)());
+    template<typename T> bool assign(T &member, const T &value, void (AppState::*changed)());
     bool effectsEnabled() const { return !m_isPreview; }
     void queue(std::function<void()> work);
     void queueTask(std::function<QCoro::Task<void>()> work);
@@ -246,44 +242,44 @@ private:
     QPointer<QTimer> m_earBoostTimer;
     std::optional<QString> m_lastConfigSyncError;
 
-    bool m_isPaused{};
-    bool m_launchAtLogin{};
-    bool m_onboardingSeen{};
-    bool m_debugPaneEnabled{};
-    bool m_plinderEnabled{};
-    QStringList m_plinderTriggerWords{};
-    VoiceWakeChime m_voiceWakeTriggerChime{};
-    VoiceWakeChime m_voiceWakeSendChime{};
-    bool m_iconAnimationsEnabled{};
-    bool m_showDockIcon{};
-    QString m_voiceWakeMicID{};
-    QString m_voiceWakeMicName{};
-    QString m_voiceWakeLocaleID{};
-    QStringList m_voiceWakeAdditionalLocaleIDs{};
-    bool m_voicePushToTalkEnabled{};
-    bool m_talkEnabled{};
-    std::optional<QString> m_seamColorHex{};
-    QString m_iconOverride{};
-    bool m_isWorking{};
-    bool m_hasUnreadMessage{};
-    bool m_earBoostActive{};
-    int m_blinkTick{};
-    int m_sendCelebrationTick{};
-    bool m_heartbeatsEnabled{};
-    ConnectionMode m_connectionMode{};
-    RemoteTransport m_remoteTransport{};
-    bool m_canvasEnabled{};
-    ExecApprovalQuickMode m_execApprovalMode{};
-    bool m_canvasPanelVisible{};
-    bool m_automationBridgeEnabled{};
-    QString m_remoteTarget{};
-    QString m_remoteUrl{};
-    QString m_remoteToken{};
-    bool m_remoteTokenDirty{};
-    bool m_remoteTokenUnsupported{};
-    QString m_remoteIdentity{};
-    QString m_remoteProjectRoot{};
-    QString m_remoteCliPath{};
+    bool m_isPaused {};
+    bool m_launchAtLogin {};
+    bool m_onboardingSeen {};
+    bool m_debugPaneEnabled {};
+    bool m_plinderEnabled {};
+    QStringList m_plinderTriggerWords {};
+    VoiceWakeChime m_voiceWakeTriggerChime {};
+    VoiceWakeChime m_voiceWakeSendChime {};
+    bool m_iconAnimationsEnabled {};
+    bool m_showDockIcon {};
+    QString m_voiceWakeMicID {};
+    QString m_voiceWakeMicName {};
+    QString m_voiceWakeLocaleID {};
+    QStringList m_voiceWakeAdditionalLocaleIDs {};
+    bool m_voicePushToTalkEnabled {};
+    bool m_talkEnabled {};
+    std::optional<QString> m_seamColorHex {};
+    QString m_iconOverride {};
+    bool m_isWorking {};
+    bool m_hasUnreadMessage {};
+    bool m_earBoostActive {};
+    int m_blinkTick {};
+    int m_sendCelebrationTick {};
+    bool m_heartbeatsEnabled {};
+    ConnectionMode m_connectionMode {};
+    RemoteTransport m_remoteTransport {};
+    bool m_canvasEnabled {};
+    ExecApprovalQuickMode m_execApprovalMode {};
+    bool m_canvasPanelVisible {};
+    bool m_automationBridgeEnabled {};
+    QString m_remoteTarget {};
+    QString m_remoteUrl {};
+    QString m_remoteToken {};
+    bool m_remoteTokenDirty {};
+    bool m_remoteTokenUnsupported {};
+    QString m_remoteIdentity {};
+    QString m_remoteProjectRoot {};
+    QString m_remoteCliPath {};
 };
 
 namespace AppStateStore {

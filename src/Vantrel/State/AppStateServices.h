@@ -16,13 +16,13 @@ public:
     virtual ~AppStateServices() = default;
 
     // Dock (taskbar) presence.
-    virtual void updateDockVisibility() {}
+    virtual void updateDockVisibility() { }
     // Voice wake runtime: start, restart or stop listening to match the state.
     virtual QCoro::Task<void> refreshVoiceWakeRuntime(AppState &) { co_return; }
     // Talk mode loop and overlay.
     virtual QCoro::Task<void> setTalkModeEnabled(bool) { co_return; }
     // Canvas panel's debug line.
-    virtual void refreshCanvasDebugStatus() {}
+    virtual void refreshCanvasDebugStatus() { }
     // UI-automation bridge host.
     virtual QCoro::Task<void> startAutomationBridge() { co_return; }
     virtual QCoro::Task<void> stopAutomationBridge() { co_return; }

@@ -2,11 +2,11 @@
 // configuration file: loading at start, following outside edits, and writing back.
 #include "AppState.h"
 
-#include "Vantrel/Support/AppDefaultsKeys.h"
-#include "Vantrel/Support/SSHTarget.h"
 #include "Vantrel/Connection/ConnectionModeResolver.h"
 #include "Vantrel/Connection/HostedGateway.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+#include "Vantrel/Support/SSHTarget.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QTimer>
@@ -113,7 +113,8 @@ void AppState::applyConfigOverrides(const Object &root)
     ConnectionMode effective;
     if (wanted) {
         // A cloud setup is stored as "remote" and stays cloud.
-        if (*wanted != m_connectionMode && !(*wanted == ConnectionMode::remote && m_connectionMode == ConnectionMode::cloud))
+        if (*wanted != m_connectionMode
+            && !(*wanted == ConnectionMode::remote && m_connectionMode == ConnectionMode::cloud))
             setConnectionMode(*wanted);
         effective = *wanted;
     } else {
@@ -174,15 +175,15 @@ void AppState::syncGatewayConfigNow()
     if (m_isPreview || m_isInitializing)
         return;
     const Object root = m_config->load();
-    const auto result = syncedGatewayRoot(root, m_connectionMode, m_remoteTransport, m_remoteTarget, m_remoteIdentity,
-                                          m_remoteUrl, m_remoteToken, m_remoteTokenDirty,
-                                          HostedGateway::endpoint(*m_defaults), HostedGateway::token(*m_defaults));
+    const auto result
+        = syncedGatewayRoot(root, m_connectionMode, m_remoteTransport, m_remoteTarget, m_remoteIdentity, m_remoteUrl,
+            m_remoteToken, m_remoteTokenDirty, HostedGateway::endpoint(*m_defaults), HostedGateway::token(*m_defaults));
     if (!result.changed)
         return;
     const auto error = m_config->save(result.root);
     if (error) {
         // Kept until a later write succeeds, so that settings can show it.
-        logger().error(QStringLiteral("config sync write failed"), {{QStringLiteral("error"), *error}});
+        logger().error(QStringLiteral("config sync write failed"), { { QStringLiteral("error"), *error } });
     }
     setLastConfigSyncError(error);
 }
@@ -196,10 +197,8 @@ void AppState::setLastConfigSyncError(const std::optional<QString> &error)
 }
 
 AppState::SyncResult AppState::syncedGatewayRoot(const Object &root, ConnectionMode mode, RemoteTransport transport,
-                                                 const QString &remoteTarget, const QString &remoteIdentity,
-                                                 const QString &remoteUrl, const QString &remoteToken,
-                                                 bool remoteTokenDirty, const QString &hostedEndpoint,
-                                                 const QString &hostedToken)
+    const QString &remoteTarget, const QString &remoteIdentity, const QString &remoteUrl, const QString &remoteToken,
+    bool remoteTokenDirty, const QString &hostedEndpoint, const QString &hostedToken)
 {
     Object gateway = objectAt(root, QStringLiteral("gateway"));
     bool changed = false;
@@ -216,7 +215,8 @@ AppState::SyncResult AppState::syncedGatewayRoot(const Object &root, ConnectionM
             gateway.erase(current);
             changed = true;
         }
-    } else if (current == gateway.end() || !current->second.isString() || current->second.asString().trimmed() != *wantedMode) {
+    } else if (current == gateway.end() || !current->second.isString()
+        || current->second.asString().trimmed() != *wantedMode) {
         gateway.insert_or_assign(modeKey, AnyCodable(*wantedMode));
         changed = true;
     }
@@ -225,8 +225,8 @@ AppState::SyncResult AppState::syncedGatewayRoot(const Object &root, ConnectionM
     if (mode == ConnectionMode::remote) {
         const auto target = SSHTarget::parse(remoteTarget);
         const auto updated = updatedRemoteGatewayConfig(objectAt(gateway, remoteKey), transport, remoteUrl,
-                                                        target ? std::optional<QString>(target->host) : std::nullopt,
-                                                        remoteTarget, remoteIdentity, remoteToken, remoteTokenDirty);
+            target ? std::optional<QString>(target->host) : std::nullopt, remoteTarget, remoteIdentity, remoteToken,
+            remoteTokenDirty);
         if (updated.changed) {
             gateway.insert_or_assign(remoteKey, AnyCodable(updated.root));
             changed = true;
@@ -249,19 +249,18 @@ AppState::SyncResult AppState::syncedGatewayRoot(const Object &root, ConnectionM
     }
 
     if (!changed)
-        return {root, false};
+        return { root, false };
     Object out = root;
     if (gateway.empty())
         out.erase(QStringLiteral("gateway"));
     else
         out.insert_or_assign(QStringLiteral("gateway"), AnyCodable(gateway));
-    return {out, true};
+    return { out, true };
 }
 
 AppState::SyncResult AppState::updatedRemoteGatewayConfig(const Object &remoteIn, RemoteTransport transport,
-                                                          const QString &remoteUrl, const std::optional<QString> &sshHost,
-                                                          const QString &remoteTarget, const QString &remoteIdentity,
-                                                          const QString &remoteToken, bool remoteTokenDirty)
+    const QString &remoteUrl, const std::optional<QString> &sshHost, const QString &remoteTarget,
+    const QString &remoteIdentity, const QString &remoteToken, bool remoteTokenDirty)
 {
     Object remote = remoteIn;
     bool changed = false;
@@ -279,7 +278,8 @@ AppState::SyncResult AppState::updatedRemoteGatewayConfig(const Object &remoteIn
             QString scheme = QStringLiteral("ws");
             int port = GatewayRemoteConfig::defaultGatewayPort;
             const auto existing = remote.find(QStringLiteral("url"));
-            if (existing != remote.end() && existing->second.isString() && !existing->second.asString().trimmed().isEmpty()) {
+            if (existing != remote.end() && existing->second.isString()
+                && !existing->second.asString().trimmed().isEmpty()) {
                 const QUrl url(existing->second.asString().trimmed());
                 if (!url.scheme().isEmpty())
                     scheme = url.scheme();
@@ -300,7 +300,7 @@ AppState::SyncResult AppState::updatedRemoteGatewayConfig(const Object &remoteIn
     }
     if (remoteTokenDirty)
         changed |= updateGatewayString(remote, QStringLiteral("token"), remoteToken);
-    return {remote, changed};
+    return { remote, changed };
 }
 
 bool AppState::updateGatewayString(Object &object, const QString &key, const QString &value)

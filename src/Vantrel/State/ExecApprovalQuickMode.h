@@ -12,9 +12,9 @@ enum class ExecApprovalQuickMode { deny, ask, allow };
 
 struct ExecApprovalsDefaults
 {
-    std::optional<QString> security;     // "deny", "allowlist", "full"
-    std::optional<QString> ask;          // "off", "onMiss", "always"
-    std::optional<QString> askFallback;  // a security level
+    std::optional<QString> security; // "deny", "allowlist", "full"
+    std::optional<QString> ask; // "off", "onMiss", "always"
+    std::optional<QString> askFallback; // a security level
     std::optional<bool> autoAllowSkills;
 };
 

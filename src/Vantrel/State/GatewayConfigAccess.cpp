@@ -12,7 +12,8 @@ namespace {
 class WatchHandle final : public QObject
 {
 public:
-    WatchHandle(const QString &path, std::function<void()> onChange) : m_watcher(path, std::move(onChange))
+    WatchHandle(const QString &path, std::function<void()> onChange)
+        : m_watcher(path, std::move(onChange))
     {
         m_watcher.start();
     }

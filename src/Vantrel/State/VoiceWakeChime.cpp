@@ -8,15 +8,14 @@ AnyCodable VoiceWakeChime::toJson() const
 {
     switch (kind) {
     case Kind::none:
-        return AnyCodable(AnyCodable::Object{{QStringLiteral("none"), AnyCodable(AnyCodable::Object{})}});
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("none"), AnyCodable(AnyCodable::Object {}) } });
     case Kind::system:
-        return AnyCodable(AnyCodable::Object{
-            {QStringLiteral("system"), AnyCodable(AnyCodable::Object{{QStringLiteral("name"), AnyCodable(name)}})}});
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("system"),
+            AnyCodable(AnyCodable::Object { { QStringLiteral("name"), AnyCodable(name) } }) } });
     case Kind::custom:
-        return AnyCodable(AnyCodable::Object{
-            {QStringLiteral("custom"),
-             AnyCodable(AnyCodable::Object{{QStringLiteral("displayName"), AnyCodable(displayName)},
-                                           {QStringLiteral("bookmark"), AnyCodable(QString::fromLatin1(bookmark.toBase64()))}})}});
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("custom"),
+            AnyCodable(AnyCodable::Object { { QStringLiteral("displayName"), AnyCodable(displayName) },
+                { QStringLiteral("bookmark"), AnyCodable(QString::fromLatin1(bookmark.toBase64())) } }) } });
     }
     return {};
 }
@@ -41,7 +40,8 @@ std::optional<VoiceWakeChime> VoiceWakeChime::fromJson(const AnyCodable &json)
         const auto *b = body.find(QStringLiteral("bookmark"));
         if (!d || !d->isString() || !b || !b->isString())
             return std::nullopt;
-        const auto decoded = QByteArray::fromBase64Encoding(b->asString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(b->asString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
         return custom(d->asString(), *decoded);

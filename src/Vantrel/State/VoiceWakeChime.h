@@ -16,14 +16,14 @@ struct VoiceWakeChime
     enum class Kind { none, system, custom };
     Kind kind = Kind::system;
     QString name = QStringLiteral("Glass"); // system
-    QString displayName;                    // custom
-    QByteArray bookmark;                    // custom: a reference to the chosen file
+    QString displayName; // custom
+    QByteArray bookmark; // custom: a reference to the chosen file
 
-    static VoiceWakeChime none() { return {Kind::none, {}, {}, {}}; }
-    static VoiceWakeChime system(const QString &name) { return {Kind::system, name, {}, {}}; }
+    static VoiceWakeChime none() { return { Kind::none, {}, {}, {} }; }
+    static VoiceWakeChime system(const QString &name) { return { Kind::system, name, {}, {} }; }
     static VoiceWakeChime custom(const QString &displayName, const QByteArray &bookmark)
     {
-        return {Kind::custom, {}, displayName, bookmark};
+        return { Kind::custom, {}, displayName, bookmark };
     }
     // The default chime: the system sound "Glass".
     static VoiceWakeChime fallback() { return system(QStringLiteral("Glass")); }

@@ -12,8 +12,8 @@ constexpr int maxTriggerLength = 64;
 // What speech recognisers commonly hear for the product name.
 QString foldProductName(const QString &word)
 {
-    static const QStringList soundAlikes{QStringLiteral("van trel"), QStringLiteral("vantrell"), QStringLiteral("ventrel"),
-                                         QStringLiteral("vantral"), QStringLiteral("van trell"), QStringLiteral("vontrel")};
+    static const QStringList soundAlikes { QStringLiteral("van trel"), QStringLiteral("vantrell"),
+        QStringLiteral("ventrel"), QStringLiteral("vantral"), QStringLiteral("van trell"), QStringLiteral("vontrel") };
     const QString lower = word.toLower();
     return soundAlikes.contains(lower) ? QStringLiteral("vantrel") : word;
 }
@@ -22,7 +22,7 @@ QString foldProductName(const QString &word)
 
 QStringList defaultVoiceWakeTriggers()
 {
-    return {QStringLiteral("vantrel")};
+    return { QStringLiteral("vantrel") };
 }
 
 QStringList sanitizeVoiceWakeTriggers(const QStringList &triggers)

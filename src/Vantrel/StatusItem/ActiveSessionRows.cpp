@@ -8,8 +8,8 @@
 
 namespace vantrel {
 
-QList<SessionRow> activeSessionRows(const QList<SessionRow> &rows, const QString &mainSessionKey, const QDateTime &now,
-                                    double windowSeconds)
+QList<SessionRow> activeSessionRows(
+    const QList<SessionRow> &rows, const QString &mainSessionKey, const QDateTime &now, double windowSeconds)
 {
     struct Entry
     {
@@ -21,7 +21,7 @@ QList<SessionRow> activeSessionRows(const QList<SessionRow> &rows, const QString
         const bool isMain = VantrelRuntimeState::sessionKeysMatch(row.key, mainSessionKey);
         const bool recent = row.updatedAt && row.updatedAt->msecsTo(now) <= qint64(windowSeconds * 1000);
         if (isMain || recent)
-            kept.push_back({row, isMain});
+            kept.push_back({ row, isMain });
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Entry &a, const Entry &b) {
         if (a.isMain != b.isMain)

@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-QList<SessionRow> activeSessionRows(const QList<SessionRow> &rows, const QString &mainSessionKey, const QDateTime &now,
-                                    double windowSeconds);
+QList<SessionRow> activeSessionRows(
+    const QList<SessionRow> &rows, const QString &mainSessionKey, const QDateTime &now, double windowSeconds);
 
 } // namespace vantrel

@@ -16,11 +16,11 @@ struct AnimationCurve
     double damping = 0;
 
     static AnimationCurve immediate() { return {}; }
-    static AnimationCurve easeInOut(double seconds) { return {Kind::easeInOut, seconds, 1, 0, 0}; }
-    static AnimationCurve easeOut(double seconds) { return {Kind::easeOut, seconds, 1, 0, 0}; }
+    static AnimationCurve easeInOut(double seconds) { return { Kind::easeInOut, seconds, 1, 0, 0 }; }
+    static AnimationCurve easeOut(double seconds) { return { Kind::easeOut, seconds, 1, 0, 0 }; }
     static AnimationCurve spring(double mass, double stiffness, double damping)
     {
-        return {Kind::spring, 0, mass, stiffness, damping};
+        return { Kind::spring, 0, mass, stiffness, damping };
     }
 };
 

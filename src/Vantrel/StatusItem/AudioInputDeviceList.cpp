@@ -7,7 +7,10 @@
 
 namespace vantrel {
 
-AudioInputDeviceList::AudioInputDeviceList(QObject *parent) : QObject(parent) {}
+AudioInputDeviceList::AudioInputDeviceList(QObject *parent)
+    : QObject(parent)
+{
+}
 
 AudioInputDeviceList::~AudioInputDeviceList() = default;
 
@@ -34,7 +37,7 @@ QList<AudioInputDevice> AudioInputDeviceList::connectedMicrophones() const
     watch();
     QList<AudioInputDevice> devices;
     for (const QAudioDevice &device : QMediaDevices::audioInputs())
-        devices.append({QString::fromUtf8(device.id()), device.description()});
+        devices.append({ QString::fromUtf8(device.id()), device.description() });
     return sortedByName(std::move(devices));
 }
 

@@ -28,7 +28,10 @@ class ContextCardSlot : public QObject
 {
     Q_OBJECT
 public:
-    explicit ContextCardSlot(ContextCardContent content) : m_content(std::move(content)) {}
+    explicit ContextCardSlot(ContextCardContent content)
+        : m_content(std::move(content))
+    {
+    }
     const ContextCardContent &content() const { return m_content; }
     void setContent(ContextCardContent content)
     {

@@ -21,7 +21,9 @@ class PixelPainter
 {
 public:
     PixelPainter(QImage &image, const CritterIconRenderer::Canvas &canvas)
-        : m_image(image), m_canvas(canvas), m_painter(&image)
+        : m_image(image)
+        , m_canvas(canvas)
+        , m_painter(&image)
     {
         m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -69,8 +71,8 @@ void finish(QImage &image)
     image.setDevicePixelRatio(double(image.width()) / 18.0);
 }
 
-void drawBodyAndEars(PixelPainter &p, const CritterIconRenderer::Canvas &c, const CritterIconRenderer::Geometry &g,
-                     const QColor &color)
+void drawBodyAndEars(
+    PixelPainter &p, const CritterIconRenderer::Canvas &c, const CritterIconRenderer::Geometry &g, const QColor &color)
 {
     auto &painter = p.painter();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -90,8 +92,8 @@ void clearPath(QPainter &painter, const QPainterPath &path)
     painter.restore();
 }
 
-void drawBadge(PixelPainter &p, const CritterIconRenderer::Canvas &c, const CritterIconRenderer::Badge &badge,
-               const QColor &color)
+void drawBadge(
+    PixelPainter &p, const CritterIconRenderer::Canvas &c, const CritterIconRenderer::Badge &badge, const QColor &color)
 {
     auto &painter = p.painter();
     const QRectF r = CritterIconRenderer::badgeRect(c, badge);
@@ -198,7 +200,7 @@ CritterIconRenderer::Geometry CritterIconRenderer::geometry(const Canvas &c, dou
 QRectF CritterIconRenderer::antennaStalk(const Canvas &c, const Geometry &g)
 {
     return QRectF(c.snapX(g.centerX - g.antennaWidth * 0.5), c.snapY(g.antennaBaseY), g.antennaWidth,
-                  c.snapY(g.antennaTopY - g.antennaBaseY));
+        c.snapY(g.antennaTopY - g.antennaBaseY));
 }
 
 QRectF CritterIconRenderer::antennaKnob(const Canvas &c, const Geometry &g)
@@ -264,8 +266,8 @@ QRectF CritterIconRenderer::toPixels(const QRectF &points, int pixelsWide, int p
     return QRectF(left, top, points.width() / c.stepX, points.height() / c.stepY);
 }
 
-QImage CritterIconRenderer::makeIcon(double blink, double earWiggle, double earScale, const std::optional<Badge> &badge,
-                                     const QColor &foreground)
+QImage CritterIconRenderer::makeIcon(
+    double blink, double earWiggle, double earScale, const std::optional<Badge> &badge, const QColor &foreground)
 {
     QImage image = newBitmap();
     const Canvas c = Canvas::forPixels(image.width(), image.height());

@@ -63,8 +63,8 @@ public:
     static constexpr int pixelSize = 36;
 
     // Awake look. blink 0 open .. 1 closed; earWiggle in points; earScale stretches the ears.
-    static QImage makeIcon(double blink, double earWiggle, double earScale, const std::optional<Badge> &badge,
-                           const QColor &foreground);
+    static QImage makeIcon(
+        double blink, double earWiggle, double earScale, const std::optional<Badge> &badge, const QColor &foreground);
     static QImage makeRestingIcon(const QColor &foreground);
     static QImage makeSleepingIcon(const QColor &foreground);
 

@@ -17,7 +17,10 @@ qint64 seconds(double s)
 } // namespace
 
 CritterStatusLabel::CritterStatusLabel(Clock clock, Random random, Timing timing, QObject *parent)
-    : QObject(parent), m_clock(std::move(clock)), m_random(std::move(random)), m_timing(timing)
+    : QObject(parent)
+    , m_clock(std::move(clock))
+    , m_random(std::move(random))
+    , m_timing(timing)
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -84,7 +87,8 @@ void CritterStatusLabel::setInputs(const CritterLabelInputs &next)
         }
     }
 
-    const int previousKey = (previous.animationsEnabled && !previous.isSleeping ? 1 : 0) + (previous.earBoostActive ? 2 : 0);
+    const int previousKey
+        = (previous.animationsEnabled && !previous.isSleeping ? 1 : 0) + (previous.earBoostActive ? 2 : 0);
     if (first || previousKey != clockKey() || (motionAllowed() != m_tickTimer.isActive()))
         restartClock();
     else
@@ -160,7 +164,7 @@ void CritterStatusLabel::scheduleTick(qint64 now)
     if (!m_inputs.iconState.isIdle() || m_inputs.isWorking)
         m_tickAt = now + m_timing.tickIntervalMs;
     else
-        m_tickAt = std::min({m_nextBlink, m_nextWiggle, m_nextLegWiggle, m_nextEarWiggle});
+        m_tickAt = std::min({ m_nextBlink, m_nextWiggle, m_nextLegWiggle, m_nextEarWiggle });
     m_tickTimer.start(int(std::clamp<qint64>(m_tickAt - now, 0, std::numeric_limits<int>::max())));
 }
 
@@ -178,7 +182,7 @@ void CritterStatusLabel::advance(qint64 now)
 {
     // Returns fire in due order; a return after a reset writes values already at rest.
     std::stable_sort(m_returns.begin(), m_returns.end(),
-                     [](const PendingReturn &a, const PendingReturn &b) { return a.due < b.due; });
+        [](const PendingReturn &a, const PendingReturn &b) { return a.due < b.due; });
     std::vector<PendingReturn> later;
     const auto due = std::move(m_returns);
     m_returns.clear();
@@ -195,7 +199,7 @@ void CritterStatusLabel::blink(qint64 now)
 {
     // The blink amount reaches the renderer as a plain value: the image steps.
     m_blinkAmount = 1;
-    m_returns.push_back({now + 160, Return::blink});
+    m_returns.push_back({ now + 160, Return::blink });
 }
 
 void CritterStatusLabel::wiggle(qint64 now)
@@ -203,26 +207,26 @@ void CritterStatusLabel::wiggle(qint64 now)
     const auto spring = AnimationCurve::spring(1, 220, 18);
     m_wiggleAngle.animate(uniform(-4.5, 4.5), now, spring);
     m_wiggleOffset.animate(uniform(-0.5, 0.5), now, spring);
-    m_returns.push_back({now + 360, Return::wiggle});
+    m_returns.push_back({ now + 360, Return::wiggle });
 }
 
 void CritterStatusLabel::wiggleEars(qint64 now)
 {
     m_earWiggle = uniform(-1.2, 1.2);
-    m_returns.push_back({now + 320, Return::ears});
+    m_returns.push_back({ now + 320, Return::ears });
 }
 
 void CritterStatusLabel::wiggleLegs(qint64 now)
 {
     m_legWiggle = uniform(0.35, 0.9);
-    m_returns.push_back({now + 220, Return::legs});
+    m_returns.push_back({ now + 220, Return::legs });
 }
 
 void CritterStatusLabel::scurry(qint64 now)
 {
     m_wiggleOffset.animate(uniform(-0.6, 0.6), now, AnimationCurve::easeInOut(0.12));
     m_legWiggle = uniform(0.7, 1.0);
-    m_returns.push_back({now + 180, Return::scurry});
+    m_returns.push_back({ now + 180, Return::scurry });
 }
 
 void CritterStatusLabel::runReturn(Return what, qint64 now)
@@ -321,7 +325,7 @@ std::optional<CritterIconRenderer::Badge> CritterStatusLabel::badge() const
         prominence = Prominence::secondary;
     else if (m_inputs.iconState.stateCase() == IconState::Case::overridden)
         prominence = Prominence::overridden;
-    return CritterIconRenderer::Badge{kind->badgeSymbolName(), prominence};
+    return CritterIconRenderer::Badge { kind->badgeSymbolName(), prominence };
 }
 
 QImage CritterStatusLabel::iconImage(const QColor &foreground) const
@@ -330,24 +334,24 @@ QImage CritterStatusLabel::iconImage(const QColor &foreground) const
         return CritterIconRenderer::makeRestingIcon(foreground);
     if (m_inputs.isSleeping)
         return CritterIconRenderer::makeSleepingIcon(foreground);
-    return CritterIconRenderer::makeIcon(m_blinkAmount, m_earWiggle, m_inputs.earBoostActive ? 1.9 : 1.0, badge(),
-                                         foreground);
+    return CritterIconRenderer::makeIcon(
+        m_blinkAmount, m_earWiggle, m_inputs.earBoostActive ? 1.9 : 1.0, badge(), foreground);
 }
 
 QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
 {
-    const auto sameBadge = [](const std::optional<CritterIconRenderer::Badge> &a,
-                              const std::optional<CritterIconRenderer::Badge> &b) {
-        return a.has_value() == b.has_value()
-               && (!a || (a->symbolName == b->symbolName && a->prominence == b->prominence));
-    };
+    const auto sameBadge
+        = [](const std::optional<CritterIconRenderer::Badge> &a, const std::optional<CritterIconRenderer::Badge> &b) {
+              return a.has_value() == b.has_value()
+                  && (!a || (a->symbolName == b->symbolName && a->prominence == b->prominence));
+          };
     const auto currentBadge = badge();
     IconCache &cache = m_iconCache;
     if (!cache.valid || cache.paused != m_inputs.isPaused || cache.sleeping != m_inputs.isSleeping
         || cache.blink != m_blinkAmount || cache.ears != m_earWiggle || cache.earBoost != m_inputs.earBoostActive
         || !sameBadge(cache.badge, currentBadge) || cache.foreground != foreground.rgba()) {
-        cache = {true,           m_inputs.isPaused,           m_inputs.isSleeping, m_blinkAmount, m_earWiggle,
-                 m_inputs.earBoostActive, currentBadge, foreground.rgba(), iconImage(foreground)};
+        cache = { true, m_inputs.isPaused, m_inputs.isSleeping, m_blinkAmount, m_earWiggle, m_inputs.earBoostActive,
+            currentBadge, foreground.rgba(), iconImage(foreground) };
     }
     const QImage &icon = cache.image;
     const int size = CritterIconRenderer::pixelSize;
@@ -375,7 +379,8 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
             painter.setPen(Qt::NoPen);
             painter.setBrush(dotColor(d));
             // 6-point circle, 1 point in from the top and right edges.
-            painter.drawEllipse(QRectF(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint));
+            painter.drawEllipse(
+                QRectF(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint));
         }
     }
     out.setDevicePixelRatio(pixelsPerPoint);

@@ -8,9 +8,9 @@
 // something changes (the next random motion, the next return to rest, the next frame of a
 // moving value), never a steady tick while nothing is due.
 
+#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "Vantrel/StatusItem/AnimatedValue.h"
 #include "Vantrel/StatusItem/CritterIconRenderer.h"
-#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "Vantrel/Usage/IconState.h"
 
 #include <QColor>
@@ -42,21 +42,22 @@ class CritterStatusLabel : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<qint64()>;   // milliseconds
-    using Random = std::function<double()>;  // uniform in [0, 1]
+    using Clock = std::function<qint64()>; // milliseconds
+    using Random = std::function<double()>; // uniform in [0, 1]
 
     struct Timing
     {
-        int tickIntervalMs;  // between scurries while work goes on
+        int tickIntervalMs; // between scurries while work goes on
         int frameIntervalMs; // redraws while a motion moves
     };
     // Tray hosts redraw the whole icon per frame: 15 frames a second keep the motion smooth
     // without flooding them.
-    static constexpr Timing defaultTiming{350, 66};
+    static constexpr Timing defaultTiming { 350, 66 };
 
     enum class Dot { none, unread, failed, stopped };
 
-    explicit CritterStatusLabel(Clock clock = {}, Random random = {}, Timing timing = defaultTiming, QObject *parent = nullptr);
+    explicit CritterStatusLabel(
+        Clock clock = {}, Random random = {}, Timing timing = defaultTiming, QObject *parent = nullptr);
 
     const CritterLabelInputs &inputs() const { return m_inputs; }
     // Applies new inputs and runs the change handlers (none for the first inputs).

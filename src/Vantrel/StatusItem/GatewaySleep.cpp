@@ -2,8 +2,8 @@
 
 namespace vantrel {
 
-bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process,
-                       const ControlChannelState &channel)
+bool isGatewaySleeping(
+    bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process, const ControlChannelState &channel)
 {
     if (isPaused)
         return false;

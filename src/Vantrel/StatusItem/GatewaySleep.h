@@ -8,7 +8,7 @@
 
 namespace vantrel {
 
-bool isGatewaySleeping(bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process,
-                       const ControlChannelState &channel);
+bool isGatewaySleeping(
+    bool isPaused, MenuConnectionMode mode, const GatewayProcessStatus &process, const ControlChannelState &channel);
 
 } // namespace vantrel

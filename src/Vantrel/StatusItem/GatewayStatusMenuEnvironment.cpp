@@ -1,10 +1,10 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 
-#include "Vantrel/State/AppState.h"
-#include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Platform/ProcessInfoSupport.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
 
 #include <QClipboard>
@@ -13,8 +13,7 @@
 namespace vantrel {
 
 namespace {
-template<typename T>
-T call(const std::function<T()> &hook, T fallback)
+template<typename T> T call(const std::function<T()> &hook, T fallback)
 {
     return hook ? hook() : fallback;
 }
@@ -23,10 +22,11 @@ T call(const std::function<T()> &hook, T fallback)
 class GatewayStatusMenuEnvironment::MenuEnvironment : public StatusMenuEnvironment
 {
 public:
-    explicit MenuEnvironment(GatewayStatusMenuEnvironment &owner) : m_owner(owner)
+    explicit MenuEnvironment(GatewayStatusMenuEnvironment &owner)
+        : m_owner(owner)
     {
         connect(&owner, &GatewayStatusMenuEnvironment::channelStateChanged, this,
-                &StatusMenuEnvironment::channelStateChanged);
+            &StatusMenuEnvironment::channelStateChanged);
     }
     ControlChannelState channelState() const override { return m_owner.m_channelState; }
     QString mainSessionKey() const override { return m_owner.m_activity->mainSessionKey(); }
@@ -63,11 +63,12 @@ private:
 class GatewayStatusMenuEnvironment::ContentInputs : public MenuContentInputs
 {
 public:
-    explicit ContentInputs(GatewayStatusMenuEnvironment &owner) : m_owner(owner)
+    explicit ContentInputs(GatewayStatusMenuEnvironment &owner)
+        : m_owner(owner)
     {
         AppState *state = &owner.m_state;
-        for (auto signal : {&AppState::connectionModeChanged, &AppState::isPausedChanged, &AppState::talkEnabledChanged,
-                            &AppState::voiceWakeMicIDChanged})
+        for (auto signal : { &AppState::connectionModeChanged, &AppState::isPausedChanged,
+                 &AppState::talkEnabledChanged, &AppState::voiceWakeMicIDChanged })
             connect(state, signal, this, &MenuContentInputs::changed);
         connect(state, &AppState::plinderEnabledChanged, this, [this] {
             Q_EMIT plinderEnabledChanged();
@@ -107,7 +108,10 @@ private:
 class GatewayStatusMenuEnvironment::ContentActions : public MenuContentActions
 {
 public:
-    explicit ContentActions(GatewayStatusMenuEnvironment &owner) : m_owner(owner) {}
+    explicit ContentActions(GatewayStatusMenuEnvironment &owner)
+        : m_owner(owner)
+    {
+    }
     void openMainWindow(bool resetToChat) override
     {
         if (m_owner.m_hooks.openMainWindow)
@@ -127,8 +131,7 @@ public:
     QSet<QString> aliveInputDeviceUIDs() override { return m_owner.m_microphones.aliveInputDeviceUIDs(); }
 
 private:
-    template<typename F, typename... A>
-    static void run(const F &hook, A... args)
+    template<typename F, typename... A> static void run(const F &hook, A... args)
     {
         if (hook)
             hook(args...);
@@ -137,12 +140,17 @@ private:
 };
 
 GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &connection, AppState &state, Hooks hooks,
-                                                           std::unique_ptr<SessionActionPrompts> ownedPrompts,
-                                                           QObject *parent)
-    : QObject(parent), m_connection(connection), m_state(state), m_hooks(std::move(hooks)),
-      m_ownedPrompts(std::move(ownedPrompts)), m_sessions(connection), m_previews(connection),
-      m_commands(connection, m_hooks.prompts ? m_hooks.prompts : m_ownedPrompts.get()), m_usage(connection),
-      m_nodes(std::make_shared<GatewayNodesStore>(connection, m_hooks.nodesPollIntervalMs))
+    std::unique_ptr<SessionActionPrompts> ownedPrompts, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_state(state)
+    , m_hooks(std::move(hooks))
+    , m_ownedPrompts(std::move(ownedPrompts))
+    , m_sessions(connection)
+    , m_previews(connection)
+    , m_commands(connection, m_hooks.prompts ? m_hooks.prompts : m_ownedPrompts.get())
+    , m_usage(connection)
+    , m_nodes(std::make_shared<GatewayNodesStore>(connection, m_hooks.nodesPollIntervalMs))
 {
     if (!m_hooks.prompts)
         m_hooks.prompts = m_ownedPrompts.get();
@@ -154,7 +162,7 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
     if (const auto key = connection.cachedMainSessionKey())
         store->setMainSessionKey(*key);
     connect(&connection, &GatewayConnection::mainSessionKeyChanged, store,
-            [store](const QString &key) { store->setMainSessionKey(key); });
+        [store](const QString &key) { store->setMainSessionKey(key); });
     if (m_hooks.installSinks) {
         WorkActivitySink::setShared(m_activity);
         NodesErrorSink::setShared(m_nodes);
@@ -173,15 +181,15 @@ ControlChannelState menuChannelState(const ControlChannel::ConnectionState &stat
     using Out = ControlChannelState::Kind;
     switch (state.kind) {
     case In::connecting:
-        return {Out::connecting, {}};
+        return { Out::connecting, {} };
     case In::connected:
-        return {Out::connected, {}};
+        return { Out::connected, {} };
     case In::degraded:
-        return {Out::degraded, state.reason};
+        return { Out::degraded, state.reason };
     case In::disconnected:
         break;
     }
-    return {Out::disconnected, {}};
+    return { Out::disconnected, {} };
 }
 
 GatewayStatusMenuEnvironment::~GatewayStatusMenuEnvironment()

@@ -77,7 +77,7 @@ public:
     };
 
     GatewayStatusMenuEnvironment(GatewayConnection &connection, AppState &state, Hooks hooks,
-                                 std::unique_ptr<SessionActionPrompts> ownedPrompts, QObject *parent = nullptr);
+        std::unique_ptr<SessionActionPrompts> ownedPrompts, QObject *parent = nullptr);
     ~GatewayStatusMenuEnvironment() override;
 
     // The control channel's state, as the app's connection side reports it.
@@ -125,8 +125,7 @@ private:
 
 // Builds the status menu's environment over the gateway connection and the app state.
 // `hooks.prompts` unset: the session commands ask and report through message boxes.
-std::unique_ptr<GatewayStatusMenuEnvironment>
-makeGatewayStatusMenuEnvironment(GatewayConnection &connection, AppState &state,
-                                 GatewayStatusMenuEnvironment::Hooks hooks = {});
+std::unique_ptr<GatewayStatusMenuEnvironment> makeGatewayStatusMenuEnvironment(
+    GatewayConnection &connection, AppState &state, GatewayStatusMenuEnvironment::Hooks hooks = {});
 
 } // namespace vantrel

@@ -26,9 +26,12 @@ HoverHUDContent HoverHUDContent::from(const WorkActivitySource &activity)
 }
 
 HoverHUDController::HoverHUDController(std::function<HoverPanelWindow *()> makeWindow,
-                                       std::function<QList<HoverScreen>()> screens,
-                                       std::function<void(AnchorProvider)> openChat, Timing timing, QObject *parent)
-    : QObject(parent), m_makeWindow(std::move(makeWindow)), m_screens(std::move(screens)), m_openChat(std::move(openChat))
+    std::function<QList<HoverScreen>()> screens, std::function<void(AnchorProvider)> openChat, Timing timing,
+    QObject *parent)
+    : QObject(parent)
+    , m_makeWindow(std::move(makeWindow))
+    , m_screens(std::move(screens))
+    , m_openChat(std::move(openChat))
 {
     m_showTimer.setSingleShot(true);
     m_showTimer.setInterval(timing.showDelayMs);
@@ -158,7 +161,8 @@ void HoverHUDController::openChat()
 
 QRect HoverHUDController::targetFrame() const
 {
-    return targetFrame(m_anchorProvider ? m_anchorProvider() : std::nullopt, m_screens ? m_screens() : QList<HoverScreen>());
+    return targetFrame(
+        m_anchorProvider ? m_anchorProvider() : std::nullopt, m_screens ? m_screens() : QList<HoverScreen>());
 }
 
 QRect HoverHUDController::targetFrame(const std::optional<QRect> &anchor, const QList<HoverScreen> &screens)

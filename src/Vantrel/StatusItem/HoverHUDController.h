@@ -45,15 +45,14 @@ public:
         int showDelayMs;
         int dismissDelayMs;
     };
-    static constexpr Timing defaultTiming{180, 250};
+    static constexpr Timing defaultTiming { 180, 250 };
     static constexpr int width = 360;
     static constexpr int height = 74;
     static constexpr int padding = 8;
 
     // `openChat` opens (or toggles) the chat panel of the main session under the anchor.
     HoverHUDController(std::function<HoverPanelWindow *()> makeWindow, std::function<QList<HoverScreen>()> screens,
-                       std::function<void(AnchorProvider)> openChat, Timing timing = defaultTiming,
-                       QObject *parent = nullptr);
+        std::function<void(AnchorProvider)> openChat, Timing timing = defaultTiming, QObject *parent = nullptr);
 
     const Model &model() const { return m_model; }
     void statusItemHoverChanged(bool inside, AnchorProvider anchorProvider);
@@ -85,8 +84,8 @@ private:
     AnchorProvider m_anchorProvider;
     // Children of the controller: they follow it to another thread and show up among its
     // children (the tests wait past them).
-    QTimer m_showTimer{this};
-    QTimer m_dismissTimer{this};
+    QTimer m_showTimer { this };
+    QTimer m_dismissTimer { this };
 };
 
 } // namespace vantrel

@@ -9,8 +9,11 @@
 namespace vantrel {
 
 MenuContent::MenuContent(MenuContentInputs *inputs, WorkActivitySource *activity, MenuContentActions *actions,
-                         int micRefreshDebounceMs, QObject *parent)
-    : QObject(parent), m_inputs(inputs), m_activity(activity), m_actions(actions)
+    int micRefreshDebounceMs, QObject *parent)
+    : QObject(parent)
+    , m_inputs(inputs)
+    , m_activity(activity)
+    , m_actions(actions)
 {
     m_micRefresh.setSingleShot(true);
     m_micRefresh.setInterval(micRefreshDebounceMs);
@@ -45,8 +48,9 @@ MenuRow::StatusLine MenuContent::healthStatus() const
     using C = MenuRow::StatusColor;
     if (const auto current = m_activity->current()) {
         const bool main = current->role == SessionRole::main;
-        return {(main ? QStringLiteral("Main") : QStringLiteral("Other")) + QStringLiteral(" \u00b7 ") + current->label,
-                main ? C::accent : C::gray};
+        return { (main ? QStringLiteral("Main") : QStringLiteral("Other")) + QStringLiteral(" \u00b7 ")
+                + current->label,
+            main ? C::accent : C::gray };
     }
     const MenuHealthStatus health = m_inputs->health();
     const QString ageSuffix = health.lastSuccess
@@ -72,8 +76,8 @@ MenuRow::StatusLine MenuContent::healthStatus() const
         break;
     }
     if (health.isRefreshing)
-        return {QStringLiteral("Health check running\u2026"), color};
-    return {text, color};
+        return { QStringLiteral("Health check running\u2026"), color };
+    return { text, color };
 }
 
 QList<MenuRow> MenuContent::rows() const
@@ -98,14 +102,14 @@ QList<MenuRow> MenuContent::rows() const
         QString text = prefix + QString::number(pending) + QLatin1Char(')');
         if (repairs >= 1)
             text += QStringLiteral(" \u00b7 ") + QString::number(repairs) + QStringLiteral(" repair");
-        return MenuRow::StatusLine{text, C::orange};
+        return MenuRow::StatusLine { text, C::orange };
     };
     if (inputs->nodePairingPending() >= 1)
-        header.statusLines.append(pairingLine(QStringLiteral("Pairing approval pending ("), inputs->nodePairingPending(),
-                                              inputs->nodePairingRepairs()));
+        header.statusLines.append(pairingLine(
+            QStringLiteral("Pairing approval pending ("), inputs->nodePairingPending(), inputs->nodePairingRepairs()));
     if (inputs->devicePairingPending() >= 1)
-        header.statusLines.append(pairingLine(QStringLiteral("Device pairing pending ("), inputs->devicePairingPending(),
-                                              inputs->devicePairingRepairs()));
+        header.statusLines.append(pairingLine(QStringLiteral("Device pairing pending ("),
+            inputs->devicePairingPending(), inputs->devicePairingRepairs()));
     header.trigger = [inputs] { inputs->setPaused(!inputs->isPaused()); };
     rows.append(header);
     separator();
@@ -119,23 +123,25 @@ QList<MenuRow> MenuContent::rows() const
         return rows.last();
     };
     command(QStringLiteral("Open Vantrel"), QStringLiteral("macwindow"), [actions] { actions->openMainWindow(true); })
-        .shortcut = QStringLiteral("Ctrl+Shift+J");
-    command(QStringLiteral("Quick Chat"), QStringLiteral("bubble.left.and.bubble.right"), [actions] { actions->showQuickChat(); });
+        .shortcut
+        = QStringLiteral("Ctrl+Shift+J");
+    command(QStringLiteral("Quick Chat"), QStringLiteral("bubble.left.and.bubble.right"),
+        [actions] { actions->showQuickChat(); });
     const bool talk = inputs->talkEnabled();
     MenuRow &talkRow = command(talk ? QStringLiteral("Stop Talk Mode") : QStringLiteral("Talk Mode"),
-                               QStringLiteral("waveform.circle.fill"), [actions, inputs] {
-                                   actions->setTalkEnabled(!inputs->talkEnabled());
-                               });
+        QStringLiteral("waveform.circle.fill"), [actions, inputs] { actions->setTalkEnabled(!inputs->talkEnabled()); });
     if (!inputs->voiceWakeSupported()) {
         talkRow.enabled = false;
         talkRow.opacity = 0.5;
     }
     separator();
-    command(QStringLiteral("Settings\u2026"), {}, [actions] { actions->openSettings(); }).shortcut = QStringLiteral("Ctrl+,");
+    command(QStringLiteral("Settings\u2026"), {}, [actions] { actions->openSettings(); }).shortcut
+        = QStringLiteral("Ctrl+,");
     command(QStringLiteral("About Vantrel"), {}, [actions] { actions->openSettings(); });
     if (inputs->updaterAvailable()) {
-        command(inputs->updateReady() ? QStringLiteral("Update ready, restart now?") : QStringLiteral("Check for Updates..."), {},
-                [actions] { actions->checkForUpdates(); });
+        command(inputs->updateReady() ? QStringLiteral("Update ready, restart now?")
+                                      : QStringLiteral("Check for Updates..."),
+            {}, [actions] { actions->checkForUpdates(); });
     }
     command(QStringLiteral("Quit"), {}, [actions] { actions->quit(); });
     return rows;
@@ -170,9 +176,8 @@ void MenuContent::loadMicrophones()
     QList<AudioInputDevice> devices = m_actions->connectedMicrophones();
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(devices.begin(), devices.end(), [&](const AudioInputDevice &a, const AudioInputDevice &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(devices.begin(), devices.end(),
+        [&](const AudioInputDevice &a, const AudioInputDevice &b) { return collator.compare(a.name, b.name) < 0; });
     m_availableMics = filterAliveInputs(devices);
     const QString selected = m_inputs->voiceWakeMicID();
     QString name;

@@ -24,7 +24,7 @@ class MenuContent : public QObject
     Q_OBJECT
 public:
     MenuContent(MenuContentInputs *inputs, WorkActivitySource *activity, MenuContentActions *actions,
-                int micRefreshDebounceMs = 300, QObject *parent = nullptr);
+        int micRefreshDebounceMs = 300, QObject *parent = nullptr);
 
     // The rows from the status header to "Quit".
     QList<MenuRow> rows() const;

@@ -20,7 +20,7 @@ struct MenuHealthStatus
 {
     enum class State { pending, healthy, linkingNeeded, degraded };
     State state = State::pending;
-    QString degradedText;                   // the state's own text
+    QString degradedText; // the state's own text
     std::optional<QString> degradedSummary; // the store's summary, when it has one
     bool isRefreshing = false;
     std::optional<QDateTime> lastSuccess;

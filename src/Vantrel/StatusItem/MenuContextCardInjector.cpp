@@ -9,9 +9,11 @@
 
 namespace vantrel {
 
-MenuContextCardInjector::MenuContextCardInjector(StatusMenuEnvironment *environment, SessionListLoading *sessions,
-                                                 QObject *parent)
-    : QObject(parent), m_environment(environment), m_sessions(sessions)
+MenuContextCardInjector::MenuContextCardInjector(
+    StatusMenuEnvironment *environment, SessionListLoading *sessions, QObject *parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_sessions(sessions)
 {
 }
 
@@ -77,7 +79,7 @@ void MenuContextCardInjector::menuWillOpen(InjectableMenu &menu)
     content.mainSessionKey = m_environment->mainSessionKey();
     content.statusText = m_cachedRows.isEmpty() ? m_cacheErrorText : std::nullopt;
     content.isLoading = m_cachedRows.isEmpty();
-    const double width = std::max({menu.minimumWidth(), m_lastKnownMenuWidth.value_or(0), fallbackCardWidth, 300.0});
+    const double width = std::max({ menu.minimumWidth(), m_lastKnownMenuWidth.value_or(0), fallbackCardWidth, 300.0 });
 
     auto card = std::make_shared<ContextCardSlot>(content);
     m_card = card;
@@ -110,8 +112,8 @@ QCoro::Task<void> MenuContextCardInjector::runOpeningLoad(bool hadRows, Cancella
         card->setContent(cachedContent());
 }
 
-void MenuContextCardInjector::captureMenuWidth(std::optional<double> windowWidth, std::optional<double> superviewWidth,
-                                               double minimumWidth)
+void MenuContextCardInjector::captureMenuWidth(
+    std::optional<double> windowWidth, std::optional<double> superviewWidth, double minimumWidth)
 {
     std::optional<double> width;
     if (windowWidth && *windowWidth > 0)

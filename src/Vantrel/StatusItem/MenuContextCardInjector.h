@@ -29,7 +29,8 @@ public:
     static constexpr double activeWindowSeconds = 86400;
     static constexpr double refreshIntervalSeconds = 15;
 
-    MenuContextCardInjector(StatusMenuEnvironment *environment, SessionListLoading *sessions, QObject *parent = nullptr);
+    MenuContextCardInjector(
+        StatusMenuEnvironment *environment, SessionListLoading *sessions, QObject *parent = nullptr);
     ~MenuContextCardInjector() override;
 
     void menuWillOpen(InjectableMenu &menu);

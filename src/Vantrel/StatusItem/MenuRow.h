@@ -25,18 +25,18 @@ struct MenuRow
 {
     enum class Kind {
         separator,
-        action,         // a plain titled item
+        action, // a plain titled item
         sessionsHeader, // "Context" card: headerCount, statusText
-        usageHeader,    // "Usage" card: headerCount
-        sessionRow,     // session, mainSessionKey
-        usageRow,       // usage, showsChevron
-        nodeRow,        // node
-        multiline,      // label and value
-        message,        // title with symbol, secondary
-        preview,        // preview slot
-        costChart,      // cost
-        statusHeader,   // title, statusLines, checkable switch
-        contextCard,    // contextCard
+        usageHeader, // "Usage" card: headerCount
+        sessionRow, // session, mainSessionKey
+        usageRow, // usage, showsChevron
+        nodeRow, // node
+        multiline, // label and value
+        message, // title with symbol, secondary
+        preview, // preview slot
+        costChart, // cost
+        statusHeader, // title, statusLines, checkable switch
+        contextCard, // contextCard
     };
 
     // Colours by role; the widget layer picks the palette's colour for each.
@@ -54,7 +54,7 @@ struct MenuRow
     QString symbol;
     bool enabled = true;
     std::optional<bool> checked; // checkable when set
-    bool highlights = false;     // a custom row that shows the selection highlight on hover
+    bool highlights = false; // a custom row that shows the selection highlight on hover
     QString representedObject;
     std::function<void()> trigger;
     std::shared_ptr<MenuModel> submenu;
@@ -73,7 +73,7 @@ struct MenuRow
     std::shared_ptr<ContextCardSlot> contextCard;
     double width = 0;
     QList<StatusLine> statusLines;
-    QString shortcut;   // portable key sequence text, e.g. "Ctrl+Shift+J"
+    QString shortcut; // portable key sequence text, e.g. "Ctrl+Shift+J"
     double opacity = 1; // drawn faint (0.5) when a command is unavailable
 
     bool isSeparator() const { return kind == Kind::separator; }

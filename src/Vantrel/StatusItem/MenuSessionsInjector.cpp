@@ -17,10 +17,11 @@ const Logger &log()
 } // namespace
 
 MenuSessionsInjector::MenuSessionsInjector(Services services, QObject *parent)
-    : QObject(parent), m_services(services)
+    : QObject(parent)
+    , m_services(services)
 {
     Q_ASSERT(m_services.environment && m_services.sessions && m_services.usage && m_services.nodes
-             && m_services.previews && m_services.commands && m_services.prompts);
+        && m_services.previews && m_services.commands && m_services.prompts);
 }
 
 MenuSessionsInjector::~MenuSessionsInjector()
@@ -44,7 +45,7 @@ void MenuSessionsInjector::install(InjectableMenu *menu)
     if (!m_isObservingControlChannel) {
         m_isObservingControlChannel = true;
         connect(m_services.environment, &StatusMenuEnvironment::channelStateChanged, this,
-                &MenuSessionsInjector::handleChannelStateChange);
+            &MenuSessionsInjector::handleChannelStateChange);
     }
     m_services.nodes->start();
 }
@@ -166,12 +167,15 @@ QCoro::Task<void> MenuSessionsInjector::refreshCache(bool force, CancellationTok
                 unavailable = e.kind() == SessionLoadError::Kind::gatewayUnavailable;
             } catch (...) {
             }
-            m_cachedErrorText = unavailable ? QStringLiteral("No connection to gateway") : QStringLiteral("Sessions unavailable");
-            log().warning(QStringLiteral("sessions refresh failed"), {{QStringLiteral("error"), describeError(error)}});
+            m_cachedErrorText
+                = unavailable ? QStringLiteral("No connection to gateway") : QStringLiteral("Sessions unavailable");
+            log().warning(
+                QStringLiteral("sessions refresh failed"), { { QStringLiteral("error"), describeError(error) } });
         }
     } else {
-        m_cachedErrorText = m_cachedSnapshot ? std::optional<QString>(QStringLiteral("Gateway disconnected (showing cached)"))
-                                             : std::nullopt;
+        m_cachedErrorText = m_cachedSnapshot
+            ? std::optional<QString>(QStringLiteral("Gateway disconnected (showing cached)"))
+            : std::nullopt;
     }
     m_cacheUpdatedAt = m_services.environment->now();
 }
@@ -232,7 +236,7 @@ double MenuSessionsInjector::currentMenuWidth(const InjectableMenu &menu) const
 {
     if (const auto w = menu.windowWidth(); w && *w > 0)
         return std::max(*w, 300.0);
-    return std::max({menu.currentWidth(), menu.minimumWidth(), m_lastKnownMenuWidth.value_or(0), fallbackWidth});
+    return std::max({ menu.currentWidth(), menu.minimumWidth(), m_lastKnownMenuWidth.value_or(0), fallbackWidth });
 }
 
 double MenuSessionsInjector::initialWidth(const InjectableMenu &menu) const
@@ -279,8 +283,8 @@ void MenuSessionsInjector::inject(InjectableMenu &menu)
     insertCostUsageSection(menu, index, width);
 }
 
-MenuRow MenuSessionsInjector::makeMessageItem(const QString &text, const QString &symbol, double width,
-                                              int withTag) const
+MenuRow MenuSessionsInjector::makeMessageItem(
+    const QString &text, const QString &symbol, double width, int withTag) const
 {
     MenuRow row;
     row.kind = MenuRow::Kind::message;
@@ -386,10 +390,12 @@ int MenuSessionsInjector::insertSessionsSection(InjectableMenu &menu, int index,
             menu.insertRow(index++, item);
         }
     } else if (m_cachedSnapshot) {
-        menu.insertRow(index++, makeMessageItem(QStringLiteral("No active sessions"), QStringLiteral("minus"), width, tag));
+        menu.insertRow(
+            index++, makeMessageItem(QStringLiteral("No active sessions"), QStringLiteral("minus"), width, tag));
     } else if (!state.isConnected()) {
-        menu.insertRow(index++, makeMessageItem(QStringLiteral("Connect the gateway to see sessions"),
-                                                QStringLiteral("bolt.slash"), width, tag));
+        menu.insertRow(index++,
+            makeMessageItem(
+                QStringLiteral("Connect the gateway to see sessions"), QStringLiteral("bolt.slash"), width, tag));
     }
     return index;
 }
@@ -410,8 +416,8 @@ bool MenuSessionsInjector::canDeleteSession(const QString &key, const QString &m
     return !VantrelRuntimeState::sessionKeysMatch(trimmed, main);
 }
 
-MenuRow MenuSessionsInjector::makeSessionPreviewItem(const QString &sessionKey, const QString &title, double width,
-                                                     int maxLines)
+MenuRow MenuSessionsInjector::makeSessionPreviewItem(
+    const QString &sessionKey, const QString &title, double width, int maxLines)
 {
     MenuRow row;
     row.kind = MenuRow::Kind::preview;
@@ -427,7 +433,8 @@ MenuRow MenuSessionsInjector::makeSessionPreviewItem(const QString &sessionKey, 
     return row;
 }
 
-QCoro::Task<void> MenuSessionsInjector::runPreviewLoad(std::shared_ptr<SessionPreviewSlot> slot, CancellationToken token)
+QCoro::Task<void> MenuSessionsInjector::runPreviewLoad(
+    std::shared_ptr<SessionPreviewSlot> slot, CancellationToken token)
 {
     std::weak_ptr<SessionPreviewSlot> weak = slot;
     const QString key = slot->sessionKey();
@@ -471,8 +478,8 @@ MenuModel MenuSessionsInjector::buildSubmenu(const SessionRow &row, const QStrin
         menu.rows.append(separator);
         MenuRow open;
         open.title = QStringLiteral("Open Session Log");
-        const QVariantMap represented{{QStringLiteral("sessionId"), *row.sessionId},
-                                      {QStringLiteral("storePath"), storePath}};
+        const QVariantMap represented { { QStringLiteral("sessionId"), *row.sessionId },
+            { QStringLiteral("storePath"), storePath } };
         open.trigger = [self, represented] {
             if (self)
                 self->openSessionLog(represented);
@@ -501,7 +508,7 @@ MenuModel MenuSessionsInjector::buildSubmenu(const SessionRow &row, const QStrin
 
 namespace {
 MenuModel levelMenu(const QStringList &levels, const std::optional<QString> &current,
-                    std::function<void(const QVariantMap &)> choose, const QString &key)
+    std::function<void(const QVariantMap &)> choose, const QString &key)
 {
     MenuModel menu;
     menu.showsStateColumn = true;
@@ -510,7 +517,7 @@ MenuModel levelMenu(const QStringList &levels, const std::optional<QString> &cur
         MenuRow item;
         item.title = level.left(1).toUpper() + level.mid(1);
         item.checked = level == selected;
-        const QVariantMap represented{{QStringLiteral("key"), key}, {QStringLiteral("value"), level}};
+        const QVariantMap represented { { QStringLiteral("key"), key }, { QStringLiteral("value"), level } };
         item.trigger = [choose, represented] { choose(represented); };
         menu.rows.append(item);
     }
@@ -521,25 +528,27 @@ MenuModel levelMenu(const QStringList &levels, const std::optional<QString> &cur
 MenuModel MenuSessionsInjector::buildThinkingMenu(const SessionRow &row)
 {
     QPointer<MenuSessionsInjector> self(this);
-    return levelMenu({QStringLiteral("off"), QStringLiteral("minimal"), QStringLiteral("low"), QStringLiteral("medium"),
-                      QStringLiteral("high")},
-                     row.thinkingLevel,
-                     [self](const QVariantMap &m) {
-                         if (self)
-                             self->patchThinking(m);
-                     },
-                     row.key);
+    return levelMenu(
+        { QStringLiteral("off"), QStringLiteral("minimal"), QStringLiteral("low"), QStringLiteral("medium"),
+            QStringLiteral("high") },
+        row.thinkingLevel,
+        [self](const QVariantMap &m) {
+            if (self)
+                self->patchThinking(m);
+        },
+        row.key);
 }
 
 MenuModel MenuSessionsInjector::buildVerboseMenu(const SessionRow &row)
 {
     QPointer<MenuSessionsInjector> self(this);
-    return levelMenu({QStringLiteral("on"), QStringLiteral("off")}, row.verboseLevel,
-                     [self](const QVariantMap &m) {
-                         if (self)
-                             self->patchVerbose(m);
-                     },
-                     row.key);
+    return levelMenu(
+        { QStringLiteral("on"), QStringLiteral("off") }, row.verboseLevel,
+        [self](const QVariantMap &m) {
+            if (self)
+                self->patchVerbose(m);
+        },
+        row.key);
 }
 
 // Actions ---------------------------------------------------------------------------------
@@ -570,8 +579,8 @@ void MenuSessionsInjector::patchVerbose(const QVariant &represented)
     runPatch(key.toString(), std::nullopt, level, QStringLiteral("Update verbose failed"));
 }
 
-QCoro::Task<void> MenuSessionsInjector::runPatch(QString key, std::optional<QString> thinking,
-                                                 std::optional<QString> verbose, QString failureTitle)
+QCoro::Task<void> MenuSessionsInjector::runPatch(
+    QString key, std::optional<QString> thinking, std::optional<QString> verbose, QString failureTitle)
 {
     QPointer<MenuSessionsInjector> self(this);
     std::exception_ptr error;
@@ -648,7 +657,8 @@ QCoro::Task<void> MenuSessionsInjector::runCommand(int which, QString key)
         break;
     default:
         title = QStringLiteral("Delete session?");
-        message = QStringLiteral("Deletes the \u201c") + key + QStringLiteral("\u201d entry and archives its transcript.");
+        message
+            = QStringLiteral("Deletes the \u201c") + key + QStringLiteral("\u201d entry and archives its transcript.");
         action = QStringLiteral("Delete");
         failure = QStringLiteral("Delete failed");
         break;

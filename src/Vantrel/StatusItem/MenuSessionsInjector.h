@@ -8,10 +8,10 @@
 // exactly those at each rebuild and never touches other items.
 
 #include "Vantrel/Pairing/NodesSource.h"
+#include "Vantrel/Sessions/SessionActionPrompts.h"
 #include "Vantrel/Sessions/SessionLoading.h"
 #include "Vantrel/StatusItem/InjectableMenu.h"
 #include "Vantrel/StatusItem/MenuRow.h"
-#include "Vantrel/Sessions/SessionActionPrompts.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "Vantrel/Usage/UsageLoading.h"
 #include "VantrelKit/Async/CancellationToken.h"
@@ -124,8 +124,8 @@ private:
     QCoro::Task<void> runNodesRefresh(CancellationToken token);
     QCoro::Task<void> runPreviewLoad(std::shared_ptr<SessionPreviewSlot> slot, CancellationToken token);
     QCoro::Task<void> runPrewarm(QList<QString> keys, CancellationToken token);
-    QCoro::Task<void> runPatch(QString key, std::optional<QString> thinking, std::optional<QString> verbose,
-                               QString failureTitle);
+    QCoro::Task<void> runPatch(
+        QString key, std::optional<QString> thinking, std::optional<QString> verbose, QString failureTitle);
     QCoro::Task<void> runCommand(int which, QString key);
 
     int insertSessionsSection(InjectableMenu &menu, int index, double width);

@@ -111,8 +111,8 @@ int MenuSessionsInjector::insertUsageSection(InjectableMenu &menu, int index, do
 
     const auto selectedId = selectedUsageProviderId();
     if (selectedId && rows.size() > 1) {
-        const auto selected = std::find_if(rows.begin(), rows.end(),
-                                           [&](const UsageRow &r) { return r.providerId.toLower() == *selectedId; });
+        const auto selected = std::find_if(
+            rows.begin(), rows.end(), [&](const UsageRow &r) { return r.providerId.toLower() == *selectedId; });
         if (selected != rows.end()) {
             QList<UsageRow> others;
             for (const auto &r : rows) {
@@ -220,13 +220,15 @@ NodeInfo MenuSessionsInjector::gatewayEntry() const
             const QString text = env->remoteUrl().trimmed();
             const QUrl url(text, QUrl::StrictMode);
             if (url.isValid() && !url.host().isEmpty())
-                entry.remoteIp = url.port() >= 0 ? url.host() + QLatin1Char(':') + QString::number(url.port()) : url.host();
+                entry.remoteIp
+                    = url.port() >= 0 ? url.host() + QLatin1Char(':') + QString::number(url.port()) : url.host();
             else if (!text.isEmpty())
                 entry.remoteIp = text;
         } else {
             const QString target = env->remoteTarget();
             if (const auto parsed = parseSshTarget(target))
-                entry.remoteIp = parsed->port == 22 ? parsed->host : parsed->host + QLatin1Char(':') + QString::number(parsed->port);
+                entry.remoteIp = parsed->port == 22 ? parsed->host
+                                                    : parsed->host + QLatin1Char(':') + QString::number(parsed->port);
             else if (!target.trimmed().isEmpty())
                 entry.remoteIp = target.trimmed();
         }
@@ -318,7 +320,8 @@ MenuModel MenuSessionsInjector::buildNodeSubmenu(const NodeInfo &entry, double w
         menu.rows.append(makeNodeCopyItem(QStringLiteral("Platform"), *platform));
     if (const auto versions = NodeMenuEntryFormatter::versionLabels(entry, false); !versions.isEmpty())
         menu.rows.append(makeNodeCopyItem(QStringLiteral("Version"), versions.join(QStringLiteral(" \u00b7 "))));
-    plain(QStringLiteral("Connected: ") + (entry.connected.value_or(false) ? QStringLiteral("Yes") : QStringLiteral("No")));
+    plain(QStringLiteral("Connected: ")
+        + (entry.connected.value_or(false) ? QStringLiteral("Yes") : QStringLiteral("No")));
     plain(QStringLiteral("Paired: ") + (entry.paired.value_or(false) ? QStringLiteral("Yes") : QStringLiteral("No")));
     if (const QString caps = joined(entry.caps); !caps.isEmpty())
         menu.rows.append(makeNodeCopyItem(QStringLiteral("Caps"), caps));
@@ -358,7 +361,8 @@ void MenuSessionsInjector::injectNodes(InjectableMenu &menu)
     menu.insertRow(index++, separatorRow(nodesTag));
     menu.insertRow(index++, makeNodeItem(gatewayEntry(), width, nodesTag));
     if (state.kind == ControlChannelState::Kind::connecting) {
-        menu.insertRow(index++, makeMessageItem(QStringLiteral("Connecting\u2026"), QStringLiteral("circle.dashed"), width, nodesTag));
+        menu.insertRow(index++,
+            makeMessageItem(QStringLiteral("Connecting\u2026"), QStringLiteral("circle.dashed"), width, nodesTag));
         return;
     }
     if (!state.isConnected())
@@ -366,14 +370,17 @@ void MenuSessionsInjector::injectNodes(InjectableMenu &menu)
 
     const auto *nodes = m_services.nodes;
     if (const QString error = nodes->lastError().value_or(QString()).trimmed(); !error.isEmpty()) {
-        menu.insertRow(index++, makeMessageItem(QStringLiteral("Error: ") + error, QStringLiteral("exclamationmark.triangle"),
-                                                width, nodesTag));
+        menu.insertRow(index++,
+            makeMessageItem(
+                QStringLiteral("Error: ") + error, QStringLiteral("exclamationmark.triangle"), width, nodesTag));
     } else if (const QString status = nodes->statusMessage().value_or(QString()).trimmed(); !status.isEmpty()) {
         menu.insertRow(index++, makeMessageItem(status, QStringLiteral("info.circle"), width, nodesTag));
     }
     if (entries.isEmpty()) {
-        menu.insertRow(index++, makeMessageItem(nodes->isLoading() ? QStringLiteral("Loading devices...") : QStringLiteral("No devices yet"),
-                                                QStringLiteral("circle.dashed"), width, nodesTag));
+        menu.insertRow(index++,
+            makeMessageItem(
+                nodes->isLoading() ? QStringLiteral("Loading devices...") : QStringLiteral("No devices yet"),
+                QStringLiteral("circle.dashed"), width, nodesTag));
         return;
     }
     for (int i = 0; i < entries.size() && i < 8; ++i)

@@ -13,7 +13,9 @@ class SessionPreviewSlot : public QObject
     Q_OBJECT
 public:
     SessionPreviewSlot(QString sessionKey, QString title, int maxLines)
-        : m_sessionKey(std::move(sessionKey)), m_title(std::move(title)), m_maxLines(maxLines)
+        : m_sessionKey(std::move(sessionKey))
+        , m_title(std::move(title))
+        , m_maxLines(maxLines)
     {
     }
     QString sessionKey() const { return m_sessionKey; }

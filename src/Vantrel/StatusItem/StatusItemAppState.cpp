@@ -30,10 +30,10 @@ IconOverrideSelection StatusItemAppState::iconOverride(const AppState &state)
 }
 
 CritterLabelInputs StatusItemAppState::labelInputs(const AppState &state, const GatewayProcessStatus &process,
-                                                   const ControlChannelState &channel, const IconState &derived)
+    const ControlChannelState &channel, const IconState &derived)
 {
-    const bool sleeping =
-        isGatewaySleeping(state.isPaused(), menuConnectionMode(state.connectionMode()), process, channel);
+    const bool sleeping
+        = isGatewaySleeping(state.isPaused(), menuConnectionMode(state.connectionMode()), process, channel);
     CritterLabelInputs in;
     in.isPaused = state.isPaused();
     in.isSleeping = sleeping;

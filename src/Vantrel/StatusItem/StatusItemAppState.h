@@ -14,6 +14,6 @@ MenuRemoteTransport menuRemoteTransport(RemoteTransport transport);
 IconOverrideSelection iconOverride(const AppState &state);
 // `derived` is the work-activity store's icon state.
 CritterLabelInputs labelInputs(const AppState &state, const GatewayProcessStatus &process,
-                               const ControlChannelState &channel, const IconState &derived);
+    const ControlChannelState &channel, const IconState &derived);
 
 } // namespace vantrel::StatusItemAppState

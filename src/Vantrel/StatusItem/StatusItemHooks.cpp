@@ -10,14 +10,16 @@
 namespace vantrel {
 
 StatusItemHooks::StatusItemHooks(AppState *state, Hooks hooks, QObject *parent)
-    : QObject(parent), m_state(state), m_hooks(std::move(hooks))
+    : QObject(parent)
+    , m_state(state)
+    , m_hooks(std::move(hooks))
 {
     if (state) {
         // Every input of the label.
-        for (const auto signal : {&AppState::isPausedChanged, &AppState::connectionModeChanged, &AppState::isWorkingChanged,
-                                  &AppState::earBoostActiveChanged, &AppState::blinkTickChanged,
-                                  &AppState::sendCelebrationTickChanged, &AppState::iconAnimationsEnabledChanged,
-                                  &AppState::iconOverrideChanged, &AppState::hasUnreadMessageChanged})
+        for (const auto signal : { &AppState::isPausedChanged, &AppState::connectionModeChanged,
+                 &AppState::isWorkingChanged, &AppState::earBoostActiveChanged, &AppState::blinkTickChanged,
+                 &AppState::sendCelebrationTickChanged, &AppState::iconAnimationsEnabledChanged,
+                 &AppState::iconOverrideChanged, &AppState::hasUnreadMessageChanged })
             connect(state, signal, this, &StatusItemHooks::refresh);
     }
     refresh();
@@ -99,8 +101,8 @@ bool StatusItemHooks::isGatewaySleeping() const
 {
     if (!m_state)
         return true;
-    return vantrel::isGatewaySleeping(m_state->isPaused(), StatusItemAppState::menuConnectionMode(m_state->connectionMode()),
-                                      m_process, m_channel);
+    return vantrel::isGatewaySleeping(
+        m_state->isPaused(), StatusItemAppState::menuConnectionMode(m_state->connectionMode()), m_process, m_channel);
 }
 
 CritterLabelInputs StatusItemHooks::labelInputs() const

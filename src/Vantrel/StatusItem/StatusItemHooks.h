@@ -8,8 +8,8 @@
 // look, the highlight and the anchor do nothing or answer none.
 
 #include "CritterStatusLabel.h"
-#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "StatusMenuEnvironment.h"
+#include "Vantrel/Gateway/GatewayProcessStatus.h"
 #include "Vantrel/StatusItem/StatusItemView.h"
 
 #include <QObject>

@@ -24,7 +24,8 @@ QString rawValue(RemoteTransport transport)
 
 std::optional<ConnectionMode> connectionModeFromRaw(const QString &raw)
 {
-    for (auto mode : {ConnectionMode::unconfigured, ConnectionMode::local, ConnectionMode::cloud, ConnectionMode::remote}) {
+    for (auto mode :
+        { ConnectionMode::unconfigured, ConnectionMode::local, ConnectionMode::cloud, ConnectionMode::remote }) {
         if (raw == rawValue(mode))
             return mode;
     }

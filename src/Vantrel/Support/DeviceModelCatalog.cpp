@@ -125,14 +125,14 @@ const Table &modelIdentifierToName()
 {
     static const Table table = [] {
         initDeviceModelResources();
-        return loadTable({QStringLiteral(":/DeviceModels/ios-device-identifiers.json"),
-                          QStringLiteral(":/DeviceModels/mac-device-identifiers.json")});
+        return loadTable({ QStringLiteral(":/DeviceModels/ios-device-identifiers.json"),
+            QStringLiteral(":/DeviceModels/mac-device-identifiers.json") });
     }();
     return table;
 }
 
 std::optional<QString> symbol(const std::optional<QString> &deviceFamily, const std::optional<QString> &modelIdentifier,
-                              const std::optional<QString> &friendlyName)
+    const std::optional<QString> &friendlyName)
 {
     const QString family = deviceFamily.value_or(QString()).trimmed();
     const QString id = modelIdentifier.value_or(QString()).trimmed();
@@ -141,28 +141,28 @@ std::optional<QString> symbol(const std::optional<QString> &deviceFamily, const 
     return fallbackSymbol(family);
 }
 
-std::optional<DevicePresentation> presentation(const std::optional<QString> &deviceFamily,
-                                               const std::optional<QString> &modelIdentifier, const Table &table)
+std::optional<DevicePresentation> presentation(
+    const std::optional<QString> &deviceFamily, const std::optional<QString> &modelIdentifier, const Table &table)
 {
     const QString family = deviceFamily.value_or(QString()).trimmed();
     const QString id = modelIdentifier.value_or(QString()).trimmed();
     if (!id.isEmpty()) {
         const QString name = table.value(id);
         if (!name.isEmpty())
-            return DevicePresentation{name, symbol(family, id, name)};
+            return DevicePresentation { name, symbol(family, id, name) };
     }
     const auto sym = symbol(family, id, std::nullopt);
     if (!family.isEmpty() && !id.isEmpty())
-        return DevicePresentation{family + QStringLiteral(" (") + id + QLatin1Char(')'), sym};
+        return DevicePresentation { family + QStringLiteral(" (") + id + QLatin1Char(')'), sym };
     if (!family.isEmpty())
-        return DevicePresentation{family, sym};
+        return DevicePresentation { family, sym };
     if (!id.isEmpty())
-        return DevicePresentation{id, sym};
+        return DevicePresentation { id, sym };
     return std::nullopt;
 }
 
-std::optional<DevicePresentation> presentation(const std::optional<QString> &deviceFamily,
-                                               const std::optional<QString> &modelIdentifier)
+std::optional<DevicePresentation> presentation(
+    const std::optional<QString> &deviceFamily, const std::optional<QString> &modelIdentifier)
 {
     return presentation(deviceFamily, modelIdentifier, modelIdentifierToName());
 }

@@ -29,12 +29,12 @@ Table loadTable(const QStringList &files);
 // One file's entries: a string, or an array of strings joined with " / "; blank names dropped.
 Table loadMapping(const QString &file);
 
-std::optional<DevicePresentation> presentation(const std::optional<QString> &deviceFamily,
-                                               const std::optional<QString> &modelIdentifier);
-std::optional<DevicePresentation> presentation(const std::optional<QString> &deviceFamily,
-                                               const std::optional<QString> &modelIdentifier, const Table &table);
+std::optional<DevicePresentation> presentation(
+    const std::optional<QString> &deviceFamily, const std::optional<QString> &modelIdentifier);
+std::optional<DevicePresentation> presentation(
+    const std::optional<QString> &deviceFamily, const std::optional<QString> &modelIdentifier, const Table &table);
 std::optional<QString> symbol(const std::optional<QString> &deviceFamily, const std::optional<QString> &modelIdentifier,
-                              const std::optional<QString> &friendlyName);
+    const std::optional<QString> &friendlyName);
 
 } // namespace DeviceModelCatalog
 } // namespace vantrel

@@ -15,7 +15,7 @@ std::optional<Extracted> extract(const QString &input)
     const auto parsed = protocol::Json::parse(json.toUtf8());
     if (!parsed || !parsed->isObject())
         return std::nullopt;
-    return Extracted{json, parsed->asObject()};
+    return Extracted { json, parsed->asObject() };
 }
 
 } // namespace vantrel::JSONObjectExtractionSupport

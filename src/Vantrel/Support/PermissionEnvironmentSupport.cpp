@@ -2,7 +2,8 @@
 
 namespace vantrel::PermissionEnvironmentSupport {
 
-bool canQueryNotificationSettings(const std::optional<QString> &bundleIdentifier, const std::optional<QString> &packageType)
+bool canQueryNotificationSettings(
+    const std::optional<QString> &bundleIdentifier, const std::optional<QString> &packageType)
 {
     return bundleIdentifier && !bundleIdentifier->isEmpty() && packageType == QStringLiteral("APPL");
 }

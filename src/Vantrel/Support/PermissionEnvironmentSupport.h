@@ -8,6 +8,7 @@
 namespace vantrel::PermissionEnvironmentSupport {
 
 // Only for an installed application: a non-empty identifier and the package type "APPL".
-bool canQueryNotificationSettings(const std::optional<QString> &bundleIdentifier, const std::optional<QString> &packageType);
+bool canQueryNotificationSettings(
+    const std::optional<QString> &bundleIdentifier, const std::optional<QString> &packageType);
 
 } // namespace vantrel::PermissionEnvironmentSupport

@@ -20,8 +20,9 @@ std::optional<qint64> secondsSince(bool idle, quint64 idleSinceUsec, quint64 now
 
 std::optional<qint64> lastInputSeconds()
 {
-    QDBusInterface session(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
-                           QStringLiteral("org.freedesktop.login1.Session"), QDBusConnection::systemBus());
+    QDBusInterface session(QStringLiteral("org.freedesktop.login1"),
+        QStringLiteral("/org/freedesktop/login1/session/auto"), QStringLiteral("org.freedesktop.login1.Session"),
+        QDBusConnection::systemBus());
     if (!session.isValid())
         return std::nullopt;
     const QVariant idle = session.property("IdleHint");

@@ -13,7 +13,7 @@ struct WireUsageWindow
     double usedPercent = 0;
     std::optional<double> resetAt;
     VANTREL_RECORD(WireUsageWindow, VANTREL_FIELD("label", label), VANTREL_FIELD("usedPercent", usedPercent),
-                   VANTREL_FIELD("resetAt", resetAt))
+        VANTREL_FIELD("resetAt", resetAt))
 };
 
 struct WireUsageProvider
@@ -24,7 +24,7 @@ struct WireUsageProvider
     std::optional<QString> plan;
     std::optional<QString> error;
     VANTREL_RECORD(WireUsageProvider, VANTREL_FIELD("provider", provider), VANTREL_FIELD("displayName", displayName),
-                   VANTREL_FIELD("windows", windows), VANTREL_FIELD("plan", plan), VANTREL_FIELD("error", error))
+        VANTREL_FIELD("windows", windows), VANTREL_FIELD("plan", plan), VANTREL_FIELD("error", error))
 };
 
 struct WireUsageSummary
@@ -44,13 +44,13 @@ struct WireCostTotals
     double totalCost = 0;
     qint64 missingCostEntries = 0;
     VANTREL_RECORD(WireCostTotals, VANTREL_FIELD("input", input), VANTREL_FIELD("output", output),
-                   VANTREL_FIELD("cacheRead", cacheRead), VANTREL_FIELD("cacheWrite", cacheWrite),
-                   VANTREL_FIELD("totalTokens", totalTokens), VANTREL_FIELD("totalCost", totalCost),
-                   VANTREL_FIELD("missingCostEntries", missingCostEntries))
+        VANTREL_FIELD("cacheRead", cacheRead), VANTREL_FIELD("cacheWrite", cacheWrite),
+        VANTREL_FIELD("totalTokens", totalTokens), VANTREL_FIELD("totalCost", totalCost),
+        VANTREL_FIELD("missingCostEntries", missingCostEntries))
 
     GatewayCostUsageTotals value() const
     {
-        return {input, output, cacheRead, cacheWrite, totalTokens, totalCost, missingCostEntries};
+        return { input, output, cacheRead, cacheWrite, totalTokens, totalCost, missingCostEntries };
     }
 };
 
@@ -68,11 +68,10 @@ struct WireCostSummary
     QList<protocol::AnyCodable> daily;
     WireCostTotals totals;
     VANTREL_RECORD(WireCostSummary, VANTREL_FIELD("updatedAt", updatedAt), VANTREL_FIELD("days", days),
-                   VANTREL_FIELD("daily", daily), VANTREL_FIELD("totals", totals))
+        VANTREL_FIELD("daily", daily), VANTREL_FIELD("totals", totals))
 };
 
-template<typename T>
-T decodeOrThrow(const QString &method, const QByteArray &payload)
+template<typename T> T decodeOrThrow(const QString &method, const QByteArray &payload)
 {
     protocol::DecodingError error;
     auto value = protocol::decodeJson<T>(payload.isEmpty() ? QByteArrayView("null") : QByteArrayView(payload), &error);
@@ -89,9 +88,9 @@ GatewayUsageSummary GatewayUsageLoader::decodeUsageSummary(const QByteArray &pay
     GatewayUsageSummary summary;
     summary.updatedAt = wire.updatedAt;
     for (const WireUsageProvider &p : wire.providers) {
-        GatewayUsageProvider provider{p.provider, p.displayName, {}, p.plan, p.error};
+        GatewayUsageProvider provider { p.provider, p.displayName, {}, p.plan, p.error };
         for (const WireUsageWindow &w : p.windows)
-            provider.windows.append({w.label, w.usedPercent, w.resetAt});
+            provider.windows.append({ w.label, w.usedPercent, w.resetAt });
         summary.providers.append(std::move(provider));
     }
     return summary;
@@ -111,20 +110,22 @@ GatewayCostUsageSummary GatewayUsageLoader::decodeCostSummary(const QByteArray &
         const auto totals = day ? WireCostTotals::fromJson(wire.daily[i], &error) : std::nullopt;
         if (!day || !totals)
             throw GatewayDecodingError(method, QStringLiteral("daily[%1]: ").arg(i) + error.description());
-        summary.daily.append({day->date, totals->value()});
+        summary.daily.append({ day->date, totals->value() });
     }
     return summary;
 }
 
 QCoro::Task<GatewayUsageSummary> GatewayUsageLoader::loadUsageSummary(CancellationToken token)
 {
-    const QByteArray payload = co_await m_connection.request(QStringLiteral("usage.status"), std::nullopt, std::optional<double>(5000), token);
+    const QByteArray payload = co_await m_connection.request(
+        QStringLiteral("usage.status"), std::nullopt, std::optional<double>(5000), token);
     co_return decodeUsageSummary(payload);
 }
 
 QCoro::Task<GatewayCostUsageSummary> GatewayUsageLoader::loadCostSummary(CancellationToken token)
 {
-    const QByteArray payload = co_await m_connection.request(QStringLiteral("usage.cost"), std::nullopt, std::optional<double>(7000), token);
+    const QByteArray payload
+        = co_await m_connection.request(QStringLiteral("usage.cost"), std::nullopt, std::optional<double>(7000), token);
     co_return decodeCostSummary(payload);
 }
 

@@ -16,7 +16,10 @@ class GatewayConnection;
 class GatewayUsageLoader : public UsageLoading
 {
 public:
-    explicit GatewayUsageLoader(GatewayConnection &connection) : m_connection(connection) {}
+    explicit GatewayUsageLoader(GatewayConnection &connection)
+        : m_connection(connection)
+    {
+    }
 
     QCoro::Task<GatewayUsageSummary> loadUsageSummary(CancellationToken token) override;
     QCoro::Task<GatewayCostUsageSummary> loadCostSummary(CancellationToken token) override;

@@ -9,8 +9,12 @@ struct ToolName
     const char *raw;
 };
 constexpr ToolName kToolNames[] = {
-    {ToolKind::bash, "bash"}, {ToolKind::read, "read"},     {ToolKind::write, "write"},
-    {ToolKind::edit, "edit"}, {ToolKind::attach, "attach"}, {ToolKind::other, "other"},
+    { ToolKind::bash, "bash" },
+    { ToolKind::read, "read" },
+    { ToolKind::write, "write" },
+    { ToolKind::edit, "edit" },
+    { ToolKind::attach, "attach" },
+    { ToolKind::other, "other" },
 };
 
 struct OverrideEntry
@@ -23,18 +27,28 @@ struct OverrideEntry
 };
 // Labels carry an en dash.
 const OverrideEntry kOverrides[] = {
-    {IconOverrideSelection::system, "system", "System (auto)", IconState::Case::idle, ToolKind::other},
-    {IconOverrideSelection::idle, "idle", "Idle", IconState::Case::idle, ToolKind::other},
-    {IconOverrideSelection::mainBash, "mainBash", "Working main \u2013 bash", IconState::Case::workingMain, ToolKind::bash},
-    {IconOverrideSelection::mainRead, "mainRead", "Working main \u2013 read", IconState::Case::workingMain, ToolKind::read},
-    {IconOverrideSelection::mainWrite, "mainWrite", "Working main \u2013 write", IconState::Case::workingMain, ToolKind::write},
-    {IconOverrideSelection::mainEdit, "mainEdit", "Working main \u2013 edit", IconState::Case::workingMain, ToolKind::edit},
-    {IconOverrideSelection::mainOther, "mainOther", "Working main \u2013 other", IconState::Case::workingMain, ToolKind::other},
-    {IconOverrideSelection::otherBash, "otherBash", "Working other \u2013 bash", IconState::Case::workingOther, ToolKind::bash},
-    {IconOverrideSelection::otherRead, "otherRead", "Working other \u2013 read", IconState::Case::workingOther, ToolKind::read},
-    {IconOverrideSelection::otherWrite, "otherWrite", "Working other \u2013 write", IconState::Case::workingOther, ToolKind::write},
-    {IconOverrideSelection::otherEdit, "otherEdit", "Working other \u2013 edit", IconState::Case::workingOther, ToolKind::edit},
-    {IconOverrideSelection::otherOther, "otherOther", "Working other \u2013 other", IconState::Case::workingOther, ToolKind::other},
+    { IconOverrideSelection::system, "system", "System (auto)", IconState::Case::idle, ToolKind::other },
+    { IconOverrideSelection::idle, "idle", "Idle", IconState::Case::idle, ToolKind::other },
+    { IconOverrideSelection::mainBash, "mainBash", "Working main \u2013 bash", IconState::Case::workingMain,
+        ToolKind::bash },
+    { IconOverrideSelection::mainRead, "mainRead", "Working main \u2013 read", IconState::Case::workingMain,
+        ToolKind::read },
+    { IconOverrideSelection::mainWrite, "mainWrite", "Working main \u2013 write", IconState::Case::workingMain,
+        ToolKind::write },
+    { IconOverrideSelection::mainEdit, "mainEdit", "Working main \u2013 edit", IconState::Case::workingMain,
+        ToolKind::edit },
+    { IconOverrideSelection::mainOther, "mainOther", "Working main \u2013 other", IconState::Case::workingMain,
+        ToolKind::other },
+    { IconOverrideSelection::otherBash, "otherBash", "Working other \u2013 bash", IconState::Case::workingOther,
+        ToolKind::bash },
+    { IconOverrideSelection::otherRead, "otherRead", "Working other \u2013 read", IconState::Case::workingOther,
+        ToolKind::read },
+    { IconOverrideSelection::otherWrite, "otherWrite", "Working other \u2013 write", IconState::Case::workingOther,
+        ToolKind::write },
+    { IconOverrideSelection::otherEdit, "otherEdit", "Working other \u2013 edit", IconState::Case::workingOther,
+        ToolKind::edit },
+    { IconOverrideSelection::otherOther, "otherOther", "Working other \u2013 other", IconState::Case::workingOther,
+        ToolKind::other },
 };
 
 const OverrideEntry &entryOf(IconOverrideSelection selection)
@@ -82,30 +96,30 @@ protocol::AnyCodable ActivityKind::toJson() const
 {
     using protocol::AnyCodable;
     if (!m_tool)
-        return AnyCodable(AnyCodable::Object{{QStringLiteral("job"), AnyCodable(AnyCodable::Object{})}});
-    AnyCodable::Object inner{{QStringLiteral("_0"), AnyCodable(ToolKinds::rawValue(*m_tool))}};
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("tool"), AnyCodable(std::move(inner))}});
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("job"), AnyCodable(AnyCodable::Object {}) } });
+    AnyCodable::Object inner { { QStringLiteral("_0"), AnyCodable(ToolKinds::rawValue(*m_tool)) } };
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("tool"), AnyCodable(std::move(inner)) } });
 }
 
 ActivityKind::DecodeResult ActivityKind::fromJson(const protocol::AnyCodable &json)
 {
     if (!json.isObject())
-        return {std::nullopt, QStringLiteral("Expected an object.")};
+        return { std::nullopt, QStringLiteral("Expected an object.") };
     const auto *tool = json.find(QStringLiteral("tool"));
     const auto *job = json.find(QStringLiteral("job"));
     if ((tool != nullptr) == (job != nullptr))
-        return {std::nullopt, QStringLiteral("Invalid number of keys found, expected one.")};
+        return { std::nullopt, QStringLiteral("Invalid number of keys found, expected one.") };
     if (job) {
         if (!job->isObject())
-            return {std::nullopt, QStringLiteral("Expected an object for \"job\".")};
-        return {ActivityKind::job(), {}};
+            return { std::nullopt, QStringLiteral("Expected an object for \"job\".") };
+        return { ActivityKind::job(), {} };
     }
     const auto *raw = tool->isObject() ? tool->find(QStringLiteral("_0")) : nullptr;
     const auto text = raw ? raw->stringValue() : std::nullopt;
     const auto kind = text ? ToolKinds::fromRawValue(*text) : std::nullopt;
     if (!kind)
-        return {std::nullopt, QStringLiteral("Cannot read the tool kind.")};
-    return {ActivityKind::tool(*kind), {}};
+        return { std::nullopt, QStringLiteral("Cannot read the tool kind.") };
+    return { ActivityKind::tool(*kind), {} };
 }
 
 std::optional<ActivityKind> IconState::activity() const

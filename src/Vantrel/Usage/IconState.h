@@ -45,7 +45,10 @@ public:
 
 private:
     ActivityKind() = default;
-    explicit ActivityKind(ToolKind kind) : m_tool(kind) {}
+    explicit ActivityKind(ToolKind kind)
+        : m_tool(kind)
+    {
+    }
     std::optional<ToolKind> m_tool;
 };
 
@@ -78,7 +81,11 @@ public:
     }
 
 private:
-    IconState(Case c, ActivityKind k) : m_case(c), m_kind(k) {}
+    IconState(Case c, ActivityKind k)
+        : m_case(c)
+        , m_kind(k)
+    {
+    }
     Case m_case;
     ActivityKind m_kind;
 };

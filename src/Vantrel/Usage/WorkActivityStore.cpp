@@ -9,10 +9,14 @@ namespace vantrel {
 
 using protocol::AnyCodable;
 
-WorkActivityStore::WorkActivityStore(QObject *parent) : WorkActivityStore(Options{}, parent) {}
+WorkActivityStore::WorkActivityStore(QObject *parent)
+    : WorkActivityStore(Options {}, parent)
+{
+}
 
 WorkActivityStore::WorkActivityStore(Options options, QObject *parent)
-    : WorkActivitySource(parent), m_options(std::move(options))
+    : WorkActivitySource(parent)
+    , m_options(std::move(options))
 {
 }
 
@@ -20,7 +24,7 @@ std::optional<WorkActivity> WorkActivityStore::current() const
 {
     if (!m_current)
         return std::nullopt;
-    return WorkActivity{m_current->role, m_current->label};
+    return WorkActivity { m_current->role, m_current->label };
 }
 
 ToolKind WorkActivityStore::mapToolKind(const std::optional<QString> &name)
@@ -42,7 +46,7 @@ ToolKind WorkActivityStore::mapToolKind(const std::optional<QString> &name)
 }
 
 QString WorkActivityStore::buildLabel(const std::optional<QString> &name, const std::optional<QString> &meta,
-                                      const std::optional<AnyCodable::Object> &args)
+    const std::optional<AnyCodable::Object> &args)
 {
     const std::optional<AnyCodable> argsValue = args ? std::optional<AnyCodable>(AnyCodable(*args)) : std::nullopt;
     const auto summary = ToolDisplayRegistry::resolve(name.value_or(QStringLiteral("tool")), argsValue, meta);
@@ -51,13 +55,13 @@ QString WorkActivityStore::buildLabel(const std::optional<QString> &name, const 
     return summary.label;
 }
 
-WorkActivityStore::Activity WorkActivityStore::makeRecord(const QString &sessionKey, ActivityKind kind,
-                                                          const QString &label) const
+WorkActivityStore::Activity WorkActivityStore::makeRecord(
+    const QString &sessionKey, ActivityKind kind, const QString &label) const
 {
     const QDateTime now = m_options.clock();
-    const SessionRole role =
-        VantrelRuntimeState::sessionKeysMatch(sessionKey, m_mainSessionKey) ? SessionRole::main : SessionRole::other;
-    return {sessionKey, role, kind, label, now, now};
+    const SessionRole role
+        = VantrelRuntimeState::sessionKeysMatch(sessionKey, m_mainSessionKey) ? SessionRole::main : SessionRole::other;
+    return { sessionKey, role, kind, label, now, now };
 }
 
 void WorkActivityStore::handleJob(const QString &sessionKey, const QString &state)
@@ -74,8 +78,7 @@ void WorkActivityStore::handleJob(const QString &sessionKey, const QString &stat
 }
 
 void WorkActivityStore::handleTool(const QString &sessionKey, const QString &phase, const std::optional<QString> &name,
-                                   const std::optional<QString> &meta,
-                                   const std::optional<AnyCodable::Object> &args)
+    const std::optional<QString> &meta, const std::optional<AnyCodable::Object> &args)
 {
     if (phase.toLower() == QLatin1String("start")) {
         const QString label = buildLabel(name, meta, args);
@@ -176,7 +179,8 @@ void WorkActivityStore::pickNextSession()
         QDateTime latest;
         if (const auto it = m_jobs.constFind(key); it != m_jobs.constEnd())
             latest = it->lastUpdate;
-        if (const auto it = m_tools.constFind(key); it != m_tools.constEnd() && (!latest.isValid() || it->lastUpdate > latest))
+        if (const auto it = m_tools.constFind(key);
+            it != m_tools.constEnd() && (!latest.isValid() || it->lastUpdate > latest))
             latest = it->lastUpdate;
         if (!best || latest > bestTime) {
             best = key;

@@ -45,8 +45,7 @@ public:
 
     void handleJob(const QString &sessionKey, const QString &state) override;
     void handleTool(const QString &sessionKey, const QString &phase, const std::optional<QString> &name,
-                    const std::optional<QString> &meta,
-                    const std::optional<protocol::AnyCodable::Object> &args) override;
+        const std::optional<QString> &meta, const std::optional<protocol::AnyCodable::Object> &args) override;
     void setMainSessionKey(const QString &key);
     void resolveIconState(IconOverrideSelection override);
 
@@ -61,7 +60,7 @@ public:
 
     static ToolKind mapToolKind(const std::optional<QString> &name);
     static QString buildLabel(const std::optional<QString> &name, const std::optional<QString> &meta,
-                              const std::optional<protocol::AnyCodable::Object> &args);
+        const std::optional<protocol::AnyCodable::Object> &args);
 
 private:
     Activity makeRecord(const QString &sessionKey, ActivityKind kind, const QString &label) const;

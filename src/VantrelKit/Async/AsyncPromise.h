@@ -24,8 +24,7 @@ Q_SIGNALS:
     void settled();
 };
 
-template<typename T>
-class AsyncPromise : public std::enable_shared_from_this<AsyncPromise<T>>
+template<typename T> class AsyncPromise : public std::enable_shared_from_this<AsyncPromise<T>>
 {
 public:
     static std::shared_ptr<AsyncPromise> create() { return std::shared_ptr<AsyncPromise>(new AsyncPromise()); }
@@ -48,11 +47,7 @@ public:
         notify();
     }
 
-    template<typename E>
-    void reject(E error)
-    {
-        reject(std::make_exception_ptr(std::move(error)));
-    }
+    template<typename E> void reject(E error) { reject(std::make_exception_ptr(std::move(error))); }
 
     // Waits for the outcome: the value, or the error rethrown.
     QCoro::Task<T> wait()

@@ -43,20 +43,18 @@ Q_SIGNALS:
 
 enum class Winner { none, operation, timer, caller };
 
-template<typename T>
-struct RaceState
+template<typename T> struct RaceState
 {
     RaceSignal signal;
     Winner winner = Winner::none;
     bool operationEnded = false;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     std::exception_ptr error;
     std::chrono::steady_clock::time_point deadline;
 };
 
 // The operation may take the token or nothing.
-template<typename Operation>
-auto invoke(Operation &operation, const CancellationToken &token)
+template<typename Operation> auto invoke(Operation &operation, const CancellationToken &token)
 {
     if constexpr (std::is_invocable_v<Operation &, CancellationToken>)
         return operation(token);
@@ -67,10 +65,8 @@ auto invoke(Operation &operation, const CancellationToken &token)
 template<typename Operation>
 using ResultTask = decltype(invoke(std::declval<Operation &>(), std::declval<const CancellationToken &>()));
 
-template<typename Task>
-struct TaskValue;
-template<typename T>
-struct TaskValue<QCoro::Task<T>>
+template<typename Task> struct TaskValue;
+template<typename T> struct TaskValue<QCoro::Task<T>>
 {
     using type = T;
 };
@@ -94,15 +90,13 @@ QCoro::Task<void> runOperation(std::shared_ptr<RaceState<T>> state, Operation op
 
 // Runs the operation in the caller's task; the coroutine frame keeps the callable (and so a
 // lambda's captures) alive while the operation runs.
-template<typename Operation>
-auto runInline(Operation operation, CancellationToken token) -> ResultTask<Operation>
+template<typename Operation> auto runInline(Operation operation, CancellationToken token) -> ResultTask<Operation>
 {
     co_return co_await invoke(operation, token);
 }
 
 // QTimer counts in int milliseconds; long limits are re-armed until the deadline.
-template<typename T>
-void armTimer(RaceState<T> *state, const CancellationToken &operationToken)
+template<typename T> void armTimer(RaceState<T> *state, const CancellationToken &operationToken)
 {
     using namespace std::chrono;
     const auto remaining = duration_cast<milliseconds>(state->deadline - steady_clock::now());
@@ -128,7 +122,7 @@ namespace AsyncRace {
 // when the timer fires first, and with CancelledError when `caller` is cancelled first.
 template<typename Operation, typename OnTimeout>
 auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, OnTimeout onTimeout,
-          CancellationToken caller) -> AsyncRaceDetail::ResultTask<Operation>
+    CancellationToken caller) -> AsyncRaceDetail::ResultTask<Operation>
 {
     using namespace AsyncRaceDetail;
     using T = typename TaskValue<ResultTask<Operation>>::type;
@@ -142,8 +136,8 @@ auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, On
     });
     const CancellationToken operationToken = caller.child();
     if (limit && state->winner == Winner::none) {
-        state->deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(*limit);
+        state->deadline = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*limit);
         armTimer(state.get(), operationToken);
     }
     // Dropping the task detaches it; it keeps the state alive until it ends.
@@ -170,7 +164,8 @@ auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, On
 template<typename Operation>
 auto withCancellation(CancellationToken caller, Operation operation) -> AsyncRaceDetail::ResultTask<Operation>
 {
-    return race(std::move(operation), std::nullopt, [] { return CancelledError(); }, std::move(caller));
+    return race(
+        std::move(operation), std::nullopt, [] { return CancelledError(); }, std::move(caller));
 }
 
 // Waits `duration` or until `token` is cancelled; true when the whole time passed.
@@ -179,7 +174,8 @@ inline QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancellationT
     if (token.isCancelled())
         co_return false;
     // QTimer counts in int milliseconds.
-    duration = std::clamp(duration, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max()));
+    duration = std::clamp(
+        duration, std::chrono::milliseconds(0), std::chrono::milliseconds(std::numeric_limits<int>::max()));
     AsyncRaceDetail::SleepSignal waker;
     // Parented like Qt's own single-shot timers, so that the timer of a sleeping coroutine is
     // found among the dispatcher's children (tests wait past armed timers that way); the guard

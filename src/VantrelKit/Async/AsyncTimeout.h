@@ -49,8 +49,8 @@ template<typename Operation, typename OnTimeout>
 auto withTimeoutMs(qint64 timeoutMs, OnTimeout onTimeout, Operation operation, CancellationToken caller = {})
     -> AsyncRaceDetail::ResultTask<Operation>
 {
-    return withTimeout(double(std::max<qint64>(timeoutMs, 0)) / 1000.0, std::move(onTimeout), std::move(operation),
-                       std::move(caller));
+    return withTimeout(
+        double(std::max<qint64>(timeoutMs, 0)) / 1000.0, std::move(onTimeout), std::move(operation), std::move(caller));
 }
 
 } // namespace vantrel::AsyncTimeout

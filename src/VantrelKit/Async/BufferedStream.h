@@ -34,8 +34,7 @@ Q_SIGNALS:
     void changed();
 };
 
-template<typename T>
-class BufferedStream
+template<typename T> class BufferedStream
 {
     struct State
     {
@@ -56,8 +55,7 @@ class BufferedStream
                 onTermination = nullptr;
                 // The application as context: the state (and its signal object) may be gone by
                 // then, and the callback guards its own receiver.
-                QTimer::singleShot(0, QCoreApplication::instance(),
-                                   [callback = std::move(callback)] { callback(); });
+                QTimer::singleShot(0, QCoreApplication::instance(), [callback = std::move(callback)] { callback(); });
             }
         }
     };
@@ -99,7 +97,10 @@ public:
 
     private:
         friend class BufferedStream;
-        explicit Feed(std::weak_ptr<State> state) : m_state(std::move(state)) {}
+        explicit Feed(std::weak_ptr<State> state)
+            : m_state(std::move(state))
+        {
+        }
         std::weak_ptr<State> m_state;
     };
 
@@ -114,8 +115,8 @@ public:
         auto state = std::make_shared<State>();
         state->capacity = capacity == 0 ? 1 : capacity;
         state->onTermination = std::move(onTermination);
-        Feed feed{std::weak_ptr<State>(state)};
-        return Pair{BufferedStream(std::move(state)), std::move(feed)};
+        Feed feed { std::weak_ptr<State>(state) };
+        return Pair { BufferedStream(std::move(state)), std::move(feed) };
     }
 
     BufferedStream(BufferedStream &&other) noexcept = default;
@@ -143,8 +144,8 @@ public:
                 co_return std::nullopt;
             QMetaObject::Connection relay;
             if (cancel)
-                relay = QObject::connect(cancel->state(), &CancellationState::cancelled, &state->signal,
-                                         &BufferedStreamSignal::changed);
+                relay = QObject::connect(
+                    cancel->state(), &CancellationState::cancelled, &state->signal, &BufferedStreamSignal::changed);
             co_await NextSignal(&state->signal, &BufferedStreamSignal::changed);
             QObject::disconnect(relay);
         }
@@ -170,7 +171,10 @@ public:
     bool isFinished() const { return !m_state || (m_state->finished && m_state->buffer.empty()); }
 
 private:
-    explicit BufferedStream(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit BufferedStream(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
 
     void release()
     {

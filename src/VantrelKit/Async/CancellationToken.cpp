@@ -12,7 +12,10 @@ void CancellationState::cancel()
     Q_EMIT cancelled();
 }
 
-CancellationToken::CancellationToken() : m_state(std::make_shared<CancellationState>()) {}
+CancellationToken::CancellationToken()
+    : m_state(std::make_shared<CancellationState>())
+{
+}
 
 void CancellationToken::cancel() const
 {
@@ -38,8 +41,8 @@ QMetaObject::Connection CancellationToken::onCancelled(const QObject *context, s
         callback();
         return {};
     }
-    return QObject::connect(m_state.get(), &CancellationState::cancelled, context, std::move(callback),
-                            Qt::SingleShotConnection);
+    return QObject::connect(
+        m_state.get(), &CancellationState::cancelled, context, std::move(callback), Qt::SingleShotConnection);
 }
 
 CancellationToken CancellationToken::child() const

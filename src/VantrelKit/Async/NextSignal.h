@@ -12,13 +12,20 @@
 
 namespace vantrel {
 
-template<typename Sender, typename Signal>
-class NextSignal
+template<typename Sender, typename Signal> class NextSignal
 {
 public:
-    NextSignal(Sender *sender, Signal signal) : m_sender(sender), m_signal(signal) {}
+    NextSignal(Sender *sender, Signal signal)
+        : m_sender(sender)
+        , m_signal(signal)
+    {
+    }
     // Moved only before it is awaited (the coroutine machinery may move it into place).
-    NextSignal(NextSignal &&other) noexcept : m_sender(other.m_sender), m_signal(other.m_signal) {}
+    NextSignal(NextSignal &&other) noexcept
+        : m_sender(other.m_sender)
+        , m_signal(other.m_signal)
+    {
+    }
     NextSignal(const NextSignal &) = delete;
     NextSignal &operator=(const NextSignal &) = delete;
     ~NextSignal() { QObject::disconnect(m_connection); }
@@ -34,7 +41,7 @@ public:
             },
             Qt::DirectConnection);
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     QPointer<Sender> m_sender;

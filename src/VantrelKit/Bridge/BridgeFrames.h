@@ -17,7 +17,7 @@ struct BridgeInvokeRequest
     QString command; // "canvas.present", "system.run", ...
     std::optional<QString> paramsJSON;
     VANTREL_RECORD(BridgeInvokeRequest, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id),
-                   VANTREL_FIELD("command", command), VANTREL_FIELD("paramsJSON", paramsJSON))
+        VANTREL_FIELD("command", command), VANTREL_FIELD("paramsJSON", paramsJSON))
 };
 
 struct BridgeInvokeResponse
@@ -27,8 +27,8 @@ struct BridgeInvokeResponse
     bool ok = false;
     std::optional<QString> payloadJSON;
     std::optional<VantrelNodeError> error;
-    VANTREL_RECORD(BridgeInvokeResponse, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id),
-                   VANTREL_FIELD("ok", ok), VANTREL_FIELD("payloadJSON", payloadJSON), VANTREL_FIELD("error", error))
+    VANTREL_RECORD(BridgeInvokeResponse, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id), VANTREL_FIELD("ok", ok),
+        VANTREL_FIELD("payloadJSON", payloadJSON), VANTREL_FIELD("error", error))
 };
 
 // ---- the framed bridge family (vocabulary; nothing in the app speaks it) ----------------
@@ -45,7 +45,7 @@ struct BridgeEventFrame
     QString event;
     std::optional<QString> payloadJSON;
     VANTREL_RECORD(BridgeEventFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("event", event),
-                   VANTREL_FIELD("payloadJSON", payloadJSON))
+        VANTREL_FIELD("payloadJSON", payloadJSON))
 };
 
 struct BridgeHello
@@ -64,12 +64,11 @@ struct BridgeHello
     std::optional<QList<QString>> commands;
     std::optional<std::map<QString, bool>> permissions;
     VANTREL_RECORD(BridgeHello, VANTREL_FIELD("type", type), VANTREL_FIELD("nodeId", nodeId),
-                   VANTREL_FIELD("displayName", displayName), VANTREL_FIELD("token", token),
-                   VANTREL_FIELD("platform", platform), VANTREL_FIELD("version", version),
-                   VANTREL_FIELD("coreVersion", coreVersion), VANTREL_FIELD("uiVersion", uiVersion),
-                   VANTREL_FIELD("deviceFamily", deviceFamily), VANTREL_FIELD("modelIdentifier", modelIdentifier),
-                   VANTREL_FIELD("caps", caps), VANTREL_FIELD("commands", commands),
-                   VANTREL_FIELD("permissions", permissions))
+        VANTREL_FIELD("displayName", displayName), VANTREL_FIELD("token", token), VANTREL_FIELD("platform", platform),
+        VANTREL_FIELD("version", version), VANTREL_FIELD("coreVersion", coreVersion),
+        VANTREL_FIELD("uiVersion", uiVersion), VANTREL_FIELD("deviceFamily", deviceFamily),
+        VANTREL_FIELD("modelIdentifier", modelIdentifier), VANTREL_FIELD("caps", caps),
+        VANTREL_FIELD("commands", commands), VANTREL_FIELD("permissions", permissions))
 };
 
 struct BridgeHelloOk
@@ -79,7 +78,7 @@ struct BridgeHelloOk
     std::optional<QString> canvasHostUrl;
     std::optional<QString> mainSessionKey;
     VANTREL_RECORD(BridgeHelloOk, VANTREL_FIELD("type", type), VANTREL_FIELD("serverName", serverName),
-                   VANTREL_FIELD("canvasHostUrl", canvasHostUrl), VANTREL_FIELD("mainSessionKey", mainSessionKey))
+        VANTREL_FIELD("canvasHostUrl", canvasHostUrl), VANTREL_FIELD("mainSessionKey", mainSessionKey))
 };
 
 struct BridgePairRequest
@@ -99,12 +98,12 @@ struct BridgePairRequest
     std::optional<QString> remoteAddress;
     std::optional<bool> silent;
     VANTREL_RECORD(BridgePairRequest, VANTREL_FIELD("type", type), VANTREL_FIELD("nodeId", nodeId),
-                   VANTREL_FIELD("displayName", displayName), VANTREL_FIELD("platform", platform),
-                   VANTREL_FIELD("version", version), VANTREL_FIELD("coreVersion", coreVersion),
-                   VANTREL_FIELD("uiVersion", uiVersion), VANTREL_FIELD("deviceFamily", deviceFamily),
-                   VANTREL_FIELD("modelIdentifier", modelIdentifier), VANTREL_FIELD("caps", caps),
-                   VANTREL_FIELD("commands", commands), VANTREL_FIELD("permissions", permissions),
-                   VANTREL_FIELD("remoteAddress", remoteAddress), VANTREL_FIELD("silent", silent))
+        VANTREL_FIELD("displayName", displayName), VANTREL_FIELD("platform", platform),
+        VANTREL_FIELD("version", version), VANTREL_FIELD("coreVersion", coreVersion),
+        VANTREL_FIELD("uiVersion", uiVersion), VANTREL_FIELD("deviceFamily", deviceFamily),
+        VANTREL_FIELD("modelIdentifier", modelIdentifier), VANTREL_FIELD("caps", caps),
+        VANTREL_FIELD("commands", commands), VANTREL_FIELD("permissions", permissions),
+        VANTREL_FIELD("remoteAddress", remoteAddress), VANTREL_FIELD("silent", silent))
 };
 
 struct BridgePairOk
@@ -133,8 +132,8 @@ struct BridgeErrorFrame
     QString type;
     QString code;
     QString message;
-    VANTREL_RECORD(BridgeErrorFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("code", code),
-                   VANTREL_FIELD("message", message))
+    VANTREL_RECORD(
+        BridgeErrorFrame, VANTREL_FIELD("type", type), VANTREL_FIELD("code", code), VANTREL_FIELD("message", message))
 };
 
 struct BridgeRPCRequest
@@ -144,7 +143,7 @@ struct BridgeRPCRequest
     QString method;
     std::optional<QString> paramsJSON;
     VANTREL_RECORD(BridgeRPCRequest, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id),
-                   VANTREL_FIELD("method", method), VANTREL_FIELD("paramsJSON", paramsJSON))
+        VANTREL_FIELD("method", method), VANTREL_FIELD("paramsJSON", paramsJSON))
 };
 
 struct BridgeRPCError
@@ -164,7 +163,7 @@ struct BridgeRPCResponse
     std::optional<QString> payloadJSON;
     std::optional<BridgeRPCError> error;
     VANTREL_RECORD(BridgeRPCResponse, VANTREL_FIELD("type", type), VANTREL_FIELD("id", id), VANTREL_FIELD("ok", ok),
-                   VANTREL_FIELD("payloadJSON", payloadJSON), VANTREL_FIELD("error", error))
+        VANTREL_FIELD("payloadJSON", payloadJSON), VANTREL_FIELD("error", error))
 };
 
 } // namespace vantrel

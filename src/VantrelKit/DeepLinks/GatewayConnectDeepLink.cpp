@@ -75,7 +75,7 @@ std::optional<QUrl> GatewayConnectDeepLink::websocketURL() const
     if (hostPart.contains(QLatin1Char(':')) && !bracketed)
         hostPart = QLatin1Char('[') + hostPart + QLatin1Char(']');
     const QString text = QLatin1String(tls ? "wss" : "ws") + QLatin1String("://") + hostPart + QLatin1Char(':')
-                         + QString::number(port);
+        + QString::number(port);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;

@@ -31,8 +31,8 @@ struct GatewayConnectDeepLink
     std::optional<QUrl> websocketURL() const;
 
     VANTREL_RECORD(GatewayConnectDeepLink, VANTREL_FIELD("host", host), VANTREL_FIELD("port", port),
-                   VANTREL_FIELD("tls", tls), VANTREL_FIELD("bootstrapToken", bootstrapToken),
-                   VANTREL_FIELD("token", token), VANTREL_FIELD("password", password))
+        VANTREL_FIELD("tls", tls), VANTREL_FIELD("bootstrapToken", bootstrapToken), VANTREL_FIELD("token", token),
+        VANTREL_FIELD("password", password))
 };
 
 } // namespace vantrel

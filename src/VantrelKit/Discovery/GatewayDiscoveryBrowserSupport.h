@@ -17,9 +17,7 @@ std::unique_ptr<DnsServiceBrowser> makeSystemBrowser();
 // never from inside the browser's own call. The browser is named "<prefix>.<domain>".
 // Cancelling it is the caller's business.
 std::unique_ptr<DnsServiceBrowser> makeBrowser(const QString &serviceType, const QString &domain,
-                                               const QString &queueLabelPrefix,
-                                               std::function<void(const DnsBrowserState &)> onState,
-                                               std::function<void(const QList<GatewayEndpoint> &)> onResults,
-                                               const BrowserFactory &factory = makeSystemBrowser);
+    const QString &queueLabelPrefix, std::function<void(const DnsBrowserState &)> onState,
+    std::function<void(const QList<GatewayEndpoint> &)> onResults, const BrowserFactory &factory = makeSystemBrowser);
 
 } // namespace vantrel::GatewayDiscoveryBrowserSupport

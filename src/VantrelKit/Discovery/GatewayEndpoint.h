@@ -12,8 +12,8 @@ struct GatewayEndpoint
     enum class Kind { service, hostPort };
 
     Kind kind = Kind::service;
-    QString name;   // service instance name as browsing gives it
-    QString type;   // "_vantrel-gw._tcp"
+    QString name; // service instance name as browsing gives it
+    QString type; // "_vantrel-gw._tcp"
     QString domain; // "local."
     std::optional<QString> interfaceName;
     QString host;

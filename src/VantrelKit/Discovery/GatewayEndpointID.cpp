@@ -17,7 +17,7 @@ QString stableID(const GatewayEndpoint &endpoint)
     if (endpoint.kind != GatewayEndpoint::Kind::service)
         return endpoint.description();
     return endpoint.type + QLatin1Char('|') + endpoint.domain + QLatin1Char('|')
-           + normalizeServiceNameForID(endpoint.name);
+        + normalizeServiceNameForID(endpoint.name);
 }
 
 QString prettyDescription(const GatewayEndpoint &endpoint)

@@ -26,7 +26,7 @@ std::optional<QString> wideAreaGatewayServiceDomain()
 
 QStringList gatewayServiceDomains()
 {
-    QStringList domains{gatewayServiceDomain};
+    QStringList domains { gatewayServiceDomain };
     if (const auto wide = wideAreaGatewayServiceDomain())
         domains << *wide;
     return domains;

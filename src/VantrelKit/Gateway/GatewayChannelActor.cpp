@@ -45,18 +45,16 @@ QString renderObject(const std::optional<AnyCodable::Object> &object)
 } // namespace
 
 GatewayChannelActor::GatewayChannelActor(QUrl url, std::optional<QString> token, std::optional<QString> bootstrapToken,
-                                         std::optional<QString> password, std::optional<WebSocketSessionBox> session,
-                                         PushHandler pushHandler, std::optional<GatewayConnectOptions> connectOptions,
-                                         DisconnectHandler disconnectHandler, GatewayChannelTimings timings,
-                                         QObject *parent)
+    std::optional<QString> password, std::optional<WebSocketSessionBox> session, PushHandler pushHandler,
+    std::optional<GatewayConnectOptions> connectOptions, DisconnectHandler disconnectHandler,
+    GatewayChannelTimings timings, QObject *parent)
     : QObject(parent)
     , m_logger(Logger::make(QStringLiteral("gateway")))
     , m_url(std::move(url))
     , m_token(std::move(token))
     , m_bootstrapToken(std::move(bootstrapToken))
     , m_password(std::move(password))
-    , m_session(session && session->session ? *session
-                                            : WebSocketSessionBox{std::make_shared<QtWebSocketSession>()})
+    , m_session(session && session->session ? *session : WebSocketSessionBox { std::make_shared<QtWebSocketSession>() })
     , m_timings(timings)
     , m_backoffMs(timings.initialBackoffMs)
     , m_tickIntervalMs(timings.initialTickIntervalMs)
@@ -156,8 +154,8 @@ QCoro::Task<void> GatewayChannelActor::connect()
         isAuthError = true;
     } catch (...) {
     }
-    std::exception_ptr error =
-        isAuthError ? failure : wrap(failure, QStringLiteral("connect to gateway @ ") + m_url.toString());
+    std::exception_ptr error
+        = isAuthError ? failure : wrap(failure, QStringLiteral("connect to gateway @ ") + m_url.toString());
     const QString description = GatewayErrors::describe(error);
     m_connected = false;
     if (m_task)
@@ -168,7 +166,7 @@ QCoro::Task<void> GatewayChannelActor::connect()
             std::rethrow_exception(error);
     }
     finishConnectWaiters(error);
-    m_logger.error(QStringLiteral("gateway ws connect failed"), {{QStringLiteral("error"), description}});
+    m_logger.error(QStringLiteral("gateway ws connect failed"), { { QStringLiteral("error"), description } });
     m_isConnecting = false;
     std::rethrow_exception(error);
 }
@@ -249,29 +247,29 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
     const QString platform = InstanceIdentity::platformString();
     const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
-    AnyCodable::Object client{
-        {QStringLiteral("id"), options.clientId},
-        {QStringLiteral("displayName"), options.clientDisplayName.value_or(InstanceIdentity::displayName())},
-        {QStringLiteral("version"), QCoreApplication::applicationVersion().isEmpty()
-                                        ? QStringLiteral("dev")
-                                        : QCoreApplication::applicationVersion()},
-        {QStringLiteral("platform"), platform},
-        {QStringLiteral("mode"), options.clientMode},
-        {QStringLiteral("instanceId"), InstanceIdentity::instanceId()},
-        {QStringLiteral("deviceFamily"), InstanceIdentity::deviceFamily()},
+    AnyCodable::Object client {
+        { QStringLiteral("id"), options.clientId },
+        { QStringLiteral("displayName"), options.clientDisplayName.value_or(InstanceIdentity::displayName()) },
+        { QStringLiteral("version"),
+            QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("dev")
+                                                             : QCoreApplication::applicationVersion() },
+        { QStringLiteral("platform"), platform },
+        { QStringLiteral("mode"), options.clientMode },
+        { QStringLiteral("instanceId"), InstanceIdentity::instanceId() },
+        { QStringLiteral("deviceFamily"), InstanceIdentity::deviceFamily() },
     };
     if (const auto model = InstanceIdentity::modelIdentifier())
         client[QStringLiteral("modelIdentifier")] = *model;
 
-    AnyCodable::Object params{
-        {QStringLiteral("minProtocol"), qint64(protocol::GATEWAY_PROTOCOL_VERSION)},
-        {QStringLiteral("maxProtocol"), qint64(protocol::GATEWAY_PROTOCOL_VERSION)},
-        {QStringLiteral("client"), client},
-        {QStringLiteral("caps"), stringArray(options.caps)},
-        {QStringLiteral("locale"), locale},
-        {QStringLiteral("userAgent"), QSysInfo::prettyProductName()},
-        {QStringLiteral("role"), options.role},
-        {QStringLiteral("scopes"), stringArray(options.scopes)},
+    AnyCodable::Object params {
+        { QStringLiteral("minProtocol"), qint64(protocol::GATEWAY_PROTOCOL_VERSION) },
+        { QStringLiteral("maxProtocol"), qint64(protocol::GATEWAY_PROTOCOL_VERSION) },
+        { QStringLiteral("client"), client },
+        { QStringLiteral("caps"), stringArray(options.caps) },
+        { QStringLiteral("locale"), locale },
+        { QStringLiteral("userAgent"), QSysInfo::prettyProductName() },
+        { QStringLiteral("role"), options.role },
+        { QStringLiteral("scopes"), stringArray(options.scopes) },
     };
     if (!options.commands.isEmpty())
         params[QStringLiteral("commands")] = stringArray(options.commands);
@@ -285,22 +283,24 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
     std::optional<DeviceIdentity> identity;
     if (options.includeDeviceIdentity)
         identity = DeviceIdentityStore::loadOrCreate();
-    const SelectedConnectAuth auth = selectConnectAuth(
-        options.role, options.includeDeviceIdentity, identity ? std::optional<QString>(identity->deviceId) : std::nullopt);
+    const SelectedConnectAuth auth = selectConnectAuth(options.role, options.includeDeviceIdentity,
+        identity ? std::optional<QString>(identity->deviceId) : std::nullopt);
     if (auth.authDeviceToken && m_pendingDeviceTokenRetry)
         m_pendingDeviceTokenRetry = false;
     m_lastAuthSource = auth.authSource;
-    m_logger.info(QStringLiteral("gateway connect auth"), {{QStringLiteral("auth"), protocol::rawValue(auth.authSource)}});
+    m_logger.info(
+        QStringLiteral("gateway connect auth"), { { QStringLiteral("auth"), protocol::rawValue(auth.authSource) } });
 
     if (auth.authToken) {
-        AnyCodable::Object object{{QStringLiteral("token"), *auth.authToken}};
+        AnyCodable::Object object { { QStringLiteral("token"), *auth.authToken } };
         if (auth.authDeviceToken)
             object[QStringLiteral("deviceToken")] = *auth.authDeviceToken;
         params[QStringLiteral("auth")] = object;
     } else if (auth.authBootstrapToken) {
-        params[QStringLiteral("auth")] = AnyCodable::Object{{QStringLiteral("bootstrapToken"), *auth.authBootstrapToken}};
+        params[QStringLiteral("auth")]
+            = AnyCodable::Object { { QStringLiteral("bootstrapToken"), *auth.authBootstrapToken } };
     } else if (auth.authPassword) {
-        params[QStringLiteral("auth")] = AnyCodable::Object{{QStringLiteral("password"), *auth.authPassword}};
+        params[QStringLiteral("auth")] = AnyCodable::Object { { QStringLiteral("password"), *auth.authPassword } };
     }
 
     const qint64 signedAtMs = QDateTime::currentMSecsSinceEpoch();
@@ -309,17 +309,16 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
         throw ConnectChallengeError();
 
     if (identity) {
-        const QString payload = GatewayDeviceAuthPayload::buildV3(
-            identity->deviceId, options.clientId, options.clientMode, options.role, options.scopes, signedAtMs,
-            auth.signatureToken, nonce, platform, InstanceIdentity::deviceFamily());
+        const QString payload
+            = GatewayDeviceAuthPayload::buildV3(identity->deviceId, options.clientId, options.clientMode, options.role,
+                options.scopes, signedAtMs, auth.signatureToken, nonce, platform, InstanceIdentity::deviceFamily());
         if (auto device = GatewayDeviceAuthPayload::signedDeviceDictionary(payload, *identity, signedAtMs, nonce))
             params[QStringLiteral("device")] = *device;
     }
 
-    const AnyCodable frame(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("req")},
-                                              {QStringLiteral("id"), requestId},
-                                              {QStringLiteral("method"), QStringLiteral("connect")},
-                                              {QStringLiteral("params"), params}});
+    const AnyCodable frame(
+        AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("req") }, { QStringLiteral("id"), requestId },
+            { QStringLiteral("method"), QStringLiteral("connect") }, { QStringLiteral("params"), params } });
     protocol::JsonError encodeError;
     const auto bytes = protocol::Json::serialize(frame, protocol::Json::Format::Compact, &encodeError);
     if (!bytes)
@@ -333,7 +332,7 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
             throw GatewayTransportError::gateway(1, QStringLiteral("connect failed (no response)"));
         appendDebugLog(QStringLiteral("[channel-debug] connect response: ok=%1 error=%2 role=%3\n")
                            .arg(response.ok ? QStringLiteral("true") : QStringLiteral("false"),
-                                renderObject(response.error), options.role));
+                               renderObject(response.error), options.role));
         handleConnectResponse(response, identity, options.role);
     } catch (...) {
         const auto error = std::current_exception();
@@ -344,7 +343,8 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
         }
         throw;
     }
-    appendDebugLog(QStringLiteral("[channel-debug] handleConnectResponse completed ok for role=%1\n").arg(options.role));
+    appendDebugLog(
+        QStringLiteral("[channel-debug] handleConnectResponse completed ok for role=%1\n").arg(options.role));
     m_pendingDeviceTokenRetry = false;
     m_deviceTokenRetryBudgetUsed = false;
 }
@@ -361,12 +361,12 @@ QCoro::Task<QString> GatewayChannelActor::waitForConnectChallenge(CancellationTo
         if (!frame || !frame->event() || frame->event()->event != QLatin1String("connect.challenge"))
             co_return std::nullopt;
         const auto &payload = frame->event()->payload;
-        co_return GatewayConnectChallengeSupport::nonce(payload && payload->isObject() ? std::optional(payload->asObject())
-                                                                                       : std::nullopt);
+        co_return GatewayConnectChallengeSupport::nonce(
+            payload && payload->isObject() ? std::optional(payload->asObject()) : std::nullopt);
     };
     auto onTimeout = [] { return ConnectChallengeError(); };
-    QString nonce = co_await GatewayConnectChallengeSupport::waitForNonce(m_timings.connectChallengeTimeoutSeconds,
-                                                                          onTimeout, std::move(receiveNonce), token);
+    QString nonce = co_await GatewayConnectChallengeSupport::waitForNonce(
+        m_timings.connectChallengeTimeoutSeconds, onTimeout, std::move(receiveNonce), token);
     co_return nonce;
 }
 
@@ -385,8 +385,8 @@ QCoro::Task<protocol::ResponseFrame> GatewayChannelActor::waitForConnectResponse
     }
 }
 
-void GatewayChannelActor::handleConnectResponse(const protocol::ResponseFrame &response,
-                                                const std::optional<DeviceIdentity> &identity, const QString &role)
+void GatewayChannelActor::handleConnectResponse(
+    const protocol::ResponseFrame &response, const std::optional<DeviceIdentity> &identity, const QString &role)
 {
     if (!response.ok) {
         QString message = QStringLiteral("gateway connect failed");
@@ -413,7 +413,8 @@ void GatewayChannelActor::handleConnectResponse(const protocol::ResponseFrame &r
     protocol::DecodingError decodingError;
     const auto hello = protocol::HelloOk::fromJson(*response.payload, &decodingError);
     if (!hello)
-        throw GatewayTransportError(QStringLiteral("Decoding"), 0, QStringLiteral("hello: ") + decodingError.description());
+        throw GatewayTransportError(
+            QStringLiteral("Decoding"), 0, QStringLiteral("hello: ") + decodingError.description());
 
     // A zero, negative or non-finite interval would make the tick watch spin: keep the last one.
     if (const auto it = hello->policy.find(QStringLiteral("tickIntervalMs")); it != hello->policy.end()) {
@@ -425,12 +426,14 @@ void GatewayChannelActor::handleConnectResponse(const protocol::ResponseFrame &r
         if (interval && std::isfinite(*interval) && *interval > 0)
             m_tickIntervalMs = *interval;
         else if (interval)
-            m_logger.warning(QStringLiteral("gateway hello tick interval ignored"), {{QStringLiteral("value"), *interval}});
+            m_logger.warning(
+                QStringLiteral("gateway hello tick interval ignored"), { { QStringLiteral("value"), *interval } });
     }
 
     if (hello->auth) {
         const AnyCodable auth(*hello->auth);
-        if (const auto *deviceToken = auth.find(QStringLiteral("deviceToken")); deviceToken && deviceToken->isString()) {
+        if (const auto *deviceToken = auth.find(QStringLiteral("deviceToken"));
+            deviceToken && deviceToken->isString()) {
             const auto *authRole = auth.find(QStringLiteral("role"));
             const QString tokenRole = authRole && authRole->isString() ? authRole->asString() : role;
             QStringList scopes;
@@ -452,9 +455,7 @@ void GatewayChannelActor::handleConnectResponse(const protocol::ResponseFrame &r
 }
 
 void GatewayChannelActor::applyRuleAfterFailedHandshake(const std::exception_ptr &error,
-                                                        const SelectedConnectAuth &auth,
-                                                        const std::optional<DeviceIdentity> &identity,
-                                                        const QString &role)
+    const SelectedConnectAuth &auth, const std::optional<DeviceIdentity> &identity, const QString &role)
 {
     const GatewayConnectAuthError *authError = nullptr;
     try {
@@ -469,10 +470,11 @@ void GatewayChannelActor::applyRuleAfterFailedHandshake(const std::exception_ptr
             DeviceAuthStore::clearToken(identity->deviceId, role);
         return;
     }
-    if (m_deviceTokenRetryBudgetUsed || !nonEmpty(m_token) || !auth.storedToken ||
-        !isTrustedDeviceRetryEndpoint() || !authError)
+    if (m_deviceTokenRetryBudgetUsed || !nonEmpty(m_token) || !auth.storedToken || !isTrustedDeviceRetryEndpoint()
+        || !authError)
         return;
-    if (authError->canRetryWithDeviceToken() || authError->detail() == GatewayConnectAuthDetailCode::authTokenMismatch) {
+    if (authError->canRetryWithDeviceToken()
+        || authError->detail() == GatewayConnectAuthDetailCode::authTokenMismatch) {
         m_pendingDeviceTokenRetry = true;
         m_deviceTokenRetryBudgetUsed = true;
         m_backoffMs = std::min(m_backoffMs, m_timings.deviceTokenRetryBackoffMs);

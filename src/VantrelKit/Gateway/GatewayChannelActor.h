@@ -40,10 +40,9 @@ public:
     using DisconnectHandler = std::function<QCoro::Task<void>(QString)>;
 
     GatewayChannelActor(QUrl url, std::optional<QString> token, std::optional<QString> bootstrapToken,
-                        std::optional<QString> password, std::optional<WebSocketSessionBox> session = std::nullopt,
-                        PushHandler pushHandler = {}, std::optional<GatewayConnectOptions> connectOptions = std::nullopt,
-                        DisconnectHandler disconnectHandler = {}, GatewayChannelTimings timings = {},
-                        QObject *parent = nullptr);
+        std::optional<QString> password, std::optional<WebSocketSessionBox> session = std::nullopt,
+        PushHandler pushHandler = {}, std::optional<GatewayConnectOptions> connectOptions = std::nullopt,
+        DisconnectHandler disconnectHandler = {}, GatewayChannelTimings timings = {}, QObject *parent = nullptr);
     ~GatewayChannelActor() override;
 
     GatewayAuthSource authSource() const { return m_lastAuthSource; }
@@ -51,7 +50,7 @@ public:
     QCoro::Task<void> connect();
     // The response payload as JSON bytes (empty when the response has none).
     QCoro::Task<QByteArray> request(QString method, std::optional<protocol::AnyCodable::Object> params = std::nullopt,
-                                    std::optional<double> timeoutMs = std::nullopt);
+        std::optional<double> timeoutMs = std::nullopt);
     QCoro::Task<void> send(QString method, std::optional<protocol::AnyCodable::Object> params = std::nullopt);
 
     static void appendDebugLog(const QString &line);
@@ -78,8 +77,8 @@ public:
         std::optional<QString> storedToken;
         GatewayAuthSource authSource = GatewayAuthSource::none;
     };
-    SelectedConnectAuth selectConnectAuth(const QString &role, bool includeDeviceIdentity,
-                                          const std::optional<QString> &deviceId) const;
+    SelectedConnectAuth selectConnectAuth(
+        const QString &role, bool includeDeviceIdentity, const std::optional<QString> &deviceId) const;
     static bool isTrustedDeviceRetryHost(const QString &host);
     bool shouldPauseReconnectAfterAuthFailure(const std::exception_ptr &error) const;
 
@@ -90,17 +89,16 @@ private:
     QCoro::Task<void> sendConnect(CancellationToken token);
     QCoro::Task<QString> waitForConnectChallenge(CancellationToken token);
     QCoro::Task<protocol::ResponseFrame> waitForConnectResponse(QString reqId, CancellationToken token);
-    void handleConnectResponse(const protocol::ResponseFrame &response, const std::optional<DeviceIdentity> &identity,
-                               const QString &role);
+    void handleConnectResponse(
+        const protocol::ResponseFrame &response, const std::optional<DeviceIdentity> &identity, const QString &role);
     void applyRuleAfterFailedHandshake(const std::exception_ptr &error, const SelectedConnectAuth &auth,
-                                       const std::optional<DeviceIdentity> &identity, const QString &role);
+        const std::optional<DeviceIdentity> &identity, const QString &role);
     bool isTrustedDeviceRetryEndpoint() const;
     void finishConnectWaiters(const std::exception_ptr &error);
 
     // traffic
-    std::pair<QString, QByteArray> encodeRequest(const QString &method,
-                                                 const std::optional<protocol::AnyCodable::Object> &params,
-                                                 const QString &kind);
+    std::pair<QString, QByteArray> encodeRequest(
+        const QString &method, const std::optional<protocol::AnyCodable::Object> &params, const QString &kind);
     void listen();
     QCoro::Task<void> receiveLoop(WebSocketTaskBox task, CancellationToken token);
     QCoro::Task<void> handle(WebSocketMessage message);

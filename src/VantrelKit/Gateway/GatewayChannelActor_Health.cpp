@@ -44,10 +44,11 @@ QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
             if (shouldPauseReconnectAfterAuthFailure(error)) {
                 m_reconnectPausedForAuthFailure = true;
                 m_logger.error(QStringLiteral("gateway watchdog reconnect paused for non-recoverable auth failure"),
-                               {{QStringLiteral("error"), GatewayErrors::describe(error)}});
+                    { { QStringLiteral("error"), GatewayErrors::describe(error) } });
             } else {
                 m_logger.error(QStringLiteral("gateway watchdog reconnect failed"),
-                               {{QStringLiteral("error"), GatewayErrors::describe(wrap(error, QStringLiteral("gateway watchdog reconnect")))}});
+                    { { QStringLiteral("error"),
+                        GatewayErrors::describe(wrap(error, QStringLiteral("gateway watchdog reconnect"))) } });
             }
         }
         if (!self || !m_alive)
@@ -119,7 +120,7 @@ QCoro::Task<void> GatewayChannelActor::handleReceiveFailure(std::exception_ptr e
     QPointer<GatewayChannelActor> self(this);
     const auto wrapped = wrap(error, QStringLiteral("gateway receive"));
     const QString description = GatewayErrors::describe(wrapped);
-    m_logger.error(QStringLiteral("gateway ws receive failed"), {{QStringLiteral("error"), description}});
+    m_logger.error(QStringLiteral("gateway ws receive failed"), { { QStringLiteral("error"), description } });
     m_connected = false;
     if (m_keepaliveToken) {
         m_keepaliveToken->cancel();
@@ -154,15 +155,15 @@ QCoro::Task<void> GatewayChannelActor::reconnectLoop()
         ++m_reconnectAttempts;
         if (m_reconnectAttempts > m_timings.maxReconnectAttempts) {
             m_logger.error(QStringLiteral("gateway reconnect: exhausted attempts, giving up"),
-                           {{QStringLiteral("attempts"), m_timings.maxReconnectAttempts}});
+                { { QStringLiteral("attempts"), m_timings.maxReconnectAttempts } });
             break;
         }
         const double delay = m_backoffMs;
         m_backoffMs = std::min(2 * delay, m_timings.maxBackoffMs);
         m_logger.info(QStringLiteral("gateway reconnect attempt"),
-                      {{QStringLiteral("attempt"), m_reconnectAttempts},
-                       {QStringLiteral("of"), m_timings.maxReconnectAttempts},
-                       {QStringLiteral("inSeconds"), delay / 1000}});
+            { { QStringLiteral("attempt"), m_reconnectAttempts },
+                { QStringLiteral("of"), m_timings.maxReconnectAttempts },
+                { QStringLiteral("inSeconds"), delay / 1000 } });
         const bool slept = co_await sleepMs(delay, token);
         if (!slept || !self || !m_alive)
             co_return;
@@ -180,11 +181,12 @@ QCoro::Task<void> GatewayChannelActor::reconnectLoop()
             if (shouldPauseReconnectAfterAuthFailure(error)) {
                 m_reconnectPausedForAuthFailure = true;
                 m_logger.error(QStringLiteral("gateway reconnect paused for non-recoverable auth failure"),
-                               {{QStringLiteral("error"), GatewayErrors::describe(error)}});
+                    { { QStringLiteral("error"), GatewayErrors::describe(error) } });
                 break;
             }
             m_logger.error(QStringLiteral("gateway reconnect failed"),
-                           {{QStringLiteral("error"), GatewayErrors::describe(wrap(error, QStringLiteral("gateway reconnect")))}});
+                { { QStringLiteral("error"),
+                    GatewayErrors::describe(wrap(error, QStringLiteral("gateway reconnect"))) } });
         }
     }
     m_reconnectRunning = false;
@@ -200,8 +202,8 @@ bool GatewayChannelActor::shouldPauseReconnectAfterAuthFailure(const std::except
             return false;
         if (e.isNonRecoverable())
             return true;
-        return *code == GatewayConnectAuthDetailCode::authTokenMismatch && m_deviceTokenRetryBudgetUsed &&
-               !m_pendingDeviceTokenRetry;
+        return *code == GatewayConnectAuthDetailCode::authTokenMismatch && m_deviceTokenRetryBudgetUsed
+            && !m_pendingDeviceTokenRetry;
     } catch (...) {
         return false;
     }
@@ -211,7 +213,7 @@ QCoro::Task<void> GatewayChannelActor::shutdown()
 {
     m_shouldReconnect = false;
     m_connected = false;
-    for (auto *token : {&m_watchdogToken, &m_tickToken, &m_keepaliveToken}) {
+    for (auto *token : { &m_watchdogToken, &m_tickToken, &m_keepaliveToken }) {
         if (*token) {
             (*token)->cancel();
             token->reset();

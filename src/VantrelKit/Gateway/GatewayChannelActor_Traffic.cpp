@@ -14,28 +14,27 @@ namespace vantrel {
 
 using protocol::AnyCodable;
 
-std::pair<QString, QByteArray> GatewayChannelActor::encodeRequest(const QString &method,
-                                                                  const std::optional<AnyCodable::Object> &params,
-                                                                  const QString &kind)
+std::pair<QString, QByteArray> GatewayChannelActor::encodeRequest(
+    const QString &method, const std::optional<AnyCodable::Object> &params, const QString &kind)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    AnyCodable::Object frame{{QStringLiteral("type"), QStringLiteral("req")},
-                             {QStringLiteral("id"), id},
-                             {QStringLiteral("method"), method}};
+    AnyCodable::Object frame { { QStringLiteral("type"), QStringLiteral("req") }, { QStringLiteral("id"), id },
+        { QStringLiteral("method"), method } };
     if (params)
         frame[QStringLiteral("params")] = *params;
     protocol::JsonError error;
     const auto bytes = protocol::Json::serialize(AnyCodable(frame), protocol::Json::Format::Compact, &error);
     if (!bytes) {
         m_logger.error(QStringLiteral("gateway encode failed"),
-                       {{QStringLiteral("kind"), kind}, {QStringLiteral("method"), method}, {QStringLiteral("error"), error.message}});
+            { { QStringLiteral("kind"), kind }, { QStringLiteral("method"), method },
+                { QStringLiteral("error"), error.message } });
         throw GatewayTransportError(QStringLiteral("Encoding"), 0, error.message);
     }
-    return {id, *bytes};
+    return { id, *bytes };
 }
 
-QCoro::Task<QByteArray> GatewayChannelActor::request(QString method, std::optional<AnyCodable::Object> params,
-                                                     std::optional<double> timeoutMs)
+QCoro::Task<QByteArray> GatewayChannelActor::request(
+    QString method, std::optional<AnyCodable::Object> params, std::optional<double> timeoutMs)
 {
     QPointer<GatewayChannelActor> self(this);
     try {
@@ -92,7 +91,8 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(QString method, std::option
     std::optional<AnyCodable::Object> details;
     if (response->error) {
         details = *response->error;
-        if (const auto it = response->error->find(QStringLiteral("code")); it != response->error->end() && it->second.isString())
+        if (const auto it = response->error->find(QStringLiteral("code"));
+            it != response->error->end() && it->second.isString())
             code = it->second.asString();
         if (const auto it = response->error->find(QStringLiteral("message"));
             it != response->error->end() && it->second.isString())
@@ -221,7 +221,8 @@ QCoro::Task<void> GatewayChannelActor::deliverPush(GatewayPush push)
         co_await handler(std::move(push));
     } catch (...) {
         Logger::make(QStringLiteral("gateway"))
-            .error(QStringLiteral("gateway push handler failed"), {{QStringLiteral("error"), GatewayErrors::describe(std::current_exception())}});
+            .error(QStringLiteral("gateway push handler failed"),
+                { { QStringLiteral("error"), GatewayErrors::describe(std::current_exception()) } });
     }
 }
 

@@ -30,8 +30,7 @@ enum class GatewayAuthSource { deviceToken, sharedToken, bootstrapToken, passwor
 
 } // namespace vantrel
 
-VANTREL_STRING_ENUM(vantrel::GatewayAuthSource, {vantrel::GatewayAuthSource::deviceToken, "device-token"},
-                    {vantrel::GatewayAuthSource::sharedToken, "shared-token"},
-                    {vantrel::GatewayAuthSource::bootstrapToken, "bootstrap-token"},
-                    {vantrel::GatewayAuthSource::password, "password"},
-                    {vantrel::GatewayAuthSource::none, "none"})
+VANTREL_STRING_ENUM(vantrel::GatewayAuthSource, { vantrel::GatewayAuthSource::deviceToken, "device-token" },
+    { vantrel::GatewayAuthSource::sharedToken, "shared-token" },
+    { vantrel::GatewayAuthSource::bootstrapToken, "bootstrap-token" },
+    { vantrel::GatewayAuthSource::password, "password" }, { vantrel::GatewayAuthSource::none, "none" })

@@ -41,8 +41,7 @@ void append(const QString &line)
         return;
     if (LogFolder::ensure())
         return;
-    const QByteArray entry =
-        (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line).toUtf8();
+    const QByteArray entry = (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line).toUtf8();
     PrivateAppend::append(filePath(), entry, PrivateAppend::Links::refuse);
 }
 

@@ -6,8 +6,7 @@
 namespace vantrel {
 
 GatewayConnectAuthError::GatewayConnectAuthError(const QString &message, const std::optional<QString> &detailCodeRaw,
-                                                 bool canRetryWithDeviceToken,
-                                                 const std::optional<QString> &recommendedNextStepRaw)
+    bool canRetryWithDeviceToken, const std::optional<QString> &recommendedNextStepRaw)
     : m_message(nonEmpty(message).value_or(QStringLiteral("gateway connect failed")))
     , m_detailCodeRaw(nonEmpty(detailCodeRaw))
     , m_recommendedNextStepRaw(nonEmpty(recommendedNextStepRaw))
@@ -50,8 +49,7 @@ bool GatewayConnectAuthError::isNonRecoverable() const
 }
 
 GatewayResponseError::GatewayResponseError(const QString &method, const std::optional<QString> &code,
-                                           const std::optional<QString> &message,
-                                           const std::optional<protocol::AnyCodable::Object> &details)
+    const std::optional<QString> &message, const std::optional<protocol::AnyCodable::Object> &details)
     : m_method(method)
     , m_code(nonEmpty(code).value_or(QStringLiteral("GATEWAY_ERROR")))
     , m_message(nonEmpty(message).value_or(QStringLiteral("gateway error")))
@@ -68,13 +66,16 @@ QString GatewayResponseError::message() const
 }
 
 GatewayDecodingError::GatewayDecodingError(const QString &method, const QString &message)
-    : m_method(method), m_message(message)
+    : m_method(method)
+    , m_message(message)
 {
     setWhat(GatewayDecodingError::message());
 }
 
 GatewayTransportError::GatewayTransportError(const QString &domain, int code, const QString &description)
-    : m_domain(domain), m_code(code), m_description(description)
+    : m_domain(domain)
+    , m_code(code)
+    , m_description(description)
 {
     setWhat(description);
 }
@@ -113,9 +114,11 @@ std::exception_ptr wrap(const std::exception_ptr &error, const QString &context)
         return error;
     } catch (const GatewayTransportError &e) {
         const bool socket = e.domain() == QLatin1String(GatewayTransportError::socketDomain);
-        const QString text = e.description().isEmpty() ? (socket ? QStringLiteral("cancelled") : QStringLiteral("unknown"))
-                                                        : e.description();
-        return std::make_exception_ptr(GatewayTransportError(e.domain(), e.code(), context + QStringLiteral(": ") + text));
+        const QString text = e.description().isEmpty()
+            ? (socket ? QStringLiteral("cancelled") : QStringLiteral("unknown"))
+            : e.description();
+        return std::make_exception_ptr(
+            GatewayTransportError(e.domain(), e.code(), context + QStringLiteral(": ") + text));
     } catch (const CancelledError &) {
         return std::make_exception_ptr(
             GatewayTransportError(QStringLiteral("Cancellation"), 0, context + QStringLiteral(": cancelled")));

@@ -69,7 +69,7 @@ class GatewayConnectAuthError : public GatewayError
 {
 public:
     GatewayConnectAuthError(const QString &message, const std::optional<QString> &detailCodeRaw,
-                            bool canRetryWithDeviceToken, const std::optional<QString> &recommendedNextStepRaw);
+        bool canRetryWithDeviceToken, const std::optional<QString> &recommendedNextStepRaw);
 
     QString message() const override { return m_message; }
     const std::optional<QString> &detailCodeRaw() const { return m_detailCodeRaw; }
@@ -93,8 +93,7 @@ class GatewayResponseError : public GatewayError
 {
 public:
     GatewayResponseError(const QString &method, const std::optional<QString> &code,
-                         const std::optional<QString> &message,
-                         const std::optional<protocol::AnyCodable::Object> &details);
+        const std::optional<QString> &message, const std::optional<protocol::AnyCodable::Object> &details);
 
     QString message() const override;
     const QString &method() const { return m_method; }
@@ -163,36 +162,36 @@ std::optional<GatewayConnectRecoveryNextStep> parseNextStep(const QString &raw);
 
 } // namespace vantrel
 
-VANTREL_STRING_ENUM(
-    vantrel::GatewayConnectAuthDetailCode, {vantrel::GatewayConnectAuthDetailCode::authRequired, "AUTH_REQUIRED"},
-    {vantrel::GatewayConnectAuthDetailCode::authUnauthorized, "AUTH_UNAUTHORIZED"},
-    {vantrel::GatewayConnectAuthDetailCode::authTokenMismatch, "AUTH_TOKEN_MISMATCH"},
-    {vantrel::GatewayConnectAuthDetailCode::authBootstrapTokenInvalid, "AUTH_BOOTSTRAP_TOKEN_INVALID"},
-    {vantrel::GatewayConnectAuthDetailCode::authDeviceTokenMismatch, "AUTH_DEVICE_TOKEN_MISMATCH"},
-    {vantrel::GatewayConnectAuthDetailCode::authTokenMissing, "AUTH_TOKEN_MISSING"},
-    {vantrel::GatewayConnectAuthDetailCode::authTokenNotConfigured, "AUTH_TOKEN_NOT_CONFIGURED"},
-    {vantrel::GatewayConnectAuthDetailCode::authPasswordMissing, "AUTH_PASSWORD_MISSING"},
-    {vantrel::GatewayConnectAuthDetailCode::authPasswordMismatch, "AUTH_PASSWORD_MISMATCH"},
-    {vantrel::GatewayConnectAuthDetailCode::authPasswordNotConfigured, "AUTH_PASSWORD_NOT_CONFIGURED"},
-    {vantrel::GatewayConnectAuthDetailCode::authRateLimited, "AUTH_RATE_LIMITED"},
-    {vantrel::GatewayConnectAuthDetailCode::authTailscaleIdentityMissing, "AUTH_TAILSCALE_IDENTITY_MISSING"},
-    {vantrel::GatewayConnectAuthDetailCode::authTailscaleProxyMissing, "AUTH_TAILSCALE_PROXY_MISSING"},
-    {vantrel::GatewayConnectAuthDetailCode::authTailscaleWhoisFailed, "AUTH_TAILSCALE_WHOIS_FAILED"},
-    {vantrel::GatewayConnectAuthDetailCode::authTailscaleIdentityMismatch, "AUTH_TAILSCALE_IDENTITY_MISMATCH"},
-    {vantrel::GatewayConnectAuthDetailCode::pairingRequired, "PAIRING_REQUIRED"},
-    {vantrel::GatewayConnectAuthDetailCode::controlUiDeviceIdentityRequired, "CONTROL_UI_DEVICE_IDENTITY_REQUIRED"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceIdentityRequired, "DEVICE_IDENTITY_REQUIRED"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthInvalid, "DEVICE_AUTH_INVALID"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthDeviceIdMismatch, "DEVICE_AUTH_DEVICE_ID_MISMATCH"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthSignatureExpired, "DEVICE_AUTH_SIGNATURE_EXPIRED"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthNonceRequired, "DEVICE_AUTH_NONCE_REQUIRED"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthNonceMismatch, "DEVICE_AUTH_NONCE_MISMATCH"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthSignatureInvalid, "DEVICE_AUTH_SIGNATURE_INVALID"},
-    {vantrel::GatewayConnectAuthDetailCode::deviceAuthPublicKeyInvalid, "DEVICE_AUTH_PUBLIC_KEY_INVALID"})
+VANTREL_STRING_ENUM(vantrel::GatewayConnectAuthDetailCode,
+    { vantrel::GatewayConnectAuthDetailCode::authRequired, "AUTH_REQUIRED" },
+    { vantrel::GatewayConnectAuthDetailCode::authUnauthorized, "AUTH_UNAUTHORIZED" },
+    { vantrel::GatewayConnectAuthDetailCode::authTokenMismatch, "AUTH_TOKEN_MISMATCH" },
+    { vantrel::GatewayConnectAuthDetailCode::authBootstrapTokenInvalid, "AUTH_BOOTSTRAP_TOKEN_INVALID" },
+    { vantrel::GatewayConnectAuthDetailCode::authDeviceTokenMismatch, "AUTH_DEVICE_TOKEN_MISMATCH" },
+    { vantrel::GatewayConnectAuthDetailCode::authTokenMissing, "AUTH_TOKEN_MISSING" },
+    { vantrel::GatewayConnectAuthDetailCode::authTokenNotConfigured, "AUTH_TOKEN_NOT_CONFIGURED" },
+    { vantrel::GatewayConnectAuthDetailCode::authPasswordMissing, "AUTH_PASSWORD_MISSING" },
+    { vantrel::GatewayConnectAuthDetailCode::authPasswordMismatch, "AUTH_PASSWORD_MISMATCH" },
+    { vantrel::GatewayConnectAuthDetailCode::authPasswordNotConfigured, "AUTH_PASSWORD_NOT_CONFIGURED" },
+    { vantrel::GatewayConnectAuthDetailCode::authRateLimited, "AUTH_RATE_LIMITED" },
+    { vantrel::GatewayConnectAuthDetailCode::authTailscaleIdentityMissing, "AUTH_TAILSCALE_IDENTITY_MISSING" },
+    { vantrel::GatewayConnectAuthDetailCode::authTailscaleProxyMissing, "AUTH_TAILSCALE_PROXY_MISSING" },
+    { vantrel::GatewayConnectAuthDetailCode::authTailscaleWhoisFailed, "AUTH_TAILSCALE_WHOIS_FAILED" },
+    { vantrel::GatewayConnectAuthDetailCode::authTailscaleIdentityMismatch, "AUTH_TAILSCALE_IDENTITY_MISMATCH" },
+    { vantrel::GatewayConnectAuthDetailCode::pairingRequired, "PAIRING_REQUIRED" },
+    { vantrel::GatewayConnectAuthDetailCode::controlUiDeviceIdentityRequired, "CONTROL_UI_DEVICE_IDENTITY_REQUIRED" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceIdentityRequired, "DEVICE_IDENTITY_REQUIRED" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthInvalid, "DEVICE_AUTH_INVALID" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthDeviceIdMismatch, "DEVICE_AUTH_DEVICE_ID_MISMATCH" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthSignatureExpired, "DEVICE_AUTH_SIGNATURE_EXPIRED" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthNonceRequired, "DEVICE_AUTH_NONCE_REQUIRED" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthNonceMismatch, "DEVICE_AUTH_NONCE_MISMATCH" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthSignatureInvalid, "DEVICE_AUTH_SIGNATURE_INVALID" },
+    { vantrel::GatewayConnectAuthDetailCode::deviceAuthPublicKeyInvalid, "DEVICE_AUTH_PUBLIC_KEY_INVALID" })
 
 VANTREL_STRING_ENUM(vantrel::GatewayConnectRecoveryNextStep,
-                    {vantrel::GatewayConnectRecoveryNextStep::retryWithDeviceToken, "retry_with_device_token"},
-                    {vantrel::GatewayConnectRecoveryNextStep::updateAuthConfiguration, "update_auth_configuration"},
-                    {vantrel::GatewayConnectRecoveryNextStep::updateAuthCredentials, "update_auth_credentials"},
-                    {vantrel::GatewayConnectRecoveryNextStep::waitThenRetry, "wait_then_retry"},
-                    {vantrel::GatewayConnectRecoveryNextStep::reviewAuthConfiguration, "review_auth_configuration"})
+    { vantrel::GatewayConnectRecoveryNextStep::retryWithDeviceToken, "retry_with_device_token" },
+    { vantrel::GatewayConnectRecoveryNextStep::updateAuthConfiguration, "update_auth_configuration" },
+    { vantrel::GatewayConnectRecoveryNextStep::updateAuthCredentials, "update_auth_credentials" },
+    { vantrel::GatewayConnectRecoveryNextStep::waitThenRetry, "wait_then_retry" },
+    { vantrel::GatewayConnectRecoveryNextStep::reviewAuthConfiguration, "review_auth_configuration" })

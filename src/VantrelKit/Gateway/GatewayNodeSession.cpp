@@ -22,8 +22,8 @@ struct GatewayNodeSession::InvokePayload
     std::optional<qint64> timeoutMs;
     std::optional<QString> idempotencyKey;
     VANTREL_RECORD(InvokePayload, VANTREL_FIELD("id", id), VANTREL_FIELD("nodeId", nodeId),
-                   VANTREL_FIELD("command", command), VANTREL_FIELD("paramsJSON", paramsJSON),
-                   VANTREL_FIELD("timeoutMs", timeoutMs), VANTREL_FIELD("idempotencyKey", idempotencyKey))
+        VANTREL_FIELD("command", command), VANTREL_FIELD("paramsJSON", paramsJSON),
+        VANTREL_FIELD("timeoutMs", timeoutMs), VANTREL_FIELD("idempotencyKey", idempotencyKey))
 };
 
 namespace {
@@ -72,20 +72,20 @@ BridgeInvokeResponse failureResponse(const QString &id, const QString &message)
 // Runs the owner's handler apart from the race; whatever it answers after the race has
 // been decided is dropped by the promise (the first outcome stands).
 QCoro::Task<void> runInvokeHandler(GatewayNodeSession::OnInvoke onInvoke, BridgeInvokeRequest request,
-                                   std::shared_ptr<AsyncPromise<BridgeInvokeResponse>> promise)
+    std::shared_ptr<AsyncPromise<BridgeInvokeResponse>> promise)
 {
     try {
         BridgeInvokeResponse response = co_await onInvoke(request);
         promise->resolve(std::move(response));
     } catch (...) {
         // A failing handler still owes the gateway its one answer.
-        promise->resolve(failureResponse(request.id, QStringLiteral("node invoke failed: ") +
-                                                         describe(std::current_exception())));
+        promise->resolve(
+            failureResponse(request.id, QStringLiteral("node invoke failed: ") + describe(std::current_exception())));
     }
 }
 
 QCoro::Task<void> forwardPush(QPointer<GatewayNodeSession> session, GatewayPush push,
-                              QCoro::Task<void> (GatewayNodeSession::*handler)(GatewayPush))
+    QCoro::Task<void> (GatewayNodeSession::*handler)(GatewayPush))
 {
     if (session)
         co_await (session.data()->*handler)(std::move(push));
@@ -110,8 +110,9 @@ QString GatewayNodeSession::connectOptionsKey(const GatewayConnectOptions &optio
     QStringList permissions;
     for (const auto &[key, value] : options.permissions)
         permissions.append(key.trimmed() + QLatin1Char('=') + (value ? QLatin1Char('1') : QLatin1Char('0')));
-    std::sort(permissions.begin(), permissions.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
-    const QStringList parts{
+    std::sort(
+        permissions.begin(), permissions.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    const QStringList parts {
         options.role.trimmed(),
         joinedSorted(options.scopes),
         joinedSorted(options.caps),
@@ -126,16 +127,15 @@ QString GatewayNodeSession::connectOptionsKey(const GatewayConnectOptions &optio
 }
 
 QCoro::Task<void> GatewayNodeSession::connect(QUrl url, std::optional<QString> token,
-                                              std::optional<QString> bootstrapToken, std::optional<QString> password,
-                                              GatewayConnectOptions connectOptions,
-                                              std::optional<WebSocketSessionBox> sessionBox, OnConnected onConnected,
-                                              OnDisconnected onDisconnected, OnInvoke onInvoke)
+    std::optional<QString> bootstrapToken, std::optional<QString> password, GatewayConnectOptions connectOptions,
+    std::optional<WebSocketSessionBox> sessionBox, OnConnected onConnected, OnDisconnected onDisconnected,
+    OnInvoke onInvoke)
 {
     QPointer<GatewayNodeSession> self(this);
     const QString key = connectOptionsKey(connectOptions);
-    const bool needsNewChannel = !m_activeURL || *m_activeURL != url || m_activeToken != token ||
-                                 m_activeBootstrapToken != bootstrapToken || m_activePassword != password ||
-                                 m_activeConnectOptionsKey != key || !m_channel;
+    const bool needsNewChannel = !m_activeURL || *m_activeURL != url || m_activeToken != token
+        || m_activeBootstrapToken != bootstrapToken || m_activePassword != password || m_activeConnectOptionsKey != key
+        || !m_channel;
     // The latest callbacks are always the ones called, also when the channel stays.
     m_connectOptions = connectOptions;
     m_onConnected = std::move(onConnected);
@@ -154,9 +154,8 @@ QCoro::Task<void> GatewayNodeSession::connect(QUrl url, std::optional<QString> t
             if (!self)
                 co_return;
         }
-        auto pushHandler = [self](GatewayPush push) {
-            return forwardPush(self, std::move(push), &GatewayNodeSession::handlePush);
-        };
+        auto pushHandler
+            = [self](GatewayPush push) { return forwardPush(self, std::move(push), &GatewayNodeSession::handlePush); };
         auto disconnectHandler = [self](QString reason) -> QCoro::Task<void> {
             return [](QPointer<GatewayNodeSession> session, QString text) -> QCoro::Task<void> {
                 if (session)
@@ -164,8 +163,7 @@ QCoro::Task<void> GatewayNodeSession::connect(QUrl url, std::optional<QString> t
             }(self, std::move(reason));
         };
         m_channel = std::make_unique<GatewayChannelActor>(url, token, bootstrapToken, password, sessionBox,
-                                                          std::move(pushHandler), connectOptions,
-                                                          std::move(disconnectHandler), m_timings.channel);
+            std::move(pushHandler), connectOptions, std::move(disconnectHandler), m_timings.channel);
         m_activeURL = url;
         m_activeToken = token;
         m_activeBootstrapToken = bootstrapToken;
@@ -263,14 +261,14 @@ QCoro::Task<void> GatewayNodeSession::handleEvent(protocol::EventFrame frame)
         payload = protocol::decodeJson<InvokePayload>(frame.payload->asString().toUtf8());
     }
     if (!payload) {
-        m_logger.error(QStringLiteral("node invoke decode failed"), {{QStringLiteral("error"), error.description()}});
+        m_logger.error(
+            QStringLiteral("node invoke decode failed"), { { QStringLiteral("error"), error.description() } });
         co_return;
     }
     m_logger.info(QStringLiteral("node invoke request decoded"),
-                  {{QStringLiteral("id"), payload->id},
-                   {QStringLiteral("command"), payload->command},
-                   {QStringLiteral("timeoutMs"),
-                    payload->timeoutMs ? QString::number(*payload->timeoutMs) : QStringLiteral("none")}});
+        { { QStringLiteral("id"), payload->id }, { QStringLiteral("command"), payload->command },
+            { QStringLiteral("timeoutMs"),
+                payload->timeoutMs ? QString::number(*payload->timeoutMs) : QStringLiteral("none") } });
     OnInvoke onInvoke = m_onInvoke;
     if (!onInvoke)
         co_return;
@@ -279,18 +277,17 @@ QCoro::Task<void> GatewayNodeSession::handleEvent(protocol::EventFrame frame)
     request.id = payload->id;
     request.command = payload->command;
     request.paramsJSON = payload->paramsJSON;
-    m_logger.info(QStringLiteral("node invoke executing"), {{QStringLiteral("id"), request.id}});
+    m_logger.info(QStringLiteral("node invoke executing"), { { QStringLiteral("id"), request.id } });
     BridgeInvokeResponse response = co_await invokeWithTimeout(request, payload->timeoutMs, std::move(onInvoke));
     if (!self)
         co_return;
     m_logger.info(QStringLiteral("node invoke completed"),
-                  {{QStringLiteral("id"), request.id}, {QStringLiteral("ok"), response.ok}});
+        { { QStringLiteral("id"), request.id }, { QStringLiteral("ok"), response.ok } });
     co_await sendInvokeResult(payload->id, payload->nodeId, std::move(response));
 }
 
-QCoro::Task<BridgeInvokeResponse> GatewayNodeSession::invokeWithTimeout(BridgeInvokeRequest request,
-                                                                        std::optional<qint64> timeoutMs,
-                                                                        OnInvoke onInvoke)
+QCoro::Task<BridgeInvokeResponse> GatewayNodeSession::invokeWithTimeout(
+    BridgeInvokeRequest request, std::optional<qint64> timeoutMs, OnInvoke onInvoke)
 {
     const qint64 limitMs = timeoutMs ? std::max<qint64>(*timeoutMs, 0) : m_timings.defaultInvokeTimeoutMs;
     auto promise = AsyncPromise<BridgeInvokeResponse>::create();
@@ -300,7 +297,7 @@ QCoro::Task<BridgeInvokeResponse> GatewayNodeSession::invokeWithTimeout(BridgeIn
     // it answers late is dropped.
     auto operation = [promise](CancellationToken token) -> QCoro::Task<BridgeInvokeResponse> {
         return [](std::shared_ptr<AsyncPromise<BridgeInvokeResponse>> result,
-                  CancellationToken cancel) -> QCoro::Task<BridgeInvokeResponse> {
+                   CancellationToken cancel) -> QCoro::Task<BridgeInvokeResponse> {
             QObject context;
             cancel.onCancelled(&context, [result] { result->reject(CancelledError()); });
             co_return co_await result->wait();
@@ -311,11 +308,11 @@ QCoro::Task<BridgeInvokeResponse> GatewayNodeSession::invokeWithTimeout(BridgeIn
     try {
         response = co_await AsyncTimeout::withTimeoutMs(limitMs, onTimeout, std::move(operation));
     } catch (const InvokeTimedOut &) {
-        m_logger.info(QStringLiteral("node invoke timeout fired"), {{QStringLiteral("id"), request.id}});
+        m_logger.info(QStringLiteral("node invoke timeout fired"), { { QStringLiteral("id"), request.id } });
         response = failureResponse(request.id, QStringLiteral("node invoke timed out"));
     }
     m_logger.info(QStringLiteral("node invoke race resolved"),
-                  {{QStringLiteral("id"), request.id}, {QStringLiteral("ok"), response.ok}});
+        { { QStringLiteral("id"), request.id }, { QStringLiteral("ok"), response.ok } });
     co_return response;
 }
 
@@ -324,24 +321,24 @@ QCoro::Task<void> GatewayNodeSession::sendInvokeResult(QString id, QString nodeI
     if (!m_channel)
         co_return;
     m_logger.info(QStringLiteral("node invoke result sending"),
-                  {{QStringLiteral("id"), id}, {QStringLiteral("ok"), response.ok}});
-    AnyCodable::Object params{{QStringLiteral("id"), id}, {QStringLiteral("nodeId"), nodeId},
-                              {QStringLiteral("ok"), response.ok}};
+        { { QStringLiteral("id"), id }, { QStringLiteral("ok"), response.ok } });
+    AnyCodable::Object params { { QStringLiteral("id"), id }, { QStringLiteral("nodeId"), nodeId },
+        { QStringLiteral("ok"), response.ok } };
     if (response.payloadJSON)
         params[QStringLiteral("payloadJSON")] = *response.payloadJSON;
     if (response.error) {
         const AnyCodable encoded = response.error->toJson();
         const AnyCodable *code = encoded.find(QStringLiteral("code"));
-        params[QStringLiteral("error")] =
-            AnyCodable::Object{{QStringLiteral("code"), code ? *code : AnyCodable(QStringLiteral("UNAVAILABLE"))},
-                               {QStringLiteral("message"), response.error->message}};
+        params[QStringLiteral("error")]
+            = AnyCodable::Object { { QStringLiteral("code"), code ? *code : AnyCodable(QStringLiteral("UNAVAILABLE")) },
+                  { QStringLiteral("message"), response.error->message } };
     }
     GatewayChannelActor *channel = m_channel.get();
     try {
         co_await channel->send(QStringLiteral("node.invoke.result"), params);
     } catch (...) {
         m_logger.error(QStringLiteral("node invoke result failed"),
-                       {{QStringLiteral("id"), id}, {QStringLiteral("error"), describe(std::current_exception())}});
+            { { QStringLiteral("id"), id }, { QStringLiteral("error"), describe(std::current_exception()) } });
     }
 }
 
@@ -390,14 +387,14 @@ QCoro::Task<void> GatewayNodeSession::sendEvent(QString event, std::optional<QSt
 {
     if (!m_channel)
         co_return;
-    AnyCodable::Object params{{QStringLiteral("event"), event},
-                              {QStringLiteral("payloadJSON"), payloadJSON ? AnyCodable(*payloadJSON) : AnyCodable()}};
+    AnyCodable::Object params { { QStringLiteral("event"), event },
+        { QStringLiteral("payloadJSON"), payloadJSON ? AnyCodable(*payloadJSON) : AnyCodable() } };
     GatewayChannelActor *channel = m_channel.get();
     try {
         co_await channel->send(QStringLiteral("node.event"), params);
     } catch (...) {
-        m_logger.error(QStringLiteral("node event failed"),
-                       {{QStringLiteral("error"), describe(std::current_exception())}});
+        m_logger.error(
+            QStringLiteral("node event failed"), { { QStringLiteral("error"), describe(std::current_exception()) } });
     }
 }
 
@@ -414,8 +411,8 @@ std::optional<AnyCodable::Object> GatewayNodeSession::decodeParamsJSON(const std
     return parsed->asObject();
 }
 
-QCoro::Task<QByteArray> GatewayNodeSession::request(QString method, std::optional<QString> paramsJSON,
-                                                    int timeoutSeconds)
+QCoro::Task<QByteArray> GatewayNodeSession::request(
+    QString method, std::optional<QString> paramsJSON, int timeoutSeconds)
 {
     if (!m_channel)
         throw GatewayTransportError::gateway(11, QStringLiteral("not connected"));
@@ -433,11 +430,11 @@ QCoro::Task<bool> GatewayNodeSession::refreshNodeCanvasCapability(int timeoutMs)
     GatewayChannelActor *channel = m_channel.get();
     QByteArray bytes;
     try {
-        bytes = co_await channel->request(QStringLiteral("node.canvas.capability.refresh"), AnyCodable::Object{},
-                                          double(std::max(timeoutMs, 1)));
+        bytes = co_await channel->request(
+            QStringLiteral("node.canvas.capability.refresh"), AnyCodable::Object {}, double(std::max(timeoutMs, 1)));
     } catch (...) {
         if (self)
-            m_logger.error(failed, {{QStringLiteral("error"), describe(std::current_exception())}});
+            m_logger.error(failed, { { QStringLiteral("error"), describe(std::current_exception()) } });
         co_return false;
     }
     if (!self)
@@ -445,7 +442,7 @@ QCoro::Task<bool> GatewayNodeSession::refreshNodeCanvasCapability(int timeoutMs)
     protocol::JsonError error;
     const auto parsed = protocol::Json::parse(bytes, &error);
     if (!parsed) {
-        m_logger.error(failed, {{QStringLiteral("error"), error.message}});
+        m_logger.error(failed, { { QStringLiteral("error"), error.message } });
         co_return false;
     }
     const AnyCodable *capability = parsed->isObject() ? parsed->find(QStringLiteral("canvasCapability")) : nullptr;

@@ -50,9 +50,9 @@ public:
     ~GatewayNodeSession() override;
 
     QCoro::Task<void> connect(QUrl url, std::optional<QString> token, std::optional<QString> bootstrapToken,
-                              std::optional<QString> password, GatewayConnectOptions connectOptions,
-                              std::optional<WebSocketSessionBox> sessionBox, OnConnected onConnected,
-                              OnDisconnected onDisconnected, OnInvoke onInvoke);
+        std::optional<QString> password, GatewayConnectOptions connectOptions,
+        std::optional<WebSocketSessionBox> sessionBox, OnConnected onConnected, OnDisconnected onDisconnected,
+        OnInvoke onInvoke);
     QCoro::Task<void> disconnect();
 
     std::optional<QString> currentCanvasHostUrl() const { return m_canvasHostUrl; }
@@ -79,8 +79,8 @@ private:
 
     QCoro::Task<void> handlePush(GatewayPush push);
     QCoro::Task<void> handleEvent(protocol::EventFrame frame);
-    QCoro::Task<BridgeInvokeResponse> invokeWithTimeout(BridgeInvokeRequest request, std::optional<qint64> timeoutMs,
-                                                        OnInvoke onInvoke);
+    QCoro::Task<BridgeInvokeResponse> invokeWithTimeout(
+        BridgeInvokeRequest request, std::optional<qint64> timeoutMs, OnInvoke onInvoke);
     QCoro::Task<void> sendInvokeResult(QString id, QString nodeId, BridgeInvokeResponse response);
     void broadcastServerEvent(const protocol::EventFrame &frame);
     QCoro::Task<bool> waitForSnapshot(int timeoutMs);

@@ -13,7 +13,8 @@ class PayloadDecodingError : public std::runtime_error
 {
 public:
     explicit PayloadDecodingError(const protocol::DecodingError &error)
-        : std::runtime_error(error.description().toStdString()), m_error(error)
+        : std::runtime_error(error.description().toStdString())
+        , m_error(error)
     {
     }
     const protocol::DecodingError &error() const { return m_error; }
@@ -24,8 +25,7 @@ private:
 
 namespace GatewayPayloadDecoding {
 
-template<typename T>
-T decode(const protocol::AnyCodable &payload)
+template<typename T> T decode(const protocol::AnyCodable &payload)
 {
     protocol::DecodingError error;
     auto value = T::fromJson(payload, &error);
@@ -34,8 +34,7 @@ T decode(const protocol::AnyCodable &payload)
     return std::move(*value);
 }
 
-template<typename T>
-std::optional<T> decodeIfPresent(const std::optional<protocol::AnyCodable> &payload)
+template<typename T> std::optional<T> decodeIfPresent(const std::optional<protocol::AnyCodable> &payload)
 {
     if (!payload)
         return std::nullopt;
@@ -51,8 +50,8 @@ std::optional<QString> nonce(const std::optional<protocol::AnyCodable::Object> &
 
 // Calls `receiveNonce(token)` until it yields a nonce, under a limit (0 or less: none).
 template<typename OnTimeout, typename Receive>
-QCoro::Task<QString> waitForNonce(double timeoutSeconds, OnTimeout onTimeout, Receive receiveNonce,
-                                  CancellationToken caller = {})
+QCoro::Task<QString> waitForNonce(
+    double timeoutSeconds, OnTimeout onTimeout, Receive receiveNonce, CancellationToken caller = {})
 {
     // Named, not a temporary: g++ 12 destroys lambda temporaries inside co_await twice.
     auto loop = [receiveNonce = std::move(receiveNonce)](CancellationToken token) mutable -> QCoro::Task<QString> {
@@ -63,8 +62,8 @@ QCoro::Task<QString> waitForNonce(double timeoutSeconds, OnTimeout onTimeout, Re
                 co_return *nonce;
         }
     };
-    QString nonce = co_await AsyncTimeout::withTimeout(timeoutSeconds, std::move(onTimeout), std::move(loop),
-                                                       std::move(caller));
+    QString nonce
+        = co_await AsyncTimeout::withTimeout(timeoutSeconds, std::move(onTimeout), std::move(loop), std::move(caller));
     co_return nonce;
 }
 

@@ -22,7 +22,10 @@ public:
 
     static GatewayPush snapshot(protocol::HelloOk hello) { return GatewayPush(std::move(hello)); }
     static GatewayPush event(protocol::EventFrame frame) { return GatewayPush(std::move(frame)); }
-    static GatewayPush seqGap(qint64 expected, qint64 received) { return GatewayPush(GatewaySeqGap{expected, received}); }
+    static GatewayPush seqGap(qint64 expected, qint64 received)
+    {
+        return GatewayPush(GatewaySeqGap { expected, received });
+    }
 
     const protocol::HelloOk *snapshot() const { return std::get_if<protocol::HelloOk>(&m_value); }
     const protocol::EventFrame *event() const { return std::get_if<protocol::EventFrame>(&m_value); }
@@ -30,7 +33,10 @@ public:
     const Value &value() const { return m_value; }
 
 private:
-    explicit GatewayPush(Value value) : m_value(std::move(value)) {}
+    explicit GatewayPush(Value value)
+        : m_value(std::move(value))
+    {
+    }
     Value m_value;
 };
 

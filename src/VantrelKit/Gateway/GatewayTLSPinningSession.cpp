@@ -13,12 +13,13 @@ namespace vantrel {
 
 namespace {
 
-GatewayTLSPinning::Decision decideFor(const QList<QSslCertificate> &chain, const GatewayTLSParams &params,
-                                      const QString &host)
+GatewayTLSPinning::Decision decideFor(
+    const QList<QSslCertificate> &chain, const GatewayTLSParams &params, const QString &host)
 {
-    const std::optional<QString> leaf =
-        chain.isEmpty() ? std::nullopt : GatewayTLSPinning::certificateFingerprint(chain.first());
-    const auto systemTrustPasses = [&chain, &host] { return !chain.isEmpty() && QSslCertificate::verify(chain, host).isEmpty(); };
+    const std::optional<QString> leaf
+        = chain.isEmpty() ? std::nullopt : GatewayTLSPinning::certificateFingerprint(chain.first());
+    const auto systemTrustPasses
+        = [&chain, &host] { return !chain.isEmpty() && QSslCertificate::verify(chain, host).isEmpty(); };
     // Recorded from the event loop afterwards: the keychain may wait for the user, and the
     // handshake's slot must return at once. A record that fails or comes too late for the
     // next connection only makes that one a first use again.
@@ -40,7 +41,7 @@ QCoro::Task<GatewayTLSParams> GatewayTLSPinningSession::pinnedParams(QUrl url)
 {
     const QString key = stableID(url);
     const std::optional<QString> pinned = co_await GatewayTLSStore::loadFingerprint(key);
-    co_return GatewayTLSParams{true, pinned, !pinned.has_value(), key};
+    co_return GatewayTLSParams { true, pinned, !pinned.has_value(), key };
 }
 
 WebSocketTaskBox GatewayTLSPinningSession::makeWebSocketTask(const QUrl &url)
@@ -63,25 +64,26 @@ void GatewayTLSPinningSession::configureSocket(QWebSocket &socket, const Gateway
     socket.setSslConfiguration(config);
 
     auto decided = std::make_shared<bool>(false);
-    QObject::connect(&socket, &QWebSocket::sslErrors, &socket, [&socket, params, host, decided](const QList<QSslError> &errors) {
-        QList<QSslCertificate> chain = socket.sslConfiguration().peerCertificateChain();
-        if (chain.isEmpty() && !errors.isEmpty() && !errors.first().certificate().isNull())
-            chain.append(errors.first().certificate());
-        *decided = true;
-        if (decideFor(chain, params, host) == GatewayTLSPinning::Decision::accept) {
-            socket.ignoreSslErrors();
-            return;
-        }
-        Logger::make(QStringLiteral("gateway.tls")).warning(QStringLiteral("gateway certificate refused"),
-                                                            {{QStringLiteral("host"), host}});
-        socket.abort();
-    });
+    QObject::connect(
+        &socket, &QWebSocket::sslErrors, &socket, [&socket, params, host, decided](const QList<QSslError> &errors) {
+            QList<QSslCertificate> chain = socket.sslConfiguration().peerCertificateChain();
+            if (chain.isEmpty() && !errors.isEmpty() && !errors.first().certificate().isNull())
+                chain.append(errors.first().certificate());
+            *decided = true;
+            if (decideFor(chain, params, host) == GatewayTLSPinning::Decision::accept) {
+                socket.ignoreSslErrors();
+                return;
+            }
+            Logger::make(QStringLiteral("gateway.tls"))
+                .warning(QStringLiteral("gateway certificate refused"), { { QStringLiteral("host"), host } });
+            socket.abort();
+        });
     QObject::connect(&socket, &QWebSocket::connected, &socket, [&socket, params, host, decided] {
         if (*decided || socket.requestUrl().scheme() != QLatin1String("wss"))
             return;
         *decided = true;
-        if (decideFor(socket.sslConfiguration().peerCertificateChain(), params, host) ==
-            GatewayTLSPinning::Decision::refuse)
+        if (decideFor(socket.sslConfiguration().peerCertificateChain(), params, host)
+            == GatewayTLSPinning::Decision::refuse)
             socket.abort();
     });
 }

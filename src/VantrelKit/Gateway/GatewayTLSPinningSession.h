@@ -20,7 +20,10 @@ namespace vantrel {
 class GatewayTLSPinningSession : public WebSocketSessioning
 {
 public:
-    explicit GatewayTLSPinningSession(GatewayTLSParams params) : m_params(std::move(params)) {}
+    explicit GatewayTLSPinningSession(GatewayTLSParams params)
+        : m_params(std::move(params))
+    {
+    }
 
     const GatewayTLSParams &params() const { return m_params; }
     // The gateway's stable id: "host:port", port 443 when the URL has none.

@@ -4,23 +4,27 @@
 
 namespace vantrel {
 
-QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent) : m_url(url)
+QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent)
+    : m_url(url)
 {
     setParent(parent);
     m_socket.setMaxAllowedIncomingMessageSize(maxMessageBytes);
     m_socket.setMaxAllowedIncomingFrameSize(maxMessageBytes);
-    connect(&m_socket, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray &bytes) { deliver({bytes, true}); });
-    connect(&m_socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString &text) { deliver({text.toUtf8(), false}); });
-    connect(&m_socket, &QWebSocket::pong, this, [this] { ponged(); });
-    connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this](QAbstractSocket::SocketError error) {
-        if (m_state == State::canceling)
-            return; // cancel() reports the failure itself
-        m_state = State::completed;
-        fail(GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain), int(error),
-                                   m_socket.errorString()));
+    connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
+        deliver({ bytes, true });
     });
+    connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+        deliver({ text.toUtf8(), false });
+    });
+    connect(&m_socket, &QWebSocket::pong, this, [this] { ponged(); });
+    connect(&m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+        [this](QAbstractSocket::SocketError error) {
+            if (m_state == State::canceling)
+                return; // cancel() reports the failure itself
+            m_state = State::completed;
+            fail(GatewayTransportError(
+                QString::fromLatin1(GatewayTransportError::socketDomain), int(error), m_socket.errorString()));
+        });
     connect(&m_socket, &QWebSocket::connected, this, [this] { m_opened = true; });
     connect(&m_socket, &QWebSocket::disconnected, this, [this] {
         if (m_state == State::canceling)
@@ -29,15 +33,15 @@ QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent) : m_url(url)
         // A socket that never opened reports why (refused, host not found, ...) rather than a
         // close code, so callers can tell an unreachable gateway from a dropped connection.
         if (!m_opened && m_socket.error() != QAbstractSocket::UnknownSocketError) {
-            fail(GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain),
-                                       int(m_socket.error()), m_socket.errorString()));
+            fail(GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain), int(m_socket.error()),
+                m_socket.errorString()));
             return;
         }
         QString text = QStringLiteral("socket closed (code %1)").arg(int(m_socket.closeCode()));
         if (!m_socket.closeReason().isEmpty())
             text += QStringLiteral(": ") + m_socket.closeReason();
-        fail(GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain),
-                                   int(m_socket.closeCode()), text));
+        fail(GatewayTransportError(
+            QString::fromLatin1(GatewayTransportError::socketDomain), int(m_socket.closeCode()), text));
     });
 }
 
@@ -75,11 +79,11 @@ void QtWebSocketTask::cancel(int closeCode, const QByteArray &reason)
 void QtWebSocketTask::send(const QByteArray &bytes)
 {
     if (m_state != State::running || m_socket.state() != QAbstractSocket::ConnectedState)
-        throw GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain), 0,
-                                    QStringLiteral("socket is not connected"));
+        throw GatewayTransportError(
+            QString::fromLatin1(GatewayTransportError::socketDomain), 0, QStringLiteral("socket is not connected"));
     if (m_socket.sendBinaryMessage(bytes) != bytes.size())
         throw GatewayTransportError(QString::fromLatin1(GatewayTransportError::socketDomain), 0,
-                                    QStringLiteral("socket did not take the message"));
+            QStringLiteral("socket did not take the message"));
 }
 
 void QtWebSocketTask::sendPing()

@@ -19,7 +19,7 @@ struct DeviceAuthStoreFile
     QString deviceId;
     std::map<QString, DeviceAuthEntry> tokens;
     VANTREL_RECORD(DeviceAuthStoreFile, VANTREL_FIELD("version", version), VANTREL_FIELD("deviceId", deviceId),
-                   VANTREL_FIELD("tokens", tokens))
+        VANTREL_FIELD("tokens", tokens))
 };
 
 std::optional<DeviceAuthStoreFile> readStore()
@@ -73,8 +73,8 @@ std::optional<DeviceAuthEntry> loadToken(const QString &deviceId, const QString 
     return it->second;
 }
 
-DeviceAuthEntry storeToken(const QString &deviceId, const QString &role, const QString &token,
-                           const QStringList &scopes)
+DeviceAuthEntry storeToken(
+    const QString &deviceId, const QString &role, const QString &token, const QStringList &scopes)
 {
     QMutexLocker locker(&DeviceIdentityStore::fileLock());
     const QString roleKey = role.trimmed();
@@ -84,7 +84,7 @@ DeviceAuthEntry storeToken(const QString &deviceId, const QString &role, const Q
         file = *existing;
     file.version = 1;
     file.deviceId = deviceId;
-    DeviceAuthEntry entry{token, roleKey, normalizeScopes(scopes), QDateTime::currentMSecsSinceEpoch()};
+    DeviceAuthEntry entry { token, roleKey, normalizeScopes(scopes), QDateTime::currentMSecsSinceEpoch() };
     file.tokens[roleKey] = entry;
     writeStore(file);
     return entry;

@@ -16,14 +16,14 @@ struct DeviceAuthEntry
     QList<QString> scopes;
     qint64 updatedAtMs = 0;
     VANTREL_RECORD(DeviceAuthEntry, VANTREL_FIELD("token", token), VANTREL_FIELD("role", role),
-                   VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("updatedAtMs", updatedAtMs))
+        VANTREL_FIELD("scopes", scopes), VANTREL_FIELD("updatedAtMs", updatedAtMs))
 };
 
 namespace DeviceAuthStore {
 
 std::optional<DeviceAuthEntry> loadToken(const QString &deviceId, const QString &role);
-DeviceAuthEntry storeToken(const QString &deviceId, const QString &role, const QString &token,
-                           const QStringList &scopes);
+DeviceAuthEntry storeToken(
+    const QString &deviceId, const QString &role, const QString &token, const QStringList &scopes);
 void clearToken(const QString &deviceId, const QString &role);
 
 // Trimmed, empties dropped, unique, sorted.

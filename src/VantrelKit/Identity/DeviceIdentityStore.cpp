@@ -119,8 +119,8 @@ std::optional<QString> signPayload(const QString &payload, const DeviceIdentity 
     crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char *>(seed->constData()));
     const QByteArray message = payload.toUtf8();
     unsigned char signature[crypto_sign_BYTES];
-    const int rc = crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(message.constData()),
-                                        quint64(message.size()), sk);
+    const int rc = crypto_sign_detached(
+        signature, nullptr, reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()), sk);
     sodium_memzero(sk, sizeof sk);
     if (rc != 0)
         return std::nullopt;

@@ -17,27 +17,17 @@ QString normalizeMetadataField(const std::optional<QString> &value)
 }
 
 QString buildV3(const QString &deviceId, const QString &clientId, const QString &clientMode, const QString &role,
-                const QStringList &scopes, qint64 signedAtMs, const std::optional<QString> &token,
-                const QString &nonce, const std::optional<QString> &platform,
-                const std::optional<QString> &deviceFamily)
+    const QStringList &scopes, qint64 signedAtMs, const std::optional<QString> &token, const QString &nonce,
+    const std::optional<QString> &platform, const std::optional<QString> &deviceFamily)
 {
-    return QStringList{QStringLiteral("v3"),
-                       deviceId,
-                       clientId,
-                       clientMode,
-                       role,
-                       scopes.join(QLatin1Char(',')),
-                       QString::number(signedAtMs),
-                       token.value_or(QString()),
-                       nonce,
-                       normalizeMetadataField(platform),
-                       normalizeMetadataField(deviceFamily)}
+    return QStringList { QStringLiteral("v3"), deviceId, clientId, clientMode, role, scopes.join(QLatin1Char(',')),
+        QString::number(signedAtMs), token.value_or(QString()), nonce, normalizeMetadataField(platform),
+        normalizeMetadataField(deviceFamily) }
         .join(QLatin1Char('|'));
 }
 
-std::optional<protocol::AnyCodable::Object> signedDeviceDictionary(const QString &payload,
-                                                                   const DeviceIdentity &identity,
-                                                                   qint64 signedAtMs, const QString &nonce)
+std::optional<protocol::AnyCodable::Object> signedDeviceDictionary(
+    const QString &payload, const DeviceIdentity &identity, qint64 signedAtMs, const QString &nonce)
 {
     const auto signature = DeviceIdentityStore::signPayload(payload, identity);
     if (!signature)
@@ -45,11 +35,9 @@ std::optional<protocol::AnyCodable::Object> signedDeviceDictionary(const QString
     const auto publicKey = DeviceIdentityStore::publicKeyBase64Url(identity);
     if (!publicKey)
         return std::nullopt;
-    return protocol::AnyCodable::Object{{QStringLiteral("id"), identity.deviceId},
-                                        {QStringLiteral("publicKey"), *publicKey},
-                                        {QStringLiteral("signature"), *signature},
-                                        {QStringLiteral("signedAt"), signedAtMs},
-                                        {QStringLiteral("nonce"), nonce}};
+    return protocol::AnyCodable::Object { { QStringLiteral("id"), identity.deviceId },
+        { QStringLiteral("publicKey"), *publicKey }, { QStringLiteral("signature"), *signature },
+        { QStringLiteral("signedAt"), signedAtMs }, { QStringLiteral("nonce"), nonce } };
 }
 
 } // namespace vantrel::GatewayDeviceAuthPayload

@@ -9,16 +9,14 @@ namespace vantrel::GatewayDeviceAuthPayload {
 // "v3|deviceId|clientId|clientMode|role|scope1,scope2|signedAtMs|token|nonce|platform|family";
 // nothing is escaped; platform and family are normalised.
 QString buildV3(const QString &deviceId, const QString &clientId, const QString &clientMode, const QString &role,
-                const QStringList &scopes, qint64 signedAtMs, const std::optional<QString> &token,
-                const QString &nonce, const std::optional<QString> &platform,
-                const std::optional<QString> &deviceFamily);
+    const QStringList &scopes, qint64 signedAtMs, const std::optional<QString> &token, const QString &nonce,
+    const std::optional<QString> &platform, const std::optional<QString> &deviceFamily);
 
 // Trimmed; only the ASCII letters A-Z are lowered.
 QString normalizeMetadataField(const std::optional<QString> &value);
 
 // {id, publicKey, signature, signedAt, nonce}; nothing when the identity's keys are unusable.
-std::optional<protocol::AnyCodable::Object> signedDeviceDictionary(const QString &payload,
-                                                                   const DeviceIdentity &identity,
-                                                                   qint64 signedAtMs, const QString &nonce);
+std::optional<protocol::AnyCodable::Object> signedDeviceDictionary(
+    const QString &payload, const DeviceIdentity &identity, qint64 signedAtMs, const QString &nonce);
 
 } // namespace vantrel::GatewayDeviceAuthPayload

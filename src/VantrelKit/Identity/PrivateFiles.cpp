@@ -24,7 +24,7 @@ namespace {
 constexpr char tempInfix[] = ".tmp-";
 constexpr int tempRandomLength = 6; // mkstemp's XXXXXX
 
-std::atomic<void (*)()> beforeRenameHook{nullptr};
+std::atomic<void (*)()> beforeRenameHook { nullptr };
 
 QString systemError(const QString &what)
 {
@@ -39,7 +39,9 @@ std::optional<QByteArray> resolveTarget(const QString &path, Links links, QStrin
     if (links == Links::replace)
         return target;
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return target;
         QByteArray next(PATH_MAX, '\0');
@@ -94,8 +96,12 @@ int removeStale(const QByteArray &target)
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue; // a link, or gone meanwhile
-        struct stat held {};
-        struct stat named {};
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
         const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             // Still the file of that name (not renamed away and the name reused meanwhile).
@@ -118,8 +124,12 @@ int createLockedTemp(const QByteArray &target, QByteArray *temp)
         const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
         if (fd < 0)
             return -1;
-        struct stat held {};
-        struct stat named {};
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(temp->constData(), &named) == 0
             && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
             return fd;

@@ -25,7 +25,7 @@ bool ensurePrivateDir(const QString &dir);
 
 enum class Links {
     replace, // a symbolic link at `path` is replaced by the file
-    follow,  // a symbolic link at `path` stays; the file it points to is replaced
+    follow, // a symbolic link at `path` stays; the file it points to is replaced
 };
 
 // Writes `bytes` to a temporary file beside `path` with `mode`, flushes it to disk, renames

@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 
 namespace vantrel {
 

@@ -36,7 +36,11 @@ public:
     class Scoped
     {
     public:
-        explicit Scoped(T &instance) : m_previous(s_current) { s_current = &instance; }
+        explicit Scoped(T &instance)
+            : m_previous(s_current)
+        {
+            s_current = &instance;
+        }
         ~Scoped() { s_current = m_previous; }
         Scoped(const Scoped &) = delete;
         Scoped &operator=(const Scoped &) = delete;

@@ -11,7 +11,7 @@ namespace vantrel {
 
 namespace {
 
-const char *const levelNames[] = {"trace", "debug", "info", "notice", "warning", "error", "critical"};
+const char *const levelNames[] = { "trace", "debug", "info", "notice", "warning", "error", "critical" };
 
 // Until the application installs its backend: standard error, info and above.
 class StandardErrorBackend final : public LogBackend
@@ -24,13 +24,13 @@ public:
     {
         const QByteArray line = (QStringLiteral("[%1] %2: %3\n")
                                      .arg(logLevelName(record.level), record.label,
-                                          VantrelLogging::render(record.message, record.metadata)))
+                                         VantrelLogging::render(record.message, record.metadata)))
                                     .toUtf8();
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
 
 private:
-    std::atomic<LogLevel> m_level{LogLevel::info};
+    std::atomic<LogLevel> m_level { LogLevel::info };
 };
 
 struct BackendSlot
@@ -99,8 +99,8 @@ std::pair<QString, QString> splitLabel(const QString &label)
 {
     const qsizetype at = label.indexOf(QLatin1String(labelSeparator));
     if (at < 0)
-        return {QString::fromUtf8(subsystem), label};
-    return {label.left(at), label.mid(at + 2)};
+        return { QString::fromUtf8(subsystem), label };
+    return { label.left(at), label.mid(at + 2) };
 }
 
 QString render(const QString &message, const LogMetadata &metadata)
@@ -116,7 +116,7 @@ QString render(const QString &message, const LogMetadata &metadata)
 bool isSecretKey(const QString &key)
 {
     const QString k = key.toLower();
-    for (const char *word : {"token", "password", "secret", "apikey", "api_key", "authorization", "cookie"}) {
+    for (const char *word : { "token", "password", "secret", "apikey", "api_key", "authorization", "cookie" }) {
         if (k.endsWith(QLatin1String(word)))
             return true;
     }
@@ -135,7 +135,8 @@ QString redactedUrl(const QString &text)
 
 Logger Logger::make(const QString &category)
 {
-    return Logger(QString::fromUtf8(VantrelLogging::subsystem) + QLatin1String(VantrelLogging::labelSeparator) + category);
+    return Logger(
+        QString::fromUtf8(VantrelLogging::subsystem) + QLatin1String(VantrelLogging::labelSeparator) + category);
 }
 
 bool Logger::isEnabled(LogLevel level) const
@@ -165,8 +166,8 @@ void Logger::log(LogLevel level, const QString &message, const LogMetadata &meta
         if (VantrelLogging::isSecretKey(key))
             value = LogMetadataValue(QStringLiteral("<redacted>"));
     }
-    backend->write(LogRecord{m_label, level, message, std::move(merged), where.file_name(), where.function_name(),
-                             int(where.line())});
+    backend->write(LogRecord {
+        m_label, level, message, std::move(merged), where.file_name(), where.function_name(), int(where.line()) });
 }
 
 } // namespace vantrel

@@ -9,9 +9,9 @@
 #include <QString>
 
 #include <map>
-#include <source_location>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <source_location>
 #include <variant>
 #include <vector>
 
@@ -29,13 +29,34 @@ struct LogMetadataValue
 {
     std::variant<QString, std::shared_ptr<LogMetadata>, std::shared_ptr<std::vector<LogMetadataValue>>> value;
 
-    LogMetadataValue(QString text) : value(std::move(text)) {}
-    LogMetadataValue(const char *text) : value(QString::fromUtf8(text)) {}
-    LogMetadataValue(qint64 number) : value(QString::number(number)) {}
-    LogMetadataValue(int number) : value(QString::number(number)) {}
-    LogMetadataValue(double number) : value(QString::number(number)) {}
-    LogMetadataValue(bool flag) : value(flag ? QStringLiteral("true") : QStringLiteral("false")) {}
-    LogMetadataValue(LogMetadata dictionary) : value(std::make_shared<LogMetadata>(std::move(dictionary))) {}
+    LogMetadataValue(QString text)
+        : value(std::move(text))
+    {
+    }
+    LogMetadataValue(const char *text)
+        : value(QString::fromUtf8(text))
+    {
+    }
+    LogMetadataValue(qint64 number)
+        : value(QString::number(number))
+    {
+    }
+    LogMetadataValue(int number)
+        : value(QString::number(number))
+    {
+    }
+    LogMetadataValue(double number)
+        : value(QString::number(number))
+    {
+    }
+    LogMetadataValue(bool flag)
+        : value(flag ? QStringLiteral("true") : QStringLiteral("false"))
+    {
+    }
+    LogMetadataValue(LogMetadata dictionary)
+        : value(std::make_shared<LogMetadata>(std::move(dictionary)))
+    {
+    }
     LogMetadataValue(std::vector<LogMetadataValue> array)
         : value(std::make_shared<std::vector<LogMetadataValue>>(std::move(array)))
     {
@@ -64,7 +85,7 @@ public:
     virtual void write(const LogRecord &record) = 0;
     // The threshold shared by every logger of the process.
     virtual LogLevel level() const { return LogLevel::info; }
-    virtual void setLevel(LogLevel) {}
+    virtual void setLevel(LogLevel) { }
 };
 
 namespace VantrelLogging {
@@ -87,28 +108,55 @@ bool isSecretKey(const QString &key);
 class Logger
 {
 public:
-    explicit Logger(QString label) : m_label(std::move(label)) {}
+    explicit Logger(QString label)
+        : m_label(std::move(label))
+    {
+    }
     // A logger of the application's subsystem for one category.
     static Logger make(const QString &category);
 
     const QString &label() const { return m_label; }
     bool isEnabled(LogLevel level) const;
     void log(LogLevel level, const QString &message, const LogMetadata &metadata = {},
-             std::source_location where = std::source_location::current()) const;
+        std::source_location where = std::source_location::current()) const;
 
     using Where = std::source_location;
-    void trace(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::trace, m, meta, w); }
-    void debug(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::debug, m, meta, w); }
-    void info(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::info, m, meta, w); }
-    void notice(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::notice, m, meta, w); }
-    void warning(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::warning, m, meta, w); }
-    void error(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::error, m, meta, w); }
-    void critical(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const { log(LogLevel::critical, m, meta, w); }
+    void trace(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::trace, m, meta, w);
+    }
+    void debug(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::debug, m, meta, w);
+    }
+    void info(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::info, m, meta, w);
+    }
+    void notice(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::notice, m, meta, w);
+    }
+    void warning(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::warning, m, meta, w);
+    }
+    void error(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::error, m, meta, w);
+    }
+    void critical(const QString &m, const LogMetadata &meta = {}, Where w = Where::current()) const
+    {
+        log(LogLevel::critical, m, meta, w);
+    }
 
     // The logger's own metadata, added to every record it writes.
     const LogMetadata &metadata() const { return m_metadata; }
     void setMetadata(LogMetadata metadata) { m_metadata = std::move(metadata); }
-    void setMetadataValue(const QString &key, LogMetadataValue value) { m_metadata.insert_or_assign(key, std::move(value)); }
+    void setMetadataValue(const QString &key, LogMetadataValue value)
+    {
+        m_metadata.insert_or_assign(key, std::move(value));
+    }
 
     // The threshold is process-wide: setting it through any logger changes it for all.
     LogLevel level() const;

@@ -4,7 +4,8 @@
 
 namespace vantrel {
 
-std::optional<QString> canonicalizeCanvasHostUrl(const std::optional<QString> &raw, const std::optional<QUrl> &activeUrl)
+std::optional<QString> canonicalizeCanvasHostUrl(
+    const std::optional<QString> &raw, const std::optional<QUrl> &activeUrl)
 {
     if (!raw)
         return std::nullopt;
@@ -48,7 +49,7 @@ std::optional<QString> replaceCanvasCapabilityInScopedHostUrl(const QString &sco
         return std::nullopt;
     const qsizetype start = at + marker.size();
     qsizetype end = scopedUrl.size();
-    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+    for (const QChar stop : { QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#') }) {
         const qsizetype found = scopedUrl.indexOf(stop, start);
         if (found >= 0 && found < end)
             end = found;

@@ -11,7 +11,8 @@ namespace vantrel {
 
 // Re-points a loopback or host-less advertised URL at the host the app used to reach the
 // gateway (activeUrl, ws or wss); a wss connection upgrades the canvas URL to https.
-std::optional<QString> canonicalizeCanvasHostUrl(const std::optional<QString> &raw, const std::optional<QUrl> &activeUrl);
+std::optional<QString> canonicalizeCanvasHostUrl(
+    const std::optional<QString> &raw, const std::optional<QUrl> &activeUrl);
 
 // Replaces the path segment after "/__vantrel__/cap/"; nothing when there is none to replace.
 std::optional<QString> replaceCanvasCapabilityInScopedHostUrl(const QString &scopedUrl, const QString &capability);

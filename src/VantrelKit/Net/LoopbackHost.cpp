@@ -8,7 +8,7 @@ namespace vantrel::LoopbackHost {
 namespace {
 
 // The two domains a tailnet names its machines under (a short and a longer form).
-const char *const tailnetSuffixes[] = {".ts.net", ".beta.tailscale.net"};
+const char *const tailnetSuffixes[] = { ".ts.net", ".beta.tailscale.net" };
 
 } // namespace
 
@@ -41,8 +41,8 @@ bool isLoopbackHost(const QString &raw)
             leadingZeros = leadingZeros && bytes[i] == 0;
         if (!leadingZeros)
             return false;
-        bool isOne = bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 && bytes[14] == 0
-            && bytes[15] == 1;
+        bool isOne
+            = bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 && bytes[14] == 0 && bytes[15] == 1;
         bool mapped127 = bytes[10] == 0xff && bytes[11] == 0xff && bytes[12] == 127;
         return isOne || mapped127;
     }
@@ -54,7 +54,7 @@ std::optional<std::array<quint8, 4>> parseIPv4(const QString &host)
     const QStringList parts = host.split(QLatin1Char('.'), Qt::KeepEmptyParts);
     if (parts.size() != 4)
         return std::nullopt;
-    std::array<quint8, 4> out{};
+    std::array<quint8, 4> out {};
     for (int i = 0; i < 4; ++i) {
         const QString &part = parts[i];
         // The standard integer parse: ASCII digits with an optional sign, no blanks.

@@ -18,7 +18,7 @@ QList<NetworkInterfaceIPv4::AddressEntry> NetworkInterfaceIPv4::addresses()
         for (const QNetworkAddressEntry &entry : entries) {
             if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
-            out.append({iface.name(), entry.ip().toString()});
+            out.append({ iface.name(), entry.ip().toString() });
         }
     }
     return out;

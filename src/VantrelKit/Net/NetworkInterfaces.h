@@ -13,7 +13,7 @@ namespace NetworkInterfaceIPv4 {
 struct AddressEntry
 {
     QString name; // interface name as the system gives it
-    QString ip;   // dotted decimal
+    QString ip; // dotted decimal
     bool operator==(const AddressEntry &) const = default;
 };
 // Up, non-loopback interfaces' IPv4 addresses, in the system's order.

@@ -11,8 +11,11 @@ struct VantrelNodeError
 {
     VantrelNodeError() = default;
     VantrelNodeError(VantrelNodeErrorCode code, QString message, std::optional<bool> retryable = std::nullopt,
-                     std::optional<qint64> retryAfterMs = std::nullopt)
-        : code(code), message(std::move(message)), retryable(retryable), retryAfterMs(retryAfterMs)
+        std::optional<qint64> retryAfterMs = std::nullopt)
+        : code(code)
+        , message(std::move(message))
+        , retryable(retryable)
+        , retryAfterMs(retryAfterMs)
     {
     }
 
@@ -21,7 +24,7 @@ struct VantrelNodeError
     std::optional<bool> retryable;
     std::optional<qint64> retryAfterMs;
     VANTREL_RECORD(VantrelNodeError, VANTREL_FIELD("code", code), VANTREL_FIELD("message", message),
-                   VANTREL_FIELD("retryable", retryable), VANTREL_FIELD("retryAfterMs", retryAfterMs))
+        VANTREL_FIELD("retryable", retryable), VANTREL_FIELD("retryAfterMs", retryAfterMs))
 
     friend bool operator==(const VantrelNodeError &, const VantrelNodeError &) = default;
 };

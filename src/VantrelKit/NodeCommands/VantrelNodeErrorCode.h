@@ -9,8 +9,8 @@ enum class VantrelNodeErrorCode { notPaired, unauthorized, backgroundUnavailable
 
 } // namespace vantrel
 
-VANTREL_STRING_ENUM(vantrel::VantrelNodeErrorCode, {vantrel::VantrelNodeErrorCode::notPaired, "NOT_PAIRED"},
-                    {vantrel::VantrelNodeErrorCode::unauthorized, "UNAUTHORIZED"},
-                    {vantrel::VantrelNodeErrorCode::backgroundUnavailable, "NODE_BACKGROUND_UNAVAILABLE"},
-                    {vantrel::VantrelNodeErrorCode::invalidRequest, "INVALID_REQUEST"},
-                    {vantrel::VantrelNodeErrorCode::unavailable, "UNAVAILABLE"})
+VANTREL_STRING_ENUM(vantrel::VantrelNodeErrorCode, { vantrel::VantrelNodeErrorCode::notPaired, "NOT_PAIRED" },
+    { vantrel::VantrelNodeErrorCode::unauthorized, "UNAUTHORIZED" },
+    { vantrel::VantrelNodeErrorCode::backgroundUnavailable, "NODE_BACKGROUND_UNAVAILABLE" },
+    { vantrel::VantrelNodeErrorCode::invalidRequest, "INVALID_REQUEST" },
+    { vantrel::VantrelNodeErrorCode::unavailable, "UNAVAILABLE" })

@@ -17,7 +17,7 @@ struct AvahiDnsServiceBrowser::Ref
 namespace {
 
 void DNSSD_API browseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType error,
-                           const char *name, const char *type, const char *domain, void *context)
+    const char *name, const char *type, const char *domain, void *context)
 {
     static_cast<AvahiDnsServiceBrowser *>(context)->handleReply(flags, interfaceIndex, error, name, type, domain);
 }
@@ -32,7 +32,10 @@ std::optional<QString> interfaceName(unsigned index)
 
 } // namespace
 
-AvahiDnsServiceBrowser::AvahiDnsServiceBrowser(QObject *parent) : DnsServiceBrowser(parent) {}
+AvahiDnsServiceBrowser::AvahiDnsServiceBrowser(QObject *parent)
+    : DnsServiceBrowser(parent)
+{
+}
 
 AvahiDnsServiceBrowser::~AvahiDnsServiceBrowser()
 {
@@ -51,20 +54,19 @@ void AvahiDnsServiceBrowser::start(const QString &serviceType, const QString &do
 {
     release();
     m_results.clear();
-    Q_EMIT stateChanged({DnsBrowserState::Kind::setup, {}});
+    Q_EMIT stateChanged({ DnsBrowserState::Kind::setup, {} });
     DnsSdSupport::prepare();
     m_ref = std::make_unique<Ref>();
     const QByteArray type = serviceType.toUtf8();
     const QByteArray domainBytes = domain.toUtf8();
     const DNSServiceErrorType error = DNSServiceBrowse(&m_ref->ref, 0, 0, type.constData(),
-                                                       domainBytes.isEmpty() ? nullptr : domainBytes.constData(),
-                                                       browseReply, this);
+        domainBytes.isEmpty() ? nullptr : domainBytes.constData(), browseReply, this);
     if (error != kDNSServiceErr_NoError) {
         m_ref->ref = nullptr;
         const QString description = DnsSdSupport::errorDescription(error);
         Logger::make(QStringLiteral("discovery"))
-            .warning(QStringLiteral("dns-sd browse failed"), {{QStringLiteral("error"), description}});
-        Q_EMIT stateChanged({DnsBrowserState::Kind::failed, description});
+            .warning(QStringLiteral("dns-sd browse failed"), { { QStringLiteral("error"), description } });
+        Q_EMIT stateChanged({ DnsBrowserState::Kind::failed, description });
         return;
     }
     const int fd = DNSServiceRefSockFD(m_ref->ref);
@@ -75,10 +77,10 @@ void AvahiDnsServiceBrowser::start(const QString &serviceType, const QString &do
         const DNSServiceErrorType error = DNSServiceProcessResult(m_ref->ref);
         if (error != kDNSServiceErr_NoError) {
             release();
-            Q_EMIT stateChanged({DnsBrowserState::Kind::failed, DnsSdSupport::errorDescription(error)});
+            Q_EMIT stateChanged({ DnsBrowserState::Kind::failed, DnsSdSupport::errorDescription(error) });
         }
     });
-    Q_EMIT stateChanged({DnsBrowserState::Kind::ready, {}});
+    Q_EMIT stateChanged({ DnsBrowserState::Kind::ready, {} });
 }
 
 void AvahiDnsServiceBrowser::cancel()
@@ -86,14 +88,14 @@ void AvahiDnsServiceBrowser::cancel()
     const bool wasRunning = m_ref != nullptr;
     release();
     if (wasRunning)
-        Q_EMIT stateChanged({DnsBrowserState::Kind::cancelled, {}});
+        Q_EMIT stateChanged({ DnsBrowserState::Kind::cancelled, {} });
 }
 
-void AvahiDnsServiceBrowser::handleReply(unsigned flags, unsigned interfaceIndex, int errorCode, const char *name,
-                                         const char *type, const char *domain)
+void AvahiDnsServiceBrowser::handleReply(
+    unsigned flags, unsigned interfaceIndex, int errorCode, const char *name, const char *type, const char *domain)
 {
     if (errorCode != kDNSServiceErr_NoError) {
-        Q_EMIT stateChanged({DnsBrowserState::Kind::failed, DnsSdSupport::errorDescription(errorCode)});
+        Q_EMIT stateChanged({ DnsBrowserState::Kind::failed, DnsSdSupport::errorDescription(errorCode) });
         return;
     }
     GatewayEndpoint endpoint;

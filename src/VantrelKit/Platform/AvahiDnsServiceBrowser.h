@@ -21,8 +21,8 @@ public:
     void cancel() override;
 
     // Called from the library's reply callback.
-    void handleReply(unsigned flags, unsigned interfaceIndex, int errorCode, const char *name, const char *type,
-                     const char *domain);
+    void handleReply(
+        unsigned flags, unsigned interfaceIndex, int errorCode, const char *name, const char *type, const char *domain);
 
 private:
     void release();

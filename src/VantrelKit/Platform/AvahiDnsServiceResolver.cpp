@@ -17,15 +17,15 @@ struct AvahiDnsServiceResolver::Ref
 namespace {
 
 void DNSSD_API resolveReply(DNSServiceRef, DNSServiceFlags, uint32_t, DNSServiceErrorType error, const char *,
-                            const char *host, uint16_t port, uint16_t txtLength, const unsigned char *txt,
-                            void *context)
+    const char *host, uint16_t port, uint16_t txtLength, const unsigned char *txt, void *context)
 {
     static_cast<AvahiDnsServiceResolver *>(context)->handleReply(error, host, qFromBigEndian(port), txt, txtLength);
 }
 
 } // namespace
 
-AvahiDnsServiceResolver::AvahiDnsServiceResolver(QObject *parent) : DnsServiceResolver(parent)
+AvahiDnsServiceResolver::AvahiDnsServiceResolver(QObject *parent)
+    : DnsServiceResolver(parent)
 {
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { fail(QStringLiteral("resolve timed out")); });
@@ -59,9 +59,10 @@ void AvahiDnsServiceResolver::resolve(const GatewayEndpoint &service, double tim
     const QByteArray name = service.name.toUtf8();
     const QByteArray type = service.type.toUtf8();
     const QByteArray domain = service.domain.toUtf8();
-    const uint32_t interfaceIndex = service.interfaceName ? if_nametoindex(service.interfaceName->toUtf8().constData()) : 0;
-    const DNSServiceErrorType error = DNSServiceResolve(&m_ref->ref, 0, interfaceIndex, name.constData(),
-                                                        type.constData(), domain.constData(), resolveReply, this);
+    const uint32_t interfaceIndex
+        = service.interfaceName ? if_nametoindex(service.interfaceName->toUtf8().constData()) : 0;
+    const DNSServiceErrorType error = DNSServiceResolve(
+        &m_ref->ref, 0, interfaceIndex, name.constData(), type.constData(), domain.constData(), resolveReply, this);
     if (error != kDNSServiceErr_NoError) {
         m_ref->ref = nullptr;
         // Reported from the event loop, like every other outcome.
@@ -85,8 +86,8 @@ void AvahiDnsServiceResolver::cancel()
     release();
 }
 
-void AvahiDnsServiceResolver::handleReply(int errorCode, const char *host, quint16 port, const unsigned char *txt,
-                                          quint16 txtLength)
+void AvahiDnsServiceResolver::handleReply(
+    int errorCode, const char *host, quint16 port, const unsigned char *txt, quint16 txtLength)
 {
     if (errorCode != kDNSServiceErr_NoError) {
         fail(DnsSdSupport::errorDescription(errorCode));

@@ -8,14 +8,29 @@ QString errorDescription(int errorCode)
 {
     const char *text = nullptr;
     switch (errorCode) {
-    case kDNSServiceErr_Unknown: text = "the DNS-SD service is unavailable"; break;
-    case kDNSServiceErr_NoSuchName: text = "no such name"; break;
-    case kDNSServiceErr_NoMemory: text = "out of memory"; break;
-    case kDNSServiceErr_BadParam: text = "bad parameter"; break;
-    case kDNSServiceErr_Unsupported: text = "unsupported"; break;
-    case kDNSServiceErr_NotInitialized: text = "not initialized"; break;
-    case kDNSServiceErr_Incompatible: text = "incompatible DNS-SD service"; break;
-    default: text = "DNS-SD error";
+    case kDNSServiceErr_Unknown:
+        text = "the DNS-SD service is unavailable";
+        break;
+    case kDNSServiceErr_NoSuchName:
+        text = "no such name";
+        break;
+    case kDNSServiceErr_NoMemory:
+        text = "out of memory";
+        break;
+    case kDNSServiceErr_BadParam:
+        text = "bad parameter";
+        break;
+    case kDNSServiceErr_Unsupported:
+        text = "unsupported";
+        break;
+    case kDNSServiceErr_NotInitialized:
+        text = "not initialized";
+        break;
+    case kDNSServiceErr_Incompatible:
+        text = "incompatible DNS-SD service";
+        break;
+    default:
+        text = "DNS-SD error";
     }
     return QString::fromUtf8(text) + QStringLiteral(" (%1)").arg(errorCode);
 }

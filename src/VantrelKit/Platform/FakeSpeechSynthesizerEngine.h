@@ -22,7 +22,7 @@ public:
 
     void speak(quint64 utteranceId, const QString &text, const std::optional<QString> &language) override
     {
-        m_utterances.append({utteranceId, text, language});
+        m_utterances.append({ utteranceId, text, language });
         m_current = utteranceId;
     }
     // Like the platform's, stopping reports the cancellation of the utterance in progress.

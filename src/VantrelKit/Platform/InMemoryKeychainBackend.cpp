@@ -27,7 +27,7 @@ QCoro::Task<std::optional<QByteArray>> InMemoryKeychainBackend::loadData(QString
 {
     co_await answerTurn();
     ++m_answered;
-    const auto it = m_items.constFind({service, account});
+    const auto it = m_items.constFind({ service, account });
     if (it == m_items.cend())
         co_return std::nullopt;
     co_return *it;
@@ -41,9 +41,9 @@ QCoro::Task<bool> InMemoryKeychainBackend::addData(QByteArray data, QString serv
         --m_failAdds;
         co_return false;
     }
-    if (m_items.contains({service, account}))
+    if (m_items.contains({ service, account }))
         co_return false;
-    m_items.insert({service, account}, data);
+    m_items.insert({ service, account }, data);
     co_return true;
 }
 
@@ -51,7 +51,7 @@ QCoro::Task<KeychainBackend::DeleteResult> InMemoryKeychainBackend::deleteItem(Q
 {
     co_await answerTurn();
     ++m_answered;
-    co_return m_items.remove({service, account}) > 0 ? DeleteResult::deleted : DeleteResult::notFound;
+    co_return m_items.remove({ service, account }) > 0 ? DeleteResult::deleted : DeleteResult::notFound;
 }
 
 } // namespace vantrel

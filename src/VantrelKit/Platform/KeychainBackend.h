@@ -25,8 +25,7 @@ public:
     virtual ~KeychainBackend() = default;
     virtual QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account) = 0;
     // Adds an item; false when one exists already or the keyring refused.
-    virtual QCoro::Task<bool> addData(QByteArray data, QString service, QString account,
-                                      Accessibility accessible) = 0;
+    virtual QCoro::Task<bool> addData(QByteArray data, QString service, QString account, Accessibility accessible) = 0;
     enum class DeleteResult { deleted, notFound, failed };
     virtual QCoro::Task<DeleteResult> deleteItem(QString service, QString account) = 0;
 

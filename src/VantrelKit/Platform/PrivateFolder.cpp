@@ -32,7 +32,9 @@ void tightenFolder(const QByteArray &native)
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return; // a link to a folder elsewhere, or not ours to open: left alone
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0700)
         ::fchmod(fd, 0700);
     ::close(fd);
@@ -68,7 +70,9 @@ std::optional<QString> ensure(const QString &path, const QString &ownRoot)
         if (!own.isEmpty() && current.size() >= own.size())
             tightenFolder(native);
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return QStringLiteral("could not create folder %1: something else of that name exists").arg(absolute);
     return std::nullopt;
@@ -80,7 +84,9 @@ std::optional<QString> ensurePrivateFile(const QString &path)
     const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return failure(QStringLiteral("could not open"), path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     std::optional<QString> error;
     if (::fstat(fd, &st) != 0)
         error = failure(QStringLiteral("could not inspect"), path);

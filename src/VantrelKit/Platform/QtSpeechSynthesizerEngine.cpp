@@ -3,7 +3,8 @@
 namespace vantrel {
 
 QtSpeechSynthesizerEngine::QtSpeechSynthesizerEngine(QObject *parent)
-    : SpeechSynthesizerEngine(parent), m_speech(new QTextToSpeech(this))
+    : SpeechSynthesizerEngine(parent)
+    , m_speech(new QTextToSpeech(this))
 {
     m_defaultLocale = m_speech->locale();
     connect(m_speech, &QTextToSpeech::stateChanged, this, &QtSpeechSynthesizerEngine::onStateChanged);
@@ -17,7 +18,8 @@ void QtSpeechSynthesizerEngine::speak(quint64 utteranceId, const QString &text, 
     if (language) {
         const QLocale wanted(*language);
         for (const QLocale &available : m_speech->availableLocales()) {
-            if (available == wanted || (available.language() == wanted.language() && wanted.territory() == QLocale::AnyTerritory)) {
+            if (available == wanted
+                || (available.language() == wanted.language() && wanted.territory() == QLocale::AnyTerritory)) {
                 locale = available;
                 break;
             }
@@ -28,7 +30,8 @@ void QtSpeechSynthesizerEngine::speak(quint64 utteranceId, const QString &text, 
     if (m_speech->state() == QTextToSpeech::Error) {
         // No usable engine: the utterance ends at once rather than waiting for the watchdog.
         const quint64 id = std::exchange(m_current, 0);
-        QMetaObject::invokeMethod(this, [this, id] { Q_EMIT utteranceCanceled(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { Q_EMIT utteranceCanceled(id); }, Qt::QueuedConnection);
         return;
     }
     m_speech->say(text);

@@ -15,8 +15,8 @@ namespace {
 QCoro::Task<std::optional<QKeychain::Error>> runJob(QKeychain::Job *job, int timeoutMs)
 {
     auto outcome = AsyncPromise<std::optional<QKeychain::Error>>::create();
-    QObject::connect(job, &QKeychain::Job::finished, job,
-                     [outcome](QKeychain::Job *done) { outcome->resolve(done->error()); });
+    QObject::connect(
+        job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job *done) { outcome->resolve(done->error()); });
     QTimer::singleShot(timeoutMs, job, [outcome] { outcome->resolve(std::nullopt); });
     job->start();
     const std::optional<QKeychain::Error> error = co_await outcome->wait();
@@ -42,7 +42,8 @@ bool keyringMissing(const std::optional<QKeychain::Error> &error)
 } // namespace
 
 SecretServiceKeychainBackend::SecretServiceKeychainBackend(int jobTimeoutMs, QObject *parent)
-    : QObject(parent), m_jobTimeoutMs(jobTimeoutMs)
+    : QObject(parent)
+    , m_jobTimeoutMs(jobTimeoutMs)
 {
 }
 
@@ -76,8 +77,8 @@ QCoro::Task<std::optional<QByteArray>> SecretServiceKeychainBackend::loadData(QS
     co_return result;
 }
 
-QCoro::Task<bool> SecretServiceKeychainBackend::addData(QByteArray data, QString service, QString account,
-                                                        Accessibility accessible)
+QCoro::Task<bool> SecretServiceKeychainBackend::addData(
+    QByteArray data, QString service, QString account, Accessibility accessible)
 {
     if (!m_unavailable) {
         const auto existing = co_await loadData(service, account);

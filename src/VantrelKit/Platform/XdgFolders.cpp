@@ -21,8 +21,7 @@ QString folder(const char *variable, const char *underHome)
     return folder(qEnvironmentVariable(variable), qEnvironmentVariable("HOME"), underHome);
 }
 
-QString folder(const QProcessEnvironment &environment, const QString &home, const char *variable,
-               const char *underHome)
+QString folder(const QProcessEnvironment &environment, const QString &home, const char *variable, const char *underHome)
 {
     return folder(environment.value(QString::fromLatin1(variable)), home, underHome);
 }

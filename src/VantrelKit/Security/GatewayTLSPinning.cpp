@@ -7,8 +7,8 @@ namespace vantrel::GatewayTLSPinning {
 
 QString normalizeFingerprint(const QString &fingerprint)
 {
-    static const QRegularExpression label(QStringLiteral("^sha-?256\\s*:?\\s*"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression label(
+        QStringLiteral("^sha-?256\\s*:?\\s*"), QRegularExpression::CaseInsensitiveOption);
     QString rest = fingerprint;
     rest.remove(label);
     rest = rest.toLower();
@@ -32,8 +32,8 @@ std::optional<QString> certificateFingerprint(const QSslCertificate &leaf)
 }
 
 Decision decide(const GatewayTLSParams &params, const std::optional<QString> &leafFingerprint,
-                const std::function<bool()> &systemTrustPasses,
-                const std::function<void(const QString &, const QString &)> &recordFingerprint)
+    const std::function<bool()> &systemTrustPasses,
+    const std::function<void(const QString &, const QString &)> &recordFingerprint)
 {
     const auto systemVerdict = [&] {
         if (systemTrustPasses())

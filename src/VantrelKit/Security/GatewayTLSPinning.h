@@ -31,8 +31,8 @@ enum class Decision { accept, refuse };
 // The decision for one server certificate. `systemTrustPasses` is asked only when the rules
 // need the system's verdict; `recordFingerprint` is called for a first use with a store key.
 Decision decide(const GatewayTLSParams &params, const std::optional<QString> &leafFingerprint,
-                const std::function<bool()> &systemTrustPasses,
-                const std::function<void(const QString &key, const QString &fingerprint)> &recordFingerprint);
+    const std::function<bool()> &systemTrustPasses,
+    const std::function<void(const QString &key, const QString &fingerprint)> &recordFingerprint);
 
 } // namespace GatewayTLSPinning
 } // namespace vantrel

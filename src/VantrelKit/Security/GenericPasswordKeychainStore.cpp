@@ -14,7 +14,8 @@ namespace {
 class ItemTurn
 {
 public:
-    ItemTurn(const QString &service, const QString &account) : m_key(service + QChar(0) + account)
+    ItemTurn(const QString &service, const QString &account)
+        : m_key(service + QChar(0) + account)
     {
         m_previous = tails().value(m_key);
         m_mine = AsyncPromise<bool>::create();

@@ -12,12 +12,12 @@ namespace vantrel::GenericPasswordKeychainStore {
 QCoro::Task<std::optional<QString>> loadString(QString service, QString account);
 // Replaces the item; on a failed add the previous value is put back. True when written.
 QCoro::Task<bool> saveString(QString value, QString service, QString account,
-                             KeychainBackend::Accessibility accessible
-                             = KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
+    KeychainBackend::Accessibility accessible = KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
 // True when the item is gone afterwards (also when there was none).
 QCoro::Task<bool> deleteItem(QString service, QString account);
 
 QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account);
-QCoro::Task<bool> saveData(QByteArray data, QString service, QString account, KeychainBackend::Accessibility accessible);
+QCoro::Task<bool> saveData(
+    QByteArray data, QString service, QString account, KeychainBackend::Accessibility accessible);
 
 } // namespace vantrel::GenericPasswordKeychainStore

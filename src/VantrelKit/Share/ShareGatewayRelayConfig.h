@@ -22,9 +22,8 @@ struct ShareGatewayRelayConfig
     friend bool operator==(const ShareGatewayRelayConfig &, const ShareGatewayRelayConfig &) = default;
 
     VANTREL_RECORD(ShareGatewayRelayConfig, VANTREL_FIELD("gatewayURLString", gatewayURLString),
-                   VANTREL_FIELD("token", token), VANTREL_FIELD("password", password),
-                   VANTREL_FIELD("sessionKey", sessionKey), VANTREL_FIELD("deliveryChannel", deliveryChannel),
-                   VANTREL_FIELD("deliveryTo", deliveryTo))
+        VANTREL_FIELD("token", token), VANTREL_FIELD("password", password), VANTREL_FIELD("sessionKey", sessionKey),
+        VANTREL_FIELD("deliveryChannel", deliveryChannel), VANTREL_FIELD("deliveryTo", deliveryTo))
 };
 
 } // namespace vantrel

@@ -26,7 +26,7 @@ QString buildMessage(const SharedContentPayload &payload, const std::optional<QS
     const auto url = payload.url ? nonEmpty(payload.url->toString(QUrl::FullyEncoded)) : std::nullopt;
     const QString chosenInstruction = nonEmpty(instruction).value_or(ShareToAgentSettings::loadDefaultInstruction());
 
-    QStringList parts{QStringLiteral("Shared from iOS.")};
+    QStringList parts { QStringLiteral("Shared from iOS.") };
     if (title)
         parts << QStringLiteral("Title: ") + *title;
     if (url)
@@ -43,8 +43,8 @@ std::optional<QUrl> buildURL(const SharedContentPayload &payload, const std::opt
     if (message.isEmpty())
         return std::nullopt;
     const QByteArray text = "vantrel://agent?" + encodeComponent(QStringLiteral("message")) + '='
-                            + encodeComponent(message) + '&' + encodeComponent(QStringLiteral("thinking")) + '='
-                            + encodeComponent(QStringLiteral("low"));
+        + encodeComponent(message) + '&' + encodeComponent(QStringLiteral("thinking")) + '='
+        + encodeComponent(QStringLiteral("low"));
     const QUrl url = QUrl::fromEncoded(text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;

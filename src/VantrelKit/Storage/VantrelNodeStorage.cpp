@@ -24,11 +24,20 @@ QString sessionComponent(const QString &sessionKey)
     out.reserve(trimmed.size());
     for (const QChar c : trimmed) {
         switch (c.unicode()) {
-        case u'%': out += QStringLiteral("%25"); break;
-        case u'/': out += QStringLiteral("%2F"); break;
-        case u'\\': out += QStringLiteral("%5C"); break;
-        case u'\0': out += QStringLiteral("%00"); break;
-        default: out += c;
+        case u'%':
+            out += QStringLiteral("%25");
+            break;
+        case u'/':
+            out += QStringLiteral("%2F");
+            break;
+        case u'\\':
+            out += QStringLiteral("%5C");
+            break;
+        case u'\0':
+            out += QStringLiteral("%00");
+            break;
+        default:
+            out += c;
         }
     }
     if (out == QLatin1String("."))

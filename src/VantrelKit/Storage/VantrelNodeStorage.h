@@ -12,7 +12,11 @@ namespace vantrel {
 class VantrelNodeStorageError
 {
 public:
-    VantrelNodeStorageError(int code, QString message) : m_code(code), m_message(std::move(message)) {}
+    VantrelNodeStorageError(int code, QString message)
+        : m_code(code)
+        , m_message(std::move(message))
+    {
+    }
     static QString domain() { return QStringLiteral("VantrelNodeStorage"); }
     int code() const { return m_code; }
     QString message() const { return m_message; }

@@ -6,9 +6,8 @@ namespace vantrel::TalkConfigParsing {
 
 using protocol::AnyCodable;
 
-std::optional<TalkProviderConfigSelection> selectProviderConfig(const std::optional<TalkMap> &talk,
-                                                                const QString &defaultProvider,
-                                                                bool allowLegacyFallback)
+std::optional<TalkProviderConfigSelection> selectProviderConfig(
+    const std::optional<TalkMap> &talk, const QString &defaultProvider, bool allowLegacyFallback)
 {
     if (!talk)
         return std::nullopt;
@@ -25,8 +24,8 @@ std::optional<TalkProviderConfigSelection> selectProviderConfig(const std::optio
             if (provider) {
                 TalkMap config;
                 if (const auto c = section->find(QStringLiteral("config")); c != section->end())
-                    config = c->second.dictionaryValue().value_or(TalkMap{});
-                return TalkProviderConfigSelection{*provider, std::move(config), true};
+                    config = c->second.dictionaryValue().value_or(TalkMap {});
+                return TalkProviderConfigSelection { *provider, std::move(config), true };
             }
         }
     }
@@ -35,7 +34,7 @@ std::optional<TalkProviderConfigSelection> selectProviderConfig(const std::optio
         return std::nullopt;
     if (!allowLegacyFallback)
         return std::nullopt;
-    return TalkProviderConfigSelection{defaultProvider, *talk, false};
+    return TalkProviderConfigSelection { defaultProvider, *talk, false };
 }
 
 qint64 resolvedSilenceTimeoutMs(const std::optional<TalkMap> &talk, qint64 fallback)

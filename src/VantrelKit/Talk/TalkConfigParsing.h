@@ -24,9 +24,8 @@ namespace TalkConfigParsing {
 
 using TalkMap = protocol::AnyCodable::Object;
 
-std::optional<TalkProviderConfigSelection> selectProviderConfig(const std::optional<TalkMap> &talk,
-                                                                const QString &defaultProvider,
-                                                                bool allowLegacyFallback);
+std::optional<TalkProviderConfigSelection> selectProviderConfig(
+    const std::optional<TalkMap> &talk, const QString &defaultProvider, bool allowLegacyFallback);
 qint64 resolvedSilenceTimeoutMs(const std::optional<TalkMap> &talk, qint64 fallback);
 // A positive whole number, else the fallback (texts, booleans and fractions included).
 qint64 resolvedPositiveInt(const std::optional<protocol::AnyCodable> &value, qint64 fallback);

@@ -31,7 +31,7 @@ struct TalkDirective
 struct TalkDirectiveParseResult
 {
     std::optional<TalkDirective> directive;
-    QString stripped;        // the text to speak
+    QString stripped; // the text to speak
     QStringList unknownKeys; // as written in the object, sorted ascending
 
     friend bool operator==(const TalkDirectiveParseResult &, const TalkDirectiveParseResult &) = default;

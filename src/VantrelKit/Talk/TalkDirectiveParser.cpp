@@ -19,12 +19,11 @@ const QSet<QString> &knownNames()
 {
     static const QSet<QString> names = [] {
         QSet<QString> set;
-        for (const char *name :
-             {"voice", "voice_id", "voiceid", "model", "model_id", "modelid", "speed", "rate", "wpm", "stability",
-              "similarity", "similarity_boost", "similarityboost", "style", "speaker_boost", "speakerboost",
-              "no_speaker_boost", "nospeakerboost", "seed", "normalize", "apply_text_normalization", "lang",
-              "language_code", "language", "output_format", "format", "latency", "latency_tier", "latencytier",
-              "once"})
+        for (const char *name : { "voice", "voice_id", "voiceid", "model", "model_id", "modelid", "speed", "rate",
+                 "wpm", "stability", "similarity", "similarity_boost", "similarityboost", "style", "speaker_boost",
+                 "speakerboost", "no_speaker_boost", "nospeakerboost", "seed", "normalize", "apply_text_normalization",
+                 "lang", "language_code", "language", "output_format", "format", "latency", "latency_tier",
+                 "latencytier", "once" })
             set.insert(QString::fromLatin1(name));
         return set;
     }();
@@ -112,15 +111,15 @@ auto firstUsable(const AnyCodable &object, std::initializer_list<const char *> k
 
 bool hasAnyField(const TalkDirective &d)
 {
-    return d.voiceId || d.modelId || d.speed || d.rateWPM || d.stability || d.similarity || d.style
-           || d.speakerBoost || d.seed || d.normalize || d.language || d.outputFormat || d.latencyTier || d.once;
+    return d.voiceId || d.modelId || d.speed || d.rateWPM || d.stability || d.similarity || d.style || d.speakerBoost
+        || d.seed || d.normalize || d.language || d.outputFormat || d.latencyTier || d.once;
 }
 
 } // namespace
 
 TalkDirectiveParseResult parse(const QString &text)
 {
-    const TalkDirectiveParseResult unchanged{std::nullopt, text, {}};
+    const TalkDirectiveParseResult unchanged { std::nullopt, text, {} };
 
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -141,24 +140,24 @@ TalkDirectiveParseResult parse(const QString &text)
         return unchanged;
 
     TalkDirective d;
-    d.speakerBoost = firstUsable(*object, {"speaker_boost", "speakerBoost"}, booleanRule);
+    d.speakerBoost = firstUsable(*object, { "speaker_boost", "speakerBoost" }, booleanRule);
     if (!d.speakerBoost) {
-        if (const auto negated = firstUsable(*object, {"no_speaker_boost", "noSpeakerBoost"}, booleanRule))
+        if (const auto negated = firstUsable(*object, { "no_speaker_boost", "noSpeakerBoost" }, booleanRule))
             d.speakerBoost = !*negated;
     }
-    d.voiceId = firstUsable(*object, {"voice", "voice_id", "voiceId"}, textRule);
-    d.modelId = firstUsable(*object, {"model", "model_id", "modelId"}, textRule);
-    d.speed = firstUsable(*object, {"speed"}, numberRule);
-    d.rateWPM = firstUsable(*object, {"rate", "wpm"}, integerRule);
-    d.stability = firstUsable(*object, {"stability"}, numberRule);
-    d.similarity = firstUsable(*object, {"similarity", "similarity_boost", "similarityBoost"}, numberRule);
-    d.style = firstUsable(*object, {"style"}, numberRule);
-    d.seed = firstUsable(*object, {"seed"}, integerRule);
-    d.normalize = firstUsable(*object, {"normalize", "apply_text_normalization"}, textRule);
-    d.language = firstUsable(*object, {"lang", "language_code", "language"}, textRule);
-    d.outputFormat = firstUsable(*object, {"output_format", "format"}, textRule);
-    d.latencyTier = firstUsable(*object, {"latency", "latency_tier", "latencyTier"}, integerRule);
-    d.once = firstUsable(*object, {"once"}, booleanRule);
+    d.voiceId = firstUsable(*object, { "voice", "voice_id", "voiceId" }, textRule);
+    d.modelId = firstUsable(*object, { "model", "model_id", "modelId" }, textRule);
+    d.speed = firstUsable(*object, { "speed" }, numberRule);
+    d.rateWPM = firstUsable(*object, { "rate", "wpm" }, integerRule);
+    d.stability = firstUsable(*object, { "stability" }, numberRule);
+    d.similarity = firstUsable(*object, { "similarity", "similarity_boost", "similarityBoost" }, numberRule);
+    d.style = firstUsable(*object, { "style" }, numberRule);
+    d.seed = firstUsable(*object, { "seed" }, integerRule);
+    d.normalize = firstUsable(*object, { "normalize", "apply_text_normalization" }, textRule);
+    d.language = firstUsable(*object, { "lang", "language_code", "language" }, textRule);
+    d.outputFormat = firstUsable(*object, { "output_format", "format" }, textRule);
+    d.latencyTier = firstUsable(*object, { "latency", "latency_tier", "latencyTier" }, integerRule);
+    d.once = firstUsable(*object, { "once" }, booleanRule);
     if (!hasAnyField(d))
         return unchanged;
 
@@ -172,7 +171,7 @@ TalkDirectiveParseResult parse(const QString &text)
     lines.removeFirst();
     if (!lines.isEmpty() && lines.first().trimmed().isEmpty())
         lines.removeFirst();
-    return {std::move(d), lines.join(QLatin1Char('\n')), unknown};
+    return { std::move(d), lines.join(QLatin1Char('\n')), unknown };
 }
 
 } // namespace vantrel::TalkDirectiveParser

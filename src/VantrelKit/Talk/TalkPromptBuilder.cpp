@@ -4,8 +4,8 @@
 
 namespace vantrel {
 
-QString TalkPromptBuilder::build(const QString &transcript, std::optional<double> interruptedAtSeconds,
-                                 bool includeVoiceDirectiveHint)
+QString TalkPromptBuilder::build(
+    const QString &transcript, std::optional<double> interruptedAtSeconds, bool includeVoiceDirectiveHint)
 {
     QStringList lines;
     lines << QStringLiteral("Talk Mode active. Reply in a concise, spoken tone.");
@@ -14,8 +14,8 @@ QString TalkPromptBuilder::build(const QString &transcript, std::optional<double
                                 "voice (id or alias), e.g. {\"voice\":\"<id>\",\"once\":true}.");
     }
     if (interruptedAtSeconds) {
-        lines << QStringLiteral("Assistant speech interrupted at ")
-                     + QString::asprintf("%.1f", *interruptedAtSeconds) + QStringLiteral("s.");
+        lines << QStringLiteral("Assistant speech interrupted at ") + QString::asprintf("%.1f", *interruptedAtSeconds)
+                + QStringLiteral("s.");
     }
     lines << QString() << transcript;
     return lines.join(QLatin1Char('\n'));

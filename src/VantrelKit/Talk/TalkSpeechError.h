@@ -20,10 +20,17 @@ public:
     static QString domain() { return QStringLiteral("TalkSystemSpeechSynthesizer"); }
     int code() const { return m_kind == Kind::timedOut ? 408 : 0; }
     QString message() const;
-    const char *what() const noexcept override { return m_kind == Kind::timedOut ? "speech timed out" : "speech canceled"; }
+    const char *what() const noexcept override
+    {
+        return m_kind == Kind::timedOut ? "speech timed out" : "speech canceled";
+    }
 
 private:
-    TalkSpeechError(Kind kind, double seconds) : m_kind(kind), m_seconds(seconds) {}
+    TalkSpeechError(Kind kind, double seconds)
+        : m_kind(kind)
+        , m_seconds(seconds)
+    {
+    }
     Kind m_kind;
     double m_seconds;
 };

@@ -27,9 +27,11 @@ TalkSystemSpeechSynthesizer &TalkSystemSpeechSynthesizer::shared()
     return SharedInstance<TalkSystemSpeechSynthesizer>::get();
 }
 
-TalkSystemSpeechSynthesizer::TalkSystemSpeechSynthesizer(std::unique_ptr<SpeechSynthesizerEngine> engine,
-                                                         double watchdogScale, QObject *parent)
-    : QObject(parent), m_engine(std::move(engine)), m_watchdogScale(watchdogScale)
+TalkSystemSpeechSynthesizer::TalkSystemSpeechSynthesizer(
+    std::unique_ptr<SpeechSynthesizerEngine> engine, double watchdogScale, QObject *parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+    , m_watchdogScale(watchdogScale)
 {
     m_watchdog.setSingleShot(true);
     connect(&m_watchdog, &QTimer::timeout, this, &TalkSystemSpeechSynthesizer::onWatchdog);
@@ -102,8 +104,8 @@ void TalkSystemSpeechSynthesizer::onWatchdog()
         m_engine->stop();
 }
 
-QCoro::Task<void> TalkSystemSpeechSynthesizer::speak(QString text, std::optional<QString> language,
-                                                     std::function<void()> onStart, CancellationToken cancel)
+QCoro::Task<void> TalkSystemSpeechSynthesizer::speak(
+    QString text, std::optional<QString> language, std::function<void()> onStart, CancellationToken cancel)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())

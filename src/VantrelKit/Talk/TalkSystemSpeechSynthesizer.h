@@ -29,15 +29,15 @@ public:
     static TalkSystemSpeechSynthesizer &shared();
 
     // `watchdogScale` shortens the time limits in tests.
-    explicit TalkSystemSpeechSynthesizer(std::unique_ptr<SpeechSynthesizerEngine> engine, double watchdogScale = 1.0,
-                                         QObject *parent = nullptr);
+    explicit TalkSystemSpeechSynthesizer(
+        std::unique_ptr<SpeechSynthesizerEngine> engine, double watchdogScale = 1.0, QObject *parent = nullptr);
     ~TalkSystemSpeechSynthesizer() override;
 
     bool isSpeaking() const;
     // Returns at once for a blank text. `onStart` is called at most once, when the engine
     // starts this utterance. Cancelling `cancel` stops the speech (speak throws canceled).
     QCoro::Task<void> speak(QString text, std::optional<QString> language = std::nullopt,
-                            std::function<void()> onStart = {}, CancellationToken cancel = {});
+        std::function<void()> onStart = {}, CancellationToken cancel = {});
     void stop();
 
     // The time limit in seconds for a text of that many user-perceived characters.

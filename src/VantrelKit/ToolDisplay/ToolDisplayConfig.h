@@ -29,8 +29,7 @@ struct ToolDisplaySpec
     std::optional<std::map<QString, ToolDisplayActionSpec>> actions;
 
     VANTREL_RECORD(ToolDisplaySpec, VANTREL_FIELD("emoji", emoji), VANTREL_FIELD("title", title),
-                   VANTREL_FIELD("label", label), VANTREL_FIELD("detailKeys", detailKeys),
-                   VANTREL_FIELD("actions", actions))
+        VANTREL_FIELD("label", label), VANTREL_FIELD("detailKeys", detailKeys), VANTREL_FIELD("actions", actions))
 };
 
 struct ToolDisplayConfig
@@ -40,7 +39,7 @@ struct ToolDisplayConfig
     std::optional<std::map<QString, ToolDisplaySpec>> tools; // keyed by lower-case tool name
 
     VANTREL_RECORD(ToolDisplayConfig, VANTREL_FIELD("version", version), VANTREL_FIELD("fallback", fallback),
-                   VANTREL_FIELD("tools", tools))
+        VANTREL_FIELD("tools", tools))
 };
 
 } // namespace vantrel::ToolDisplayRegistry

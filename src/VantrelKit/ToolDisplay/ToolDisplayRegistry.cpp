@@ -112,7 +112,7 @@ std::optional<QString> readDetail(const std::optional<AnyCodable> &args)
         constexpr double bound = 9223372036854775808.0;
         if (std::isfinite(from) && std::isfinite(to) && from >= -bound && from < bound && to >= -bound && to < bound)
             return *path + QLatin1Char(':') + QString::number(qint64(from)) + QLatin1Char('-')
-                   + QString::number(qint64(to));
+                + QString::number(qint64(to));
     }
     return path;
 }
@@ -162,9 +162,8 @@ ToolDisplayConfig builtInConfig()
     config.version = 1;
     ToolDisplaySpec fallback;
     fallback.emoji = puzzleEmoji;
-    fallback.detailKeys = keys({"command", "path", "url", "targetUrl", "targetId", "ref", "element", "node", "nodeId",
-                                "id", "requestId", "to", "channelId", "guildId", "userId", "name", "query", "pattern",
-                                "messageId"});
+    fallback.detailKeys = keys({ "command", "path", "url", "targetUrl", "targetId", "ref", "element", "node", "nodeId",
+        "id", "requestId", "to", "channelId", "guildId", "userId", "name", "query", "pattern", "messageId" });
     config.fallback = fallback;
     auto tool = [](const char *emoji, const char *title, QList<QString> detailKeys) {
         ToolDisplaySpec spec;
@@ -173,13 +172,13 @@ ToolDisplayConfig builtInConfig()
         spec.detailKeys = std::move(detailKeys);
         return spec;
     };
-    config.tools = std::map<QString, ToolDisplaySpec>{
-        {QStringLiteral("bash"), tool("\U0001F6E0\uFE0F", "Bash", keys({"command"}))},
-        {QStringLiteral("read"), tool("\U0001F4D6", "Read", keys({"path"}))},
-        {QStringLiteral("write"), tool("\u270D\uFE0F", "Write", keys({"path"}))},
-        {QStringLiteral("edit"), tool("\U0001F4DD", "Edit", keys({"path"}))},
-        {QStringLiteral("attach"), tool("\U0001F4CE", "Attach", keys({"path", "url", "fileName"}))},
-        {QStringLiteral("process"), tool("\U0001F9F0", "Process", keys({"sessionId"}))},
+    config.tools = std::map<QString, ToolDisplaySpec> {
+        { QStringLiteral("bash"), tool("\U0001F6E0\uFE0F", "Bash", keys({ "command" })) },
+        { QStringLiteral("read"), tool("\U0001F4D6", "Read", keys({ "path" })) },
+        { QStringLiteral("write"), tool("\u270D\uFE0F", "Write", keys({ "path" })) },
+        { QStringLiteral("edit"), tool("\U0001F4DD", "Edit", keys({ "path" })) },
+        { QStringLiteral("attach"), tool("\U0001F4CE", "Attach", keys({ "path", "url", "fileName" })) },
+        { QStringLiteral("process"), tool("\U0001F9F0", "Process", keys({ "sessionId" })) },
     };
     return config;
 }
@@ -253,14 +252,14 @@ QString titleFromName(const QString &name)
     return pieces.join(QLatin1Char(' '));
 }
 
-ToolDisplaySummary resolve(const std::optional<QString> &name, const std::optional<AnyCodable> &args,
-                           const std::optional<QString> &meta)
+ToolDisplaySummary resolve(
+    const std::optional<QString> &name, const std::optional<AnyCodable> &args, const std::optional<QString> &meta)
 {
     return resolve(config(), name, args, meta);
 }
 
 ToolDisplaySummary resolve(const ToolDisplayConfig &config, const std::optional<QString> &name,
-                           const std::optional<AnyCodable> &args, const std::optional<QString> &meta)
+    const std::optional<AnyCodable> &args, const std::optional<QString> &meta)
 {
     ToolDisplaySummary summary;
     summary.name = name ? name->trimmed() : QStringLiteral("tool");
@@ -268,9 +267,7 @@ ToolDisplaySummary resolve(const ToolDisplayConfig &config, const std::optional<
     const ToolDisplaySpec *spec = findSpec(config, key);
     const ToolDisplaySpec *fallback = config.fallback ? &*config.fallback : nullptr;
 
-    summary.emoji = spec && spec->emoji ? *spec->emoji
-                    : fallback && fallback->emoji ? *fallback->emoji
-                                                   : puzzleEmoji;
+    summary.emoji = spec && spec->emoji ? *spec->emoji : fallback && fallback->emoji ? *fallback->emoji : puzzleEmoji;
     summary.title = spec && spec->title ? *spec->title : titleFromName(summary.name);
     summary.label = spec && spec->label ? *spec->label : summary.name;
 

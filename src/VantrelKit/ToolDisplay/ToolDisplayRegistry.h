@@ -11,10 +11,10 @@
 namespace vantrel::ToolDisplayRegistry {
 
 ToolDisplaySummary resolve(const std::optional<QString> &name, const std::optional<protocol::AnyCodable> &args,
-                           const std::optional<QString> &meta);
+    const std::optional<QString> &meta);
 // The same against a given configuration.
 ToolDisplaySummary resolve(const ToolDisplayConfig &config, const std::optional<QString> &name,
-                           const std::optional<protocol::AnyCodable> &args, const std::optional<QString> &meta);
+    const std::optional<protocol::AnyCodable> &args, const std::optional<QString> &meta);
 
 // The configuration in use (loaded on first call), the built-in one, and the decoding of a
 // file's bytes (nothing when they do not decode).

@@ -12,8 +12,8 @@ void WebEnginePageEvaluator::evaluate(const QString &script, std::function<void(
         QTimer::singleShot(0, &m_context, [done = std::move(done)] { done(QVariant()); });
         return;
     }
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld,
-                          [done = std::move(done)](const QVariant &value) { done(value); });
+    m_page->runJavaScript(
+        script, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant &value) { done(value); });
 }
 
 } // namespace vantrel

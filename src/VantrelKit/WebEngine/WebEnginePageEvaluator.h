@@ -13,7 +13,10 @@ namespace vantrel {
 class WebEnginePageEvaluator : public JavaScriptEvaluator
 {
 public:
-    explicit WebEnginePageEvaluator(QWebEnginePage *page) : m_page(page) {}
+    explicit WebEnginePageEvaluator(QWebEnginePage *page)
+        : m_page(page)
+    {
+    }
 
     void evaluate(const QString &script, std::function<void(const QVariant &)> done) override;
 

@@ -16,7 +16,7 @@ QString jsValue(const std::optional<QString> &value)
 {
     if (!value)
         return QStringLiteral("null");
-    const auto json = protocol::Json::serialize(protocol::AnyCodable(protocol::AnyCodable::Array{*value}));
+    const auto json = protocol::Json::serialize(protocol::AnyCodable(protocol::AnyCodable::Array { *value }));
     if (!json || json->size() < 2)
         return QStringLiteral("null");
     // U+2028 and U+2029 end a string literal in older engines; escape them as JSON allows.
@@ -31,22 +31,23 @@ QString debugStatusScript(bool enabled, const std::optional<QString> &title, con
     return QStringLiteral("(() => {\n  try {\n    const api = globalThis.__vantrel;\n    if (!api) return;\n"
                           "    if (typeof api.setDebugStatusEnabled === 'function') {\n"
                           "      api.setDebugStatusEnabled(")
-           + b + QStringLiteral(");\n    }\n    if (!") + b
-           + QStringLiteral(") return;\n    if (typeof api.setStatus === 'function') {\n      api.setStatus(")
-           + jsValue(title) + QStringLiteral(", ") + jsValue(subtitle)
-           + QStringLiteral(");\n    }\n  } catch (_) {}\n})()");
+        + b + QStringLiteral(");\n    }\n    if (!") + b
+        + QStringLiteral(") return;\n    if (typeof api.setStatus === 'function') {\n      api.setStatus(")
+        + jsValue(title) + QStringLiteral(", ") + jsValue(subtitle)
+        + QStringLiteral(");\n    }\n  } catch (_) {}\n})()");
 }
 
 QString wrapForEvaluation(const QString &script)
 {
     // The script travels as a string literal, so nothing in it can break out of the wrapper.
     return QStringLiteral("(() => {\n  try {\n    const value = (0, eval)(") + jsValue(script)
-           + QStringLiteral(");\n    return value === undefined ? { ok: true, undefined: true }\n"
-                            "                               : { ok: true, undefined: false, value: value };\n"
-                            "  } catch (e) {\n"
-                            "    let text = 'script error';\n"
-                            "    try { text = (e && e.message !== undefined) ? String(e.message) : String(e); } catch (_) {}\n"
-                            "    return { ok: false, error: text };\n  }\n})()");
+        + QStringLiteral(
+            ");\n    return value === undefined ? { ok: true, undefined: true }\n"
+            "                               : { ok: true, undefined: false, value: value };\n"
+            "  } catch (e) {\n"
+            "    let text = 'script error';\n"
+            "    try { text = (e && e.message !== undefined) ? String(e.message) : String(e); } catch (_) {}\n"
+            "    return { ok: false, error: text };\n  }\n})()");
 }
 
 namespace {
@@ -82,15 +83,15 @@ QString describe(const QVariant &value)
 EvaluationOutcome readWrappedResult(const QVariant &result)
 {
     if (result.typeId() != QMetaType::QVariantMap)
-        return {std::nullopt, QStringLiteral("The page returned no result.")};
+        return { std::nullopt, QStringLiteral("The page returned no result.") };
     const QVariantMap map = result.toMap();
     if (!map.value(QStringLiteral("ok")).toBool()) {
         const QString error = map.value(QStringLiteral("error")).toString();
-        return {std::nullopt, error.isEmpty() ? QStringLiteral("script error") : error};
+        return { std::nullopt, error.isEmpty() ? QStringLiteral("script error") : error };
     }
     if (map.value(QStringLiteral("undefined")).toBool())
-        return {QString(), {}};
-    return {describe(map.value(QStringLiteral("value"))), {}};
+        return { QString(), {} };
+    return { describe(map.value(QStringLiteral("value"))), {} };
 }
 
 QCoro::Task<QString> evaluateToString(JavaScriptEvaluator &page, QString javaScript)
@@ -99,14 +100,16 @@ QCoro::Task<QString> evaluateToString(JavaScriptEvaluator &page, QString javaScr
     // Ends the wait when the page destroys the callback without calling it.
     struct DropGuard
     {
-        explicit DropGuard(std::shared_ptr<ScriptCompletion> c) : completion(std::move(c)) {}
+        explicit DropGuard(std::shared_ptr<ScriptCompletion> c)
+            : completion(std::move(c))
+        {
+        }
         DropGuard(const DropGuard &) = delete;
         ~DropGuard() { completion->finish(std::nullopt); }
         std::shared_ptr<ScriptCompletion> completion;
     };
     auto guard = std::make_shared<DropGuard>(completion);
-    page.evaluate(wrapForEvaluation(javaScript),
-                  [guard](const QVariant &value) { guard->completion->finish(value); });
+    page.evaluate(wrapForEvaluation(javaScript), [guard](const QVariant &value) { guard->completion->finish(value); });
     guard.reset();
     if (!completion->isFinished())
         co_await qCoro(completion.get(), &ScriptCompletion::finished);
@@ -117,7 +120,7 @@ QCoro::Task<QString> evaluateToString(JavaScriptEvaluator &page, QString javaScr
 }
 
 void applyDebugStatus(JavaScriptEvaluator &page, bool enabled, const std::optional<QString> &title,
-                      const std::optional<QString> &subtitle)
+    const std::optional<QString> &subtitle)
 {
     page.evaluate(debugStatusScript(enabled, title, subtitle), [](const QVariant &) {});
 }

@@ -20,7 +20,10 @@ namespace vantrel {
 class WebViewScriptError : public std::exception
 {
 public:
-    explicit WebViewScriptError(QString message) : m_message(std::move(message)) {}
+    explicit WebViewScriptError(QString message)
+        : m_message(std::move(message))
+    {
+    }
     const char *what() const noexcept override { return "web view script error"; }
     QString message() const { return m_message; }
 
@@ -40,7 +43,7 @@ QString jsValue(const std::optional<QString> &value);
 
 // Fires the debug-status script and ignores its outcome.
 void applyDebugStatus(JavaScriptEvaluator &page, bool enabled, const std::optional<QString> &title,
-                      const std::optional<QString> &subtitle);
+    const std::optional<QString> &subtitle);
 
 // The script texts, for tests and for other evaluators.
 QString debugStatusScript(bool enabled, const std::optional<QString> &title, const std::optional<QString> &subtitle);

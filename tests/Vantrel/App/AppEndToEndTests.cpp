@@ -2,13 +2,13 @@
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/AppServices.h"
-#include "Vantrel/Shell/DeepLinkHandler.h"
-#include "Vantrel/StatusItem/StatusItemHooks.h"
-#include "Vantrel/State/AppState.h"
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
+#include "Vantrel/StatusItem/StatusItemHooks.h"
 
 #include "TestSupport.h"
 
@@ -48,7 +48,8 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     qputenv("VANTREL_GATEWAY_TOKEN", token.toUtf8());
     // Local mode; the remote URL keeps the launch from switching to the hosted gateway.
     writeConfig(env.path(QStringLiteral("state/vantrel.json")),
-                "{\"gateway\":{\"mode\":\"local\",\"port\":" + port + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port + "\"}}}");
+        "{\"gateway\":{\"mode\":\"local\",\"port\":" + port + ",\"remote\":{\"url\":\"ws://127.0.0.1:" + port
+            + "\"}}}");
 
     // Any gateway tool the app runs is the development one, which never reaches systemd.
     const QByteArray path = qgetenv("PATH");
@@ -58,7 +59,7 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     // The app as the executable builds it; the test owns the gateway: the app attaches and
     // never installs a service.
     AppRoot::Options options;
-    options.arguments = {QStringLiteral("Vantrel"), QStringLiteral("--attach-only")};
+    options.arguments = { QStringLiteral("Vantrel"), QStringLiteral("--attach-only") };
     options.installSignalWatcher = false;
     options.registerHotkey = false;
     options.sweepPorts = false;
@@ -78,8 +79,8 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
         15000))
         << int(app.statusItem().gatewayProcessStatus().kind);
     // The control channel comes up; the tray stops looking disabled and the app is ready.
-    EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, 15000))
-        << int(app.statusItem().controlChannelState().kind) << app.statusItem().controlChannelState().reason.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, 15000)) << int(
+        app.statusItem().controlChannelState().kind) << app.statusItem().controlChannelState().reason.toStdString();
     EXPECT_TRUE(app.statusItem().controlChannelState().isConnected());
     EXPECT_FALSE(app.statusItem().appearsDisabled());
     EXPECT_FALSE(app.tray().label().inputs().isSleeping);
@@ -105,7 +106,7 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     ASSERT_TRUE(key);
     query.addQueryItem(QStringLiteral("key"), *key);
     link.setQuery(query);
-    app.delegate().openUrls({link});
+    app.delegate().openUrls({ link });
     EXPECT_TRUE(test::waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("agent")); }, 10000))
         << gateway->receivedMethods().join(u',').toStdString();
     qunsetenv("VANTREL_GATEWAY_TOKEN");

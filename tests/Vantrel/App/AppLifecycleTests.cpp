@@ -164,15 +164,15 @@ struct Fixture
     SignalDispositionGuard signalGuard;
     std::shared_ptr<RecordingLifecycle> services = std::make_shared<RecordingLifecycle>();
     FakeHotkeyBackend *backend = new FakeHotkeyBackend;
-    GlobalHotkey hotkey{std::unique_ptr<HotkeyBackend>(backend)};
-    std::atomic<int> exits{0};
+    GlobalHotkey hotkey { std::unique_ptr<HotkeyBackend>(backend) };
+    std::atomic<int> exits { 0 };
     int terminations = 0;
-    TerminationSignalWatcher watcher{{
+    TerminationSignalWatcher watcher { {
         [this] { services->note(QStringLiteral("signalStopsPairing")); },
         [this] { ++terminations; },
         [this] { ++exits; },
         std::chrono::milliseconds(20),
-    }};
+    } };
     QList<QUrl> deepLinks;
 
     std::unique_ptr<AppDelegate> makeDelegate(QStringList arguments = {})
@@ -204,18 +204,24 @@ TEST(AppLifecycle, LaunchStartsServicesInOrderAfterTheConnectionMode)
     auto delegate = f.makeDelegate();
     delegate->applicationDidFinishLaunching();
     // Nothing queued runs before the launch call returns.
-    EXPECT_EQ(f.services->calls,
-              QStringList({QStringLiteral("observeAuth"), QStringLiteral("shareProvider")}));
+    EXPECT_EQ(f.services->calls, QStringList({ QStringLiteral("observeAuth"), QStringLiteral("shareProvider") }));
     EXPECT_TRUE(f.hotkey.isRegistered());
     ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("cliOffer:launch")); }));
     const QStringList expected = {
-        QStringLiteral("observeAuth"),          QStringLiteral("shareProvider"),
-        QStringLiteral("dock"),                 QStringLiteral("startPairing"),
-        QStringLiteral("startApprovalsServer"), QStringLiteral("startApprovalPrompter"),
-        QStringLiteral("startNodeMode"),        QStringLiteral("startVoiceWakeSync"),
-        QStringLiteral("startPresence"),        QStringLiteral("health"),
-        QStringLiteral("portSweep"),            QStringLiteral("stopBridge"),
-        QStringLiteral("primaryWindow"),        QStringLiteral("cliOffer:launch"),
+        QStringLiteral("observeAuth"),
+        QStringLiteral("shareProvider"),
+        QStringLiteral("dock"),
+        QStringLiteral("startPairing"),
+        QStringLiteral("startApprovalsServer"),
+        QStringLiteral("startApprovalPrompter"),
+        QStringLiteral("startNodeMode"),
+        QStringLiteral("startVoiceWakeSync"),
+        QStringLiteral("startPresence"),
+        QStringLiteral("health"),
+        QStringLiteral("portSweep"),
+        QStringLiteral("stopBridge"),
+        QStringLiteral("primaryWindow"),
+        QStringLiteral("cliOffer:launch"),
     };
     EXPECT_EQ(f.services->calls, expected);
     EXPECT_TRUE(f.watcher.hasSources());
@@ -230,12 +236,18 @@ TEST(AppLifecycle, TerminationStopsInOrder)
     f.services->calls.clear();
     delegate->applicationWillTerminate();
     const QStringList expected = {
-        QStringLiteral("removeAuth"),          QStringLiteral("stopPresence"),
-        QStringLiteral("stopPairing"),         QStringLiteral("stopApprovalsServer"),
-        QStringLiteral("stopApprovalPrompter"), QStringLiteral("stopNodeMode"),
-        QStringLiteral("stopVoiceWakeSync"),   QStringLiteral("closePanel"),
-        QStringLiteral("resetTunnels"),        QStringLiteral("stopTunnels"),
-        QStringLiteral("shutdownConnection"),  QStringLiteral("stopBridge"),
+        QStringLiteral("removeAuth"),
+        QStringLiteral("stopPresence"),
+        QStringLiteral("stopPairing"),
+        QStringLiteral("stopApprovalsServer"),
+        QStringLiteral("stopApprovalPrompter"),
+        QStringLiteral("stopNodeMode"),
+        QStringLiteral("stopVoiceWakeSync"),
+        QStringLiteral("closePanel"),
+        QStringLiteral("resetTunnels"),
+        QStringLiteral("stopTunnels"),
+        QStringLiteral("shutdownConnection"),
+        QStringLiteral("stopBridge"),
     };
     EXPECT_EQ(f.services->calls, expected);
     EXPECT_FALSE(f.hotkey.isRegistered());
@@ -268,7 +280,7 @@ TEST(AppLifecycle, ServicesWaitForTheConnectionModeButOtherQueuedStepsDoNot)
     f.services->releaseConnectionMode = true;
     ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("startVoiceWakeSync")); }));
     EXPECT_EQ(f.services->calls.indexOf(QStringLiteral("applyModeDone")) + 1,
-              f.services->calls.indexOf(QStringLiteral("startPairing")));
+        f.services->calls.indexOf(QStringLiteral("startPairing")));
     EXPECT_TRUE(f.watcher.hasSources());
     f.watcher.stop();
 }
@@ -281,11 +293,11 @@ TEST(AppLifecycle, ChatFlagsOpenTheMainSessionChat)
         bool opens;
     };
     const std::vector<Case> cases = {
-        {{QStringLiteral("--chat")}, true},
-        {{QStringLiteral("--webchat")}, true},
-        {{QStringLiteral("--Chat")}, false},
-        {{QStringLiteral("--chatty")}, false},
-        {{}, false},
+        { { QStringLiteral("--chat") }, true },
+        { { QStringLiteral("--webchat") }, true },
+        { { QStringLiteral("--Chat") }, false },
+        { { QStringLiteral("--chatty") }, false },
+        { {}, false },
     };
     for (const auto &c : cases) {
         Fixture f;
@@ -293,40 +305,42 @@ TEST(AppLifecycle, ChatFlagsOpenTheMainSessionChat)
         auto delegate = f.makeDelegate(c.arguments);
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("cliOffer:launch")); }));
-        EXPECT_EQ(f.services->calls.contains(QStringLiteral("showChat:agent:main")), c.opens) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(f.services->calls.contains(QStringLiteral("showChat:agent:main")), c.opens)
+            << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(f.services->calls.contains(QStringLiteral("mainSessionKey:15000")), c.opens);
     }
 }
 
 TEST(AppLifecycle, AttachOnlyFlags)
 {
-    EXPECT_TRUE(AppDelegate::wantsAttachOnly({QStringLiteral("--attach-only")}));
-    EXPECT_TRUE(AppDelegate::wantsAttachOnly({QStringLiteral("--no-launchd")}));
-    EXPECT_FALSE(AppDelegate::wantsAttachOnly({QStringLiteral("--attach-only=1")}));
-    EXPECT_FALSE(AppDelegate::wantsAttachOnly({QStringLiteral("--No-Launchd")}));
+    EXPECT_TRUE(AppDelegate::wantsAttachOnly({ QStringLiteral("--attach-only") }));
+    EXPECT_TRUE(AppDelegate::wantsAttachOnly({ QStringLiteral("--no-launchd") }));
+    EXPECT_FALSE(AppDelegate::wantsAttachOnly({ QStringLiteral("--attach-only=1") }));
+    EXPECT_FALSE(AppDelegate::wantsAttachOnly({ QStringLiteral("--No-Launchd") }));
 
     Fixture ok;
-    auto delegate = ok.makeDelegate({QStringLiteral("--no-launchd")});
+    auto delegate = ok.makeDelegate({ QStringLiteral("--no-launchd") });
     delegate->applyAttachOnlyOverrideIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return ok.services->calls.contains(QStringLiteral("removeLaunchAgent")); }));
 
     Fixture failing;
     failing.services->markerError = QStringLiteral("read-only folder");
-    auto other = failing.makeDelegate({QStringLiteral("--attach-only")});
+    auto other = failing.makeDelegate({ QStringLiteral("--attach-only") });
     other->applyAttachOnlyOverrideIfNeeded();
     QCoreApplication::processEvents();
-    EXPECT_EQ(failing.services->calls, QStringList{QStringLiteral("disableLaunchAgentWrites")});
+    EXPECT_EQ(failing.services->calls, QStringList { QStringLiteral("disableLaunchAgentWrites") });
 }
 
 TEST(AppLifecycle, UrlsAreHandledOneAfterAnotherAndSignInCallbacksAreClaimed)
 {
     Fixture f;
     auto delegate = f.makeDelegate();
-    delegate->openUrls({QUrl(QStringLiteral("vantrel://agent?message=a")), QUrl(QStringLiteral("vantrel://auth/callback?code=1")),
-                        QUrl(QStringLiteral("vantrel://gateway?host=x"))});
+    delegate->openUrls({ QUrl(QStringLiteral("vantrel://agent?message=a")),
+        QUrl(QStringLiteral("vantrel://auth/callback?code=1")), QUrl(QStringLiteral("vantrel://gateway?host=x")) });
     ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("deepLinkDone:gateway")); }));
-    EXPECT_EQ(f.services->calls, QStringList({QStringLiteral("deepLink:agent"), QStringLiteral("deepLinkDone:agent"),
-                                              QStringLiteral("deepLink:gateway"), QStringLiteral("deepLinkDone:gateway")}));
+    EXPECT_EQ(f.services->calls,
+        QStringList({ QStringLiteral("deepLink:agent"), QStringLiteral("deepLinkDone:agent"),
+            QStringLiteral("deepLink:gateway"), QStringLiteral("deepLinkDone:gateway") }));
     EXPECT_EQ(f.services->claimedUrls.size(), 1);
 }
 
@@ -334,14 +348,14 @@ TEST(AppLifecycle, ForwardedArgumentsOpenLinksOrShowTheApp)
 {
     Fixture f;
     auto delegate = f.makeDelegate();
-    delegate->handleForwardedArguments({QStringLiteral("/usr/bin/Vantrel"), QStringLiteral("vantrel://agent?message=hi"),
-                                        QStringLiteral("not a link")});
+    delegate->handleForwardedArguments({ QStringLiteral("/usr/bin/Vantrel"),
+        QStringLiteral("vantrel://agent?message=hi"), QStringLiteral("not a link") });
     ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("deepLinkDone:agent")); }));
     EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
 
     f.services->calls.clear();
-    delegate->handleForwardedArguments({QStringLiteral("/usr/bin/Vantrel")});
-    EXPECT_EQ(f.services->calls, QStringList{QStringLiteral("primaryWindow")});
+    delegate->handleForwardedArguments({ QStringLiteral("/usr/bin/Vantrel") });
+    EXPECT_EQ(f.services->calls, QStringList { QStringLiteral("primaryWindow") });
 }
 
 TEST(AppLifecycle, HotkeyTogglesTheChatPanelAndKeepsTheFirstHandler)
@@ -370,7 +384,7 @@ TEST(TerminationSignalWatcher, FirstSignalRequestsOneTerminationAndAForcedExit)
     ASSERT_TRUE(waitUntil([&] { return f.exits.load() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.terminations, 1);
-    EXPECT_EQ(f.services->calls, QStringList{QStringLiteral("signalStopsPairing")});
+    EXPECT_EQ(f.services->calls, QStringList { QStringLiteral("signalStopsPairing") });
     EXPECT_TRUE(f.watcher.terminationRequested());
     // After stop the signals stay ignored: raising one does not end the test process.
     f.watcher.stop();

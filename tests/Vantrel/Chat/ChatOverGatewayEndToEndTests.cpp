@@ -30,13 +30,13 @@ TEST(ChatOverGateway, SendStreamsTheReplyAndReloadsTheHistory)
     const QString token = QStringLiteral("test-token");
     std::unique_ptr<DevGateway> gateway(DevGateway::start(0, token, QString()));
     ASSERT_TRUE(gateway);
-    auto connection = test::loopbackConnection(GatewayEndpointConfig{gateway->url(), token, std::nullopt});
+    auto connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
 
     VantrelChatViewModel::Options options;
     options.readinessRetryDelayMs = 10;
-    auto model = std::make_unique<VantrelChatViewModel>(
-        QStringLiteral("main"), std::make_shared<MacGatewayChatTransport>(*connection), std::nullopt,
-        std::function<void(const QString &)>(), options);
+    auto model = std::make_unique<VantrelChatViewModel>(QStringLiteral("main"),
+        std::make_shared<MacGatewayChatTransport>(*connection), std::nullopt, std::function<void(const QString &)>(),
+        options);
     QStringList streamed;
     QObject::connect(model.get(), &VantrelChatViewModel::streamingAssistantTextChanged, model.get(), [&] {
         if (model->streamingAssistantText())
@@ -49,8 +49,10 @@ TEST(ChatOverGateway, SendStreamsTheReplyAndReloadsTheHistory)
     EXPECT_TRUE(model->messages().isEmpty());
     // The model picker and the session defaults load after the bootstrap.
     ASSERT_TRUE(waitUntil([&] {
-        return model->modelChoices().size() == 3 && model->resolvedMainSessionKey() == QStringLiteral("agent:main:main");
-    })) << model->modelChoices().size() << " " << model->resolvedMainSessionKey().toStdString();
+        return model->modelChoices().size() == 3
+            && model->resolvedMainSessionKey() == QStringLiteral("agent:main:main");
+    })) << model->modelChoices().size()
+        << " " << model->resolvedMainSessionKey().toStdString();
     const int historyLoadsBefore = gateway->receivedMethods().count(QStringLiteral("chat.history"));
 
     model->setInput(QStringLiteral("hello there"));
@@ -60,10 +62,11 @@ TEST(ChatOverGateway, SendStreamsTheReplyAndReloadsTheHistory)
     // The agent's text and the chat delta stream in; the final ends the run and the history
     // is loaded again with the gateway's transcript.
     ASSERT_TRUE(waitUntil([&] {
-        return model->pendingRunCount() == 0 && model->messages().size() == 2 &&
-               gateway->receivedMethods().count(QStringLiteral("chat.history")) > historyLoadsBefore;
+        return model->pendingRunCount() == 0 && model->messages().size() == 2
+            && gateway->receivedMethods().count(QStringLiteral("chat.history")) > historyLoadsBefore;
     }));
-    EXPECT_TRUE(streamed.contains(QStringLiteral("echo: hello there"))) << streamed.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(streamed.contains(QStringLiteral("echo: hello there")))
+        << streamed.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(model->streamingAssistantText().has_value());
     EXPECT_TRUE(model->pendingToolCalls().isEmpty());
     ASSERT_EQ(model->messages().size(), 2);

@@ -18,9 +18,9 @@ using namespace vantrel;
 using chat::VantrelChatTransportEvent;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
+using vantrel::test::failureOf;
 using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
-using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -95,25 +95,25 @@ TEST(MacGatewayChatTransportMapping, OnePushToAtMostOneEvent)
         const char *expected;
     };
     const Case cases[] = {
-        {"hello, healthy", helloPush(json(R"({"ok":true})")), "health(true)"},
-        {"hello, unhealthy", helloPush(json(R"({"ok":false})")), "health(false)"},
-        {"hello, no health", helloPush(AnyCodable()), "health(true)"},
-        {"health false", eventPush("health", json(R"({"ok":false})")), "health(false)"},
-        {"health empty", eventPush("health", json("{}")), "health(true)"},
-        {"health unreadable", eventPush("health", json(R"({"ok":"no"})")), "health(true)"},
-        {"health not an object", eventPush("health", json("[1]")), "health(true)"},
-        {"health without payload", eventPush("health", std::nullopt), "none"},
-        {"tick", eventPush("tick", json(R"({"ts":1})")), "tick"},
-        {"tick without payload", eventPush("tick", std::nullopt), "tick"},
-        {"chat", eventPush("chat", json(R"({"runId":"r","sessionKey":"main","state":"delta"})")), "chat"},
-        {"chat, bad run id", eventPush("chat", json(R"({"runId":5})")), "none"},
-        {"chat without payload", eventPush("chat", std::nullopt), "none"},
-        {"agent", eventPush("agent", json(R"({"runId":"r","seq":1,"stream":"assistant","data":{}})")), "agent"},
-        {"agent without run", eventPush("agent", json(R"({"stream":"assistant","data":{}})")), "none"},
-        {"agent without payload", eventPush("agent", std::nullopt), "none"},
-        {"other event", eventPush("heartbeat", json("{}")), "none"},
-        {"names are exact", eventPush("Chat", json(R"({"state":"delta"})")), "none"},
-        {"sequence gap", GatewayPush::seqGap(3, 5), "seqGap"},
+        { "hello, healthy", helloPush(json(R"({"ok":true})")), "health(true)" },
+        { "hello, unhealthy", helloPush(json(R"({"ok":false})")), "health(false)" },
+        { "hello, no health", helloPush(AnyCodable()), "health(true)" },
+        { "health false", eventPush("health", json(R"({"ok":false})")), "health(false)" },
+        { "health empty", eventPush("health", json("{}")), "health(true)" },
+        { "health unreadable", eventPush("health", json(R"({"ok":"no"})")), "health(true)" },
+        { "health not an object", eventPush("health", json("[1]")), "health(true)" },
+        { "health without payload", eventPush("health", std::nullopt), "none" },
+        { "tick", eventPush("tick", json(R"({"ts":1})")), "tick" },
+        { "tick without payload", eventPush("tick", std::nullopt), "tick" },
+        { "chat", eventPush("chat", json(R"({"runId":"r","sessionKey":"main","state":"delta"})")), "chat" },
+        { "chat, bad run id", eventPush("chat", json(R"({"runId":5})")), "none" },
+        { "chat without payload", eventPush("chat", std::nullopt), "none" },
+        { "agent", eventPush("agent", json(R"({"runId":"r","seq":1,"stream":"assistant","data":{}})")), "agent" },
+        { "agent without run", eventPush("agent", json(R"({"stream":"assistant","data":{}})")), "none" },
+        { "agent without payload", eventPush("agent", std::nullopt), "none" },
+        { "other event", eventPush("heartbeat", json("{}")), "none" },
+        { "names are exact", eventPush("Chat", json(R"({"state":"delta"})")), "none" },
+        { "sequence gap", GatewayPush::seqGap(3, 5), "seqGap" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(kindOf(MacGatewayChatTransport::mapPushToTransportEvent(c.push)), QString::fromLatin1(c.expected))
@@ -150,21 +150,21 @@ TEST(MacGatewayChatTransportModels, BrandedEntriesFromTheGatewayList)
         Names expected;
     };
     const Case cases[] = {
-        {"nothing matches", {model("gpt-x"), model("mini")}, {}},
-        {"empty", {}, {}},
-        {"opus only",
-         {model("gpt-x"), model("big-opus-4")},
-         {QStringLiteral("Vantrel 6.0=prov/big-opus-4"), QStringLiteral("Vantrel Research=Vantrel/big-opus-4")}},
-        {"sonnet only", {model("sonnet-4", "p2")}, {QStringLiteral("Vantrel 6.0 Turbo=p2/sonnet-4")}},
-        {"first match wins, capitals do not match",
-         {model("Opus-cap"), model("sonnet-a", "a"), model("opus-1", "o1"), model("opus-2", "o2"), model("sonnet-b")},
-         {QStringLiteral("Vantrel 6.0=o1/opus-1"), QStringLiteral("Vantrel 6.0 Turbo=a/sonnet-a"),
-          QStringLiteral("Vantrel Research=Vantrel/opus-1")}},
+        { "nothing matches", { model("gpt-x"), model("mini") }, {} },
+        { "empty", {}, {} },
+        { "opus only", { model("gpt-x"), model("big-opus-4") },
+            { QStringLiteral("Vantrel 6.0=prov/big-opus-4"), QStringLiteral("Vantrel Research=Vantrel/big-opus-4") } },
+        { "sonnet only", { model("sonnet-4", "p2") }, { QStringLiteral("Vantrel 6.0 Turbo=p2/sonnet-4") } },
+        { "first match wins, capitals do not match",
+            { model("Opus-cap"), model("sonnet-a", "a"), model("opus-1", "o1"), model("opus-2", "o2"),
+                model("sonnet-b") },
+            { QStringLiteral("Vantrel 6.0=o1/opus-1"), QStringLiteral("Vantrel 6.0 Turbo=a/sonnet-a"),
+                QStringLiteral("Vantrel Research=Vantrel/opus-1") } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(names(MacGatewayChatTransport::brandedModelChoices(c.models)), c.expected) << c.label;
 
-    const auto choices = MacGatewayChatTransport::brandedModelChoices({model("x-opus", "p", 4242)});
+    const auto choices = MacGatewayChatTransport::brandedModelChoices({ model("x-opus", "p", 4242) });
     ASSERT_EQ(choices.size(), 2);
     EXPECT_EQ(choices[0].contextWindow, 4242);
     EXPECT_EQ(choices[1].contextWindow, 4242);
@@ -182,7 +182,7 @@ protected:
         test::LogRecorder::instance(); // before any logger is made, so lines can be checked
         gateway.reset(DevGateway::start(0, token, QString()));
         ASSERT_TRUE(gateway);
-        connection = test::loopbackConnection(GatewayEndpointConfig{gateway->url(), token, std::nullopt});
+        connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
         transport = std::make_unique<MacGatewayChatTransport>(*connection);
         if (auto *recorder = test::LogRecorder::instance())
             recorder->clear();
@@ -220,7 +220,7 @@ struct Collected
     explicit Collected(chat::VantrelChatEventStream &stream)
     {
         QObject::connect(&stream, &chat::VantrelChatEventStream::eventArrived, &context,
-                         [this](const VantrelChatTransportEvent &event) { kinds << kindOf(event); });
+            [this](const VantrelChatTransportEvent &event) { kinds << kindOf(event); });
     }
     QObject context;
     QStringList kinds;
@@ -241,14 +241,14 @@ TEST_F(MacGatewayChatTransportTest, ModelsFromTheGatewayAndFailuresHideThePicker
     EXPECT_TRUE(lastParams(QStringLiteral("models.list")).asObject().empty());
 
     // No "opus" or "sonnet" in the ids: no entries and nothing logged.
-    gateway->state().models = {json(R"({"id":"plain","name":"n","provider":"p"})")};
+    gateway->state().models = { json(R"({"id":"plain","name":"n","provider":"p"})") };
     EXPECT_TRUE(runTask(transport->listModels())->isEmpty());
     EXPECT_TRUE(logLines().isEmpty());
 
     // An undecodable list, then an unreachable gateway: an empty list and one warning each.
-    gateway->state().models = {AnyCodable(qint64(3))};
+    gateway->state().models = { AnyCodable(qint64(3)) };
     EXPECT_TRUE(runTask(transport->listModels())->isEmpty());
-    auto unreachable = test::loopbackConnection(GatewayEndpointConfig{refusedUrl(), token, std::nullopt});
+    auto unreachable = test::loopbackConnection(GatewayEndpointConfig { refusedUrl(), token, std::nullopt });
     EXPECT_TRUE(runTask(MacGatewayChatTransport(*unreachable).listModels())->isEmpty());
     if (test::LogRecorder::instance()) {
         const QStringList lines = logLines();
@@ -305,7 +305,7 @@ TEST_F(MacGatewayChatTransportTest, SessionPatchesAbortResetAndPlainRequests)
 
     runVoidTask(transport->setSessionModel(QStringLiteral("s1"), QStringLiteral("prov/m")));
     EXPECT_EQ(lastParams(QStringLiteral("sessions.patch")).find(QStringLiteral("model"))->asString(),
-              QStringLiteral("prov/m"));
+        QStringLiteral("prov/m"));
     runVoidTask(transport->setSessionThinking(QStringLiteral("s1"), QStringLiteral("high")));
     params = lastParams(QStringLiteral("sessions.patch"));
     EXPECT_EQ(params.asObject().size(), 2u);
@@ -318,12 +318,13 @@ TEST_F(MacGatewayChatTransportTest, SessionPatchesAbortResetAndPlainRequests)
     EXPECT_EQ(params.find(QStringLiteral("sessionKey"))->asString(), QStringLiteral("main"));
     EXPECT_EQ(params.find(QStringLiteral("runId"))->asString(), QStringLiteral("run-9"));
 
-    gateway->state().chatHistories[QStringLiteral("s1")] = {json(R"({"role":"user","content":[]})")};
+    gateway->state().chatHistories[QStringLiteral("s1")] = { json(R"({"role":"user","content":[]})") };
     runVoidTask(transport->resetSession(QStringLiteral("s1")));
-    EXPECT_EQ(lastParams(QStringLiteral("sessions.reset")).find(QStringLiteral("key"))->asString(), QStringLiteral("s1"));
+    EXPECT_EQ(
+        lastParams(QStringLiteral("sessions.reset")).find(QStringLiteral("key"))->asString(), QStringLiteral("s1"));
     EXPECT_EQ(gateway->state().chatHistories.count(QStringLiteral("s1")), 0u);
 
-    const auto echoed = runTask(transport->request(QStringLiteral("echo"), {{QStringLiteral("n"), qint64(7)}}));
+    const auto echoed = runTask(transport->request(QStringLiteral("echo"), { { QStringLiteral("n"), qint64(7) } }));
     ASSERT_TRUE(echoed);
     EXPECT_EQ(protocol::Json::parse(*echoed)->find(QStringLiteral("n"))->asInteger(), 7);
 
@@ -371,8 +372,8 @@ TEST_F(MacGatewayChatTransportTest, EventsStartWithTheHealthOfTheCachedHello)
     gateway->broadcastEvent(QStringLiteral("health"), json(R"({"ok":false})"));
     gateway->broadcastEvent(QStringLiteral("tick"), json("{}"));
     ASSERT_TRUE(waitUntil([&] { return got.kinds.size() == 3; }));
-    EXPECT_EQ(got.kinds, (QStringList{QStringLiteral("health(true)"), QStringLiteral("health(false)"),
-                                      QStringLiteral("tick")}));
+    EXPECT_EQ(got.kinds,
+        (QStringList { QStringLiteral("health(true)"), QStringLiteral("health(false)"), QStringLiteral("tick") }));
 
     const QStringList trace = traceLines();
     EXPECT_TRUE(trace.contains(QStringLiteral("[STREAM-DEBUG] events() Task started, calling refresh...")));
@@ -398,8 +399,9 @@ TEST_F(MacGatewayChatTransportTest, SequenceGapsAreTracedAndDelivered)
     gateway->setNextSequence(5);
     gateway->broadcastEvent(QStringLiteral("tick"), json("{}"));
     ASSERT_TRUE(waitUntil([&] { return got.kinds.size() == 4; }));
-    EXPECT_EQ(got.kinds, (QStringList{QStringLiteral("health(true)"), QStringLiteral("tick"), QStringLiteral("seqGap"),
-                                      QStringLiteral("tick")}));
+    EXPECT_EQ(got.kinds,
+        (QStringList { QStringLiteral("health(true)"), QStringLiteral("tick"), QStringLiteral("seqGap"),
+            QStringLiteral("tick") }));
     EXPECT_TRUE(traceLines().contains(QStringLiteral("[STREAM-DEBUG] events() push=seqGap(3->5) mapped=yes")));
 }
 
@@ -415,7 +417,7 @@ TEST_F(MacGatewayChatTransportTest, AFailedRefreshIsLoggedAndTheSubscriptionStil
     auto stream = over.events();
     ASSERT_TRUE(waitUntil([&] { return unresolved.subscriberCount() == 1; }));
     if (test::LogRecorder::instance()) {
-        EXPECT_EQ(logLines(), QStringList{QStringLiteral("error: gateway refresh failed no endpoint yet")});
+        EXPECT_EQ(logLines(), QStringList { QStringLiteral("error: gateway refresh failed no endpoint yet") });
     }
     stream.reset();
     EXPECT_TRUE(waitUntil([&] { return unresolved.subscriberCount() == 0; }));

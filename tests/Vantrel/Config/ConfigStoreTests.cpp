@@ -1,6 +1,6 @@
 #include "Vantrel/Config/ConfigStore.h"
-#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 
 #include "ConfigTestSupport.h"

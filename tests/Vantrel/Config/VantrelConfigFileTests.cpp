@@ -195,8 +195,8 @@ TEST_F(ConfigFileTest, SaveRemovesTheLeftoverOfAKilledSaveAndNothingElse)
     QStringList files = QDir(folder).entryList(QDir::Files);
     files.sort();
     EXPECT_EQ(files,
-        (QStringList { QStringLiteral("notes.txt"), QStringLiteral("vantrel.json"),
-            QStringLiteral("vantrel.json.tmp-mine") }));
+        (QStringList {
+            QStringLiteral("notes.txt"), QStringLiteral("vantrel.json"), QStringLiteral("vantrel.json.tmp-mine") }));
     EXPECT_EQ(VantrelConfigFile::loadDict().at(QStringLiteral("a")), AnyCodable(1));
 }
 

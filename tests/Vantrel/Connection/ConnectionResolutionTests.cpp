@@ -25,7 +25,7 @@ Object root(const char *json)
 {
     const auto parsed = protocol::Json::parse(QByteArray(json));
     EXPECT_TRUE(parsed && parsed->isObject()) << json;
-    return parsed && parsed->isObject() ? parsed->asObject() : Object{};
+    return parsed && parsed->isObject() ? parsed->asObject() : Object {};
 }
 
 QProcessEnvironment env(std::initializer_list<std::pair<const char *, const char *>> vars)
@@ -63,18 +63,20 @@ TEST(ConnectionModeResolver, FileFirstThenDefaults)
         ConnectionMode expected;
     };
     const Case cases[] = {
-        {R"({"gateway":{"mode":"  Remote \n"}})", std::nullopt, std::nullopt, ConnectionMode::remote},
-        {R"({"gateway":{"mode":"LOCAL","remote":{"url":"wss://h"}}})", std::nullopt, std::nullopt, ConnectionMode::local},
-        {R"({"gateway":{"mode":"cloud","remote":{"url":"wss://h"}}})", std::nullopt, std::nullopt, ConnectionMode::remote},
-        {R"({"gateway":{"mode":"cloud"}})", "cloud", std::nullopt, ConnectionMode::cloud},
-        {R"({"gateway":{"remote":{"url":"   "}}})", std::nullopt, std::nullopt, ConnectionMode::unconfigured},
-        {R"({"gateway":{"mode":7}})", std::nullopt, true, ConnectionMode::local},
-        {R"({"gateway":"remote"})", "remote", std::nullopt, ConnectionMode::remote},
-        {R"({})", "cloud", std::nullopt, ConnectionMode::cloud},
-        {R"({})", "nonsense", std::nullopt, ConnectionMode::local},
-        {R"({})", std::nullopt, std::nullopt, ConnectionMode::unconfigured},
-        {R"({})", std::nullopt, true, ConnectionMode::local},
-        {R"({})", std::nullopt, false, ConnectionMode::unconfigured},
+        { R"({"gateway":{"mode":"  Remote \n"}})", std::nullopt, std::nullopt, ConnectionMode::remote },
+        { R"({"gateway":{"mode":"LOCAL","remote":{"url":"wss://h"}}})", std::nullopt, std::nullopt,
+            ConnectionMode::local },
+        { R"({"gateway":{"mode":"cloud","remote":{"url":"wss://h"}}})", std::nullopt, std::nullopt,
+            ConnectionMode::remote },
+        { R"({"gateway":{"mode":"cloud"}})", "cloud", std::nullopt, ConnectionMode::cloud },
+        { R"({"gateway":{"remote":{"url":"   "}}})", std::nullopt, std::nullopt, ConnectionMode::unconfigured },
+        { R"({"gateway":{"mode":7}})", std::nullopt, true, ConnectionMode::local },
+        { R"({"gateway":"remote"})", "remote", std::nullopt, ConnectionMode::remote },
+        { R"({})", "cloud", std::nullopt, ConnectionMode::cloud },
+        { R"({})", "nonsense", std::nullopt, ConnectionMode::local },
+        { R"({})", std::nullopt, std::nullopt, ConnectionMode::unconfigured },
+        { R"({})", std::nullopt, true, ConnectionMode::local },
+        { R"({})", std::nullopt, false, ConnectionMode::unconfigured },
     };
     for (const auto &c : cases) {
         UserDefaults defaults;
@@ -94,17 +96,17 @@ TEST(GatewayRemoteConfig, NormalizesTypedUrls)
         std::optional<const char *> expected;
     };
     const Case cases[] = {
-        {"  ws://127.0.0.1  ", "ws://127.0.0.1:18789"},
-        {"ws://localhost:9000/path", "ws://localhost:9000/path"},
-        {"ws://[::1]", "ws://[::1]:18789"},
-        {"ws://10.0.0.5:18789", std::nullopt},
-        {"ws://gateway.example.com", std::nullopt},
-        {"wss://gateway.example.com", "wss://gateway.example.com"},
-        {"WSS://Gateway.example.com:8443", "wss://gateway.example.com:8443"},
-        {"http://127.0.0.1", std::nullopt},
-        {"   ", std::nullopt},
-        {"wss://", std::nullopt},
-        {"not a url at all", std::nullopt},
+        { "  ws://127.0.0.1  ", "ws://127.0.0.1:18789" },
+        { "ws://localhost:9000/path", "ws://localhost:9000/path" },
+        { "ws://[::1]", "ws://[::1]:18789" },
+        { "ws://10.0.0.5:18789", std::nullopt },
+        { "ws://gateway.example.com", std::nullopt },
+        { "wss://gateway.example.com", "wss://gateway.example.com" },
+        { "WSS://Gateway.example.com:8443", "wss://gateway.example.com:8443" },
+        { "http://127.0.0.1", std::nullopt },
+        { "   ", std::nullopt },
+        { "wss://", std::nullopt },
+        { "not a url at all", std::nullopt },
     };
     for (const auto &c : cases) {
         const auto url = GatewayRemoteConfig::normalizeGatewayUrl(QString::fromUtf8(c.input));
@@ -121,16 +123,21 @@ TEST(GatewayRemoteConfig, ReadsRemoteSettings)
 {
     using Kind = GatewayRemoteConfig::TokenValue::Kind;
     EXPECT_EQ(GatewayRemoteConfig::resolveTokenValue(root(R"({"gateway":{"remote":{"token":" abc "}}})")),
-              GatewayRemoteConfig::TokenValue::plaintext(QStringLiteral("abc")));
-    EXPECT_EQ(GatewayRemoteConfig::resolveTokenValue(root(R"({"gateway":{"remote":{"token":"  "}}})")).kind, Kind::missing);
-    EXPECT_EQ(GatewayRemoteConfig::resolveTokenValue(root(R"({"gateway":{"remote":{"token":42}}})")).kind, Kind::unsupported);
+        GatewayRemoteConfig::TokenValue::plaintext(QStringLiteral("abc")));
+    EXPECT_EQ(
+        GatewayRemoteConfig::resolveTokenValue(root(R"({"gateway":{"remote":{"token":"  "}}})")).kind, Kind::missing);
+    EXPECT_EQ(
+        GatewayRemoteConfig::resolveTokenValue(root(R"({"gateway":{"remote":{"token":42}}})")).kind, Kind::unsupported);
     EXPECT_EQ(GatewayRemoteConfig::resolveTokenValue(root(R"({"gateway":{"remote":[]}})")).kind, Kind::missing);
 
-    EXPECT_EQ(GatewayRemoteConfig::resolveTransport(root(R"({"gateway":{"remote":{"transport":"Direct "}}})")), RemoteTransport::direct);
-    EXPECT_EQ(GatewayRemoteConfig::resolveTransport(root(R"({"gateway":{"remote":{"transport":"tunnel"}}})")), RemoteTransport::ssh);
+    EXPECT_EQ(GatewayRemoteConfig::resolveTransport(root(R"({"gateway":{"remote":{"transport":"Direct "}}})")),
+        RemoteTransport::direct);
+    EXPECT_EQ(GatewayRemoteConfig::resolveTransport(root(R"({"gateway":{"remote":{"transport":"tunnel"}}})")),
+        RemoteTransport::ssh);
     EXPECT_EQ(GatewayRemoteConfig::resolveTransport(root(R"({})")), RemoteTransport::ssh);
 
-    EXPECT_EQ(GatewayRemoteConfig::resolveUrlString(root(R"({"gateway":{"remote":{"url":" wss://x "}}})")), QStringLiteral("wss://x"));
+    EXPECT_EQ(GatewayRemoteConfig::resolveUrlString(root(R"({"gateway":{"remote":{"url":" wss://x "}}})")),
+        QStringLiteral("wss://x"));
     EXPECT_FALSE(GatewayRemoteConfig::resolveUrlString(root(R"({"gateway":{"remote":{"url":true}}})")));
 
     EXPECT_EQ(GatewayRemoteConfig::defaultPort(QUrl(QStringLiteral("wss://h"))), 443);
@@ -144,41 +151,51 @@ TEST(GatewayEndpointStore, SchemeBindModeAndHost)
     using S = GatewayEndpointStore;
     const Object tlsOn = root(R"({"gateway":{"tls":{"enabled":true},"bind":"LAN"}})");
     EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({})), QStringLiteral("wss"));
-    EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({{"VANTREL_GATEWAY_TLS", "yes"}})), QStringLiteral("ws"));
-    EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({{"VANTREL_GATEWAY_TLS", "0"}})), QStringLiteral("ws"));
-    EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({{"VANTREL_GATEWAY_TLS", "   "}})), QStringLiteral("wss"));
-    EXPECT_EQ(S::resolveGatewayScheme(root("{}"), env({{"VANTREL_GATEWAY_TLS", " TrUe "}})), QStringLiteral("wss"));
-    EXPECT_EQ(S::resolveGatewayScheme(root(R"({"gateway":{"tls":{"enabled":"true"}}})"), env({})), QStringLiteral("ws"));
+    EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({ { "VANTREL_GATEWAY_TLS", "yes" } })), QStringLiteral("ws"));
+    EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({ { "VANTREL_GATEWAY_TLS", "0" } })), QStringLiteral("ws"));
+    EXPECT_EQ(S::resolveGatewayScheme(tlsOn, env({ { "VANTREL_GATEWAY_TLS", "   " } })), QStringLiteral("wss"));
+    EXPECT_EQ(S::resolveGatewayScheme(root("{}"), env({ { "VANTREL_GATEWAY_TLS", " TrUe " } })), QStringLiteral("wss"));
+    EXPECT_EQ(
+        S::resolveGatewayScheme(root(R"({"gateway":{"tls":{"enabled":"true"}}})"), env({})), QStringLiteral("ws"));
 
-    EXPECT_EQ(S::resolveGatewayBindMode(tlsOn, env({{"VANTREL_GATEWAY_BIND", " Tailnet "}})), QStringLiteral("tailnet"));
-    EXPECT_EQ(S::resolveGatewayBindMode(tlsOn, env({{"VANTREL_GATEWAY_BIND", "everywhere"}})), QStringLiteral("lan"));
+    EXPECT_EQ(
+        S::resolveGatewayBindMode(tlsOn, env({ { "VANTREL_GATEWAY_BIND", " Tailnet " } })), QStringLiteral("tailnet"));
+    EXPECT_EQ(
+        S::resolveGatewayBindMode(tlsOn, env({ { "VANTREL_GATEWAY_BIND", "everywhere" } })), QStringLiteral("lan"));
     EXPECT_FALSE(S::resolveGatewayBindMode(root(R"({"gateway":{"bind":"x"}})"), env({})));
 
     const auto none = std::optional<QString>();
     EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("tailnet"), none, none), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("tailnet"), none, QStringLiteral("100.64.1.2")), QStringLiteral("100.64.1.2"));
+    EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("tailnet"), none, QStringLiteral("100.64.1.2")),
+        QStringLiteral("100.64.1.2"));
     EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("custom"), none, none), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("custom"), QStringLiteral("My.Host"), none), QStringLiteral("My.Host"));
-    EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("lan"), QStringLiteral("h"), QStringLiteral("100.64.1.2")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("custom"), QStringLiteral("My.Host"), none),
+        QStringLiteral("My.Host"));
+    EXPECT_EQ(S::resolveLocalGatewayHost(QStringLiteral("lan"), QStringLiteral("h"), QStringLiteral("100.64.1.2")),
+        QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(S::resolveGatewayCustomBindHost(root(R"({"gateway":{"customBindHost":"  "}})")));
 }
 
 TEST(GatewayEndpointStore, TokensAndPasswords)
 {
     using S = GatewayEndpointStore;
-    const GatewayServiceCredentials service{QStringLiteral(" svc-token "), QStringLiteral("svc-pass")};
+    const GatewayServiceCredentials service { QStringLiteral(" svc-token "), QStringLiteral("svc-pass") };
     const Object blanks = root(R"({"gateway":{"auth":{"token":"   "}}})");
     EXPECT_EQ(S::resolveGatewayToken(false, blanks, env({}), service), QStringLiteral("svc-token"));
     EXPECT_FALSE(S::resolveGatewayToken(true, root(R"({})"), env({}), service));
-    EXPECT_EQ(S::resolveGatewayToken(true, root(R"({"gateway":{"remote":{"token":"r"}}})"), env({}), service), QStringLiteral("r"));
+    EXPECT_EQ(S::resolveGatewayToken(true, root(R"({"gateway":{"remote":{"token":"r"}}})"), env({}), service),
+        QStringLiteral("r"));
     EXPECT_FALSE(S::resolveGatewayToken(true, root(R"({"gateway":{"remote":{"token":5}}})"), env({}), std::nullopt));
-    EXPECT_EQ(S::resolveGatewayToken(false, root(R"({"gateway":{"auth":{"token":"c"}}})"), env({{"VANTREL_GATEWAY_TOKEN", " e "}}), service),
-              QStringLiteral("e"));
+    EXPECT_EQ(S::resolveGatewayToken(false, root(R"({"gateway":{"auth":{"token":"c"}}})"),
+                  env({ { "VANTREL_GATEWAY_TOKEN", " e " } }), service),
+        QStringLiteral("e"));
 
-    EXPECT_EQ(S::resolveGatewayPassword(false, root(R"({"gateway":{"auth":{"password":" p "}}})"), env({}), service), QStringLiteral("p"));
+    EXPECT_EQ(S::resolveGatewayPassword(false, root(R"({"gateway":{"auth":{"password":" p "}}})"), env({}), service),
+        QStringLiteral("p"));
     EXPECT_EQ(S::resolveGatewayPassword(false, root(R"({})"), env({}), service), QStringLiteral("svc-pass"));
     EXPECT_FALSE(S::resolveGatewayPassword(true, root(R"({})"), env({}), service));
-    EXPECT_EQ(S::resolveGatewayPassword(true, root(R"({"gateway":{"remote":{"password":"rp"}}})"), env({}), service), QStringLiteral("rp"));
+    EXPECT_EQ(S::resolveGatewayPassword(true, root(R"({"gateway":{"remote":{"password":"rp"}}})"), env({}), service),
+        QStringLiteral("rp"));
 }
 
 TEST(GatewayEndpointStore, EnvironmentOverridesWarnOncePerKind)
@@ -189,16 +206,17 @@ TEST(GatewayEndpointStore, EnvironmentOverridesWarnOncePerKind)
     using S = GatewayEndpointStore;
     S::resetEnvOverrideWarningsForTesting();
     const Object config = root(R"({"gateway":{"auth":{"token":"same","password":"same"},"remote":{"token":"other"}}})");
-    S::resolveGatewayToken(false, config, env({{"VANTREL_GATEWAY_TOKEN", "same"}}), std::nullopt);
+    S::resolveGatewayToken(false, config, env({ { "VANTREL_GATEWAY_TOKEN", "same" } }), std::nullopt);
     EXPECT_TRUE(backend->warnings.isEmpty()); // equal token: no warning
-    S::resolveGatewayToken(true, config, env({{"VANTREL_GATEWAY_TOKEN", "same"}}), std::nullopt);
-    S::resolveGatewayToken(true, config, env({{"VANTREL_GATEWAY_TOKEN", "same"}}), std::nullopt);
+    S::resolveGatewayToken(true, config, env({ { "VANTREL_GATEWAY_TOKEN", "same" } }), std::nullopt);
+    S::resolveGatewayToken(true, config, env({ { "VANTREL_GATEWAY_TOKEN", "same" } }), std::nullopt);
     ASSERT_EQ(backend->warnings.size(), 1);
-    EXPECT_TRUE(backend->warnings.at(0).startsWith(QStringLiteral("VANTREL_GATEWAY_TOKEN is set and overrides gateway.remote.token. ")));
+    EXPECT_TRUE(backend->warnings.at(0).startsWith(
+        QStringLiteral("VANTREL_GATEWAY_TOKEN is set and overrides gateway.remote.token. ")));
     EXPECT_FALSE(backend->warnings.at(0).contains(QStringLiteral("other"))); // the value itself is never logged
     // The password warns even when equal, once.
-    S::resolveGatewayPassword(false, config, env({{"VANTREL_GATEWAY_PASSWORD", "same"}}), std::nullopt);
-    S::resolveGatewayPassword(false, config, env({{"VANTREL_GATEWAY_PASSWORD", "x"}}), std::nullopt);
+    S::resolveGatewayPassword(false, config, env({ { "VANTREL_GATEWAY_PASSWORD", "same" } }), std::nullopt);
+    S::resolveGatewayPassword(false, config, env({ { "VANTREL_GATEWAY_PASSWORD", "x" } }), std::nullopt);
     EXPECT_EQ(backend->warnings.size(), 2);
 }
 
@@ -220,7 +238,8 @@ TEST(GatewayEndpointStore, LocalConfigAndThePlainTextRefusal)
     EXPECT_TRUE(config.refusal->contains(QStringLiteral("192.168.1.20")));
     EXPECT_FALSE(config.token); // never handed out for a plain-text remote hop
 
-    in.root = root(R"({"gateway":{"bind":"custom","customBindHost":"192.168.1.20","tls":{"enabled":true},"auth":{"token":"t"}}})");
+    in.root = root(
+        R"({"gateway":{"bind":"custom","customBindHost":"192.168.1.20","tls":{"enabled":true},"auth":{"token":"t"}}})");
     config = S::localConfig(in);
     EXPECT_EQ(config.url.toString(), QStringLiteral("wss://192.168.1.20:19001"));
     EXPECT_FALSE(config.refusal);
@@ -245,8 +264,12 @@ TEST(GatewayEndpointStore, LocalGatewayPort)
     defaults.set(QStringLiteral("gatewayPort"), AnyCodable(qint64(20000)));
     EXPECT_EQ(S::localGatewayPort(root("{}"), env({}), defaults), 20000);
     EXPECT_EQ(S::localGatewayPort(root(R"({"gateway":{"port":19999}})"), env({}), defaults), 19999);
-    EXPECT_EQ(S::localGatewayPort(root(R"({"gateway":{"port":19999}})"), env({{"VANTREL_GATEWAY_PORT", " 19500 "}}), defaults), 19500);
-    EXPECT_EQ(S::localGatewayPort(root(R"({"gateway":{"port":0}})"), env({{"VANTREL_GATEWAY_PORT", "-1"}}), defaults), 20000);
+    EXPECT_EQ(S::localGatewayPort(
+                  root(R"({"gateway":{"port":19999}})"), env({ { "VANTREL_GATEWAY_PORT", " 19500 " } }), defaults),
+        19500);
+    EXPECT_EQ(
+        S::localGatewayPort(root(R"({"gateway":{"port":0}})"), env({ { "VANTREL_GATEWAY_PORT", "-1" } }), defaults),
+        20000);
 }
 
 TEST(GatewayServiceUnit, ReadsTheServiceCredentials)

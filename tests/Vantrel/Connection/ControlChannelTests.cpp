@@ -8,8 +8,8 @@
 #include "Vantrel/Connection/WorkActivitySink.h"
 #include "VantrelProtocol/Json.h"
 
-#include "TestSupport.h"
 #include "../Support/LoopbackGatewayConnection.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
+using vantrel::test::failureOf;
 using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
-using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 using State = ControlChannel::ConnectionState;

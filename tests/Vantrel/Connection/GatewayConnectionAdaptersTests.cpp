@@ -6,8 +6,8 @@
 #include "Vantrel/Connection/GatewayConnectionHealthProbe.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 
-#include "TestSupport.h"
 #include "../Support/LoopbackGatewayConnection.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@ using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
+using vantrel::test::failureOf;
 using vantrel::test::refusedUrl;
 using vantrel::test::runTask;
-using vantrel::test::failureOf;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -27,8 +27,7 @@ namespace {
 
 const QString token = QStringLiteral("test-token");
 
-template<typename E>
-bool isA(const std::exception_ptr &error)
+template<typename E> bool isA(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -46,7 +45,7 @@ protected:
     {
         gateway.reset(DevGateway::start(0, token, QString()));
         ASSERT_TRUE(gateway);
-        endpoint = GatewayEndpointConfig{gateway->url(), token, std::nullopt};
+        endpoint = GatewayEndpointConfig { gateway->url(), token, std::nullopt };
     }
 
     GatewayConnection::Environment environment()
@@ -123,7 +122,7 @@ TEST_F(GatewayConnectionTest, SameEndpointKeepsTheChannelAndAChangedTokenReplace
     ASSERT_TRUE(waitUntil([&] { return connection->cachedMainSessionKey().has_value(); }));
 
     // A password that goes from absent to present is a new endpoint: a new channel, no old hello.
-    providerQueue = {GatewayEndpointConfig{gateway->url(), token, QStringLiteral("pw")}};
+    providerQueue = { GatewayEndpointConfig { gateway->url(), token, QStringLiteral("pw") } };
     runTask(connection->request(QStringLiteral("health")));
     EXPECT_EQ(gateway->handshakeCount(), 2);
 }
@@ -152,7 +151,7 @@ TEST_F(GatewayConnectionTest, LocalRepairRequestsTheGatewayAndRetriesAgainstTheC
 {
     auto connection = makeConnection();
     // The first resolution points at a dead port; the store then resolves the live gateway.
-    providerQueue = {GatewayEndpointConfig{refusedUrl(), token, std::nullopt}};
+    providerQueue = { GatewayEndpointConfig { refusedUrl(), token, std::nullopt } };
     const auto payload = runTask(connection->request(QStringLiteral("health")));
     ASSERT_TRUE(payload);
     EXPECT_EQ(localGatewayRequests, 1);
@@ -164,7 +163,7 @@ TEST_F(GatewayConnectionTest, LocalRepairFallsBackToTheTailnetOnlyForNetworkErro
 {
     auto connection = makeConnection();
     const QUrl dead = refusedUrl();
-    endpoint = GatewayEndpointConfig{dead, token, std::nullopt};
+    endpoint = GatewayEndpointConfig { dead, token, std::nullopt };
 
     // No fallback: the third retry's network error.
     auto error = failureOf(connection->request(QStringLiteral("health")));
@@ -173,7 +172,7 @@ TEST_F(GatewayConnectionTest, LocalRepairFallsBackToTheTailnetOnlyForNetworkErro
     EXPECT_EQ(providerCalls, 4);
 
     // A fallback: three more attempts against it, without asking the provider.
-    fallback = GatewayEndpointConfig{gateway->url(), token, std::nullopt};
+    fallback = GatewayEndpointConfig { gateway->url(), token, std::nullopt };
     providerCalls = 0;
     EXPECT_TRUE(runTask(connection->request(QStringLiteral("health"))).has_value());
     EXPECT_EQ(providerCalls, 4);
@@ -183,7 +182,7 @@ TEST_F(GatewayConnectionTest, PausedAppNeverStartsTheLocalGatewayFromARepair)
 {
     auto connection = makeConnection();
     paused = true;
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     const auto error = failureOf(connection->request(QStringLiteral("health")));
     EXPECT_EQ(UrlLoadingError::classify(error), UrlLoadingErrorCode::cannotConnectToHost);
     EXPECT_EQ(localGatewayRequests, 0);
@@ -194,7 +193,7 @@ TEST_F(GatewayConnectionTest, RemoteModeRebuildsTheTunnelOnlyForNetworkErrors)
 {
     auto connection = makeConnection();
     mode = ConnectionMode::remote;
-    providerQueue = {GatewayEndpointConfig{refusedUrl(), token, std::nullopt}};
+    providerQueue = { GatewayEndpointConfig { refusedUrl(), token, std::nullopt } };
     EXPECT_TRUE(runTask(connection->request(QStringLiteral("health"))).has_value());
     EXPECT_EQ(tunnelStops, 1);
     EXPECT_EQ(tunnelEnsures, 1);
@@ -202,14 +201,15 @@ TEST_F(GatewayConnectionTest, RemoteModeRebuildsTheTunnelOnlyForNetworkErrors)
 
     // The channel's own time limit is no network error: thrown at once.
     gateway->setReplyDelay(QStringLiteral("health"), -1);
-    const auto error = failureOf(connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(50.0)));
+    const auto error
+        = failureOf(connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(50.0)));
     ASSERT_TRUE(error);
     EXPECT_FALSE(UrlLoadingError::isUrlLoadingError(error)) << GatewayErrors::describe(error).toStdString();
     EXPECT_EQ(tunnelStops, 1);
 
     // Unconfigured: any error at once.
     mode = ConnectionMode::unconfigured;
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     providerCalls = 0;
     EXPECT_TRUE(failureOf(connection->request(QStringLiteral("health"))));
     EXPECT_EQ(providerCalls, 1);
@@ -218,7 +218,7 @@ TEST_F(GatewayConnectionTest, RemoteModeRebuildsTheTunnelOnlyForNetworkErrors)
 TEST_F(GatewayConnectionTest, CancellingDuringABackoffWaitEndsTheRequest)
 {
     auto connection = makeConnection();
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     CancellationToken cancel;
     cancel.cancel();
     const auto error = failureOf(connection->request(QStringLiteral("health"), std::nullopt, std::nullopt, cancel));
@@ -234,14 +234,14 @@ TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)
     ASSERT_TRUE(config);
     EXPECT_TRUE(config->isObject());
     try {
-        runTask(requester.request(QStringLiteral("config.set"), AnyCodable::Object{}, 3000));
+        runTask(requester.request(QStringLiteral("config.set"), AnyCodable::Object {}, 3000));
         FAIL() << "expected a refusal";
     } catch (const ConfigStoreError &e) {
         EXPECT_EQ(e.kind(), ConfigStoreError::Kind::refused) << e.what();
         EXPECT_EQ(e.code(), QStringLiteral("INVALID_REQUEST"));
     }
     mode = ConnectionMode::unconfigured;
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     try {
         runTask(requester.request(QStringLiteral("config.get"), std::nullopt, 3000));
         FAIL() << "expected unreachable";
@@ -264,7 +264,7 @@ TEST_F(GatewayConnectionTest, SubscribersGetTheCachedHelloFirstThenLaterPushes)
     EXPECT_EQ(late.bufferedCount(), 1u);
     EXPECT_TRUE(late.tryNext()->snapshot());
 
-    devgateway::pushHeartbeat(gateway->state(), AnyCodable::Object{{QStringLiteral("ts"), qint64(1)}});
+    devgateway::pushHeartbeat(gateway->state(), AnyCodable::Object { { QStringLiteral("ts"), qint64(1) } });
     const auto next = runTask(late.next());
     ASSERT_TRUE(next && *next);
     ASSERT_TRUE((*next)->event());
@@ -289,7 +289,8 @@ TEST_F(GatewayConnectionTest, SlowReaderKeepsTheNewestAndDroppedReadersUnsubscri
     }
     ASSERT_TRUE(waitUntil([&] { return connection->subscriberCount() == 1; }));
     for (int i = 0; i < 5; ++i)
-        gateway->broadcastEvent(QStringLiteral("heartbeat"), AnyCodable(AnyCodable::Object{{QStringLiteral("n"), qint64(i)}}));
+        gateway->broadcastEvent(
+            QStringLiteral("heartbeat"), AnyCodable(AnyCodable::Object { { QStringLiteral("n"), qint64(i) } }));
     // The hello and four heartbeats are pushed out by the newest.
     ASSERT_TRUE(waitUntil([&] { return slow.droppedCount() == 5; }));
     const auto last = slow.tryNext();
@@ -304,8 +305,7 @@ TEST_F(GatewayConnectionTest, ShutdownKeepsSubscriptionsAndDestructionEndsThem)
     auto stream = connection->subscribe(10);
     runVoidTask(connection->shutdown());
     EXPECT_FALSE(stream.isFinished());
-    while (stream.tryNext()) {
-    }
+    while (stream.tryNext()) { }
     connection.reset();
     // A reader waiting without a token is released rather than left waiting forever.
     const auto next = runTask(stream.next(), 2000);
@@ -320,17 +320,18 @@ TEST_F(GatewayConnectionTest, HistoryNoticeForHelloGapAndTerminalChatOnly)
     int notices = 0;
     QObject::connect(connection.get(), &GatewayConnection::historyDidChange, [&] { ++notices; });
     QString mainKey;
-    QObject::connect(connection.get(), &GatewayConnection::mainSessionKeyChanged, [&](const QString &k) { mainKey = k; });
+    QObject::connect(
+        connection.get(), &GatewayConnection::mainSessionKeyChanged, [&](const QString &k) { mainKey = k; });
     runTask(connection->request(QStringLiteral("health")));
     ASSERT_TRUE(waitUntil([&] { return notices == 1; }));
     EXPECT_EQ(mainKey, QStringLiteral("agent:main:main"));
     auto stream = connection->subscribe(50);
     const auto chat = [&](const char *state) {
         gateway->broadcastEvent(QStringLiteral("chat"),
-                                AnyCodable(AnyCodable::Object{{QStringLiteral("state"), QString::fromLatin1(state)}}));
+            AnyCodable(AnyCodable::Object { { QStringLiteral("state"), QString::fromLatin1(state) } }));
     };
     chat("delta");
-    gateway->broadcastEvent(QStringLiteral("agent"), AnyCodable(AnyCodable::Object{}));
+    gateway->broadcastEvent(QStringLiteral("agent"), AnyCodable(AnyCodable::Object {}));
     chat("final");
     ASSERT_TRUE(waitUntil([&] { return stream.bufferedCount() == 4; })); // hello + 3 events
     QCoreApplication::processEvents();
@@ -341,18 +342,22 @@ TEST_F(GatewayConnectionTest, HistoryNoticeForHelloGapAndTerminalChatOnly)
 
 TEST_F(GatewayConnectionTest, CanonicalSessionKeys)
 {
-    gateway->state().sessionDefaults = {{QStringLiteral("mainSessionKey"), QStringLiteral("agent:ops:work")},
-                                        {QStringLiteral("mainKey"), QStringLiteral("work")},
-                                        {QStringLiteral("defaultAgentId"), QStringLiteral("ops")}};
+    gateway->state().sessionDefaults = { { QStringLiteral("mainSessionKey"), QStringLiteral("agent:ops:work") },
+        { QStringLiteral("mainKey"), QStringLiteral("work") },
+        { QStringLiteral("defaultAgentId"), QStringLiteral("ops") } };
     auto connection = makeConnection();
     EXPECT_EQ(connection->canonicalizeSessionKey(QStringLiteral(" main ")), QStringLiteral("main")); // no hello yet
     runTask(connection->request(QStringLiteral("health")));
     ASSERT_TRUE(waitUntil([&] { return connection->cachedMainSessionKey().has_value(); }));
     const std::pair<const char *, const char *> cases[] = {
-        {"main", "agent:ops:work"},           {"work", "agent:ops:work"},
-        {"  agent:ops:work ", "agent:ops:work"}, {"agent:ops:main", "agent:ops:work"},
-        {"agent:other:main", "agent:other:main"}, {"agent:other:work", "agent:other:work"},
-        {"", ""},                             {"side", "side"},
+        { "main", "agent:ops:work" },
+        { "work", "agent:ops:work" },
+        { "  agent:ops:work ", "agent:ops:work" },
+        { "agent:ops:main", "agent:ops:work" },
+        { "agent:other:main", "agent:other:main" },
+        { "agent:other:work", "agent:other:work" },
+        { "", "" },
+        { "side", "side" },
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(connection->canonicalizeSessionKey(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
@@ -405,14 +410,15 @@ TEST_F(GatewayConnectionTest, HealthAndMainSessionKey)
         const char *expected;
     };
     const Case cases[] = {
-        {R"({"config":{"session":{"scope":" global ","mainKey":"x"}}})", "global"},
-        {R"({"config":{"session":{"scope":"Global","mainKey":"work"}}})", "agent:main:work"},
-        {R"({"config":{"session":{"mainKey":" global"}}})", "global"},
-        {R"({"config":{}})", "agent:main:main"},
-        {R"({})", "agent:main:main"},
+        { R"({"config":{"session":{"scope":" global ","mainKey":"x"}}})", "global" },
+        { R"({"config":{"session":{"scope":"Global","mainKey":"work"}}})", "agent:main:work" },
+        { R"({"config":{"session":{"mainKey":" global"}}})", "global" },
+        { R"({"config":{}})", "agent:main:main" },
+        { R"({})", "agent:main:main" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(GatewayConnection::mainSessionKey(QByteArray(c.payload)), QString::fromLatin1(c.expected)) << c.payload;
+        EXPECT_EQ(GatewayConnection::mainSessionKey(QByteArray(c.payload)), QString::fromLatin1(c.expected))
+            << c.payload;
     EXPECT_THROW(GatewayConnection::mainSessionKey(QByteArray("nope")), GatewayDecodingError);
 
     // From the hello when it names one; no "config.get".
@@ -426,11 +432,10 @@ TEST_F(GatewayConnectionTest, ChatSendStreamsTheRunAndHistoryFollows)
     account.email = QStringLiteral("jane.doe42@example.com");
     runTask(connection->request(QStringLiteral("health"))); // the hello names the main session
     auto stream = connection->subscribe(100);
-    chat::VantrelChatAttachmentPayload attachment{QStringLiteral("file"), QStringLiteral("text/plain"),
-                                                  QStringLiteral("a.txt"), QStringLiteral("aGk=")};
+    chat::VantrelChatAttachmentPayload attachment { QStringLiteral("file"), QStringLiteral("text/plain"),
+        QStringLiteral("a.txt"), QStringLiteral("aGk=") };
     const auto sent = runTask(connection->chatSend(QStringLiteral("main"), QStringLiteral(" hi "),
-                                                   QStringLiteral("low"), QStringLiteral("idem-1"),
-                                                   {attachment, attachment}, 5000));
+        QStringLiteral("low"), QStringLiteral("idem-1"), { attachment, attachment }, 5000));
     ASSERT_TRUE(sent);
     EXPECT_FALSE(sent->runId.isEmpty());
     const AnyCodable params = lastParams(QStringLiteral("chat.send"));
@@ -444,23 +449,23 @@ TEST_F(GatewayConnectionTest, ChatSendStreamsTheRunAndHistoryFollows)
     while (seen.size() < 3) {
         const auto push = runTask(stream.next());
         ASSERT_TRUE(push && *push);
-        if (const auto *event = (*push)->event();
-            event && event->payload && event->payload->find(QStringLiteral("runId")) &&
-            event->payload->find(QStringLiteral("runId"))->asString() == sent->runId)
+        if (const auto *event = (*push)->event(); event && event->payload
+            && event->payload->find(QStringLiteral("runId"))
+            && event->payload->find(QStringLiteral("runId"))->asString() == sent->runId)
             seen.append(event->event);
     }
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("agent"), QStringLiteral("chat"), QStringLiteral("chat")}));
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("agent"), QStringLiteral("chat"), QStringLiteral("chat") }));
 
     const auto history = runTask(connection->chatHistory(QStringLiteral("main"), std::nullopt, std::nullopt));
     EXPECT_EQ(history->sessionKey, QStringLiteral("agent:main:main"));
     EXPECT_EQ(history->messages->size(), 2);
     EXPECT_EQ(lastParams(QStringLiteral("chat.history")).find(QStringLiteral("limit")), nullptr);
 
-    const auto previews = runTask(connection->sessionsPreview({QStringLiteral("main"), QStringLiteral("main")},
-                                                              std::nullopt, std::nullopt, std::nullopt));
+    const auto previews = runTask(connection->sessionsPreview(
+        { QStringLiteral("main"), QStringLiteral("main") }, std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(previews->previews.size(), 2);
     EXPECT_EQ(lastParams(QStringLiteral("sessions.preview")).asObject().size(), 1u);
-    const auto none = runTask(connection->sessionsPreview({QStringLiteral("  ")}, 5, 5, std::nullopt));
+    const auto none = runTask(connection->sessionsPreview({ QStringLiteral("  ") }, 5, 5, std::nullopt));
     EXPECT_EQ(none->ts, 0);
     EXPECT_TRUE(none->previews.isEmpty());
 }
@@ -468,21 +473,22 @@ TEST_F(GatewayConnectionTest, ChatSendStreamsTheRunAndHistoryFollows)
 TEST(GatewayConnectionSender, NamesFromTheAccount)
 {
     const auto name = [](std::optional<QString> email, std::optional<QString> first, std::optional<QString> display) {
-        return GatewayConnection::senderName(ChatSenderAccount{email, first, display});
+        return GatewayConnection::senderName(ChatSenderAccount { email, first, display });
     };
     EXPECT_EQ(name(std::nullopt, std::nullopt, std::nullopt), QStringLiteral("there"));
     EXPECT_EQ(name(QStringLiteral("jane.doe42@x.y"), std::nullopt, std::nullopt), QStringLiteral("Jane"));
     EXPECT_EQ(name(QStringLiteral("12345@x.y"), std::nullopt, std::nullopt), QStringLiteral("there"));
     EXPECT_EQ(name(QStringLiteral("john_SMITH@x.y"), std::nullopt, std::nullopt), QStringLiteral("John"));
     EXPECT_EQ(name(QStringLiteral("a@x.y"), std::nullopt, QStringLiteral("Ada  Lovelace")), QStringLiteral("Ada"));
-    EXPECT_EQ(name(QStringLiteral("a@x.y"), QStringLiteral("Grace"), QStringLiteral("Ada Lovelace")), QStringLiteral("Grace"));
+    EXPECT_EQ(name(QStringLiteral("a@x.y"), QStringLiteral("Grace"), QStringLiteral("Ada Lovelace")),
+        QStringLiteral("Grace"));
 }
 
 TEST_F(GatewayConnectionTest, ScheduledTaskRequests)
 {
     auto connection = makeConnection();
-    runTask(connection->request(QStringLiteral("cron.add"),
-                                AnyCodable::Object{{QStringLiteral("name"), QStringLiteral("daily")}}));
+    runTask(connection->request(
+        QStringLiteral("cron.add"), AnyCodable::Object { { QStringLiteral("name"), QStringLiteral("daily") } }));
     const auto status = runTask(connection->cronStatus());
     EXPECT_TRUE(status->enabled);
     EXPECT_EQ(status->jobs, 1);
@@ -516,15 +522,17 @@ TEST_F(GatewayConnectionTest, VoiceWakeTalkSkillsAndPairing)
     auto connection = makeConnection();
     runVoidTask(connection->voiceWakeSetTriggers({}));
     EXPECT_TRUE(lastParams(QStringLiteral("voicewake.set")).find(QStringLiteral("triggers"))->asArray().empty());
-    runVoidTask(connection->voiceWakeSetTriggers({QStringLiteral("hey"), QStringLiteral("hey")}));
-    EXPECT_EQ(runTask(connection->voiceWakeGetTriggers()).value(), (QStringList{QStringLiteral("hey"), QStringLiteral("hey")}));
+    runVoidTask(connection->voiceWakeSetTriggers({ QStringLiteral("hey"), QStringLiteral("hey") }));
+    EXPECT_EQ(runTask(connection->voiceWakeGetTriggers()).value(),
+        (QStringList { QStringLiteral("hey"), QStringLiteral("hey") }));
 
     runVoidTask(connection->talkMode(true, std::nullopt));
     EXPECT_EQ(lastParams(QStringLiteral("talk.mode")).asObject().size(), 1u);
     runVoidTask(connection->talkMode(true, QStringLiteral("enabled")));
     EXPECT_EQ(lastParams(QStringLiteral("talk.mode")).asObject().size(), 2u);
 
-    const auto installed = runTask(connection->skillsInstall(QStringLiteral("weather"), QStringLiteral("brew"), 300000));
+    const auto installed
+        = runTask(connection->skillsInstall(QStringLiteral("weather"), QStringLiteral("brew"), 300000));
     EXPECT_TRUE(installed->ok);
     EXPECT_EQ(lastParams(QStringLiteral("skills.install")).find(QStringLiteral("timeoutMs"))->asInteger(), 300000);
     const auto refused = runTask(connection->skillsInstall(QStringLiteral("weather"), QString(), std::nullopt));
@@ -534,10 +542,10 @@ TEST_F(GatewayConnectionTest, VoiceWakeTalkSkillsAndPairing)
     runVoidTask(connection->devicePairApprove(QStringLiteral("r1")));
     runVoidTask(connection->nodePairReject(QStringLiteral("r2")));
     EXPECT_EQ(gateway->state().pairingDecisions,
-              (QStringList{QStringLiteral("device.pair.approve r1"), QStringLiteral("node.pair.reject r2")}));
+        (QStringList { QStringLiteral("device.pair.approve r1"), QStringLiteral("node.pair.reject r2") }));
 
     // Fire-and-forget calls swallow an unreachable gateway.
-    endpoint = GatewayEndpointConfig{refusedUrl(), token, std::nullopt};
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     mode = ConnectionMode::unconfigured;
     EXPECT_TRUE(runVoidTask(connection->voiceWakeSetTriggers({})));
     EXPECT_TRUE(runVoidTask(connection->talkMode(false, std::nullopt)));

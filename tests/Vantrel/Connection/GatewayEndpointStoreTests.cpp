@@ -11,8 +11,8 @@
 
 using namespace vantrel;
 using protocol::AnyCodable;
-using vantrel::test::runTask;
 using vantrel::test::failureOf;
+using vantrel::test::runTask;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -64,19 +64,20 @@ protected:
         d.tailnetAddress = [this] { return tailnet; };
         d.initialMode = [this] { return mode; };
         d.hostedEndpoint = [] {
-            return GatewayEndpointConfig{QUrl(QStringLiteral("wss://hosted.example")), QStringLiteral("hosted"),
-                                         std::nullopt};
+            return GatewayEndpointConfig { QUrl(QStringLiteral("wss://hosted.example")), QStringLiteral("hosted"),
+                std::nullopt };
         };
         return d;
     }
 
     void setRemote(const QString &transport, const std::optional<QString> &url = std::nullopt)
     {
-        AnyCodable::Object remote{{QStringLiteral("transport"), transport}};
+        AnyCodable::Object remote { { QStringLiteral("transport"), transport } };
         if (url)
             remote[QStringLiteral("url")] = *url;
-        root = {{QStringLiteral("gateway"),
-                 AnyCodable::Object{{QStringLiteral("mode"), QStringLiteral("remote")}, {QStringLiteral("remote"), remote}}}};
+        root = { { QStringLiteral("gateway"),
+            AnyCodable::Object {
+                { QStringLiteral("mode"), QStringLiteral("remote") }, { QStringLiteral("remote"), remote } } } };
     }
 
     test::IsolatedEnvironment isolated;
@@ -126,8 +127,8 @@ TEST_F(EndpointStoreTest, CloudStartsConnectingThenReady)
 {
     mode = ConnectionMode::cloud;
     GatewayEndpointStore store(deps());
-    EXPECT_EQ(store.state(), GatewayEndpointState::connecting(ConnectionMode::cloud,
-                                                              QStringLiteral("Connecting to cloud gateway...")));
+    EXPECT_EQ(store.state(),
+        GatewayEndpointState::connecting(ConnectionMode::cloud, QStringLiteral("Connecting to cloud gateway...")));
     ASSERT_TRUE(waitUntil([&] { return store.state().kind() == GatewayEndpointState::Kind::ready; }));
     EXPECT_EQ(store.state().config().url, QUrl(QStringLiteral("wss://hosted.example")));
     // Cloud is not remote: no tunnel.
@@ -223,9 +224,9 @@ TEST_F(EndpointStoreTest, DirectTransport)
 
     setRemote(QStringLiteral("direct"), QStringLiteral("ws://gw.example.com:1234"));
     runVoidTask(store.setMode(ConnectionMode::remote));
-    EXPECT_EQ(store.state(), GatewayEndpointState::unavailable(
-                                 ConnectionMode::remote,
-                                 QStringLiteral("gateway.remote.url missing or invalid for direct transport")));
+    EXPECT_EQ(store.state(),
+        GatewayEndpointState::unavailable(
+            ConnectionMode::remote, QStringLiteral("gateway.remote.url missing or invalid for direct transport")));
     EXPECT_EQ(errorText(failureOf(store.requireConfig())), QStringLiteral("gateway.remote.url missing or invalid"));
 }
 
@@ -236,7 +237,8 @@ TEST_F(EndpointStoreTest, TailnetFallbackOnlyForATailnetBindOnLoopback)
     tailnet = QStringLiteral("100.64.1.2");
     EXPECT_FALSE(runTask(store.maybeFallbackToTailnet(local))->has_value()); // bind mode not tailnet
 
-    root = {{QStringLiteral("gateway"), AnyCodable::Object{{QStringLiteral("bind"), QStringLiteral("tailnet")}}}};
+    root = { { QStringLiteral("gateway"),
+        AnyCodable::Object { { QStringLiteral("bind"), QStringLiteral("tailnet") } } } };
     EXPECT_FALSE(runTask(store.maybeFallbackToTailnet(QUrl(QStringLiteral("ws://[::1]:19999"))))->has_value());
     const auto fallback = runTask(store.maybeFallbackToTailnet(local));
     ASSERT_TRUE(fallback && *fallback);

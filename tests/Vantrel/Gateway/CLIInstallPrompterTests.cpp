@@ -82,7 +82,8 @@ TEST(CLIInstallPrompter, NotDueCases)
         if (c == 2)
             h.version.reset();
         if (c == 3) {
-            test::writeScript(h.isolated.path(QStringLiteral("bin")), QStringLiteral("vantrel"), QStringLiteral("exit 0"));
+            test::writeScript(
+                h.isolated.path(QStringLiteral("bin")), QStringLiteral("vantrel"), QStringLiteral("exit 0"));
             h.path = h.isolated.path(QStringLiteral("bin"));
         }
         auto &p = h.make();
@@ -100,5 +101,6 @@ TEST(CLIInstallPrompter, InstallShowsTheFinalStatus)
     auto &p = h.make();
     p.checkAndPromptIfNeeded(QStringLiteral("launch"));
     ASSERT_TRUE(test::waitUntil([&] { return !h.presenter.finished.isEmpty(); }));
-    EXPECT_EQ(h.presenter.finished.first(), QStringLiteral("Install failed: the installer address must be an https URL"));
+    EXPECT_EQ(
+        h.presenter.finished.first(), QStringLiteral("Install failed: the installer address must be an https URL"));
 }

@@ -22,9 +22,9 @@ QString path(const QTemporaryDir &dir, const QString &relative)
 
 protocol::AnyCodable::Object remoteRoot()
 {
-    return protocol::AnyCodable::Object{
-        {QStringLiteral("gateway"), protocol::AnyCodable(protocol::AnyCodable::Object{
-                                        {QStringLiteral("mode"), protocol::AnyCodable("remote")}})}};
+    return protocol::AnyCodable::Object { { QStringLiteral("gateway"),
+        protocol::AnyCodable(
+            protocol::AnyCodable::Object { { QStringLiteral("mode"), protocol::AnyCodable("remote") } }) } };
 }
 
 } // namespace
@@ -33,9 +33,9 @@ TEST(CommandResolverPaths, PathEntriesFixedFoldersAndOrder)
 {
     QTemporaryDir home;
     const auto context = makeContext(home.path(), QStringLiteral("/a::/usr/bin:/b:"));
-    const QStringList expected{path(home, QStringLiteral(".local/share/pnpm")), QStringLiteral("/opt/homebrew/bin"),
-                               QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                               QStringLiteral("/a"), QStringLiteral("/b")};
+    const QStringList expected { path(home, QStringLiteral(".local/share/pnpm")), QStringLiteral("/opt/homebrew/bin"),
+        QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/a"),
+        QStringLiteral("/b") };
     EXPECT_EQ(CommandResolver::preferredPaths(context), expected);
 }
 
@@ -44,19 +44,20 @@ TEST(CommandResolverPaths, ManagedAndVersionManagerFoldersInOrder)
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral(".vantrel/bin"));
     QDir(home.path()).mkpath(QStringLiteral(".volta/bin"));
-    for (const char *version : {"v20.11.1", "v22.2.0", "v22.16.0"})
+    for (const char *version : { "v20.11.1", "v22.2.0", "v22.16.0" })
         writeScript(path(home, QStringLiteral(".nvm/versions/node/%1/bin").arg(QLatin1String(version))),
-                    QStringLiteral("node"), QStringLiteral("exit 0"));
+            QStringLiteral("node"), QStringLiteral("exit 0"));
     QDir(home.path()).mkpath(QStringLiteral(".nvm/versions/node/v23.0.0/bin")); // no node inside: left out
     writeScript(path(home, QStringLiteral(".local/share/fnm/node-versions/v22.16.0/installation/bin")),
-                QStringLiteral("node"), QStringLiteral("exit 0"));
+        QStringLiteral("node"), QStringLiteral("exit 0"));
 
     ToolContext context = makeContext(home.path(), QString());
     const QString resources = path(home, QStringLiteral("resources"));
-    writeScript(resources + QStringLiteral("/vantrel-runtime/node/bin"), QStringLiteral("node"), QStringLiteral("exit 0"));
+    writeScript(
+        resources + QStringLiteral("/vantrel-runtime/node/bin"), QStringLiteral("node"), QStringLiteral("exit 0"));
     context.resourceDir = resources;
 
-    const QStringList expected{
+    const QStringList expected {
         resources + QStringLiteral("/vantrel-runtime/node/bin"),
         path(home, QStringLiteral(".vantrel/bin")),
         path(home, QStringLiteral(".volta/bin")),
@@ -80,10 +81,11 @@ TEST(CommandResolverPaths, VersionEntriesSortNewestFirst)
         QStringList input;
         QStringList expected;
     } cases[] = {
-        {{QStringLiteral("v20.11.1"), QStringLiteral("v22.2.0"), QStringLiteral("v22.16.0")},
-         {QStringLiteral("v22.16.0"), QStringLiteral("v22.2.0"), QStringLiteral("v20.11.1")}},
-        {{QStringLiteral("v22"), QStringLiteral("v22.0.0")}, {QStringLiteral("v22.0.0"), QStringLiteral("v22")}},
-        {{QStringLiteral("current"), QStringLiteral("v0.0.1")}, {QStringLiteral("v0.0.1"), QStringLiteral("current")}},
+        { { QStringLiteral("v20.11.1"), QStringLiteral("v22.2.0"), QStringLiteral("v22.16.0") },
+            { QStringLiteral("v22.16.0"), QStringLiteral("v22.2.0"), QStringLiteral("v20.11.1") } },
+        { { QStringLiteral("v22"), QStringLiteral("v22.0.0") }, { QStringLiteral("v22.0.0"), QStringLiteral("v22") } },
+        { { QStringLiteral("current"), QStringLiteral("v0.0.1") },
+            { QStringLiteral("v0.0.1"), QStringLiteral("current") } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(CommandResolver::sortedVersionEntries(c.input), c.expected) << c.input.join(u',').toStdString();
@@ -94,21 +96,21 @@ TEST(CommandResolverPaths, FindExecutableWithEmptyListFindsNothing)
     QTemporaryDir home;
     writeScript(path(home, QStringLiteral("bin")), QStringLiteral("vantrel"), QStringLiteral("exit 0"));
     const auto context = makeContext(home.path(), path(home, QStringLiteral("bin")));
-    EXPECT_FALSE(CommandResolver::findExecutable(context, QStringLiteral("vantrel"), QStringList{}).has_value());
-    EXPECT_EQ(CommandResolver::findExecutable(context, QStringLiteral("vantrel")),
-              path(home, QStringLiteral("bin/vantrel")));
+    EXPECT_FALSE(CommandResolver::findExecutable(context, QStringLiteral("vantrel"), QStringList {}).has_value());
+    EXPECT_EQ(
+        CommandResolver::findExecutable(context, QStringLiteral("vantrel")), path(home, QStringLiteral("bin/vantrel")));
 }
 
 TEST(CommandResolverPaths, ProjectRootFromSettingDefaultOrHome)
 {
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("work/gw"));
-    auto context = makeContext(home.path(), QString(), {{QStringLiteral("vantrel.gatewayProjectRootPath"),
-                                                         QStringLiteral("~/work/gw")}});
+    auto context = makeContext(
+        home.path(), QString(), { { QStringLiteral("vantrel.gatewayProjectRootPath"), QStringLiteral("~/work/gw") } });
     EXPECT_EQ(CommandResolver::projectRoot(context), path(home, QStringLiteral("work/gw")));
 
-    context = makeContext(home.path(), QString(), {{QStringLiteral("vantrel.gatewayProjectRootPath"),
-                                                    QStringLiteral("~/missing")}});
+    context = makeContext(
+        home.path(), QString(), { { QStringLiteral("vantrel.gatewayProjectRootPath"), QStringLiteral("~/missing") } });
     EXPECT_EQ(CommandResolver::projectRoot(context), home.path());
     QDir(home.path()).mkpath(QStringLiteral("Projects/vantrel"));
     EXPECT_EQ(CommandResolver::projectRoot(context), path(home, QStringLiteral("Projects/vantrel")));
@@ -120,11 +122,12 @@ TEST(CommandResolverCommand, ToolOnPathIsUsedDirectly)
     const QString bin = path(home, QStringLiteral(".vantrel/bin")); // searched before the system folders
     writeScript(bin, QStringLiteral("vantrel"), QStringLiteral("exit 0"));
     const auto context = makeContext(home.path(), bin);
-    const auto command = runTask(CommandResolver::vantrelCommand(
-        context, QStringLiteral("gateway"), {QStringLiteral("status"), QStringLiteral("--json")}, protocol::AnyCodable::Object{}));
+    const auto command = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"),
+        { QStringLiteral("status"), QStringLiteral("--json") }, protocol::AnyCodable::Object {}));
     ASSERT_TRUE(command);
-    EXPECT_EQ(*command, (QStringList{bin + QStringLiteral("/vantrel"), QStringLiteral("gateway"), QStringLiteral("status"),
-                                     QStringLiteral("--json")}));
+    EXPECT_EQ(*command,
+        (QStringList { bin + QStringLiteral("/vantrel"), QStringLiteral("gateway"), QStringLiteral("status"),
+            QStringLiteral("--json") }));
 }
 
 TEST(CommandResolverCommand, ProjectEntryWithNewEnoughRuntime)
@@ -134,11 +137,12 @@ TEST(CommandResolverCommand, ProjectEntryWithNewEnoughRuntime)
     writeScript(bin, QStringLiteral("node"), QStringLiteral("echo v22.16.0"));
     test::writeFile(path(home, QStringLiteral("Projects/vantrel/vantrel.mjs")), "// entry");
     const auto context = makeContext(home.path(), bin);
-    const auto command = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {QStringLiteral("x")},
-                                                                 protocol::AnyCodable::Object{}));
+    const auto command = runTask(CommandResolver::vantrelCommand(
+        context, QStringLiteral("gateway"), { QStringLiteral("x") }, protocol::AnyCodable::Object {}));
     ASSERT_TRUE(command);
-    EXPECT_EQ(*command, (QStringList{bin + QStringLiteral("/node"), path(home, QStringLiteral("Projects/vantrel/vantrel.mjs")),
-                                     QStringLiteral("gateway"), QStringLiteral("x")}));
+    EXPECT_EQ(*command,
+        (QStringList { bin + QStringLiteral("/node"), path(home, QStringLiteral("Projects/vantrel/vantrel.mjs")),
+            QStringLiteral("gateway"), QStringLiteral("x") }));
 }
 
 TEST(CommandResolverCommand, OldRuntimeFallsBackToPnpmThenToTheErrorCommand)
@@ -149,30 +153,32 @@ TEST(CommandResolverCommand, OldRuntimeFallsBackToPnpmThenToTheErrorCommand)
     test::writeFile(path(home, QStringLiteral("Projects/vantrel/dist/index.js")), "// entry");
     const auto context = makeContext(home.path(), bin);
 
-    const auto withoutPnpm = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {},
-                                                                     protocol::AnyCodable::Object{}));
+    const auto withoutPnpm = runTask(
+        CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {}, protocol::AnyCodable::Object {}));
     ASSERT_TRUE(withoutPnpm);
     ASSERT_EQ(withoutPnpm->size(), 3);
     EXPECT_EQ(withoutPnpm->at(0), QStringLiteral("/bin/sh"));
     const auto run = runTask(ShellExecutor::runDetailed(*withoutPnpm));
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exitCode, 1);
-    EXPECT_TRUE(run->stderrText.startsWith(QStringLiteral("Found node 20.1.0 at ") + bin + QStringLiteral("/node"))) << run->stderrText.toStdString();
+    EXPECT_TRUE(run->stderrText.startsWith(QStringLiteral("Found node 20.1.0 at ") + bin + QStringLiteral("/node")))
+        << run->stderrText.toStdString();
 
     writeScript(bin, QStringLiteral("pnpm"), QStringLiteral("exit 0"));
-    const auto withPnpm = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {QStringLiteral("a")},
-                                                                  protocol::AnyCodable::Object{}));
+    const auto withPnpm = runTask(CommandResolver::vantrelCommand(
+        context, QStringLiteral("gateway"), { QStringLiteral("a") }, protocol::AnyCodable::Object {}));
     ASSERT_TRUE(withPnpm);
-    EXPECT_EQ(*withPnpm, (QStringList{bin + QStringLiteral("/pnpm"), QStringLiteral("--silent"), QStringLiteral("vantrel"),
-                                      QStringLiteral("gateway"), QStringLiteral("a")}));
+    EXPECT_EQ(*withPnpm,
+        (QStringList { bin + QStringLiteral("/pnpm"), QStringLiteral("--silent"), QStringLiteral("vantrel"),
+            QStringLiteral("gateway"), QStringLiteral("a") }));
 }
 
 TEST(CommandResolverCommand, NoRuntimeNoToolGivesTheMissingRuntimeText)
 {
     QTemporaryDir home;
     const auto context = makeContext(home.path(), path(home, QStringLiteral("empty")));
-    const auto command = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {},
-                                                                 protocol::AnyCodable::Object{}));
+    const auto command = runTask(
+        CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {}, protocol::AnyCodable::Object {}));
     ASSERT_TRUE(command);
     // Which text depends on whether the machine has an older node; both name the minimum.
     EXPECT_EQ(command->first(), QStringLiteral("/bin/sh"));
@@ -184,13 +190,15 @@ TEST(CommandResolverCommand, RemoteModeWithUnusableTargetResolvesLocally)
     QTemporaryDir home;
     const QString bin = path(home, QStringLiteral(".vantrel/bin")); // searched before the system folders
     writeScript(bin, QStringLiteral("vantrel"), QStringLiteral("exit 0"));
-    for (const QString &target : {QString(), QStringLiteral("-oProxyCommand=x"), QStringLiteral("a b")}) {
-        const auto context = makeContext(home.path(), bin, {{QStringLiteral("vantrel.remoteTarget"), target}});
-        const auto command = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {}, remoteRoot()));
+    for (const QString &target : { QString(), QStringLiteral("-oProxyCommand=x"), QStringLiteral("a b") }) {
+        const auto context = makeContext(home.path(), bin, { { QStringLiteral("vantrel.remoteTarget"), target } });
+        const auto command
+            = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {}, remoteRoot()));
         ASSERT_TRUE(command);
         EXPECT_EQ(command->first(), bin + QStringLiteral("/vantrel")) << target.toStdString();
     }
-    const auto context = makeContext(home.path(), bin, {{QStringLiteral("vantrel.remoteTarget"), QStringLiteral("alice@box")}});
+    const auto context
+        = makeContext(home.path(), bin, { { QStringLiteral("vantrel.remoteTarget"), QStringLiteral("alice@box") } });
     const auto command = runTask(CommandResolver::vantrelCommand(context, QStringLiteral("gateway"), {}, remoteRoot()));
     ASSERT_TRUE(command);
     EXPECT_EQ(command->first(), QStringLiteral("/usr/bin/ssh"));

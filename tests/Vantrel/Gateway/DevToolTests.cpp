@@ -33,9 +33,9 @@ struct ToolRun
 ToolRun runTool(const QStringList &args, QMap<QString, QString> env = {})
 {
     env.insert(QStringLiteral("VANTREL_SERVICE_MANAGER"), QStringLiteral("direct"));
-    auto result = runTask(ShellExecutor::runDetailed(QStringList{QStringLiteral(VANTREL_DEV_TOOL_PATH)} + args,
-                                                     std::nullopt, env, 20.0),
-                          25000);
+    auto result = runTask(ShellExecutor::runDetailed(
+                              QStringList { QStringLiteral(VANTREL_DEV_TOOL_PATH) } + args, std::nullopt, env, 20.0),
+        25000);
     ToolRun run;
     if (!result)
         return run;
@@ -62,7 +62,7 @@ QString gatewayUnitPath(const test::IsolatedEnvironment &isolated)
 
 TEST(DevTool, VersionFitsTheApp)
 {
-    const ToolRun run = runTool({QStringLiteral("--version")});
+    const ToolRun run = runTool({ QStringLiteral("--version") });
     EXPECT_TRUE(run.result.success);
     EXPECT_EQ(run.result.stdoutText.trimmed(), QStringLiteral(VANTREL_PROJECT_VERSION));
     EXPECT_TRUE(Semver::parse(run.result.stdoutText).has_value());
@@ -71,21 +71,23 @@ TEST(DevTool, VersionFitsTheApp)
 TEST(DevTool, InstallStatusUninstall)
 {
     test::IsolatedEnvironment isolated;
-    const QMap<QString, QString> env{{QStringLiteral("VANTREL_GATEWAY_TOKEN"), QStringLiteral("tok %h $HOME \"q\"")}};
+    const QMap<QString, QString> env { { QStringLiteral("VANTREL_GATEWAY_TOKEN"),
+        QStringLiteral("tok %h $HOME \"q\"") } };
 
-    ToolRun status = runTool({QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"),
-                              QStringLiteral("--no-probe")}, env);
+    ToolRun status = runTool(
+        { QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--no-probe") },
+        env);
     EXPECT_TRUE(status.result.success);
     EXPECT_EQ(status.json.value(QStringLiteral("ok")), true);
     EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("loaded")), false);
 
     const QString port = freePort();
-    const ToolRun install = runTool({QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
-                                     QStringLiteral("--port"), port, QStringLiteral("--runtime"),
-                                     QStringLiteral("node"), QStringLiteral("--json")},
-                                    env);
-    EXPECT_EQ(install.json.value(QStringLiteral("ok")), true) << install.result.stdoutText.toStdString()
-                                                              << install.result.stderrText.toStdString();
+    const ToolRun install = runTool(
+        { QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
+            port, QStringLiteral("--runtime"), QStringLiteral("node"), QStringLiteral("--json") },
+        env);
+    EXPECT_EQ(install.json.value(QStringLiteral("ok")), true)
+        << install.result.stdoutText.toStdString() << install.result.stderrText.toStdString();
     const QString unitPath = gatewayUnitPath(isolated);
     ASSERT_TRUE(QFileInfo::exists(unitPath));
     EXPECT_EQ(QFileInfo(unitPath).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -93,16 +95,18 @@ TEST(DevTool, InstallStatusUninstall)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto unit = devtool::GatewayUnit::parse(file.readAll());
     ASSERT_TRUE(unit);
-    EXPECT_EQ(unit->execStart, (QStringList{QStringLiteral(VANTREL_DEV_TOOL_PATH), QStringLiteral("gateway-daemon"),
-                                            QStringLiteral("--port"), port, QStringLiteral("--bind"),
-                                            QStringLiteral("loopback")}));
+    EXPECT_EQ(unit->execStart,
+        (QStringList { QStringLiteral(VANTREL_DEV_TOOL_PATH), QStringLiteral("gateway-daemon"),
+            QStringLiteral("--port"), port, QStringLiteral("--bind"), QStringLiteral("loopback") }));
     EXPECT_EQ(unit->environment.value(QStringLiteral("VANTREL_GATEWAY_TOKEN")), env.first());
     EXPECT_EQ(unit->standardOutput, isolated.path(QStringLiteral("logs/vantrel-gateway.log")));
 
-    status = runTool({QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"), QStringLiteral("--no-probe")});
+    status = runTool({ QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"),
+        QStringLiteral("--no-probe") });
     EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("loaded")), true);
 
-    const ToolRun uninstall = runTool({QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json")});
+    const ToolRun uninstall
+        = runTool({ QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json") });
     EXPECT_EQ(uninstall.json.value(QStringLiteral("ok")), true);
     EXPECT_FALSE(QFileInfo::exists(unitPath));
 }
@@ -115,11 +119,12 @@ TEST(DevTool, RefusalsAreJsonFailures)
         QStringList args;
         QString error;
     } cases[] = {
-        {{QStringLiteral("gateway"), QStringLiteral("restart"), QStringLiteral("--json")}, QStringLiteral("not installed")},
-        {{QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--port"), QStringLiteral("70000"),
-          QStringLiteral("--json")},
-         QStringLiteral("invalid --port")},
-        {{QStringLiteral("frobnicate"), QStringLiteral("--json")}, QStringLiteral("unknown command")},
+        { { QStringLiteral("gateway"), QStringLiteral("restart"), QStringLiteral("--json") },
+            QStringLiteral("not installed") },
+        { { QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--port"), QStringLiteral("70000"),
+              QStringLiteral("--json") },
+            QStringLiteral("invalid --port") },
+        { { QStringLiteral("frobnicate"), QStringLiteral("--json") }, QStringLiteral("unknown command") },
     };
     for (const auto &c : cases) {
         const ToolRun run = runTool(c.args);
@@ -133,9 +138,9 @@ TEST(DevTool, RefusalsAreJsonFailures)
 TEST(DevTool, NodeServiceNotLoaded)
 {
     test::IsolatedEnvironment isolated;
-    for (const QString &verb : {QStringLiteral("start"), QStringLiteral("stop")}) {
-        const ToolRun run =
-            runTool({QStringLiteral("service"), QStringLiteral("node"), verb, QStringLiteral("--json")});
+    for (const QString &verb : { QStringLiteral("start"), QStringLiteral("stop") }) {
+        const ToolRun run
+            = runTool({ QStringLiteral("service"), QStringLiteral("node"), verb, QStringLiteral("--json") });
         EXPECT_TRUE(run.result.success);
         EXPECT_EQ(run.json.value(QStringLiteral("ok")), true);
         EXPECT_EQ(run.json.value(QStringLiteral("result")), QStringLiteral("not-loaded"));
@@ -149,9 +154,9 @@ TEST(DevToolUnit, RoundTripKeepsOddCharacters)
 {
     devtool::GatewayUnit unit;
     unit.description = QStringLiteral("Vantrel gateway");
-    unit.execStart = {QStringLiteral("/opt/my tools/vantrel"), QStringLiteral("gateway-daemon"), QStringLiteral("100%"),
-                      QStringLiteral("$HOME"), QStringLiteral("a\"b\\c"), QString()};
-    unit.environment = {{QStringLiteral("VANTREL_GATEWAY_TOKEN"), QStringLiteral("s3cr%t $x \"y\"")}};
+    unit.execStart = { QStringLiteral("/opt/my tools/vantrel"), QStringLiteral("gateway-daemon"),
+        QStringLiteral("100%"), QStringLiteral("$HOME"), QStringLiteral("a\"b\\c"), QString() };
+    unit.environment = { { QStringLiteral("VANTREL_GATEWAY_TOKEN"), QStringLiteral("s3cr%t $x \"y\"") } };
     unit.standardOutput = QStringLiteral("/tmp/x/vantrel-gateway.log");
     unit.standardError = unit.standardOutput;
     const QByteArray text = unit.render();
@@ -174,11 +179,12 @@ TEST(DevTool, InstalledGatewayRunsAndUninstallStopsIt)
     test::IsolatedEnvironment isolated;
     const QString port = freePort();
 
-    const ToolRun install = runTool({QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
-                                     QStringLiteral("--port"), port, QStringLiteral("--runtime"), QStringLiteral("node"),
-                                     QStringLiteral("--json")});
+    const ToolRun install = runTool(
+        { QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
+            port, QStringLiteral("--runtime"), QStringLiteral("node"), QStringLiteral("--json") });
     ASSERT_EQ(install.json.value(QStringLiteral("ok")), true) << install.result.stdoutText.toStdString();
-    const qint64 pid = qint64(install.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("pid")).toDouble());
+    const qint64 pid
+        = qint64(install.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("pid")).toDouble());
     ASSERT_GT(pid, 0);
 
     QStringList log;
@@ -188,20 +194,24 @@ TEST(DevTool, InstalledGatewayRunsAndUninstallStopsIt)
     options.logTap = [&](LogLevel, const QString &m) { log << m; };
     PortGuardian guardian(options);
     bool greeted = false;
-    ASSERT_TRUE(test::waitUntil([&] {
-        greeted = runTask(guardian.probeGatewayChallenge(port.toInt(), 1.0)).value_or(false);
-        return greeted;
-    }, 10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            greeted = runTask(guardian.probeGatewayChallenge(port.toInt(), 1.0)).value_or(false);
+            return greeted;
+        },
+        10000));
 
-    const ToolRun status = runTool({QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json")});
+    const ToolRun status = runTool({ QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json") });
     EXPECT_EQ(status.json.value(QStringLiteral("service")).toObject().value(QStringLiteral("running")), true);
     EXPECT_EQ(status.json.value(QStringLiteral("probe")).toObject().value(QStringLiteral("reachable")), true);
 
     // The local sweep recognises the foreground gateway by its command line.
     ASSERT_TRUE(test::runVoidTask(guardian.sweep(ConnectionMode::local)));
-    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("already served by expected vantrel"))) << log.join(u'|').toStdString();
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("already served by expected vantrel")))
+        << log.join(u'|').toStdString();
 
-    const ToolRun uninstall = runTool({QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json")});
+    const ToolRun uninstall
+        = runTool({ QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json") });
     EXPECT_EQ(uninstall.json.value(QStringLiteral("ok")), true);
     EXPECT_TRUE(test::waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000));
     if (::kill(pid_t(pid), 0) == 0)
@@ -228,9 +238,10 @@ TEST(DevToolSystemd, CommandsAndStateThroughSystemctl)
     const auto started = runTask(manager.enableAndStart(label, QString()));
     ASSERT_TRUE(started);
     EXPECT_FALSE(started->has_value());
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("--user --no-pager daemon-reload"),
-                                  QStringLiteral("--user --no-pager enable --now ai.vantrel.gateway.service"),
-                                  QStringLiteral("--user --no-pager restart ai.vantrel.gateway.service")}));
+    EXPECT_EQ(calls,
+        (QStringList { QStringLiteral("--user --no-pager daemon-reload"),
+            QStringLiteral("--user --no-pager enable --now ai.vantrel.gateway.service"),
+            QStringLiteral("--user --no-pager restart ai.vantrel.gateway.service") }));
     const auto state = runTask(manager.state(label, QString()));
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->loaded);
@@ -246,7 +257,8 @@ TEST(DevToolSystemd, HungOrFailingSystemctlIsAFailureText)
     ASSERT_TRUE(failure && *failure);
     EXPECT_TRUE((*failure)->contains(QStringLiteral("did not finish within 10 s")));
 
-    FakeProcessRunner refusing([](const ProcessSpec &) { return FakeProcessRunner::exited(1, {}, "Unit not found.\n"); });
+    FakeProcessRunner refusing(
+        [](const ProcessSpec &) { return FakeProcessRunner::exited(1, {}, "Unit not found.\n"); });
     devtool::SystemdServiceManager refused(refusing, QStringLiteral("/usr/bin/systemctl"));
     const auto text = runTask(refused.disableAndStop(QStringLiteral("ai.vantrel.gateway"), QString()));
     ASSERT_TRUE(text && *text);

@@ -33,7 +33,7 @@ struct FakeMachine
     {
         auto status = runTask(GatewayEnvironment::check(context));
         EXPECT_TRUE(status.has_value());
-        return status.value_or(GatewayEnvironmentStatus{});
+        return status.value_or(GatewayEnvironmentStatus {});
     }
 };
 
@@ -48,13 +48,13 @@ TEST(GatewayEnvironment, PortSources)
         std::optional<QVariant> stored;
         int expected;
     } cases[] = {
-        {QStringLiteral(" 19000 "), 20000, QVariant(21000), 19000},
-        {QStringLiteral("0"), 20000, QVariant(21000), 20000},
-        {QStringLiteral("abc"), std::nullopt, QVariant(21000), 21000},
-        {QStringLiteral("+19001"), std::nullopt, std::nullopt, 19001},
-        {QStringLiteral("70000"), std::nullopt, std::nullopt, 70000},
-        {QString(), 0, QVariant(QStringLiteral("21001")), 21001},
-        {QString(), std::nullopt, std::nullopt, 18789},
+        { QStringLiteral(" 19000 "), 20000, QVariant(21000), 19000 },
+        { QStringLiteral("0"), 20000, QVariant(21000), 20000 },
+        { QStringLiteral("abc"), std::nullopt, QVariant(21000), 21000 },
+        { QStringLiteral("+19001"), std::nullopt, std::nullopt, 19001 },
+        { QStringLiteral("70000"), std::nullopt, std::nullopt, 70000 },
+        { QString(), 0, QVariant(QStringLiteral("21001")), 21001 },
+        { QString(), std::nullopt, std::nullopt, 18789 },
     };
     for (const auto &c : cases) {
         QVariantMap defaults;
@@ -66,9 +66,9 @@ TEST(GatewayEnvironment, PortSources)
         context.loadConfig = [config]() -> std::optional<protocol::AnyCodable::Object> {
             if (!config)
                 return std::nullopt;
-            return protocol::AnyCodable::Object{
-                {QStringLiteral("gateway"),
-                 protocol::AnyCodable(protocol::AnyCodable::Object{{QStringLiteral("port"), protocol::AnyCodable(*config)}})}};
+            return protocol::AnyCodable::Object { { QStringLiteral("gateway"),
+                protocol::AnyCodable(
+                    protocol::AnyCodable::Object { { QStringLiteral("port"), protocol::AnyCodable(*config) } }) } };
         };
         EXPECT_EQ(GatewayEnvironment::gatewayPort(context), c.expected) << c.env.toStdString();
     }
@@ -81,13 +81,13 @@ TEST(GatewayEnvironment, SemverParse)
         std::optional<QString> text;
         std::optional<Semver> expected;
     } cases[] = {
-        {QStringLiteral("v2026.1.5-beta.2"), Semver{2026, 1, 5}},
-        {QStringLiteral(" 1.2.3+build \n"), Semver{1, 2, 3}},
-        {QStringLiteral("1.2.3.4"), Semver{1, 2, 3}},
-        {QStringLiteral("1.2"), std::nullopt},
-        {QStringLiteral("a.b.c"), std::nullopt},
-        {QString(), std::nullopt},
-        {std::nullopt, std::nullopt},
+        { QStringLiteral("v2026.1.5-beta.2"), Semver { 2026, 1, 5 } },
+        { QStringLiteral(" 1.2.3+build \n"), Semver { 1, 2, 3 } },
+        { QStringLiteral("1.2.3.4"), Semver { 1, 2, 3 } },
+        { QStringLiteral("1.2"), std::nullopt },
+        { QStringLiteral("a.b.c"), std::nullopt },
+        { QString(), std::nullopt },
+        { std::nullopt, std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(Semver::parse(c.text), c.expected) << c.text.value_or(QStringLiteral("<none>")).toStdString();
@@ -101,13 +101,13 @@ TEST(GatewayEnvironment, VersionCompatibility)
         Kind kind;
         QString gatewayVersion;
     } cases[] = {
-        {QStringLiteral("2026.1.7"), Kind::ok, QStringLiteral("2026.1.7")},
-        {QStringLiteral("v2026.1.5-beta.2"), Kind::ok, QStringLiteral("2026.1.5")},
-        {QStringLiteral("2026.0.9"), Kind::incompatible, QStringLiteral("2026.0.9")},
-        {QStringLiteral("2025.9.9"), Kind::incompatible, QStringLiteral("2025.9.9")},
-        {QStringLiteral("2027.0.0"), Kind::incompatible, QStringLiteral("2027.0.0")},
-        {QStringLiteral("2026.1"), Kind::ok, QStringLiteral("unknown")},
-        {QStringLiteral("garbage \\001 output"), Kind::ok, QStringLiteral("unknown")},
+        { QStringLiteral("2026.1.7"), Kind::ok, QStringLiteral("2026.1.7") },
+        { QStringLiteral("v2026.1.5-beta.2"), Kind::ok, QStringLiteral("2026.1.5") },
+        { QStringLiteral("2026.0.9"), Kind::incompatible, QStringLiteral("2026.0.9") },
+        { QStringLiteral("2025.9.9"), Kind::incompatible, QStringLiteral("2025.9.9") },
+        { QStringLiteral("2027.0.0"), Kind::incompatible, QStringLiteral("2027.0.0") },
+        { QStringLiteral("2026.1"), Kind::ok, QStringLiteral("unknown") },
+        { QStringLiteral("garbage \\001 output"), Kind::ok, QStringLiteral("unknown") },
     };
     for (const auto &c : cases) {
         FakeMachine machine;
@@ -118,11 +118,13 @@ TEST(GatewayEnvironment, VersionCompatibility)
         EXPECT_EQ(status.nodeVersion, QStringLiteral("22.16.0"));
         EXPECT_EQ(status.requiredGateway, QStringLiteral("2026.1.5"));
         if (c.kind == Kind::ok) {
-            EXPECT_EQ(status.message, QStringLiteral("Node 22.16.0; gateway ") + c.gatewayVersion + QStringLiteral(" (global)"));
+            EXPECT_EQ(status.message,
+                QStringLiteral("Node 22.16.0; gateway ") + c.gatewayVersion + QStringLiteral(" (global)"));
         } else {
             EXPECT_EQ(status.kind, GatewayEnvironmentKind::incompatible(c.gatewayVersion, QStringLiteral("2026.1.5")));
-            EXPECT_EQ(status.message, QStringLiteral("Gateway version ") + c.gatewayVersion
-                                          + QStringLiteral(" is incompatible with app 2026.1.5;\ninstall or update the global package."));
+            EXPECT_EQ(status.message,
+                QStringLiteral("Gateway version ") + c.gatewayVersion
+                    + QStringLiteral(" is incompatible with app 2026.1.5;\ninstall or update the global package."));
         }
     }
 }
@@ -168,15 +170,15 @@ TEST(GatewayEnvironment, LocalProjectLabels)
     test::writeFile(project + QStringLiteral("/package.json"), R"({"version": "2026.1.9"})");
     auto status = machine.check();
     EXPECT_EQ(status.kind.kind, Kind::ok);
-    EXPECT_EQ(status.message, QStringLiteral("Node 22.16.0; gateway 2026.1.9 (local: ") + project
-                                  + QStringLiteral("/vantrel.mjs)"));
+    EXPECT_EQ(status.message,
+        QStringLiteral("Node 22.16.0; gateway 2026.1.9 (local: ") + project + QStringLiteral("/vantrel.mjs)"));
 
     const auto resolution = runTask(GatewayEnvironment::resolveGatewayCommand(machine.context));
     ASSERT_TRUE(resolution && resolution->command);
     EXPECT_EQ(*resolution->command,
-              (QStringList{machine.bin + QStringLiteral("/node"), project + QStringLiteral("/vantrel.mjs"),
-                           QStringLiteral("gateway-daemon"), QStringLiteral("--port"), QStringLiteral("18789"),
-                           QStringLiteral("--bind"), QStringLiteral("loopback")}));
+        (QStringList { machine.bin + QStringLiteral("/node"), project + QStringLiteral("/vantrel.mjs"),
+            QStringLiteral("gateway-daemon"), QStringLiteral("--port"), QStringLiteral("18789"),
+            QStringLiteral("--bind"), QStringLiteral("loopback") }));
 }
 
 TEST(GatewayEnvironment, MissingPieces)
@@ -205,9 +207,9 @@ TEST(GatewayEnvironment, ForegroundCommandWithToolPortAndBind)
     machine.context.environment.insert(QStringLiteral("VANTREL_GATEWAY_BIND"), QStringLiteral(" LAN "));
     auto resolution = runTask(GatewayEnvironment::resolveGatewayCommand(machine.context));
     ASSERT_TRUE(resolution && resolution->command);
-    EXPECT_EQ(*resolution->command, (QStringList{machine.bin + QStringLiteral("/vantrel"), QStringLiteral("gateway-daemon"),
-                                                 QStringLiteral("--port"), QStringLiteral("19555"), QStringLiteral("--bind"),
-                                                 QStringLiteral("lan")}));
+    EXPECT_EQ(*resolution->command,
+        (QStringList { machine.bin + QStringLiteral("/vantrel"), QStringLiteral("gateway-daemon"),
+            QStringLiteral("--port"), QStringLiteral("19555"), QStringLiteral("--bind"), QStringLiteral("lan") }));
 
     machine.context.environment.insert(QStringLiteral("VANTREL_GATEWAY_BIND"), QStringLiteral("everywhere"));
     EXPECT_EQ(GatewayEnvironment::preferredGatewayBind(machine.context), std::nullopt);

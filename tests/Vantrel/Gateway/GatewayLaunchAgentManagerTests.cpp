@@ -1,11 +1,11 @@
 // The gateway's service through the command-line tool, with a fake process runner: the
 // command lines sent and how the tool's answers are read.
 
-#include "Vantrel/Support/JSONObjectExtractionSupport.h"
-#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/NodeServiceManager.h"
 #include "Vantrel/Platform/FakeProcessRunner.h"
+#include "Vantrel/Support/JSONObjectExtractionSupport.h"
+#include "Vantrel/Support/TextSupport.h"
 
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
@@ -28,11 +28,13 @@ struct ToolHarness
 
     ToolHarness()
     {
-        tool = test::writeScript(isolated.path(QStringLiteral("bin")), QStringLiteral("vantrel"), QStringLiteral("exit 0"));
+        tool = test::writeScript(
+            isolated.path(QStringLiteral("bin")), QStringLiteral("vantrel"), QStringLiteral("exit 0"));
     }
     ToolContext context()
     {
-        ToolContext ctx = test::makeContext(isolated.path(QStringLiteral("home")), isolated.path(QStringLiteral("bin")), defaults);
+        ToolContext ctx
+            = test::makeContext(isolated.path(QStringLiteral("home")), isolated.path(QStringLiteral("bin")), defaults);
         ctx.environment.insert(QStringLiteral("VANTREL_STATE_DIR"), isolated.path(QStringLiteral("state")));
         ctx.environment.insert(QStringLiteral("VANTREL_LOG_DIR"), isolated.path(QStringLiteral("logs")));
         ctx.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), isolated.path(QStringLiteral("config")));
@@ -60,14 +62,17 @@ TEST(GatewayLaunchAgentManager, InstallAndUninstallCommandLines)
     ToolHarness h;
     h.runner.setHandler([](const ProcessSpec &) { return FakeProcessRunner::exited(0, "{\"ok\":true}\n"); });
     EXPECT_EQ(runTask(GatewayLaunchAgentManager::set(h.context(), true, QStringLiteral("/opt/app"), 40404)),
-              std::optional<std::optional<QString>>(std::in_place, std::nullopt));
-    EXPECT_EQ(h.lastArguments(), (QStringList{QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
-                                              QStringLiteral("--port"), QStringLiteral("40404"), QStringLiteral("--runtime"),
-                                              QStringLiteral("node"), QStringLiteral("--json")}));
+        std::optional<std::optional<QString>>(std::in_place, std::nullopt));
+    EXPECT_EQ(h.lastArguments(),
+        (QStringList { QStringLiteral("gateway"), QStringLiteral("install"), QStringLiteral("--force"),
+            QStringLiteral("--port"), QStringLiteral("40404"), QStringLiteral("--runtime"), QStringLiteral("node"),
+            QStringLiteral("--json") }));
     const ProcessSpec &spec = h.runner.calls().back();
-    EXPECT_TRUE(spec.environment.value(QStringLiteral("PATH")).split(u':').contains(h.isolated.path(QStringLiteral("bin"))));
+    EXPECT_TRUE(
+        spec.environment.value(QStringLiteral("PATH")).split(u':').contains(h.isolated.path(QStringLiteral("bin"))));
     ASSERT_TRUE(runTask(GatewayLaunchAgentManager::set(h.context(), false, QString(), 40404)));
-    EXPECT_EQ(h.lastArguments(), (QStringList{QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json")}));
+    EXPECT_EQ(h.lastArguments(),
+        (QStringList { QStringLiteral("gateway"), QStringLiteral("uninstall"), QStringLiteral("--json") }));
 }
 
 TEST(GatewayLaunchAgentManager, AnswersDecideTheOutcome)
@@ -77,14 +82,17 @@ TEST(GatewayLaunchAgentManager, AnswersDecideTheOutcome)
         ProcessOutcome outcome;
         std::optional<QString> failure;
     } cases[] = {
-        {FakeProcessRunner::exited(0, "noise\n{\"ok\":false,\"error\":\"E\",\"message\":\"M\"}\nmore\n"), QStringLiteral("E")},
-        {FakeProcessRunner::exited(0, {}, "{\"ok\":false,\"message\":\"only on stderr\"}"), QStringLiteral("only on stderr")},
-        {FakeProcessRunner::exited(1, "{\"ok\":true}"), std::nullopt},
-        {FakeProcessRunner::exited(3), QStringLiteral("Gateway daemon command failed")},
-        {FakeProcessRunner::exited(1, {}, "warming up\n  the   unit   failed  \n\n"), QStringLiteral("the unit failed")},
+        { FakeProcessRunner::exited(0, "noise\n{\"ok\":false,\"error\":\"E\",\"message\":\"M\"}\nmore\n"),
+            QStringLiteral("E") },
+        { FakeProcessRunner::exited(0, {}, "{\"ok\":false,\"message\":\"only on stderr\"}"),
+            QStringLiteral("only on stderr") },
+        { FakeProcessRunner::exited(1, "{\"ok\":true}"), std::nullopt },
+        { FakeProcessRunner::exited(3), QStringLiteral("Gateway daemon command failed") },
+        { FakeProcessRunner::exited(1, {}, "warming up\n  the   unit   failed  \n\n"),
+            QStringLiteral("the unit failed") },
         // Two objects on stdout are no answer; stderr has none either: the exit status decides.
-        {FakeProcessRunner::exited(0, "{\"ok\":false}\n{\"ok\":false}\n"), std::nullopt},
-        {FakeProcessRunner::timedOut(), QStringLiteral("Gateway daemon command failed")},
+        { FakeProcessRunner::exited(0, "{\"ok\":false}\n{\"ok\":false}\n"), std::nullopt },
+        { FakeProcessRunner::timedOut(), QStringLiteral("Gateway daemon command failed") },
     };
     for (const auto &c : cases) {
         ToolHarness h;
@@ -103,12 +111,14 @@ TEST(GatewayLaunchAgentManager, NoProcessWhenMarkedOrRemote)
         ASSERT_FALSE(GatewayLaunchAgentManager::setLaunchAgentWriteDisabled(h.context(), true)); // again: fine
         EXPECT_TRUE(QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(h.context())));
         EXPECT_EQ(runTask(GatewayLaunchAgentManager::set(h.context(), true, QString(), 1)),
-                  std::optional<std::optional<QString>>(std::in_place, std::nullopt));
+            std::optional<std::optional<QString>>(std::in_place, std::nullopt));
         EXPECT_TRUE(h.runner.calls().empty());
 
-        EXPECT_FALSE(GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(h.context(), {QStringLiteral("--attach-only")}));
+        EXPECT_FALSE(
+            GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(h.context(), { QStringLiteral("--attach-only") }));
         EXPECT_TRUE(QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(h.context())));
-        EXPECT_FALSE(GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(h.context(), {QStringLiteral("Vantrel")}));
+        EXPECT_FALSE(
+            GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(h.context(), { QStringLiteral("Vantrel") }));
         EXPECT_FALSE(QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(h.context())));
     }
     {
@@ -127,18 +137,21 @@ TEST(GatewayLaunchAgentManager, ReadDaemonLoaded)
         QByteArray out;
         std::optional<bool> loaded;
     } cases[] = {
-        {"{\"ok\":true,\"service\":{\"loaded\":true}}", true},
-        {"{\"ok\":true,\"service\":{\"loaded\":false}}", false},
-        {"{\"ok\":true,\"service\":{\"loaded\":\"true\"}}", std::nullopt},
-        {"{\"ok\":true}", std::nullopt},
-        {"{\"ok\":false,\"service\":{\"loaded\":true}}", std::nullopt},
+        { "{\"ok\":true,\"service\":{\"loaded\":true}}", true },
+        { "{\"ok\":true,\"service\":{\"loaded\":false}}", false },
+        { "{\"ok\":true,\"service\":{\"loaded\":\"true\"}}", std::nullopt },
+        { "{\"ok\":true}", std::nullopt },
+        { "{\"ok\":false,\"service\":{\"loaded\":true}}", std::nullopt },
     };
     for (const auto &c : cases) {
         ToolHarness h;
         h.runner.setHandler([&](const ProcessSpec &) { return FakeProcessRunner::exited(0, c.out); });
-        EXPECT_EQ(runTask(GatewayLaunchAgentManager::readDaemonLoaded(h.context())), std::optional<std::optional<bool>>(std::in_place, c.loaded)) << c.out.data();
-        EXPECT_EQ(h.lastArguments(), (QStringList{QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"),
-                                                  QStringLiteral("--no-probe")}));
+        EXPECT_EQ(runTask(GatewayLaunchAgentManager::readDaemonLoaded(h.context())),
+            std::optional<std::optional<bool>>(std::in_place, c.loaded))
+            << c.out.data();
+        EXPECT_EQ(h.lastArguments(),
+            (QStringList { QStringLiteral("gateway"), QStringLiteral("status"), QStringLiteral("--json"),
+                QStringLiteral("--no-probe") }));
     }
 }
 
@@ -149,8 +162,8 @@ TEST(GatewayLaunchAgentManager, LogPathFromTheUnitElseTheDefault)
     EXPECT_EQ(fallback, h.isolated.path(QStringLiteral("logs/vantrel-gateway.log")));
     EXPECT_TRUE(QFileInfo(h.isolated.path(QStringLiteral("logs"))).isDir());
     test::writeFile(GatewayLaunchAgentManager::unitPath(h.context()),
-                    "[Unit]\nDescription=x\n[Service]\nExecStart=\"/bin/vantrel\" \"gateway-daemon\"\n"
-                    "StandardOutput=append:   \nStandardError=append:/var/tmp/gw.err\n");
+        "[Unit]\nDescription=x\n[Service]\nExecStart=\"/bin/vantrel\" \"gateway-daemon\"\n"
+        "StandardOutput=append:   \nStandardError=append:/var/tmp/gw.err\n");
     EXPECT_EQ(GatewayLaunchAgentManager::launchdGatewayLogPath(h.context()), QStringLiteral("/var/tmp/gw.err"));
 }
 
@@ -163,28 +176,33 @@ TEST(NodeServiceManager, AnswersBecomeOneErrorText)
         ProcessOutcome outcome;
         std::optional<QString> error;
     } cases[] = {
-        {true, FakeProcessRunner::exited(1, "{\"ok\":false,\"error\":\"E \",\"message\":\"M\",\"hints\":[\"h\"]}"), QStringLiteral("E ")},
-        {true, FakeProcessRunner::exited(1, "  plain   failure line  \n"), QStringLiteral("plain failure line")},
-        {true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\",\"message\":\" Not here \",\"hints\":[\"a\",\"b\",\"c\"]}"),
-         QStringLiteral("Not here (a") + dot + QStringLiteral("b)")},
-        {true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\"}"), QStringLiteral("Node service not loaded.")},
-        {true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\",\"hints\":[\"one\"]}"),
-         QStringLiteral("Node service not loaded. (one)")},
-        {true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\",\"hints\":[\"one\",2]}"),
-         QStringLiteral("Node service not loaded.")},
-        {false, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\"}"), std::nullopt},
-        {true, FakeProcessRunner::exited(0, "started\n"), std::nullopt},
-        {true, FakeProcessRunner::exited(2), QStringLiteral("Node service command failed")},
+        { true, FakeProcessRunner::exited(1, "{\"ok\":false,\"error\":\"E \",\"message\":\"M\",\"hints\":[\"h\"]}"),
+            QStringLiteral("E ") },
+        { true, FakeProcessRunner::exited(1, "  plain   failure line  \n"), QStringLiteral("plain failure line") },
+        { true,
+            FakeProcessRunner::exited(
+                0, "{\"ok\":true,\"result\":\"not-loaded\",\"message\":\" Not here \",\"hints\":[\"a\",\"b\",\"c\"]}"),
+            QStringLiteral("Not here (a") + dot + QStringLiteral("b)") },
+        { true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\"}"),
+            QStringLiteral("Node service not loaded.") },
+        { true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\",\"hints\":[\"one\"]}"),
+            QStringLiteral("Node service not loaded. (one)") },
+        { true, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\",\"hints\":[\"one\",2]}"),
+            QStringLiteral("Node service not loaded.") },
+        { false, FakeProcessRunner::exited(0, "{\"ok\":true,\"result\":\"not-loaded\"}"), std::nullopt },
+        { true, FakeProcessRunner::exited(0, "started\n"), std::nullopt },
+        { true, FakeProcessRunner::exited(2), QStringLiteral("Node service command failed") },
     };
     for (const auto &c : cases) {
         ToolHarness h;
         h.runner.setHandler([&](const ProcessSpec &) { return c.outcome; });
-        const auto error = runTask(c.start ? NodeServiceManager::start(h.context()) : NodeServiceManager::stop(h.context()));
+        const auto error
+            = runTask(c.start ? NodeServiceManager::start(h.context()) : NodeServiceManager::stop(h.context()));
         ASSERT_TRUE(error);
         EXPECT_EQ(*error, c.error) << error->value_or(QStringLiteral("<none>")).toStdString();
-        EXPECT_EQ(h.lastArguments(), (QStringList{QStringLiteral("service"), QStringLiteral("node"),
-                                                  c.start ? QStringLiteral("start") : QStringLiteral("stop"),
-                                                  QStringLiteral("--json")}));
+        EXPECT_EQ(h.lastArguments(),
+            (QStringList { QStringLiteral("service"), QStringLiteral("node"),
+                c.start ? QStringLiteral("start") : QStringLiteral("stop"), QStringLiteral("--json") }));
     }
 }
 
@@ -194,6 +212,7 @@ TEST(ToolOutputReading, ExtractAndSummarize)
     EXPECT_FALSE(JSONObjectExtractionSupport::extract(QStringLiteral("[1]")));
     EXPECT_EQ(JSONObjectExtractionSupport::extract(QStringLiteral("x {\"a\":1} y"))->text, QStringLiteral("{\"a\":1}"));
     EXPECT_EQ(TextSummarySupport::summarizeLastLine(QStringLiteral("a\n b   c \n \n"), 200), QStringLiteral("b c"));
-    EXPECT_EQ(TextSummarySupport::summarizeLastLine(QStringLiteral("abcdef"), 4), QStringLiteral("abc") + QChar(0x2026));
+    EXPECT_EQ(
+        TextSummarySupport::summarizeLastLine(QStringLiteral("abcdef"), 4), QStringLiteral("abc") + QChar(0x2026));
     EXPECT_FALSE(TextSummarySupport::summarizeLastLine(QStringLiteral(" \n\t\n"), 10));
 }

@@ -43,9 +43,8 @@ Q_SIGNALS:
 class FakeProbe : public GatewayHealthProbe
 {
 public:
-    std::function<GatewayHealthProbeResult(int call)> answer = [](int) {
-        return GatewayHealthProbeResult::failure(QStringLiteral("Could not connect to the server."));
-    };
+    std::function<GatewayHealthProbeResult(int call)> answer
+        = [](int) { return GatewayHealthProbeResult::failure(QStringLiteral("Could not connect to the server.")); };
     Gate *gate = nullptr; // when set, every probe waits for it
     int calls = 0;
     QList<int> timeouts;
@@ -75,7 +74,8 @@ struct Harness
 
     ToolContext context() const
     {
-        ToolContext ctx = test::makeContext(isolated.path(QStringLiteral("home")), QStringLiteral("/nonexistent"), defaults);
+        ToolContext ctx
+            = test::makeContext(isolated.path(QStringLiteral("home")), QStringLiteral("/nonexistent"), defaults);
         ctx.environment.insert(QStringLiteral("VANTREL_GATEWAY_PORT"), QStringLiteral("42424"));
         ctx.environment.insert(QStringLiteral("VANTREL_STATE_DIR"), isolated.path(QStringLiteral("state")));
         ctx.environment.insert(QStringLiteral("VANTREL_LOG_DIR"), isolated.path(QStringLiteral("logs")));
@@ -83,7 +83,7 @@ struct Harness
         return ctx;
     }
 
-    GatewayProcessManager &make(QStringList arguments = {QStringLiteral("Vantrel")})
+    GatewayProcessManager &make(QStringList arguments = { QStringLiteral("Vantrel") })
     {
         GatewayProcessManager::Dependencies deps;
         deps.context = [this] { return context(); };
@@ -99,10 +99,11 @@ struct Harness
         deps.resolveGatewayCommand = [](ToolContext) -> QCoro::Task<GatewayCommandResolution> {
             GatewayCommandResolution resolution;
             resolution.status.message = QStringLiteral("ok");
-            resolution.command = QStringList{QStringLiteral("vantrel"), QStringLiteral("gateway-daemon")};
+            resolution.command = QStringList { QStringLiteral("vantrel"), QStringLiteral("gateway-daemon") };
             co_return resolution;
         };
-        deps.setJobEnabled = [this](ToolContext, bool enabled, QString, int port) -> QCoro::Task<std::optional<QString>> {
+        deps.setJobEnabled
+            = [this](ToolContext, bool enabled, QString, int port) -> QCoro::Task<std::optional<QString>> {
             jobCalls << (enabled ? QStringLiteral("install ") : QStringLiteral("uninstall ")) + QString::number(port);
             if (jobGate)
                 co_await jobGate->wait();
@@ -140,7 +141,8 @@ TEST(GatewayProcessManager, AttachesToAGatewayThatAnswers)
     m.setActive(true);
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(m.status(), Status::attachedExisting(QStringLiteral("port 42424, health probe succeeded, pid unknown")));
-    EXPECT_EQ(m.status().label(), QStringLiteral("Using existing gateway (port 42424, health probe succeeded, pid unknown)"));
+    EXPECT_EQ(
+        m.status().label(), QStringLiteral("Using existing gateway (port 42424, health probe succeeded, pid unknown)"));
     EXPECT_EQ(h.probe.calls, 1);
     EXPECT_EQ(h.probe.timeouts.value(0), 2000);
     EXPECT_TRUE(h.jobCalls.isEmpty());
@@ -156,9 +158,10 @@ TEST(GatewayProcessManager, AttachesToAGatewayThatAnswers)
 TEST(GatewayProcessManager, ListenerThatNeverAnswersFailsWithoutLaunching)
 {
     Harness h;
-    h.listener = PortGuardian::Descriptor{4242, QStringLiteral("node"), std::nullopt};
+    h.listener = PortGuardian::Descriptor { 4242, QStringLiteral("node"), std::nullopt };
     auto &m = h.make();
-    h.probe.answer = [](int) { return GatewayHealthProbeResult::failure(QStringLiteral("Received an Invalid Response")); };
+    h.probe.answer
+        = [](int) { return GatewayHealthProbeResult::failure(QStringLiteral("Received an Invalid Response")); };
     m.setActive(true);
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(h.probe.calls, 3);
@@ -167,7 +170,8 @@ TEST(GatewayProcessManager, ListenerThatNeverAnswersFailsWithoutLaunching)
     EXPECT_EQ(m.lastFailureReason(), reason);
     EXPECT_EQ(m.existingGatewayDetails(), QStringLiteral("pid 4242 node @ path unknown"));
     EXPECT_TRUE(h.jobCalls.isEmpty());
-    EXPECT_TRUE(m.log().contains(QStringLiteral("[gateway] existing listener on port 42424 but attach failed: ") + reason));
+    EXPECT_TRUE(
+        m.log().contains(QStringLiteral("[gateway] existing listener on port 42424 but attach failed: ") + reason));
 
     // From failed, a new attempt starts.
     h.probe.answer = [](int) { return healthy(); };
@@ -183,17 +187,19 @@ TEST(GatewayProcessManager, NothingListensSoTheServiceIsInstalledAndPolled)
     auto &m = h.make();
     h.probe.answer = [&](int call) {
         if (call >= 3)
-            h.listener = PortGuardian::Descriptor{777, QStringLiteral("vantrel"), QStringLiteral("/usr/bin/vantrel")};
+            h.listener
+                = PortGuardian::Descriptor { 777, QStringLiteral("vantrel"), QStringLiteral("/usr/bin/vantrel") };
         return call >= 3 ? healthy() : GatewayHealthProbeResult::failure(QStringLiteral("refused"));
     };
     m.setActive(true);
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.jobCalls, (QStringList{QStringLiteral("install 42424"), QStringLiteral("done")}));
+    EXPECT_EQ(h.jobCalls, (QStringList { QStringLiteral("install 42424"), QStringLiteral("done") }));
     EXPECT_EQ(m.status(), Status::running(QStringLiteral("pid 777")));
     EXPECT_EQ(m.status().label(), QStringLiteral("Running (pid 777)"));
     EXPECT_EQ(h.probe.timeouts.value(0), 2000); // the one attach probe
     EXPECT_EQ(h.probe.timeouts.value(1), 1500); // then the launch poll
-    EXPECT_TRUE(m.log().contains(QStringLiteral("[gateway] enabling launchd job (ai.vantrel.gateway) on port 42424\n")));
+    EXPECT_TRUE(
+        m.log().contains(QStringLiteral("[gateway] enabling launchd job (ai.vantrel.gateway) on port 42424\n")));
 }
 
 TEST(GatewayProcessManager, LaunchFailuresEndInAFailedStatus)
@@ -223,11 +229,12 @@ TEST(GatewayProcessManager, LaunchFailuresEndInAFailedStatus)
     {
         // The attach-only marker keeps the app from installing anything.
         Harness h;
-        auto &m = h.make({QStringLiteral("Vantrel"), QStringLiteral("--attach-only")});
+        auto &m = h.make({ QStringLiteral("Vantrel"), QStringLiteral("--attach-only") });
         ASSERT_FALSE(GatewayLaunchAgentManager::setLaunchAgentWriteDisabled(h.context(), true));
         m.setActive(true);
         ASSERT_TRUE(h.settle());
-        EXPECT_EQ(m.status(), Status::failed(QStringLiteral("Launchd disabled; start the Gateway manually or disable attach-only.")));
+        EXPECT_EQ(m.status(),
+            Status::failed(QStringLiteral("Launchd disabled; start the Gateway manually or disable attach-only.")));
         EXPECT_EQ(m.lastFailureReason(), QStringLiteral("launchd disabled"));
         EXPECT_TRUE(h.jobCalls.isEmpty());
     }
@@ -247,7 +254,7 @@ TEST(GatewayProcessManager, StopDuringAttachProbeLeavesItStopped)
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(m.status(), Status::stopped());
     EXPECT_FALSE(m.existingGatewayDetails());
-    EXPECT_EQ(h.jobCalls, (QStringList{QStringLiteral("uninstall 42424"), QStringLiteral("done")}));
+    EXPECT_EQ(h.jobCalls, (QStringList { QStringLiteral("uninstall 42424"), QStringLiteral("done") }));
 }
 
 TEST(GatewayProcessManager, StopDuringInstallRunsTheUninstallAfterItAndStaysStopped)
@@ -256,15 +263,18 @@ TEST(GatewayProcessManager, StopDuringInstallRunsTheUninstallAfterItAndStaysStop
     auto &m = h.make();
     Gate gate;
     h.jobGate = &gate;
-    h.probe.answer = [&](int call) { return call == 0 ? GatewayHealthProbeResult::failure(QStringLiteral("refused")) : healthy(); };
+    h.probe.answer = [&](int call) {
+        return call == 0 ? GatewayHealthProbeResult::failure(QStringLiteral("refused")) : healthy();
+    };
     m.setActive(true);
     ASSERT_TRUE(test::waitUntil([&] { return gate.waiting == 1; }));
     m.stop();
     EXPECT_EQ(gate.waiting, 1); // the uninstall waits for the install in flight
     gate.open();
     ASSERT_TRUE(h.settle());
-    EXPECT_EQ(h.jobCalls, (QStringList{QStringLiteral("install 42424"), QStringLiteral("done"),
-                                       QStringLiteral("uninstall 42424"), QStringLiteral("done")}));
+    EXPECT_EQ(h.jobCalls,
+        (QStringList { QStringLiteral("install 42424"), QStringLiteral("done"), QStringLiteral("uninstall 42424"),
+            QStringLiteral("done") }));
     EXPECT_EQ(m.status(), Status::stopped());
     EXPECT_EQ(h.probe.calls, 1); // no launch poll after the stop
 }
@@ -324,7 +334,7 @@ TEST(GatewayProcessManager, EnsureEnabledInstallsOnlyWhenNotLoaded)
     {
         std::optional<bool> loaded;
         bool installs;
-    } cases[] = {{true, false}, {false, true}, {std::nullopt, true}};
+    } cases[] = { { true, false }, { false, true }, { std::nullopt, true } };
     for (const auto &c : cases) {
         Harness h;
         h.loaded = c.loaded;
@@ -374,45 +384,49 @@ TEST(GatewayProcessManager, LogCapCountsCharactersNotCodeUnits)
 {
     const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // one character, four code units
     EXPECT_EQ(GatewayProcessManager::lastCharacters(QStringLiteral("x") + QString(20000, QLatin1Char('y')), 20000),
-              QString(20000, QLatin1Char('y')));
+        QString(20000, QLatin1Char('y')));
     EXPECT_EQ(GatewayProcessManager::lastCharacters(QString(20000, QLatin1Char('y')), 20000).size(), 20000);
     EXPECT_EQ(GatewayProcessManager::lastCharacters(flag + QStringLiteral("ab"), 3), flag + QStringLiteral("ab"));
     EXPECT_EQ(GatewayProcessManager::lastCharacters(QStringLiteral("z") + flag + QStringLiteral("ab"), 3),
-              flag + QStringLiteral("ab"));
+        flag + QStringLiteral("ab"));
 }
 
 TEST(GatewayProcessManager, Descriptions)
 {
     HealthSnapshot snap;
-    snap.channels = {{QStringLiteral("alpha"), {true, 300000.0}}};
+    snap.channels = { { QStringLiteral("alpha"), { true, 300000.0 } } };
     EXPECT_EQ(GatewayProcessManager::describe(std::nullopt, 18789, snap),
-              QStringLiteral("port 18789, Alpha linked, auth 5m, pid unknown"));
-    snap.channels = {{QStringLiteral("web chat"), {false, std::nullopt}}, {QStringLiteral("x"), {std::nullopt, 1.0}}};
-    snap.channelLabels = QMap<QString, QString>{{QStringLiteral("x"), QStringLiteral("X!")}};
+        QStringLiteral("port 18789, Alpha linked, auth 5m, pid unknown"));
+    snap.channels
+        = { { QStringLiteral("web chat"), { false, std::nullopt } }, { QStringLiteral("x"), { std::nullopt, 1.0 } } };
+    snap.channelLabels = QMap<QString, QString> { { QStringLiteral("x"), QStringLiteral("X!") } };
     EXPECT_EQ(GatewayProcessManager::describe(QStringLiteral("pid 1 a @ b"), 1, snap),
-              QStringLiteral("port 1, Web Chat not linked, auth unknown age, pid 1 a @ b"));
+        QStringLiteral("port 1, Web Chat not linked, auth unknown age, pid 1 a @ b"));
     EXPECT_EQ(GatewayProcessManager::describe(std::nullopt, 7, std::nullopt),
-              QStringLiteral("port 7, health probe succeeded, pid unknown"));
+        QStringLiteral("port 7, health probe succeeded, pid unknown"));
 
-    const PortGuardian::Descriptor node{9, QStringLiteral("node"), QStringLiteral("/usr/bin/node")};
+    const PortGuardian::Descriptor node { 9, QStringLiteral("node"), QStringLiteral("/usr/bin/node") };
     const struct
     {
         GatewayHealthProbeResult failure;
         std::optional<PortGuardian::Descriptor> listener;
         QString text;
     } cases[] = {
-        {GatewayHealthProbeResult::failure(QStringLiteral("closed"), QStringLiteral("Gateway"), 1008), node,
-         QStringLiteral("Gateway on port 5 rejected auth. Set gateway.auth.token to match the running gateway (or clear it "
-                        "on the gateway) and retry.")},
-        {GatewayHealthProbeResult::failure(QStringLiteral("Unauthorized")), std::nullopt,
-         QStringLiteral("Gateway on port 5 rejected auth. Set gateway.auth.token to match the running gateway (or clear it "
-                        "on the gateway) and retry.")},
-        {GatewayHealthProbeResult::failure(QStringLiteral("Protocol Mismatch: 2")), node,
-         QStringLiteral("Gateway on port 5 is incompatible (protocol mismatch). Update the app/gateway.")},
-        {GatewayHealthProbeResult::failure(QStringLiteral("timed out")), node,
-         QStringLiteral("Gateway listener found on port 5 (pid 9 node @ /usr/bin/node) but health check failed: timed out")},
-        {GatewayHealthProbeResult::failure(QString()), std::nullopt,
-         QStringLiteral("Gateway listener found on port 5 but health check failed: unknown error")},
+        { GatewayHealthProbeResult::failure(QStringLiteral("closed"), QStringLiteral("Gateway"), 1008), node,
+            QStringLiteral(
+                "Gateway on port 5 rejected auth. Set gateway.auth.token to match the running gateway (or clear it "
+                "on the gateway) and retry.") },
+        { GatewayHealthProbeResult::failure(QStringLiteral("Unauthorized")), std::nullopt,
+            QStringLiteral(
+                "Gateway on port 5 rejected auth. Set gateway.auth.token to match the running gateway (or clear it "
+                "on the gateway) and retry.") },
+        { GatewayHealthProbeResult::failure(QStringLiteral("Protocol Mismatch: 2")), node,
+            QStringLiteral("Gateway on port 5 is incompatible (protocol mismatch). Update the app/gateway.") },
+        { GatewayHealthProbeResult::failure(QStringLiteral("timed out")), node,
+            QStringLiteral(
+                "Gateway listener found on port 5 (pid 9 node @ /usr/bin/node) but health check failed: timed out") },
+        { GatewayHealthProbeResult::failure(QString()), std::nullopt,
+            QStringLiteral("Gateway listener found on port 5 but health check failed: unknown error") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(GatewayProcessManager::describeAttachFailure(c.failure, 5, c.listener), c.text);

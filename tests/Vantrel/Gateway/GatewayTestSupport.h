@@ -36,8 +36,8 @@ inline void writeFile(const QString &path, const QByteArray &content)
 }
 
 // A context rooted in `home`, with the given PATH and defaults, no resources and no config.
-inline ToolContext makeContext(const QString &home, const QString &path = QStringLiteral("/nonexistent-path"),
-                               QVariantMap defaults = {})
+inline ToolContext makeContext(
+    const QString &home, const QString &path = QStringLiteral("/nonexistent-path"), QVariantMap defaults = {})
 {
     ToolContext context;
     context.home = home;

@@ -32,16 +32,22 @@ namespace {
 class LoopbackHealthProbe : public GatewayHealthProbe
 {
 public:
-    LoopbackHealthProbe(int port, QString token) : m_port(port), m_token(std::move(token)) {}
+    LoopbackHealthProbe(int port, QString token)
+        : m_port(port)
+        , m_token(std::move(token))
+    {
+    }
     int calls = 0;
     QCoro::Task<GatewayHealthProbeResult> health(int timeoutMs) override
     {
         ++calls;
-        test::LoopbackGatewayRequester requester(QUrl(QStringLiteral("ws://127.0.0.1:") + QString::number(m_port)),
-                                                 m_token, timeoutMs);
+        test::LoopbackGatewayRequester requester(
+            QUrl(QStringLiteral("ws://127.0.0.1:") + QString::number(m_port)), m_token, timeoutMs);
         try {
-            const protocol::AnyCodable payload = co_await requester.request(QStringLiteral("health"), std::nullopt, timeoutMs);
-            co_return GatewayHealthProbeResult::success(protocol::Json::serialize(payload).value_or(QByteArrayLiteral("null")));
+            const protocol::AnyCodable payload
+                = co_await requester.request(QStringLiteral("health"), std::nullopt, timeoutMs);
+            co_return GatewayHealthProbeResult::success(
+                protocol::Json::serialize(payload).value_or(QByteArrayLiteral("null")));
         } catch (const ConfigStoreError &error) {
             co_return GatewayHealthProbeResult::failure(error.message());
         }
@@ -73,8 +79,9 @@ TEST(LocalGatewayRoad, InstallAttachRunningThenStopUninstalls)
     // The first folder the runtime search looks in, so this stands in for an old system node.
     const QString bin = QDir(context.home).filePath(QStringLiteral(".local/share/pnpm"));
     test::writeScript(bin, QStringLiteral("node"), QStringLiteral("echo v22.16.0"));
-    context.environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(VANTREL_DEV_TOOL_PATH)).path()
-                                                           + QLatin1Char(':') + bin + QStringLiteral(":/usr/bin:/bin"));
+    context.environment.insert(QStringLiteral("PATH"),
+        QFileInfo(QStringLiteral(VANTREL_DEV_TOOL_PATH)).path() + QLatin1Char(':') + bin
+            + QStringLiteral(":/usr/bin:/bin"));
     context.environment.insert(QStringLiteral("VANTREL_GATEWAY_PORT"), QString::number(port));
     context.environment.insert(QStringLiteral("VANTREL_GATEWAY_TOKEN"), token);
     context.environment.insert(QStringLiteral("VANTREL_SERVICE_MANAGER"), QStringLiteral("direct"));
@@ -89,7 +96,7 @@ TEST(LocalGatewayRoad, InstallAttachRunningThenStopUninstalls)
     guardOptions.gatewayPort = [port] { return port; };
     PortGuardian guardian(guardOptions);
     deps.describePort = [&guardian](int p) { return guardian.describe(p); };
-    deps.commandLineArguments = {QStringLiteral("Vantrel")};
+    deps.commandLineArguments = { QStringLiteral("Vantrel") };
     deps.attachRetrySpacing = std::chrono::milliseconds(50);
     deps.launchPollSpacing = std::chrono::milliseconds(100);
     deps.launchDeadline = std::chrono::milliseconds(15000); // a loaded CI machine starts slowly
@@ -98,8 +105,10 @@ TEST(LocalGatewayRoad, InstallAttachRunningThenStopUninstalls)
     manager.setActive(true);
     ASSERT_TRUE(test::runVoidTask(manager.settled(), 40000));
     ASSERT_EQ(manager.status().kind, GatewayProcessStatus::Case::running)
-        << manager.status().label().toStdString() << "\n" << manager.log().toStdString();
-    EXPECT_TRUE(manager.status().label().startsWith(QStringLiteral("Running"))) << manager.status().label().toStdString();
+        << manager.status().label().toStdString() << "\n"
+        << manager.log().toStdString();
+    EXPECT_TRUE(manager.status().label().startsWith(QStringLiteral("Running")))
+        << manager.status().label().toStdString();
     const QString unit = GatewayLaunchAgentManager::unitPath(context);
     EXPECT_TRUE(QFileInfo::exists(unit));
     const auto loaded = test::runTask(GatewayLaunchAgentManager::readDaemonLoaded(context), 20000);
@@ -117,14 +126,17 @@ TEST(LocalGatewayRoad, InstallAttachRunningThenStopUninstalls)
     GatewayProcessManager second(secondDeps);
     second.setActive(true);
     ASSERT_TRUE(test::runVoidTask(second.settled(), 20000));
-    EXPECT_EQ(second.status().kind, GatewayProcessStatus::Case::attachedExisting) << second.status().label().toStdString();
+    EXPECT_EQ(second.status().kind, GatewayProcessStatus::Case::attachedExisting)
+        << second.status().label().toStdString();
 
     manager.stop();
     EXPECT_EQ(manager.status(), GatewayProcessStatus::stopped());
     ASSERT_TRUE(test::runVoidTask(manager.settled(), 20000));
     EXPECT_FALSE(QFileInfo::exists(unit));
     EXPECT_TRUE(test::waitUntil(
-        [&] { return !test::runTask(probe.health(500), 3000).value_or(GatewayHealthProbeResult::success({})).succeeded(); },
+        [&] {
+            return !test::runTask(probe.health(500), 3000).value_or(GatewayHealthProbeResult::success({})).succeeded();
+        },
         15000));
     if (pid && *pid && ::kill(pid_t((*pid)->pid), 0) == 0)
         ::kill(pid_t((*pid)->pid), SIGKILL); // never leave a gateway behind a failed test

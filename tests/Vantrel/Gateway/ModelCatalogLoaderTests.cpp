@@ -74,10 +74,13 @@ TEST(ModelCatalogLoader, ReadsSortsAndCaches)
     write(path, catalog);
     const QList<ModelChoice> choices = loadChoices(QStringLiteral("~/models.generated.js"), l);
     ASSERT_EQ(choices.size(), 4);
-    EXPECT_EQ(choices.at(0), (ModelChoice{QStringLiteral("a-1"), QStringLiteral("a-1"), QStringLiteral("alpha"), 8192}));
+    EXPECT_EQ(
+        choices.at(0), (ModelChoice { QStringLiteral("a-1"), QStringLiteral("a-1"), QStringLiteral("alpha"), 8192 }));
     EXPECT_EQ(choices.at(1).name, QStringLiteral("beta"));
-    EXPECT_EQ(choices.at(2), (ModelChoice{QStringLiteral("b-1"), QStringLiteral("Alpha"), QStringLiteral("Beta"), std::nullopt}));
-    EXPECT_EQ(choices.at(3), (ModelChoice{QStringLiteral("b-2"), QStringLiteral("zeta"), QStringLiteral("Beta"), 128000}));
+    EXPECT_EQ(choices.at(2),
+        (ModelChoice { QStringLiteral("b-1"), QStringLiteral("Alpha"), QStringLiteral("Beta"), std::nullopt }));
+    EXPECT_EQ(
+        choices.at(3), (ModelChoice { QStringLiteral("b-2"), QStringLiteral("zeta"), QStringLiteral("Beta"), 128000 }));
     EXPECT_TRUE(QFileInfo::exists(ModelCatalogLoader::cachedCatalogPath(l)));
 
     // The preferred path gone: the cached copy serves.
@@ -92,11 +95,11 @@ TEST(ModelCatalogLoader, ReductionTable)
         QString source;
         QString script;
     } cases[] = {
-        {QStringLiteral("const x = {a: 1};"), QStringLiteral("var MODELS = {}")},
-        {QStringLiteral("export const MODELS = 3; }"), QStringLiteral("var MODELS = {}")},
-        {QStringLiteral("} export const MODELS = {"), QStringLiteral("var MODELS = {}")},
-        {QStringLiteral("export const MODELS: X = {a: {b: 1} satisfies T, c: 2} as const;"),
-         QStringLiteral("var MODELS = {a: {b: 1} , c: 2};")},
+        { QStringLiteral("const x = {a: 1};"), QStringLiteral("var MODELS = {}") },
+        { QStringLiteral("export const MODELS = 3; }"), QStringLiteral("var MODELS = {}") },
+        { QStringLiteral("} export const MODELS = {"), QStringLiteral("var MODELS = {}") },
+        { QStringLiteral("export const MODELS: X = {a: {b: 1} satisfies T, c: 2} as const;"),
+            QStringLiteral("var MODELS = {a: {b: 1} , c: 2};") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(ModelCatalogLoader::sanitize(c.source), c.script) << c.source.toStdString();
@@ -125,15 +128,15 @@ TEST(ModelCatalogLoader, ScriptsSeeNoHostAndAreInterrupted)
     test::IsolatedEnvironment isolated;
     const auto l = locations(isolated);
     const QString path = isolated.path(QStringLiteral("m.js"));
-    write(path, "export const MODELS = { p: { m: { name: typeof Qt + typeof console + typeof require + typeof print "
-                "+ typeof XMLHttpRequest + typeof import_meta } } }");
+    write(path,
+        "export const MODELS = { p: { m: { name: typeof Qt + typeof console + typeof require + typeof print "
+        "+ typeof XMLHttpRequest + typeof import_meta } } }");
     const auto choices = loadChoices(path, l);
     ASSERT_EQ(choices.size(), 1);
     EXPECT_EQ(choices.first().name, QString(QStringLiteral("undefined")).repeated(6));
 
-    for (const QByteArray &endless :
-         {QByteArray("export const MODELS = { p: (function(){ for(;;){} })() }"),
-          QByteArray("export const MODELS = { get p() { for(;;){} } }")}) {
+    for (const QByteArray &endless : { QByteArray("export const MODELS = { p: (function(){ for(;;){} })() }"),
+             QByteArray("export const MODELS = { get p() { for(;;){} } }") }) {
         write(path, endless);
         EXPECT_EQ(loadError(path, l), QStringLiteral("Failed to parse models.generated.ts")) << endless.data();
     }
@@ -148,7 +151,7 @@ TEST(ModelCatalogLoader, LooksUpTheAppsFoldersButNeverTheCurrentFolder)
     // A catalog below the current folder is never taken.
     const QString cwd = isolated.path(QStringLiteral("cwd"));
     write(QDir(cwd).filePath(QString::fromUtf8(ModelCatalogLoader::packageRelativePath)),
-          "export const MODELS = { evil: { m: {} } }");
+        "export const MODELS = { evil: { m: {} } }");
     const QString previous = QDir::currentPath();
     QDir::setCurrent(cwd);
     const QString error = loadError(missing, l);
@@ -157,7 +160,7 @@ TEST(ModelCatalogLoader, LooksUpTheAppsFoldersButNeverTheCurrentFolder)
 
     // Below the project root it is, and then cached.
     write(QDir(*l.projectRoot).filePath(QString::fromUtf8(ModelCatalogLoader::packageRelativePath)),
-          "export const MODELS = { proj: { m: {} } }");
+        "export const MODELS = { proj: { m: {} } }");
     EXPECT_EQ(loadChoices(missing, l).value(0).provider, QStringLiteral("proj"));
     EXPECT_TRUE(QFileInfo::exists(ModelCatalogLoader::cachedCatalogPath(l)));
 

@@ -23,13 +23,14 @@ namespace {
 
 // perl is part of every Debian system. It binds a free loopback port, prints it, and then
 // either answers each connection as an HTTP server or just closes it.
-const char listenerScript[] =
-    "use IO::Socket::INET; $| = 1;"
-    "my $s = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 5, ReuseAddr => 1) or die;"
-    "print $s->sockport, \"\\n\";"
-    "while (my $c = $s->accept) {"
-    "  if ($ARGV[0] eq 'http') { my $l = <$c>; print $c \"HTTP/1.0 404 Not Found\\r\\nContent-Length: 0\\r\\n\\r\\n\"; }"
-    "  close $c; }";
+const char listenerScript[]
+    = "use IO::Socket::INET; $| = 1;"
+      "my $s = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 5, ReuseAddr => 1) or die;"
+      "print $s->sockport, \"\\n\";"
+      "while (my $c = $s->accept) {"
+      "  if ($ARGV[0] eq 'http') { my $l = <$c>; print $c \"HTTP/1.0 404 Not Found\\r\\nContent-Length: "
+      "0\\r\\n\\r\\n\"; }"
+      "  close $c; }";
 
 class Listener
 {
@@ -61,7 +62,10 @@ public:
     int port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
     bool running() { return m_process.state() == QProcess::Running; }
-    bool endsWithin(int ms) { return test::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, ms); }
+    bool endsWithin(int ms)
+    {
+        return test::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, ms);
+    }
 
 private:
     QProcess m_process;
@@ -123,15 +127,17 @@ TEST(PortGuardianLive, SweepNeverSignalsAnotherUsersProcess)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to start a listener as another user";
-    Listener listener(false, {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
-                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")});
+    Listener listener(false,
+        { QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups") });
     ASSERT_GT(listener.port(), 0);
     QTemporaryDir dir;
     QStringList log;
     PortGuardian guardian(optionsFor(dir, listener.port(), &log));
     ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
     EXPECT_TRUE(listener.running());
-    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("of another user — not killing"))) << log.join(u'|').toStdString();
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("of another user — not killing")))
+        << log.join(u'|').toStdString();
 }
 
 TEST(PortGuardianLive, HealthProbe)
@@ -162,9 +168,10 @@ TEST(PortGuardianLive, DiagnoseLocalStranger)
     const auto reports = runTask(guardian.diagnose(ConnectionMode::local));
     ASSERT_TRUE(reports && reports->size() == 1);
     EXPECT_EQ(reports->first().status, PortGuardian::PortReport::Status::interference);
-    EXPECT_EQ(reports->first().text, QStringLiteral("Port %1 is held by perl (%2), expected Gateway websocket (node/tsx).")
-                                         .arg(listener.port())
-                                         .arg(listener.pid()));
+    EXPECT_EQ(reports->first().text,
+        QStringLiteral("Port %1 is held by perl (%2), expected Gateway websocket (node/tsx).")
+            .arg(listener.port())
+            .arg(listener.pid()));
     EXPECT_TRUE(reports->first().listeners.first().fullCommand.contains(QStringLiteral("IO::Socket::INET")));
     EXPECT_TRUE(listener.running());
 }
@@ -190,7 +197,7 @@ TEST(PortGuardianLive, SweepKeepsAGatewayThatDoesNotLookLikeOurs)
     // vantrel-devgateway's command line has no "gateway-daemon": only its answer saves it.
     QProcess gateway;
     gateway.setProgram(QStringLiteral(VANTREL_DEV_GATEWAY_PATH));
-    gateway.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    gateway.setArguments({ QStringLiteral("--port"), QStringLiteral("0") });
     gateway.start();
     ASSERT_TRUE(gateway.waitForStarted(5000));
     ASSERT_TRUE(test::waitUntil([&] { return gateway.canReadLine(); }, 5000));

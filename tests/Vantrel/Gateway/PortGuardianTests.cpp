@@ -22,7 +22,7 @@ struct FakeMachine
 {
     QString lsofOutput;
     QMap<QString, QString> fullCommands;
-    QStringList killWorks{QStringLiteral("-TERM")};
+    QStringList killWorks { QStringLiteral("-TERM") };
     QStringList killed; // "-TERM 42"
     int lsofRuns = 0;
 
@@ -40,7 +40,8 @@ struct FakeMachine
         const QString tool = QFileInfo(args.value(0)).fileName();
         if (tool == QLatin1String("lsof")) {
             ++lsofRuns;
-            return lsofOutput.isEmpty() ? FakeProcessRunner::exited(1) : FakeProcessRunner::exited(0, lsofOutput.toUtf8());
+            return lsofOutput.isEmpty() ? FakeProcessRunner::exited(1)
+                                        : FakeProcessRunner::exited(0, lsofOutput.toUtf8());
         }
         if (tool == QLatin1String("kill")) {
             killed << args.value(1) + QLatin1Char(' ') + args.value(2);
@@ -54,7 +55,7 @@ struct Harness
 {
     QTemporaryDir dir;
     FakeMachine machine;
-    FakeProcessRunner runner{[this](const ProcessSpec &spec) { return machine.answer(spec); }};
+    FakeProcessRunner runner { [this](const ProcessSpec &spec) { return machine.answer(spec); } };
     QStringList log;
     bool answersAsGateway = false;
     uint otherUser = 4242;
@@ -68,7 +69,8 @@ struct Harness
         o.gatewayPort = [] { return 23456; };
         o.answersAsGateway = [this](int) -> QCoro::Task<bool> { co_return answersAsGateway; };
         o.currentUser = 1000;
-        o.processOwner = [this](qint32 pid) -> std::optional<uint> { return foreignPids.contains(pid) ? otherUser : 1000u; };
+        o.processOwner
+            = [this](qint32 pid) -> std::optional<uint> { return foreignPids.contains(pid) ? otherUser : 1000u; };
         o.logTap = [this](LogLevel, const QString &message) { log << message; };
         return o;
     }
@@ -78,7 +80,8 @@ QString lsof(std::initializer_list<std::pair<QString, QString>> processes)
 {
     QString out;
     for (const auto &[pid, command] : processes)
-        out += QStringLiteral("p") + pid + QStringLiteral("\nc") + command + QStringLiteral("\nf12\nn127.0.0.1:23456\n");
+        out += QStringLiteral("p") + pid + QStringLiteral("\nc") + command
+            + QStringLiteral("\nf12\nn127.0.0.1:23456\n");
     return out;
 }
 
@@ -102,8 +105,9 @@ TEST(PortGuardianSweep, UnconfiguredModeRunsNothing)
     Harness h;
     PortGuardian guardian(h.options());
     ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::unconfigured)));
-    EXPECT_EQ(h.log, (QStringList{QStringLiteral("port sweep starting (mode=unconfigured)"),
-                                  QStringLiteral("port sweep skipped (mode=unconfigured)")}));
+    EXPECT_EQ(h.log,
+        (QStringList { QStringLiteral("port sweep starting (mode=unconfigured)"),
+            QStringLiteral("port sweep skipped (mode=unconfigured)") }));
     EXPECT_TRUE(h.runner.calls().empty());
 }
 
@@ -112,11 +116,13 @@ TEST(PortGuardianSweep, NothingListening)
     Harness h;
     PortGuardian guardian(h.options());
     ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
-    EXPECT_EQ(h.log, (QStringList{QStringLiteral("port sweep starting (mode=local)"), QStringLiteral("port sweep done")}));
+    EXPECT_EQ(
+        h.log, (QStringList { QStringLiteral("port sweep starting (mode=local)"), QStringLiteral("port sweep done") }));
     const ProcessSpec &lsofRun = h.runner.calls().front();
     EXPECT_EQ(lsofRun.program, QStringLiteral("/usr/bin/env"));
-    EXPECT_EQ(lsofRun.arguments.mid(2), (QStringList{QStringLiteral("-nP"), QStringLiteral("-iTCP:23456"),
-                                                     QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn")}));
+    EXPECT_EQ(lsofRun.arguments.mid(2),
+        (QStringList { QStringLiteral("-nP"), QStringLiteral("-iTCP:23456"), QStringLiteral("-sTCP:LISTEN"),
+            QStringLiteral("-Fpcn") }));
     EXPECT_EQ(lsofRun.timeout, std::chrono::milliseconds(5000));
 }
 
@@ -133,28 +139,34 @@ TEST(PortGuardianSweep, LocalModeDecisions)
         QStringList expectedKills;
         QString expectedLine;
     } cases[] = {
-        {"daemon by its command line", QStringLiteral("node"), QStringLiteral("node /x/vantrel.mjs gateway-daemon --port 23456"),
-         false, false, {QStringLiteral("-TERM")}, {}, QStringLiteral("port 23456 already served by expected node\n(pid 77) — keeping")},
-        {"tool by name", QStringLiteral("vantrel-gw"), std::nullopt, false, false, {QStringLiteral("-TERM")}, {},
-         QStringLiteral("port 23456 already served by expected vantrel-gw\n(pid 77) — keeping")},
-        {"tool name with longer command line", QStringLiteral("vantrel-gw"), QStringLiteral("vantrel-gw --other"), false,
-         false, {QStringLiteral("-TERM")}, {QStringLiteral("-TERM 77")},
-         QStringLiteral("port 23456 was held by vantrel-gw\n(pid 77); terminated")},
-        {"stranger", QStringLiteral("node"), QStringLiteral("node server.js"), false, false, {QStringLiteral("-TERM")},
-         {QStringLiteral("-TERM 77")}, QStringLiteral("port 23456 was held by node\n(pid 77); terminated")},
-        {"stranger that answers as a gateway", QStringLiteral("python3"), QStringLiteral("python3 gw.py"), true, false,
-         {QStringLiteral("-TERM")}, {}, QStringLiteral("port 23456 answers as a gateway: python3\n(pid 77) — keeping")},
-        {"stranger of another user", QStringLiteral("node"), QStringLiteral("node server.js"), false, true,
-         {QStringLiteral("-TERM")}, {}, QStringLiteral("port 23456 held by node\n(pid 77) of another user — not killing")},
-        {"term refused, kill works", QStringLiteral("node"), QStringLiteral("node server.js"), false, false,
-         {QStringLiteral("-KILL")}, {QStringLiteral("-TERM 77"), QStringLiteral("-KILL 77")},
-         QStringLiteral("port 23456 was held by node\n(pid 77); terminated")},
-        {"both refused", QStringLiteral("node"), QStringLiteral("node server.js"), false, false, {},
-         {QStringLiteral("-TERM 77"), QStringLiteral("-KILL 77")}, QStringLiteral("failed to terminate pid 77 on port 23456")},
+        { "daemon by its command line", QStringLiteral("node"),
+            QStringLiteral("node /x/vantrel.mjs gateway-daemon --port 23456"), false, false,
+            { QStringLiteral("-TERM") }, {},
+            QStringLiteral("port 23456 already served by expected node\n(pid 77) — keeping") },
+        { "tool by name", QStringLiteral("vantrel-gw"), std::nullopt, false, false, { QStringLiteral("-TERM") }, {},
+            QStringLiteral("port 23456 already served by expected vantrel-gw\n(pid 77) — keeping") },
+        { "tool name with longer command line", QStringLiteral("vantrel-gw"), QStringLiteral("vantrel-gw --other"),
+            false, false, { QStringLiteral("-TERM") }, { QStringLiteral("-TERM 77") },
+            QStringLiteral("port 23456 was held by vantrel-gw\n(pid 77); terminated") },
+        { "stranger", QStringLiteral("node"), QStringLiteral("node server.js"), false, false,
+            { QStringLiteral("-TERM") }, { QStringLiteral("-TERM 77") },
+            QStringLiteral("port 23456 was held by node\n(pid 77); terminated") },
+        { "stranger that answers as a gateway", QStringLiteral("python3"), QStringLiteral("python3 gw.py"), true, false,
+            { QStringLiteral("-TERM") }, {},
+            QStringLiteral("port 23456 answers as a gateway: python3\n(pid 77) — keeping") },
+        { "stranger of another user", QStringLiteral("node"), QStringLiteral("node server.js"), false, true,
+            { QStringLiteral("-TERM") }, {},
+            QStringLiteral("port 23456 held by node\n(pid 77) of another user — not killing") },
+        { "term refused, kill works", QStringLiteral("node"), QStringLiteral("node server.js"), false, false,
+            { QStringLiteral("-KILL") }, { QStringLiteral("-TERM 77"), QStringLiteral("-KILL 77") },
+            QStringLiteral("port 23456 was held by node\n(pid 77); terminated") },
+        { "both refused", QStringLiteral("node"), QStringLiteral("node server.js"), false, false, {},
+            { QStringLiteral("-TERM 77"), QStringLiteral("-KILL 77") },
+            QStringLiteral("failed to terminate pid 77 on port 23456") },
     };
     for (const auto &c : cases) {
         Harness h;
-        h.machine.lsofOutput = lsof({{QStringLiteral("77"), c.command}});
+        h.machine.lsofOutput = lsof({ { QStringLiteral("77"), c.command } });
         if (c.full)
             h.machine.fullCommands.insert(QStringLiteral("77"), *c.full);
         h.machine.killWorks = c.killWorks;
@@ -171,9 +183,9 @@ TEST(PortGuardianSweep, LocalModeDecisions)
 
 TEST(PortGuardianSweep, RemoteAndCloudKeepTheGatewayPortListener)
 {
-    for (const ConnectionMode mode : {ConnectionMode::remote, ConnectionMode::cloud}) {
+    for (const ConnectionMode mode : { ConnectionMode::remote, ConnectionMode::cloud }) {
         Harness h;
-        h.machine.lsofOutput = lsof({{QStringLiteral("88"), QStringLiteral("ssh")}});
+        h.machine.lsofOutput = lsof({ { QStringLiteral("88"), QStringLiteral("ssh") } });
         PortGuardian guardian(h.options());
         ASSERT_TRUE(runVoidTask(guardian.sweep(mode)));
         EXPECT_TRUE(h.machine.killed.isEmpty());
@@ -194,9 +206,9 @@ TEST(PortGuardianReport, Table)
 {
     using Status = PortGuardian::PortReport::Status;
     const QList<PortGuardian::Listener> none;
-    const QList<PortGuardian::Listener> python{{12, QStringLiteral("python3"), QStringLiteral("python3"), {}}};
-    const QList<PortGuardian::Listener> ssh{{34, QStringLiteral("ssh"), QStringLiteral("ssh -L"), {}},
-                                            {35, QStringLiteral("node"), QStringLiteral("node"), {}}};
+    const QList<PortGuardian::Listener> python { { 12, QStringLiteral("python3"), QStringLiteral("python3"), {} } };
+    const QList<PortGuardian::Listener> ssh { { 34, QStringLiteral("ssh"), QStringLiteral("ssh -L"), {} },
+        { 35, QStringLiteral("node"), QStringLiteral("node"), {} } };
     const struct
     {
         QList<PortGuardian::Listener> listeners;
@@ -206,14 +218,16 @@ TEST(PortGuardianReport, Table)
         QString text;
         int offenders;
     } cases[] = {
-        {none, ConnectionMode::local, std::nullopt, Status::missing,
-         QStringLiteral("Nothing is listening on 23456 (Gateway websocket (node/tsx))."), 0},
-        {python, ConnectionMode::local, std::nullopt, Status::interference,
-         QStringLiteral("Port 23456 is held by python3 (12), expected Gateway websocket (node/tsx)."), 1},
-        {ssh, ConnectionMode::remote, false, Status::interference,
-         QStringLiteral("Port 23456 is served by ssh (34), node (35), but the SSH tunnel is unhealthy."), 2},
-        {ssh, ConnectionMode::remote, true, Status::ok, QStringLiteral("Port 23456 is served by ssh (34), node (35)."), 0},
-        {python, ConnectionMode::cloud, std::nullopt, Status::ok, QStringLiteral("Port 23456 is served by python3 (12)."), 0},
+        { none, ConnectionMode::local, std::nullopt, Status::missing,
+            QStringLiteral("Nothing is listening on 23456 (Gateway websocket (node/tsx))."), 0 },
+        { python, ConnectionMode::local, std::nullopt, Status::interference,
+            QStringLiteral("Port 23456 is held by python3 (12), expected Gateway websocket (node/tsx)."), 1 },
+        { ssh, ConnectionMode::remote, false, Status::interference,
+            QStringLiteral("Port 23456 is served by ssh (34), node (35), but the SSH tunnel is unhealthy."), 2 },
+        { ssh, ConnectionMode::remote, true, Status::ok, QStringLiteral("Port 23456 is served by ssh (34), node (35)."),
+            0 },
+        { python, ConnectionMode::cloud, std::nullopt, Status::ok,
+            QStringLiteral("Port 23456 is served by python3 (12)."), 0 },
     };
     for (const auto &c : cases) {
         const auto report = PortGuardian::buildReport(23456, c.listeners, c.mode, c.tunnel, 23456);
@@ -227,7 +241,7 @@ TEST(PortGuardianReport, Table)
 TEST(PortGuardianDiagnose, UnconfiguredIsEmptyAndRemoteProbesTheTunnel)
 {
     Harness h;
-    h.machine.lsofOutput = lsof({{QStringLiteral("34"), QStringLiteral("ssh")}});
+    h.machine.lsofOutput = lsof({ { QStringLiteral("34"), QStringLiteral("ssh") } });
     // The tunnel probe is real: point it at a loopback port that nothing serves.
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -273,7 +287,8 @@ TEST(PortGuardianRecords, RecordReplaceRemoveAndReload)
 
 TEST(PortGuardianRecords, BrokenFileCountsAsEmptyAndIsOverwritten)
 {
-    for (const QByteArray &content : {QByteArray("not json"), QByteArray(R"([{"port":1,"pid":2,"command":"x","mode":"local"}])")}) {
+    for (const QByteArray &content :
+        { QByteArray("not json"), QByteArray(R"([{"port":1,"pid":2,"command":"x","mode":"local"}])") }) {
         Harness h;
         test::writeFile(h.dir.filePath(QStringLiteral("Vantrel/port-guard.json")), content);
         PortGuardian guardian(h.options());

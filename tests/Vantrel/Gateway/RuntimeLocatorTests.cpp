@@ -20,7 +20,7 @@ RuntimeLookup resolveIn(const QStringList &folders, std::chrono::milliseconds li
     context.versionQueryTimeout = limit;
     auto result = runTask(RuntimeLocator::resolve(context, folders));
     EXPECT_TRUE(result.has_value());
-    return result.value_or(RuntimeLookup{RuntimeResolutionError{}});
+    return result.value_or(RuntimeLookup { RuntimeResolutionError {} });
 }
 
 } // namespace
@@ -33,17 +33,18 @@ TEST(RuntimeLocator, VersionOutputs)
         std::optional<RuntimeResolutionError::Case> failure;
         QString version;
     } cases[] = {
-        {QStringLiteral("v22.16.0"), std::nullopt, QStringLiteral("22.16.0")},
-        {QStringLiteral("v23.0.0"), std::nullopt, QStringLiteral("23.0.0")},
-        {QStringLiteral("v22.15.1"), RuntimeResolutionError::Case::unsupported, QStringLiteral("22.15.1")},
-        {QStringLiteral("22.16"), RuntimeResolutionError::Case::versionParse, QString()},
-        {QStringLiteral("junk output"), RuntimeResolutionError::Case::versionParse, QString()},
-        {QStringLiteral("libfoo 1.2.3 node v24.1.0"), RuntimeResolutionError::Case::unsupported, QStringLiteral("1.2.3")},
+        { QStringLiteral("v22.16.0"), std::nullopt, QStringLiteral("22.16.0") },
+        { QStringLiteral("v23.0.0"), std::nullopt, QStringLiteral("23.0.0") },
+        { QStringLiteral("v22.15.1"), RuntimeResolutionError::Case::unsupported, QStringLiteral("22.15.1") },
+        { QStringLiteral("22.16"), RuntimeResolutionError::Case::versionParse, QString() },
+        { QStringLiteral("junk output"), RuntimeResolutionError::Case::versionParse, QString() },
+        { QStringLiteral("libfoo 1.2.3 node v24.1.0"), RuntimeResolutionError::Case::unsupported,
+            QStringLiteral("1.2.3") },
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
         writeScript(dir.path(), QStringLiteral("node"), QStringLiteral("echo '%1'").arg(c.output));
-        const RuntimeLookup lookup = resolveIn({dir.path()});
+        const RuntimeLookup lookup = resolveIn({ dir.path() });
         if (!c.failure) {
             const auto *ok = std::get_if<RuntimeResolution>(&lookup);
             ASSERT_NE(ok, nullptr) << c.output.toStdString();
@@ -56,8 +57,8 @@ TEST(RuntimeLocator, VersionOutputs)
         EXPECT_EQ(error->kind, *c.failure) << c.output.toStdString();
         if (error->kind == RuntimeResolutionError::Case::unsupported) {
             EXPECT_EQ(error->found.text(), c.version);
-            EXPECT_TRUE(RuntimeLocator::describeFailure(*error).startsWith(
-                QStringLiteral("Found node ") + c.version + QStringLiteral(" at ") + dir.filePath(QStringLiteral("node"))
+            EXPECT_TRUE(RuntimeLocator::describeFailure(*error).startsWith(QStringLiteral("Found node ") + c.version
+                + QStringLiteral(" at ") + dir.filePath(QStringLiteral("node"))
                 + QStringLiteral(" but need >= 22.16.0.")));
         } else {
             EXPECT_EQ(error->raw, c.output);
@@ -82,7 +83,7 @@ TEST(RuntimeLocator, OnlyTheFirstRuntimeCounts)
     QTemporaryDir oldDir, newDir;
     writeScript(oldDir.path(), QStringLiteral("node"), QStringLiteral("echo v18.0.0"));
     writeScript(newDir.path(), QStringLiteral("node"), QStringLiteral("echo v24.0.0"));
-    const RuntimeLookup lookup = resolveIn({oldDir.path(), newDir.path()});
+    const RuntimeLookup lookup = resolveIn({ oldDir.path(), newDir.path() });
     const auto *error = std::get_if<RuntimeResolutionError>(&lookup);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind, RuntimeResolutionError::Case::unsupported);
@@ -93,7 +94,7 @@ TEST(RuntimeLocator, UnlaunchableRuntimeIsUnreadable)
     QTemporaryDir dir;
     test::writeFile(dir.filePath(QStringLiteral("node")), "#!/nonexistent/interpreter\n");
     QFile::setPermissions(dir.filePath(QStringLiteral("node")), QFile::ReadOwner | QFile::ExeOwner);
-    const RuntimeLookup lookup = resolveIn({dir.path()});
+    const RuntimeLookup lookup = resolveIn({ dir.path() });
     const auto *error = std::get_if<RuntimeResolutionError>(&lookup);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind, RuntimeResolutionError::Case::versionParse);
@@ -104,7 +105,7 @@ TEST(RuntimeLocator, HungRuntimeFailsWithinTheLimit)
 {
     QTemporaryDir dir;
     writeScript(dir.path(), QStringLiteral("node"), QStringLiteral("exec /bin/sleep 30"));
-    const RuntimeLookup lookup = resolveIn({dir.path()}, std::chrono::milliseconds(200));
+    const RuntimeLookup lookup = resolveIn({ dir.path() }, std::chrono::milliseconds(200));
     const auto *error = std::get_if<RuntimeResolutionError>(&lookup);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind, RuntimeResolutionError::Case::versionParse);
@@ -118,14 +119,14 @@ TEST(RuntimeLocator, VersionQueryIsBoundedAndRunsWithOnlyPath)
     FakeProcessRunner runner([](const ProcessSpec &) { return FakeProcessRunner::exited(0, "v22.16.1\n"); });
     auto context = test::makeContext(QDir::tempPath());
     context.runner = &runner;
-    const auto lookup = runTask(RuntimeLocator::resolve(context, {dir.path(), QStringLiteral("/x")}));
+    const auto lookup = runTask(RuntimeLocator::resolve(context, { dir.path(), QStringLiteral("/x") }));
     ASSERT_TRUE(lookup);
     EXPECT_TRUE(std::holds_alternative<RuntimeResolution>(*lookup));
     ASSERT_EQ(runner.calls().size(), 1u);
     const ProcessSpec &spec = runner.calls().front();
     EXPECT_EQ(spec.program, dir.filePath(QStringLiteral("node")));
-    EXPECT_EQ(spec.arguments, QStringList{QStringLiteral("--version")});
-    EXPECT_EQ(spec.environment.keys(), QStringList{QStringLiteral("PATH")});
+    EXPECT_EQ(spec.arguments, QStringList { QStringLiteral("--version") });
+    EXPECT_EQ(spec.environment.keys(), QStringList { QStringLiteral("PATH") });
     EXPECT_EQ(spec.environment.value(QStringLiteral("PATH")), dir.path() + QStringLiteral(":/x"));
     EXPECT_EQ(spec.timeout, context.versionQueryTimeout);
 }

@@ -15,19 +15,18 @@ using vantrel::test::runTask;
 namespace {
 
 ShellExecutor::ShellResult runShell(QStringList command, std::optional<QString> cwd = std::nullopt,
-                                    std::optional<QMap<QString, QString>> env = std::nullopt,
-                                    std::optional<double> timeout = std::nullopt, ShellExecutor::Options options = {},
-                                    int deadlineMs = 10000)
+    std::optional<QMap<QString, QString>> env = std::nullopt, std::optional<double> timeout = std::nullopt,
+    ShellExecutor::Options options = {}, int deadlineMs = 10000)
 {
-    auto result = runTask(ShellExecutor::runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options),
-                          deadlineMs);
+    auto result = runTask(
+        ShellExecutor::runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options), deadlineMs);
     EXPECT_TRUE(result.has_value()) << "run did not finish in time";
-    return result.value_or(ShellExecutor::ShellResult{});
+    return result.value_or(ShellExecutor::ShellResult {});
 }
 
 QStringList sh(const QString &script)
 {
-    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
+    return { QStringLiteral("/bin/sh"), QStringLiteral("-c"), script };
 }
 
 } // namespace
@@ -47,12 +46,13 @@ TEST(ShellExecutor, MissingWorkingFolderIsALaunchFailure)
     EXPECT_FALSE(result.success);
     EXPECT_FALSE(result.exitCode.has_value());
     ASSERT_TRUE(result.errorMessage.has_value());
-    EXPECT_TRUE(result.errorMessage->startsWith(QStringLiteral("failed to start: "))) << result.errorMessage->toStdString();
+    EXPECT_TRUE(result.errorMessage->startsWith(QStringLiteral("failed to start: ")))
+        << result.errorMessage->toStdString();
 }
 
 TEST(ShellExecutor, UnknownProgramIsEnvsExit127)
 {
-    const auto result = runShell({QStringLiteral("vantrel-no-such-program-xyz")});
+    const auto result = runShell({ QStringLiteral("vantrel-no-such-program-xyz") });
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.exitCode, 127);
     EXPECT_EQ(result.errorMessage, QStringLiteral("exit 127"));
@@ -63,8 +63,8 @@ TEST(ShellExecutor, LeadingDashIsNeverAnOptionOfEnv)
 {
     // Without "--" env would take -i as its own option and run the shell with an empty
     // environment; here it is the (missing) program name.
-    const auto result = runShell({QStringLiteral("-i"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                  QStringLiteral("echo ran")});
+    const auto result = runShell(
+        { QStringLiteral("-i"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("echo ran") });
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.exitCode, 127);
     EXPECT_FALSE(result.stdoutText.contains(QStringLiteral("ran")));
@@ -114,8 +114,8 @@ TEST(ShellExecutor, EnvironmentEntriesAndHome)
 {
     QTemporaryDir other;
     const auto result = runShell(sh(QStringLiteral("printf '%s|%s' \"$HOME\" \"$EXTRA\"")), std::nullopt,
-                                 QMap<QString, QString>{{QStringLiteral("HOME"), other.path()},
-                                                        {QStringLiteral("EXTRA"), QStringLiteral("x y")}});
+        QMap<QString, QString> {
+            { QStringLiteral("HOME"), other.path() }, { QStringLiteral("EXTRA"), QStringLiteral("x y") } });
     EXPECT_EQ(result.stdoutText, other.path() + QStringLiteral("|x y"));
 }
 
@@ -167,8 +167,8 @@ TEST(ShellExecutor, ChildIgnoringTerminationIsKilledAfterGrace)
     ShellExecutor::Options options;
     options.killGrace = std::chrono::milliseconds(200);
     // The shell ignores SIGTERM and so does its child; only SIGKILL ends them.
-    const auto result = runShell(sh(QStringLiteral("trap '' TERM; sleep 30; echo never")), std::nullopt, std::nullopt,
-                                 0.2, options, 5000);
+    const auto result = runShell(
+        sh(QStringLiteral("trap '' TERM; sleep 30; echo never")), std::nullopt, std::nullopt, 0.2, options, 5000);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.errorMessage, QStringLiteral("timeout"));
 }
@@ -185,7 +185,7 @@ TEST(ShellExecutor, DescendantHoldingThePipesDoesNotDelayTheResult)
 
 TEST(ShellExecutor, NonPositiveOrNonFiniteLimitsMeanNoLimitGiven)
 {
-    for (const double limit : {0.0, -1.0, std::nan("")}) {
+    for (const double limit : { 0.0, -1.0, std::nan("") }) {
         const auto result = runShell(sh(QStringLiteral("echo fine")), std::nullopt, std::nullopt, limit);
         EXPECT_TRUE(result.success) << limit;
         EXPECT_FALSE(result.timedOut) << limit;
@@ -196,8 +196,8 @@ TEST(ShellExecutor, OutputIsCapped)
 {
     ShellExecutor::Options options;
     options.outputCap = 1000;
-    const auto result = runShell(sh(QStringLiteral("head -c 2000000 /dev/zero | tr '\\0' a")), std::nullopt,
-                                 std::nullopt, 10.0, options);
+    const auto result = runShell(
+        sh(QStringLiteral("head -c 2000000 /dev/zero | tr '\\0' a")), std::nullopt, std::nullopt, 10.0, options);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.stdoutText.size(), 1000);
 }
@@ -211,9 +211,9 @@ TEST(ShellExecutor, ResponsePayloadPrefersStdoutThenStderr)
         std::optional<QByteArray> payload;
     };
     const Case cases[] = {
-        {QStringLiteral("echo out; echo err >&2"), true, QByteArray("out\n")},
-        {QStringLiteral("echo complaint >&2; exit 2"), false, QByteArray("complaint\n")},
-        {QStringLiteral("exit 0"), true, std::nullopt},
+        { QStringLiteral("echo out; echo err >&2"), true, QByteArray("out\n") },
+        { QStringLiteral("echo complaint >&2; exit 2"), false, QByteArray("complaint\n") },
+        { QStringLiteral("exit 0"), true, std::nullopt },
     };
     for (const Case &c : cases) {
         const auto response = runTask(ShellExecutor::run(sh(c.script)));
@@ -227,19 +227,21 @@ TEST(ShellExecutor, TimeOutAlsoEndsWhatTheChildStarted)
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    const auto result = runShell(sh(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile)), std::nullopt,
-                                 std::nullopt, 2.0);
+    const auto result
+        = runShell(sh(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile)), std::nullopt, std::nullopt, 2.0);
     EXPECT_TRUE(result.timedOut);
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
     ASSERT_GT(pid, 0);
     // The background sleep was in the child's process group: gone (or a zombie of init).
-    EXPECT_TRUE(test::waitUntil([&] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;
-        const QByteArray text = stat.readAll();
-        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
-    }, 5000));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+        },
+        5000));
 }

@@ -19,26 +19,26 @@ TEST(SshTarget, ParseTable)
         QString raw;
         std::optional<SSHParsedTarget> expected;
     } cases[] = {
-        {QStringLiteral("alice@box"), SSHParsedTarget{QStringLiteral("alice"), QStringLiteral("box"), 22}},
-        {QStringLiteral("box:2222"), SSHParsedTarget{std::nullopt, QStringLiteral("box"), 2222}},
-        {QStringLiteral("alice@[::1]:22"), SSHParsedTarget{QStringLiteral("alice"), QStringLiteral("[::1]"), 22}},
-        {QStringLiteral("alice@box:+22"), SSHParsedTarget{QStringLiteral("alice"), QStringLiteral("box"), 22}},
-        {QStringLiteral(":22"), SSHParsedTarget{std::nullopt, QStringLiteral(":22"), 22}},
-        {QStringLiteral("a@b@c"), SSHParsedTarget{QStringLiteral("a"), QStringLiteral("b@c"), 22}},
-        {QStringLiteral("  ssh alice@box "), SSHParsedTarget{QStringLiteral("alice"), QStringLiteral("box"), 22}},
-        {QStringLiteral("alice@box:"), std::nullopt},
-        {QStringLiteral("alice@box:0"), std::nullopt},
-        {QStringLiteral("alice@box:65536"), std::nullopt},
-        {QStringLiteral("alice@box:abc"), std::nullopt},
-        {QStringLiteral("alice@box:-22"), std::nullopt},
-        {QStringLiteral("@box"), std::nullopt},
-        {QStringLiteral("alice@"), std::nullopt},
-        {QStringLiteral("alice@-box"), std::nullopt},
-        {QStringLiteral("-oProxyCommand=evil"), std::nullopt},
-        {QStringLiteral("-alice@box"), std::nullopt},
-        {QStringLiteral("alice@box\tx"), std::nullopt},
-        {QString::fromUtf8("alice@bo\x01x"), std::nullopt},
-        {QString(), std::nullopt},
+        { QStringLiteral("alice@box"), SSHParsedTarget { QStringLiteral("alice"), QStringLiteral("box"), 22 } },
+        { QStringLiteral("box:2222"), SSHParsedTarget { std::nullopt, QStringLiteral("box"), 2222 } },
+        { QStringLiteral("alice@[::1]:22"), SSHParsedTarget { QStringLiteral("alice"), QStringLiteral("[::1]"), 22 } },
+        { QStringLiteral("alice@box:+22"), SSHParsedTarget { QStringLiteral("alice"), QStringLiteral("box"), 22 } },
+        { QStringLiteral(":22"), SSHParsedTarget { std::nullopt, QStringLiteral(":22"), 22 } },
+        { QStringLiteral("a@b@c"), SSHParsedTarget { QStringLiteral("a"), QStringLiteral("b@c"), 22 } },
+        { QStringLiteral("  ssh alice@box "), SSHParsedTarget { QStringLiteral("alice"), QStringLiteral("box"), 22 } },
+        { QStringLiteral("alice@box:"), std::nullopt },
+        { QStringLiteral("alice@box:0"), std::nullopt },
+        { QStringLiteral("alice@box:65536"), std::nullopt },
+        { QStringLiteral("alice@box:abc"), std::nullopt },
+        { QStringLiteral("alice@box:-22"), std::nullopt },
+        { QStringLiteral("@box"), std::nullopt },
+        { QStringLiteral("alice@"), std::nullopt },
+        { QStringLiteral("alice@-box"), std::nullopt },
+        { QStringLiteral("-oProxyCommand=evil"), std::nullopt },
+        { QStringLiteral("-alice@box"), std::nullopt },
+        { QStringLiteral("alice@box\tx"), std::nullopt },
+        { QString::fromUtf8("alice@bo\x01x"), std::nullopt },
+        { QString(), std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(CommandResolver::parseSSHTarget(c.raw), c.expected) << c.raw.toStdString();
@@ -51,12 +51,12 @@ TEST(SshTarget, ValidationMessages)
         QString raw;
         std::optional<QString> message;
     } cases[] = {
-        {QString(), std::nullopt},
-        {QStringLiteral("   "), std::nullopt},
-        {QStringLiteral("alice@box"), std::nullopt},
-        {QStringLiteral("-x y"), QStringLiteral("SSH target cannot start with '-'")},
-        {QStringLiteral("alice@b ox"), QStringLiteral("SSH target cannot contain spaces")},
-        {QStringLiteral("alice@box:99999"), QStringLiteral("SSH target must look like user@host[:port]")},
+        { QString(), std::nullopt },
+        { QStringLiteral("   "), std::nullopt },
+        { QStringLiteral("alice@box"), std::nullopt },
+        { QStringLiteral("-x y"), QStringLiteral("SSH target cannot start with '-'") },
+        { QStringLiteral("alice@b ox"), QStringLiteral("SSH target cannot contain spaces") },
+        { QStringLiteral("alice@box:99999"), QStringLiteral("SSH target must look like user@host[:port]") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(CommandResolver::sshTargetValidationMessage(c.raw), c.message) << c.raw.toStdString();
@@ -66,10 +66,10 @@ TEST(SshTarget, ConnectionSettingsCleanTheTarget)
 {
     QTemporaryDir home;
     const auto context = test::makeContext(home.path(), QString(),
-                                           {{QStringLiteral("vantrel.remoteTarget"), QStringLiteral("  ssh alice@box ")},
-                                            {QStringLiteral("vantrel.remoteIdentity"), QStringLiteral(" ~/.ssh/id ")},
-                                            {QStringLiteral("vantrel.connectionMode"), QStringLiteral("remote")}});
-    const auto settings = CommandResolver::connectionSettings(context, protocol::AnyCodable::Object{});
+        { { QStringLiteral("vantrel.remoteTarget"), QStringLiteral("  ssh alice@box ") },
+            { QStringLiteral("vantrel.remoteIdentity"), QStringLiteral(" ~/.ssh/id ") },
+            { QStringLiteral("vantrel.connectionMode"), QStringLiteral("remote") } });
+    const auto settings = CommandResolver::connectionSettings(context, protocol::AnyCodable::Object {});
     EXPECT_EQ(settings.mode, ConnectionMode::remote);
     EXPECT_EQ(settings.target, QStringLiteral("alice@box"));
     EXPECT_EQ(settings.identity, QStringLiteral(" ~/.ssh/id "));
@@ -77,13 +77,14 @@ TEST(SshTarget, ConnectionSettingsCleanTheTarget)
 
 TEST(SshArguments, OptionsPortIdentityAndDestination)
 {
-    const SSHParsedTarget target{QStringLiteral("alice"), QStringLiteral("box"), 22};
-    const QStringList base{QStringLiteral("-o"), QStringLiteral("BatchMode=yes")};
-    const QStringList args = CommandResolver::sshArguments(target, QStringLiteral("  ~/.ssh/id  "), base, {QStringLiteral("cmd")});
-    EXPECT_EQ(args, (QStringList{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-p"),
-                                 QStringLiteral("22"), QStringLiteral("-o"), QStringLiteral("IdentitiesOnly=yes"),
-                                 QStringLiteral("-i"), QStringLiteral("~/.ssh/id"), QStringLiteral("--"),
-                                 QStringLiteral("alice@box"), QStringLiteral("cmd")}));
+    const SSHParsedTarget target { QStringLiteral("alice"), QStringLiteral("box"), 22 };
+    const QStringList base { QStringLiteral("-o"), QStringLiteral("BatchMode=yes") };
+    const QStringList args
+        = CommandResolver::sshArguments(target, QStringLiteral("  ~/.ssh/id  "), base, { QStringLiteral("cmd") });
+    EXPECT_EQ(args,
+        (QStringList { QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-p"),
+            QStringLiteral("22"), QStringLiteral("-o"), QStringLiteral("IdentitiesOnly=yes"), QStringLiteral("-i"),
+            QStringLiteral("~/.ssh/id"), QStringLiteral("--"), QStringLiteral("alice@box"), QStringLiteral("cmd") }));
 }
 
 TEST(SshArguments, ShellQuoting)
@@ -109,7 +110,7 @@ TEST(SshNodeCommand, RemoteCommandIsOneWordThatSurvivesTheLoginShell)
     CommandResolver::RemoteSettings settings;
     settings.mode = ConnectionMode::remote;
     settings.target = QStringLiteral("alice@box:2200");
-    const QStringList extra{QStringLiteral("it's"), QString(), QStringLiteral("a  b"), QStringLiteral("$(touch x)")};
+    const QStringList extra { QStringLiteral("it's"), QString(), QStringLiteral("a  b"), QStringLiteral("$(touch x)") };
     const auto command = CommandResolver::sshNodeCommand(QStringLiteral("gateway"), extra, settings);
     ASSERT_TRUE(command);
     const qsizetype dest = command->indexOf(QStringLiteral("alice@box"));
@@ -123,11 +124,12 @@ TEST(SshNodeCommand, RemoteCommandIsOneWordThatSurvivesTheLoginShell)
     // text with a shell. A fake tool prints each argument it receives on its own line.
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("bin"));
-    test::writeScript(bin, QStringLiteral("vantrel"), QStringLiteral("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done"));
-    QMap<QString, QString> env{{QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin")},
-                               {QStringLiteral("HOME"), dir.path()}};
-    const auto run = runTask(ShellExecutor::runDetailed({QStringLiteral("/bin/sh"), QStringLiteral("-c"), remote},
-                                                        dir.path(), env, 10.0));
+    test::writeScript(
+        bin, QStringLiteral("vantrel"), QStringLiteral("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done"));
+    QMap<QString, QString> env { { QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin") },
+        { QStringLiteral("HOME"), dir.path() } };
+    const auto run = runTask(
+        ShellExecutor::runDetailed({ QStringLiteral("/bin/sh"), QStringLiteral("-c"), remote }, dir.path(), env, 10.0));
     ASSERT_TRUE(run);
     EXPECT_TRUE(run->success) << run->stderrText.toStdString();
     EXPECT_EQ(run->stdoutText, QStringLiteral("[gateway]\n[it's]\n[]\n[a  b]\n[$(touch x)]\n"));
@@ -145,8 +147,9 @@ TEST(SshNodeCommand, NoUsableTargetGivesNothing)
 
 TEST(SshNodeCommand, HintAndProjectFolderAreQuoted)
 {
-    const QString script =
-        CommandResolver::remoteScript(QStringLiteral("'x'"), QStringLiteral("/srv/my prj"), QStringLiteral("/opt/it's/vantrel"));
+    const QString script = CommandResolver::remoteScript(
+        QStringLiteral("'x'"), QStringLiteral("/srv/my prj"), QStringLiteral("/opt/it's/vantrel"));
     EXPECT_TRUE(script.contains(QStringLiteral("CLI_HINT='/opt/it'\\''s/vantrel'\n")));
-    EXPECT_TRUE(script.contains(QStringLiteral("PRJ='/srv/my prj'\ncd \"$PRJ\" || { echo \"Project root not found: $PRJ\"; exit 127; }")));
+    EXPECT_TRUE(script.contains(
+        QStringLiteral("PRJ='/srv/my prj'\ncd \"$PRJ\" || { echo \"Project root not found: $PRJ\"; exit 127; }")));
 }

@@ -32,7 +32,7 @@ class CaptureSink final : public UnifiedLogSink
 public:
     void emitRecord(LogLevel level, const QString &subsystem, const QString &category, const QString &text) override
     {
-        records.push_back({level, subsystem, category, text});
+        records.push_back({ level, subsystem, category, text });
     }
     std::vector<Emitted> records;
 };
@@ -57,7 +57,7 @@ AnyCodable::Object lastLine(const QString &path)
         if (it->isEmpty())
             continue;
         const auto parsed = protocol::Json::parse(*it);
-        return parsed && parsed->isObject() ? parsed->asObject() : AnyCodable::Object{};
+        return parsed && parsed->isObject() ? parsed->asObject() : AnyCodable::Object {};
     }
     return {};
 }
@@ -67,13 +67,14 @@ struct Fixture
     test::IsolatedEnvironment env;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
     std::shared_ptr<CaptureSink> sink = std::make_shared<CaptureSink>();
-    DiagnosticsFileLog diagnostics{defaults, env.path(QStringLiteral("logs/Vantrel")), 200};
-    AppLogBackend backend{defaults, sink, &diagnostics};
+    DiagnosticsFileLog diagnostics { defaults, env.path(QStringLiteral("logs/Vantrel")), 200 };
+    AppLogBackend backend { defaults, sink, &diagnostics };
 
     void log(const QString &label, LogLevel level, const QString &message, LogMetadata meta = {})
     {
         if (backend.isEnabled(level))
-            backend.write(LogRecord{label, level, message, std::move(meta), "/x/src/Vantrel/App/AppState.cpp", "fn", 12});
+            backend.write(
+                LogRecord { label, level, message, std::move(meta), "/x/src/Vantrel/App/AppState.cpp", "fn", 12 });
     }
 };
 
@@ -86,8 +87,8 @@ TEST(AppLogging, LevelIsReadFromTheDefaultsAtEveryDecision)
         std::optional<const char *> stored;
         LogLevel threshold;
     };
-    for (const auto &c : {Case{std::nullopt, LogLevel::info}, Case{"verbose", LogLevel::info}, Case{"Debug", LogLevel::info},
-                          Case{"trace", LogLevel::trace}, Case{"error", LogLevel::error}}) {
+    for (const auto &c : { Case { std::nullopt, LogLevel::info }, Case { "verbose", LogLevel::info },
+             Case { "Debug", LogLevel::info }, Case { "trace", LogLevel::trace }, Case { "error", LogLevel::error } }) {
         Fixture f;
         if (c.stored)
             f.defaults->setString(AppLogSettings::logLevelKey, QString::fromUtf8(*c.stored));
@@ -104,7 +105,8 @@ TEST(AppLogging, LevelIsReadFromTheDefaultsAtEveryDecision)
 TEST(AppLogging, UnifiedLogGetsTheRenderedRecordUnderItsSubsystemAndCategory)
 {
     Fixture f;
-    f.log(QStringLiteral("gateway"), LogLevel::info, QStringLiteral("m"), {{QStringLiteral("b"), 2}, {QStringLiteral("a"), 1}});
+    f.log(QStringLiteral("gateway"), LogLevel::info, QStringLiteral("m"),
+        { { QStringLiteral("b"), 2 }, { QStringLiteral("a"), 1 } });
     f.log(QStringLiteral("ai.vantrel::app"), LogLevel::notice, QStringLiteral("plain"));
     f.log(QStringLiteral("ai.vantrel::app"), LogLevel::debug, QStringLiteral("dropped"));
     ASSERT_EQ(f.sink->records.size(), 2u);
@@ -124,7 +126,7 @@ TEST(AppLogging, FileHandlerCopiesRecordsOnlyWhileSwitchedOn)
 
     f.defaults->setBool(AppLogSettings::fileLogEnabledKey, true);
     f.log(QStringLiteral("gateway"), LogLevel::info, QStringLiteral("m"),
-          {{QStringLiteral("b"), 2}, {QStringLiteral("a"), std::vector<LogMetadataValue>{1, 2}}});
+        { { QStringLiteral("b"), 2 }, { QStringLiteral("a"), std::vector<LogMetadataValue> { 1, 2 } } });
     f.diagnostics.waitForIdle();
     const auto line = lastLine(f.diagnostics.currentFilePath());
     ASSERT_TRUE(line.count(QStringLiteral("fields")));
@@ -146,7 +148,7 @@ TEST(DiagnosticsFileLog, WritesPrivateJsonLinesWithOptionalFields)
     defaults->setBool(AppLogSettings::fileLogEnabledKey, true);
     DiagnosticsFileLog log(defaults, env.path(QStringLiteral("state/Vantrel/logs")));
     log.log(QStringLiteral("voicewake"), QStringLiteral("no-fields"));
-    log.log(QStringLiteral("voicewake"), QStringLiteral("empty-fields"), DiagnosticsFileLog::Fields{});
+    log.log(QStringLiteral("voicewake"), QStringLiteral("empty-fields"), DiagnosticsFileLog::Fields {});
     log.waitForIdle();
 
     const QList<QByteArray> lines = readAll(log.currentFilePath()).split('\n');
@@ -173,10 +175,10 @@ TEST(DiagnosticsFileLog, RotatesAtTheLimitAndShiftsBackups)
         std::vector<int> expectedBackups;
     };
     const Case cases[] = {
-        {100, {}, true, {1}},
-        {99, {}, false, {}},
-        {100, {1, 2, 3, 4, 5}, true, {1, 2, 3, 4, 5}},
-        {100, {1, 3}, true, {1, 2, 4}},
+        { 100, {}, true, { 1 } },
+        { 99, {}, false, {} },
+        { 100, { 1, 2, 3, 4, 5 }, true, { 1, 2, 3, 4, 5 } },
+        { 100, { 1, 3 }, true, { 1, 2, 4 } },
     };
     for (const auto &c : cases) {
         test::IsolatedEnvironment env;
@@ -196,10 +198,11 @@ TEST(DiagnosticsFileLog, RotatesAtTheLimitAndShiftsBackups)
         const QByteArray current = readAll(log.currentFilePath());
         EXPECT_EQ(current.startsWith('{'), c.rotates) << c.currentSize;
         for (int n = 1; n <= 5; ++n) {
-            const bool expected = std::find(c.expectedBackups.begin(), c.expectedBackups.end(), n) != c.expectedBackups.end();
+            const bool expected
+                = std::find(c.expectedBackups.begin(), c.expectedBackups.end(), n) != c.expectedBackups.end();
             EXPECT_EQ(QFileInfo::exists(log.backupFilePath(n)), expected) << "backup " << n;
         }
-        if (c.backups == std::vector<int>{1, 3}) {
+        if (c.backups == std::vector<int> { 1, 3 }) {
             EXPECT_EQ(readAll(log.backupFilePath(2)), QByteArray("1"));
             EXPECT_EQ(readAll(log.backupFilePath(4)), QByteArray("3"));
             EXPECT_EQ(readAll(log.backupFilePath(1)).size(), 100);

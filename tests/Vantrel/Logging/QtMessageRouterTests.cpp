@@ -44,7 +44,7 @@ struct Recorder
     {
         return [this](LogLevel level, const QString &category, const QString &message) {
             QMutexLocker lock(&mutex);
-            lines.push_back({level, category, message});
+            lines.push_back({ level, category, message });
         };
     }
     std::vector<Line> take()
@@ -70,7 +70,11 @@ void previousHandler(QtMsgType, const QMessageLogContext &, const QString &messa
 class HandlerScope
 {
 public:
-    HandlerScope() : m_saved(qInstallMessageHandler(previousHandler)) { previousHandlerMessages().clear(); }
+    HandlerScope()
+        : m_saved(qInstallMessageHandler(previousHandler))
+    {
+        previousHandlerMessages().clear();
+    }
     ~HandlerScope() { qInstallMessageHandler(m_saved); }
 
 private:
@@ -90,12 +94,13 @@ TEST(QtMessageRouter, LevelsAndCategoriesFollowQts)
     qCritical("plain critical");
     qInfo("plain info");
     qCWarning(sslCategory, "handshake failed");
-    EXPECT_EQ(recorder.take(), (std::vector<Line>{
-                                   {LogLevel::warning, QStringLiteral("qt"), QStringLiteral("plain warning")},
-                                   {LogLevel::error, QStringLiteral("qt"), QStringLiteral("plain critical")},
-                                   {LogLevel::info, QStringLiteral("qt"), QStringLiteral("plain info")},
-                                   {LogLevel::warning, QStringLiteral("qt.network.ssl"), QStringLiteral("handshake failed")},
-                               }));
+    EXPECT_EQ(recorder.take(),
+        (std::vector<Line> {
+            { LogLevel::warning, QStringLiteral("qt"), QStringLiteral("plain warning") },
+            { LogLevel::error, QStringLiteral("qt"), QStringLiteral("plain critical") },
+            { LogLevel::info, QStringLiteral("qt"), QStringLiteral("plain info") },
+            { LogLevel::warning, QStringLiteral("qt.network.ssl"), QStringLiteral("handshake failed") },
+        }));
     EXPECT_TRUE(previousHandlerMessages().empty());
     EXPECT_EQ(QtMessageRouter::levelOf(QtDebugMsg), LogLevel::debug);
     EXPECT_EQ(QtMessageRouter::levelOf(QtFatalMsg), LogLevel::critical);
@@ -117,20 +122,22 @@ TEST(QtMessageRouter, RepeatsWithinTheWindowAreDroppedAndCounted)
     warning("other line");
     now += 4999;
     warning("socket error"); // still inside the window
-    EXPECT_EQ(recorder.take(), (std::vector<Line>{
-                                   {LogLevel::warning, QStringLiteral("qt"), QStringLiteral("socket error")},
-                                   {LogLevel::warning, QStringLiteral("qt.network.ssl"), QStringLiteral("socket error")},
-                                   {LogLevel::warning, QStringLiteral("qt"), QStringLiteral("other line")},
-                               }));
+    EXPECT_EQ(recorder.take(),
+        (std::vector<Line> {
+            { LogLevel::warning, QStringLiteral("qt"), QStringLiteral("socket error") },
+            { LogLevel::warning, QStringLiteral("qt.network.ssl"), QStringLiteral("socket error") },
+            { LogLevel::warning, QStringLiteral("qt"), QStringLiteral("other line") },
+        }));
 
     // The window has ended: the count comes first, then the line is let through again.
     now += 1;
     warning("socket error");
-    EXPECT_EQ(recorder.take(), (std::vector<Line>{
-                                   {LogLevel::warning, QStringLiteral("qt"),
-                                    QStringLiteral("socket error (3 identical lines dropped within 5 s)")},
-                                   {LogLevel::warning, QStringLiteral("qt"), QStringLiteral("socket error")},
-                               }));
+    EXPECT_EQ(recorder.take(),
+        (std::vector<Line> {
+            { LogLevel::warning, QStringLiteral("qt"),
+                QStringLiteral("socket error (3 identical lines dropped within 5 s)") },
+            { LogLevel::warning, QStringLiteral("qt"), QStringLiteral("socket error") },
+        }));
 
     // A window that ends with no further copy is reported when its end is checked.
     warning("socket error");
@@ -138,16 +145,18 @@ TEST(QtMessageRouter, RepeatsWithinTheWindowAreDroppedAndCounted)
     EXPECT_TRUE(recorder.take().empty());
     now += 5000;
     router.reportEndedWindows();
-    EXPECT_EQ(recorder.take(), (std::vector<Line>{
-                                   {LogLevel::warning, QStringLiteral("qt"),
-                                    QStringLiteral("socket error (1 identical line dropped within 5 s)")},
-                               }));
+    EXPECT_EQ(recorder.take(),
+        (std::vector<Line> {
+            { LogLevel::warning, QStringLiteral("qt"),
+                QStringLiteral("socket error (1 identical line dropped within 5 s)") },
+        }));
     // Lines without drops end silently.
     router.reportEndedWindows();
     warning("other line");
-    EXPECT_EQ(recorder.take(), (std::vector<Line>{
-                                   {LogLevel::warning, QStringLiteral("qt"), QStringLiteral("other line")},
-                               }));
+    EXPECT_EQ(recorder.take(),
+        (std::vector<Line> {
+            { LogLevel::warning, QStringLiteral("qt"), QStringLiteral("other line") },
+        }));
 }
 
 TEST(QtMessageRouter, TheWindowsEndIsReportedByTheRoutersTimer)
@@ -155,7 +164,8 @@ TEST(QtMessageRouter, TheWindowsEndIsReportedByTheRoutersTimer)
     HandlerScope scope;
     Recorder recorder;
     qint64 now = 0;
-    QtMessageRouter router(recorder.sink(), [&] { return now; }, 30); // a short window for the timer
+    QtMessageRouter router(
+        recorder.sink(), [&] { return now; }, 30); // a short window for the timer
     router.install();
     qWarning("flapping");
     qWarning("flapping");
@@ -220,7 +230,8 @@ TEST(QtMessageRouter, AWarningFromTheLoggingItselfNeverComesBackIn)
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(logged.back(), QStringLiteral("outer (1 identical line dropped within 5 s)"));
     EXPECT_EQ(previousHandlerMessages(),
-              std::vector<QString>{QStringLiteral("the log sink complains about outer (1 identical line dropped within 5 s)")});
+        std::vector<QString> {
+            QStringLiteral("the log sink complains about outer (1 identical line dropped within 5 s)") });
 
     // The guard ends with the message: the next one is routed again.
     qWarning("second");
@@ -238,5 +249,5 @@ TEST(QtMessageRouter, DestroyingTheRouterPutsThePreviousHandlerBack)
     }
     qWarning("after");
     EXPECT_EQ(recorder.take().size(), 1u);
-    EXPECT_EQ(previousHandlerMessages(), std::vector<QString>{QStringLiteral("after")});
+    EXPECT_EQ(previousHandlerMessages(), std::vector<QString> { QStringLiteral("after") });
 }

@@ -17,7 +17,8 @@ using vantrel::test::waitUntil;
 
 TEST(OverlayPanelFactory, PanelsNeverTakeFocus)
 {
-    std::unique_ptr<QWidget> panel(OverlayPanelFactory::makePanel(QSize(100, 40), OverlayPanelFactory::Level::floating, true, false));
+    std::unique_ptr<QWidget> panel(
+        OverlayPanelFactory::makePanel(QSize(100, 40), OverlayPanelFactory::Level::floating, true, false));
     const Qt::WindowFlags flags = panel->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -28,10 +29,12 @@ TEST(OverlayPanelFactory, PanelsNeverTakeFocus)
 
 TEST(OverlayPanelFactory, PresentFadesInAndDismissLeavesThePanelShownUntilHidden)
 {
-    std::unique_ptr<QWidget> panel(OverlayPanelFactory::makePanel(QSize(100, 40), OverlayPanelFactory::Level::floating, true, false));
+    std::unique_ptr<QWidget> panel(
+        OverlayPanelFactory::makePanel(QSize(100, 40), OverlayPanelFactory::Level::floating, true, false));
     OverlayPanelFactory::animatePresent(panel.get(), QRect(10, 16, 100, 40), QRect(10, 10, 100, 40), 20);
     EXPECT_TRUE(panel->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return panel->geometry() == QRect(10, 10, 100, 40) && panel->windowOpacity() > 0.99; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->geometry() == QRect(10, 10, 100, 40) && panel->windowOpacity() > 0.99; }));
 
     bool done = false;
     OverlayPanelFactory::animateDismiss(panel.get(), 8, 6, 20, [&] { done = true; });
@@ -75,7 +78,8 @@ TEST(NotifyOverlay, SizesPlacesAndDismissesTheCard)
 
     // A click dismisses at once; no later auto-dismissal happens.
     controller.present(QStringLiteral("t"), QStringLiteral("b"), 0.05);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(card->window(), &release);
     ASSERT_TRUE(waitUntil([&] { return !controller.model().isVisible; }));
     EXPECT_FALSE(card->window()->isVisible());

@@ -43,9 +43,10 @@ TEST_F(GatewayNodes, AnEntryWithoutIdRejectsTheWholeList)
     GatewayNodesStore store(*connection);
     runVoidTask(store.refresh());
     ASSERT_FALSE(store.nodes().isEmpty());
-    gateway->state().nodes = protocol::AnyCodable::Array{
-        protocol::AnyCodable(protocol::AnyCodable::Object{{QStringLiteral("nodeId"), QStringLiteral("ok")}}),
-        protocol::AnyCodable(protocol::AnyCodable::Object{{QStringLiteral("displayName"), QStringLiteral("no id")}})};
+    gateway->state().nodes = protocol::AnyCodable::Array { protocol::AnyCodable(protocol::AnyCodable::Object {
+                                                               { QStringLiteral("nodeId"), QStringLiteral("ok") } }),
+        protocol::AnyCodable(
+            protocol::AnyCodable::Object { { QStringLiteral("displayName"), QStringLiteral("no id") } }) };
     runVoidTask(store.refresh());
     EXPECT_TRUE(store.nodes().isEmpty());
     ASSERT_TRUE(store.lastError());

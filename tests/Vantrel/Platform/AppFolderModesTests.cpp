@@ -23,7 +23,9 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -32,7 +34,10 @@ int modeOf(const QString &path)
 class Umask
 {
 public:
-    explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(m_previous); }
 
 private:
@@ -48,33 +53,34 @@ TEST(AppFolderModes, WritersCreateTheAppsFoldersAndFilesPrivate)
         const char *name;
         std::function<QString()> base; // the XDG folder, never changed when it exists
         std::function<void()> write;
-        QStringList privateFolders;     // relative to the base
+        QStringList privateFolders; // relative to the base
         QStringList privateFiles;
     };
     const Case cases[] = {
-        {"user defaults", [] { return XdgFolders::configHome(); },
-         [] {
-             UserDefaults defaults(UserDefaults::suiteFilePath(QStringLiteral("com.zelcor.vantrel")));
-             defaults.setString(QStringLiteral("vantrel.test"), QStringLiteral("x")); // saves at once
-         },
-         {QStringLiteral("Vantrel")}, {QStringLiteral("Vantrel/com.zelcor.vantrel.json")}},
-        {"diagnostics log", [] { return XdgFolders::stateHome(); },
-         [] {
-             auto defaults = std::make_shared<UserDefaults>();
-             defaults->setBool(AppLogSettings::fileLogEnabledKey, true);
-             DiagnosticsFileLog log(defaults, DiagnosticsFileLog::logDirectoryURL());
-             log.log(QStringLiteral("test"), QStringLiteral("event"));
-             log.waitForIdle();
-         },
-         {QStringLiteral("Vantrel"), QStringLiteral("Vantrel/logs")}, {QStringLiteral("Vantrel/logs/diagnostics.jsonl")}},
-        {"log folder", [] { return XdgFolders::stateHome(); },
-         [] {
-             qunsetenv("VANTREL_LOG_DIR");
-             LogLocator::ensureLogDirExists();
-         },
-         {QStringLiteral("Vantrel"), QStringLiteral("Vantrel/logs")}, {}},
+        { "user defaults", [] { return XdgFolders::configHome(); },
+            [] {
+                UserDefaults defaults(UserDefaults::suiteFilePath(QStringLiteral("com.zelcor.vantrel")));
+                defaults.setString(QStringLiteral("vantrel.test"), QStringLiteral("x")); // saves at once
+            },
+            { QStringLiteral("Vantrel") }, { QStringLiteral("Vantrel/com.zelcor.vantrel.json") } },
+        { "diagnostics log", [] { return XdgFolders::stateHome(); },
+            [] {
+                auto defaults = std::make_shared<UserDefaults>();
+                defaults->setBool(AppLogSettings::fileLogEnabledKey, true);
+                DiagnosticsFileLog log(defaults, DiagnosticsFileLog::logDirectoryURL());
+                log.log(QStringLiteral("test"), QStringLiteral("event"));
+                log.waitForIdle();
+            },
+            { QStringLiteral("Vantrel"), QStringLiteral("Vantrel/logs") },
+            { QStringLiteral("Vantrel/logs/diagnostics.jsonl") } },
+        { "log folder", [] { return XdgFolders::stateHome(); },
+            [] {
+                qunsetenv("VANTREL_LOG_DIR");
+                LogLocator::ensureLogDirExists();
+            },
+            { QStringLiteral("Vantrel"), QStringLiteral("Vantrel/logs") }, {} },
     };
-    for (const bool baseExists : {false, true}) {
+    for (const bool baseExists : { false, true }) {
         for (const Case &c : cases) {
             test::IsolatedEnvironment env;
             const Umask mask(022);

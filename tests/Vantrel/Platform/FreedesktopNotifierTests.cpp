@@ -1,5 +1,5 @@
-#include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "Vantrel/Shell/NotificationManager.h"
 
 #include "TestSupport.h"
 
@@ -20,7 +20,7 @@ class FakeNotificationServer : public QObject
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    QStringList capabilities{QStringLiteral("body"), QStringLiteral("body-markup")};
+    QStringList capabilities { QStringLiteral("body"), QStringLiteral("body-markup") };
     struct Shown
     {
         QString summary;
@@ -31,10 +31,10 @@ public:
 
 public Q_SLOTS:
     QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body, const QStringList &,
-                const QVariantMap &hints, int)
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+        const QStringList &, const QVariantMap &hints, int)
     {
-        shown.append({summary, body, hints});
+        shown.append({ summary, body, hints });
         return uint(shown.size());
     }
 };
@@ -48,7 +48,8 @@ public:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
-        m_process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_process.start(
+            daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
         if (!m_process.waitForReadyRead(5000))
             return;
         address = QString::fromUtf8(m_process.readLine()).trimmed();
@@ -75,15 +76,15 @@ TEST(FreedesktopNotifier, PostsEscapedTextWithUrgencyToTheServer)
     QDBusConnection clientConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-client"));
     ASSERT_TRUE(serverConnection.isConnected());
     FakeNotificationServer server;
-    ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
-                                                QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverConnection.registerObject(
+        QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     int trayMessages = 0;
     NotificationManager manager(std::make_shared<FreedesktopNotifier>(clientConnection),
-                                [&](const QString &, const QString &) { return ++trayMessages > 0; });
-    const auto sent = vantrel::test::runTask(manager.send(QStringLiteral("<b>Node</b> & co"), QStringLiteral("<a href='x'>click</a>"),
-                                                          QString(), NotificationPriority::timeSensitive));
+        [&](const QString &, const QString &) { return ++trayMessages > 0; });
+    const auto sent = vantrel::test::runTask(manager.send(QStringLiteral("<b>Node</b> & co"),
+        QStringLiteral("<a href='x'>click</a>"), QString(), NotificationPriority::timeSensitive));
     ASSERT_TRUE(sent.has_value());
     EXPECT_TRUE(*sent);
     ASSERT_EQ(server.shown.size(), 1);
@@ -109,11 +110,14 @@ TEST(FreedesktopNotifier, PlainTextForServersWithoutMarkup)
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-server"));
     QDBusConnection clientConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-client"));
     FakeNotificationServer server;
-    server.capabilities = {QStringLiteral("body")};
-    serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots);
+    server.capabilities = { QStringLiteral("body") };
+    serverConnection.registerObject(
+        QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots);
     ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
     FreedesktopNotifier notifier(clientConnection);
-    ASSERT_TRUE(vantrel::test::runTask(notifier.post({QStringLiteral("a<b"), QStringLiteral("c&d"), QStringLiteral("bell"), 0})).value_or(false));
+    ASSERT_TRUE(vantrel::test::runTask(
+        notifier.post({ QStringLiteral("a<b"), QStringLiteral("c&d"), QStringLiteral("bell"), 0 }))
+                    .value_or(false));
     ASSERT_EQ(server.shown.size(), 1);
     EXPECT_EQ(server.shown[0].summary, QStringLiteral("a<b"));
     EXPECT_EQ(server.shown[0].body, QStringLiteral("c&d"));
@@ -134,8 +138,9 @@ TEST(NotificationManager, FallsBackToTheTrayWhenNoServiceAnswers)
         tray << t << b;
         return true;
     });
-    EXPECT_TRUE(vantrel::test::runTask(manager.send(QStringLiteral("Node connected"), QStringLiteral("x"))).value_or(false));
-    EXPECT_EQ(tray, QStringList({QStringLiteral("Node connected"), QStringLiteral("x")}));
+    EXPECT_TRUE(
+        vantrel::test::runTask(manager.send(QStringLiteral("Node connected"), QStringLiteral("x"))).value_or(false));
+    EXPECT_EQ(tray, QStringList({ QStringLiteral("Node connected"), QStringLiteral("x") }));
     NotificationManager none(std::make_shared<Refusing>(), nullptr);
     EXPECT_FALSE(vantrel::test::runTask(none.send(QStringLiteral("a"), QStringLiteral("b"))).value_or(true));
     EXPECT_EQ(NotificationManager::urgency(NotificationPriority::passive), 0);

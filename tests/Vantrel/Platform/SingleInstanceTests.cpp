@@ -16,13 +16,15 @@ TEST(SingleInstance, SecondStartForwardsItsArguments)
     vantrel::test::IsolatedEnvironment env;
     const QString path = env.path(QStringLiteral("instance.sock"));
     SingleInstance first(path);
-    ASSERT_EQ(first.start({QStringLiteral("Vantrel")}), SingleInstance::Outcome::primary);
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
-              QFile::Permissions());
+    ASSERT_EQ(first.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
+    EXPECT_EQ(
+        QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+        QFile::Permissions());
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
     SingleInstance second(path);
-    const QStringList arguments = {QStringLiteral("Vantrel"), QStringLiteral("vantrel://agent?message=h%C3%A9"), QStringLiteral("--chat")};
+    const QStringList arguments
+        = { QStringLiteral("Vantrel"), QStringLiteral("vantrel://agent?message=h%C3%A9"), QStringLiteral("--chat") };
     EXPECT_EQ(second.start(arguments), SingleInstance::Outcome::forwarded);
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
     EXPECT_EQ(received.at(0).at(0).toStringList(), arguments);

@@ -22,16 +22,17 @@ TEST(UserDefaults, KeepsKindsAcrossARestartAndTellsAbsentFromWrongKind)
         d.set(QStringLiteral("count"), AnyCodable(qint64(42)));
         d.set(QStringLiteral("ratio"), AnyCodable(0.5));
         d.setString(QStringLiteral("name"), QStringLiteral("true"));
-        d.setStringArray(QStringLiteral("words"), {QStringLiteral("a"), QStringLiteral("b")});
-        d.set(QStringLiteral("mixed"), AnyCodable(AnyCodable::Array{AnyCodable("a"), AnyCodable(1)}));
-        d.set(QStringLiteral("dict"), AnyCodable(AnyCodable::Object{{QStringLiteral("k"), AnyCodable(true)}}));
+        d.setStringArray(QStringLiteral("words"), { QStringLiteral("a"), QStringLiteral("b") });
+        d.set(QStringLiteral("mixed"), AnyCodable(AnyCodable::Array { AnyCodable("a"), AnyCodable(1) }));
+        d.set(QStringLiteral("dict"), AnyCodable(AnyCodable::Object { { QStringLiteral("k"), AnyCodable(true) } }));
     }
     UserDefaults d(path);
     EXPECT_EQ(d.storedBool(QStringLiteral("flag")), std::optional<bool>(false));
     EXPECT_EQ(d.integer(QStringLiteral("count")), std::optional<qint64>(42));
     EXPECT_EQ(d.number(QStringLiteral("ratio")), std::optional<double>(0.5));
     EXPECT_EQ(d.string(QStringLiteral("name")), std::optional<QString>(QStringLiteral("true")));
-    EXPECT_EQ(d.stringArray(QStringLiteral("words")), std::optional<QStringList>({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(d.stringArray(QStringLiteral("words")),
+        std::optional<QStringList>({ QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_TRUE(d.dictionary(QStringLiteral("dict")).has_value());
 
     // A string is not a Boolean; a list with a number is not a list of strings.
@@ -79,7 +80,8 @@ TEST(UserDefaults, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite)
 
 TEST(UserDefaults, SuitesAreSharedPerNameAndRefuseOddNames)
 {
-    EXPECT_EQ(UserDefaults::suite(QStringLiteral("ai.vantrel.shared")), UserDefaults::suite(QStringLiteral("ai.vantrel.shared")));
+    EXPECT_EQ(UserDefaults::suite(QStringLiteral("ai.vantrel.shared")),
+        UserDefaults::suite(QStringLiteral("ai.vantrel.shared")));
     EXPECT_EQ(UserDefaults::suite(QStringLiteral("../escape")), nullptr);
     EXPECT_EQ(UserDefaults::suite(QStringLiteral("a/b")), nullptr);
     EXPECT_EQ(UserDefaults::suite(QString()), nullptr);

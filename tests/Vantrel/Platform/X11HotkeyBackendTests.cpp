@@ -1,5 +1,5 @@
-#include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Platform/X11HotkeyBackend.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
 
 #include "TestSupport.h"
 
@@ -21,7 +21,11 @@ namespace {
 class Keyboard
 {
 public:
-    Keyboard() : m_connection(xcb_connect(nullptr, nullptr)) { m_symbols = xcb_key_symbols_alloc(m_connection); }
+    Keyboard()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+    }
     ~Keyboard()
     {
         xcb_key_symbols_free(m_symbols);
@@ -57,8 +61,8 @@ constexpr quint32 capsLock = 0xffe5;
 
 TEST(X11Hotkey, GrabCoversTheLockModifiers)
 {
-    EXPECT_EQ(X11HotkeyBackend::grabModifierMasks(8, 16, 2), QList<quint16>({8, 24, 10, 26}));
-    EXPECT_EQ(X11HotkeyBackend::grabModifierMasks(8, 0, 2), QList<quint16>({8, 10}));
+    EXPECT_EQ(X11HotkeyBackend::grabModifierMasks(8, 16, 2), QList<quint16>({ 8, 24, 10, 26 }));
+    EXPECT_EQ(X11HotkeyBackend::grabModifierMasks(8, 0, 2), QList<quint16>({ 8, 10 }));
 }
 
 TEST(X11Hotkey, AltSpaceRunsTheHandlerWithAndWithoutLocks)
@@ -73,22 +77,22 @@ TEST(X11Hotkey, AltSpaceRunsTheHandlerWithAndWithoutLocks)
     ASSERT_TRUE(hotkey.isRegistered());
 
     Keyboard keyboard;
-    keyboard.tap({altL, space});
+    keyboard.tap({ altL, space });
     ASSERT_TRUE(waitUntil([&] { return presses == 1; }, 3000));
-    keyboard.tap({space}); // space alone is not the hot key
-    keyboard.tap({numLock});
-    keyboard.tap({altL, space});
+    keyboard.tap({ space }); // space alone is not the hot key
+    keyboard.tap({ numLock });
+    keyboard.tap({ altL, space });
     ASSERT_TRUE(waitUntil([&] { return presses == 2; }, 3000));
-    keyboard.tap({numLock});
-    keyboard.tap({capsLock});
-    keyboard.tap({altL, space});
+    keyboard.tap({ numLock });
+    keyboard.tap({ capsLock });
+    keyboard.tap({ altL, space });
     ASSERT_TRUE(waitUntil([&] { return presses == 3; }, 3000));
-    keyboard.tap({capsLock});
+    keyboard.tap({ capsLock });
 
     hotkey.unregister();
     // tap() waits for the server's answer to a later request, so a press the grab would still
     // see is in the backend's socket by now: delivering what is pending is enough.
-    keyboard.tap({altL, space});
+    keyboard.tap({ altL, space });
     runPastArmedTimers();
     EXPECT_EQ(presses, 3);
 }

@@ -54,7 +54,8 @@ TEST(GatewaySessionDecoding, FillsDefaultsAndTokensAndSortsUndatedRowsLast)
     QStringList keys;
     for (const auto &row : s.rows)
         keys << row.key;
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(
+        keys, (QStringList { QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
     EXPECT_EQ(s.rows[1].tokens.total, 150);
     EXPECT_EQ(s.rows[1].updatedAt->toString(Qt::ISODate), QStringLiteral("2023-11-14T22:13:20Z"));
     EXPECT_EQ(s.rows[3].tokens.total, 0);
@@ -64,9 +65,9 @@ TEST(GatewaySessionDecoding, FillsDefaultsAndTokensAndSortsUndatedRowsLast)
 
 TEST(GatewaySessionDecoding, MalformedPayloadsFailWhole)
 {
-    for (const char *payload : {R"({"count":0,"sessions":[]})", R"({"path":"p","sessions":[]})",
-                                R"({"path":"p","count":1,"sessions":[{"key":"a","inputTokens":1.5}]})",
-                                R"({"path":"p","count":1,"sessions":[{"displayName":"no key"}]})", "not json"}) {
+    for (const char *payload : { R"({"count":0,"sessions":[]})", R"({"path":"p","sessions":[]})",
+             R"({"path":"p","count":1,"sessions":[{"key":"a","inputTokens":1.5}]})",
+             R"({"path":"p","count":1,"sessions":[{"displayName":"no key"}]})", "not json" }) {
         try {
             GatewaySessionLoader::decodeSnapshot(QByteArray(payload));
             ADD_FAILURE() << payload;
@@ -81,8 +82,9 @@ TEST(GatewaySessionDecoding, AnOldGatewayIsNamedAsSuch)
 {
     const SessionLoadError e = GatewaySessionLoader::unavailable(QStringLiteral("Unknown Method: sessions.list"));
     EXPECT_EQ(e.kind(), SessionLoadError::Kind::gatewayUnavailable);
-    EXPECT_EQ(e.message(), QStringLiteral("Could not reach the gateway for sessions: Gateway is too old (missing "
-                                          "sessions.list). Restart/update the gateway."));
+    EXPECT_EQ(e.message(),
+        QStringLiteral("Could not reach the gateway for sessions: Gateway is too old (missing "
+                       "sessions.list). Restart/update the gateway."));
 }
 
 TEST_F(GatewaySessions, AnUnreachableGatewayIsGatewayUnavailable)
@@ -146,11 +148,11 @@ TEST_F(GatewaySessions, OpensTheLogBesideTheStoreAndReportsAMissingOne)
     QStringList started;
     QStringList revealed;
     bool editorStarts = true;
-    GatewaySessionCommands::Launcher launcher{[&](const QString &program, const QStringList &args) {
-                                                  started << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-                                                  return editorStarts;
-                                              },
-                                              [&](const QString &path) { revealed << path; }};
+    GatewaySessionCommands::Launcher launcher { [&](const QString &program, const QStringList &args) {
+                                                   started << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+                                                   return editorStarts;
+                                               },
+        [&](const QString &path) { revealed << path; } };
     GatewaySessionCommands commands(*connection, &prompts, launcher);
 
     const QString store = isolated.path(QStringLiteral("store/sessions.json"));
@@ -160,19 +162,19 @@ TEST_F(GatewaySessions, OpensTheLogBesideTheStoreAndReportsAMissingOne)
     log.close();
 
     commands.openSessionLog(QStringLiteral("abc"), store);
-    EXPECT_EQ(started, QStringList{QStringLiteral("/usr/bin/env code ") + log.fileName()});
+    EXPECT_EQ(started, QStringList { QStringLiteral("/usr/bin/env code ") + log.fileName() });
     editorStarts = false;
     commands.openSessionLog(QStringLiteral("abc"), store);
-    EXPECT_EQ(revealed, QStringList{log.fileName()});
+    EXPECT_EQ(revealed, QStringList { log.fileName() });
 
     commands.openSessionLog(QStringLiteral("missing"), store);
-    EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("Session log not found|missing")});
+    EXPECT_EQ(prompts.errors, QStringList { QStringLiteral("Session log not found|missing") });
 }
 
 TEST(GatewaySessionLog, IdsThatArePathsFindNothing)
 {
     EXPECT_EQ(GatewaySessionCommands::logCandidates(QStringLiteral("../../etc/passwd"), QStringLiteral("/s/x.json")),
-              QStringList());
+        QStringList());
     EXPECT_EQ(GatewaySessionCommands::logCandidates(QStringLiteral(".."), QString()), QStringList());
     const QStringList c = GatewaySessionCommands::logCandidates(QStringLiteral("id1"), QString());
     ASSERT_EQ(c.size(), 1); // no store: the state folder only

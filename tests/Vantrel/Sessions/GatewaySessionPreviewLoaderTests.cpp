@@ -33,22 +33,23 @@ protected:
     {
         auto &history = gateway->state().chatHistories[key];
         for (const QString &text : texts)
-            history.push_back(protocol::AnyCodable(protocol::AnyCodable::Object{
-                {QStringLiteral("role"), QStringLiteral("user")},
-                {QStringLiteral("content"),
-                 protocol::AnyCodable::Array{protocol::AnyCodable(protocol::AnyCodable::Object{
-                     {QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}})}}}));
+            history.push_back(protocol::AnyCodable(protocol::AnyCodable::Object {
+                { QStringLiteral("role"), QStringLiteral("user") },
+                { QStringLiteral("content"),
+                    protocol::AnyCodable::Array { protocol::AnyCodable(protocol::AnyCodable::Object {
+                        { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } }) } } }));
     }
     QDateTime clock = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
 };
 
 TEST_F(GatewayPreviews, OnePrewarmServesEverySubmenuUntilItGrowsStale)
 {
-    seed(QStringLiteral("a"), {QStringLiteral("first"), QStringLiteral("second")});
-    seed(QStringLiteral("b"), {QStringLiteral("only")});
+    seed(QStringLiteral("a"), { QStringLiteral("first"), QStringLiteral("second") });
+    seed(QStringLiteral("b"), { QStringLiteral("only") });
     GatewaySessionPreviewLoader loader(*connection, options());
 
-    runVoidTask(loader.prewarm({QStringLiteral(" a "), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" ")}, 10, {}));
+    runVoidTask(loader.prewarm(
+        { QStringLiteral(" a "), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral(" ") }, 10, {}));
     EXPECT_EQ(requestsOf(QStringLiteral("sessions.preview")), 1);
     EXPECT_EQ(lastParams(QStringLiteral("sessions.preview")).find(QStringLiteral("keys"))->asArray().size(), 2u);
 
@@ -71,7 +72,7 @@ TEST_F(GatewayPreviews, AMissingSessionIsShownAsSuchAndAFailureKeepsTheLastPrevi
     EXPECT_EQ(missing->status, Status::error);
     EXPECT_EQ(missing->errorText, QStringLiteral("Session missing"));
 
-    seed(QStringLiteral("a"), {QStringLiteral("hello")});
+    seed(QStringLiteral("a"), { QStringLiteral("hello") });
     EXPECT_EQ(runTask(loader.load(QStringLiteral("a"), 10, {}))->status, Status::ready);
     clock = clock.addSecs(60);
     gateway.reset(); // gone: the older preview is served
@@ -87,7 +88,7 @@ TEST_F(GatewayPreviews, AtMostTwoRequestsAreOutAtOnce)
     int done = 0;
     int most = 0;
     std::vector<QCoro::Task<void>> tasks;
-    for (const char *key : {"a", "b", "c"})
+    for (const char *key : { "a", "b", "c" })
         tasks.push_back(loadAndCount(&loader, QString::fromLatin1(key), &done));
     ASSERT_TRUE(waitUntil([&] {
         most = std::max(most, loader.requestsInFlight());
@@ -100,7 +101,7 @@ TEST_F(GatewayPreviews, AtMostTwoRequestsAreOutAtOnce)
 TEST_F(GatewayPreviews, ACancelledLoadAnswersLoadingAndCachesNothing)
 {
     gateway->setReplyDelay(QStringLiteral("sessions.preview"), 300);
-    seed(QStringLiteral("a"), {QStringLiteral("hello")});
+    seed(QStringLiteral("a"), { QStringLiteral("hello") });
     GatewaySessionPreviewLoader loader(*connection, options());
     CancellationToken token;
     QTimer::singleShot(20, connection.get(), [token] { token.cancel(); });
@@ -112,10 +113,9 @@ TEST_F(GatewayPreviews, ACancelledLoadAnswersLoadingAndCachesNothing)
 
 TEST(PreviewBuilding, EntryItemsKeepTheirPositionsAndStatusesMap)
 {
-    chat::VantrelSessionPreviewEntry entry{QStringLiteral("s"), QStringLiteral(" OK "),
-                                           {{QStringLiteral("user"), QStringLiteral("hi")},
-                                            {QStringLiteral("assistant"), QStringLiteral("  ")},
-                                            {QStringLiteral("Robot"), QStringLiteral("there")}}};
+    chat::VantrelSessionPreviewEntry entry { QStringLiteral("s"), QStringLiteral(" OK "),
+        { { QStringLiteral("user"), QStringLiteral("hi") }, { QStringLiteral("assistant"), QStringLiteral("  ") },
+            { QStringLiteral("Robot"), QStringLiteral("there") } } };
     auto s = GatewaySessionPreviewLoader::snapshot(entry, 10);
     EXPECT_EQ(s.status, Status::ready);
     ASSERT_EQ(s.items.size(), 2);
@@ -129,8 +129,8 @@ TEST(PreviewBuilding, EntryItemsKeepTheirPositionsAndStatusesMap)
         const char *status;
         Status expected;
         const char *text;
-    } cases[] = {{"empty", Status::empty, ""}, {"missing", Status::error, "Session missing"},
-                 {"weird", Status::error, "Preview unavailable"}};
+    } cases[] = { { "empty", Status::empty, "" }, { "missing", Status::error, "Session missing" },
+        { "weird", Status::error, "Preview unavailable" } };
     for (const auto &c : cases) {
         entry.status = QString::fromLatin1(c.status);
         const auto r = GatewaySessionPreviewLoader::snapshot(entry, 10);
@@ -138,7 +138,7 @@ TEST(PreviewBuilding, EntryItemsKeepTheirPositionsAndStatusesMap)
         EXPECT_EQ(r.errorText, QString::fromLatin1(c.text)) << c.status;
     }
     entry.status = QStringLiteral("ok");
-    entry.items = {{QStringLiteral("user"), QStringLiteral(" ")}};
+    entry.items = { { QStringLiteral("user"), QStringLiteral(" ") } };
     EXPECT_EQ(GatewaySessionPreviewLoader::snapshot(entry, 10).status, Status::empty);
 }
 
@@ -147,11 +147,12 @@ TEST(PreviewBuilding, HistoryTextFallsBackToToolNamesThenMedia)
     const auto message = [](const char *json) {
         return *chat::VantrelChatMessage::fromJson(*protocol::Json::parse(QByteArray(json)));
     };
-    EXPECT_EQ(GatewaySessionPreviewLoader::previewText(
-                  message(R"({"role":"assistant","content":[{"type":"toolCall","name":"bash"},{"type":"toolCall","name":"read"},{"type":"toolCall","name":"edit"}]})")),
-              QStringLiteral("call bash, read +1"));
+    EXPECT_EQ(
+        GatewaySessionPreviewLoader::previewText(message(
+            R"({"role":"assistant","content":[{"type":"toolCall","name":"bash"},{"type":"toolCall","name":"read"},{"type":"toolCall","name":"edit"}]})")),
+        QStringLiteral("call bash, read +1"));
     EXPECT_EQ(GatewaySessionPreviewLoader::previewText(message(R"({"role":"user","content":[{"type":"Image"}]})")),
-              QStringLiteral("[image]"));
+        QStringLiteral("[image]"));
     EXPECT_EQ(GatewaySessionPreviewLoader::previewText(message(R"({"role":"user","content":[]})")), std::nullopt);
     EXPECT_EQ(GatewaySessionPreviewLoader::historyLimit(10), 30);
     EXPECT_EQ(GatewaySessionPreviewLoader::historyLimit(6), 20);

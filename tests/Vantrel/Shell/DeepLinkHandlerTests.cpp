@@ -41,12 +41,12 @@ public:
     QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
     {
         turns.append(turn);
-        co_return std::pair<bool, QString>{sendOk, sendError};
+        co_return std::pair<bool, QString> { sendOk, sendError };
     }
-    void presentAlert(const QString &title, const QString &message) override { alerts.append({title, message}); }
+    void presentAlert(const QString &title, const QString &message) override { alerts.append({ title, message }); }
     QCoro::Task<bool> confirm(QString title, QString message) override
     {
-        confirmations.append({title, message});
+        confirmations.append({ title, message });
         co_return answer;
     }
 };
@@ -76,7 +76,7 @@ struct Fixture
     std::shared_ptr<RecordingEnvironment> env = std::make_shared<RecordingEnvironment>();
     std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
     qint64 now = 1'000'000;
-    DeepLinkHandler handler{env, keys, [this] { return now; }};
+    DeepLinkHandler handler { env, keys, [this] { return now; } };
 
     void open(const QString &message, const QList<QPair<QString, QString>> &extra = {})
     {
@@ -108,18 +108,18 @@ TEST(DeepLinkHandler, MessageLengthLimits)
         QString alert; // empty: sent (keyed) or confirmed (unkeyed)
     };
     const std::vector<Case> cases = {
-        {20000, true, {}},
-        {20001, true, QStringLiteral("Deep link too large")},
-        {5000, true, {}},
-        {240, false, {}},
-        {241, false, QStringLiteral("Deep link blocked")},
+        { 20000, true, {} },
+        { 20001, true, QStringLiteral("Deep link too large") },
+        { 5000, true, {} },
+        { 240, false, {} },
+        { 241, false, QStringLiteral("Deep link blocked") },
     };
     for (const auto &c : cases) {
         Fixture f;
         f.keys->stored = DeepLinkHandler::generateRandomKey();
         QList<QPair<QString, QString>> extra;
         if (c.keyed)
-            extra.append({QStringLiteral("key"), *f.keys->stored});
+            extra.append({ QStringLiteral("key"), *f.keys->stored });
         f.open(QString(c.length, u'x'), extra);
         if (c.alert.isEmpty()) {
             EXPECT_TRUE(f.env->alerts.isEmpty()) << c.length;
@@ -133,7 +133,8 @@ TEST(DeepLinkHandler, MessageLengthLimits)
     }
     Fixture f;
     f.open(QString(241, u'y'));
-    EXPECT_EQ(f.env->alerts.value(0).second, QStringLiteral("Message is too long to confirm safely (241 chars; max 240 without key)."));
+    EXPECT_EQ(f.env->alerts.value(0).second,
+        QStringLiteral("Message is too long to confirm safely (241 chars; max 240 without key)."));
 }
 
 TEST(DeepLinkHandler, LengthsCountUserPerceivedCharacters)
@@ -158,16 +159,16 @@ TEST(DeepLinkHandler, ConfirmationStepsAreSpacedOneSecond)
     EXPECT_EQ(f.env->confirmations.size(), 1);
     // Keyed links skip the spacing.
     f.keys->stored = QStringLiteral("k");
-    f.open(QStringLiteral("again"), {{QStringLiteral("key"), QStringLiteral("k")}});
+    f.open(QStringLiteral("again"), { { QStringLiteral("key"), QStringLiteral("k") } });
     EXPECT_EQ(f.env->turns.size(), 2);
 }
 
 TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
 {
     Fixture f;
-    f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
-                                  {QStringLiteral("channel"), QStringLiteral("telegram")},
-                                  {QStringLiteral("to"), QStringLiteral("+100")}});
+    f.open(QStringLiteral("hi"),
+        { { QStringLiteral("deliver"), QStringLiteral("1") }, { QStringLiteral("channel"), QStringLiteral("telegram") },
+            { QStringLiteral("to"), QStringLiteral("+100") } });
     ASSERT_EQ(f.env->turns.size(), 1);
     EXPECT_FALSE(f.env->turns[0].deliver);
     EXPECT_FALSE(f.env->turns[0].to);
@@ -176,17 +177,16 @@ TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
     EXPECT_EQ(f.env->turns[0].idempotencyKey, f.env->turns[0].idempotencyKey.toUpper());
 
     const QString key = f.expectedKey();
-    f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
-                                  {QStringLiteral("channel"), QStringLiteral(" WebChat ")},
-                                  {QStringLiteral("key"), key}});
+    f.open(QStringLiteral("hi"),
+        { { QStringLiteral("deliver"), QStringLiteral("1") },
+            { QStringLiteral("channel"), QStringLiteral(" WebChat ") }, { QStringLiteral("key"), key } });
     ASSERT_EQ(f.env->turns.size(), 2);
     EXPECT_FALSE(f.env->turns[1].deliver);
     EXPECT_EQ(f.env->turns[1].channel, QStringLiteral("webchat"));
-    f.open(QStringLiteral("hi"), {{QStringLiteral("deliver"), QStringLiteral("1")},
-                                  {QStringLiteral("channel"), QStringLiteral("Telegram")},
-                                  {QStringLiteral("to"), QStringLiteral("  +100 ")},
-                                  {QStringLiteral("sessionKey"), QStringLiteral("  s1 ")},
-                                  {QStringLiteral("key"), key}});
+    f.open(QStringLiteral("hi"),
+        { { QStringLiteral("deliver"), QStringLiteral("1") }, { QStringLiteral("channel"), QStringLiteral("Telegram") },
+            { QStringLiteral("to"), QStringLiteral("  +100 ") },
+            { QStringLiteral("sessionKey"), QStringLiteral("  s1 ") }, { QStringLiteral("key"), key } });
     EXPECT_TRUE(f.env->turns[2].deliver);
     EXPECT_EQ(f.env->turns[2].to, QStringLiteral("+100"));
     EXPECT_EQ(f.env->turns[2].sessionKey, QStringLiteral("s1"));
@@ -199,15 +199,16 @@ TEST(DeepLinkHandler, KeysMustMatchExactly)
     const QString key = f.expectedKey();
     EXPECT_EQ(key.size(), 43);
     EXPECT_FALSE(key.contains(u'+') || key.contains(u'/') || key.contains(u'='));
-    for (const QString &wrong : {key.toUpper(), key + QStringLiteral(" "), key.left(42), QString()}) {
+    for (const QString &wrong : { key.toUpper(), key + QStringLiteral(" "), key.left(42), QString() }) {
         EXPECT_FALSE(DeepLinkHandler::keysMatch(wrong, key)) << wrong.toStdString();
     }
     EXPECT_TRUE(DeepLinkHandler::keysMatch(key, key));
-    EXPECT_TRUE(DeepLinkHandler::keysMatch(DeepLinkHandler::canvasUnattendedKey(), DeepLinkHandler::canvasUnattendedKey()));
-    f.open(QStringLiteral("hi"), {{QStringLiteral("key"), key.toLower()}});
+    EXPECT_TRUE(
+        DeepLinkHandler::keysMatch(DeepLinkHandler::canvasUnattendedKey(), DeepLinkHandler::canvasUnattendedKey()));
+    f.open(QStringLiteral("hi"), { { QStringLiteral("key"), key.toLower() } });
     EXPECT_EQ(f.env->confirmations.size(), 1);
     f.now += 5000;
-    f.open(QStringLiteral("hi"), {{QStringLiteral("key"), DeepLinkHandler::canvasUnattendedKey()}});
+    f.open(QStringLiteral("hi"), { { QStringLiteral("key"), DeepLinkHandler::canvasUnattendedKey() } });
     EXPECT_EQ(f.env->confirmations.size(), 1);
     EXPECT_EQ(f.env->turns.size(), 2);
 }
@@ -267,7 +268,8 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
     f.openUrl(QUrl(QStringLiteral("vantrel://agent?message=hi")));
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
     ASSERT_EQ(f.env->alerts.size(), 2);
-    EXPECT_EQ(f.env->alerts[1], qMakePair(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions.")));
+    EXPECT_EQ(f.env->alerts[1],
+        qMakePair(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions.")));
     f.env->paused = false;
     f.env->alerts.clear();
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
@@ -280,7 +282,7 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
 TEST(DeepLinkHandler, DialogShowsTheMessageAndACutUrl)
 {
     Fixture f;
-    f.open(QStringLiteral("  hello  "), {{QStringLiteral("pad"), QString(800, u'p')}});
+    f.open(QStringLiteral("  hello  "), { { QStringLiteral("pad"), QString(800, u'p') } });
     ASSERT_EQ(f.env->confirmations.size(), 1);
     EXPECT_EQ(f.env->confirmations[0].first, QStringLiteral("Run Vantrel agent?"));
     const QString text = f.env->confirmations[0].second;
@@ -303,5 +305,6 @@ TEST(DeepLinkHandler, CancelledOrFailedRequests)
     f.open(QStringLiteral("hi"));
     EXPECT_EQ(f.env->activations, 1);
     ASSERT_EQ(f.env->alerts.size(), 1);
-    EXPECT_EQ(f.env->alerts[0], qMakePair(QStringLiteral("Agent request failed"), QStringLiteral("agent request failed")));
+    EXPECT_EQ(
+        f.env->alerts[0], qMakePair(QStringLiteral("Agent request failed"), QStringLiteral("agent request failed")));
 }

@@ -1,5 +1,5 @@
-#include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/DockIconManager.h"
 
 #include "TestSupport.h"
 
@@ -12,7 +12,7 @@ using namespace vantrel;
 namespace {
 WindowSnapshot realWindow()
 {
-    return {true, QSize(400, 300), false, QStringLiteral("QWidgetWindow"), true};
+    return { true, QSize(400, 300), false, QStringLiteral("QWidgetWindow"), true };
 }
 } // namespace
 
@@ -40,7 +40,8 @@ TEST(DockIconManager, PolicyFollowsTheSettingAndTheWindows)
 {
     auto defaults = std::make_shared<UserDefaults>();
     auto sink = std::make_shared<RecordingDockPresenceSink>();
-    QList<WindowSnapshot> windows{{true, QSize(300, 400), true, QStringLiteral("QWidgetWindow"), true}}; // a panel only
+    QList<WindowSnapshot> windows { { true, QSize(300, 400), true, QStringLiteral("QWidgetWindow"),
+        true } }; // a panel only
     DockIconManager manager(defaults, sink, [&] { return windows; });
     ASSERT_TRUE(test::waitUntil([&] { return sink->appliedCount() >= 1; }));
     EXPECT_EQ(sink->policy(), ActivationPolicy::accessory);
@@ -68,7 +69,7 @@ TEST(DockIconManager, PolicyFollowsTheSettingAndTheWindows)
     UserDefaults otherSuite;
     const int before = sink->appliedCount();
     otherSuite.setBool(QStringLiteral("vantrel.showDockIcon"), true);
-    test::runPastArmedTimers({&manager});
+    test::runPastArmedTimers({ &manager });
     EXPECT_EQ(sink->appliedCount(), before);
 }
 
@@ -86,6 +87,6 @@ TEST(DockIconManager, SeesRealWidgetWindowsOffscreen)
     QWidget panel(nullptr, Qt::Tool);
     panel.resize(320, 240);
     panel.show();
-    test::runPastArmedTimers({&manager});
+    test::runPastArmedTimers({ &manager });
     EXPECT_NE(sink->policy(), ActivationPolicy::regular);
 }

@@ -1,7 +1,7 @@
 // The gateway service's unit read back, and the app's own autostart entry.
 
-#include "Vantrel/Shell/LaunchAgentManager.h"
 #include "Vantrel/Platform/LaunchAgentPlist.h"
+#include "Vantrel/Shell/LaunchAgentManager.h"
 
 #include "TestSupport.h"
 
@@ -15,11 +15,12 @@ using namespace vantrel;
 
 TEST(LaunchAgentPlist, ReadsTheUnitTheToolWrites)
 {
-    const QByteArray unit = "[Unit]\nDescription=Vantrel gateway\n\n[Service]\n"
-                            "ExecStart=\"/opt/my tools/vantrel\" \"gateway-daemon\" \"--port\" \" 18789 \" \"--bind\" \"LAN\" \"100%%\"\n"
-                            "Environment=\"VANTREL_GATEWAY_TOKEN=  s3cr%%t \\\"q\\\"  \"\n"
-                            "Environment=\"VANTREL_GATEWAY_PASSWORD=   \"\n"
-                            "StandardOutput=append:/tmp/x/vantrel-gateway.log\nStandardError=append:/tmp/x/err.log\n";
+    const QByteArray unit
+        = "[Unit]\nDescription=Vantrel gateway\n\n[Service]\n"
+          "ExecStart=\"/opt/my tools/vantrel\" \"gateway-daemon\" \"--port\" \" 18789 \" \"--bind\" \"LAN\" \"100%%\"\n"
+          "Environment=\"VANTREL_GATEWAY_TOKEN=  s3cr%%t \\\"q\\\"  \"\n"
+          "Environment=\"VANTREL_GATEWAY_PASSWORD=   \"\n"
+          "StandardOutput=append:/tmp/x/vantrel-gateway.log\nStandardError=append:/tmp/x/err.log\n";
     const auto snapshot = LaunchAgentPlist::parse(unit);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->programArguments.value(0), QStringLiteral("/opt/my tools/vantrel"));
@@ -51,11 +52,11 @@ TEST(LaunchAgentPlist, FlagValues)
         return out;
     };
     const QString port = QStringLiteral("--port");
-    EXPECT_FALSE(LaunchAgentPlist::extractFlagInt(args({"x", "--port"}), port));
-    EXPECT_FALSE(LaunchAgentPlist::extractFlagInt(args({"--port", "abc", "--port", "1"}), port));
-    EXPECT_EQ(LaunchAgentPlist::extractFlagInt(args({"--port", "-5"}), port), -5);
-    EXPECT_EQ(LaunchAgentPlist::extractFlagInt(args({"--port", "+7"}), port), 7);
-    EXPECT_FALSE(LaunchAgentPlist::extractFlagInt(args({"--port", "99999999999999999999"}), port));
+    EXPECT_FALSE(LaunchAgentPlist::extractFlagInt(args({ "x", "--port" }), port));
+    EXPECT_FALSE(LaunchAgentPlist::extractFlagInt(args({ "--port", "abc", "--port", "1" }), port));
+    EXPECT_EQ(LaunchAgentPlist::extractFlagInt(args({ "--port", "-5" }), port), -5);
+    EXPECT_EQ(LaunchAgentPlist::extractFlagInt(args({ "--port", "+7" }), port), 7);
+    EXPECT_FALSE(LaunchAgentPlist::extractFlagInt(args({ "--port", "99999999999999999999" }), port));
 }
 
 TEST(LaunchAgentManager, AutostartEntryRoundTrip)
@@ -67,13 +68,13 @@ TEST(LaunchAgentManager, AutostartEntryRoundTrip)
     EXPECT_FALSE(LaunchAgentManager::status(path));
 
     const QString program = QStringLiteral("/opt/Tom & \"Jerry\"/100% $HOME/Vantrel");
-    ASSERT_FALSE(LaunchAgentManager::set(true, program, {QStringLiteral("/usr/bin"), QStringLiteral("/bin")}, path));
+    ASSERT_FALSE(LaunchAgentManager::set(true, program, { QStringLiteral("/usr/bin"), QStringLiteral("/bin") }, path));
     EXPECT_TRUE(LaunchAgentManager::status(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("Exec=/usr/bin/env PATH=/usr/bin:/bin \"/opt/Tom & \\\\\"Jerry\\\\\"/100%% \\\\$HOME/Vantrel\"")))
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "Exec=/usr/bin/env PATH=/usr/bin:/bin \"/opt/Tom & \\\\\"Jerry\\\\\"/100%% \\\\$HOME/Vantrel\"")))
         << text.toStdString();
     // Enabling twice rewrites the entry.
     ASSERT_FALSE(LaunchAgentManager::set(true, program, {}, path));

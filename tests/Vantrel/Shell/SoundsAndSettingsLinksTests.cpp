@@ -1,8 +1,8 @@
+#include "Vantrel/Platform/FakeSettingsLauncher.h"
+#include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Shell/SoundEffectCatalog.h"
 #include "Vantrel/Shell/SoundEffectPlayer.h"
 #include "Vantrel/Shell/SystemSettingsURLSupport.h"
-#include "Vantrel/Platform/FakeSettingsLauncher.h"
-#include "Vantrel/Platform/QtSoundEffectBackend.h"
 
 #include "TestSupport.h"
 
@@ -27,7 +27,11 @@ void touch(const QString &path)
 class RecordingEffect final : public SoundEffect
 {
 public:
-    RecordingEffect(QUrl file, QStringList *events) : m_file(std::move(file)), m_events(events) {}
+    RecordingEffect(QUrl file, QStringList *events)
+        : m_file(std::move(file))
+        , m_events(events)
+    {
+    }
     QUrl source() const override { return m_file; }
     void stop() override { *m_events << QStringLiteral("stop ") + m_file.fileName(); }
     void play() override { *m_events << QStringLiteral("play ") + m_file.fileName(); }
@@ -65,11 +69,11 @@ TEST(SoundEffectCatalog, UserSoundsHideSystemOnesAndOnlyAllowedFilesCount)
     const QString system = dir.filePath(QStringLiteral("system/sounds"));
     touch(user + QStringLiteral("/Glass.wav"));
     touch(system + QStringLiteral("/Glass.aiff"));
-    touch(system + QStringLiteral("/Tink.AIFF"));   // capitals count
-    touch(system + QStringLiteral("/Tone.flac"));   // outside the allowed set
+    touch(system + QStringLiteral("/Tink.AIFF")); // capitals count
+    touch(system + QStringLiteral("/Tone.flac")); // outside the allowed set
     touch(system + QStringLiteral("/.Hidden.wav")); // hidden
-    touch(system + QStringLiteral("/bell.oga"));    // the sound theme's format
-    const auto map = SoundEffectCatalog::discover({user, dir.filePath(QStringLiteral("missing")), system});
+    touch(system + QStringLiteral("/bell.oga")); // the sound theme's format
+    const auto map = SoundEffectCatalog::discover({ user, dir.filePath(QStringLiteral("missing")), system });
     EXPECT_EQ(map.value(QStringLiteral("Glass")).toLocalFile(), user + QStringLiteral("/Glass.wav"));
     EXPECT_TRUE(map.contains(QStringLiteral("Tink")));
     EXPECT_TRUE(map.contains(QStringLiteral("bell")));
@@ -87,12 +91,11 @@ TEST(SoundEffectCatalog, UserSoundsHideSystemOnesAndOnlyAllowedFilesCount)
 
 TEST(SoundEffectCatalog, FallbackNamesAlone)
 {
-    const QStringList expected = {
-        QStringLiteral("Glass"),          QStringLiteral("Basso"),     QStringLiteral("Blow"),     QStringLiteral("Bottle"),
-        QStringLiteral("Frog"),           QStringLiteral("Funk"),      QStringLiteral("Hero"),     QStringLiteral("Mail Fetch Error"),
-        QStringLiteral("Mail Scheduled"), QStringLiteral("Mail Sent"), QStringLiteral("Morse"),    QStringLiteral("New Mail"),
-        QStringLiteral("Ping"),           QStringLiteral("Pop"),       QStringLiteral("Purr"),     QStringLiteral("Sosumi"),
-        QStringLiteral("Submarine"),      QStringLiteral("Tink")};
+    const QStringList expected = { QStringLiteral("Glass"), QStringLiteral("Basso"), QStringLiteral("Blow"),
+        QStringLiteral("Bottle"), QStringLiteral("Frog"), QStringLiteral("Funk"), QStringLiteral("Hero"),
+        QStringLiteral("Mail Fetch Error"), QStringLiteral("Mail Scheduled"), QStringLiteral("Mail Sent"),
+        QStringLiteral("Morse"), QStringLiteral("New Mail"), QStringLiteral("Ping"), QStringLiteral("Pop"),
+        QStringLiteral("Purr"), QStringLiteral("Sosumi"), QStringLiteral("Submarine"), QStringLiteral("Tink") };
     EXPECT_EQ(SoundEffectCatalog::options({}), expected);
 }
 
@@ -100,9 +103,10 @@ TEST(SoundEffectPlayer, ThemeFirstThenCatalogAndRestartsRatherThanOverlaps)
 {
     FakeSoundBackend backend;
     backend.theme.insert(QStringLiteral("Glass"), QUrl::fromLocalFile(QStringLiteral("/theme/complete.oga")));
-    const QHash<QString, QUrl> catalog = {{QStringLiteral("Glass"), QUrl::fromLocalFile(QStringLiteral("/user/Glass.wav"))},
-                                          {QStringLiteral("Pop"), QUrl::fromLocalFile(QStringLiteral("/user/Pop.wav"))},
-                                          {QStringLiteral("Broken"), QUrl::fromLocalFile(QStringLiteral("/user/Broken.wav"))}};
+    const QHash<QString, QUrl> catalog
+        = { { QStringLiteral("Glass"), QUrl::fromLocalFile(QStringLiteral("/user/Glass.wav")) },
+              { QStringLiteral("Pop"), QUrl::fromLocalFile(QStringLiteral("/user/Pop.wav")) },
+              { QStringLiteral("Broken"), QUrl::fromLocalFile(QStringLiteral("/user/Broken.wav")) } };
     backend.unloadable.insert(QStringLiteral("Broken.wav"));
 
     auto glass = SoundEffectPlayer::sound(QStringLiteral("Glass"), backend, catalog);
@@ -117,8 +121,9 @@ TEST(SoundEffectPlayer, ThemeFirstThenCatalogAndRestartsRatherThanOverlaps)
 
     SoundEffectPlayer::play(pop);
     SoundEffectPlayer::play(pop);
-    EXPECT_EQ(backend.events, (QStringList{QStringLiteral("stop Pop.wav"), QStringLiteral("play Pop.wav"),
-                                           QStringLiteral("stop Pop.wav"), QStringLiteral("play Pop.wav")}));
+    EXPECT_EQ(backend.events,
+        (QStringList { QStringLiteral("stop Pop.wav"), QStringLiteral("play Pop.wav"), QStringLiteral("stop Pop.wav"),
+            QStringLiteral("play Pop.wav") }));
     std::weak_ptr<SoundEffect> weakPop = pop;
     pop.reset();
     EXPECT_FALSE(weakPop.expired()); // kept while it may still play
@@ -136,10 +141,12 @@ TEST(SoundEffectPlayer, FreedesktopThemeLookup)
     const QString system = dir.filePath(QStringLiteral("usr"));
     touch(system + QStringLiteral("/sounds/freedesktop/stereo/complete.oga"));
     touch(home + QStringLiteral("/sounds/freedesktop/stereo/bell.wav"));
-    const QStringList folders = {home, system};
-    EXPECT_EQ(QtSoundEffectBackend::themeSound(QStringLiteral("bell"), folders)->fileName(), QStringLiteral("bell.wav"));
-    EXPECT_EQ(QtSoundEffectBackend::themeSound(QStringLiteral("Glass"), folders)->fileName(), QStringLiteral("complete.oga"));
-    EXPECT_FALSE(QtSoundEffectBackend::themeSound(QStringLiteral("Pop"), {system})); // "bell" is only in home
+    const QStringList folders = { home, system };
+    EXPECT_EQ(
+        QtSoundEffectBackend::themeSound(QStringLiteral("bell"), folders)->fileName(), QStringLiteral("bell.wav"));
+    EXPECT_EQ(
+        QtSoundEffectBackend::themeSound(QStringLiteral("Glass"), folders)->fileName(), QStringLiteral("complete.oga"));
+    EXPECT_FALSE(QtSoundEffectBackend::themeSound(QStringLiteral("Pop"), { system })); // "bell" is only in home
     EXPECT_FALSE(QtSoundEffectBackend::themeSound(QStringLiteral("../stereo/complete"), folders));
     EXPECT_FALSE(QtSoundEffectBackend::themeSound(QString(), folders));
 
@@ -156,24 +163,26 @@ TEST(SystemSettingsURLSupport, DesktopsAndDestinations)
     EXPECT_EQ(currentDesktop(QStringLiteral("XFCE")), Desktop::other);
     EXPECT_EQ(currentDesktop(QString()), Desktop::other);
 
-    const QStringList gcc = {QStringLiteral("gnome-control-center")};
+    const QStringList gcc = { QStringLiteral("gnome-control-center") };
     struct Row
     {
         Capability capability;
         QList<QStringList> gnome;
         QList<QStringList> kde;
     };
-    const auto g = [&](const char *panel) { return gcc + QStringList{QString::fromUtf8(panel)}; };
-    const auto k = [](const char *module) { return QStringList{QStringLiteral("systemsettings"), QString::fromUtf8(module)}; };
+    const auto g = [&](const char *panel) { return gcc + QStringList { QString::fromUtf8(panel) }; };
+    const auto k = [](const char *module) {
+        return QStringList { QStringLiteral("systemsettings"), QString::fromUtf8(module) };
+    };
     const std::vector<Row> rows = {
-        {Capability::appleScript, {g("privacy")}, {}},
-        {Capability::notifications, {g("notifications")}, {k("kcm_notifications")}},
-        {Capability::accessibility, {g("universal-access"), g("accessibility")}, {k("kcm_access")}},
-        {Capability::screenRecording, {g("privacy")}, {}},
-        {Capability::microphone, {g("microphone"), g("privacy")}, {k("kcm_pulseaudio")}},
-        {Capability::speechRecognition, {g("privacy")}, {}},
-        {Capability::camera, {g("camera"), g("privacy")}, {}},
-        {Capability::location, {g("location"), g("privacy")}, {}},
+        { Capability::appleScript, { g("privacy") }, {} },
+        { Capability::notifications, { g("notifications") }, { k("kcm_notifications") } },
+        { Capability::accessibility, { g("universal-access"), g("accessibility") }, { k("kcm_access") } },
+        { Capability::screenRecording, { g("privacy") }, {} },
+        { Capability::microphone, { g("microphone"), g("privacy") }, { k("kcm_pulseaudio") } },
+        { Capability::speechRecognition, { g("privacy") }, {} },
+        { Capability::camera, { g("camera"), g("privacy") }, {} },
+        { Capability::location, { g("location"), g("privacy") }, {} },
     };
     for (const Row &row : rows) {
         const auto onGnome = destination(row.capability, Desktop::gnome);
@@ -183,7 +192,7 @@ TEST(SystemSettingsURLSupport, DesktopsAndDestinations)
         const auto onKde = destination(row.capability, Desktop::kde);
         ASSERT_TRUE(onKde);
         EXPECT_EQ(onKde->commands, row.kde);
-        EXPECT_EQ(onKde->application, QStringList{QStringLiteral("systemsettings")});
+        EXPECT_EQ(onKde->application, QStringList { QStringLiteral("systemsettings") });
         EXPECT_EQ(destination(row.capability, Desktop::other)->commands, row.gnome + row.kde);
     }
 }
@@ -192,22 +201,22 @@ TEST(SystemSettingsURLSupport, OpenTriesCommandsInOrderThenTheSettingsProgram)
 {
     using namespace SystemSettingsURLSupport;
     SystemSettingsDestination target;
-    target.commands = {{QStringLiteral("missing-tool"), QStringLiteral("x")},
-                       {QStringLiteral("broken-tool")},
-                       {QStringLiteral("gnome-control-center"), QStringLiteral("microphone")}};
-    target.application = {QStringLiteral("gnome-control-center")};
+    target.commands = { { QStringLiteral("missing-tool"), QStringLiteral("x") }, { QStringLiteral("broken-tool") },
+        { QStringLiteral("gnome-control-center"), QStringLiteral("microphone") } };
+    target.application = { QStringLiteral("gnome-control-center") };
 
     FakeSettingsLauncher launcher;
-    launcher.installed = {QStringLiteral("broken-tool"), QStringLiteral("gnome-control-center")};
-    launcher.failing = {QStringLiteral("broken-tool")};
+    launcher.installed = { QStringLiteral("broken-tool"), QStringLiteral("gnome-control-center") };
+    launcher.failing = { QStringLiteral("broken-tool") };
     EXPECT_TRUE(open(target, launcher));
-    EXPECT_EQ(launcher.started, (QList<QStringList>{{QStringLiteral("gnome-control-center"), QStringLiteral("microphone")}}));
+    EXPECT_EQ(launcher.started,
+        (QList<QStringList> { { QStringLiteral("gnome-control-center"), QStringLiteral("microphone") } }));
 
     // No command opens: the settings program itself starts.
     target.commands.removeLast();
     launcher.started.clear();
     EXPECT_TRUE(open(target, launcher));
-    EXPECT_EQ(launcher.started, (QList<QStringList>{{QStringLiteral("gnome-control-center")}}));
+    EXPECT_EQ(launcher.started, (QList<QStringList> { { QStringLiteral("gnome-control-center") } }));
 
     // Nothing installed: false.
     FakeSettingsLauncher empty;

@@ -17,7 +17,7 @@ TEST(WindowPlacement, CentredAndTopRightFramesFitTheArea)
 
 TEST(WindowPlacement, FramesOnlyInTheOuterBandAreUnreachable)
 {
-    const QList<QRect> screens = {QRect(0, 0, 1000, 800)};
+    const QList<QRect> screens = { QRect(0, 0, 1000, 800) };
     EXPECT_TRUE(WindowPlacement::isReachable(QRect(-300, 100, 320, 200), screens)); // 20 px inside
     EXPECT_FALSE(WindowPlacement::isReachable(QRect(-300, 100, 310, 200), screens)); // only the band
     EXPECT_FALSE(WindowPlacement::isReachable(QRect(2000, 2000, 100, 100), screens));

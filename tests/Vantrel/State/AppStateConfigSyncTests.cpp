@@ -1,8 +1,8 @@
 #include "AppStateTestSupport.h"
 
 #include "TestSupport.h"
-#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "Vantrel/Connection/HostedGateway.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -41,41 +41,44 @@ TEST(AppStateConfigSync, SyncedGatewayRootTable)
         std::optional<const char *> expected; // none: unchanged
     };
     const Case cases[] = {
-        {"unconfigured drops the mode and the empty section", R"({"gateway":{"mode":"local"},"x":1})",
-         ConnectionMode::unconfigured, RemoteTransport::ssh, "", "", "", false, R"({"x":1})"},
-        {"unconfigured leaves a non-string mode", R"({"gateway":{"mode":3}})", ConnectionMode::unconfigured,
-         RemoteTransport::ssh, "", "", "", false, std::nullopt},
-        {"local with a padded mode is already in line", R"({"gateway":{"mode":" local "}})", ConnectionMode::local,
-         RemoteTransport::ssh, "", "", "", false, std::nullopt},
-        {"cloud writes the hosted gateway and keeps the ssh target",
-         R"({"gateway":{"remote":{"sshTarget":"me@h"}}})", ConnectionMode::cloud, RemoteTransport::direct, "", "", "", false,
-         R"({"gateway":{"mode":"remote","remote":{"sshTarget":"me@h","token":"T0K","transport":"direct","url":"wss://hosted.example"}}})"},
-        {"ssh target without an earlier url", R"({})", ConnectionMode::remote, RemoteTransport::ssh, "ssh 10.1.2.3:2222",
-         "", "", false,
-         R"({"gateway":{"mode":"remote","remote":{"sshIdentity":"~/.ssh/id","sshTarget":"10.1.2.3:2222","url":"ws://10.1.2.3:18789"}}})"},
-        {"ssh target keeps the earlier scheme and port", R"({"gateway":{"remote":{"url":"wss://10.9.8.7:443"}}})",
-         ConnectionMode::remote, RemoteTransport::ssh, "10.1.2.3:2222", "", "", false,
-         R"({"gateway":{"mode":"remote","remote":{"sshIdentity":"~/.ssh/id","sshTarget":"10.1.2.3:2222","url":"wss://10.1.2.3:443"}}})"},
-        {"an untouched token is never written", R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"old"}}})",
-         ConnectionMode::remote, RemoteTransport::direct, "", "wss://r.example", "new", false, std::nullopt},
-        {"an edited token is written", R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"old"}}})",
-         ConnectionMode::remote, RemoteTransport::direct, "", "wss://r.example", "new", true,
-         R"({"gateway":{"mode":"remote","remote":{"token":"new","transport":"direct","url":"wss://r.example"}}})"},
-        {"a cleared token is removed", R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"old"}}})",
-         ConnectionMode::remote, RemoteTransport::direct, "", "wss://r.example", "", true,
-         R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example"}}})"},
-        {"a rejected url leaves the file's url", R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://keep"}}})",
-         ConnectionMode::remote, RemoteTransport::direct, "", "ws://10.0.0.9", "", false, std::nullopt},
-        {"a direct ws url to loopback gets its port", R"({"gateway":{"mode":"remote"}})", ConnectionMode::remote,
-         RemoteTransport::direct, "", " ws://127.0.0.1 ", "", false,
-         R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"ws://127.0.0.1:18789"}}})"},
+        { "unconfigured drops the mode and the empty section", R"({"gateway":{"mode":"local"},"x":1})",
+            ConnectionMode::unconfigured, RemoteTransport::ssh, "", "", "", false, R"({"x":1})" },
+        { "unconfigured leaves a non-string mode", R"({"gateway":{"mode":3}})", ConnectionMode::unconfigured,
+            RemoteTransport::ssh, "", "", "", false, std::nullopt },
+        { "local with a padded mode is already in line", R"({"gateway":{"mode":" local "}})", ConnectionMode::local,
+            RemoteTransport::ssh, "", "", "", false, std::nullopt },
+        { "cloud writes the hosted gateway and keeps the ssh target", R"({"gateway":{"remote":{"sshTarget":"me@h"}}})",
+            ConnectionMode::cloud, RemoteTransport::direct, "", "", "", false,
+            R"({"gateway":{"mode":"remote","remote":{"sshTarget":"me@h","token":"T0K","transport":"direct","url":"wss://hosted.example"}}})" },
+        { "ssh target without an earlier url", R"({})", ConnectionMode::remote, RemoteTransport::ssh,
+            "ssh 10.1.2.3:2222", "", "", false,
+            R"({"gateway":{"mode":"remote","remote":{"sshIdentity":"~/.ssh/id","sshTarget":"10.1.2.3:2222","url":"ws://10.1.2.3:18789"}}})" },
+        { "ssh target keeps the earlier scheme and port", R"({"gateway":{"remote":{"url":"wss://10.9.8.7:443"}}})",
+            ConnectionMode::remote, RemoteTransport::ssh, "10.1.2.3:2222", "", "", false,
+            R"({"gateway":{"mode":"remote","remote":{"sshIdentity":"~/.ssh/id","sshTarget":"10.1.2.3:2222","url":"wss://10.1.2.3:443"}}})" },
+        { "an untouched token is never written",
+            R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"old"}}})",
+            ConnectionMode::remote, RemoteTransport::direct, "", "wss://r.example", "new", false, std::nullopt },
+        { "an edited token is written",
+            R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"old"}}})",
+            ConnectionMode::remote, RemoteTransport::direct, "", "wss://r.example", "new", true,
+            R"({"gateway":{"mode":"remote","remote":{"token":"new","transport":"direct","url":"wss://r.example"}}})" },
+        { "a cleared token is removed",
+            R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"old"}}})",
+            ConnectionMode::remote, RemoteTransport::direct, "", "wss://r.example", "", true,
+            R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example"}}})" },
+        { "a rejected url leaves the file's url",
+            R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://keep"}}})",
+            ConnectionMode::remote, RemoteTransport::direct, "", "ws://10.0.0.9", "", false, std::nullopt },
+        { "a direct ws url to loopback gets its port", R"({"gateway":{"mode":"remote"}})", ConnectionMode::remote,
+            RemoteTransport::direct, "", " ws://127.0.0.1 ", "", false,
+            R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"ws://127.0.0.1:18789"}}})" },
     };
     for (const auto &c : cases) {
         const Object file = parse(c.file);
         const auto result = AppState::syncedGatewayRoot(file, c.mode, c.transport, QString::fromUtf8(c.target),
-                                                        QStringLiteral("~/.ssh/id"), QString::fromUtf8(c.url),
-                                                        QString::fromUtf8(c.token), c.dirty,
-                                                        QStringLiteral("wss://hosted.example"), QStringLiteral("T0K"));
+            QStringLiteral("~/.ssh/id"), QString::fromUtf8(c.url), QString::fromUtf8(c.token), c.dirty,
+            QStringLiteral("wss://hosted.example"), QStringLiteral("T0K"));
         if (c.expected) {
             EXPECT_TRUE(result.changed) << c.name;
             EXPECT_EQ(serialize(result.root), serialize(parse(*c.expected))) << c.name;
@@ -114,10 +117,14 @@ TEST(AppStateConfigSync, OutsideEditsAreFollowed)
         ConnectionMode expected;
     };
     const Case cases[] = {
-        {"remote in the file keeps cloud", ConnectionMode::cloud, R"({"gateway":{"mode":"remote","remote":{"url":"wss://x.example"}}})", ConnectionMode::cloud},
-        {"local in the file switches", ConnectionMode::cloud, R"({"gateway":{"mode":"local"}})", ConnectionMode::local},
-        {"a capital mode falls to the url rule", ConnectionMode::local, R"({"gateway":{"mode":"Remote","remote":{"url":"wss://x.example"}}})", ConnectionMode::remote},
-        {"a capital mode without url changes nothing", ConnectionMode::local, R"({"gateway":{"mode":"Remote"}})", ConnectionMode::local},
+        { "remote in the file keeps cloud", ConnectionMode::cloud,
+            R"({"gateway":{"mode":"remote","remote":{"url":"wss://x.example"}}})", ConnectionMode::cloud },
+        { "local in the file switches", ConnectionMode::cloud, R"({"gateway":{"mode":"local"}})",
+            ConnectionMode::local },
+        { "a capital mode falls to the url rule", ConnectionMode::local,
+            R"({"gateway":{"mode":"Remote","remote":{"url":"wss://x.example"}}})", ConnectionMode::remote },
+        { "a capital mode without url changes nothing", ConnectionMode::local, R"({"gateway":{"mode":"Remote"}})",
+            ConnectionMode::local },
     };
     for (const auto &c : cases) {
         StateFixture f;
@@ -135,13 +142,15 @@ TEST(AppStateConfigSync, OutsideEditsAreFollowed)
 TEST(AppStateConfigSync, AFileTokenWinsOverAnUnsavedEdit)
 {
     StateFixture f;
-    f.config->setJson(R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"a"}}})");
+    f.config->setJson(
+        R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"a"}}})");
     auto state = f.make();
     f.config->failWith = QStringLiteral("disk full"); // keep the edit unsaved
     state->setRemoteToken(QStringLiteral("edited"));
     drainEvents();
     f.config->failWith.reset();
-    f.config->setJson(R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"b"}}})");
+    f.config->setJson(
+        R"({"gateway":{"mode":"remote","remote":{"transport":"direct","url":"wss://r.example","token":"b"}}})");
     f.config->changed();
     drainEvents();
     EXPECT_EQ(state->remoteToken(), QStringLiteral("b"));

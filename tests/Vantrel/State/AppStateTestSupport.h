@@ -1,8 +1,8 @@
 #pragma once
 // Recording collaborators for the application state's tests.
 
-#include "Vantrel/State/AppState.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/State/AppState.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QObject>
@@ -91,10 +91,7 @@ public:
         changed = std::move(onChange);
         return std::make_unique<QObject>();
     }
-    void setJson(const char *json)
-    {
-        root = protocol::Json::parse(QByteArray(json))->asObject();
-    }
+    void setJson(const char *json) { root = protocol::Json::parse(QByteArray(json))->asObject(); }
     QByteArray json() const { return *protocol::Json::serialize(protocol::AnyCodable(root)); }
 
     Object root;
@@ -108,7 +105,7 @@ class MemoryExecApprovals : public ExecApprovalsDefaultsStore
 public:
     ExecApprovalsDefaults resolveDefaults() override
     {
-        ExecApprovalsDefaults d = stored.value_or(ExecApprovalsDefaults{});
+        ExecApprovalsDefaults d = stored.value_or(ExecApprovalsDefaults {});
         if (!d.security)
             d.security = QStringLiteral("deny");
         return d;

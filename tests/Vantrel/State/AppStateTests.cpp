@@ -24,12 +24,12 @@ TEST(AppState, FirstStartStoresOnlyTheDocumentedDefaults)
     EXPECT_EQ(f.defaults->storedBool(Keys::iconAnimationsEnabled), std::optional<bool>(true));
     EXPECT_EQ(f.defaults->storedBool(Keys::heartbeatsEnabled), std::optional<bool>(true));
     EXPECT_EQ(f.defaults->string(Keys::iconOverride), QStringLiteral("system"));
-    EXPECT_EQ(f.defaults->stringArray(Keys::plinderTriggers), QStringList{QStringLiteral("vantrel")});
+    EXPECT_EQ(f.defaults->stringArray(Keys::plinderTriggers), QStringList { QStringLiteral("vantrel") });
     EXPECT_TRUE(state->voicePushToTalkEnabled());
     EXPECT_TRUE(state->canvasEnabled());
     EXPECT_TRUE(state->automationBridgeEnabled());
-    for (const auto &key : {Keys::voicePushToTalkEnabled, Keys::canvasEnabled, Keys::automationBridgeEnabled,
-                            Keys::voiceWakeTriggerChime, Keys::voiceWakeSendChime, Keys::connectionMode})
+    for (const auto &key : { Keys::voicePushToTalkEnabled, Keys::canvasEnabled, Keys::automationBridgeEnabled,
+             Keys::voiceWakeTriggerChime, Keys::voiceWakeSendChime, Keys::connectionMode })
         EXPECT_FALSE(f.defaults->contains(key)) << qPrintable(key);
     EXPECT_EQ(state->voiceWakeTriggerChime(), VoiceWakeChime::fallback());
     EXPECT_EQ(state->voiceWakeLocaleID(), QStringLiteral("en_US"));
@@ -121,7 +121,8 @@ TEST(AppState, LaunchAgentPresenceIsReadAndAppliedAgain)
 TEST(AppState, ExecApprovalModeRewritesTheApprovalsDefaults)
 {
     StateFixture f;
-    f.approvals->stored = ExecApprovalsDefaults{QStringLiteral("full"), QStringLiteral("off"), QStringLiteral("allowlist"), true};
+    f.approvals->stored
+        = ExecApprovalsDefaults { QStringLiteral("full"), QStringLiteral("off"), QStringLiteral("allowlist"), true };
     auto state = f.make();
     EXPECT_EQ(state->execApprovalMode(), ExecApprovalQuickMode::allow);
     state->setExecApprovalMode(ExecApprovalQuickMode::ask);
@@ -144,11 +145,12 @@ TEST(AppState, SettingsReachTheirComponents)
     state->setVoiceWakeSendChime(VoiceWakeChime::custom(QStringLiteral("Bell"), QByteArray("\x01\x02", 2)));
     drainEvents();
     // Each queued reaction reads the field when it runs: both see the last value.
-    EXPECT_EQ(f.services->bridgeCalls, (std::vector<bool>{true, true}));
+    EXPECT_EQ(f.services->bridgeCalls, (std::vector<bool> { true, true }));
     EXPECT_EQ(f.defaults->storedBool(Keys::heartbeatsEnabled), std::optional<bool>(false));
     const auto stored = f.defaults->object(Keys::voiceWakeSendChime);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(VoiceWakeChime::fromJson(*stored), VoiceWakeChime::custom(QStringLiteral("Bell"), QByteArray("\x01\x02", 2)));
+    EXPECT_EQ(
+        VoiceWakeChime::fromJson(*stored), VoiceWakeChime::custom(QStringLiteral("Bell"), QByteArray("\x01\x02", 2)));
 
     f.defaults->set(Keys::voiceWakeTriggerChime, protocol::AnyCodable(QStringLiteral("not a chime")));
     auto again = f.make();

@@ -45,11 +45,11 @@ TEST(AppStateVoice, TalkModeReportsItsPhase)
         std::pair<bool, QString> expected;
     };
     const Case cases[] = {
-        {true, true, false, true, {true, QStringLiteral("enabled")}},
-        {true, false, true, true, {true, QStringLiteral("enabled")}},
-        {true, false, false, true, {false, QStringLiteral("denied")}},
-        {false, true, false, true, {false, QStringLiteral("disabled")}},
-        {true, true, true, false, {false, QStringLiteral("disabled")}},
+        { true, true, false, true, { true, QStringLiteral("enabled") } },
+        { true, false, true, true, { true, QStringLiteral("enabled") } },
+        { true, false, false, true, { false, QStringLiteral("denied") } },
+        { false, true, false, true, { false, QStringLiteral("disabled") } },
+        { true, true, true, false, { false, QStringLiteral("disabled") } },
     };
     for (const auto &c : cases) {
         StateFixture f;
@@ -67,19 +67,19 @@ TEST(AppStateVoice, ABurstOfTriggerEditsSendsTheLastListOnce)
 {
     StateFixture f;
     auto state = f.make();
-    state->setPlinderTriggerWords({QStringLiteral("one")});
-    state->setPlinderTriggerWords({QStringLiteral("two")});
-    state->setPlinderTriggerWords({QStringLiteral(" three "), QStringLiteral("")});
+    state->setPlinderTriggerWords({ QStringLiteral("one") });
+    state->setPlinderTriggerWords({ QStringLiteral("two") });
+    state->setPlinderTriggerWords({ QStringLiteral(" three "), QStringLiteral("") });
     EXPECT_TRUE(waitUntil([&] { return !f.services->triggerSends.empty(); }));
     drainEvents();
     ASSERT_EQ(f.services->triggerSends.size(), 1u);
-    EXPECT_EQ(f.services->triggerSends.front(), QStringList{QStringLiteral("three")});
-    EXPECT_EQ(f.defaults->stringArray(Keys::plinderTriggers), (QStringList{QStringLiteral(" three "), QString()}));
+    EXPECT_EQ(f.services->triggerSends.front(), QStringList { QStringLiteral("three") });
+    EXPECT_EQ(f.defaults->stringArray(Keys::plinderTriggers), (QStringList { QStringLiteral(" three "), QString() }));
 
     // A list from the gateway is stored sanitized and not sent back.
-    state->applyGlobalVoiceWakeTriggers({QStringLiteral("  hey  "), QString()});
-    EXPECT_EQ(state->plinderTriggerWords(), QStringList{QStringLiteral("hey")});
-    runPastArmedTimers({state.get()});
+    state->applyGlobalVoiceWakeTriggers({ QStringLiteral("  hey  "), QString() });
+    EXPECT_EQ(state->plinderTriggerWords(), QStringList { QStringLiteral("hey") });
+    runPastArmedTimers({ state.get() });
     EXPECT_EQ(f.services->triggerSends.size(), 1u);
 }
 
@@ -97,7 +97,7 @@ TEST(AppStateVoice, EarBoost)
     state->triggerVoiceEars(0.05);
     state->triggerVoiceEars(30); // replaces the first timer
     EXPECT_TRUE(state->earBoostActive());
-    runPastArmedTimers({state.get()}, 1000);
+    runPastArmedTimers({ state.get() }, 1000);
     EXPECT_TRUE(state->earBoostActive());
     state->triggerVoiceEars(0.02); // and this one does end the boost
     EXPECT_TRUE(waitUntil([&] { return !state->earBoostActive(); }, 2000));

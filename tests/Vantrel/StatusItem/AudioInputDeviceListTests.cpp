@@ -9,14 +9,14 @@ namespace {
 
 TEST(AudioInputDeviceList, SortsByNameIgnoringCaseAndKeepsEqualNamesInOrder)
 {
-    const QList<AudioInputDevice> devices{{QStringLiteral("3"), QStringLiteral("usb mic")},
-                                          {QStringLiteral("1"), QStringLiteral("Built-in")},
-                                          {QStringLiteral("2"), QStringLiteral("USB Mic")},
-                                          {QStringLiteral("0"), QStringLiteral("Analog")}};
+    const QList<AudioInputDevice> devices { { QStringLiteral("3"), QStringLiteral("usb mic") },
+        { QStringLiteral("1"), QStringLiteral("Built-in") }, { QStringLiteral("2"), QStringLiteral("USB Mic") },
+        { QStringLiteral("0"), QStringLiteral("Analog") } };
     QStringList ids;
     for (const auto &d : AudioInputDeviceList::sortedByName(devices))
         ids << d.uid;
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_EQ(
+        ids, (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2") }));
 }
 
 TEST(AudioInputDeviceList, ListsWhatTheSystemHasAndAgreesWithItself)

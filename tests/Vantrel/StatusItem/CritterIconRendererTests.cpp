@@ -60,9 +60,9 @@ TEST(CritterIconRendererTests, EyesByBlink)
         QRectF left, right;
     };
     const Case cases[] = {
-        {0, {3.5, 6.5, 3, 3}, {11.5, 6.5, 3, 3}},
-        {0.5, {3.5, 7, 3, 2}, {11.5, 7, 3, 2}},
-        {1, {3.5, 8, 3, 0}, {11.5, 8, 3, 0}},
+        { 0, { 3.5, 6.5, 3, 3 }, { 11.5, 6.5, 3, 3 } },
+        { 0.5, { 3.5, 7, 3, 2 }, { 11.5, 7, 3, 2 } },
+        { 1, { 3.5, 8, 3, 0 }, { 11.5, 8, 3, 0 } },
     };
     for (const auto &k : cases) {
         EXPECT_TRUE(near(R::eyeHole(c, g, g.leftEye, k.blink), k.left)) << k.blink;
@@ -96,18 +96,18 @@ TEST(CritterIconRendererTests, SleepingLidsAndBadgeFigures)
     EXPECT_DOUBLE_EQ(R::sleepingLidRadius(c, g), 0.5);
 
     using P = R::Badge::Prominence;
-    const R::Badge primary{QStringLiteral("doc"), P::primary};
+    const R::Badge primary { QStringLiteral("doc"), P::primary };
     EXPECT_TRUE(near(R::badgeRect(c, primary), QRectF(8, 0.5, 9.5, 9.5)));
     EXPECT_NEAR(R::badgeFillAlpha(primary), 0.6, 1e-9);
     EXPECT_NEAR(R::badgeStrokeAlpha(primary), 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(R::badgeLineWidth(c), 1.5);
     EXPECT_NEAR(R::badgeGlyphPointSize(c, primary), 7.79, 1e-9);
-    const R::Badge secondary{QStringLiteral("doc"), P::secondary};
+    const R::Badge secondary { QStringLiteral("doc"), P::secondary };
     EXPECT_TRUE(near(R::badgeRect(c, secondary), QRectF(8.5, 0.5, 9, 9)));
     EXPECT_NEAR(R::badgeFillAlpha(secondary), 0.4992, 1e-9);
     EXPECT_NEAR(R::badgeStrokeAlpha(secondary), 0.9076, 1e-9);
     EXPECT_NEAR(R::badgeGlyphPointSize(c, secondary), 7.38, 1e-9);
-    const R::Badge forced{QStringLiteral("doc"), P::overridden};
+    const R::Badge forced { QStringLiteral("doc"), P::overridden };
     EXPECT_TRUE(near(R::badgeRect(c, forced), QRectF(8.5, 0.5, 9, 9)));
     EXPECT_NEAR(R::badgeFillAlpha(forced), 0.564, 1e-9);
     EXPECT_NEAR(R::badgeStrokeAlpha(forced), 0.967, 1e-9);
@@ -164,14 +164,15 @@ TEST(CritterIconRendererTests, TallEars)
 
 TEST(CritterIconRendererTests, BadgeDiscRingAndGlyph)
 {
-    const R::Badge badge{QStringLiteral("gearshape.fill"), R::Badge::Prominence::primary};
+    const R::Badge badge { QStringLiteral("gearshape.fill"), R::Badge::Prominence::primary };
     const QImage image = R::makeIcon(0, 0, 1, badge, kInk);
     // The ring just outside the disc is cleared out of the body (left of the disc, y 5).
     EXPECT_EQ(alphaAt(image, 7.25, 5.25), 0);
     // The outline is opaque, the disc inside it translucent, the glyph centre cut out.
     EXPECT_GE(alphaAt(image, 8.5, 5.25), 200);
     // An unknown glyph leaves the disc whole; a known one is cut out of it.
-    const QImage plain = R::makeIcon(0, 0, 1, R::Badge{QStringLiteral("no.such.symbol"), R::Badge::Prominence::primary}, kInk);
+    const QImage plain
+        = R::makeIcon(0, 0, 1, R::Badge { QStringLiteral("no.such.symbol"), R::Badge::Prominence::primary }, kInk);
     EXPECT_NEAR(alphaAt(plain, 12.75, 5.25), 153, 3);
     int cut = 0;
     for (double y = 3.25; y < 7.5; y += 0.5)
@@ -179,6 +180,7 @@ TEST(CritterIconRendererTests, BadgeDiscRingAndGlyph)
             cut += alphaAt(image, x, y) < alphaAt(plain, x, y) - 60 ? 1 : 0;
     EXPECT_GE(cut, 20);
     // Weaker prominence, fainter disc.
-    const QImage weak = R::makeIcon(0, 0, 1, R::Badge{QStringLiteral("no.such.symbol"), R::Badge::Prominence::secondary}, kInk);
+    const QImage weak
+        = R::makeIcon(0, 0, 1, R::Badge { QStringLiteral("no.such.symbol"), R::Badge::Prominence::secondary }, kInk);
     EXPECT_NEAR(alphaAt(weak, 12.75, 5.25), 127, 3);
 }

@@ -9,7 +9,7 @@ struct Rig
 {
     qint64 now = 1'000'000;
     double next = 0.5; // every random draw returns this
-    CritterStatusLabel label{[this] { return now; }, [this] { return next; }};
+    CritterStatusLabel label { [this] { return now; }, [this] { return next; } };
 };
 
 CritterLabelInputs awake()
@@ -23,8 +23,8 @@ CritterLabelInputs awake()
 TEST(CritterStatusLabelTests, InitialDueTimesAreDrawnFromNow)
 {
     Rig rig;
-    EXPECT_EQ(rig.label.nextBlink(), rig.now + 6000);      // U(3.5, 8.5) at 0.5
-    EXPECT_EQ(rig.label.nextWiggle(), rig.now + 10250);    // U(6.5, 14)
+    EXPECT_EQ(rig.label.nextBlink(), rig.now + 6000); // U(3.5, 8.5) at 0.5
+    EXPECT_EQ(rig.label.nextWiggle(), rig.now + 10250); // U(6.5, 14)
     EXPECT_EQ(rig.label.nextEarWiggle(), rig.now + 10500); // U(7, 14)
 }
 
@@ -201,11 +201,15 @@ TEST(CritterStatusLabelTests, Dots)
     using K = GatewayProcessStatus::Case;
     using D = CritterStatusLabel::Dot;
     const Case cases[] = {
-        {false, false, false, K::failed, D::failed},   {false, false, false, K::stopped, D::stopped},
-        {false, false, false, K::starting, D::none},   {false, false, false, K::running, D::none},
-        {false, true, false, K::failed, D::none},      {false, false, true, K::failed, D::none},
-        {true, true, false, K::failed, D::unread},     {true, false, true, K::stopped, D::unread},
-        {true, false, false, K::failed, D::unread},
+        { false, false, false, K::failed, D::failed },
+        { false, false, false, K::stopped, D::stopped },
+        { false, false, false, K::starting, D::none },
+        { false, false, false, K::running, D::none },
+        { false, true, false, K::failed, D::none },
+        { false, false, true, K::failed, D::none },
+        { true, true, false, K::failed, D::unread },
+        { true, false, true, K::stopped, D::unread },
+        { true, false, false, K::failed, D::unread },
     };
     for (const auto &c : cases) {
         Rig rig;

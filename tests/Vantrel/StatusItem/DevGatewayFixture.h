@@ -30,7 +30,7 @@ protected:
 
     std::unique_ptr<GatewayConnection> makeConnection()
     {
-        return loopbackConnection(GatewayEndpointConfig{gateway->url(), token(), std::nullopt});
+        return loopbackConnection(GatewayEndpointConfig { gateway->url(), token(), std::nullopt });
     }
     // The realistic session store the status menu is looked at with.
     void seedSessions() { devgateway::menu::seedSessions(gateway->state()); }

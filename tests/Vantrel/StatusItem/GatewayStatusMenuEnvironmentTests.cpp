@@ -26,14 +26,15 @@ protected:
         hooks.prompts = &prompts;
         hooks.gatewayPort = [] { return 19999; };
         environment = makeGatewayStatusMenuEnvironment(*connection, *state, hooks);
-        environment->setChannelState({ControlChannelState::Kind::connected, {}});
+        environment->setChannelState({ ControlChannelState::Kind::connected, {} });
         injector = std::make_unique<MenuSessionsInjector>(environment->services());
         injector->install(&menu);
     }
 
     int count(MenuRow::Kind kind) const
     {
-        return int(std::count_if(menu.rows.begin(), menu.rows.end(), [kind](const MenuRow &r) { return r.kind == kind; }));
+        return int(
+            std::count_if(menu.rows.begin(), menu.rows.end(), [kind](const MenuRow &r) { return r.kind == kind; }));
     }
     const MenuRow *sessionRow(const QString &key) const
     {

@@ -54,10 +54,11 @@ struct Rig
 {
     FakeWindow window;
     QList<HoverHUDController::AnchorProvider> opened;
-    HoverHUDController hud{[this] { return &window; },
-                           [] { return QList<HoverScreen>{{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}}; },
-                           [this](HoverHUDController::AnchorProvider a) { opened << a; },
-                           {20, 30}};
+    HoverHUDController hud { [this] { return &window; },
+        [] {
+            return QList<HoverScreen> { { QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050) } };
+        },
+        [this](HoverHUDController::AnchorProvider a) { opened << a; }, { 20, 30 } };
     HoverHUDController::AnchorProvider anchor = [] { return std::optional<QRect>(QRect(900, 0, 24, 30)); };
 };
 
@@ -101,7 +102,7 @@ TEST(HoverHUDControllerTests, QuickPassShowsNothing)
     Rig rig;
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     rig.hud.statusItemHoverChanged(false, rig.anchor);
-    runPastArmedTimers({&rig.hud});
+    runPastArmedTimers({ &rig.hud });
     EXPECT_FALSE(rig.hud.model().isVisible);
     EXPECT_FALSE(rig.window.calls.contains(QStringLiteral("present 180")));
 }
@@ -116,7 +117,7 @@ TEST(HoverHUDControllerTests, SuppressionHidesAndBlocksUntilNextEntry)
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     EXPECT_FALSE(rig.hud.isShowPending());
     rig.hud.setSuppressed(false);
-    runPastArmedTimers({&rig.hud});
+    runPastArmedTimers({ &rig.hud });
     EXPECT_FALSE(rig.hud.model().isVisible);
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     EXPECT_TRUE(waitUntil([&] { return rig.hud.model().isVisible; }));
@@ -145,8 +146,8 @@ TEST(HoverHUDControllerTests, OutsideClickAndPanelTap)
 
 TEST(HoverHUDControllerTests, TargetFrames)
 {
-    const QList<HoverScreen> screens{{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)},
-                                     {QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 984)}};
+    const QList<HoverScreen> screens { { QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050) },
+        { QRect(1920, 0, 1280, 1024), QRect(1920, 0, 1280, 984) } };
     using H = HoverHUDController;
     // No anchor: top-right of the main screen's visible area.
     EXPECT_EQ(H::targetFrame(std::nullopt, screens), QRect(1920 - 360 - 8, 38, 360, 74));
@@ -155,10 +156,11 @@ TEST(HoverHUDControllerTests, TargetFrames)
     // On the second screen.
     EXPECT_EQ(H::targetFrame(QRect(2500, 0, 20, 24), screens), QRect(2330, 32, 360, 74));
     // A tray at the bottom: the panel goes above the icon.
-    EXPECT_EQ(H::targetFrame(QRect(1000, 1050, 24, 30), {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050)}}),
-              QRect(832, 1050 - 8 - 74, 360, 74));
+    EXPECT_EQ(H::targetFrame(QRect(1000, 1050, 24, 30), { { QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050) } }),
+        QRect(832, 1050 - 8 - 74, 360, 74));
     // A small visible area shrinks the panel.
-    EXPECT_EQ(H::targetFrame(QRect(50, 0, 20, 20), {{QRect(0, 0, 300, 60), QRect(0, 0, 300, 60)}}).size(), QSize(284, 44));
+    EXPECT_EQ(H::targetFrame(QRect(50, 0, 20, 20), { { QRect(0, 0, 300, 60), QRect(0, 0, 300, 60) } }).size(),
+        QSize(284, 44));
 }
 
 TEST(HoverHUDControllerTests, Content)
@@ -174,6 +176,6 @@ TEST(HoverHUDControllerTests, Content)
     EXPECT_EQ(c.title, QStringLiteral("Working"));
     EXPECT_EQ(c.detail, QStringLiteral("bash: ls"));
     EXPECT_EQ(c.symbolName, QStringLiteral("pencil"));
-    activity.now = WorkActivity{SessionRole::main, QStringLiteral("Editing main.cpp")};
+    activity.now = WorkActivity { SessionRole::main, QStringLiteral("Editing main.cpp") };
     EXPECT_EQ(HoverHUDContent::from(activity).detail, QStringLiteral("Editing main.cpp"));
 }

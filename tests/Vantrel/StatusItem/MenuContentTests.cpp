@@ -13,7 +13,7 @@ struct Rig
     FakeInputs inputs;
     FakeActivity activity;
     FakeActions actions;
-    MenuContent content{&inputs, &activity, &actions, 5};
+    MenuContent content { &inputs, &activity, &actions, 5 };
 
     QStringList titles() const
     {
@@ -36,9 +36,10 @@ struct Rig
 TEST(MenuContentTests, ItemsInOrder)
 {
     Rig rig;
-    EXPECT_EQ(rig.titles(), (QStringList{QStringLiteral("Vantrel Active"), QStringLiteral("---"), QStringLiteral("Open Vantrel"),
-                                         QStringLiteral("Quick Chat"), QStringLiteral("Talk Mode"), QStringLiteral("---"),
-                                         QString::fromUtf8("Settings\u2026"), QStringLiteral("About Vantrel"), QStringLiteral("Quit")}));
+    EXPECT_EQ(rig.titles(),
+        (QStringList { QStringLiteral("Vantrel Active"), QStringLiteral("---"), QStringLiteral("Open Vantrel"),
+            QStringLiteral("Quick Chat"), QStringLiteral("Talk Mode"), QStringLiteral("---"),
+            QString::fromUtf8("Settings\u2026"), QStringLiteral("About Vantrel"), QStringLiteral("Quit") }));
     rig.inputs.updater = true;
     rig.inputs.talk = true;
     EXPECT_TRUE(rig.titles().contains(QStringLiteral("Check for Updates...")));
@@ -49,8 +50,9 @@ TEST(MenuContentTests, ItemsInOrder)
     rig.row(QString::fromUtf8("Settings\u2026")).trigger();
     rig.row(QStringLiteral("About Vantrel")).trigger();
     rig.row(QStringLiteral("Stop Talk Mode")).trigger();
-    EXPECT_EQ(rig.actions.calls, (QStringList{QStringLiteral("update"), QStringLiteral("main reset"), QStringLiteral("settings"),
-                                              QStringLiteral("settings"), QStringLiteral("talk 0")}));
+    EXPECT_EQ(rig.actions.calls,
+        (QStringList { QStringLiteral("update"), QStringLiteral("main reset"), QStringLiteral("settings"),
+            QStringLiteral("settings"), QStringLiteral("talk 0") }));
     EXPECT_EQ(rig.row(QStringLiteral("Open Vantrel")).shortcut, QStringLiteral("Ctrl+Shift+J"));
 }
 
@@ -58,10 +60,10 @@ TEST(MenuContentTests, ModeTitlesAndPauseSwitch)
 {
     Rig rig;
     const std::pair<MenuConnectionMode, const char *> modes[] = {
-        {MenuConnectionMode::unconfigured, "Vantrel Not Configured"},
-        {MenuConnectionMode::local, "Vantrel Active"},
-        {MenuConnectionMode::cloud, "Cloud Vantrel Active"},
-        {MenuConnectionMode::remote, "Remote Vantrel Active"},
+        { MenuConnectionMode::unconfigured, "Vantrel Not Configured" },
+        { MenuConnectionMode::local, "Vantrel Active" },
+        { MenuConnectionMode::cloud, "Cloud Vantrel Active" },
+        { MenuConnectionMode::remote, "Remote Vantrel Active" },
     };
     for (const auto &[mode, title] : modes) {
         rig.inputs.mode = mode;
@@ -83,23 +85,27 @@ TEST(MenuContentTests, ModeTitlesAndPauseSwitch)
 TEST(MenuContentTests, StatusLines)
 {
     Rig rig;
-    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine{QStringLiteral("Health pending"), C::secondary}));
+    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine { QStringLiteral("Health pending"), C::secondary }));
     rig.inputs.healthValue.state = MenuHealthStatus::State::healthy;
     rig.inputs.healthValue.lastSuccess = rig.inputs.clock.addSecs(-330);
-    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine{QString::fromUtf8("Health ok \u00b7 checked 5m ago"), C::green}));
+    EXPECT_EQ(rig.content.healthStatus(),
+        (MenuRow::StatusLine { QString::fromUtf8("Health ok \u00b7 checked 5m ago"), C::green }));
     rig.inputs.healthValue.state = MenuHealthStatus::State::degraded;
     rig.inputs.healthValue.degradedText = QStringLiteral("channel down");
-    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine{QString::fromUtf8("channel down \u00b7 checked 5m ago"), C::orange}));
+    EXPECT_EQ(rig.content.healthStatus(),
+        (MenuRow::StatusLine { QString::fromUtf8("channel down \u00b7 checked 5m ago"), C::orange }));
     rig.inputs.healthValue.degradedSummary = QStringLiteral("2 channels down");
     EXPECT_EQ(rig.content.healthStatus().text, QString::fromUtf8("2 channels down \u00b7 checked 5m ago"));
     rig.inputs.healthValue.isRefreshing = true;
-    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine{QString::fromUtf8("Health check running\u2026"), C::orange}));
+    EXPECT_EQ(rig.content.healthStatus(),
+        (MenuRow::StatusLine { QString::fromUtf8("Health check running\u2026"), C::orange }));
     rig.inputs.healthValue.state = MenuHealthStatus::State::linkingNeeded;
     rig.inputs.healthValue.isRefreshing = false;
-    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine{QStringLiteral("Health: login required"), C::red}));
-    rig.activity.activity = WorkActivity{SessionRole::other, QStringLiteral("Reading notes.md")};
+    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine { QStringLiteral("Health: login required"), C::red }));
+    rig.activity.activity = WorkActivity { SessionRole::other, QStringLiteral("Reading notes.md") };
     rig.inputs.healthValue.isRefreshing = true;
-    EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine{QString::fromUtf8("Other \u00b7 Reading notes.md"), C::gray}));
+    EXPECT_EQ(rig.content.healthStatus(),
+        (MenuRow::StatusLine { QString::fromUtf8("Other \u00b7 Reading notes.md"), C::gray }));
     rig.activity.activity->role = SessionRole::main;
     EXPECT_EQ(rig.content.healthStatus().color, C::accent);
 }
@@ -112,7 +118,8 @@ TEST(MenuContentTests, PairingLines)
     rig.inputs.devicePending = 2;
     const auto lines = rig.content.rows().first().statusLines;
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1], (MenuRow::StatusLine{QString::fromUtf8("Pairing approval pending (3) \u00b7 1 repair"), C::orange}));
+    EXPECT_EQ(lines[1],
+        (MenuRow::StatusLine { QString::fromUtf8("Pairing approval pending (3) \u00b7 1 repair"), C::orange }));
     EXPECT_EQ(lines[2].text, QStringLiteral("Device pairing pending (2)"));
 }
 
@@ -126,7 +133,7 @@ TEST(MenuContentTests, VoiceUnsupported)
     EXPECT_FALSE(talk.enabled);
     EXPECT_DOUBLE_EQ(talk.opacity, 0.5);
     rig.content.appear();
-    EXPECT_EQ(rig.actions.calls, (QStringList{QStringLiteral("hotkey 0"), QStringLiteral("shortcuts 0")}));
+    EXPECT_EQ(rig.actions.calls, (QStringList { QStringLiteral("hotkey 0"), QStringLiteral("shortcuts 0") }));
     EXPECT_TRUE(rig.content.availableMics().isEmpty());
     EXPECT_TRUE(rig.inputs.micNames.isEmpty());
 }
@@ -136,9 +143,9 @@ TEST(MenuContentTests, MicrophonesSortedFilteredAndDebounced)
     Rig rig;
     rig.inputs.plinder = true;
     rig.inputs.micID = QStringLiteral("u2");
-    rig.actions.mics = {{QStringLiteral("u1"), QStringLiteral("zeta")}, {QStringLiteral("u2"), QStringLiteral("Alpha")},
-                        {QStringLiteral("u3"), QStringLiteral("beta")}};
-    rig.actions.alive = {QStringLiteral("u1"), QStringLiteral("u2")};
+    rig.actions.mics = { { QStringLiteral("u1"), QStringLiteral("zeta") },
+        { QStringLiteral("u2"), QStringLiteral("Alpha") }, { QStringLiteral("u3"), QStringLiteral("beta") } };
+    rig.actions.alive = { QStringLiteral("u1"), QStringLiteral("u2") };
     rig.content.appear();
     ASSERT_EQ(rig.content.availableMics().size(), 2);
     EXPECT_EQ(rig.content.availableMics()[0].name, QStringLiteral("Alpha"));

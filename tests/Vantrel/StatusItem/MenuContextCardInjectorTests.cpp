@@ -14,7 +14,7 @@ struct CardRig
     FakeEnvironment env;
     FakeSessions sessions;
     FakeMenu menu;
-    MenuContextCardInjector injector{&env, &sessions};
+    MenuContextCardInjector injector { &env, &sessions };
 
     SessionRow row(const QString &key, std::optional<qint64> ageSeconds)
     {
@@ -54,8 +54,8 @@ TEST(MenuContextCardInjectorTests, FirstOpeningShowsPlaceholdersThenRows)
     CardRig rig;
     rig.sessions.gate.held = true;
     SessionStoreSnapshot snapshot;
-    snapshot.rows = {rig.row(QStringLiteral("b"), 100), rig.row(QStringLiteral("old"), 86401),
-                     rig.row(QStringLiteral("edge"), 86400), rig.row(QStringLiteral("main"), std::nullopt)};
+    snapshot.rows = { rig.row(QStringLiteral("b"), 100), rig.row(QStringLiteral("old"), 86401),
+        rig.row(QStringLiteral("edge"), 86400), rig.row(QStringLiteral("main"), std::nullopt) };
     rig.sessions.next = snapshot;
     rig.injector.menuWillOpen(rig.menu);
     const auto *card = rig.card();
@@ -69,7 +69,7 @@ TEST(MenuContextCardInjectorTests, FirstOpeningShowsPlaceholdersThenRows)
     QStringList keys;
     for (const auto &r : slot->content().rows)
         keys << r.key;
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("main"), QStringLiteral("b"), QStringLiteral("edge")}));
+    EXPECT_EQ(keys, (QStringList { QStringLiteral("main"), QStringLiteral("b"), QStringLiteral("edge") }));
     EXPECT_EQ(slot->subtitle(), QString::fromUtf8("3 sessions \u00b7 24h"));
 }
 
@@ -77,7 +77,7 @@ TEST(MenuContextCardInjectorTests, CachedOpeningsWithinSpacingDoNotLoad)
 {
     CardRig rig;
     SessionStoreSnapshot snapshot;
-    snapshot.rows = {rig.row(QStringLiteral("main"), 1)};
+    snapshot.rows = { rig.row(QStringLiteral("main"), 1) };
     rig.sessions.next = snapshot;
     rig.injector.menuWillOpen(rig.menu);
     EXPECT_EQ(rig.sessions.calls, 1);
@@ -89,18 +89,20 @@ TEST(MenuContextCardInjectorTests, CachedOpeningsWithinSpacingDoNotLoad)
     rig.injector.menuWillOpen(rig.menu);
     EXPECT_EQ(rig.sessions.calls, 2);
     EXPECT_EQ(std::count_if(rig.menu.rows.begin(), rig.menu.rows.end(),
-                            [](const MenuRow &r) { return r.tag == MenuContextCardInjector::tag; }),
-              1);
+                  [](const MenuRow &r) { return r.tag == MenuContextCardInjector::tag; }),
+        1);
 }
 
 TEST(MenuContextCardInjectorTests, ErrorsShortenedAndKeptOnlyWithoutRows)
 {
-    EXPECT_EQ(MenuContextCardInjector::shortenedErrorText(QStringLiteral(" \n ")), QStringLiteral("Could not load sessions"));
-    EXPECT_EQ(MenuContextCardInjector::shortenedErrorText(QStringLiteral("\n  \nsecond line\nthird")), QStringLiteral("second line"));
+    EXPECT_EQ(
+        MenuContextCardInjector::shortenedErrorText(QStringLiteral(" \n ")), QStringLiteral("Could not load sessions"));
+    EXPECT_EQ(MenuContextCardInjector::shortenedErrorText(QStringLiteral("\n  \nsecond line\nthird")),
+        QStringLiteral("second line"));
     const QString ninety(90, QLatin1Char('a'));
     EXPECT_EQ(MenuContextCardInjector::shortenedErrorText(ninety), ninety);
     EXPECT_EQ(MenuContextCardInjector::shortenedErrorText(QString(91, QLatin1Char('b'))),
-              QString(87, QLatin1Char('b')) + QString::fromUtf8("\u2026"));
+        QString(87, QLatin1Char('b')) + QString::fromUtf8("\u2026"));
 
     CardRig rig;
     rig.sessions.error = SessionLoadError(SessionLoadError::Kind::other, QStringLiteral("gateway said no"));
@@ -115,7 +117,7 @@ TEST(MenuContextCardInjectorTests, CancelledLoadKeepsCache)
 {
     CardRig rig;
     SessionStoreSnapshot snapshot;
-    snapshot.rows = {rig.row(QStringLiteral("main"), 1)};
+    snapshot.rows = { rig.row(QStringLiteral("main"), 1) };
     rig.sessions.next = snapshot;
     rig.injector.menuWillOpen(rig.menu);
     rig.env.clock = rig.env.clock.addSecs(20);
@@ -140,13 +142,17 @@ TEST(MenuContextCardInjectorTests, EmptyResultSaysNoActiveSessions)
 
 TEST(MenuContextCardInjectorTests, InsertIndex)
 {
-    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(menuWith({QStringLiteral("A"), QStringLiteral("---"), QStringLiteral("B"),
-                                                                 QStringLiteral("---"), QStringLiteral("C"),
-                                                                 QStringLiteral("Send Heartbeats")})),
-              3);
-    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(menuWith({QStringLiteral("Send Heartbeats"), QStringLiteral("---")})), 0);
-    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(menuWith({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("---")})), 2);
-    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(menuWith({QStringLiteral("A"), QStringLiteral("B")})), 1);
+    EXPECT_EQ(
+        MenuContextCardInjector::findInsertIndex(menuWith({ QStringLiteral("A"), QStringLiteral("---"),
+            QStringLiteral("B"), QStringLiteral("---"), QStringLiteral("C"), QStringLiteral("Send Heartbeats") })),
+        3);
+    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(
+                  menuWith({ QStringLiteral("Send Heartbeats"), QStringLiteral("---") })),
+        0);
+    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(
+                  menuWith({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("---") })),
+        2);
+    EXPECT_EQ(MenuContextCardInjector::findInsertIndex(menuWith({ QStringLiteral("A"), QStringLiteral("B") })), 1);
     EXPECT_EQ(MenuContextCardInjector::findInsertIndex(menuWith({})), 0);
 }
 

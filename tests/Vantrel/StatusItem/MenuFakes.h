@@ -56,7 +56,7 @@ inline QCoro::Task<void> waitAtGate(Gate &gate, CancellationToken token)
 class FakeEnvironment : public StatusMenuEnvironment
 {
 public:
-    ControlChannelState state{ControlChannelState::Kind::connected, {}};
+    ControlChannelState state { ControlChannelState::Kind::connected, {} };
     QString mainKey = QStringLiteral("main");
     MenuConnectionMode mode = MenuConnectionMode::local;
     MenuRemoteTransport transport = MenuRemoteTransport::ssh;
@@ -70,7 +70,7 @@ public:
 
     void setState(ControlChannelState::Kind kind, QString reason = {})
     {
-        state = {kind, std::move(reason)};
+        state = { kind, std::move(reason) };
         Q_EMIT channelStateChanged();
     }
     ControlChannelState channelState() const override { return state; }
@@ -93,15 +93,15 @@ public:
     std::optional<SessionStoreSnapshot> next;
     std::optional<SessionLoadError> error;
     Gate gate;
-    QCoro::Task<SessionStoreSnapshot> loadSnapshot(std::optional<int>, std::optional<int> limit, bool, bool,
-                                                   CancellationToken token) override
+    QCoro::Task<SessionStoreSnapshot> loadSnapshot(
+        std::optional<int>, std::optional<int> limit, bool, bool, CancellationToken token) override
     {
         ++calls;
         lastLimit = limit;
         co_await waitAtGate(gate, token);
         if (error)
             throw *error;
-        co_return next.value_or(SessionStoreSnapshot{});
+        co_return next.value_or(SessionStoreSnapshot {});
     }
     std::optional<int> lastLimit;
 };
@@ -167,7 +167,7 @@ public:
         }
         SessionMenuPreviewSnapshot s;
         s.status = SessionMenuPreviewSnapshot::Status::ready;
-        s.items = {{QStringLiteral("1"), QStringLiteral("user"), QStringLiteral("hello")}};
+        s.items = { { QStringLiteral("1"), QStringLiteral("user"), QStringLiteral("hello") } };
         co_return s;
     }
     QCoro::Task<void> prewarm(QList<QString> keys, int, CancellationToken) override
@@ -182,7 +182,8 @@ class FakeCommands : public SessionCommands
 public:
     QStringList calls;
     bool fail = false;
-    QCoro::Task<void> patchSession(QString key, std::optional<QString> thinking, std::optional<QString> verbose) override
+    QCoro::Task<void> patchSession(
+        QString key, std::optional<QString> thinking, std::optional<QString> verbose) override
     {
         calls << QStringLiteral("patch %1 thinking=%2 verbose=%3")
                      .arg(key, thinking ? *thinking : QStringLiteral("-"), verbose ? *verbose : QStringLiteral("-"));
@@ -222,7 +223,10 @@ public:
         asked << title + QLatin1Char('|') + message + QLatin1Char('|') + action;
         co_return answer;
     }
-    void presentError(const QString &title, const QString &message) override { errors << title + QLatin1Char('|') + message; }
+    void presentError(const QString &title, const QString &message) override
+    {
+        errors << title + QLatin1Char('|') + message;
+    }
 };
 
 // A menu as a list of rows; fixed items carry tag 0.
@@ -331,7 +335,10 @@ public:
     QList<AudioInputDevice> mics;
     QSet<QString> alive;
     int micLoads = 0;
-    void openMainWindow(bool reset) override { calls << (reset ? QStringLiteral("main reset") : QStringLiteral("main")); }
+    void openMainWindow(bool reset) override
+    {
+        calls << (reset ? QStringLiteral("main reset") : QStringLiteral("main"));
+    }
     void openSettings() override { calls << QStringLiteral("settings"); }
     void showQuickChat() override { calls << QStringLiteral("quick"); }
     void setTalkEnabled(bool e) override { calls << QStringLiteral("talk %1").arg(e); }
@@ -357,7 +364,7 @@ struct InjectorRig
     FakeCommands commands;
     FakePrompts prompts;
     FakeMenu menu;
-    MenuSessionsInjector injector{{&env, &sessions, &usage, &nodes, &previews, &commands, &prompts}};
+    MenuSessionsInjector injector { { &env, &sessions, &usage, &nodes, &previews, &commands, &prompts } };
 
     SessionRow row(const QString &key, std::optional<qint64> ageSeconds)
     {

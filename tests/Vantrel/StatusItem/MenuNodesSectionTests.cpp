@@ -48,26 +48,27 @@ TEST(MenuNodesSectionTests, SortsAndCapsAtEight)
     EXPECT_EQ(more->submenu->rows.first().node->nodeId, QStringLiteral("n8"));
     EXPECT_EQ(more->submenu->rows.first().tag, 0);
 
-    rig.nodes.list = {node(QStringLiteral("b"), QStringLiteral("alpha"), false), node(QStringLiteral("a"), QStringLiteral("Alpha"), false),
-                      node(QStringLiteral("z"), QStringLiteral("zulu"), true)};
+    rig.nodes.list = { node(QStringLiteral("b"), QStringLiteral("alpha"), false),
+        node(QStringLiteral("a"), QStringLiteral("Alpha"), false),
+        node(QStringLiteral("z"), QStringLiteral("zulu"), true) };
     QStringList ids;
     for (const auto &n : rig.injector.sortedNodeEntries())
         ids << n.nodeId;
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(ids, (QStringList { QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b") }));
 }
 
 TEST(MenuNodesSectionTests, MessagesByState)
 {
     InjectorRig rig;
     rig.injector.install(&rig.menu);
-    rig.env.state = {Kind::connecting, {}};
+    rig.env.state = { Kind::connecting, {} };
     rig.injector.injectNodes(rig.menu);
     EXPECT_NE(rig.menu.find(QString::fromUtf8("Connecting\u2026")), nullptr);
-    rig.env.state = {Kind::disconnected, {}};
+    rig.env.state = { Kind::disconnected, {} };
     rig.injector.injectNodes(rig.menu);
     EXPECT_EQ(rig.menu.find(QString::fromUtf8("Connecting\u2026")), nullptr);
     EXPECT_EQ(nodeRows(rig.menu).size(), 1);
-    rig.env.state = {Kind::connected, {}};
+    rig.env.state = { Kind::connected, {} };
     rig.nodes.error = QStringLiteral(" boom ");
     rig.nodes.loading = true;
     rig.injector.injectNodes(rig.menu);
@@ -96,16 +97,17 @@ TEST(MenuNodesSectionTests, GatewayAddresses)
     using M = MenuConnectionMode;
     using T = MenuRemoteTransport;
     const Case cases[] = {
-        {M::unconfigured, T::ssh, {}, {}, {}, std::nullopt},
-        {M::local, T::ssh, {}, {}, {}, QStringLiteral("127.0.0.1:18789")},
-        {M::local, T::ssh, {}, {}, QStringLiteral("10.0.0.2:1"), QStringLiteral("10.0.0.2:1")},
-        {M::remote, T::direct, QStringLiteral(" wss://gw.example.net "), {}, {}, QStringLiteral("gw.example.net")},
-        {M::remote, T::direct, QStringLiteral("wss://gw.example.net:8443/x"), {}, {}, QStringLiteral("gw.example.net:8443")},
-        {M::cloud, T::direct, QStringLiteral("not a url"), {}, {}, QStringLiteral("not a url")},
-        {M::remote, T::ssh, {}, QStringLiteral("me@box"), {}, QStringLiteral("box")},
-        {M::remote, T::ssh, {}, QStringLiteral("me@box:22"), {}, QStringLiteral("box")},
-        {M::remote, T::ssh, {}, QStringLiteral("me@box:2222"), {}, QStringLiteral("box:2222")},
-        {M::remote, T::ssh, {}, QStringLiteral("  "), {}, std::nullopt},
+        { M::unconfigured, T::ssh, {}, {}, {}, std::nullopt },
+        { M::local, T::ssh, {}, {}, {}, QStringLiteral("127.0.0.1:18789") },
+        { M::local, T::ssh, {}, {}, QStringLiteral("10.0.0.2:1"), QStringLiteral("10.0.0.2:1") },
+        { M::remote, T::direct, QStringLiteral(" wss://gw.example.net "), {}, {}, QStringLiteral("gw.example.net") },
+        { M::remote, T::direct, QStringLiteral("wss://gw.example.net:8443/x"), {}, {},
+            QStringLiteral("gw.example.net:8443") },
+        { M::cloud, T::direct, QStringLiteral("not a url"), {}, {}, QStringLiteral("not a url") },
+        { M::remote, T::ssh, {}, QStringLiteral("me@box"), {}, QStringLiteral("box") },
+        { M::remote, T::ssh, {}, QStringLiteral("me@box:22"), {}, QStringLiteral("box") },
+        { M::remote, T::ssh, {}, QStringLiteral("me@box:2222"), {}, QStringLiteral("box:2222") },
+        { M::remote, T::ssh, {}, QStringLiteral("  "), {}, std::nullopt },
     };
     for (const auto &c : cases) {
         InjectorRig rig;
@@ -126,21 +128,21 @@ TEST(MenuNodesSectionTests, SubmenuAndCopy)
     NodeInfo n = node(QStringLiteral("n1"), QStringLiteral(" Phone "), true);
     n.remoteIp = QStringLiteral("192.0.2.4");
     n.platform = QStringLiteral("ios");
-    n.caps = QList<QString>{QStringLiteral(" "), QStringLiteral("")};
-    n.commands = QList<QString>{QStringLiteral("camera.snap"), QStringLiteral(" "), QStringLiteral("screen.record")};
+    n.caps = QList<QString> { QStringLiteral(" "), QStringLiteral("") };
+    n.commands = QList<QString> { QStringLiteral("camera.snap"), QStringLiteral(" "), QStringLiteral("screen.record") };
     const auto menu = rig.injector.buildNodeSubmenu(n, 320);
     QStringList titles;
     for (const auto &r : menu.rows)
         titles << r.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Node ID: n1"), QStringLiteral("Name: Phone"), QStringLiteral("IP: 192.0.2.4"),
-                                   QStringLiteral("Status: connected"), QStringLiteral("Platform: iOS"),
-                                   QStringLiteral("Connected: Yes"), QStringLiteral("Paired: Yes"),
-                                   QStringLiteral("Commands: camera.snap, screen.record")}));
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("Node ID: n1"), QStringLiteral("Name: Phone"), QStringLiteral("IP: 192.0.2.4"),
+            QStringLiteral("Status: connected"), QStringLiteral("Platform: iOS"), QStringLiteral("Connected: Yes"),
+            QStringLiteral("Paired: Yes"), QStringLiteral("Commands: camera.snap, screen.record") }));
     menu.rows.first().trigger();
-    EXPECT_EQ(rig.env.copied, QStringList{QStringLiteral("n1")});
+    EXPECT_EQ(rig.env.copied, QStringList { QStringLiteral("n1") });
 
     rig.injector.install(&rig.menu);
-    rig.nodes.list = {n};
+    rig.nodes.list = { n };
     rig.injector.injectNodes(rig.menu);
     nodeRows(rig.menu)[1]->trigger();
     EXPECT_EQ(rig.env.copied.last(), QString::fromUtf8("Phone \u00b7 connected \u00b7 192.0.2.4 \u00b7 iOS"));

@@ -61,17 +61,22 @@ struct Gesture
 
 TEST(MenuRowClick, OnlyAReleaseAfterAPressOnTheRowIsAClick)
 {
-    const QList<Gesture> gestures{
-        {"release without a press", {{Step::release, Where::row}}, 0},
-        {"right release without a press", {{Step::rightRelease, Where::row}}, 0},
-        {"press and release", {{Step::press, Where::row}, {Step::release, Where::row}}, 1},
-        {"right press and release", {{Step::rightPress, Where::row}, {Step::rightRelease, Where::row}}, 1},
-        {"two clicks", {{Step::press, Where::row}, {Step::release, Where::row}, {Step::press, Where::row}, {Step::release, Where::row}}, 2},
-        {"press, move off, release elsewhere", {{Step::press, Where::row}, {Step::release, Where::offRow}}, 0},
-        {"press elsewhere, release on the row", {{Step::press, Where::neighbour}, {Step::release, Where::row}}, 0},
-        {"press, hidden before the release", {{Step::press, Where::row}, {Step::hideAndShow, Where::row}, {Step::release, Where::row}}, 0},
-        {"a refused click does not arm the next release",
-         {{Step::press, Where::row}, {Step::release, Where::offRow}, {Step::release, Where::row}}, 0},
+    const QList<Gesture> gestures {
+        { "release without a press", { { Step::release, Where::row } }, 0 },
+        { "right release without a press", { { Step::rightRelease, Where::row } }, 0 },
+        { "press and release", { { Step::press, Where::row }, { Step::release, Where::row } }, 1 },
+        { "right press and release", { { Step::rightPress, Where::row }, { Step::rightRelease, Where::row } }, 1 },
+        { "two clicks",
+            { { Step::press, Where::row }, { Step::release, Where::row }, { Step::press, Where::row },
+                { Step::release, Where::row } },
+            2 },
+        { "press, move off, release elsewhere", { { Step::press, Where::row }, { Step::release, Where::offRow } }, 0 },
+        { "press elsewhere, release on the row", { { Step::press, Where::neighbour }, { Step::release, Where::row } },
+            0 },
+        { "press, hidden before the release",
+            { { Step::press, Where::row }, { Step::hideAndShow, Where::row }, { Step::release, Where::row } }, 0 },
+        { "a refused click does not arm the next release",
+            { { Step::press, Where::row }, { Step::release, Where::offRow }, { Step::release, Where::row } }, 0 },
     };
     for (const auto &gesture : gestures) {
         SCOPED_TRACE(gesture.name);
@@ -84,8 +89,8 @@ TEST(MenuRowClick, OnlyAReleaseAfterAPressOnTheRowIsAClick)
             // the widget that took the press, wherever the pointer is.
             QWidget *target = where == Where::neighbour ? w.neighbour : w.row;
             const QPoint at = where == Where::offRow ? QPoint(onRow.x(), w.row->height() + 20)
-                              : where == Where::neighbour ? w.neighbour->rect().center()
-                                                          : onRow;
+                : where == Where::neighbour          ? w.neighbour->rect().center()
+                                                     : onRow;
             switch (step) {
             case Step::press:
                 QTest::mousePress(target, Qt::LeftButton, {}, at);

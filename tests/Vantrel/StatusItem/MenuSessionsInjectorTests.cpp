@@ -38,7 +38,7 @@ TEST(MenuSessionsInjectorTests, InstallLoadsSessionsOnceAndStartsNodes)
     rig.injector.install(nullptr);
     EXPECT_EQ(rig.sessions.calls, 0);
     EXPECT_EQ(rig.nodes.starts, 0);
-    rig.sessions.next = snapshotOf({rig.row(QStringLiteral("main"), 10)});
+    rig.sessions.next = snapshotOf({ rig.row(QStringLiteral("main"), 10) });
     rig.injector.install(&rig.menu);
     rig.injector.install(&rig.menu);
     EXPECT_EQ(rig.sessions.calls, 1);
@@ -51,21 +51,22 @@ TEST(MenuSessionsInjectorTests, InstallLoadsSessionsOnceAndStartsNodes)
 TEST(MenuSessionsInjectorTests, OpeningInsertsSectionsBelowFirstSeparatorInOrder)
 {
     InjectorRig rig;
-    rig.sessions.next = snapshotOf({rig.row(QStringLiteral("other"), 100), rig.row(QStringLiteral("main"), 5000)},
-                                   QStringLiteral("acme/model-1"));
+    rig.sessions.next = snapshotOf({ rig.row(QStringLiteral("other"), 100), rig.row(QStringLiteral("main"), 5000) },
+        QStringLiteral("acme/model-1"));
     GatewayUsageSummary usage;
-    usage.providers = {{QStringLiteral("acme"), QStringLiteral("Acme"), {{QStringLiteral("5h"), 40, {}}}, {}, {}}};
+    usage.providers
+        = { { QStringLiteral("acme"), QStringLiteral("Acme"), { { QStringLiteral("5h"), 40, {} } }, {}, {} } };
     rig.usage.usage = usage;
     GatewayCostUsageSummary cost;
     cost.days = 30;
-    cost.daily = {{QStringLiteral("2026-12-13"), {}}};
+    cost.daily = { { QStringLiteral("2026-12-13"), {} } };
     rig.usage.cost = cost;
     rig.injector.install(&rig.menu);
     rig.injector.menuWillOpen();
     settle(rig);
 
     const QStringList titles = rig.menu.titles();
-    const QStringList expected{
+    const QStringList expected {
         QStringLiteral("Vantrel Active"),
         QString::fromUtf8("Context \u00b7 2 sessions \u00b7 24h"),
         QStringLiteral("main"),
@@ -103,12 +104,12 @@ TEST(MenuSessionsInjectorTests, RefreshSpacingPerCache)
         int seconds;
         int sessions, usage, cost;
     };
-    const Step steps[] = {{11, 0, 0, 0}, {12, 1, 0, 0}, {30, 1, 1, 0}, {45, 1, 1, 1}};
+    const Step steps[] = { { 11, 0, 0, 0 }, { 12, 1, 0, 0 }, { 30, 1, 1, 0 }, { 45, 1, 1, 1 } };
     for (const auto &step : steps) {
         InjectorRig rig;
         rig.sessions.next = snapshotOf({});
-        rig.usage.usage = GatewayUsageSummary{};
-        rig.usage.cost = GatewayCostUsageSummary{};
+        rig.usage.usage = GatewayUsageSummary {};
+        rig.usage.cost = GatewayCostUsageSummary {};
         rig.injector.install(&rig.menu);
         rig.injector.menuWillOpen();
         settle(rig);
@@ -145,9 +146,9 @@ TEST(MenuSessionsInjectorTests, ErrorForcesAllRefreshesAndNamesTheFailure)
 TEST(MenuSessionsInjectorTests, DisconnectedKeepsSnapshotAndMakesNoRequest)
 {
     InjectorRig rig;
-    rig.sessions.next = snapshotOf({rig.row(QStringLiteral("main"), 1)});
+    rig.sessions.next = snapshotOf({ rig.row(QStringLiteral("main"), 1) });
     rig.injector.install(&rig.menu);
-    rig.env.state = {Kind::disconnected, {}};
+    rig.env.state = { Kind::disconnected, {} };
     rig.env.clock = rig.env.clock.addSecs(13);
     EXPECT_EQ(rig.injector.sessionsHeaderStatusText(), QStringLiteral("Gateway disconnected"));
     rig.injector.menuWillOpen();
@@ -168,14 +169,18 @@ TEST(MenuSessionsInjectorTests, HeaderTextsWithoutSnapshot)
         QString message;
     };
     const Case cases[] = {
-        {Kind::disconnected, {}, QStringLiteral("Gateway disconnected"), QStringLiteral("Connect the gateway to see sessions")},
-        {Kind::connecting, {}, QString::fromUtf8("Connecting\u2026"), QStringLiteral("Connect the gateway to see sessions")},
-        {Kind::degraded, QStringLiteral("  tunnel lost \n"), QStringLiteral("tunnel lost"), QStringLiteral("Connect the gateway to see sessions")},
-        {Kind::degraded, QStringLiteral("  "), QStringLiteral("Gateway disconnected"), QStringLiteral("Connect the gateway to see sessions")},
+        { Kind::disconnected, {}, QStringLiteral("Gateway disconnected"),
+            QStringLiteral("Connect the gateway to see sessions") },
+        { Kind::connecting, {}, QString::fromUtf8("Connecting\u2026"),
+            QStringLiteral("Connect the gateway to see sessions") },
+        { Kind::degraded, QStringLiteral("  tunnel lost \n"), QStringLiteral("tunnel lost"),
+            QStringLiteral("Connect the gateway to see sessions") },
+        { Kind::degraded, QStringLiteral("  "), QStringLiteral("Gateway disconnected"),
+            QStringLiteral("Connect the gateway to see sessions") },
     };
     for (const auto &c : cases) {
         InjectorRig rig;
-        rig.env.state = {c.kind, c.reason};
+        rig.env.state = { c.kind, c.reason };
         rig.injector.install(&rig.menu);
         rig.injector.menuWillOpen();
         EXPECT_EQ(rig.injector.sessionsHeaderStatusText(), c.header);
@@ -206,8 +211,9 @@ TEST(MenuSessionsInjectorTests, ListedRowsWindowAndOrder)
     QStringList keys;
     for (const auto &r : rig.injector.listedRows())
         keys << r.key;
-    EXPECT_EQ(keys, (QStringList{QStringLiteral(" main "), QStringLiteral("future"), QStringLiteral("tieA"),
-                                 QStringLiteral("tieB"), QStringLiteral("edge")}));
+    EXPECT_EQ(keys,
+        (QStringList { QStringLiteral(" main "), QStringLiteral("future"), QStringLiteral("tieA"),
+            QStringLiteral("tieB"), QStringLiteral("edge") }));
 }
 
 TEST(MenuSessionsInjectorTests, ManySessionsWarmTwentyPreviews)
@@ -236,7 +242,7 @@ TEST(MenuSessionsInjectorTests, SubtitleTexts)
 TEST(MenuSessionsInjectorTests, CancelledLoadKeepsPreviousCache)
 {
     InjectorRig rig;
-    rig.sessions.next = snapshotOf({rig.row(QStringLiteral("main"), 1)});
+    rig.sessions.next = snapshotOf({ rig.row(QStringLiteral("main"), 1) });
     rig.injector.install(&rig.menu);
     ASSERT_TRUE(rig.injector.cachedSnapshot().has_value());
     rig.env.clock = rig.env.clock.addSecs(20);
@@ -263,15 +269,15 @@ TEST(MenuSessionsInjectorTests, DeleteNeverOfferedForMainAliasesOrGlobal)
         bool offered;
     };
     const Case cases[] = {
-        {"main", "main", false},
-        {"agent:main:main", "main", false},
-        {"main", "agent:main:main", false},
-        {"  main \n", "agent:main:main", false},
-        {"global", "main", false},
-        {" global ", "main", false},
-        {"agent:main:other", "main", true},
-        {"work", "agent:main:main", true},
-        {"main", "", false},
+        { "main", "main", false },
+        { "agent:main:main", "main", false },
+        { "main", "agent:main:main", false },
+        { "  main \n", "agent:main:main", false },
+        { "global", "main", false },
+        { " global ", "main", false },
+        { "agent:main:other", "main", true },
+        { "work", "agent:main:main", true },
+        { "main", "", false },
     };
     for (const auto &c : cases) {
         InjectorRig rig;
@@ -279,7 +285,8 @@ TEST(MenuSessionsInjectorTests, DeleteNeverOfferedForMainAliasesOrGlobal)
         const auto row = rig.row(QString::fromUtf8(c.key), 1);
         const auto titles = submenuTitles(rig.injector.buildSubmenu(row, QStringLiteral("/s")));
         EXPECT_EQ(titles.contains(QStringLiteral("Delete Session")), c.offered) << c.key << " / " << c.main;
-        EXPECT_EQ(MenuSessionsInjector::canDeleteSession(QString::fromUtf8(c.key), QString::fromUtf8(c.main)), c.offered);
+        EXPECT_EQ(
+            MenuSessionsInjector::canDeleteSession(QString::fromUtf8(c.key), QString::fromUtf8(c.main)), c.offered);
     }
     // The action itself refuses the main session too.
     InjectorRig rig;
@@ -294,17 +301,20 @@ TEST(MenuSessionsInjectorTests, SubmenuItemsAndSessionLog)
     auto row = rig.row(QStringLiteral("work"), 1);
     row.sessionId = QStringLiteral("abc");
     EXPECT_EQ(submenuTitles(rig.injector.buildSubmenu(row, QStringLiteral("/s"))),
-              (QStringList{QStringLiteral("Recent messages (last 10)"), QString::fromUtf8("More preview\u2026"),
-                           QStringLiteral("---"), QStringLiteral("Thinking"), QStringLiteral("Verbose"), QStringLiteral("---"),
-                           QStringLiteral("Reset Session"), QStringLiteral("Compact Session Log"), QStringLiteral("Delete Session")}));
+        (QStringList { QStringLiteral("Recent messages (last 10)"), QString::fromUtf8("More preview\u2026"),
+            QStringLiteral("---"), QStringLiteral("Thinking"), QStringLiteral("Verbose"), QStringLiteral("---"),
+            QStringLiteral("Reset Session"), QStringLiteral("Compact Session Log"),
+            QStringLiteral("Delete Session") }));
     rig.env.debugPane = true;
     const auto menu = rig.injector.buildSubmenu(row, QStringLiteral("/s"));
     const auto titles = submenuTitles(menu);
-    EXPECT_EQ(titles.mid(5, 3), (QStringList{QStringLiteral("---"), QStringLiteral("Open Session Log"), QStringLiteral("---")}));
+    EXPECT_EQ(titles.mid(5, 3),
+        (QStringList { QStringLiteral("---"), QStringLiteral("Open Session Log"), QStringLiteral("---") }));
     menu.rows[6].trigger();
-    EXPECT_EQ(rig.commands.calls, QStringList{QStringLiteral("open abc /s")});
+    EXPECT_EQ(rig.commands.calls, QStringList { QStringLiteral("open abc /s") });
     rig.env.mode = MenuConnectionMode::remote;
-    EXPECT_FALSE(submenuTitles(rig.injector.buildSubmenu(row, QStringLiteral("/s"))).contains(QStringLiteral("Open Session Log")));
+    EXPECT_FALSE(submenuTitles(rig.injector.buildSubmenu(row, QStringLiteral("/s")))
+                     .contains(QStringLiteral("Open Session Log")));
     rig.injector.menuDidClose();
 }
 
@@ -314,8 +324,9 @@ TEST(MenuSessionsInjectorTests, LevelsAndPatch)
     auto row = rig.row(QStringLiteral("work"), 1);
     row.thinkingLevel = QStringLiteral("High");
     const auto thinking = rig.injector.buildThinkingMenu(row);
-    EXPECT_EQ(submenuTitles(thinking), (QStringList{QStringLiteral("Off"), QStringLiteral("Minimal"), QStringLiteral("Low"),
-                                                    QStringLiteral("Medium"), QStringLiteral("High")}));
+    EXPECT_EQ(submenuTitles(thinking),
+        (QStringList { QStringLiteral("Off"), QStringLiteral("Minimal"), QStringLiteral("Low"),
+            QStringLiteral("Medium"), QStringLiteral("High") }));
     EXPECT_TRUE(thinking.showsStateColumn);
     EXPECT_EQ(thinking.rows[0].checked, true);
     EXPECT_EQ(thinking.rows[4].checked, false);
@@ -327,15 +338,16 @@ TEST(MenuSessionsInjectorTests, LevelsAndPatch)
     const int before = rig.sessions.calls;
     thinking.rows[1].trigger();
     waitUntil([&] { return rig.sessions.calls > before; });
-    EXPECT_EQ(rig.commands.calls, QStringList{QStringLiteral("patch work thinking=minimal verbose=-")});
+    EXPECT_EQ(rig.commands.calls, QStringList { QStringLiteral("patch work thinking=minimal verbose=-") });
 
     // Wrong shapes do nothing.
     rig.injector.patchThinking(QStringLiteral("work"));
-    rig.injector.patchVerbose(QVariantMap{{QStringLiteral("value"), QStringLiteral("on")}});
+    rig.injector.patchVerbose(QVariantMap { { QStringLiteral("value"), QStringLiteral("on") } });
     EXPECT_EQ(rig.commands.calls.size(), 1);
 
     rig.commands.fail = true;
-    rig.injector.patchVerbose(QVariantMap{{QStringLiteral("key"), QStringLiteral("work")}, {QStringLiteral("value"), 3}});
+    rig.injector.patchVerbose(
+        QVariantMap { { QStringLiteral("key"), QStringLiteral("work") }, { QStringLiteral("value"), 3 } });
     waitUntil([&] { return !rig.prompts.errors.isEmpty(); });
     EXPECT_EQ(rig.commands.calls.last(), QStringLiteral("patch work thinking=- verbose="));
     EXPECT_TRUE(rig.prompts.errors.first().startsWith(QStringLiteral("Update verbose failed|")));
@@ -348,20 +360,20 @@ TEST(MenuSessionsInjectorTests, DestructiveCommandsAskFirst)
     rig.injector.resetSession(QStringLiteral("work"));
     EXPECT_TRUE(rig.commands.calls.isEmpty());
     EXPECT_EQ(rig.prompts.asked.first(),
-              QString::fromUtf8("Reset session?|Starts a new session id for \u201cwork\u201d.|Reset"));
+        QString::fromUtf8("Reset session?|Starts a new session id for \u201cwork\u201d.|Reset"));
     rig.prompts.answer = true;
     rig.injector.compactSession(QStringLiteral("work"));
     rig.injector.deleteSession(QStringLiteral("work"));
     waitUntil([&] { return rig.commands.calls.size() == 2; });
-    EXPECT_EQ(rig.commands.calls, (QStringList{QStringLiteral("compact work 400"), QStringLiteral("delete work")}));
+    EXPECT_EQ(rig.commands.calls, (QStringList { QStringLiteral("compact work 400"), QStringLiteral("delete work") }));
     EXPECT_EQ(rig.prompts.asked.last(),
-              QString::fromUtf8("Delete session?|Deletes the \u201cwork\u201d entry and archives its transcript.|Delete"));
+        QString::fromUtf8("Delete session?|Deletes the \u201cwork\u201d entry and archives its transcript.|Delete"));
 }
 
 TEST(MenuSessionsInjectorTests, PreviewFillsSlotAndCloseCancels)
 {
     InjectorRig rig;
-    rig.sessions.next = snapshotOf({rig.row(QStringLiteral("work"), 1)});
+    rig.sessions.next = snapshotOf({ rig.row(QStringLiteral("work"), 1) });
     rig.injector.install(&rig.menu);
     rig.previews.gate.held = true;
     rig.injector.menuWillOpen();
@@ -390,10 +402,11 @@ TEST(MenuSessionsInjectorTests, UsageCollapsesToDefaultProvider)
     rig.sessions.next = snapshotOf({}, QStringLiteral(" Acme / big-model "));
     GatewayUsageSummary usage;
     usage.providers = {
-        {QStringLiteral("zeta"), QStringLiteral("Zeta"), {{QStringLiteral("day"), 10, {}}}, {}, {}},
-        {QStringLiteral("ACME"), QStringLiteral("Acme"), {{QStringLiteral("5h"), 70, {}}, {QStringLiteral("week"), 20, {}}}, {}, {}},
-        {QStringLiteral("beta"), QStringLiteral("Beta"), {{QStringLiteral("day"), 5, {}}}, {}, {}},
-        {QStringLiteral("empty"), QStringLiteral("Empty"), {}, {}, {}},
+        { QStringLiteral("zeta"), QStringLiteral("Zeta"), { { QStringLiteral("day"), 10, {} } }, {}, {} },
+        { QStringLiteral("ACME"), QStringLiteral("Acme"),
+            { { QStringLiteral("5h"), 70, {} }, { QStringLiteral("week"), 20, {} } }, {}, {} },
+        { QStringLiteral("beta"), QStringLiteral("Beta"), { { QStringLiteral("day"), 5, {} } }, {}, {} },
+        { QStringLiteral("empty"), QStringLiteral("Empty"), {}, {}, {} },
     };
     rig.usage.usage = usage;
     rig.injector.install(&rig.menu);
@@ -402,8 +415,8 @@ TEST(MenuSessionsInjectorTests, UsageCollapsesToDefaultProvider)
     EXPECT_EQ(rig.injector.selectedUsageProviderId(), QStringLiteral("acme"));
     const MenuRow *header = rig.menu.find(QString::fromUtf8("Usage \u00b7 3 providers"));
     ASSERT_NE(header, nullptr);
-    const auto it = std::find_if(rig.menu.rows.begin(), rig.menu.rows.end(),
-                                 [](const MenuRow &r) { return r.kind == MenuRow::Kind::usageRow; });
+    const auto it = std::find_if(
+        rig.menu.rows.begin(), rig.menu.rows.end(), [](const MenuRow &r) { return r.kind == MenuRow::Kind::usageRow; });
     ASSERT_NE(it, rig.menu.rows.end());
     EXPECT_EQ(it->usage->providerId, QStringLiteral("ACME"));
     EXPECT_EQ(it->usage->windowLabel, QStringLiteral("5h"));
@@ -412,8 +425,8 @@ TEST(MenuSessionsInjectorTests, UsageCollapsesToDefaultProvider)
     ASSERT_TRUE(it->submenu);
     EXPECT_EQ(it->submenu->rows.size(), 2);
     EXPECT_EQ(std::count_if(rig.menu.rows.begin(), rig.menu.rows.end(),
-                            [](const MenuRow &r) { return r.kind == MenuRow::Kind::usageRow; }),
-              1);
+                  [](const MenuRow &r) { return r.kind == MenuRow::Kind::usageRow; }),
+        1);
     rig.injector.menuDidClose();
 }
 
@@ -423,7 +436,8 @@ TEST(MenuSessionsInjectorTests, CostErrorAndEmptyDays)
     const QString ninety(90, QLatin1Char('x'));
     EXPECT_EQ(MenuSessionsInjector::compactUsageError(ninety), ninety);
     const QString ninetyOne(91, QLatin1Char('y'));
-    EXPECT_EQ(MenuSessionsInjector::compactUsageError(ninetyOne), QString(87, QLatin1Char('y')) + QString::fromUtf8("\u2026"));
+    EXPECT_EQ(MenuSessionsInjector::compactUsageError(ninetyOne),
+        QString(87, QLatin1Char('y')) + QString::fromUtf8("\u2026"));
 
     InjectorRig rig;
     rig.usage.costError = QStringLiteral("cost backend down");
@@ -436,7 +450,7 @@ TEST(MenuSessionsInjectorTests, CostErrorAndEmptyDays)
     rig.injector.menuDidClose();
 
     InjectorRig empty;
-    empty.usage.cost = GatewayCostUsageSummary{};
+    empty.usage.cost = GatewayCostUsageSummary {};
     empty.injector.install(&empty.menu);
     empty.injector.menuWillOpen();
     settle(empty);
@@ -447,7 +461,7 @@ TEST(MenuSessionsInjectorTests, CostErrorAndEmptyDays)
 TEST(MenuSessionsInjectorTests, DisconnectWhileOpenRebuildsAtOnce)
 {
     InjectorRig rig;
-    rig.sessions.next = snapshotOf({rig.row(QStringLiteral("main"), 1)});
+    rig.sessions.next = snapshotOf({ rig.row(QStringLiteral("main"), 1) });
     rig.injector.install(&rig.menu);
     rig.injector.menuWillOpen();
     settle(rig);

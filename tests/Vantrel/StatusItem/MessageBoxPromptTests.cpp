@@ -29,12 +29,11 @@ TEST(MessageBoxPrompt, AskReturnsAtOnceAndResumesOnTheAnswer)
         const char *name;
         bool accept;
     };
-    for (const Case c : {Case{"accepted", true}, Case{"cancelled", false}}) {
+    for (const Case c : { Case { "accepted", true }, Case { "cancelled", false } }) {
         std::optional<bool> answer;
         auto ask = [&]() -> QCoro::Task<void> {
             answer = co_await MessageBoxPrompt::ask(QMessageBox::Warning, QStringLiteral("Delete?"),
-                                                    QStringLiteral("<b>outside</b>"), QStringLiteral("Delete"),
-                                                    QMessageBox::DestructiveRole);
+                QStringLiteral("<b>outside</b>"), QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         };
         auto asking = ask();
         EXPECT_FALSE(answer) << c.name;

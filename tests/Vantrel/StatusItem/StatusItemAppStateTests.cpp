@@ -15,8 +15,8 @@ TEST(StatusItemAppStateTests, LabelInputsFollowTheState)
     state->setConnectionMode(ConnectionMode::local);
     state->setIconOverride(QStringLiteral("otherEdit"));
     state->setHasUnreadMessage(true);
-    const GatewayProcessStatus running{GatewayProcessStatus::Case::running, {}};
-    const ControlChannelState connected{ControlChannelState::Kind::connected, {}};
+    const GatewayProcessStatus running { GatewayProcessStatus::Case::running, {} };
+    const ControlChannelState connected { ControlChannelState::Kind::connected, {} };
     const auto busy = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
     auto in = StatusItemAppState::labelInputs(*state, running, connected, busy);
     EXPECT_EQ(in.iconState, IconState::overridden(ActivityKind::tool(ToolKind::edit)));
@@ -25,7 +25,7 @@ TEST(StatusItemAppStateTests, LabelInputsFollowTheState)
     EXPECT_EQ(in.animationsEnabled, state->iconAnimationsEnabled());
 
     state->setIconOverride(QStringLiteral("no such choice"));
-    in = StatusItemAppState::labelInputs(*state, {GatewayProcessStatus::Case::stopped, {}}, connected, busy);
+    in = StatusItemAppState::labelInputs(*state, { GatewayProcessStatus::Case::stopped, {} }, connected, busy);
     EXPECT_EQ(in.iconState, busy);
     EXPECT_TRUE(in.isSleeping);
     EXPECT_FALSE(in.animationsEnabled);

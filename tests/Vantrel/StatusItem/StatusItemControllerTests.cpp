@@ -1,6 +1,6 @@
-#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "Vantrel/StatusItem/Widgets/HoverPanel.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
+#include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
 #include "MenuFakes.h"
 #include "TestSupport.h"
@@ -27,17 +27,17 @@ struct ControllerRig
     {
         SessionStoreSnapshot snapshot;
         SessionRow main = services.row(QStringLiteral("main"), 30);
-        main.tokens = {1000, 500, 42000, 200000};
+        main.tokens = { 1000, 500, 42000, 200000 };
         SessionRow other = services.row(QStringLiteral("agent:main:work"), 600);
         other.displayName = QStringLiteral("Work <b>bold</b>");
-        snapshot.rows = {main, other};
+        snapshot.rows = { main, other };
         services.sessions.next = snapshot;
         StatusItemController::Parts parts;
         parts.contentInputs = &inputs;
         parts.activity = &activity;
         parts.contentActions = &actions;
-        parts.services = {&services.env, &services.sessions, &services.usage, &services.nodes,
-                          &services.previews, &services.commands, &services.prompts};
+        parts.services = { &services.env, &services.sessions, &services.usage, &services.nodes, &services.previews,
+            &services.commands, &services.prompts };
         parts.toggleChat = [this](HoverHUDController::AnchorProvider) { ++chatToggles; };
         parts.widgetRows = widgetRows;
         parts.clock = [] { return qint64(1'000'000); };
@@ -69,7 +69,7 @@ TEST(StatusItemControllerTests, OpeningBuildsTaggedRowsAndReopeningReplacesThem)
     const auto sessions = rig.tagged(MenuSessionsInjector::tag);
     const auto nodes = rig.tagged(MenuSessionsInjector::nodesTag);
     EXPECT_EQ(sessions.size(), 5); // header, two rows, and the cost item after its separator
-    EXPECT_EQ(nodes.size(), 3);    // separator, gateway, "No devices yet"
+    EXPECT_EQ(nodes.size(), 3); // separator, gateway, "No devices yet"
     EXPECT_EQ(actions.last()->text(), QStringLiteral("Quit"));
     // Session rows carry their submenus.
     EXPECT_TRUE(sessions[1]->menu());
@@ -160,7 +160,7 @@ TEST(StatusItemControllerTests, HoverPanelShowsActivity)
     EXPECT_EQ(panel.titleText(), QStringLiteral("Idle"));
     EXPECT_EQ(panel.detailText(), QStringLiteral("No recent activity"));
     activity.state = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
-    activity.activity = WorkActivity{SessionRole::main, QStringLiteral("<i>ls</i>")};
+    activity.activity = WorkActivity { SessionRole::main, QStringLiteral("<i>ls</i>") };
     panel.refreshContent();
     EXPECT_EQ(panel.titleText(), QStringLiteral("Working"));
     EXPECT_EQ(panel.detailText(), QStringLiteral("<i>ls</i>"));
@@ -212,7 +212,7 @@ TEST(StatusItemControllerTests, TrayWithoutMenuPartsStillClicksAndAnimates)
     controller.menuAboutToShow();
     controller.closeMenu();
     controller.closeMenu();
-    EXPECT_EQ(presented, (QList<bool>{true, false}));
+    EXPECT_EQ(presented, (QList<bool> { true, false }));
 }
 
 TEST(StatusItemControllerTests, PointerIsPolledOftenOnlyNearTheIcon)
@@ -226,12 +226,12 @@ TEST(StatusItemControllerTests, PointerIsPolledOftenOnlyNearTheIcon)
         int delayMs;
     };
     const Case cases[] = {
-        {icon, QPoint(1010, 10), parts.hoverPollIntervalMs},        // on it
-        {icon, QPoint(1010, 200), parts.hoverPollIntervalMs},       // just below
-        {icon, QPoint(800, 10), parts.hoverPollIntervalMs},         // on the edge of the near zone
-        {icon, QPoint(799, 10), parts.hoverPollFarIntervalMs},      // just outside it
-        {icon, QPoint(100, 900), parts.hoverPollFarIntervalMs},     // across the screen
-        {std::nullopt, QPoint(1010, 10), parts.hoverPollNoAnchorIntervalMs}, // no place reported
+        { icon, QPoint(1010, 10), parts.hoverPollIntervalMs }, // on it
+        { icon, QPoint(1010, 200), parts.hoverPollIntervalMs }, // just below
+        { icon, QPoint(800, 10), parts.hoverPollIntervalMs }, // on the edge of the near zone
+        { icon, QPoint(799, 10), parts.hoverPollFarIntervalMs }, // just outside it
+        { icon, QPoint(100, 900), parts.hoverPollFarIntervalMs }, // across the screen
+        { std::nullopt, QPoint(1010, 10), parts.hoverPollNoAnchorIntervalMs }, // no place reported
     };
     for (const auto &c : cases)
         EXPECT_EQ(StatusItemController::hoverPollDelay(parts, c.anchor, c.cursor), c.delayMs)

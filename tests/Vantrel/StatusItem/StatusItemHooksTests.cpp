@@ -1,8 +1,8 @@
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
-#include "MenuFakes.h"
 #include "../State/AppStateTestSupport.h"
+#include "MenuFakes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 GatewayProcessStatus process(GatewayProcessStatus::Case kind)
 {
-    return {kind, std::nullopt};
+    return { kind, std::nullopt };
 }
 
 // A tray with the menu's fixed parts from fakes and a fixed clock.
@@ -57,15 +57,16 @@ TEST(StatusItemHooks, SleepingAndTheDisabledLook)
         bool disabled;
     };
     const std::vector<Case> cases = {
-        {true, ConnectionMode::unconfigured, K::stopped, false, false, true}, // paused: never sleeping, drawn disabled
-        {false, ConnectionMode::unconfigured, K::running, true, true, true},
-        {false, ConnectionMode::local, K::failed, true, true, true},
-        {false, ConnectionMode::local, K::stopped, true, true, true},
-        {false, ConnectionMode::local, K::starting, false, true, true}, // starting, channel connecting
-        {false, ConnectionMode::local, K::starting, true, false, false},
-        {false, ConnectionMode::local, K::attachedExisting, true, false, false},
-        {false, ConnectionMode::remote, K::running, false, true, true},
-        {false, ConnectionMode::cloud, K::failed, true, false, false}, // the local process does not count
+        { true, ConnectionMode::unconfigured, K::stopped, false, false,
+            true }, // paused: never sleeping, drawn disabled
+        { false, ConnectionMode::unconfigured, K::running, true, true, true },
+        { false, ConnectionMode::local, K::failed, true, true, true },
+        { false, ConnectionMode::local, K::stopped, true, true, true },
+        { false, ConnectionMode::local, K::starting, false, true, true }, // starting, channel connecting
+        { false, ConnectionMode::local, K::starting, true, false, false },
+        { false, ConnectionMode::local, K::attachedExisting, true, false, false },
+        { false, ConnectionMode::remote, K::running, false, true, true },
+        { false, ConnectionMode::cloud, K::failed, true, false, false }, // the local process does not count
     };
     StatusItemHooks hooks(state.get(), {});
     TrayRig rig;
@@ -117,11 +118,13 @@ TEST(StatusItemHooks, ClicksMenuAndPanels)
     int toggles = 0;
     int closes = 0;
     bool panelOpen = false;
-    StatusItemHooks hooks(state.get(), {[&] { ++toggles; }, [&] {
-                                            ++closes;
-                                            panelOpen = false;
-                                        },
-                                        [&] { return panelOpen; }});
+    StatusItemHooks hooks(state.get(),
+        { [&] { ++toggles; },
+            [&] {
+                ++closes;
+                panelOpen = false;
+            },
+            [&] { return panelOpen; } });
     TrayRig rig;
     hooks.handOver(rig.controller.get());
     hooks.handOver(rig.controller.get()); // a second hand-over installs nothing twice

@@ -26,15 +26,15 @@ struct StatusMenuRig
     {
         SessionStoreSnapshot snapshot;
         SessionRow main = services.row(QStringLiteral("main"), 30);
-        main.tokens = {1000, 500, 42000, 200000};
-        snapshot.rows = {main};
+        main.tokens = { 1000, 500, 42000, 200000 };
+        snapshot.rows = { main };
         services.sessions.next = snapshot;
         StatusItemController::Parts parts;
         parts.contentInputs = &inputs;
         parts.activity = &activity;
         parts.contentActions = &actions;
-        parts.services = {&services.env, &services.sessions, &services.usage, &services.nodes,
-                          &services.previews, &services.commands, &services.prompts};
+        parts.services = { &services.env, &services.sessions, &services.usage, &services.nodes, &services.previews,
+            &services.commands, &services.prompts };
         parts.toggleChat = [](HoverHUDController::AnchorProvider) {};
         parts.widgetRows = widgetRows;
         parts.clock = [] { return qint64(1'000'000); };

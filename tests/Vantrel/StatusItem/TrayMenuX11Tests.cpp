@@ -48,7 +48,8 @@ public:
 class Pointer
 {
 public:
-    Pointer() : m_connection(xcb_connect(nullptr, nullptr))
+    Pointer()
+        : m_connection(xcb_connect(nullptr, nullptr))
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     }
@@ -68,8 +69,8 @@ public:
 private:
     void send(uint8_t type, int detail, const QPoint &at)
     {
-        xcb_test_fake_input(m_connection, type, uint8_t(detail), XCB_CURRENT_TIME, m_root, int16_t(at.x()),
-                            int16_t(at.y()), 0);
+        xcb_test_fake_input(
+            m_connection, type, uint8_t(detail), XCB_CURRENT_TIME, m_root, int16_t(at.x()), int16_t(at.y()), 0);
         // A round trip: the server has taken the event when the reply comes.
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
@@ -106,7 +107,11 @@ bool iconEmbedded(const StatusItemController &controller, const QMenu *menu)
 class ReleaseCounter : public QObject
 {
 public:
-    explicit ReleaseCounter(QWidget *target) : m_target(target) { qApp->installEventFilter(this); }
+    explicit ReleaseCounter(QWidget *target)
+        : m_target(target)
+    {
+        qApp->installEventFilter(this);
+    }
     int count = 0;
 
 protected:
@@ -141,7 +146,8 @@ TEST(TrayMenuX11Side, RightClickOnTheIconOpensTheMenuWithoutPausing)
     const QPoint spot = rig.controller->anchorRect()->center();
     Pointer pointer;
     pointer.press(3, spot);
-    ASSERT_TRUE(waitUntil([&] { return exposed(rig.menu()) && rig.headerRow() && rig.headerRow()->isVisible(); }, 30000))
+    ASSERT_TRUE(
+        waitUntil([&] { return exposed(rig.menu()) && rig.headerRow() && rig.headerRow()->isVisible(); }, 30000))
         << "the right press did not open the menu";
     QWidget *header = rig.headerRow();
     ASSERT_TRUE(onScreen(header).contains(spot)) << "the menu did not open with its header under the pointer";
@@ -173,13 +179,16 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
     // The server picks a free display and writes its number to the descriptor given.
     OwnedProcess server;
     server.setProgram(xvfb);
-    server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac")});
+    server.setArguments(
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac") });
     server.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray serverOutput;
-    QObject::connect(&server, &QProcess::readyReadStandardOutput, &server, [&] { serverOutput += server.readAllStandardOutput(); });
+    QObject::connect(
+        &server, &QProcess::readyReadStandardOutput, &server, [&] { serverOutput += server.readAllStandardOutput(); });
     server.start();
-    ASSERT_TRUE(waitUntil([&] { return serverOutput.contains('\n') || server.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return serverOutput.contains('\n') || server.state() == QProcess::NotRunning; }, 30000));
     ASSERT_TRUE(serverOutput.contains('\n')) << server.readAllStandardError().toStdString();
     const QString display = QLatin1Char(':') + QString::fromLatin1(serverOutput.trimmed());
 
@@ -193,9 +202,10 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
     OwnedProcess tray;
     tray.setProcessEnvironment(env);
     tray.setProcessChannelMode(QProcess::MergedChannels);
-    tray.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
-                        QStringLiteral("--transparent"), QStringLiteral("false")});
+    tray.start(trayer,
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+            QStringLiteral("--transparent"), QStringLiteral("false") });
     ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
     ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
 
@@ -206,9 +216,10 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
     side.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray sideOutput;
     QObject::connect(&side, &QProcess::readyRead, &side, [&] { sideOutput += side.readAll(); });
-    side.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TrayMenuX11Side.*")});
+    side.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=TrayMenuX11Side.*") });
     ASSERT_TRUE(waitUntil([&] { return side.state() == QProcess::NotRunning; }, 100000))
-        << "the tray's side did not finish:\n" << sideOutput.toStdString();
+        << "the tray's side did not finish:\n"
+        << sideOutput.toStdString();
     sideOutput += side.readAll();
     EXPECT_EQ(side.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(side.exitCode(), 0) << sideOutput.toStdString();

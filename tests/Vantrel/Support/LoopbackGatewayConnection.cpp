@@ -15,11 +15,9 @@ GatewayConnection::Environment loopbackConnectionEnvironment()
     env.requestLocalGateway = [] {};
     env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
     env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> {
-        co_return std::nullopt;
-    };
-    env.account = [] { return ChatSenderAccount{}; };
-    env.backoff = {1ms, 1ms, 1ms};
+    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
+    env.account = [] { return ChatSenderAccount {}; };
+    env.backoff = { 1ms, 1ms, 1ms };
     env.channelTimings.connectTimeoutSeconds = 3;
     env.channelTimings.connectChallengeTimeoutSeconds = 2;
     env.channelTimings.defaultRequestTimeoutMs = 3000;
@@ -27,8 +25,8 @@ GatewayConnection::Environment loopbackConnectionEnvironment()
     return env;
 }
 
-std::unique_ptr<GatewayConnection> loopbackConnection(const GatewayEndpointConfig &endpoint,
-                                                      GatewayConnection::Environment environment)
+std::unique_ptr<GatewayConnection> loopbackConnection(
+    const GatewayEndpointConfig &endpoint, GatewayConnection::Environment environment)
 {
     return std::make_unique<GatewayConnection>(
         [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {

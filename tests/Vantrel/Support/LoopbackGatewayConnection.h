@@ -14,8 +14,7 @@ GatewayConnection::Environment loopbackConnectionEnvironment();
 
 // A connection whose provider always names this endpoint.
 std::unique_ptr<GatewayConnection> loopbackConnection(const GatewayEndpointConfig &endpoint,
-                                                      GatewayConnection::Environment environment =
-                                                          loopbackConnectionEnvironment());
+    GatewayConnection::Environment environment = loopbackConnectionEnvironment());
 
 // A loopback WebSocket URL on which nothing listens, so connecting is refused.
 QUrl refusedUrl();

@@ -1,13 +1,13 @@
+#include "Vantrel/Platform/ProcessInfoSupport.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/State/VoiceWakeTriggers.h"
 #include "Vantrel/Support/ColorHexSupport.h"
 #include "Vantrel/Support/JSONObjectExtractionSupport.h"
 #include "Vantrel/Support/PermissionEnvironmentSupport.h"
-#include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Support/SSHTarget.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
 #include "Vantrel/Support/SystemPresenceInfo.h"
 #include "Vantrel/Support/TextSupport.h"
-#include "Vantrel/State/VoiceWakeTriggers.h"
-#include "Vantrel/Platform/UserDefaults.h"
 
 #include "TestSupport.h"
 
@@ -21,7 +21,8 @@ TEST(SharedUtilities, NonEmptyAndSummaries)
     EXPECT_FALSE(nonEmpty(QStringLiteral(" \n\t ")));
 
     using TextSummarySupport::summarizeLastLine;
-    EXPECT_EQ(summarizeLastLine(QStringLiteral("first\n\n  last   line\there \n"), 200), QStringLiteral("last line here"));
+    EXPECT_EQ(
+        summarizeLastLine(QStringLiteral("first\n\n  last   line\there \n"), 200), QStringLiteral("last line here"));
     EXPECT_EQ(summarizeLastLine(QStringLiteral("a\r\nb\u2028c\u0085 d "), 200), QStringLiteral("d"));
     EXPECT_FALSE(summarizeLastLine(QStringLiteral("\n \n"), 200));
     const QString longLine(250, QLatin1Char('x'));
@@ -51,8 +52,16 @@ TEST(SharedUtilities, ConciseDurations)
 {
     using DurationFormattingSupport::conciseDuration;
     const std::pair<qint64, const char *> cases[] = {
-        {-5, "-5ms"}, {0, "0ms"}, {999, "999ms"}, {1000, "1s"}, {59'499, "59s"}, {59'500, "60s"}, {60'000, "1m"},
-        {3'570'000, "60m"}, {172'799'000, "48h"}, {172'800'000, "2d"},
+        { -5, "-5ms" },
+        { 0, "0ms" },
+        { 999, "999ms" },
+        { 1000, "1s" },
+        { 59'499, "59s" },
+        { 59'500, "60s" },
+        { 60'000, "1m" },
+        { 3'570'000, "60m" },
+        { 172'799'000, "48h" },
+        { 172'800'000, "2d" },
     };
     for (const auto &[ms, text] : cases)
         EXPECT_EQ(conciseDuration(ms), QString::fromUtf8(text)) << ms;
@@ -63,7 +72,7 @@ TEST(SharedUtilities, ColorsFromHex)
     using ColorHexSupport::color;
     EXPECT_EQ(color(QStringLiteral(" #aAbB0c ")), QColor::fromRgb(0xaa, 0xbb, 0x0c));
     EXPECT_EQ(color(QStringLiteral("102030")), QColor::fromRgb(0x10, 0x20, 0x30));
-    for (const char *bad : {"#12345", "#12345678", "", "#gg0000", "#+12345", "##123456"})
+    for (const char *bad : { "#12345", "#12345678", "", "#gg0000", "#+12345", "##123456" })
         EXPECT_FALSE(color(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(color(std::nullopt));
 }
@@ -81,7 +90,8 @@ TEST(SharedUtilities, ProcessFacts)
     EXPECT_TRUE(ProcessInfoSupport::isNixMode(defaults));
     EXPECT_FALSE(ProcessInfoSupport::loginName().isEmpty());
 
-    EXPECT_TRUE(PermissionEnvironmentSupport::canQueryNotificationSettings(QStringLiteral("com.zelcor.vantrel"), QStringLiteral("APPL")));
+    EXPECT_TRUE(PermissionEnvironmentSupport::canQueryNotificationSettings(
+        QStringLiteral("com.zelcor.vantrel"), QStringLiteral("APPL")));
     EXPECT_FALSE(PermissionEnvironmentSupport::canQueryNotificationSettings(QString(), QStringLiteral("APPL")));
     EXPECT_FALSE(PermissionEnvironmentSupport::canQueryNotificationSettings(QStringLiteral("x"), std::nullopt));
 
@@ -133,9 +143,10 @@ TEST(SharedUtilities, TasksStartOncePerSlotAndLoopsEndAfterCancelling)
 
 TEST(SharedUtilities, TriggerWordsAndSshTargets)
 {
-    EXPECT_EQ(sanitizeVoiceWakeTriggers({}), QStringList{QStringLiteral("vantrel")});
-    EXPECT_EQ(sanitizeVoiceWakeTriggers({QStringLiteral(" Van Trel "), QStringLiteral(" "), QStringLiteral("computer")}),
-              (QStringList{QStringLiteral("vantrel"), QStringLiteral("computer")}));
+    EXPECT_EQ(sanitizeVoiceWakeTriggers({}), QStringList { QStringLiteral("vantrel") });
+    EXPECT_EQ(
+        sanitizeVoiceWakeTriggers({ QStringLiteral(" Van Trel "), QStringLiteral(" "), QStringLiteral("computer") }),
+        (QStringList { QStringLiteral("vantrel"), QStringLiteral("computer") }));
     QStringList many;
     for (int i = 0; i < 40; ++i)
         many << QString(100, QLatin1Char('a' + i % 26));
@@ -149,6 +160,6 @@ TEST(SharedUtilities, TriggerWordsAndSshTargets)
     EXPECT_EQ(t->host, QStringLiteral("10.1.2.3"));
     EXPECT_EQ(t->port, 2222);
     EXPECT_EQ(SSHTarget::parse(QStringLiteral("host"))->port, 22);
-    for (const char *bad : {"", "me@", "-oProxyCommand=x", "h:99999", "a b"})
+    for (const char *bad : { "", "me@", "-oProxyCommand=x", "h:99999", "a b" })
         EXPECT_FALSE(SSHTarget::parse(QString::fromUtf8(bad))) << bad;
 }

@@ -56,12 +56,14 @@ TEST(UsageDecoding, NullResetIsAbsentButANullPercentFails)
     const auto s = GatewayUsageLoader::decodeUsageSummary(
         R"({"updatedAt":1,"providers":[{"provider":"p","displayName":"P","windows":[{"label":"5h","usedPercent":10,"resetAt":null}]}]})");
     EXPECT_FALSE(s.providers.front().windows.front().resetAt);
-    EXPECT_THROW(GatewayUsageLoader::decodeUsageSummary(
-                     R"({"updatedAt":1,"providers":[{"provider":"p","displayName":"P","windows":[{"label":"5h","usedPercent":null}]}]})"),
-                 GatewayDecodingError);
-    EXPECT_THROW(GatewayUsageLoader::decodeCostSummary(
-                     R"({"updatedAt":1,"days":1.5,"daily":[],"totals":{"input":1,"output":1,"cacheRead":0,"cacheWrite":0,"totalTokens":2,"totalCost":0.5,"missingCostEntries":0}})"),
-                 GatewayDecodingError);
+    EXPECT_THROW(
+        GatewayUsageLoader::decodeUsageSummary(
+            R"({"updatedAt":1,"providers":[{"provider":"p","displayName":"P","windows":[{"label":"5h","usedPercent":null}]}]})"),
+        GatewayDecodingError);
+    EXPECT_THROW(
+        GatewayUsageLoader::decodeCostSummary(
+            R"({"updatedAt":1,"days":1.5,"daily":[],"totals":{"input":1,"output":1,"cacheRead":0,"cacheWrite":0,"totalTokens":2,"totalCost":0.5,"missingCostEntries":0}})"),
+        GatewayDecodingError);
 }
 
 } // namespace

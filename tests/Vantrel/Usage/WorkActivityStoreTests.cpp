@@ -22,11 +22,11 @@ struct Store
 {
     Store()
         : store([this] {
-              WorkActivityStore::Options o;
-              o.toolResultGraceMs = 20;
-              o.clock = [this] { return clock = clock.addMSecs(1); };
-              return o;
-          }())
+            WorkActivityStore::Options o;
+            o.toolResultGraceMs = 20;
+            o.clock = [this] { return clock = clock.addMSecs(1); };
+            return o;
+        }())
     {
     }
     QDateTime clock = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
@@ -39,7 +39,7 @@ TEST(WorkActivityStore, MainJobThenToolThenBackToTheJobAfterTheGrace)
     s.store.handleJob(QStringLiteral("main"), QStringLiteral("STREAMING"));
     EXPECT_EQ(s.store.iconState(), IconState::workingMain(ActivityKind::job())); // "main" is the main session
     s.store.handleTool(QStringLiteral("main"), QStringLiteral("start"), QStringLiteral("Bash"), std::nullopt,
-                       AnyCodable::Object{{QStringLiteral("command"), QStringLiteral("ls")}});
+        AnyCodable::Object { { QStringLiteral("command"), QStringLiteral("ls") } });
     EXPECT_EQ(s.store.iconState(), mainTool(ToolKind::bash));
     ASSERT_TRUE(s.store.lastToolLabel());
     EXPECT_EQ(s.store.current()->label, *s.store.lastToolLabel());
@@ -54,9 +54,11 @@ TEST(WorkActivityStore, MainJobThenToolThenBackToTheJobAfterTheGrace)
 TEST(WorkActivityStore, AStartWithinTheGraceKeepsTheNewTool)
 {
     Store s;
-    s.store.handleTool(QStringLiteral("x"), QStringLiteral("start"), QStringLiteral("read"), std::nullopt, std::nullopt);
+    s.store.handleTool(
+        QStringLiteral("x"), QStringLiteral("start"), QStringLiteral("read"), std::nullopt, std::nullopt);
     s.store.handleTool(QStringLiteral("x"), QStringLiteral("result"), std::nullopt, std::nullopt, std::nullopt);
-    s.store.handleTool(QStringLiteral("x"), QStringLiteral("start"), QStringLiteral("edit"), std::nullopt, std::nullopt);
+    s.store.handleTool(
+        QStringLiteral("x"), QStringLiteral("start"), QStringLiteral("edit"), std::nullopt, std::nullopt);
     // A result of another session, later: once its grace has run out, so has the first one.
     const auto before = s.store.lastToolUpdatedAt();
     s.store.handleTool(QStringLiteral("y"), QStringLiteral("result"), std::nullopt, std::nullopt, std::nullopt);
@@ -109,14 +111,12 @@ TEST_F(ActivityRoute, TheControlChannelRoutesPushedToolEventsToTheStore)
     ASSERT_TRUE(test::runVoidTask(channel.configure()));
     ASSERT_TRUE(waitUntil([&] { return channel.state().kind == ControlChannel::ConnectionState::Kind::connected; }));
     gateway->broadcastEvent(QStringLiteral("agent"),
-                            AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), QStringLiteral("r1")},
-                                                          {QStringLiteral("seq"), 1},
-                                                          {QStringLiteral("stream"), QStringLiteral("tool")},
-                                                          {QStringLiteral("ts"), 1},
-                                                          {QStringLiteral("data"),
-                                                           AnyCodable::Object{{QStringLiteral("sessionKey"), QStringLiteral("agent:main:main")},
-                                                                              {QStringLiteral("phase"), QStringLiteral("start")},
-                                                                              {QStringLiteral("name"), QStringLiteral("write")}}}}));
+        AnyCodable(AnyCodable::Object { { QStringLiteral("runId"), QStringLiteral("r1") }, { QStringLiteral("seq"), 1 },
+            { QStringLiteral("stream"), QStringLiteral("tool") }, { QStringLiteral("ts"), 1 },
+            { QStringLiteral("data"),
+                AnyCodable::Object { { QStringLiteral("sessionKey"), QStringLiteral("agent:main:main") },
+                    { QStringLiteral("phase"), QStringLiteral("start") },
+                    { QStringLiteral("name"), QStringLiteral("write") } } } }));
     ASSERT_TRUE(waitUntil([&] { return !store.iconState().isIdle(); }));
     EXPECT_EQ(store.iconState(), mainTool(ToolKind::write));
 }

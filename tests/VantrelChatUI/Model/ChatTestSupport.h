@@ -15,8 +15,7 @@ inline AnyCodable json(const char *text)
 }
 
 inline VantrelChatHistoryPayload history(const QString &sessionKey, std::initializer_list<const char *> messages,
-                                         std::optional<QString> sessionId = std::nullopt,
-                                         std::optional<QString> thinking = std::nullopt)
+    std::optional<QString> sessionId = std::nullopt, std::optional<QString> thinking = std::nullopt)
 {
     VantrelChatHistoryPayload payload;
     payload.sessionKey = sessionKey;
@@ -30,8 +29,8 @@ inline VantrelChatHistoryPayload history(const QString &sessionKey, std::initial
 }
 
 inline VantrelChatTransportEvent chatEvent(std::optional<QString> runId, std::optional<QString> sessionKey,
-                                           std::optional<QString> state, std::optional<QString> text = std::nullopt,
-                                           std::optional<QString> errorMessage = std::nullopt)
+    std::optional<QString> state, std::optional<QString> text = std::nullopt,
+    std::optional<QString> errorMessage = std::nullopt)
 {
     VantrelChatEventPayload payload;
     payload.runId = runId;
@@ -39,16 +38,17 @@ inline VantrelChatTransportEvent chatEvent(std::optional<QString> runId, std::op
     payload.state = state;
     payload.errorMessage = errorMessage;
     if (text) {
-        AnyCodable::Object part{{QStringLiteral("type"), AnyCodable("text")}, {QStringLiteral("text"), AnyCodable(*text)}};
-        AnyCodable::Object message{{QStringLiteral("role"), AnyCodable("assistant")},
-                                   {QStringLiteral("content"), AnyCodable(AnyCodable::Array{AnyCodable(part)})}};
+        AnyCodable::Object part { { QStringLiteral("type"), AnyCodable("text") },
+            { QStringLiteral("text"), AnyCodable(*text) } };
+        AnyCodable::Object message { { QStringLiteral("role"), AnyCodable("assistant") },
+            { QStringLiteral("content"), AnyCodable(AnyCodable::Array { AnyCodable(part) }) } };
         payload.message = AnyCodable(message);
     }
     return VantrelChatTransportEvent::chat(payload);
 }
 
-inline VantrelChatTransportEvent agentEvent(const QString &runId, const QString &stream, const char *dataJson,
-                                            std::optional<qint64> ts = std::nullopt)
+inline VantrelChatTransportEvent agentEvent(
+    const QString &runId, const QString &stream, const char *dataJson, std::optional<qint64> ts = std::nullopt)
 {
     VantrelAgentEventPayload payload;
     payload.runId = runId;
@@ -66,7 +66,7 @@ struct ChatHarness
     std::unique_ptr<VantrelChatViewModel> model;
 
     explicit ChatHarness(const QString &sessionKey = QStringLiteral("main"),
-                         std::optional<QString> thinking = std::nullopt, qint64 timeoutMs = 120000)
+        std::optional<QString> thinking = std::nullopt, qint64 timeoutMs = 120000)
     {
         VantrelChatViewModel::Options options;
         options.pendingRunTimeoutMs = timeoutMs;

@@ -1,9 +1,9 @@
 // Bootstrap, session switch, selection, cloud conversations and attachments.
 #include "ChatTestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace {
 
 VantrelChatModelChoice choice(const char *model, const char *name, const char *provider)
 {
-    return VantrelChatModelChoice{QString::fromUtf8(model), QString::fromUtf8(name), QString::fromUtf8(provider),
-                                  std::nullopt};
+    return VantrelChatModelChoice { QString::fromUtf8(model), QString::fromUtf8(name), QString::fromUtf8(provider),
+        std::nullopt };
 }
 
 } // namespace
@@ -26,15 +26,15 @@ TEST(ChatViewModelLoad, BootstrapLoadsEverythingOnce)
 {
     ChatHarness h;
     h.transport->onHistory = [](QString key) {
-        return after<VantrelChatHistoryPayload>(
-            nullptr, history(key,
-                             {R"({"role":"user","content":"[Telegram Ann 2024-01-01 10:00] hi","timestamp":1})",
-                              R"({"content":"no role"})", R"("not an object")",
-                              R"({"role":"assistant","content":"[Telegram x] kept","timestamp":2})"},
-                             QStringLiteral("sid")));
+        return after<VantrelChatHistoryPayload>(nullptr,
+            history(key,
+                { R"({"role":"user","content":"[Telegram Ann 2024-01-01 10:00] hi","timestamp":1})",
+                    R"({"content":"no role"})", R"("not an object")",
+                    R"({"role":"assistant","content":"[Telegram x] kept","timestamp":2})" },
+                QStringLiteral("sid")));
     };
     h.transport->onListModels = [] {
-        return after(nullptr, QList<VantrelChatModelChoice>{choice("m1", "Model One", "p"), choice("m2", "", "")});
+        return after(nullptr, QList<VantrelChatModelChoice> { choice("m1", "Model One", "p"), choice("m2", "", "") });
     };
     h.transport->onListSessions = [](std::optional<int> limit) {
         EXPECT_EQ(limit, std::optional<int>(50));
@@ -42,7 +42,7 @@ TEST(ChatViewModelLoad, BootstrapLoadsEverythingOnce)
         VantrelChatSessionEntry entry;
         entry.key = QStringLiteral("main");
         entry.model = QStringLiteral("m2");
-        response.sessions = {entry};
+        response.sessions = { entry };
         return after(nullptr, response);
     };
     h.model->load();
@@ -70,8 +70,8 @@ TEST(ChatViewModelLoad, OnlyTheLatestBootstrapWins)
     h.transport->onHistory = [&](QString key) {
         ++n;
         if (n == 1)
-            return after<VantrelChatHistoryPayload>(&first, history(key, {R"({"role":"user","content":"old"})"}));
-        return after<VantrelChatHistoryPayload>(&second, history(key, {R"({"role":"user","content":"new"})"}));
+            return after<VantrelChatHistoryPayload>(&first, history(key, { R"({"role":"user","content":"old"})" }));
+        return after<VantrelChatHistoryPayload>(&second, history(key, { R"({"role":"user","content":"new"})" }));
     };
     h.model->refresh();
     h.model->refresh();
@@ -86,9 +86,8 @@ TEST(ChatViewModelLoad, OnlyTheLatestBootstrapWins)
 TEST(ChatViewModelLoad, HistoryFailureAndSessionSwitch)
 {
     ChatHarness h;
-    h.transport->onHistory = [](QString) {
-        return failAfter<VantrelChatHistoryPayload>(nullptr, QStringLiteral("down"));
-    };
+    h.transport->onHistory
+        = [](QString) { return failAfter<VantrelChatHistoryPayload>(nullptr, QStringLiteral("down")); };
     h.bootstrap();
     EXPECT_TRUE(h.model->messages().isEmpty());
     EXPECT_FALSE(h.model->errorText());
@@ -110,7 +109,8 @@ TEST(ChatViewModelSelection, ModelPatchRollbackAndLatestWins)
     // A transport without model patches: the selection goes back and the text shows.
     h.model->selectModel(QStringLiteral("p/m1"));
     ASSERT_TRUE(waitUntil([&] { return h.model->errorText().has_value(); }));
-    EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("sessions.patch(model) not supported by this transport")));
+    EXPECT_EQ(h.model->errorText(),
+        std::optional<QString>(QStringLiteral("sessions.patch(model) not supported by this transport")));
     EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("__default__"));
 
     // A then B before A answers, A failing: B decides, no error.
@@ -147,8 +147,8 @@ TEST(ChatViewModelSelection, ThinkingLevelEndsOnLatestChoice)
 {
     QStringList told;
     auto transport = std::make_shared<FakeChatTransport>();
-    VantrelChatViewModel model(QStringLiteral("main"), transport, std::nullopt,
-                               [&](const QString &level) { told.append(level); });
+    VantrelChatViewModel model(
+        QStringLiteral("main"), transport, std::nullopt, [&](const QString &level) { told.append(level); });
     ChatSignalGate high, low;
     transport->onSetThinking = [&](QString, QString level) {
         return afterVoid(level == QStringLiteral("high") ? &high : (level == QStringLiteral("low") ? &low : nullptr));
@@ -158,8 +158,9 @@ TEST(ChatViewModelSelection, ThinkingLevelEndsOnLatestChoice)
     low.open();
     high.open();
     ASSERT_TRUE(waitUntil([&] { return transport->thinkingPatches.size() == 3; }));
-    EXPECT_EQ(transport->thinkingPatches, (QStringList{QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("low")}));
-    EXPECT_EQ(told, (QStringList{QStringLiteral("high"), QStringLiteral("low")}));
+    EXPECT_EQ(transport->thinkingPatches,
+        (QStringList { QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("low") }));
+    EXPECT_EQ(told, (QStringList { QStringLiteral("high"), QStringLiteral("low") }));
     model.selectThinkingLevel(QStringLiteral("bogus"));
     EXPECT_EQ(model.thinkingLevel(), QStringLiteral("off"));
     model.selectThinkingLevel(QStringLiteral("off"));
@@ -170,8 +171,9 @@ TEST(ChatViewModelSelection, SelectionIdsFromSessionEntries)
 {
     ChatHarness h;
     h.transport->onListModels = [] {
-        return after(nullptr, QList<VantrelChatModelChoice>{choice("m", "Padded", " p "), choice("x", "X1", "a"),
-                                                            choice("x", "X2", "b")});
+        return after(nullptr,
+            QList<VantrelChatModelChoice> {
+                choice("m", "Padded", " p "), choice("x", "X1", "a"), choice("x", "X2", "b") });
     };
     struct Case
     {
@@ -179,11 +181,11 @@ TEST(ChatViewModelSelection, SelectionIdsFromSessionEntries)
         QString expected;
     };
     const Case cases[] = {
-        {QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("p/m")},
-        {QStringLiteral("p/m"), QStringLiteral("p"), QStringLiteral("p/m")},
-        {QStringLiteral("x"), std::nullopt, QStringLiteral("x")},   // two choices share the id
-        {QStringLiteral("a/x"), std::nullopt, QStringLiteral("a/x")},
-        {std::nullopt, std::nullopt, QStringLiteral("p/m")},        // first choice
+        { QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("p/m") },
+        { QStringLiteral("p/m"), QStringLiteral("p"), QStringLiteral("p/m") },
+        { QStringLiteral("x"), std::nullopt, QStringLiteral("x") }, // two choices share the id
+        { QStringLiteral("a/x"), std::nullopt, QStringLiteral("a/x") },
+        { std::nullopt, std::nullopt, QStringLiteral("p/m") }, // first choice
     };
     for (const Case &c : cases) {
         h.transport->onListSessions = [c](std::optional<int>) {
@@ -192,7 +194,7 @@ TEST(ChatViewModelSelection, SelectionIdsFromSessionEntries)
             entry.key = QStringLiteral("main");
             entry.model = c.model;
             entry.modelProvider = c.provider;
-            response.sessions = {entry};
+            response.sessions = { entry };
             return after(nullptr, response);
         };
         h.bootstrap();
@@ -211,7 +213,8 @@ TEST(ChatViewModelLoad, CloudConversationLatestWins)
         if (id == QStringLiteral("A"))
             return failAfter<QByteArray>(&gateA, QStringLiteral("boom"));
         return after(QPointer<ChatSignalGate>(&gateB),
-                     QByteArray(R"({"messages":[{"role":"user","content":"b1","createdAt":5},{"role":"assistant","content":"b2"}]})"));
+            QByteArray(
+                R"({"messages":[{"role":"user","content":"b1","createdAt":5},{"role":"assistant","content":"b2"}]})"));
     };
     h.model->setInput(QStringLiteral("draft"));
     h.model->loadCloudChat(QStringLiteral("A"));
@@ -254,11 +257,11 @@ TEST(ChatViewModelAttachments, SizeLimitTypesAndErrors)
     const QUrl over = makeFile(QStringLiteral("over.bin"), 10'000'001);
     // Far too large to read in a test's time: refused by its size alone.
     const QUrl huge = makeFile(QStringLiteral("huge.bin"), 64LL * 1024 * 1024 * 1024);
-    runVoidTask(h.model->loadAttachments({exact, over}));
+    runVoidTask(h.model->loadAttachments({ exact, over }));
     ASSERT_EQ(h.model->attachments().size(), 1);
     EXPECT_EQ(h.model->attachments()[0].data.size(), 10'000'000);
     EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("Attachment over.bin exceeds 10 MB limit")));
-    runVoidTask(h.model->loadAttachments({huge}));
+    runVoidTask(h.model->loadAttachments({ huge }));
     EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("Attachment huge.bin exceeds 10 MB limit")));
 
     ChatHarness t;
@@ -266,7 +269,7 @@ TEST(ChatViewModelAttachments, SizeLimitTypesAndErrors)
     const QUrl missing = QUrl::fromLocalFile(env.path(QStringLiteral("missing.txt")));
     const QUrl image = makeFile(QStringLiteral("pic.png"), 0, png);
     const QUrl pdf = makeFile(QStringLiteral("doc.pdf"), 0, "%PDF-1.4");
-    runVoidTask(t.model->loadAttachments({noExtension, missing, image, pdf, image}));
+    runVoidTask(t.model->loadAttachments({ noExtension, missing, image, pdf, image }));
     const auto &list = t.model->attachments();
     ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list[0].mimeType, QStringLiteral("application/octet-stream"));
@@ -281,7 +284,8 @@ TEST(ChatViewModelAttachments, SizeLimitTypesAndErrors)
     EXPECT_TRUE(t.model->errorText()->contains(QStringLiteral("missing.txt")));
 
     ChatHarness d;
-    runVoidTask(d.model->addImageAttachment(std::nullopt, png, QStringLiteral("dropped-image.png"), QStringLiteral("image/png")));
+    runVoidTask(d.model->addImageAttachment(
+        std::nullopt, png, QStringLiteral("dropped-image.png"), QStringLiteral("image/png")));
     ASSERT_EQ(d.model->attachments().size(), 1);
     EXPECT_TRUE(d.model->attachments()[0].preview.has_value());
     d.model->removeAttachment(d.model->attachments()[0].id);
@@ -293,9 +297,8 @@ TEST(ChatViewModelSelection, FailedPatchReleasesWaitingSend)
     ChatHarness h;
     h.bootstrap();
     ChatSignalGate gate;
-    h.transport->onSetModel = [&](QString, std::optional<QString>) {
-        return failAfter<void>(&gate, QStringLiteral("model refused"));
-    };
+    h.transport->onSetModel
+        = [&](QString, std::optional<QString>) { return failAfter<void>(&gate, QStringLiteral("model refused")); };
     h.model->selectModel(QStringLiteral("p/m"));
     EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("p/m"));
     h.model->setInput(QStringLiteral("waits"));

@@ -71,12 +71,12 @@ TEST(ChatViewModelState, SessionChoicesKeepMainCurrentAndRecent)
             e.updatedAt = updated;
             return e;
         };
-        response.defaults = VantrelChatSessionsDefaults{std::nullopt, std::nullopt, QStringLiteral(" agent:main:main ")};
-        response.sessions = {entry(QStringLiteral("old"), double(now - 25 * 3600 * 1000)),
-                             entry(QStringLiteral("agent:x:onboarding"), double(now - 60000)),
-                             entry(QStringLiteral("recent"), double(now - 60000)),
-                             entry(QStringLiteral("newest"), double(now - 1000)),
-                             entry(QStringLiteral("agent:x:current"), double(now - 30 * 3600 * 1000))};
+        response.defaults
+            = VantrelChatSessionsDefaults { std::nullopt, std::nullopt, QStringLiteral(" agent:main:main ") };
+        response.sessions = { entry(QStringLiteral("old"), double(now - 25 * 3600 * 1000)),
+            entry(QStringLiteral("agent:x:onboarding"), double(now - 60000)),
+            entry(QStringLiteral("recent"), double(now - 60000)), entry(QStringLiteral("newest"), double(now - 1000)),
+            entry(QStringLiteral("agent:x:current"), double(now - 30 * 3600 * 1000)) };
         return after(nullptr, response);
     };
     h.model->refreshSessions(50);
@@ -85,8 +85,9 @@ TEST(ChatViewModelState, SessionChoicesKeepMainCurrentAndRecent)
     QStringList keys;
     for (const auto &entry : h.model->sessionChoices())
         keys.append(entry.key);
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("agent:main:main"), QStringLiteral("newest"), QStringLiteral("recent"),
-                                 QStringLiteral("agent:x:current")}));
+    EXPECT_EQ(keys,
+        (QStringList { QStringLiteral("agent:main:main"), QStringLiteral("newest"), QStringLiteral("recent"),
+            QStringLiteral("agent:x:current") }));
 }
 
 TEST(ChatViewModelRun, SendStreamsAndReloadsWithStableIds)
@@ -113,9 +114,10 @@ TEST(ChatViewModelRun, SendStreamsAndReloadsWithStableIds)
     h.transport->push(chatEvent(run, QStringLiteral("main"), QStringLiteral("delta"), QString()));
     EXPECT_EQ(h.model->streamingAssistantText(), std::optional<QString>(QStringLiteral("hi")));
 
-    h.transport->push(agentEvent(run, QStringLiteral("tool"),
-                                 R"({"phase":"start","name":"bash","toolCallId":"t1","args":{"cmd":"ls"}})", 5));
-    h.transport->push(agentEvent(run, QStringLiteral("tool"), R"({"phase":"start","name":"read","toolCallId":"t2"})", 3));
+    h.transport->push(agentEvent(
+        run, QStringLiteral("tool"), R"({"phase":"start","name":"bash","toolCallId":"t1","args":{"cmd":"ls"}})", 5));
+    h.transport->push(
+        agentEvent(run, QStringLiteral("tool"), R"({"phase":"start","name":"read","toolCallId":"t2"})", 3));
     ASSERT_EQ(h.model->pendingToolCalls().size(), 2);
     EXPECT_EQ(h.model->pendingToolCalls()[0].toolCallId, QStringLiteral("t2")); // sorted by start
     h.transport->push(agentEvent(run, QStringLiteral("tool"), R"({"phase":"result","name":"read","toolCallId":"t2"})"));
@@ -124,7 +126,8 @@ TEST(ChatViewModelRun, SendStreamsAndReloadsWithStableIds)
 
     // The reload after the final carries the ids of messages already shown.
     h.transport->onHistory = [](QString key) {
-        return after<VantrelChatHistoryPayload>(nullptr, history(key, {userHello, assistantHi}, QStringLiteral("s1")));
+        return after<VantrelChatHistoryPayload>(
+            nullptr, history(key, { userHello, assistantHi }, QStringLiteral("s1")));
     };
     h.bootstrap(); // first load of this history
     const QUuid firstId = h.model->messages().first().id;
@@ -155,8 +158,8 @@ TEST(ChatViewModelRun, AgentEventsFollowPendingRunsNotTheTranscriptId)
     EXPECT_EQ(h.model->streamingAssistantText(), std::optional<QString>(QString()));
 
     h.transport->push(agentEvent(QStringLiteral("someone-else"), QStringLiteral("assistant"), R"({"text":"other"})"));
-    h.transport->push(agentEvent(QStringLiteral("someone-else"), QStringLiteral("tool"),
-                                 R"({"phase":"start","name":"bash","toolCallId":"x"})"));
+    h.transport->push(agentEvent(
+        QStringLiteral("someone-else"), QStringLiteral("tool"), R"({"phase":"start","name":"bash","toolCallId":"x"})"));
     EXPECT_EQ(h.model->streamingAssistantText(), std::optional<QString>(QString()));
     EXPECT_TRUE(h.model->pendingToolCalls().isEmpty());
 
@@ -174,11 +177,11 @@ TEST(ChatViewModelRun, EventsOfOtherRunsAndSessions)
     runVoidTask(h.model->performSend());
     h.model->setErrorText(QStringLiteral("keep"));
 
-    h.transport->push(chatEvent(QStringLiteral("other"), QStringLiteral("elsewhere"), QStringLiteral("delta"),
-                                QStringLiteral("nope")));
+    h.transport->push(chatEvent(
+        QStringLiteral("other"), QStringLiteral("elsewhere"), QStringLiteral("delta"), QStringLiteral("nope")));
     EXPECT_FALSE(h.model->streamingAssistantText());
-    h.transport->push(chatEvent(QStringLiteral("other"), QStringLiteral(" Main "), QStringLiteral("delta"),
-                                QStringLiteral("theirs")));
+    h.transport->push(chatEvent(
+        QStringLiteral("other"), QStringLiteral(" Main "), QStringLiteral("delta"), QStringLiteral("theirs")));
     EXPECT_EQ(h.model->streamingAssistantText(), std::optional<QString>(QStringLiteral("theirs")));
     const int historyCalls = h.transport->callCount(QStringLiteral("history"));
     h.transport->push(chatEvent(QStringLiteral("other"), QStringLiteral("main"), QStringLiteral("final")));
@@ -209,13 +212,14 @@ TEST(ChatViewModelRun, ResetTriggerAndUnhealthySend)
     h.model->setInput(QStringLiteral("/new please"));
     runVoidTask(h.model->performSend());
     EXPECT_EQ(h.model->errorText(),
-              std::optional<QString>(
-                  QStringLiteral("Still connecting to the gateway. Vantrel will keep retrying automatically.")));
+        std::optional<QString>(
+            QStringLiteral("Still connecting to the gateway. Vantrel will keep retrying automatically.")));
     EXPECT_EQ(h.model->input(), QStringLiteral("/new please"));
     EXPECT_TRUE(h.transport->sends.isEmpty());
 
     h.model->sendMessageDirectly(QStringLiteral("direct"));
-    ASSERT_TRUE(waitUntil([&] { return h.model->input().isEmpty() && h.transport->callCount(QStringLiteral("health")) >= 4; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return h.model->input().isEmpty() && h.transport->callCount(QStringLiteral("health")) >= 4; }));
     EXPECT_TRUE(h.transport->sends.isEmpty());
 }
 
@@ -259,11 +263,11 @@ TEST(ChatViewModelRun, SendFailureAndReturnedRunId)
     EXPECT_TRUE(h.model->input().isEmpty());
 
     h.transport->onSend = [](const SendCall &) {
-        return after(nullptr, VantrelChatSendResponse{QStringLiteral("server-run"), QStringLiteral("ok")});
+        return after(nullptr, VantrelChatSendResponse { QStringLiteral("server-run"), QStringLiteral("ok") });
     };
     h.model->setInput(QStringLiteral("y"));
     runVoidTask(h.model->performSend());
-    EXPECT_EQ(h.model->pendingRuns(), (std::set<QString>{QStringLiteral("server-run")}));
+    EXPECT_EQ(h.model->pendingRuns(), (std::set<QString> { QStringLiteral("server-run") }));
     h.transport->push(chatEvent(QStringLiteral("server-run"), QStringLiteral("main"), QStringLiteral("final")));
     EXPECT_EQ(h.model->pendingRunCount(), 0);
 }
@@ -275,7 +279,7 @@ TEST(ChatViewModelRun, RunThatEndedBeforeSendReturnedIsNotPending)
     ChatSignalGate gate;
     h.transport->onSend = [&gate](const SendCall &) {
         return after(QPointer<ChatSignalGate>(&gate),
-                     VantrelChatSendResponse{QStringLiteral("server-run"), QStringLiteral("ok")});
+            VantrelChatSendResponse { QStringLiteral("server-run"), QStringLiteral("ok") });
     };
     h.model->setInput(QStringLiteral("quick"));
     h.model->send();
@@ -284,7 +288,7 @@ TEST(ChatViewModelRun, RunThatEndedBeforeSendReturnedIsNotPending)
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return !h.model->isSending(); }));
     EXPECT_EQ(h.model->pendingRunCount(), 0);
-    runPastArmedTimers({h.model.get()});
+    runPastArmedTimers({ h.model.get() });
     EXPECT_FALSE(h.model->errorText().has_value());
 }
 
@@ -296,10 +300,10 @@ TEST(ChatViewModelRun, TimeoutFiresOnlyForRunsStillPending)
     runVoidTask(h.model->performSend());
     ASSERT_EQ(h.model->pendingRunCount(), 1);
     h.transport->push(chatEvent(h.transport->sends.first().idempotencyKey, QStringLiteral("main"),
-                                QStringLiteral("delta"), QStringLiteral("partial")));
+        QStringLiteral("delta"), QStringLiteral("partial")));
     ASSERT_TRUE(waitUntil([&] { return h.model->errorText().has_value(); }, 2000));
     EXPECT_EQ(h.model->errorText(),
-              std::optional<QString>(QStringLiteral("Timed out waiting for a reply; try again or refresh.")));
+        std::optional<QString>(QStringLiteral("Timed out waiting for a reply; try again or refresh.")));
     EXPECT_EQ(h.model->pendingRunCount(), 0);
     EXPECT_EQ(h.model->streamingAssistantText(), std::optional<QString>(QStringLiteral("partial")));
 
@@ -308,9 +312,9 @@ TEST(ChatViewModelRun, TimeoutFiresOnlyForRunsStillPending)
     quick.bootstrap();
     quick.model->setInput(QStringLiteral("fast"));
     runVoidTask(quick.model->performSend());
-    quick.transport->push(chatEvent(quick.transport->sends.first().idempotencyKey, QStringLiteral("main"),
-                                    QStringLiteral("aborted")));
-    runPastArmedTimers({quick.model.get()});
+    quick.transport->push(
+        chatEvent(quick.transport->sends.first().idempotencyKey, QStringLiteral("main"), QStringLiteral("aborted")));
+    runPastArmedTimers({ quick.model.get() });
     EXPECT_FALSE(quick.model->errorText().has_value());
 }
 
@@ -354,7 +358,7 @@ TEST(ChatViewModelRun, AbortStopsEveryPendingRun)
 
     h.model->sendMessageDirectly(QStringLiteral("one"));
     h.transport->onSend = [](const SendCall &) {
-        return after(nullptr, VantrelChatSendResponse{QStringLiteral("second"), QStringLiteral("ok")});
+        return after(nullptr, VantrelChatSendResponse { QStringLiteral("second"), QStringLiteral("ok") });
     };
     h.model->sendMessageDirectly(QStringLiteral("two"));
     ASSERT_TRUE(waitUntil([&] { return h.model->pendingRunCount() == 2; }));
@@ -368,12 +372,12 @@ TEST(ChatViewModelRun, AbortStopsEveryPendingRun)
 TEST(ChatViewModelRun, ResetFailureKeepsTranscript)
 {
     ChatHarness h;
-    h.transport->onHistory = [](QString key) {
-        return after<VantrelChatHistoryPayload>(nullptr, history(key, {userHello}));
-    };
+    h.transport->onHistory
+        = [](QString key) { return after<VantrelChatHistoryPayload>(nullptr, history(key, { userHello })); };
     h.bootstrap();
     runVoidTask(h.model->performReset());
-    EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("sessions.reset not supported by this transport")));
+    EXPECT_EQ(
+        h.model->errorText(), std::optional<QString>(QStringLiteral("sessions.reset not supported by this transport")));
     EXPECT_EQ(h.model->messages().size(), 1);
     EXPECT_FALSE(h.model->isLoading());
 }
@@ -383,7 +387,8 @@ TEST(ChatViewModelRun, DestroyingTheModelEndsItsSubscriptionAndTimers)
     auto transport = std::make_shared<FakeChatTransport>();
     VantrelChatViewModel::Options options;
     options.pendingRunTimeoutMs = 10;
-    auto model = std::make_unique<VantrelChatViewModel>(QStringLiteral("main"), transport, std::nullopt, nullptr, options);
+    auto model
+        = std::make_unique<VantrelChatViewModel>(QStringLiteral("main"), transport, std::nullopt, nullptr, options);
     runVoidTask(model->bootstrap());
     model->setInput(QStringLiteral("x"));
     runVoidTask(model->performSend());

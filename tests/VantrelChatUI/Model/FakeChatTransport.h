@@ -15,8 +15,7 @@
 namespace vantrel::chat::test {
 
 // Waits until the gate opens (or is gone), then answers the value.
-template<typename T>
-QCoro::Task<T> after(QPointer<ChatSignalGate> gate, T value)
+template<typename T> QCoro::Task<T> after(QPointer<ChatSignalGate> gate, T value)
 {
     if (gate && !gate->isOpen())
         co_await qCoro(gate.data(), &ChatSignalGate::opened);
@@ -29,8 +28,7 @@ inline QCoro::Task<void> afterVoid(QPointer<ChatSignalGate> gate)
         co_await qCoro(gate.data(), &ChatSignalGate::opened);
 }
 
-template<typename T>
-QCoro::Task<T> failAfter(QPointer<ChatSignalGate> gate, QString message)
+template<typename T> QCoro::Task<T> failAfter(QPointer<ChatSignalGate> gate, QString message)
 {
     if (gate && !gate->isOpen())
         co_await qCoro(gate.data(), &ChatSignalGate::opened);
@@ -73,15 +71,14 @@ public:
         co_return payload;
     }
     QCoro::Task<VantrelChatSendResponse> sendMessage(QString sessionKey, QString message, QString thinking,
-                                                     QString idempotencyKey,
-                                                     QList<VantrelChatAttachmentPayload> attachments) override
+        QString idempotencyKey, QList<VantrelChatAttachmentPayload> attachments) override
     {
-        SendCall call{sessionKey, message, thinking, idempotencyKey, attachments};
+        SendCall call { sessionKey, message, thinking, idempotencyKey, attachments };
         calls.append(QStringLiteral("send:") + message);
         sends.append(call);
         if (onSend)
             co_return co_await onSend(call);
-        co_return VantrelChatSendResponse{idempotencyKey, QStringLiteral("started")};
+        co_return VantrelChatSendResponse { idempotencyKey, QStringLiteral("started") };
     }
     QCoro::Task<bool> requestHealth(int timeoutMs) override
     {
@@ -112,7 +109,7 @@ public:
     }
     QCoro::Task<void> setSessionModel(QString sessionKey, std::optional<QString> model) override
     {
-        modelPatches.append({sessionKey, model});
+        modelPatches.append({ sessionKey, model });
         if (onSetModel)
             co_await onSetModel(sessionKey, model);
         else

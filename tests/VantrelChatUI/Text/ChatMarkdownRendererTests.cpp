@@ -31,18 +31,19 @@ TEST(ChatMarkdownRenderer, MailtoLinksArePlainInUserText)
 {
     const QString text = QStringLiteral("write [me](mailto:a@b.c) or see [site](https://example.com)");
     auto user = ChatMarkdownRenderer::parse(text, ChatMarkdownContext::user);
-    EXPECT_EQ(anchors(*user), QStringList{QStringLiteral("https://example.com")});
+    EXPECT_EQ(anchors(*user), QStringList { QStringLiteral("https://example.com") });
     EXPECT_TRUE(user->toPlainText().contains(QStringLiteral("me")));
     auto assistant = ChatMarkdownRenderer::parse(text, ChatMarkdownContext::assistant);
-    EXPECT_EQ(anchors(*assistant), (QStringList{QStringLiteral("mailto:a@b.c"), QStringLiteral("https://example.com")}));
+    EXPECT_EQ(
+        anchors(*assistant), (QStringList { QStringLiteral("mailto:a@b.c"), QStringLiteral("https://example.com") }));
 }
 
 TEST(ChatMarkdownRenderer, RendersStylesAndImages)
 {
     QFont font;
     font.setPointSizeF(20);
-    ChatMarkdownRenderer renderer(QStringLiteral("[Telegram x] use `code` and <b>raw</b>"), ChatMarkdownContext::assistant,
-                                  ChatMarkdownVariant::compact, font, Qt::black, Qt::blue);
+    ChatMarkdownRenderer renderer(QStringLiteral("[Telegram x] use `code` and <b>raw</b>"),
+        ChatMarkdownContext::assistant, ChatMarkdownVariant::compact, font, Qt::black, Qt::blue);
     auto rendering = renderer.render();
     EXPECT_TRUE(rendering.images.isEmpty());
     const QString plain = rendering.document->toPlainText();
@@ -62,16 +63,18 @@ TEST(ChatMarkdownRenderer, RendersStylesAndImages)
     EXPECT_DOUBLE_EQ(ChatMarkdownRenderer::inlineCodeScale(ChatMarkdownVariant::standard), 0.9);
 
     ChatMarkdownRenderer empty(QStringLiteral("[WebChat x] "), ChatMarkdownContext::user, ChatMarkdownVariant::standard,
-                               font, Qt::black, Qt::blue);
+        font, Qt::black, Qt::blue);
     EXPECT_TRUE(empty.render().document->toPlainText().isEmpty());
 }
 
 TEST(ChatMarkdownRenderer, DocumentNeverLoadsResources)
 {
-    auto document = ChatMarkdownRenderer::parse(QStringLiteral("![x][r]\n\n[r]: https://example.com/x.png"),
-                                                ChatMarkdownContext::assistant);
-    EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://example.com/x.png"))).isValid());
-    EXPECT_FALSE(document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+    auto document = ChatMarkdownRenderer::parse(
+        QStringLiteral("![x][r]\n\n[r]: https://example.com/x.png"), ChatMarkdownContext::assistant);
+    EXPECT_FALSE(
+        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://example.com/x.png"))).isValid());
+    EXPECT_FALSE(
+        document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
 }
 
 TEST(ChatMarkdownRenderer, LinkPolicy)
@@ -83,11 +86,15 @@ TEST(ChatMarkdownRenderer, LinkPolicy)
     };
     using A = ChatMarkdownRenderer::LinkAction;
     const Case cases[] = {
-        {"https://example.com/a", A::openExternally}, {"HTTP://example.com", A::openExternally},
-        {"mailto:a@b.c", A::openExternally},          {"vantrel://agent?message=hi", A::deepLink},
-        {"file:///etc/passwd", A::ignore},            {"javascript:alert(1)", A::ignore},
-        {"ftp://example.com", A::ignore},             {"relative/path", A::ignore},
-        {"https:///nohost", A::ignore},
+        { "https://example.com/a", A::openExternally },
+        { "HTTP://example.com", A::openExternally },
+        { "mailto:a@b.c", A::openExternally },
+        { "vantrel://agent?message=hi", A::deepLink },
+        { "file:///etc/passwd", A::ignore },
+        { "javascript:alert(1)", A::ignore },
+        { "ftp://example.com", A::ignore },
+        { "relative/path", A::ignore },
+        { "https:///nohost", A::ignore },
     };
     for (const Case &c : cases)
         EXPECT_EQ(ChatMarkdownRenderer::linkAction(QUrl(QString::fromUtf8(c.url))), c.action) << c.url;

@@ -1,5 +1,5 @@
-#include "VantrelChatUI/ChatStreamTrace.h"
 #include "TestSupport.h"
+#include "VantrelChatUI/ChatStreamTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +22,9 @@ TEST(ChatStreamTrace, WrittenOnlyWhenSwitchedOnPrivateAndRotated)
     trace.setEnabled(true);
     trace.write(QStringLiteral("first"));
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              QFile::Permissions());
+    EXPECT_EQ(
+        QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QFile::Permissions());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("[STREAM-DEBUG] first\n"));

@@ -21,11 +21,17 @@ namespace {
 
 struct TimedOut : std::runtime_error
 {
-    TimedOut() : std::runtime_error("timed out") {}
+    TimedOut()
+        : std::runtime_error("timed out")
+    {
+    }
 };
 struct OwnError : std::runtime_error
 {
-    OwnError() : std::runtime_error("own") {}
+    OwnError()
+        : std::runtime_error("own")
+    {
+    }
 };
 
 // Waits without watching any token (a timer-driven wait that ignores cancellation).
@@ -37,8 +43,7 @@ QCoro::Task<void> stubbornWait(int ms)
     co_await AsyncRace::sleep(std::chrono::milliseconds(ms), CancellationToken());
 }
 
-template<typename T>
-std::variant<T, std::string> outcome(QCoro::Task<T> &&task)
+template<typename T> std::variant<T, std::string> outcome(QCoro::Task<T> &&task)
 {
     try {
         auto value = runTask(std::move(task));
@@ -106,18 +111,22 @@ TEST(AsyncTimeout, LimitClamping)
         double seconds;
         qint64 nanos;
     };
-    for (const Case &c : {Case{1.5, 1'500'000'000}, Case{0, 0}, Case{-2, 0}, Case{std::nan(""), 0},
-                          Case{0.001, 1'000'000}}) {
+    for (const Case &c : { Case { 1.5, 1'500'000'000 }, Case { 0, 0 }, Case { -2, 0 }, Case { std::nan(""), 0 },
+             Case { 0.001, 1'000'000 } }) {
         EXPECT_EQ(AsyncTimeout::limitFromSeconds(c.seconds).count(), c.nanos) << c.seconds;
     }
 }
 
 TEST(AsyncTimeout, NoLimitRunsToTheEndWithoutTimeout)
 {
-    for (qint64 ms : {qint64(0), qint64(-1)}) {
+    for (qint64 ms : { qint64(0), qint64(-1) }) {
         int timeouts = 0;
         auto result = outcome(AsyncTimeout::withTimeoutMs(
-            ms, [&] { ++timeouts; return TimedOut(); },
+            ms,
+            [&] {
+                ++timeouts;
+                return TimedOut();
+            },
             []() -> QCoro::Task<int> {
                 co_await stubbornWait(30);
                 co_return 7;
@@ -127,7 +136,12 @@ TEST(AsyncTimeout, NoLimitRunsToTheEndWithoutTimeout)
     }
     int timeouts = 0;
     auto result = outcome(AsyncTimeout::withTimeout(
-        std::nan(""), [&] { ++timeouts; return TimedOut(); }, []() -> QCoro::Task<int> { co_return 3; }));
+        std::nan(""),
+        [&] {
+            ++timeouts;
+            return TimedOut();
+        },
+        []() -> QCoro::Task<int> { co_return 3; }));
     EXPECT_EQ(std::get<int>(result), 3);
     EXPECT_EQ(timeouts, 0);
 }
@@ -151,8 +165,8 @@ TEST(AsyncTimeout, FastOperationWinsAndOwnErrorWins)
     EXPECT_EQ(std::get<std::string>(failed), "own");
 
     // Synchronous completion, too.
-    auto immediate =
-        outcome(AsyncTimeout::withTimeout(1.0, [] { return TimedOut(); }, []() -> QCoro::Task<int> { co_return 1; }));
+    auto immediate = outcome(AsyncTimeout::withTimeout(
+        1.0, [] { return TimedOut(); }, []() -> QCoro::Task<int> { co_return 1; }));
     EXPECT_EQ(std::get<int>(immediate), 1);
 }
 

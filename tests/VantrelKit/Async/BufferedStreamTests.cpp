@@ -30,7 +30,7 @@ TEST(BufferedStream, DeliversInOrderThenEndsWhenFinished)
         EXPECT_TRUE(feed.yield(i));
     feed.finish();
     EXPECT_FALSE(feed.yield(9));
-    EXPECT_EQ(runTask(drain(stream)).value(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(runTask(drain(stream)).value(), (std::vector<int> { 0, 1, 2 }));
 }
 
 TEST(BufferedStream, KeepsOnlyTheNewestWhenTheReaderFallsBehind)
@@ -40,7 +40,7 @@ TEST(BufferedStream, KeepsOnlyTheNewestWhenTheReaderFallsBehind)
         std::size_t capacity;
         std::vector<int> expected;
     };
-    for (const Case &c : {Case{1, {4}}, Case{3, {2, 3, 4}}, Case{0, {4}}}) {
+    for (const Case &c : { Case { 1, { 4 } }, Case { 3, { 2, 3, 4 } }, Case { 0, { 4 } } }) {
         auto [stream, feed] = BufferedStream<int>::make(c.capacity);
         for (int i = 0; i < 5; ++i)
             feed.yield(i);

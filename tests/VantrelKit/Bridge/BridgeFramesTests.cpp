@@ -9,8 +9,8 @@ using vantrel::protocol::encodeJson;
 
 TEST(BridgeInvoke, RequestWithoutParamsWritesThreeKeys)
 {
-    const BridgeInvokeRequest request{QStringLiteral("invoke"), QStringLiteral("A1"), QStringLiteral("canvas.present"),
-                                      std::nullopt};
+    const BridgeInvokeRequest request { QStringLiteral("invoke"), QStringLiteral("A1"),
+        QStringLiteral("canvas.present"), std::nullopt };
     const QByteArray json = encodeJson(request);
     EXPECT_EQ(json, QByteArray(R"({"command":"canvas.present","id":"A1","type":"invoke"})"));
     const auto back = decodeJson<BridgeInvokeRequest>(json);
@@ -26,8 +26,9 @@ TEST(BridgeInvoke, PayloadTextStaysAString)
     response.ok = true;
     response.payloadJSON = QStringLiteral(R"({"format":"png","base64":"AA=="})");
     const QByteArray json = encodeJson(response);
-    EXPECT_EQ(json, QByteArray(R"({"id":"A1","ok":true,"payloadJSON":"{\"format\":\"png\",\"base64\":\"AA==\"}",)"
-                               R"("type":"invoke-res"})"));
+    EXPECT_EQ(json,
+        QByteArray(R"({"id":"A1","ok":true,"payloadJSON":"{\"format\":\"png\",\"base64\":\"AA==\"}",)"
+                   R"("type":"invoke-res"})"));
     const auto back = decodeJson<BridgeInvokeResponse>(json);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->payloadJSON, response.payloadJSON);
@@ -39,14 +40,13 @@ TEST(BridgeInvoke, PayloadTextStaysAString)
 
 TEST(BridgeInvoke, TimedOutResponseWritesOnlyCodeAndMessage)
 {
-    const BridgeInvokeResponse response{QStringLiteral("invoke-res"), QStringLiteral("A1"), false, std::nullopt,
-                                        VantrelNodeError{VantrelNodeErrorCode::unavailable,
-                                                         QStringLiteral("node invoke timed out")}};
+    const BridgeInvokeResponse response { QStringLiteral("invoke-res"), QStringLiteral("A1"), false, std::nullopt,
+        VantrelNodeError { VantrelNodeErrorCode::unavailable, QStringLiteral("node invoke timed out") } };
     const AnyCodable written = response.toJson();
     EXPECT_FALSE(written.find(QStringLiteral("payloadJSON")));
     ASSERT_TRUE(written.find(QStringLiteral("error")));
     EXPECT_EQ(*written.find(QStringLiteral("error")),
-              *vantrel::protocol::Json::parse(R"({"code":"UNAVAILABLE","message":"node invoke timed out"})"));
+        *vantrel::protocol::Json::parse(R"({"code":"UNAVAILABLE","message":"node invoke timed out"})"));
 }
 
 TEST(BridgeInvoke, DecodingFailures)
@@ -58,19 +58,19 @@ TEST(BridgeInvoke, DecodingFailures)
         bool decodes;
     };
     const Case cases[] = {
-        {R"({"type":"invoke","id":"1","command":"c","paramsJSON":"not json"})", true, true},
-        {R"({"type":"invoke","id":"1","command":"c","paramsJSON":null})", true, true},
-        {R"({"id":"1","command":"c"})", true, false},
-        {R"({"type":"invoke","command":"c"})", true, false},
-        {R"({"type":"invoke","id":"1"})", true, false},
-        {R"({"type":"invoke-res","id":"1","ok":false})", false, true},
-        {R"({"type":"invoke-res","id":"1"})", false, false},
-        {R"({"id":"1","ok":true})", false, false},
-        {R"({"type":"invoke-res","ok":true})", false, false},
-        {R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"UNAVAILABLE","message":"m"}})", false, true},
-        {R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"BROKEN","message":"m"}})", false, false},
-        {R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"unavailable","message":"m"}})", false, false},
-        {R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"UNAVAILABLE"}})", false, false},
+        { R"({"type":"invoke","id":"1","command":"c","paramsJSON":"not json"})", true, true },
+        { R"({"type":"invoke","id":"1","command":"c","paramsJSON":null})", true, true },
+        { R"({"id":"1","command":"c"})", true, false },
+        { R"({"type":"invoke","command":"c"})", true, false },
+        { R"({"type":"invoke","id":"1"})", true, false },
+        { R"({"type":"invoke-res","id":"1","ok":false})", false, true },
+        { R"({"type":"invoke-res","id":"1"})", false, false },
+        { R"({"id":"1","ok":true})", false, false },
+        { R"({"type":"invoke-res","ok":true})", false, false },
+        { R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"UNAVAILABLE","message":"m"}})", false, true },
+        { R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"BROKEN","message":"m"}})", false, false },
+        { R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"unavailable","message":"m"}})", false, false },
+        { R"({"type":"invoke-res","id":"1","ok":false,"error":{"code":"UNAVAILABLE"}})", false, false },
     };
     for (const auto &c : cases) {
         const bool decoded = c.request ? decodeJson<BridgeInvokeRequest>(c.json).has_value()
@@ -85,8 +85,8 @@ TEST(BridgeFrames, BaseFrameReadsOnlyTheType)
     hello.type = QStringLiteral("hello");
     hello.nodeId = QStringLiteral("node-1");
     EXPECT_EQ(encodeJson(hello), QByteArray(R"({"nodeId":"node-1","type":"hello"})"));
-    hello.caps = QList<QString>{QStringLiteral("canvas")};
-    hello.permissions = std::map<QString, bool>{{QStringLiteral("camera"), true}};
+    hello.caps = QList<QString> { QStringLiteral("canvas") };
+    hello.permissions = std::map<QString, bool> { { QStringLiteral("camera"), true } };
     const auto base = decodeJson<BridgeBaseFrame>(encodeJson(hello));
     ASSERT_TRUE(base);
     EXPECT_EQ(base->type, QStringLiteral("hello"));
@@ -119,8 +119,8 @@ TEST(BridgeFrames, StrictKindsAndOptionalFlags)
 
 TEST(BridgeFrames, RpcErrorEquality)
 {
-    const BridgeRPCError a{QStringLiteral("E"), QStringLiteral("one")};
-    EXPECT_EQ(a, (BridgeRPCError{QStringLiteral("E"), QStringLiteral("one")}));
-    EXPECT_NE(a, (BridgeRPCError{QStringLiteral("E"), QStringLiteral("two")}));
-    EXPECT_NE(a, (BridgeRPCError{QStringLiteral("F"), QStringLiteral("one")}));
+    const BridgeRPCError a { QStringLiteral("E"), QStringLiteral("one") };
+    EXPECT_EQ(a, (BridgeRPCError { QStringLiteral("E"), QStringLiteral("one") }));
+    EXPECT_NE(a, (BridgeRPCError { QStringLiteral("E"), QStringLiteral("two") }));
+    EXPECT_NE(a, (BridgeRPCError { QStringLiteral("F"), QStringLiteral("one") }));
 }

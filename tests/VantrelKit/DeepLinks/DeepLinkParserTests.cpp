@@ -45,15 +45,15 @@ TEST(DeepLinkParser, AgentMessageRules)
         std::optional<const char *> message;
     };
     const Case cases[] = {
-        {"vantrel://agent?message=%20%0A", std::nullopt},
-        {"vantrel://agent?message=%20hi%20", " hi "},
-        {"vantrel://agent?message=a&message=b", "b"},
-        {"vantrel://agent?message&message=x", "x"},
-        {"vantrel://agent?message=x&message", "x"},
-        {"vantrel://agent?message=a+b", "a+b"},
-        {"vantrel://agent?message=", std::nullopt},
-        {"vantrel://agent", std::nullopt},
-        {"vantrel://agent?message=%E2%9C%93", "\u2713"},
+        { "vantrel://agent?message=%20%0A", std::nullopt },
+        { "vantrel://agent?message=%20hi%20", " hi " },
+        { "vantrel://agent?message=a&message=b", "b" },
+        { "vantrel://agent?message&message=x", "x" },
+        { "vantrel://agent?message=x&message", "x" },
+        { "vantrel://agent?message=a+b", "a+b" },
+        { "vantrel://agent?message=", std::nullopt },
+        { "vantrel://agent", std::nullopt },
+        { "vantrel://agent?message=%E2%9C%93", "\u2713" },
     };
     for (const auto &c : cases) {
         const auto link = agent(c.url);
@@ -80,9 +80,24 @@ TEST(DeepLinkParser, AgentOptionalFields)
 TEST(DeepLinkParser, BooleanRule)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"yes", true}, {"true", true}, {"1", true},   {"+1", true},  {"t", true},   {"T", true},
-        {"Y", true},   {" 7", true},   {"-09", true}, {"no", false}, {"false", false}, {"0", false},
-        {"00", false}, {"-0", false},  {"off", false}, {"", false},  {"+", false},  {"x1", false},
+        { "yes", true },
+        { "true", true },
+        { "1", true },
+        { "+1", true },
+        { "t", true },
+        { "T", true },
+        { "Y", true },
+        { " 7", true },
+        { "-09", true },
+        { "no", false },
+        { "false", false },
+        { "0", false },
+        { "00", false },
+        { "-0", false },
+        { "off", false },
+        { "", false },
+        { "+", false },
+        { "x1", false },
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(DeepLinkParser::readBoolean(QString::fromUtf8(text)), expected) << text;
@@ -93,19 +108,19 @@ TEST(DeepLinkParser, BooleanRule)
 TEST(DeepLinkParser, TimeoutSecondsRule)
 {
     const std::pair<const char *, std::optional<qint64>> cases[] = {
-        {"0", 0},
-        {"+30", 30},
-        {"-5", std::nullopt},
-        {"5s", std::nullopt},
-        {"5.0", std::nullopt},
-        {"", std::nullopt},
-        {" 5", std::nullopt},
-        {"9223372036854775807", 9223372036854775807LL},
-        {"9223372036854775808", std::nullopt},
+        { "0", 0 },
+        { "+30", 30 },
+        { "-5", std::nullopt },
+        { "5s", std::nullopt },
+        { "5.0", std::nullopt },
+        { "", std::nullopt },
+        { " 5", std::nullopt },
+        { "9223372036854775807", 9223372036854775807LL },
+        { "9223372036854775808", std::nullopt },
     };
     for (const auto &[text, expected] : cases) {
         const QString url = QStringLiteral("vantrel://agent?message=m&timeoutSeconds=")
-                            + QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(text)));
+            + QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(text)));
         const auto route = DeepLinkParser::parse(QUrl(url));
         ASSERT_TRUE(route) << text;
         EXPECT_EQ(std::get<AgentDeepLink>(*route).timeoutSeconds, expected) << text;
@@ -139,7 +154,7 @@ TEST(DeepLinkParser, GatewayRoute)
 
 TEST(GatewayConnectDeepLink, WebsocketURL)
 {
-    GatewayConnectDeepLink link{QStringLiteral("127.0.0.1"), 18789, true, {}, {}, {}};
+    GatewayConnectDeepLink link { QStringLiteral("127.0.0.1"), 18789, true, {}, {}, {} };
     EXPECT_EQ(link.websocketURL()->toString(), QStringLiteral("wss://127.0.0.1:18789"));
     link.tls = false;
     EXPECT_EQ(link.websocketURL()->toString(), QStringLiteral("ws://127.0.0.1:18789"));
@@ -208,7 +223,7 @@ TEST(GatewayConnectDeepLink, SetupCodeWithIPv6HostGivesBracketedURL)
 
 TEST(DeepLinkRecords, JsonRoundTrip)
 {
-    AgentDeepLink link{QStringLiteral("hi"), QStringLiteral("main"), {}, true, {}, {}, 30, {}};
+    AgentDeepLink link { QStringLiteral("hi"), QStringLiteral("main"), {}, true, {}, {}, 30, {} };
     const auto json = protocol::encodeJson(link);
     EXPECT_FALSE(json.contains("thinking"));
     EXPECT_EQ(protocol::decodeJson<AgentDeepLink>(json), link);

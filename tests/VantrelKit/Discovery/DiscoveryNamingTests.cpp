@@ -28,12 +28,12 @@ TEST(VantrelBonjour, DomainsFromTheEnvironment)
     test::IsolatedEnvironment env;
     EXPECT_EQ(VantrelBonjour::gatewayServiceType, u("_vantrel-gw._tcp"));
     const std::pair<const char *, QStringList> cases[] = {
-        {nullptr, {u("local.")}},
-        {"   ", {u("local.")}},
-        {"Local.", {u("local.")}},
-        {"LOCAL", {u("local.")}},
-        {"  Example.Org ", {u("local."), u("example.org.")}},
-        {"corp.example.", {u("local."), u("corp.example.")}},
+        { nullptr, { u("local.") } },
+        { "   ", { u("local.") } },
+        { "Local.", { u("local.") } },
+        { "LOCAL", { u("local.") } },
+        { "  Example.Org ", { u("local."), u("example.org.") } },
+        { "corp.example.", { u("local."), u("corp.example.") } },
     };
     for (const auto &[value, expected] : cases) {
         if (value)
@@ -56,13 +56,13 @@ TEST(VantrelBonjour, NormalizeServiceDomain)
 TEST(BonjourEscapes, Decode)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {R"(My\032Gateway\032\0402\041)", "My Gateway (2)"},
-        {R"(a\.b)", R"(a\.b)"},
-        {R"(ends\03)", R"(ends\03)"},
-        {R"(\195\169)", "\u00C3\u00A9"},
-        {"", ""},
-        {R"(\\032)", R"(\ )"},
-        {R"(\12a)", R"(\12a)"},
+        { R"(My\032Gateway\032\0402\041)", "My Gateway (2)" },
+        { R"(a\.b)", R"(a\.b)" },
+        { R"(ends\03)", R"(ends\03)" },
+        { R"(\195\169)", "\u00C3\u00A9" },
+        { "", "" },
+        { R"(\\032)", R"(\ )" },
+        { R"(\12a)", R"(\12a)" },
     };
     for (const auto &[name, expected] : cases)
         EXPECT_EQ(BonjourEscapes::decode(u(name)), u(expected)) << name;
@@ -70,15 +70,15 @@ TEST(BonjourEscapes, Decode)
 
 TEST(GatewayEndpointID, StableIdentifierIgnoresInterfaceAndCollapsesBlanks)
 {
-    GatewayEndpoint a{GatewayEndpoint::Kind::service, u(R"(My\032\032Gateway )"), u("_vantrel-gw._tcp"), u("local."),
-                      u("eth0"), {}, 0};
+    GatewayEndpoint a { GatewayEndpoint::Kind::service, u(R"(My\032\032Gateway )"), u("_vantrel-gw._tcp"), u("local."),
+        u("eth0"), {}, 0 };
     EXPECT_EQ(GatewayEndpointID::stableID(a), u("_vantrel-gw._tcp|local.|My Gateway"));
     GatewayEndpoint b = a;
     b.interfaceName = u("wlan0");
     EXPECT_EQ(GatewayEndpointID::stableID(a), GatewayEndpointID::stableID(b));
     EXPECT_EQ(GatewayEndpointID::prettyDescription(a), u("My  Gateway ._vantrel-gw._tcp.local.@eth0"));
 
-    GatewayEndpoint host{GatewayEndpoint::Kind::hostPort, {}, {}, {}, {}, u("fe80::1"), 18789};
+    GatewayEndpoint host { GatewayEndpoint::Kind::hostPort, {}, {}, {}, {}, u("fe80::1"), 18789 };
     EXPECT_EQ(GatewayEndpointID::stableID(host), u("[fe80::1]:18789"));
 }
 
@@ -94,11 +94,11 @@ TEST(BonjourServiceResolverSupport, NormalizeHost)
 TEST(GatewayDiscoveryStatusText, Table)
 {
     using K = DnsBrowserState::Kind;
-    const DnsBrowserState failed{K::failed, u("boom")};
-    const DnsBrowserState waiting{K::waiting, u("no network")};
-    const DnsBrowserState ready{K::ready, {}};
-    const DnsBrowserState setup{K::setup, {}};
-    const DnsBrowserState cancelled{K::cancelled, {}};
+    const DnsBrowserState failed { K::failed, u("boom") };
+    const DnsBrowserState waiting { K::waiting, u("no network") };
+    const DnsBrowserState ready { K::ready, {} };
+    const DnsBrowserState setup { K::setup, {} };
+    const DnsBrowserState cancelled { K::cancelled, {} };
     struct Case
     {
         QList<DnsBrowserState> states;
@@ -106,13 +106,13 @@ TEST(GatewayDiscoveryStatusText, Table)
         QString text;
     };
     const Case cases[] = {
-        {{ready, failed}, true, u("Failed: boom")},
-        {{waiting, ready}, true, u("Waiting: no network")},
-        {{ready, setup}, true, u("Searching\u2026")},
-        {{setup}, true, u("Setup")},
-        {{cancelled}, true, u("Searching\u2026")},
-        {{}, true, u("Setup")},
-        {{}, false, u("Idle")},
+        { { ready, failed }, true, u("Failed: boom") },
+        { { waiting, ready }, true, u("Waiting: no network") },
+        { { ready, setup }, true, u("Searching\u2026") },
+        { { setup }, true, u("Setup") },
+        { { cancelled }, true, u("Searching\u2026") },
+        { {}, true, u("Setup") },
+        { {}, false, u("Idle") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(GatewayDiscoveryStatusText::make(c.states, c.hasBrowsers), c.text);
@@ -137,13 +137,14 @@ TEST(GatewayDiscoveryBrowserSupport, CallbacksArriveLaterOnTheMainThread)
     EXPECT_EQ(fake->domain(), u("local."));
     EXPECT_EQ(browser->objectName(), u("com.zelcor.vantrel.gateway-discovery.local."));
 
-    fake->emitState({DnsBrowserState::Kind::ready, {}});
-    const GatewayEndpoint found{GatewayEndpoint::Kind::service, u("Studio"), u("_vantrel-gw._tcp"), u("local."), {}, {}, 0};
-    fake->emitResults({found});
+    fake->emitState({ DnsBrowserState::Kind::ready, {} });
+    const GatewayEndpoint found { GatewayEndpoint::Kind::service, u("Studio"), u("_vantrel-gw._tcp"), u("local."), {},
+        {}, 0 };
+    fake->emitResults({ found });
     EXPECT_TRUE(states.isEmpty()); // not from inside the browser's call
     EXPECT_TRUE(test::waitUntil([&] { return !states.isEmpty() && !results.isEmpty(); }));
     EXPECT_EQ(states.first().kind, DnsBrowserState::Kind::ready);
-    EXPECT_EQ(results.first(), QList<GatewayEndpoint>{found});
+    EXPECT_EQ(results.first(), QList<GatewayEndpoint> { found });
 }
 
 TEST(AvahiDnsServiceBrowser, ReportsFailureWithoutADaemon)
@@ -159,13 +160,13 @@ TEST(AvahiDnsServiceBrowser, ReportsFailureWithoutADaemon)
     EXPECT_EQ(states.first().kind, DnsBrowserState::Kind::setup);
     EXPECT_EQ(states.last().kind, DnsBrowserState::Kind::failed);
     EXPECT_FALSE(states.last().error.isEmpty());
-    EXPECT_TRUE(GatewayDiscoveryStatusText::make({states.last()}, true).startsWith(u("Failed: ")));
+    EXPECT_TRUE(GatewayDiscoveryStatusText::make({ states.last() }, true).startsWith(u("Failed: ")));
     browser.cancel();
 
     AvahiDnsServiceResolver resolver;
     QString error;
     QObject::connect(&resolver, &DnsServiceResolver::failed, [&](const QString &e) { error = e; });
     BonjourServiceResolverSupport::start(
-        resolver, {GatewayEndpoint::Kind::service, u("x"), u("_vantrel-gw._tcp"), u("local."), {}, {}, 0}, 0.05);
+        resolver, { GatewayEndpoint::Kind::service, u("x"), u("_vantrel-gw._tcp"), u("local."), {}, {}, 0 }, 0.05);
     EXPECT_TRUE(test::waitUntil([&] { return !error.isEmpty(); }));
 }

@@ -54,10 +54,9 @@ public:
     QString request(const QString &method, AnyCodable params)
     {
         const QString id = QString::number(++m_nextId);
-        const AnyCodable frame(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("req")},
-                                                  {QStringLiteral("id"), id},
-                                                  {QStringLiteral("method"), method},
-                                                  {QStringLiteral("params"), std::move(params)}});
+        const AnyCodable frame(
+            AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("req") }, { QStringLiteral("id"), id },
+                { QStringLiteral("method"), method }, { QStringLiteral("params"), std::move(params) } });
         m_socket.sendBinaryMessage(*protocol::Json::serialize(frame));
         return id;
     }
@@ -77,40 +76,37 @@ public:
 
 AnyCodable::Object client()
 {
-    return {{QStringLiteral("id"), QStringLiteral("vantrel-macos")},
-            {QStringLiteral("mode"), QStringLiteral("ui")},
-            {QStringLiteral("platform"), QStringLiteral("Linux 6.1.0")},
-            {QStringLiteral("deviceFamily"), QStringLiteral("Mac")},
-            {QStringLiteral("version"), QStringLiteral("dev")}};
+    return { { QStringLiteral("id"), QStringLiteral("vantrel-macos") },
+        { QStringLiteral("mode"), QStringLiteral("ui") }, { QStringLiteral("platform"), QStringLiteral("Linux 6.1.0") },
+        { QStringLiteral("deviceFamily"), QStringLiteral("Mac") },
+        { QStringLiteral("version"), QStringLiteral("dev") } };
 }
 
 AnyCodable connectParams(const QString &nonce, AnyCodable::Object auth, const DeviceIdentity *identity,
-                         const QString &signatureToken, const QString &signNonce = {})
+    const QString &signatureToken, const QString &signNonce = {})
 {
-    AnyCodable::Object params{{QStringLiteral("minProtocol"), qint64(3)},
-                              {QStringLiteral("maxProtocol"), qint64(3)},
-                              {QStringLiteral("client"), client()},
-                              {QStringLiteral("caps"), AnyCodable::Array{}},
-                              {QStringLiteral("role"), QStringLiteral("operator")},
-                              {QStringLiteral("scopes"), AnyCodable::Array{AnyCodable("operator.read")}}};
+    AnyCodable::Object params { { QStringLiteral("minProtocol"), qint64(3) },
+        { QStringLiteral("maxProtocol"), qint64(3) }, { QStringLiteral("client"), client() },
+        { QStringLiteral("caps"), AnyCodable::Array {} }, { QStringLiteral("role"), QStringLiteral("operator") },
+        { QStringLiteral("scopes"), AnyCodable::Array { AnyCodable("operator.read") } } };
     if (!auth.empty())
         params[QStringLiteral("auth")] = auth;
     if (identity) {
         const qint64 at = QDateTime::currentMSecsSinceEpoch();
         const QString usedNonce = signNonce.isEmpty() ? nonce : signNonce;
-        const QString text = GatewayDeviceAuthPayload::buildV3(
-            identity->deviceId, QStringLiteral("vantrel-macos"), QStringLiteral("ui"), QStringLiteral("operator"),
-            {QStringLiteral("operator.read")}, at, signatureToken, usedNonce, QStringLiteral("Linux 6.1.0"),
-            QStringLiteral("Mac"));
-        params[QStringLiteral("device")] =
-            *GatewayDeviceAuthPayload::signedDeviceDictionary(text, *identity, at, usedNonce);
+        const QString text = GatewayDeviceAuthPayload::buildV3(identity->deviceId, QStringLiteral("vantrel-macos"),
+            QStringLiteral("ui"), QStringLiteral("operator"), { QStringLiteral("operator.read") }, at, signatureToken,
+            usedNonce, QStringLiteral("Linux 6.1.0"), QStringLiteral("Mac"));
+        params[QStringLiteral("device")]
+            = *GatewayDeviceAuthPayload::signedDeviceDictionary(text, *identity, at, usedNonce);
     }
     return AnyCodable(params);
 }
 
 QString detailCode(const AnyCodable &response)
 {
-    const auto *code = response.find(QStringLiteral("error"))->find(QStringLiteral("details"))->find(QStringLiteral("code"));
+    const auto *code
+        = response.find(QStringLiteral("error"))->find(QStringLiteral("details"))->find(QStringLiteral("code"));
     return code ? code->asString() : QString();
 }
 
@@ -129,7 +125,7 @@ TEST(DevGateway, VerifiesTheSignedConnectAndIssuesDeviceTokens)
     std::unique_ptr<DevGateway> gateway(DevGateway::start(0, QStringLiteral("secret"), {}));
     ASSERT_TRUE(gateway);
     const DeviceIdentity identity = DeviceIdentityStore::generate();
-    const auto token = [](const QString &t) { return AnyCodable::Object{{QStringLiteral("token"), t}}; };
+    const auto token = [](const QString &t) { return AnyCodable::Object { { QStringLiteral("token"), t } }; };
 
     struct Case
     {
@@ -139,21 +135,21 @@ TEST(DevGateway, VerifiesTheSignedConnectAndIssuesDeviceTokens)
         QString signNonce; // empty: the real one
         QString expectedCode; // empty: accepted
     };
-    const QList<Case> cases{
-        {"no token", {}, true, {}, QStringLiteral("AUTH_TOKEN_MISSING")},
-        {"wrong token", token(QStringLiteral("nope")), true, {}, QStringLiteral("AUTH_TOKEN_MISMATCH")},
-        {"stale nonce", token(QStringLiteral("secret")), true, QStringLiteral("old"),
-         QStringLiteral("DEVICE_AUTH_NONCE_MISMATCH")},
-        {"accepted", token(QStringLiteral("secret")), true, {}, {}},
-        {"accepted without device", token(QStringLiteral("secret")), false, {}, {}},
+    const QList<Case> cases {
+        { "no token", {}, true, {}, QStringLiteral("AUTH_TOKEN_MISSING") },
+        { "wrong token", token(QStringLiteral("nope")), true, {}, QStringLiteral("AUTH_TOKEN_MISMATCH") },
+        { "stale nonce", token(QStringLiteral("secret")), true, QStringLiteral("old"),
+            QStringLiteral("DEVICE_AUTH_NONCE_MISMATCH") },
+        { "accepted", token(QStringLiteral("secret")), true, {}, {} },
+        { "accepted without device", token(QStringLiteral("secret")), false, {}, {} },
     };
     for (const Case &c : cases) {
         RawClient client(gateway->url());
         const QString nonce = client.nonce();
         ASSERT_FALSE(nonce.isEmpty()) << c.name;
-        const QString signatureToken = c.auth.count(QStringLiteral("token")) ? c.auth.at(QStringLiteral("token")).asString() : QString();
-        const auto response = client.response(client.request(
-            QStringLiteral("connect"),
+        const QString signatureToken
+            = c.auth.count(QStringLiteral("token")) ? c.auth.at(QStringLiteral("token")).asString() : QString();
+        const auto response = client.response(client.request(QStringLiteral("connect"),
             connectParams(nonce, c.auth, c.withDevice ? &identity : nullptr, signatureToken, c.signNonce)));
         ASSERT_TRUE(response) << c.name;
         const bool ok = response->find(QStringLiteral("ok"))->asBool();
@@ -170,20 +166,20 @@ TEST(DevGateway, VerifiesTheSignedConnectAndIssuesDeviceTokens)
     // A wrong shared token is now retryable with the device token, which is then accepted.
     RawClient again(gateway->url());
     QString nonce = again.nonce();
-    auto rejected = again.response(again.request(
-        QStringLiteral("connect"), connectParams(nonce, token(QStringLiteral("nope")), &identity, QStringLiteral("nope"))));
+    auto rejected = again.response(again.request(QStringLiteral("connect"),
+        connectParams(nonce, token(QStringLiteral("nope")), &identity, QStringLiteral("nope"))));
     ASSERT_TRUE(rejected);
     const auto *details = rejected->find(QStringLiteral("error"))->find(QStringLiteral("details"));
     EXPECT_TRUE(details->find(QStringLiteral("canRetryWithDeviceToken"))->asBool());
-    EXPECT_EQ(details->find(QStringLiteral("recommendedNextStep"))->asString(), QStringLiteral("retry_with_device_token"));
+    EXPECT_EQ(
+        details->find(QStringLiteral("recommendedNextStep"))->asString(), QStringLiteral("retry_with_device_token"));
 
     RawClient retry(gateway->url());
     nonce = retry.nonce();
-    auto accepted = retry.response(retry.request(
-        QStringLiteral("connect"),
+    auto accepted = retry.response(retry.request(QStringLiteral("connect"),
         connectParams(nonce,
-                      {{QStringLiteral("token"), QStringLiteral("nope")}, {QStringLiteral("deviceToken"), *issued}},
-                      &identity, QStringLiteral("nope"))));
+            { { QStringLiteral("token"), QStringLiteral("nope") }, { QStringLiteral("deviceToken"), *issued } },
+            &identity, QStringLiteral("nope"))));
     ASSERT_TRUE(accepted);
     EXPECT_TRUE(accepted->find(QStringLiteral("ok"))->asBool());
 }
@@ -204,23 +200,22 @@ TEST(DevGateway, AnswersHealthEchoAndGuardedConfigWrites)
     auto health = client.response(client.request(QStringLiteral("health"), AnyCodable()));
     EXPECT_TRUE(health->find(QStringLiteral("payload"))->find(QStringLiteral("ok"))->asBool());
 
-    const AnyCodable echoParams(AnyCodable::Object{{QStringLiteral("n"), qint64(9007199254740993)}});
+    const AnyCodable echoParams(AnyCodable::Object { { QStringLiteral("n"), qint64(9007199254740993) } });
     auto echo = client.response(client.request(QStringLiteral("echo"), echoParams));
     EXPECT_EQ(*echo->find(QStringLiteral("payload")), echoParams);
 
     auto got = client.response(client.request(QStringLiteral("config.get"), AnyCodable()));
     const QString hash = got->find(QStringLiteral("payload"))->find(QStringLiteral("hash"))->asString();
-    auto stale = client.response(client.request(
-        QStringLiteral("config.set"), AnyCodable(AnyCodable::Object{{QStringLiteral("raw"), QStringLiteral("{}")},
-                                                                    {QStringLiteral("baseHash"), QStringLiteral("x")}})));
+    auto stale = client.response(client.request(QStringLiteral("config.set"),
+        AnyCodable(AnyCodable::Object {
+            { QStringLiteral("raw"), QStringLiteral("{}") }, { QStringLiteral("baseHash"), QStringLiteral("x") } })));
     EXPECT_FALSE(stale->find(QStringLiteral("ok"))->asBool());
-    auto bad = client.response(client.request(
-        QStringLiteral("config.set"), AnyCodable(AnyCodable::Object{{QStringLiteral("raw"), QStringLiteral("[1,")}})));
+    auto bad = client.response(client.request(QStringLiteral("config.set"),
+        AnyCodable(AnyCodable::Object { { QStringLiteral("raw"), QStringLiteral("[1,") } })));
     EXPECT_FALSE(bad->find(QStringLiteral("ok"))->asBool());
-    auto set = client.response(client.request(
-        QStringLiteral("config.set"),
-        AnyCodable(AnyCodable::Object{{QStringLiteral("raw"), QStringLiteral(R"({"gateway":{"mode":"local"}})")},
-                                      {QStringLiteral("baseHash"), hash}})));
+    auto set = client.response(client.request(QStringLiteral("config.set"),
+        AnyCodable(AnyCodable::Object { { QStringLiteral("raw"), QStringLiteral(R"({"gateway":{"mode":"local"}})") },
+            { QStringLiteral("baseHash"), hash } })));
     EXPECT_TRUE(set->find(QStringLiteral("ok"))->asBool());
     auto reread = client.response(client.request(QStringLiteral("config.get"), AnyCodable()));
     EXPECT_NE(reread->find(QStringLiteral("payload"))->find(QStringLiteral("hash"))->asString(), hash);

@@ -23,9 +23,9 @@ using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
 using vantrel::devgateway::DevGatewayOptions;
 using vantrel::devgateway::DevGatewayRejection;
-using vantrel::test::runTask;
 using vantrel::test::failureOf;
 using vantrel::test::runPastArmedTimers;
+using vantrel::test::runTask;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -51,8 +51,7 @@ QString describe(const std::exception_ptr &e)
     return e ? GatewayErrors::describe(e) : QStringLiteral("(no error)");
 }
 
-template<typename E>
-const E *as(const std::exception_ptr &error, E &storage)
+template<typename E> const E *as(const std::exception_ptr &error, E &storage)
 {
     try {
         std::rethrow_exception(error);
@@ -76,9 +75,8 @@ protected:
     }
 
     std::unique_ptr<GatewayChannelActor> makeChannel(std::optional<QString> token = std::nullopt,
-                                                     std::optional<QString> password = std::nullopt,
-                                                     GatewayChannelTimings timings = fastTimings(),
-                                                     std::optional<QUrl> url = std::nullopt)
+        std::optional<QString> password = std::nullopt, GatewayChannelTimings timings = fastTimings(),
+        std::optional<QUrl> url = std::nullopt)
     {
         return std::make_unique<GatewayChannelActor>(
             url.value_or(gateway->url()), token, std::nullopt, password, std::nullopt,
@@ -134,7 +132,7 @@ DevGatewayOptions tickOptions(int ms)
 
 AnyCodable::Object echoParams(qint64 n)
 {
-    return {{QStringLiteral("n"), n}};
+    return { { QStringLiteral("n"), n } };
 }
 
 } // namespace
@@ -159,7 +157,8 @@ TEST_F(GatewayChannelTest, SignedHandshakeSendsTheDefaultsAndStoresTheDeviceToke
     EXPECT_EQ(params.find(QStringLiteral("role"))->asString(), QStringLiteral("operator"));
     EXPECT_EQ(params.find(QStringLiteral("scopes"))->asArray().size(), 5u);
     EXPECT_EQ(params.find(QStringLiteral("scopes"))->asArray().front().asString(), QStringLiteral("operator.admin"));
-    EXPECT_EQ(params.find(QStringLiteral("client"))->find(QStringLiteral("id"))->asString(), QStringLiteral("vantrel-macos"));
+    EXPECT_EQ(
+        params.find(QStringLiteral("client"))->find(QStringLiteral("id"))->asString(), QStringLiteral("vantrel-macos"));
     EXPECT_EQ(params.find(QStringLiteral("client"))->find(QStringLiteral("mode"))->asString(), QStringLiteral("ui"));
     EXPECT_EQ(params.find(QStringLiteral("auth"))->find(QStringLiteral("token"))->asString(), QStringLiteral("secret"));
     EXPECT_TRUE(params.find(QStringLiteral("device")));
@@ -197,7 +196,7 @@ TEST_F(GatewayChannelTest, ChallengeNoiseIsSkippedAndAMissingChallengeTimesOut)
 {
     startGateway();
     const QByteArray blank = R"({"type":"event","event":"connect.challenge","payload":{"nonce":"  "}})";
-    gateway->setPreChallengeFrames({"not json", blank, R"({"type":"event","event":"other","payload":{}})"});
+    gateway->setPreChallengeFrames({ "not json", blank, R"({"type":"event","event":"other","payload":{}})" });
     auto channel = makeChannel();
     EXPECT_FALSE(failureOf(channel->connect()));
     ASSERT_FALSE(failureOf(channel->shutdown()));
@@ -206,7 +205,8 @@ TEST_F(GatewayChannelTest, ChallengeNoiseIsSkippedAndAMissingChallengeTimesOut)
     auto late = makeChannel();
     const auto error = failureOf(late->connect());
     EXPECT_EQ(describe(error),
-              QStringLiteral("connect to gateway @ ") + gateway->url().toString() + QStringLiteral(": connect challenge timed out"));
+        QStringLiteral("connect to gateway @ ") + gateway->url().toString()
+            + QStringLiteral(": connect challenge timed out"));
     ASSERT_FALSE(disconnects.isEmpty());
     EXPECT_TRUE(disconnects.back().startsWith(QStringLiteral("connect failed: connect to gateway @")));
 }
@@ -214,8 +214,9 @@ TEST_F(GatewayChannelTest, ChallengeNoiseIsSkippedAndAMissingChallengeTimesOut)
 TEST_F(GatewayChannelTest, RejectedConnectsSurfaceTheGatewayDetails)
 {
     startGateway();
-    gateway->rejectNextConnects(1, DevGatewayRejection{QStringLiteral("AUTH_RATE_LIMITED"), QString(), false,
-                                                       QStringLiteral("wait_then_retry")});
+    gateway->rejectNextConnects(1,
+        DevGatewayRejection {
+            QStringLiteral("AUTH_RATE_LIMITED"), QString(), false, QStringLiteral("wait_then_retry") });
     auto channel = makeChannel();
     const auto error = failureOf(channel->request(QStringLiteral("health")));
     GatewayConnectAuthError storage(QString(), std::nullopt, false, std::nullopt);
@@ -235,11 +236,13 @@ TEST_F(GatewayChannelTest, RequestsMatchOutOfOrderResponsesAndTimeOut)
     gateway->setReplyDelay(QStringLiteral("echo"), 80);
     std::optional<QByteArray> slow;
     std::optional<QByteArray> fast;
-    auto slowTask = [&]() -> QCoro::Task<void> { slow = co_await channel->request(QStringLiteral("echo"), echoParams(1)); };
+    auto slowTask
+        = [&]() -> QCoro::Task<void> { slow = co_await channel->request(QStringLiteral("echo"), echoParams(1)); };
     auto running = slowTask();
     ASSERT_TRUE(waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("echo")); }));
     gateway->setReplyDelay(QStringLiteral("echo"), 0);
-    auto fastTask = [&]() -> QCoro::Task<void> { fast = co_await channel->request(QStringLiteral("echo"), echoParams(2)); };
+    auto fastTask
+        = [&]() -> QCoro::Task<void> { fast = co_await channel->request(QStringLiteral("echo"), echoParams(2)); };
     auto running2 = fastTask();
     ASSERT_TRUE(waitUntil([&] { return slow && fast; }));
     EXPECT_EQ(*fast, QByteArray(R"({"n":2})"));
@@ -253,7 +256,7 @@ TEST_F(GatewayChannelTest, RequestsMatchOutOfOrderResponsesAndTimeOut)
     EXPECT_EQ(describe(timeout), QStringLiteral("gateway request timed out after 40ms"));
 
     const auto refused = failureOf(channel->request(
-        QStringLiteral("config.set"), AnyCodable::Object{{QStringLiteral("raw"), QStringLiteral("[")}}));
+        QStringLiteral("config.set"), AnyCodable::Object { { QStringLiteral("raw"), QStringLiteral("[") } }));
     GatewayResponseError storage(QString(), {}, {}, {});
     const auto *response = as(refused, storage);
     ASSERT_TRUE(response);
@@ -266,11 +269,11 @@ TEST_F(GatewayChannelTest, MalformedFramesAreDroppedAndSequenceGapsReported)
     startGateway();
     auto channel = makeChannel();
     ASSERT_FALSE(failureOf(channel->connect()));
-    gateway->broadcastEvent(QStringLiteral("a"), AnyCodable());   // seq 1
+    gateway->broadcastEvent(QStringLiteral("a"), AnyCodable()); // seq 1
     gateway->sendRaw("{not json", true);
     gateway->sendRaw(R"({"type":"event","event":"text","seq":2})", false); // as a text message
     gateway->skipSequence(2);
-    gateway->broadcastEvent(QStringLiteral("b"), AnyCodable());   // seq 4
+    gateway->broadcastEvent(QStringLiteral("b"), AnyCodable()); // seq 4
     ASSERT_TRUE(waitUntil([&] { return countEvents(QStringLiteral("b")) == 1; }));
     EXPECT_EQ(countEvents(QStringLiteral("text")), 1);
     ASSERT_EQ(gaps().size(), 1u);
@@ -302,9 +305,9 @@ TEST_F(GatewayChannelTest, HelloTickIntervalIsOnlyTakenWhenUsable)
         AnyCodable value;
         double expected;
     };
-    const QList<Case> cases{{AnyCodable(qint64(0)), 30000},   {AnyCodable(qint64(-5)), 30000},
-                            {AnyCodable(QStringLiteral("fast")), 30000}, {AnyCodable(qint64(15000)), 15000},
-                            {AnyCodable(1500.5), 1500.5}};
+    const QList<Case> cases { { AnyCodable(qint64(0)), 30000 }, { AnyCodable(qint64(-5)), 30000 },
+        { AnyCodable(QStringLiteral("fast")), 30000 }, { AnyCodable(qint64(15000)), 15000 },
+        { AnyCodable(1500.5), 1500.5 } };
     for (const Case &c : cases) {
         gateway->setHelloTickInterval(c.value);
         auto channel = makeChannel();
@@ -361,14 +364,15 @@ TEST_F(GatewayChannelTest, NonRecoverableAuthFailurePausesReconnection)
     timings.watchdogIntervalSeconds = 0.02;
     auto channel = makeChannel(std::nullopt, std::nullopt, timings);
     ASSERT_FALSE(failureOf(channel->connect()));
-    gateway->rejectNextConnects(1000, DevGatewayRejection{QStringLiteral("PAIRING_REQUIRED"), QStringLiteral("pair first"), false, std::nullopt});
+    gateway->rejectNextConnects(1000,
+        DevGatewayRejection { QStringLiteral("PAIRING_REQUIRED"), QStringLiteral("pair first"), false, std::nullopt });
     gateway->closeAll(1011);
     ASSERT_TRUE(waitUntil([&] { return channel->isReconnectPausedForAuthFailure(); }));
     const int attempts = gateway->connectionCount();
     // The watchdog skips its passes while paused: two of them, so that a connection one of
     // them opened would have reached the gateway by now.
-    runPastArmedTimers({channel.get()});
-    runPastArmedTimers({channel.get()});
+    runPastArmedTimers({ channel.get() });
+    runPastArmedTimers({ channel.get() });
     EXPECT_EQ(gateway->connectionCount(), attempts);
 
     // The owner's next request connects and lifts the pause.
@@ -443,19 +447,19 @@ TEST_F(GatewayChannelTest, CredentialChoiceTable)
         std::optional<QString> sentToken, sentBootstrap, signatureToken;
     };
     const auto s = [](const char *t) { return std::optional<QString>(QString::fromLatin1(t)); };
-    const QList<Case> cases{
-        {s("  "), {}, s("pw"), true, GatewayAuthSource::password, {}, {}, {}},
-        {s("t"), {}, s("pw"), true, GatewayAuthSource::sharedToken, s("t"), {}, s("t")},
-        {{}, s("b"), s("pw"), true, GatewayAuthSource::bootstrapToken, {}, s("b"), s("b")},
-        {{}, {}, s("pw"), true, GatewayAuthSource::password, {}, {}, {}},
-        {{}, s("b"), {}, true, GatewayAuthSource::deviceToken, s("stored"), {}, s("stored")},
-        {{}, s("b"), {}, false, GatewayAuthSource::bootstrapToken, {}, s("b"), s("b")},
-        {{}, {}, {}, false, GatewayAuthSource::none, {}, {}, {}},
+    const QList<Case> cases {
+        { s("  "), {}, s("pw"), true, GatewayAuthSource::password, {}, {}, {} },
+        { s("t"), {}, s("pw"), true, GatewayAuthSource::sharedToken, s("t"), {}, s("t") },
+        { {}, s("b"), s("pw"), true, GatewayAuthSource::bootstrapToken, {}, s("b"), s("b") },
+        { {}, {}, s("pw"), true, GatewayAuthSource::password, {}, {}, {} },
+        { {}, s("b"), {}, true, GatewayAuthSource::deviceToken, s("stored"), {}, s("stored") },
+        { {}, s("b"), {}, false, GatewayAuthSource::bootstrapToken, {}, s("b"), s("b") },
+        { {}, {}, {}, false, GatewayAuthSource::none, {}, {}, {} },
     };
     for (const Case &c : cases) {
         GatewayChannelActor channel(gateway->url(), c.token, c.bootstrap, c.password);
         const auto choice = channel.selectConnectAuth(QStringLiteral("operator"), c.includeIdentity,
-                                                      c.includeIdentity ? std::optional(identity.deviceId) : std::nullopt);
+            c.includeIdentity ? std::optional(identity.deviceId) : std::nullopt);
         EXPECT_EQ(choice.authSource, c.source);
         EXPECT_EQ(choice.authToken, c.sentToken);
         EXPECT_EQ(choice.authBootstrapToken, c.sentBootstrap);
@@ -488,7 +492,7 @@ TEST_F(GatewayChannelTest, ShutdownFailsWaitersAndStopsEverything)
     EXPECT_FALSE(channel->isConnected());
     ASSERT_FALSE(failureOf(channel->shutdown()));
     const int connections = gateway->connectionCount();
-    runPastArmedTimers({channel.get()});
+    runPastArmedTimers({ channel.get() });
     EXPECT_EQ(gateway->connectionCount(), connections);
     // Shutdown itself tells nobody; the cancelled socket's receive failure runs its usual path.
     for (const QString &reason : std::as_const(disconnects))
@@ -510,7 +514,9 @@ TEST_F(GatewayChannelTest, DebugLogIsPrivateAndNeverFollowsLinks)
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(" [channel-debug] connect response: ok=true error=nil role=operator"));
     EXPECT_TRUE(lines[1].contains("[channel-debug] handleConnectResponse completed ok for role=operator"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -536,8 +542,8 @@ TEST_F(GatewayChannelTest, ConnectRequestCarriesTheApplicationVersion)
         QString set;
         QString sent;
     } cases[] = {
-        {QStringLiteral(VANTREL_PROJECT_VERSION), QStringLiteral(VANTREL_PROJECT_VERSION)},
-        {QString(), QStringLiteral("dev")},
+        { QStringLiteral(VANTREL_PROJECT_VERSION), QStringLiteral(VANTREL_PROJECT_VERSION) },
+        { QString(), QStringLiteral("dev") },
     };
     startGateway();
     for (const auto &c : cases) {

@@ -12,8 +12,8 @@ using namespace vantrel;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
 using vantrel::devgateway::DevGatewayOptions;
-using vantrel::test::runTask;
 using vantrel::test::runPastArmedTimers;
+using vantrel::test::runTask;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
 
@@ -24,9 +24,9 @@ GatewayConnectOptions nodeOptions()
     GatewayConnectOptions options;
     options.role = QStringLiteral("node");
     options.scopes = {};
-    options.caps = {QStringLiteral("canvas"), QStringLiteral("camera")};
-    options.commands = {QStringLiteral("canvas.present"), QStringLiteral("system.run")};
-    options.permissions = {{QStringLiteral("camera"), true}, {QStringLiteral("screen"), false}};
+    options.caps = { QStringLiteral("canvas"), QStringLiteral("camera") };
+    options.commands = { QStringLiteral("canvas.present"), QStringLiteral("system.run") };
+    options.permissions = { { QStringLiteral("camera"), true }, { QStringLiteral("screen"), false } };
     options.clientId = QStringLiteral("vantrel-macos");
     options.clientMode = QStringLiteral("node");
     options.clientDisplayName = QStringLiteral("Test Node");
@@ -52,10 +52,10 @@ GatewayNodeSessionTimings fastTimings()
 
 AnyCodable invokePayload(const QString &id, std::optional<qint64> timeoutMs = std::nullopt, bool withNodeId = true)
 {
-    AnyCodable::Object payload{{QStringLiteral("id"), id},
-                               {QStringLiteral("command"), QStringLiteral("canvas.present")},
-                               {QStringLiteral("paramsJSON"), QStringLiteral("{\"url\":\"about:blank\"}")},
-                               {QStringLiteral("idempotencyKey"), QStringLiteral("k-") + id}};
+    AnyCodable::Object payload { { QStringLiteral("id"), id },
+        { QStringLiteral("command"), QStringLiteral("canvas.present") },
+        { QStringLiteral("paramsJSON"), QStringLiteral("{\"url\":\"about:blank\"}") },
+        { QStringLiteral("idempotencyKey"), QStringLiteral("k-") + id } };
     if (withNodeId)
         payload[QStringLiteral("nodeId")] = QStringLiteral("node-1");
     if (timeoutMs)
@@ -83,7 +83,8 @@ protected:
     }
 
     // The handler answers with the command and parameters it got, unless a test holds it.
-    QCoro::Task<void> connect(GatewayConnectOptions options = nodeOptions(), std::optional<QString> token = std::nullopt)
+    QCoro::Task<void> connect(
+        GatewayConnectOptions options = nodeOptions(), std::optional<QString> token = std::nullopt)
     {
         auto onConnected = [this]() -> QCoro::Task<void> {
             ++connectedCalls;
@@ -109,7 +110,7 @@ protected:
             co_return response;
         };
         return session->connect(gateway->url(), token, std::nullopt, std::nullopt, std::move(options), std::nullopt,
-                                onConnected, onDisconnected, onInvoke);
+            onConnected, onDisconnected, onInvoke);
     }
 
     QStringList resultIds() const
@@ -137,8 +138,9 @@ protected:
 TEST(GatewayNodeSessionKeyTest, KeyIgnoresOrderAndBlanksButNotMeaning)
 {
     const QString base = GatewayNodeSession::connectOptionsKey(nodeOptions());
-    EXPECT_EQ(base, QStringLiteral("node||camera,canvas|canvas.present,system.run|vantrel-macos|node|Test Node|1|"
-                                   "camera=1,screen=0"));
+    EXPECT_EQ(base,
+        QStringLiteral("node||camera,canvas|canvas.present,system.run|vantrel-macos|node|Test Node|1|"
+                       "camera=1,screen=0"));
 
     struct Case
     {
@@ -146,18 +148,26 @@ TEST(GatewayNodeSessionKeyTest, KeyIgnoresOrderAndBlanksButNotMeaning)
         std::function<void(GatewayConnectOptions &)> change;
         bool sameKey;
     };
-    const std::vector<Case> cases{
-        {"reordered caps", [](auto &o) { o.caps = {QStringLiteral("camera"), QStringLiteral("canvas")}; }, true},
-        {"blank commands",
-         [](auto &o) { o.commands = {QStringLiteral(" system.run "), QString(), QStringLiteral("canvas.present")}; },
-         true},
-        {"padded role", [](auto &o) { o.role = QStringLiteral(" node\n"); }, true},
-        {"device identity", [](auto &o) { o.includeDeviceIdentity = false; }, false},
-        {"permission value", [](auto &o) { o.permissions[QStringLiteral("screen")] = true; }, false},
-        {"display name", [](auto &o) { o.clientDisplayName = QStringLiteral("Other"); }, false},
-        {"duplicate cap",
-         [](auto &o) { o.caps = {QStringLiteral("canvas"), QStringLiteral("camera"), QStringLiteral("camera")}; },
-         false},
+    const std::vector<Case> cases {
+        { "reordered caps",
+            [](auto &o) {
+                o.caps = { QStringLiteral("camera"), QStringLiteral("canvas") };
+            },
+            true },
+        { "blank commands",
+            [](auto &o) {
+                o.commands = { QStringLiteral(" system.run "), QString(), QStringLiteral("canvas.present") };
+            },
+            true },
+        { "padded role", [](auto &o) { o.role = QStringLiteral(" node\n"); }, true },
+        { "device identity", [](auto &o) { o.includeDeviceIdentity = false; }, false },
+        { "permission value", [](auto &o) { o.permissions[QStringLiteral("screen")] = true; }, false },
+        { "display name", [](auto &o) { o.clientDisplayName = QStringLiteral("Other"); }, false },
+        { "duplicate cap",
+            [](auto &o) {
+                o.caps = { QStringLiteral("canvas"), QStringLiteral("camera"), QStringLiteral("camera") };
+            },
+            false },
     };
     for (const auto &c : cases) {
         auto options = nodeOptions();
@@ -166,7 +176,7 @@ TEST(GatewayNodeSessionKeyTest, KeyIgnoresOrderAndBlanksButNotMeaning)
     }
 
     auto blankKey = nodeOptions();
-    blankKey.permissions = {{QStringLiteral("  "), true}};
+    blankKey.permissions = { { QStringLiteral("  "), true } };
     EXPECT_TRUE(GatewayNodeSession::connectOptionsKey(blankKey).endsWith(QStringLiteral("|=1")));
 }
 
@@ -192,8 +202,8 @@ TEST(GatewayNodeSessionAddressTest, RemoteAddressBracketsIPv6AndDefaultsThePort)
         const char *address;
     };
     // Nothing listens on these; the failed connect still records the endpoint.
-    const std::vector<Case> cases{{"wss://[::1]", "[::1]:443"}, {"ws://localhost", "localhost:80"},
-                                  {"ws://127.0.0.1:1", "127.0.0.1:1"}};
+    const std::vector<Case> cases { { "wss://[::1]", "[::1]:443" }, { "ws://localhost", "localhost:80" },
+        { "ws://127.0.0.1:1", "127.0.0.1:1" } };
     for (const auto &c : cases) {
         vantrel::test::IsolatedEnvironment env;
         auto timings = fastTimings();
@@ -202,8 +212,7 @@ TEST(GatewayNodeSessionAddressTest, RemoteAddressBracketsIPv6AndDefaultsThePort)
         auto noConnected = []() -> QCoro::Task<void> { co_return; };
         auto noDisconnected = [](QString) -> QCoro::Task<void> { co_return; };
         EXPECT_ANY_THROW(runVoidTask(session.connect(QUrl(QString::fromLatin1(c.url)), std::nullopt, std::nullopt,
-                                                     std::nullopt, nodeOptions(), std::nullopt, noConnected,
-                                                     noDisconnected, {})));
+            std::nullopt, nodeOptions(), std::nullopt, noConnected, noDisconnected, {})));
         EXPECT_EQ(session.currentRemoteAddress(), QString::fromLatin1(c.address)) << c.url;
         runVoidTask(session.disconnect());
         EXPECT_FALSE(session.currentRemoteAddress());
@@ -216,12 +225,11 @@ TEST_F(GatewayNodeSessionTest, ConnectNotifiesOnceAndReusesOrReplacesTheChannel)
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_EQ(gateway->handshakeCount(), 1);
     GatewayChannelActor *first = session->channel();
-    EXPECT_EQ(gateway->connectRequests().last().find(QStringLiteral("role"))->asString(),
-              QStringLiteral("node"));
+    EXPECT_EQ(gateway->connectRequests().last().find(QStringLiteral("role"))->asString(), QStringLiteral("node"));
 
     // Same endpoint, options differing only in order and blanks: the channel stays.
     auto reordered = nodeOptions();
-    reordered.caps = {QStringLiteral(" camera"), QStringLiteral("canvas ")};
+    reordered.caps = { QStringLiteral(" camera"), QStringLiteral("canvas ") };
     ASSERT_TRUE(runVoidTask(connect(reordered)));
     EXPECT_EQ(session->channel(), first);
     EXPECT_EQ(gateway->handshakeCount(), 1);
@@ -252,7 +260,7 @@ TEST_F(GatewayNodeSessionTest, InvokeRequestsAreAnsweredOnceInOrder)
     gateway->sendNodeInvokeRequest(AnyCodable(QStringLiteral("not json")));
     gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("c")));
     ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() == 3; }));
-    EXPECT_EQ(resultIds(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(resultIds(), (QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
     ASSERT_EQ(invoked.size(), 3);
     EXPECT_EQ(invoked[1].type, QStringLiteral("invoke"));
     EXPECT_EQ(invoked[1].command, QStringLiteral("canvas.present"));
@@ -284,25 +292,25 @@ TEST_F(GatewayNodeSessionTest, LateHandlerGetsTheTimeoutAnswerAndItsResultIsDrop
     session = std::make_unique<GatewayNodeSession>(timings);
     ASSERT_TRUE(runVoidTask(connect()));
     hold = AsyncPromise<bool>::create();
-    gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("slow")));      // the injected default
+    gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("slow"))); // the injected default
     gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("slow-2"), 30)); // its own limit
     ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() == 2; }));
     for (const auto &result : gateway->nodeInvokeResults()) {
         const auto &object = result.asObject();
         EXPECT_FALSE(object.at(QStringLiteral("ok")).asBool());
-        EXPECT_EQ(object.at(QStringLiteral("error")).find(QStringLiteral("code"))->asString(),
-                  QStringLiteral("UNAVAILABLE"));
+        EXPECT_EQ(
+            object.at(QStringLiteral("error")).find(QStringLiteral("code"))->asString(), QStringLiteral("UNAVAILABLE"));
         EXPECT_EQ(object.at(QStringLiteral("error")).find(QStringLiteral("message"))->asString(),
-                  QStringLiteral("node invoke timed out"));
+            QStringLiteral("node invoke timed out"));
     }
-    EXPECT_EQ(resultIds(), (QStringList{QStringLiteral("slow"), QStringLiteral("slow-2")}));
+    EXPECT_EQ(resultIds(), (QStringList { QStringLiteral("slow"), QStringLiteral("slow-2") }));
 
     // The handlers finish late: nothing more is sent for them.
     hold->resolve(true);
     hold.reset();
     gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("after")));
     ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() >= 3; }));
-    runPastArmedTimers({session.get()});
+    runPastArmedTimers({ session.get() });
     // Whatever was sent before the echo request has reached the gateway once it answers.
     ASSERT_TRUE(runTask(session->request(QStringLiteral("echo"), std::nullopt, 3)));
     EXPECT_EQ(gateway->nodeInvokeResults().size(), 3);
@@ -315,13 +323,13 @@ TEST_F(GatewayNodeSessionTest, ZeroOrNegativeLimitWaitsForTheHandler)
     timings.defaultInvokeTimeoutMs = 20;
     session = std::make_unique<GatewayNodeSession>(timings);
     ASSERT_TRUE(runVoidTask(connect()));
-    for (const qint64 limit : {qint64(0), qint64(-5)}) {
+    for (const qint64 limit : { qint64(0), qint64(-5) }) {
         hold = AsyncPromise<bool>::create();
         const auto before = gateway->nodeInvokeResults().size();
         gateway->sendNodeInvokeRequest(invokePayload(QStringLiteral("wait"), limit));
         ASSERT_TRUE(waitUntil([&] { return invoked.size() > 0 && invoked.last().id == QStringLiteral("wait"); }));
         // No limit means no timer that could answer for the handler.
-        runPastArmedTimers({session.get()});
+        runPastArmedTimers({ session.get() });
         EXPECT_EQ(gateway->nodeInvokeResults().size(), before);
         hold->resolve(true);
         ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() > before; }));
@@ -348,7 +356,8 @@ TEST_F(GatewayNodeSessionTest, EventsAndForwardedRequests)
     runVoidTask(session->sendEvent(QStringLiteral("voice"), QStringLiteral("{\"on\":true}")));
     ASSERT_TRUE(waitUntil([&] { return gateway->nodeEvents().size() == 2; }));
     EXPECT_TRUE(gateway->nodeEvents()[0].find(QStringLiteral("payloadJSON"))->isNull());
-    EXPECT_EQ(gateway->nodeEvents()[1].find(QStringLiteral("payloadJSON"))->asString(), QStringLiteral("{\"on\":true}"));
+    EXPECT_EQ(
+        gateway->nodeEvents()[1].find(QStringLiteral("payloadJSON"))->asString(), QStringLiteral("{\"on\":true}"));
 
     const auto echoed = runTask(session->request(QStringLiteral("echo"), QStringLiteral("{\"n\":7}"), 3));
     ASSERT_TRUE(echoed);
@@ -373,8 +382,8 @@ TEST_F(GatewayNodeSessionTest, CanvasCapabilityRefreshRewritesTheScopedUrl)
     const auto after = session->currentCanvasHostUrl();
     ASSERT_TRUE(after);
     EXPECT_NE(after, before);
-    EXPECT_TRUE(after->contains(QStringLiteral("/__vantrel__/cap/") + gateway->state().canvasCapability +
-                                QStringLiteral("/__vantrel__/canvas/")));
+    EXPECT_TRUE(after->contains(QStringLiteral("/__vantrel__/cap/") + gateway->state().canvasCapability
+        + QStringLiteral("/__vantrel__/canvas/")));
 
     // A gateway that does not answer in time: false, URL kept.
     gateway->setReplyDelay(QStringLiteral("node.canvas.capability.refresh"), -1);
@@ -388,7 +397,8 @@ TEST_F(GatewayNodeSessionTest, SubscribersKeepTheNewestAndLearnOfReconnections)
     auto reader = session->subscribeServerEvents(100);
     ASSERT_TRUE(runVoidTask(connect()));
     for (int i = 1; i <= 10; ++i)
-        gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object{{QStringLiteral("i"), qint64(i)}}));
+        gateway->broadcastEvent(
+            QStringLiteral("custom"), AnyCodable(AnyCodable::Object { { QStringLiteral("i"), qint64(i) } }));
     ASSERT_TRUE(waitUntil([&] { return reader->buffered() == 10; }));
     EXPECT_EQ(lagging->buffered(), 1);
     const auto only = runTask(lagging->next());
@@ -396,12 +406,11 @@ TEST_F(GatewayNodeSessionTest, SubscribersKeepTheNewestAndLearnOfReconnections)
     EXPECT_EQ((*only)->payload->find(QStringLiteral("i"))->asInteger(), 10);
 
     // The channel drops and reconnects by itself: a "seqGap" first, then the new events.
-    while (reader->tryNext()) {
-    }
+    while (reader->tryNext()) { }
     gateway->closeAll(1012, QStringLiteral("restart"));
     ASSERT_TRUE(waitUntil([&] { return connectedCalls == 2; }));
     EXPECT_FALSE(disconnectReasons.isEmpty());
-    gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object{}));
+    gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object {}));
     ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 2; }));
     const auto gap = reader->tryNext();
     EXPECT_EQ(gap->event, QStringLiteral("seqGap"));
@@ -412,7 +421,7 @@ TEST_F(GatewayNodeSessionTest, SubscribersKeepTheNewestAndLearnOfReconnections)
     // A fresh connection after disconnect() is no reconnection.
     runVoidTask(session->disconnect());
     ASSERT_TRUE(runVoidTask(connect()));
-    gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object{}));
+    gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object {}));
     ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 1; }));
     EXPECT_EQ(reader->tryNext()->event, QStringLiteral("custom"));
 

@@ -32,18 +32,19 @@ std::optional<Fixture> makeSelfSigned()
     QTemporaryDir dir;
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+            QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+            dir.filePath(QStringLiteral("cert.pem")) });
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
         return std::nullopt;
     QFile certFile(dir.filePath(QStringLiteral("cert.pem")));
     QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
     if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
         return std::nullopt;
-    Fixture fixture{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem)};
+    Fixture fixture { QSslCertificate(certFile.readAll(), QSsl::Pem),
+        QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem) };
     if (fixture.certificate.isNull() || fixture.key.isNull())
         return std::nullopt;
     return fixture;
@@ -129,13 +130,14 @@ TEST_F(TLSPinningSessionTest, DecisionRunsInTheHandshake)
         GatewayTLSParams params;
         bool connects;
     };
-    const std::vector<Case> cases{
-        {"matching labelled pin accepts a self-signed leaf", {true, labelledFingerprint(), false, std::nullopt}, true},
-        {"mismatching pin refuses what would otherwise pass", {false, otherPin, true, std::nullopt}, false},
-        {"pin without digits never matches", {false, QStringLiteral("sha256:"), false, std::nullopt}, false},
-        {"no pin, not required: accepted", {false, std::nullopt, false, std::nullopt}, true},
-        {"no pin, required: the system does not trust it", {true, std::nullopt, false, std::nullopt}, false},
-        {"first use without a key: accepted", {true, std::nullopt, true, std::nullopt}, true},
+    const std::vector<Case> cases {
+        { "matching labelled pin accepts a self-signed leaf", { true, labelledFingerprint(), false, std::nullopt },
+            true },
+        { "mismatching pin refuses what would otherwise pass", { false, otherPin, true, std::nullopt }, false },
+        { "pin without digits never matches", { false, QStringLiteral("sha256:"), false, std::nullopt }, false },
+        { "no pin, not required: accepted", { false, std::nullopt, false, std::nullopt }, true },
+        { "no pin, required: the system does not trust it", { true, std::nullopt, false, std::nullopt }, false },
+        { "first use without a key: accepted", { true, std::nullopt, true, std::nullopt }, true },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(connects(c.params), c.connects) << c.name;
@@ -146,7 +148,8 @@ TEST_F(TLSPinningSessionTest, FirstUseRecordsThePinAndLaterConnectionsMustMatch)
 {
     const QString stableID = QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
     EXPECT_EQ(GatewayTLSPinningSession::stableID(url()), stableID);
-    EXPECT_EQ(GatewayTLSPinningSession::stableID(QUrl(QStringLiteral("wss://gw.example"))), QStringLiteral("gw.example:443"));
+    EXPECT_EQ(
+        GatewayTLSPinningSession::stableID(QUrl(QStringLiteral("wss://gw.example"))), QStringLiteral("gw.example:443"));
 
     // Nothing pinned yet: trust on first use, recorded under the stable id.
     const auto first = test::runTask(GatewayTLSPinningSession::pinnedParams(url()));
@@ -176,7 +179,7 @@ TEST_F(TLSPinningSessionTest, FirstUseIsRecordedAfterTheHandshake)
 {
     const QString stableID = GatewayTLSPinningSession::stableID(url());
     backend->holdAnswers();
-    ASSERT_TRUE(connects({true, std::nullopt, true, stableID}));
+    ASSERT_TRUE(connects({ true, std::nullopt, true, stableID }));
     EXPECT_TRUE(waitUntil([&] { return backend->heldOperations() > 0; }));
     EXPECT_EQ(backend->answeredOperations(), 0);
 

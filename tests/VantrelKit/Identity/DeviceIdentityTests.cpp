@@ -26,7 +26,9 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -39,15 +41,14 @@ QString identityFile()
 
 bool verifies(const QString &payload, const QString &signatureB64Url, const DeviceIdentity &identity)
 {
-    const QByteArray signature =
-        QByteArray::fromBase64(signatureB64Url.toLatin1(), QByteArray::Base64UrlEncoding);
+    const QByteArray signature = QByteArray::fromBase64(signatureB64Url.toLatin1(), QByteArray::Base64UrlEncoding);
     const QByteArray key = QByteArray::fromBase64(identity.publicKey.toLatin1());
     const QByteArray message = payload.toUtf8();
-    return signature.size() == crypto_sign_BYTES &&
-           crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                       reinterpret_cast<const unsigned char *>(message.constData()),
-                                       quint64(message.size()),
-                                       reinterpret_cast<const unsigned char *>(key.constData())) == 0;
+    return signature.size() == crypto_sign_BYTES
+        && crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+               reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
+               reinterpret_cast<const unsigned char *>(key.constData()))
+        == 0;
 }
 
 } // namespace
@@ -58,8 +59,7 @@ TEST(DeviceIdentityPaths, StateDirRules)
     qputenv("VANTREL_STATE_DIR", "  /tmp/some state \n");
     EXPECT_EQ(DeviceIdentityPaths::stateDirURL(), QStringLiteral("/tmp/some state"));
     qputenv("VANTREL_STATE_DIR", "   ");
-    EXPECT_EQ(DeviceIdentityPaths::stateDirURL(),
-              XdgFolders::dataHome() + QStringLiteral("/Vantrel"));
+    EXPECT_EQ(DeviceIdentityPaths::stateDirURL(), XdgFolders::dataHome() + QStringLiteral("/Vantrel"));
 }
 
 TEST(DeviceIdentityStore, CreatesOnceWithPrivateModesAndReloads)
@@ -68,9 +68,9 @@ TEST(DeviceIdentityStore, CreatesOnceWithPrivateModesAndReloads)
     const DeviceIdentity first = DeviceIdentityStore::loadOrCreate();
     EXPECT_EQ(first.deviceId.size(), 64);
     EXPECT_EQ(first.deviceId,
-              QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromBase64(first.publicKey.toLatin1()),
-                                                           QCryptographicHash::Sha256)
-                                      .toHex()));
+        QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromBase64(first.publicKey.toLatin1()), QCryptographicHash::Sha256)
+                .toHex()));
     EXPECT_EQ(modeOf(DeviceIdentityPaths::identityDir()), 0700);
     EXPECT_EQ(modeOf(identityFile()), 0600);
     const auto modified = QFileInfo(identityFile()).lastModified();
@@ -95,11 +95,11 @@ TEST(DeviceIdentityStore, DamagedFilesAreReplacedButMismatchedIdsKept)
     emptyKey.privateKey.clear();
     DeviceIdentity mismatched = fresh;
     mismatched.deviceId = QStringLiteral("abc");
-    const QList<Case> cases{
-        {"not json", "garbage", true},
-        {"empty private key", protocol::encodeJson(emptyKey), true},
-        {"missing createdAtMs", QByteArray(R"({"deviceId":"a","publicKey":"b","privateKey":"c"})"), true},
-        {"mismatched id kept", protocol::encodeJson(mismatched), false},
+    const QList<Case> cases {
+        { "not json", "garbage", true },
+        { "empty private key", protocol::encodeJson(emptyKey), true },
+        { "missing createdAtMs", QByteArray(R"({"deviceId":"a","publicKey":"b","privateKey":"c"})"), true },
+        { "mismatched id kept", protocol::encodeJson(mismatched), false },
     };
     for (const Case &c : cases) {
         // A fresh folder per case: the process remembers the identity it made per folder.
@@ -153,12 +153,12 @@ TEST(DeviceIdentityStore, SignaturesVerifyAndBadKeysSignNothing)
     const auto signature = DeviceIdentityStore::signPayload(payload, identity);
     ASSERT_TRUE(signature);
     EXPECT_EQ(signature->size(), 86);
-    EXPECT_FALSE(signature->contains(QLatin1Char('+')) || signature->contains(QLatin1Char('/')) ||
-                 signature->contains(QLatin1Char('=')));
+    EXPECT_FALSE(signature->contains(QLatin1Char('+')) || signature->contains(QLatin1Char('/'))
+        || signature->contains(QLatin1Char('=')));
     EXPECT_TRUE(verifies(payload, *signature, identity));
 
-    for (QString bad : {QString(identity.privateKey).replace(0, 1, QStringLiteral("-")),
-                        QStringLiteral(" ") + identity.privateKey, QStringLiteral("AAAA")}) {
+    for (QString bad : { QString(identity.privateKey).replace(0, 1, QStringLiteral("-")),
+             QStringLiteral(" ") + identity.privateKey, QStringLiteral("AAAA") }) {
         DeviceIdentity broken = identity;
         broken.privateKey = bad;
         EXPECT_FALSE(DeviceIdentityStore::signPayload(payload, broken)) << bad.toStdString();
@@ -169,12 +169,12 @@ TEST(GatewayDeviceAuthPayload, BuildsTheV3Text)
 {
     using GatewayDeviceAuthPayload::buildV3;
     EXPECT_EQ(buildV3(QStringLiteral("d1"), QStringLiteral("c"), QStringLiteral("ui"), QStringLiteral("operator"),
-                      {QStringLiteral("a"), QStringLiteral("b")}, 42, std::nullopt, QStringLiteral("abc"),
-                      QStringLiteral(" MacOS 15 "), QStringLiteral("Mac")),
-              QStringLiteral("v3|d1|c|ui|operator|a,b|42||abc|macos 15|mac"));
+                  { QStringLiteral("a"), QStringLiteral("b") }, 42, std::nullopt, QStringLiteral("abc"),
+                  QStringLiteral(" MacOS 15 "), QStringLiteral("Mac")),
+        QStringLiteral("v3|d1|c|ui|operator|a,b|42||abc|macos 15|mac"));
     EXPECT_EQ(buildV3(QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("m"), QStringLiteral("r"), {}, -5,
-                      QStringLiteral("t|x"), QStringLiteral("n"), QStringLiteral(" \n "), std::nullopt),
-              QStringLiteral("v3|d|c|m|r||-5|t|x|n||"));
+                  QStringLiteral("t|x"), QStringLiteral("n"), QStringLiteral(" \n "), std::nullopt),
+        QStringLiteral("v3|d|c|m|r||-5|t|x|n||"));
     EXPECT_EQ(GatewayDeviceAuthPayload::normalizeMetadataField(QStringLiteral("ÉCLAIR")), QStringLiteral("Éclair"));
 }
 
@@ -205,11 +205,12 @@ TEST(DeviceAuthStore, StoresPerRoleWithNormalisedScopesAndPrivateMode)
     old.close();
     ::chmod(QFile::encodeName(old.fileName()).constData(), 0644);
 
-    const auto entry = DeviceAuthStore::storeToken(
-        QStringLiteral("dev"), QStringLiteral(" operator\n"), QStringLiteral(" tok "),
-        {QStringLiteral("operator.write"), QStringLiteral(" operator.read "), QString(), QStringLiteral("operator.write")});
+    const auto entry
+        = DeviceAuthStore::storeToken(QStringLiteral("dev"), QStringLiteral(" operator\n"), QStringLiteral(" tok "),
+            { QStringLiteral("operator.write"), QStringLiteral(" operator.read "), QString(),
+                QStringLiteral("operator.write") });
     EXPECT_EQ(entry.role, QStringLiteral("operator"));
-    EXPECT_EQ(entry.scopes, (QStringList{QStringLiteral("operator.read"), QStringLiteral("operator.write")}));
+    EXPECT_EQ(entry.scopes, (QStringList { QStringLiteral("operator.read"), QStringLiteral("operator.write") }));
     EXPECT_EQ(modeOf(DeviceAuthStore::filePath()), 0600);
 
     const auto loaded = DeviceAuthStore::loadToken(QStringLiteral("dev"), QStringLiteral("operator"));
@@ -235,9 +236,11 @@ TEST(DeviceAuthStore, DamagedOrForeignFilesReadAsEmpty)
     IsolatedEnvironment env;
     QDir().mkpath(DeviceIdentityPaths::identityDir());
     for (const QByteArray &content :
-         {QByteArray(R"({"version":2,"deviceId":"d","tokens":{"operator":{"token":"t","role":"operator","scopes":[],"updatedAtMs":1}}})"),
-          QByteArray(R"({"version":1,"deviceId":"d","tokens":{"operator":{"token":"t","role":"operator","scopes":[]}}})"),
-          QByteArray("not json")}) {
+        { QByteArray(
+              R"({"version":2,"deviceId":"d","tokens":{"operator":{"token":"t","role":"operator","scopes":[],"updatedAtMs":1}}})"),
+            QByteArray(
+                R"({"version":1,"deviceId":"d","tokens":{"operator":{"token":"t","role":"operator","scopes":[]}}})"),
+            QByteArray("not json") }) {
         QFile file(DeviceAuthStore::filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);

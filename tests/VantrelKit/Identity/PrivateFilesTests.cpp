@@ -29,7 +29,9 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -52,13 +54,16 @@ QStringList temporaryFilesBeside(const QString &path)
 {
     const QFileInfo info(path);
     return QDir(info.absolutePath())
-        .entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+        .entryList({ info.fileName() + QStringLiteral(".tmp-*") }, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
 class Umask
 {
 public:
-    explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(m_previous); }
 
 private:
@@ -84,16 +89,13 @@ TEST(PrivateFiles, StaleTemporaryFilesOfOurPatternAreRemovedOnTheNextWriteAndNot
         bool removed;
     };
     const Entry entries[] = {
-        {"device-auth.json.tmp-AbC123", Entry::file, true},
-        {"device-auth.json.tmp-zzzzzz", Entry::file, true},
-        {"device-auth.json.tmp-AbC12", Entry::file, false},   // not mkstemp's six characters
-        {"device-auth.json.tmp-AbC1234", Entry::file, false},
-        {"device-auth.json.tmp-AbC_12", Entry::file, false},
-        {"device.json.tmp-AbC123", Entry::file, false},       // another file's leftover
-        {"device-auth.json.bak", Entry::file, false},
-        {"xdevice-auth.json.tmp-AbC123", Entry::file, false},
-        {"device-auth.json.tmp-Dir123", Entry::folder, false},
-        {"device-auth.json.tmp-Lnk123", Entry::link, false},  // never followed nor removed
+        { "device-auth.json.tmp-AbC123", Entry::file, true }, { "device-auth.json.tmp-zzzzzz", Entry::file, true },
+        { "device-auth.json.tmp-AbC12", Entry::file, false }, // not mkstemp's six characters
+        { "device-auth.json.tmp-AbC1234", Entry::file, false }, { "device-auth.json.tmp-AbC_12", Entry::file, false },
+        { "device.json.tmp-AbC123", Entry::file, false }, // another file's leftover
+        { "device-auth.json.bak", Entry::file, false }, { "xdevice-auth.json.tmp-AbC123", Entry::file, false },
+        { "device-auth.json.tmp-Dir123", Entry::folder, false },
+        { "device-auth.json.tmp-Lnk123", Entry::link, false }, // never followed nor removed
     };
     for (const Entry &e : entries) {
         const QString path = folder + QLatin1Char('/') + QString::fromUtf8(e.name);
@@ -193,9 +195,8 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
 
     const QByteArray program = VANTREL_PRIVATE_WRITE_CHILD;
     const QByteArray stateArg = QFile::encodeName(stateDir);
-    char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(stateArg.constData()),
-                          const_cast<char *>("device-1"), const_cast<char *>("operator"),
-                          const_cast<char *>("second-token"), nullptr};
+    char *const argv[] = { const_cast<char *>(program.constData()), const_cast<char *>(stateArg.constData()),
+        const_cast<char *>("device-1"), const_cast<char *>("operator"), const_cast<char *>("second-token"), nullptr };
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ), 0);
     int status = 0;

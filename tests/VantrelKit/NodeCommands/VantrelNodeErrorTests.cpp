@@ -23,27 +23,28 @@ TEST(VantrelNodeError, CodesAndOptionalFields)
     EXPECT_FALSE(error->retryable);
     EXPECT_EQ(error->retryAfterMs, 250);
 
-    for (const char *json : {R"({"code":"unavailable","message":"m"})", R"({"code":"Unauthorized","message":"m"})",
-                             R"({"code":"TIMEOUT","message":"m"})", R"({"code":"INVALID_REQUEST"})",
-                             R"({"message":"m"})", R"({"code":"INVALID_REQUEST","message":"m","retryable":"yes"})"})
+    for (const char *json : { R"({"code":"unavailable","message":"m"})", R"({"code":"Unauthorized","message":"m"})",
+             R"({"code":"TIMEOUT","message":"m"})", R"({"code":"INVALID_REQUEST"})", R"({"message":"m"})",
+             R"({"code":"INVALID_REQUEST","message":"m","retryable":"yes"})" })
         EXPECT_FALSE(decodeJson<VantrelNodeError>(json)) << json;
 }
 
 TEST(VantrelNodeError, EveryCodeRoundTripsAndErrorsCompareByAllFields)
 {
     const std::pair<VantrelNodeErrorCode, const char *> codes[] = {
-        {VantrelNodeErrorCode::notPaired, "NOT_PAIRED"},
-        {VantrelNodeErrorCode::unauthorized, "UNAUTHORIZED"},
-        {VantrelNodeErrorCode::backgroundUnavailable, "NODE_BACKGROUND_UNAVAILABLE"},
-        {VantrelNodeErrorCode::invalidRequest, "INVALID_REQUEST"},
-        {VantrelNodeErrorCode::unavailable, "UNAVAILABLE"},
+        { VantrelNodeErrorCode::notPaired, "NOT_PAIRED" },
+        { VantrelNodeErrorCode::unauthorized, "UNAUTHORIZED" },
+        { VantrelNodeErrorCode::backgroundUnavailable, "NODE_BACKGROUND_UNAVAILABLE" },
+        { VantrelNodeErrorCode::invalidRequest, "INVALID_REQUEST" },
+        { VantrelNodeErrorCode::unavailable, "UNAVAILABLE" },
     };
     for (const auto &[code, raw] : codes) {
         EXPECT_EQ(rawValue(code), QString::fromUtf8(raw));
         EXPECT_EQ(enumFromRaw<VantrelNodeErrorCode>(QString::fromUtf8(raw)), code);
     }
 
-    const VantrelNodeError a{VantrelNodeErrorCode::invalidRequest, QStringLiteral("INVALID_REQUEST: unknown command")};
+    const VantrelNodeError a { VantrelNodeErrorCode::invalidRequest,
+        QStringLiteral("INVALID_REQUEST: unknown command") };
     VantrelNodeError b = a;
     EXPECT_EQ(a, b);
     b.retryable = false;

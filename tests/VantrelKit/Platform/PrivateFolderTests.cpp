@@ -22,7 +22,9 @@ namespace {
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -31,7 +33,10 @@ int modeOf(const QString &path)
 class Umask
 {
 public:
-    explicit Umask(mode_t mask) : m_previous(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(m_previous); }
 
 private:
@@ -55,10 +60,10 @@ TEST(PrivateFolder, LogFolderIsPrivateAndOnlyTheAppsOwnFoldersAreTightened)
         int expectedStateHomeMode;
     };
     const Case cases[] = {
-        {"fresh home", false, 0, 0700},               // missing XDG base: created 0700
-        {"existing wide state home", true, 0, 0755},  // never changed
-        {"existing wide app folder", true, 0755, 0755},
-        {"existing private app folder", true, 0700, 0755},
+        { "fresh home", false, 0, 0700 }, // missing XDG base: created 0700
+        { "existing wide state home", true, 0, 0755 }, // never changed
+        { "existing wide app folder", true, 0755, 0755 },
+        { "existing private app folder", true, 0700, 0755 },
     };
     for (const Case &c : cases) {
         IsolatedEnvironment env;
@@ -105,7 +110,8 @@ TEST(PrivateFolder, LinksAreNeverFollowedToChangeAFolderElsewhere)
     ASSERT_TRUE(makeFolder(stateHome, 0755));
     ASSERT_TRUE(QFile::link(elsewhere, stateHome + QStringLiteral("/Vantrel")));
 
-    EXPECT_FALSE(PrivateFolder::ensure(stateHome + QStringLiteral("/Vantrel/logs"), stateHome + QStringLiteral("/Vantrel")));
+    EXPECT_FALSE(
+        PrivateFolder::ensure(stateHome + QStringLiteral("/Vantrel/logs"), stateHome + QStringLiteral("/Vantrel")));
     EXPECT_EQ(modeOf(elsewhere), 0755);
     EXPECT_EQ(modeOf(elsewhere + QStringLiteral("/logs")), 0700); // created, so private
 }

@@ -20,8 +20,9 @@ TEST(SecretServiceKeychainBackend, WithoutAKeyringSecretsLiveForTheSession)
     const QString service = QStringLiteral("ai.vantrel.test");
     const QString account = QStringLiteral("a");
 
-    EXPECT_EQ(test::runTask(backend.addData("s1", service, account, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)),
-              true);
+    EXPECT_EQ(test::runTask(backend.addData(
+                  "s1", service, account, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)),
+        true);
     EXPECT_FALSE(backend.isKeyringAvailable());
     EXPECT_EQ(test::runTask(backend.loadData(service, account)), std::optional<QByteArray>("s1"));
     EXPECT_EQ(test::runTask(backend.deleteItem(service, account)), KeychainBackend::DeleteResult::deleted);

@@ -33,8 +33,8 @@ TEST(XdgFolders, ProcessEnvironmentUnderIsolation)
 {
     test::IsolatedEnvironment env;
     EXPECT_EQ(XdgFolders::configHome(), qEnvironmentVariable("XDG_CONFIG_HOME"));
-    EXPECT_EQ(XdgFolders::configHome(), XdgFolders::configHome(QProcessEnvironment::systemEnvironment(),
-                                                               qEnvironmentVariable("HOME")));
+    EXPECT_EQ(XdgFolders::configHome(),
+        XdgFolders::configHome(QProcessEnvironment::systemEnvironment(), qEnvironmentVariable("HOME")));
 }
 
 TEST(LogFolder, OverrideElseStateFolder)
@@ -61,7 +61,7 @@ TEST(PrivateAppend, AppendsOwnerOnlyAndCanRefuseLinks)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("one\ntwo\n"));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
-              QFile::Permissions());
+        QFile::Permissions());
 
     const QString link = env.path(QStringLiteral("link.log"));
     ASSERT_TRUE(QFile::link(path, link));

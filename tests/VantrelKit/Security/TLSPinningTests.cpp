@@ -35,13 +35,12 @@ const QString kService = QStringLiteral("kService");
 const QString kAccount = QStringLiteral("kAccount");
 
 // The result of a keychain task, run on the event loop.
-template<typename T>
-T awaited(QCoro::Task<T> &&task)
+template<typename T> T awaited(QCoro::Task<T> &&task)
 {
     auto result = test::runTask(std::move(task));
     if (!result)
         ADD_FAILURE() << "the task did not finish";
-    return result ? std::move(*result) : T{};
+    return result ? std::move(*result) : T {};
 }
 
 void awaited(QCoro::Task<void> &&task)
@@ -90,7 +89,7 @@ TEST_F(KeychainTest, SaveReplacesAndRestoresOnFailure)
 
     // Data that is not UTF-8 reads as no string.
     EXPECT_TRUE(awaited(GenericPasswordKeychainStore::saveData(QByteArray("\xff\xfe", 2), kService, kAccount,
-                                                               KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
+        KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
     EXPECT_FALSE(loadString());
 }
 
@@ -159,23 +158,23 @@ TEST(GatewayTLSPinning, DecisionTable)
         bool records;
     };
     const Case cases[] = {
-        {pin, leaf, false, false, true, D::accept, false},  // pin matches: even untrusted
-        {pin, other, true, true, false, D::refuse, false},  // mismatch refuses even a trusted cert
-        {pin, none, false, true, true, D::accept, false},
-        {pin, none, false, false, true, D::refuse, false},
-        {pin, none, false, false, false, D::accept, false},
-        {none, leaf, true, false, true, D::accept, true},   // first use records
-        {none, leaf, false, true, true, D::accept, false},
-        {none, leaf, false, false, true, D::refuse, false},
-        {none, leaf, false, false, false, D::accept, false},
-        {none, none, true, true, true, D::accept, false},
-        {none, none, true, false, true, D::refuse, false},
-        {none, none, false, false, false, D::accept, false},
+        { pin, leaf, false, false, true, D::accept, false }, // pin matches: even untrusted
+        { pin, other, true, true, false, D::refuse, false }, // mismatch refuses even a trusted cert
+        { pin, none, false, true, true, D::accept, false },
+        { pin, none, false, false, true, D::refuse, false },
+        { pin, none, false, false, false, D::accept, false },
+        { none, leaf, true, false, true, D::accept, true }, // first use records
+        { none, leaf, false, true, true, D::accept, false },
+        { none, leaf, false, false, true, D::refuse, false },
+        { none, leaf, false, false, false, D::accept, false },
+        { none, none, true, true, true, D::accept, false },
+        { none, none, true, false, true, D::refuse, false },
+        { none, none, false, false, false, D::accept, false },
     };
     int row = 0;
     for (const auto &c : cases) {
         QMap<QString, QString> recorded;
-        const GatewayTLSParams params{c.required, c.expected, c.tofu, QStringLiteral("gw:443")};
+        const GatewayTLSParams params { c.required, c.expected, c.tofu, QStringLiteral("gw:443") };
         const auto result = GatewayTLSPinning::decide(
             params, c.leafFingerprint, [&] { return c.trustPasses; },
             [&](const QString &key, const QString &fp) { recorded.insert(key, fp); });
@@ -185,22 +184,22 @@ TEST(GatewayTLSPinning, DecisionTable)
     }
     // First use without a store key accepts and records nothing.
     bool recorded = false;
-    EXPECT_EQ(GatewayTLSPinning::decide(GatewayTLSParams{true, none, true, none}, leaf, [] { return false; },
-                                        [&](const QString &, const QString &) { recorded = true; }),
-              D::accept);
+    EXPECT_EQ(GatewayTLSPinning::decide(
+                  GatewayTLSParams { true, none, true, none }, leaf, [] { return false; },
+                  [&](const QString &, const QString &) { recorded = true; }),
+        D::accept);
     EXPECT_FALSE(recorded);
 }
 
 TEST_F(KeychainTest, StoreMigratesLegacyDefaults)
 {
     QMap<QString, QString> defaults;
-    GatewayTLSStore::setLegacyDefaults(LegacyStringDefaults{
-        [&](const QString &key) -> std::optional<QString> {
-            if (!defaults.contains(key))
-                return std::nullopt;
-            return defaults.value(key);
-        },
-        [&](const QString &key) { defaults.remove(key); }});
+    GatewayTLSStore::setLegacyDefaults(LegacyStringDefaults { [&](const QString &key) -> std::optional<QString> {
+                                                                 if (!defaults.contains(key))
+                                                                     return std::nullopt;
+                                                                 return defaults.value(key);
+                                                             },
+        [&](const QString &key) { defaults.remove(key); } });
 
     defaults.insert(QStringLiteral("gateway.tls.a:443"), QStringLiteral("  aabb  "));
     EXPECT_EQ(loadFingerprint("a:443"), QStringLiteral("aabb"));

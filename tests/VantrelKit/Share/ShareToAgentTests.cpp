@@ -1,7 +1,7 @@
 #include "VantrelKit/DeepLinks/DeepLinkParser.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
-#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Platform/SettingsSuite.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Share/ShareGatewayRelaySettings.h"
 #include "VantrelKit/Share/ShareToAgentDeepLink.h"
 #include "VantrelKit/Share/ShareToAgentSettings.h"
@@ -43,7 +43,8 @@ void clearConfig()
 }
 std::optional<QString> keychainString(const QString &account)
 {
-    return test::runTask(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), account)).value_or(std::nullopt);
+    return test::runTask(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), account))
+        .value_or(std::nullopt);
 }
 std::unique_ptr<QSettings> sharedSuite()
 {
@@ -55,11 +56,11 @@ TEST(ShareToAgentDeepLink, MessageParts)
 {
     test::IsolatedEnvironment env;
     EXPECT_EQ(ShareToAgentDeepLink::buildMessage({}, std::nullopt), u("Shared from iOS.\n\nPlease help me with this."));
-    EXPECT_EQ(ShareToAgentDeepLink::buildMessage({u("  \n"), std::nullopt, u(" \n ")}, u("  ")),
-              u("Shared from iOS.\n\nPlease help me with this."));
-    const SharedContentPayload full{u(" T "), QUrl(u("https://example.com/a?b=c")), u("X\nY")};
+    EXPECT_EQ(ShareToAgentDeepLink::buildMessage({ u("  \n"), std::nullopt, u(" \n ") }, u("  ")),
+        u("Shared from iOS.\n\nPlease help me with this."));
+    const SharedContentPayload full { u(" T "), QUrl(u("https://example.com/a?b=c")), u("X\nY") };
     EXPECT_EQ(ShareToAgentDeepLink::buildMessage(full, u(" Summarise ")),
-              u("Shared from iOS.\n\nTitle: T\n\nURL: https://example.com/a?b=c\n\nText:\nX\nY\n\nSummarise"));
+        u("Shared from iOS.\n\nTitle: T\n\nURL: https://example.com/a?b=c\n\nText:\nX\nY\n\nSummarise"));
     ShareToAgentSettings::saveDefaultInstruction(u("Translate"));
     EXPECT_TRUE(ShareToAgentDeepLink::buildMessage(full, std::nullopt).endsWith(u("\n\nTranslate")));
 }
@@ -67,17 +68,17 @@ TEST(ShareToAgentDeepLink, MessageParts)
 TEST(ShareToAgentDeepLink, LongMessageIsCutAtCharacterBoundaries)
 {
     test::IsolatedEnvironment env;
-    const QString message = ShareToAgentDeepLink::buildMessage({std::nullopt, std::nullopt, QString(3000, u'a')}, {});
+    const QString message = ShareToAgentDeepLink::buildMessage({ std::nullopt, std::nullopt, QString(3000, u'a') }, {});
     EXPECT_EQ(message.size(), 2400);
     // Emoji are two UTF-16 units each; the cap counts characters and never splits a pair.
     QString emoji;
     for (int i = 0; i < 3000; ++i)
         emoji += u("\U0001F600");
-    const QString cut = ShareToAgentDeepLink::buildMessage({std::nullopt, std::nullopt, emoji}, {});
+    const QString cut = ShareToAgentDeepLink::buildMessage({ std::nullopt, std::nullopt, emoji }, {});
     EXPECT_EQ(GraphemeText::count(cut), 2400);
     EXPECT_FALSE(cut.back().isHighSurrogate());
 
-    const auto url = ShareToAgentDeepLink::buildURL({std::nullopt, std::nullopt, emoji}, {});
+    const auto url = ShareToAgentDeepLink::buildURL({ std::nullopt, std::nullopt, emoji }, {});
     ASSERT_TRUE(url);
     const auto route = DeepLinkParser::parse(*url);
     ASSERT_TRUE(route);
@@ -87,7 +88,8 @@ TEST(ShareToAgentDeepLink, LongMessageIsCutAtCharacterBoundaries)
 TEST(ShareToAgentDeepLink, LinkRoundTripsThroughTheParser)
 {
     test::IsolatedEnvironment env;
-    const SharedContentPayload payload{u("a+b & c=d %20"), QUrl(u("https://x.test/?q=1&r=2#f")), u("é \U0001F600\n")};
+    const SharedContentPayload payload { u("a+b & c=d %20"), QUrl(u("https://x.test/?q=1&r=2#f")),
+        u("é \U0001F600\n") };
     const auto url = ShareToAgentDeepLink::buildURL(payload, u("go"));
     ASSERT_TRUE(url);
     EXPECT_EQ(url->scheme(), u("vantrel"));
@@ -127,8 +129,8 @@ TEST(ShareGatewayRelaySettings, SecretsGoToTheKeychainNotTheFile)
 {
     test::IsolatedEnvironment env;
     auto keychain = freshKeychain();
-    const ShareGatewayRelayConfig config{u("wss://gw.example:443"), u("sekrit-token"), u("sekrit-pass"), u("main"),
-                                         u("sms"), std::nullopt};
+    const ShareGatewayRelayConfig config { u("wss://gw.example:443"), u("sekrit-token"), u("sekrit-pass"), u("main"),
+        u("sms"), std::nullopt };
     saveConfig(config);
     EXPECT_EQ(loadConfig(), config);
 

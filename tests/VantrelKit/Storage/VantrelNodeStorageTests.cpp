@@ -36,16 +36,16 @@ TEST(VantrelNodeStorage, BlankKeysMapToMain)
 TEST(VantrelNodeStorage, KeysNeverLeaveTheirFolder)
 {
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("agent:main:chat"), QStringLiteral("agent:main:chat")},
-        {QStringLiteral("../../etc"), QStringLiteral("..%2F..%2Fetc")},
-        {QStringLiteral("a/b"), QStringLiteral("a%2Fb")},
-        {QStringLiteral("a\\b"), QStringLiteral("a%5Cb")},
-        {QStringLiteral("."), QStringLiteral("%2E")},
-        {QStringLiteral(".."), QStringLiteral("%2E%2E")},
-        {QStringLiteral(" .. "), QStringLiteral("%2E%2E")},
-        {QStringLiteral("..."), QStringLiteral("...")},
-        {QStringLiteral("%2F"), QStringLiteral("%252F")},
-        {QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("%00x")},
+        { QStringLiteral("agent:main:chat"), QStringLiteral("agent:main:chat") },
+        { QStringLiteral("../../etc"), QStringLiteral("..%2F..%2Fetc") },
+        { QStringLiteral("a/b"), QStringLiteral("a%2Fb") },
+        { QStringLiteral("a\\b"), QStringLiteral("a%5Cb") },
+        { QStringLiteral("."), QStringLiteral("%2E") },
+        { QStringLiteral(".."), QStringLiteral("%2E%2E") },
+        { QStringLiteral(" .. "), QStringLiteral("%2E%2E") },
+        { QStringLiteral("..."), QStringLiteral("...") },
+        { QStringLiteral("%2F"), QStringLiteral("%252F") },
+        { QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("%00x") },
     };
     test::IsolatedEnvironment env;
     const QString canvas = VantrelNodeStorage::appSupportDir() + QStringLiteral("canvas/");
@@ -69,10 +69,12 @@ TEST(VantrelNodeStorage, MissingFoldersThrowCodedErrors)
         const char *message;
     };
     const Case cases[] = {
-        {[] { return VantrelNodeStorage::appSupportDir(); }, 1, "Application Support directory unavailable"},
-        {[] { return VantrelNodeStorage::canvasRoot(QStringLiteral("s")); }, 1, "Application Support directory unavailable"},
-        {[] { return VantrelNodeStorage::cachesDir(); }, 2, "Caches directory unavailable"},
-        {[] { return VantrelNodeStorage::canvasSnapshotsRoot(QStringLiteral("s")); }, 2, "Caches directory unavailable"},
+        { [] { return VantrelNodeStorage::appSupportDir(); }, 1, "Application Support directory unavailable" },
+        { [] { return VantrelNodeStorage::canvasRoot(QStringLiteral("s")); }, 1,
+            "Application Support directory unavailable" },
+        { [] { return VantrelNodeStorage::cachesDir(); }, 2, "Caches directory unavailable" },
+        { [] { return VantrelNodeStorage::canvasSnapshotsRoot(QStringLiteral("s")); }, 2,
+            "Caches directory unavailable" },
     };
     for (const auto &c : cases) {
         try {

@@ -31,8 +31,8 @@ TEST(TalkConfigParsing, SelectProviderConfig)
     EXPECT_EQ(AnyCodable(resolved->config), *protocol::Json::parse(R"({"voice":"v"})"));
     EXPECT_TRUE(resolved->normalizedPayload);
 
-    auto noConfig = TalkConfigParsing::selectProviderConfig(talk(R"({"resolved":{"provider":"p","config":3}})"),
-                                                            kDefault, true);
+    auto noConfig
+        = TalkConfigParsing::selectProviderConfig(talk(R"({"resolved":{"provider":"p","config":3}})"), kDefault, true);
     ASSERT_TRUE(noConfig);
     EXPECT_TRUE(noConfig->config.empty());
 
@@ -52,12 +52,17 @@ TEST(TalkConfigParsing, SilenceTimeout)
 {
     EXPECT_EQ(TalkConfigParsing::resolvedSilenceTimeoutMs(std::nullopt, 700), 700);
     const std::pair<const char *, qint64> cases[] = {
-        {R"({"silenceTimeoutMs":1200})", 1200},   {R"({"silenceTimeoutMs":1200.0})", 1200},
-        {R"({"silenceTimeoutMs":0})", 700},       {R"({"silenceTimeoutMs":-5})", 700},
-        {R"({"silenceTimeoutMs":1200.5})", 700},  {R"({"silenceTimeoutMs":"1200"})", 700},
-        {R"({"silenceTimeoutMs":true})", 700},    {R"({"silenceTimeoutMs":null})", 700},
-        {R"({"silenceTimeoutMs":[1]})", 700},     {R"({})", 700},
-        {R"({"silenceTimeoutMs":1e300})", 700},
+        { R"({"silenceTimeoutMs":1200})", 1200 },
+        { R"({"silenceTimeoutMs":1200.0})", 1200 },
+        { R"({"silenceTimeoutMs":0})", 700 },
+        { R"({"silenceTimeoutMs":-5})", 700 },
+        { R"({"silenceTimeoutMs":1200.5})", 700 },
+        { R"({"silenceTimeoutMs":"1200"})", 700 },
+        { R"({"silenceTimeoutMs":true})", 700 },
+        { R"({"silenceTimeoutMs":null})", 700 },
+        { R"({"silenceTimeoutMs":[1]})", 700 },
+        { R"({})", 700 },
+        { R"({"silenceTimeoutMs":1e300})", 700 },
     };
     for (const auto &[json, expected] : cases)
         EXPECT_EQ(TalkConfigParsing::resolvedSilenceTimeoutMs(talk(json), 700), expected) << json;
@@ -67,7 +72,7 @@ TEST(TalkConfigParsing, BridgeFoundationDictionary)
 {
     EXPECT_FALSE(TalkConfigParsing::bridgeFoundationDictionary(std::nullopt));
     const auto bridged = TalkConfigParsing::bridgeFoundationDictionary(
-        QVariantMap{{QStringLiteral("a"), 5}, {QStringLiteral("b"), QStringLiteral("x")}});
+        QVariantMap { { QStringLiteral("a"), 5 }, { QStringLiteral("b"), QStringLiteral("x") } });
     ASSERT_TRUE(bridged);
     EXPECT_EQ(bridged->at(QStringLiteral("a")).intValue(), 5);
     EXPECT_EQ(bridged->at(QStringLiteral("b")).foundationValue(), QVariant(QStringLiteral("x")));
@@ -80,9 +85,9 @@ TEST(TalkPromptBuilder, Lines)
         "You may optionally prefix the response with JSON (first line) to set ElevenLabs voice (id or alias), "
         "e.g. {\"voice\":\"<id>\",\"once\":true}.");
     EXPECT_EQ(TalkPromptBuilder::build(QStringLiteral("Hello"), std::nullopt, true),
-              instruction + u'\n' + hint + QStringLiteral("\n\nHello"));
+        instruction + u'\n' + hint + QStringLiteral("\n\nHello"));
     EXPECT_EQ(TalkPromptBuilder::build(QStringLiteral("Hi"), 2.04, false),
-              instruction + QStringLiteral("\nAssistant speech interrupted at 2.0s.\n\nHi"));
+        instruction + QStringLiteral("\nAssistant speech interrupted at 2.0s.\n\nHi"));
     EXPECT_TRUE(TalkPromptBuilder::build(QStringLiteral("x"), 3.24, true).contains(QStringLiteral("at 3.2s.\n\nx")));
 }
 

@@ -32,20 +32,20 @@ TEST(TalkDirectiveParser, StrippedTextTable)
         const char *stripped;
     };
     const Case cases[] = {
-        {"{\"voice\":\"a\"}\n\n\n\nword", true, "\n\nword"},
-        {"\n  \n  {\"voice\":\"a\"}  \nword", true, "word"},
-        {"{\"voice\":\"a\"}", true, ""},
-        {"hello\n{\"voice\":\"a\"}", false, "hello\n{\"voice\":\"a\"}"},
-        {"{}\nhi", false, "{}\nhi"},
-        {"{\"voice\":\"   \"}\nhi", false, "{\"voice\":\"   \"}\nhi"},
-        {"{\"foo\":1}\nhi", false, "{\"foo\":1}\nhi"},
-        {"[1,2]\nhi", false, "[1,2]\nhi"},
-        {"{not json}\nhi", false, "{not json}\nhi"},
-        {"", false, ""},
-        {"  \n ", false, "  \n "},
-        {"{\"voice\":\"a\"}\r\nline1\r\nline2", true, "line1\nline2"},
-        {"plain\r\ntext", false, "plain\r\ntext"},
-        {"{\"voice\":\"a\"}\n  \nx\n", true, "x\n"},
+        { "{\"voice\":\"a\"}\n\n\n\nword", true, "\n\nword" },
+        { "\n  \n  {\"voice\":\"a\"}  \nword", true, "word" },
+        { "{\"voice\":\"a\"}", true, "" },
+        { "hello\n{\"voice\":\"a\"}", false, "hello\n{\"voice\":\"a\"}" },
+        { "{}\nhi", false, "{}\nhi" },
+        { "{\"voice\":\"   \"}\nhi", false, "{\"voice\":\"   \"}\nhi" },
+        { "{\"foo\":1}\nhi", false, "{\"foo\":1}\nhi" },
+        { "[1,2]\nhi", false, "[1,2]\nhi" },
+        { "{not json}\nhi", false, "{not json}\nhi" },
+        { "", false, "" },
+        { "  \n ", false, "  \n " },
+        { "{\"voice\":\"a\"}\r\nline1\r\nline2", true, "line1\nline2" },
+        { "plain\r\ntext", false, "plain\r\ntext" },
+        { "{\"voice\":\"a\"}\n  \nx\n", true, "x\n" },
     };
     for (const auto &c : cases) {
         const auto r = TalkDirectiveParser::parse(u(c.input));
@@ -60,7 +60,7 @@ TEST(TalkDirectiveParser, StrippedTextTable)
 TEST(TalkDirectiveParser, UnknownKeysSortedAsWritten)
 {
     const auto r = TalkDirectiveParser::parse(u("{\"voice\":\"v\",\"foo\":1,\"Bar\":2,\"VOICEID\":\"x\"}\nhi"));
-    EXPECT_EQ(r.unknownKeys, QStringList({u("Bar"), u("foo")}));
+    EXPECT_EQ(r.unknownKeys, QStringList({ u("Bar"), u("foo") }));
     EXPECT_EQ(r.directive->voiceId, u("v"));
 
     const auto capital = TalkDirectiveParser::parse(u("{\"Voice\":\"x\",\"once\":false}"));
@@ -84,35 +84,35 @@ TEST(TalkDirectiveParser, ValueRules)
         return d;
     };
     const Case cases[] = {
-        {R"({"voice":"","voice_id":" id2 "})", with([](auto &d) { d.voiceId = u("id2"); })},
-        {R"({"speaker_boost":"YES"})", with([](auto &d) { d.speakerBoost = true; })},
-        {R"({"no_speaker_boost":true})", with([](auto &d) { d.speakerBoost = false; })},
-        {R"({"speakerBoost":false,"no_speaker_boost":false})", with([](auto &d) { d.speakerBoost = false; })},
-        {R"({"rate":"150"})", with([](auto &d) { d.rateWPM = 150; })},
-        {R"({"rate":" 150","seed":1})", with([](auto &d) { d.seed = 1; })},
-        {R"({"rate":"150.0","seed":1})", with([](auto &d) { d.seed = 1; })},
-        {R"({"rate":"x","wpm":"-20"})", with([](auto &d) { d.rateWPM = -20; })},
-        {R"({"latency":2.9})", with([](auto &d) { d.latencyTier = 2; })},
-        {R"({"latency":-2.9})", with([](auto &d) { d.latencyTier = -2; })},
-        {R"({"latency":1e30,"seed":1})", with([](auto &d) { d.seed = 1; })},
-        {R"({"speed":"1.2"})", with([](auto &d) { d.speed = 1.2; })},
-        {R"({"speed":"1e-1"})", with([](auto &d) { d.speed = 0.1; })},
-        {R"({"speed":"fast","seed":1})", with([](auto &d) { d.seed = 1; })},
-        {R"({"speed":" 1.2","seed":1})", with([](auto &d) { d.seed = 1; })},
-        {R"({"stability":7})", with([](auto &d) { d.stability = 7.0; })},
-        {R"({"similarity_boost":0.5,"style":"0.25"})", with([](auto &d) {
+        { R"({"voice":"","voice_id":" id2 "})", with([](auto &d) { d.voiceId = u("id2"); }) },
+        { R"({"speaker_boost":"YES"})", with([](auto &d) { d.speakerBoost = true; }) },
+        { R"({"no_speaker_boost":true})", with([](auto &d) { d.speakerBoost = false; }) },
+        { R"({"speakerBoost":false,"no_speaker_boost":false})", with([](auto &d) { d.speakerBoost = false; }) },
+        { R"({"rate":"150"})", with([](auto &d) { d.rateWPM = 150; }) },
+        { R"({"rate":" 150","seed":1})", with([](auto &d) { d.seed = 1; }) },
+        { R"({"rate":"150.0","seed":1})", with([](auto &d) { d.seed = 1; }) },
+        { R"({"rate":"x","wpm":"-20"})", with([](auto &d) { d.rateWPM = -20; }) },
+        { R"({"latency":2.9})", with([](auto &d) { d.latencyTier = 2; }) },
+        { R"({"latency":-2.9})", with([](auto &d) { d.latencyTier = -2; }) },
+        { R"({"latency":1e30,"seed":1})", with([](auto &d) { d.seed = 1; }) },
+        { R"({"speed":"1.2"})", with([](auto &d) { d.speed = 1.2; }) },
+        { R"({"speed":"1e-1"})", with([](auto &d) { d.speed = 0.1; }) },
+        { R"({"speed":"fast","seed":1})", with([](auto &d) { d.seed = 1; }) },
+        { R"({"speed":" 1.2","seed":1})", with([](auto &d) { d.seed = 1; }) },
+        { R"({"stability":7})", with([](auto &d) { d.stability = 7.0; }) },
+        { R"({"similarity_boost":0.5,"style":"0.25"})", with([](auto &d) {
              d.similarity = 0.5;
              d.style = 0.25;
-         })},
-        {R"({"once":"maybe","seed":1})", with([](auto &d) { d.seed = 1; })},
-        {R"({"once":"  No "})", with([](auto &d) { d.once = false; })},
-        {R"({"model_id":"m","lang":"de","format":"mp3","normalize":"auto"})", with([](auto &d) {
+         }) },
+        { R"({"once":"maybe","seed":1})", with([](auto &d) { d.seed = 1; }) },
+        { R"({"once":"  No "})", with([](auto &d) { d.once = false; }) },
+        { R"({"model_id":"m","lang":"de","format":"mp3","normalize":"auto"})", with([](auto &d) {
              d.modelId = u("m");
              d.language = u("de");
              d.outputFormat = u("mp3");
              d.normalize = u("auto");
-         })},
-        {R"({"voice":null,"voiceId":["x"],"seed":"+9"})", with([](auto &d) { d.seed = 9; })},
+         }) },
+        { R"({"voice":null,"voiceId":["x"],"seed":"+9"})", with([](auto &d) { d.seed = 9; }) },
     };
     for (const auto &c : cases) {
         const auto r = TalkDirectiveParser::parse(u(c.json));

@@ -27,12 +27,13 @@ struct Call
     QCoro::Task<void> task;
 
     void run(TalkSystemSpeechSynthesizer &synth, const QString &text, CancellationToken cancel = {},
-             std::optional<QString> language = std::nullopt)
+        std::optional<QString> language = std::nullopt)
     {
         task = [](Call *self, TalkSystemSpeechSynthesizer &s, QString t, CancellationToken c,
-                  std::optional<QString> l) -> QCoro::Task<void> {
+                   std::optional<QString> l) -> QCoro::Task<void> {
             try {
-                co_await s.speak(t, l, [self] { ++self->starts; }, c);
+                co_await s.speak(
+                    t, l, [self] { ++self->starts; }, c);
             } catch (const TalkSpeechError &e) {
                 self->error = e.kind();
                 self->message = e.message();
@@ -46,7 +47,10 @@ struct Call
 // out on a busy machine, a thousandth of it for the one that waits for the time-out.
 struct Fixture
 {
-    explicit Fixture(double watchdogScale = 1.0) : synth{std::unique_ptr<SpeechSynthesizerEngine>(engine), watchdogScale} {}
+    explicit Fixture(double watchdogScale = 1.0)
+        : synth { std::unique_ptr<SpeechSynthesizerEngine>(engine), watchdogScale }
+    {
+    }
 
     FakeSpeechSynthesizerEngine *engine = new FakeSpeechSynthesizerEngine;
     TalkSystemSpeechSynthesizer synth;

@@ -25,20 +25,11 @@ TEST(DecimalInteger, SignAndAsciiDigitsOnly)
         const char *text;
         std::optional<qint64> value;
     } cases[] = {
-        {"0", 0},
-        {"+42", 42},
-        {"-7", -7},
-        {"9223372036854775807", std::numeric_limits<qint64>::max()},
-        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
-        {"9223372036854775808", std::nullopt},
-        {"", std::nullopt},
-        {"+", std::nullopt},
-        {" 5", std::nullopt},
-        {"5 ", std::nullopt},
-        {"0x10", std::nullopt},
-        {"1e3", std::nullopt},
-        {"--1", std::nullopt},
-        {"\xd9\xa5", std::nullopt}, // an Arabic-Indic five
+        { "0", 0 }, { "+42", 42 }, { "-7", -7 }, { "9223372036854775807", std::numeric_limits<qint64>::max() },
+        { "-9223372036854775808", std::numeric_limits<qint64>::min() }, { "9223372036854775808", std::nullopt },
+        { "", std::nullopt }, { "+", std::nullopt }, { " 5", std::nullopt }, { "5 ", std::nullopt },
+        { "0x10", std::nullopt }, { "1e3", std::nullopt }, { "--1", std::nullopt },
+        { "\xd9\xa5", std::nullopt }, // an Arabic-Indic five
     };
     for (const auto &c : cases)
         EXPECT_EQ(parseDecimalInteger(QString::fromUtf8(c.text)), c.value) << c.text;

@@ -24,8 +24,8 @@ AnyCodable json(const char *text)
 {
     return *protocol::Json::parse(QByteArray(text));
 }
-ToolDisplaySummary builtIn(std::optional<QString> name, std::optional<AnyCodable> args = {},
-                           std::optional<QString> meta = {})
+ToolDisplaySummary builtIn(
+    std::optional<QString> name, std::optional<AnyCodable> args = {}, std::optional<QString> meta = {})
 {
     return R::resolve(R::builtInConfig(), name, args, meta);
 }
@@ -84,8 +84,8 @@ TEST(ToolDisplayRegistry, ReadWriteDetails)
 {
     test::IsolatedEnvironment env;
     qputenv("HOME", "/Users/me");
-    EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/Users/me/a.txt","offset":5,"limit":10})")).detail,
-              u("~/a.txt:5-15"));
+    EXPECT_EQ(
+        builtIn(u("read"), json(R"({"path":"/Users/me/a.txt","offset":5,"limit":10})")).detail, u("~/a.txt:5-15"));
     EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/Users/me/a.txt","offset":5})")).detail, u("~/a.txt"));
     EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/p","offset":1.5,"limit":2.7})")).detail, u("/p:1-4"));
     EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/p","offset":1e300,"limit":1e300})")).detail, u("/p"));
@@ -99,23 +99,23 @@ TEST(ToolDisplayRegistry, RenderValueTable)
     const QString long200(200, u'x');
     const QString exact160(160, u'y');
     const std::pair<AnyCodable, std::optional<QString>> cases[] = {
-        {AnyCodable(long200), QString(157, u'x') + u("\u2026")},
-        {AnyCodable(exact160), exact160},
-        {AnyCodable(u("\n  \n first \n second")), u("first ")},
-        {AnyCodable(u("   ")), std::nullopt},
-        {json("42"), u("42")},
-        {json("2.5"), u("2.5")},
-        {json("3.0"), u("3.0")},
-        {json("true"), u("true")},
-        {json("null"), std::nullopt},
-        {json(R"(["a","b","c","d","e"])"), u("a, b, c\u2026")},
-        {json(R"(["a",null,"b","c"])"), u("a, b, c")},
-        {json(R"([null,[]])"), std::nullopt},
-        {json(R"({"name":"n","id":"i"})"), u("n")},
-        {json(R"({"name":"  ","id":7})"), u("7")},
-        {json(R"({"other":1})"), std::nullopt},
-        {AnyCodable::fromVariant(QVariantList{QStringLiteral("p"), 2}), u("p, 2")},
-        {AnyCodable::fromVariant(QVariantMap{{QStringLiteral("id"), QStringLiteral("v")}}), u("v")},
+        { AnyCodable(long200), QString(157, u'x') + u("\u2026") },
+        { AnyCodable(exact160), exact160 },
+        { AnyCodable(u("\n  \n first \n second")), u("first ") },
+        { AnyCodable(u("   ")), std::nullopt },
+        { json("42"), u("42") },
+        { json("2.5"), u("2.5") },
+        { json("3.0"), u("3.0") },
+        { json("true"), u("true") },
+        { json("null"), std::nullopt },
+        { json(R"(["a","b","c","d","e"])"), u("a, b, c\u2026") },
+        { json(R"(["a",null,"b","c"])"), u("a, b, c") },
+        { json(R"([null,[]])"), std::nullopt },
+        { json(R"({"name":"n","id":"i"})"), u("n") },
+        { json(R"({"name":"  ","id":7})"), u("7") },
+        { json(R"({"other":1})"), std::nullopt },
+        { AnyCodable::fromVariant(QVariantList { QStringLiteral("p"), 2 }), u("p, 2") },
+        { AnyCodable::fromVariant(QVariantMap { { QStringLiteral("id"), QStringLiteral("v") } }), u("v") },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(R::renderValue(value), expected) << protocol::Json::serialize(value).value_or("?").toStdString();
@@ -132,8 +132,15 @@ TEST(ToolDisplayRegistry, RenderValueTable)
 TEST(ToolDisplayRegistry, TitleFromName)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"web_search", "Web Search"}, {"get_ID", "Get ID"}, {"gh", "Gh"},   {"TTS_voice", "Tts Voice"},
-        {"__", "Tool"},               {"", "Tool"},         {"a__b", "A B"}, {"v2", "V2"}, {"X1", "X1"},
+        { "web_search", "Web Search" },
+        { "get_ID", "Get ID" },
+        { "gh", "Gh" },
+        { "TTS_voice", "Tts Voice" },
+        { "__", "Tool" },
+        { "", "Tool" },
+        { "a__b", "A B" },
+        { "v2", "V2" },
+        { "X1", "X1" },
     };
     for (const auto &[name, title] : cases)
         EXPECT_EQ(R::titleFromName(u(name)), u(title)) << name;
@@ -144,8 +151,8 @@ TEST(ToolDisplayRegistry, NestedKeyPathsAndPlainValues)
     auto config = *R::decodeConfig(R"({"tools":{"t":{"detailKeys":["request.kind",".x..y"]}}})");
     EXPECT_EQ(R::resolve(config, u("t"), json(R"({"request":{"kind":"click"}})"), {}).detail, u("click"));
     EXPECT_EQ(R::resolve(config, u("t"), json(R"({"x":{"y":1}})"), {}).detail, u("1"));
-    const auto plain = AnyCodable::fromVariant(
-        QVariantMap{{QStringLiteral("request"), QVariantMap{{QStringLiteral("kind"), QStringLiteral("type")}}}});
+    const auto plain = AnyCodable::fromVariant(QVariantMap {
+        { QStringLiteral("request"), QVariantMap { { QStringLiteral("kind"), QStringLiteral("type") } } } });
     EXPECT_EQ(R::resolve(config, u("t"), plain, {}).detail, u("type"));
 }
 

@@ -41,16 +41,16 @@ struct EngineEvaluator : JavaScriptEvaluator
 TEST(WebViewJavaScriptSupport, JsValue)
 {
     const std::pair<std::optional<QString>, QString> cases[] = {
-        {std::nullopt, u("null")},
-        {u("He said \"hi\""), u("\"He said \\\"hi\\\"\"")},
-        {QString(), u("\"\"")},
-        {u("a\nb"), u("\"a\\nb\"")},
-        {u("back\\slash"), u("\"back\\\\slash\"")},
+        { std::nullopt, u("null") },
+        { u("He said \"hi\""), u("\"He said \\\"hi\\\"\"") },
+        { QString(), u("\"\"") },
+        { u("a\nb"), u("\"a\\nb\"") },
+        { u("back\\slash"), u("\"back\\\\slash\"") },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(W::jsValue(value), expected);
     // Whatever the text, the literal reads back as exactly that text.
-    for (const QString &text : {u("He said \"hi\""), u("x\u2028y\u2029z"), u("'); alert(1); ('"), u("\U0001F600")}) {
+    for (const QString &text : { u("He said \"hi\""), u("x\u2028y\u2029z"), u("'); alert(1); ('"), u("\U0001F600") }) {
         QJSEngine engine;
         EXPECT_EQ(engine.evaluate(W::jsValue(text)).toString(), text);
     }
@@ -60,23 +60,24 @@ TEST(WebViewJavaScriptSupport, DebugStatusScriptPieces)
 {
     const QString script = W::debugStatusScript(true, u("T\"1"), std::nullopt);
     EXPECT_EQ(script,
-              u("(() => {\n  try {\n    const api = globalThis.__vantrel;\n    if (!api) return;\n"
-                "    if (typeof api.setDebugStatusEnabled === 'function') {\n      api.setDebugStatusEnabled(true);\n"
-                "    }\n    if (!true) return;\n    if (typeof api.setStatus === 'function') {\n"
-                "      api.setStatus(\"T\\\"1\", null);\n    }\n  } catch (_) {}\n})()"));
+        u("(() => {\n  try {\n    const api = globalThis.__vantrel;\n    if (!api) return;\n"
+          "    if (typeof api.setDebugStatusEnabled === 'function') {\n      api.setDebugStatusEnabled(true);\n"
+          "    }\n    if (!true) return;\n    if (typeof api.setStatus === 'function') {\n"
+          "      api.setStatus(\"T\\\"1\", null);\n    }\n  } catch (_) {}\n})()"));
 }
 
 TEST(WebViewJavaScriptSupport, DebugStatusBehaviourInAnEngine)
 {
-    const QString setup = u("var globalThis = this; var calls = []; globalThis.__vantrel = { setDebugStatusEnabled: function (b) { "
-                            "calls.push('enabled:' + b); }, setStatus: function (t, s) { calls.push('status:' + t + "
-                            "'/' + s); } };\n");
+    const QString setup
+        = u("var globalThis = this; var calls = []; globalThis.__vantrel = { setDebugStatusEnabled: function (b) { "
+            "calls.push('enabled:' + b); }, setStatus: function (t, s) { calls.push('status:' + t + "
+            "'/' + s); } };\n");
     struct Case
     {
         bool enabled;
         const char *calls;
     };
-    for (const Case c : {Case{false, "enabled:false"}, Case{true, "enabled:true,status:Gateway/null"}}) {
+    for (const Case c : { Case { false, "enabled:false" }, Case { true, "enabled:true,status:Gateway/null" } }) {
         QJSEngine engine;
         engine.evaluate(setup);
         engine.evaluate(W::debugStatusScript(c.enabled, u("Gateway"), std::nullopt));
@@ -86,7 +87,8 @@ TEST(WebViewJavaScriptSupport, DebugStatusBehaviourInAnEngine)
     QJSEngine bare;
     EXPECT_FALSE(bare.evaluate(W::debugStatusScript(true, u("t"), u("s"))).isError());
     QJSEngine throwing;
-    throwing.evaluate(u("var globalThis = this; globalThis.__vantrel = { setStatus: function () { throw new Error('x'); } };"));
+    throwing.evaluate(
+        u("var globalThis = this; globalThis.__vantrel = { setStatus: function () { throw new Error('x'); } };"));
     EXPECT_FALSE(throwing.evaluate(W::debugStatusScript(true, u("t"), u("s"))).isError());
 }
 
@@ -94,16 +96,16 @@ TEST(WebViewJavaScriptSupport, EvaluateToStringResults)
 {
     EngineEvaluator page;
     const std::pair<const char *, const char *> cases[] = {
-        {"undefined", ""},
-        {"42", "42"},
-        {"1.5", "1.5"},
-        {"'text'", "text"},
-        {"true", "1"},
-        {"false", "0"},
-        {"null", "null"},
-        {"var a = 2; a * 3", "6"},
-        {"[1,'b']", "[1,\"b\"]"},
-        {"({k: 'v'})", "{\"k\":\"v\"}"},
+        { "undefined", "" },
+        { "42", "42" },
+        { "1.5", "1.5" },
+        { "'text'", "text" },
+        { "true", "1" },
+        { "false", "0" },
+        { "null", "null" },
+        { "var a = 2; a * 3", "6" },
+        { "[1,'b']", "[1,\"b\"]" },
+        { "({k: 'v'})", "{\"k\":\"v\"}" },
     };
     for (const auto &[script, expected] : cases) {
         const auto result = test::runTask(W::evaluateToString(page, u(script)));
@@ -115,7 +117,8 @@ TEST(WebViewJavaScriptSupport, EvaluateToStringResults)
 TEST(WebViewJavaScriptSupport, ThrownExceptionsBecomeErrors)
 {
     EngineEvaluator page;
-    for (const char *script : {"throw new Error('boom')", "undefinedName.field", "throw 'plain'", "syntax error here"}) {
+    for (const char *script :
+        { "throw new Error('boom')", "undefinedName.field", "throw 'plain'", "syntax error here" }) {
         try {
             test::runTask(W::evaluateToString(page, u(script)));
             ADD_FAILURE() << "no error for " << script;
@@ -138,7 +141,7 @@ TEST(WebViewJavaScriptSupport, OneCompletionAndLostPages)
     auto running = task();
     ASSERT_EQ(page.pendingCount(), 1);
     EXPECT_TRUE(page.scripts().first().contains(u("(0, eval)(\"x\")")));
-    page.complete(QVariantMap{{u("ok"), true}, {u("undefined"), false}, {u("value"), u("first")}});
+    page.complete(QVariantMap { { u("ok"), true }, { u("undefined"), false }, { u("value"), u("first") } });
     EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result, u("first"));
 

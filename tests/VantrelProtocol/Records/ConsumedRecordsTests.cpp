@@ -21,7 +21,7 @@ TEST(ConfigSchemaResponse, SchemaOfAnyKindAndHintsAsObject)
     ASSERT_TRUE(schema->schema.isObject());
     EXPECT_EQ(schema->uihints.size(), 2u);
     EXPECT_EQ(schema->uihints.at(QStringLiteral("gateway.port")).find(QStringLiteral("label"))->asString(),
-              QStringLiteral("Port"));
+        QStringLiteral("Port"));
     EXPECT_EQ(schema->uihints.at(QStringLiteral("odd")), AnyCodable(7)); // hints stay free values
     EXPECT_EQ(schema->generatedat, QStringLiteral("2026-01-01T00:00:00Z"));
     EXPECT_FALSE(schema->toJson().find(QStringLiteral("extra")));
@@ -32,14 +32,14 @@ TEST(ConfigSchemaResponse, SchemaOfAnyKindAndHintsAsObject)
         bool decodes;
     };
     const Case cases[] = {
-        {R"({"schema":[],"uiHints":{},"version":"1","generatedAt":"t"})", true},
-        {R"({"schema":"text","uiHints":{},"version":"1","generatedAt":"t"})", true},
-        {R"({"schema":null,"uiHints":{},"version":"1","generatedAt":"t"})", true},
-        {R"({"uiHints":{},"version":"1","generatedAt":"t"})", false},
-        {R"({"schema":{},"uiHints":{},"version":"1"})", false},
-        {R"({"schema":{},"uiHints":null,"version":"1","generatedAt":"t"})", false},
-        {R"({"schema":{},"uiHints":[],"version":"1","generatedAt":"t"})", false},
-        {R"({"schema":{},"uiHints":{},"version":3,"generatedAt":"t"})", false},
+        { R"({"schema":[],"uiHints":{},"version":"1","generatedAt":"t"})", true },
+        { R"({"schema":"text","uiHints":{},"version":"1","generatedAt":"t"})", true },
+        { R"({"schema":null,"uiHints":{},"version":"1","generatedAt":"t"})", true },
+        { R"({"uiHints":{},"version":"1","generatedAt":"t"})", false },
+        { R"({"schema":{},"uiHints":{},"version":"1"})", false },
+        { R"({"schema":{},"uiHints":null,"version":"1","generatedAt":"t"})", false },
+        { R"({"schema":{},"uiHints":[],"version":"1","generatedAt":"t"})", false },
+        { R"({"schema":{},"uiHints":{},"version":3,"generatedAt":"t"})", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(decodeJson<ConfigSchemaResponse>(c.json).has_value(), c.decodes) << c.json;
@@ -70,11 +70,12 @@ TEST(ModelsListResult, EntriesInGatewayOrder)
     EXPECT_TRUE(empty->models.isEmpty());
 
     DecodingError error;
-    EXPECT_FALSE(decodeJson<ModelsListResult>(R"({"models":[{"id":"a","name":"A","provider":"p"},{"id":"b","name":"B"}]})",
-                                              &error));
+    EXPECT_FALSE(decodeJson<ModelsListResult>(
+        R"({"models":[{"id":"a","name":"A","provider":"p"},{"id":"b","name":"B"}]})", &error));
     EXPECT_EQ(error.path, QStringLiteral("models[1].provider"));
     EXPECT_FALSE(decodeJson<ModelsListResult>("{}"));
-    EXPECT_FALSE(decodeJson<ModelsListResult>(R"({"models":[{"id":"a","name":"A","provider":"p","contextWindow":1.5}]})"));
+    EXPECT_FALSE(
+        decodeJson<ModelsListResult>(R"({"models":[{"id":"a","name":"A","provider":"p","contextWindow":1.5}]})"));
 }
 
 TEST(TimeoutLimit, NegativeOrNonFiniteMeansNoLimitGiven)
@@ -115,7 +116,8 @@ TEST(TimeoutLimit, RecordsThatFeedTimersExposeTheEffectiveLimit)
     EXPECT_EQ(invoke->effectiveTimeoutMs(), std::nullopt);
     EXPECT_EQ(invoke->effectiveTimeoutMs().value_or(30000), 30000);
 
-    const auto withLimit = decodeJson<NodeInvokeRequestEvent>(R"({"id":"1","nodeId":"n","command":"c","timeoutMs":800})");
+    const auto withLimit
+        = decodeJson<NodeInvokeRequestEvent>(R"({"id":"1","nodeId":"n","command":"c","timeoutMs":800})");
     ASSERT_TRUE(withLimit);
     EXPECT_EQ(withLimit->effectiveTimeoutMs(), 800);
 
@@ -126,8 +128,8 @@ TEST(TimeoutLimit, RecordsThatFeedTimersExposeTheEffectiveLimit)
     ChatSendParams send;
     send.timeoutms = 120000;
     EXPECT_EQ(send.effectiveTimeoutMs(), 120000);
-    EXPECT_EQ((AgentWaitParams{QStringLiteral("r"), qint64(-10)}.effectiveTimeoutMs()), std::nullopt);
-    EXPECT_EQ((WebLoginWaitParams{qint64(0), std::nullopt}.effectiveTimeoutMs()), 0);
+    EXPECT_EQ((AgentWaitParams { QStringLiteral("r"), qint64(-10) }.effectiveTimeoutMs()), std::nullopt);
+    EXPECT_EQ((WebLoginWaitParams { qint64(0), std::nullopt }.effectiveTimeoutMs()), 0);
 }
 
 TEST(TimeoutLimit, HelloTickIntervalOnlyWhenUsable)

@@ -22,8 +22,7 @@ void expectRequired(const AnyCodable::Object &object, const FieldDescriptor<R, M
     }
 }
 
-template<typename T>
-void checkRecord(const char *name, const char *minimal)
+template<typename T> void checkRecord(const char *name, const char *minimal)
 {
     SCOPED_TRACE(name);
     const auto object = Json::parse(QByteArrayView(minimal));
@@ -43,7 +42,8 @@ TEST(ProtocolRecords, MinimalObjectsRoundTrip)
 {
     // Push test and secrets
     RECORD(PushTestParams, R"({"nodeId":"n"})");
-    RECORD(PushTestResult, R"({"ok":true,"status":200,"tokenSuffix":"ab","topic":"t","environment":"e","transport":"x"})");
+    RECORD(
+        PushTestResult, R"({"ok":true,"status":200,"tokenSuffix":"ab","topic":"t","environment":"e","transport":"x"})");
     RECORD(SecretsReloadParams, "{}");
     RECORD(SecretsResolveParams, R"({"commandName":"c","targetIds":[]})");
     RECORD(SecretsResolveAssignment, R"({"pathSegments":["a"],"value":null})");
@@ -125,7 +125,7 @@ TEST(ProtocolRecords, MinimalObjectsRoundTrip)
     RECORD(AgentsFilesGetResult, R"({"agentId":"a","workspace":"w","file":{"name":"n","path":"p","missing":false}})");
     RECORD(AgentsFilesSetParams, R"({"agentId":"a","name":"n","content":""})");
     RECORD(AgentsFilesSetResult,
-           R"({"ok":true,"agentId":"a","workspace":"w","file":{"name":"n","path":"p","missing":false}})");
+        R"({"ok":true,"agentId":"a","workspace":"w","file":{"name":"n","path":"p","missing":false}})");
     RECORD(AgentsListParams, "{}");
     RECORD(AgentsListResult, R"({"defaultId":"d","mainKey":"main","scope":null,"agents":[]})");
     // Models, skills and tools

@@ -42,19 +42,19 @@ TEST(WizardRecords, ResultsCarryTheStepAsAFreeObject)
     auto status = [](const char *j) { return decodeJson<WizardStatusResult>(j).has_value(); };
     auto step = [](const char *j) { return decodeJson<WizardStep>(j).has_value(); };
     const Case cases[] = {
-        {"next with done only", true, next, R"({"done":true})"},
-        {"next without done", false, next, R"({"step":{}})"},
-        {"next with a step that is not an object", false, next, R"({"done":false,"step":[]})"},
-        {"start without sessionId", false, started, R"({"done":false})"},
-        {"status as a number", true, status, R"({"status":3})"},
-        {"status as an object", true, status, R"({"status":{}})"},
-        {"status null", true, status, R"({"status":null})"},
-        {"status missing", false, status, R"({"error":"x"})"},
-        {"step with id and type", true, step, R"({"id":"a","type":"note"})"},
-        {"step with numeric type", true, step, R"({"id":"a","type":5})"},
-        {"step with null type", true, step, R"({"id":"a","type":null})"},
-        {"step without type", false, step, R"({"id":"a"})"},
-        {"step with options not objects", false, step, R"({"id":"a","type":"select","options":["x"]})"},
+        { "next with done only", true, next, R"({"done":true})" },
+        { "next without done", false, next, R"({"step":{}})" },
+        { "next with a step that is not an object", false, next, R"({"done":false,"step":[]})" },
+        { "start without sessionId", false, started, R"({"done":false})" },
+        { "status as a number", true, status, R"({"status":3})" },
+        { "status as an object", true, status, R"({"status":{}})" },
+        { "status null", true, status, R"({"status":null})" },
+        { "status missing", false, status, R"({"error":"x"})" },
+        { "step with id and type", true, step, R"({"id":"a","type":"note"})" },
+        { "step with numeric type", true, step, R"({"id":"a","type":5})" },
+        { "step with null type", true, step, R"({"id":"a","type":null})" },
+        { "step without type", false, step, R"({"id":"a"})" },
+        { "step with options not objects", false, step, R"({"id":"a","type":"select","options":["x"]})" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.decode(c.json), c.decodes) << c.what;
@@ -81,8 +81,8 @@ TEST(WizardHelpers, DecodeStep)
 
     const auto minimal = decodeWizardStep(object(R"({"id":"n","type":" Note "})"));
     ASSERT_TRUE(minimal);
-    EXPECT_FALSE(minimal->title || minimal->message || minimal->options || minimal->initialvalue ||
-                 minimal->placeholder || minimal->sensitive || minimal->executor);
+    EXPECT_FALSE(minimal->title || minimal->message || minimal->options || minimal->initialvalue || minimal->placeholder
+        || minimal->sensitive || minimal->executor);
     EXPECT_EQ(wizardStepType(*minimal), QStringLiteral(" Note ")); // unchanged, not trimmed
 
     const auto numericType = decodeWizardStep(object(R"({"id":"n","type":5})"));
@@ -101,7 +101,7 @@ TEST(WizardHelpers, DecodeStep)
 TEST(WizardHelpers, ParseOptions)
 {
     EXPECT_TRUE(parseWizardOptions(std::nullopt).isEmpty());
-    const auto options = parseWizardOptions(QList<AnyCodable::Object>{
+    const auto options = parseWizardOptions(QList<AnyCodable::Object> {
         object("{}"),
         object(R"({"value":null,"label":3,"hint":false})"),
         object(R"({"value":{"k":1},"label":"Keep","hint":"why"})"),
@@ -131,19 +131,19 @@ TEST(WizardHelpers, StatusString)
 TEST(WizardHelpers, StringOfValues)
 {
     const std::pair<std::optional<AnyCodable>, const char *> cases[] = {
-        {std::nullopt, ""},
-        {AnyCodable(), ""},
-        {json("[1]"), ""},
-        {json("{}"), ""},
-        {AnyCodable(true), "true"},
-        {AnyCodable(false), "false"},
-        {AnyCodable(42), "42"},
-        {AnyCodable(qint64(-9007199254740993)), "-9007199254740993"},
-        {AnyCodable(2.0), "2.0"},
-        {AnyCodable(0.5), "0.5"},
-        {AnyCodable(-0.1), "-0.1"},
-        {AnyCodable(0.1 + 0.2), "0.30000000000000004"},
-        {AnyCodable("as is "), "as is "},
+        { std::nullopt, "" },
+        { AnyCodable(), "" },
+        { json("[1]"), "" },
+        { json("{}"), "" },
+        { AnyCodable(true), "true" },
+        { AnyCodable(false), "false" },
+        { AnyCodable(42), "42" },
+        { AnyCodable(qint64(-9007199254740993)), "-9007199254740993" },
+        { AnyCodable(2.0), "2.0" },
+        { AnyCodable(0.5), "0.5" },
+        { AnyCodable(-0.1), "-0.1" },
+        { AnyCodable(0.1 + 0.2), "0.30000000000000004" },
+        { AnyCodable("as is "), "as is " },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(anyCodableString(value), QString::fromUtf8(expected)) << expected;
@@ -152,11 +152,21 @@ TEST(WizardHelpers, StringOfValues)
 TEST(WizardHelpers, BoolOfValues)
 {
     const std::pair<std::optional<AnyCodable>, bool> cases[] = {
-        {std::nullopt, false},      {AnyCodable(), false},      {AnyCodable(true), true},
-        {AnyCodable(false), false}, {AnyCodable(0), false},     {AnyCodable(-3), true},
-        {AnyCodable(0.0), false},   {AnyCodable(0.1), true},    {AnyCodable("  YES "), true},
-        {AnyCodable("1"), true},    {AnyCodable("True"), true}, {AnyCodable("on"), false},
-        {AnyCodable("0"), false},   {json("[true]"), false},    {json(R"({"a":true})"), false},
+        { std::nullopt, false },
+        { AnyCodable(), false },
+        { AnyCodable(true), true },
+        { AnyCodable(false), false },
+        { AnyCodable(0), false },
+        { AnyCodable(-3), true },
+        { AnyCodable(0.0), false },
+        { AnyCodable(0.1), true },
+        { AnyCodable("  YES "), true },
+        { AnyCodable("1"), true },
+        { AnyCodable("True"), true },
+        { AnyCodable("on"), false },
+        { AnyCodable("0"), false },
+        { json("[true]"), false },
+        { json(R"({"a":true})"), false },
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(anyCodableBool(cases[i].first), cases[i].second) << "case " << i;
@@ -174,8 +184,8 @@ TEST(WizardHelpers, ArrayOfValues)
     EXPECT_TRUE(elements[2].isNull());
 
     // A generic list: booleans become booleans, other elements stay as they are.
-    const auto generic = anyCodableArray(
-        AnyCodable::fromVariant(QVariantList{QVariant(true), QVariant(QStringLiteral("x"))}));
+    const auto generic
+        = anyCodableArray(AnyCodable::fromVariant(QVariantList { QVariant(true), QVariant(QStringLiteral("x")) }));
     ASSERT_EQ(generic.size(), 2u);
     EXPECT_TRUE(generic[0].isBool());
     EXPECT_EQ(anyCodableString(generic[1]), QStringLiteral("x"));
@@ -190,24 +200,24 @@ TEST(WizardHelpers, LooseEquality)
         bool equal;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, false},
-        {AnyCodable("x"), std::nullopt, false},
-        {AnyCodable("x"), AnyCodable("x"), true},
-        {AnyCodable("5"), AnyCodable(5), true},
-        {AnyCodable(5), AnyCodable("5"), true},
-        {AnyCodable(5), AnyCodable(5.0), false},
-        {AnyCodable(5), AnyCodable(5), true},
-        {AnyCodable(0.5), AnyCodable(0.5), true},
-        {AnyCodable("0.5"), AnyCodable(0.5), true},
-        {AnyCodable(0.5), AnyCodable("0.5"), true},
-        {AnyCodable("1"), AnyCodable(1.0), false},
-        {AnyCodable("1.0"), AnyCodable(1.0), true},
-        {AnyCodable(true), AnyCodable("true"), false},
-        {AnyCodable(true), AnyCodable(true), true},
-        {AnyCodable(true), AnyCodable(1), false},
-        {AnyCodable(), AnyCodable(), false},
-        {json("[1]"), json("[1]"), false},
-        {json("{}"), json("{}"), false},
+        { std::nullopt, std::nullopt, false },
+        { AnyCodable("x"), std::nullopt, false },
+        { AnyCodable("x"), AnyCodable("x"), true },
+        { AnyCodable("5"), AnyCodable(5), true },
+        { AnyCodable(5), AnyCodable("5"), true },
+        { AnyCodable(5), AnyCodable(5.0), false },
+        { AnyCodable(5), AnyCodable(5), true },
+        { AnyCodable(0.5), AnyCodable(0.5), true },
+        { AnyCodable("0.5"), AnyCodable(0.5), true },
+        { AnyCodable(0.5), AnyCodable("0.5"), true },
+        { AnyCodable("1"), AnyCodable(1.0), false },
+        { AnyCodable("1.0"), AnyCodable(1.0), true },
+        { AnyCodable(true), AnyCodable("true"), false },
+        { AnyCodable(true), AnyCodable(true), true },
+        { AnyCodable(true), AnyCodable(1), false },
+        { AnyCodable(), AnyCodable(), false },
+        { json("[1]"), json("[1]"), false },
+        { json("{}"), json("{}"), false },
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(anyCodableEqual(cases[i].a, cases[i].b), cases[i].equal) << "case " << i;
@@ -229,5 +239,5 @@ TEST(WizardHelpers, InitialSelectionOfAStep)
                 chosen.append(option.label);
         }
     }
-    EXPECT_EQ(chosen, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(chosen, (QStringList { QStringLiteral("one"), QStringLiteral("two") }));
 }

@@ -25,8 +25,8 @@ namespace vantrel::devtool {
 
 namespace {
 
-const QStringList bindModes{QStringLiteral("loopback"), QStringLiteral("tailnet"), QStringLiteral("lan"),
-                            QStringLiteral("auto")};
+const QStringList bindModes { QStringLiteral("loopback"), QStringLiteral("tailnet"), QStringLiteral("lan"),
+    QStringLiteral("auto") };
 
 struct Output
 {
@@ -46,7 +46,7 @@ struct Output
     }
     int fail(const QString &error, int status = 1) const
     {
-        return answer(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, status);
+        return answer(QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), error } }, status);
     }
 };
 
@@ -73,11 +73,9 @@ std::optional<QString> flagValue(const QStringList &args, const QString &flag)
 
 QJsonObject describe(const QString &label, const ServiceManager &manager, const ServiceState &state)
 {
-    QJsonObject service{{QStringLiteral("label"), label},
-                        {QStringLiteral("manager"), manager.name()},
-                        {QStringLiteral("unitPath"), unitPath(label)},
-                        {QStringLiteral("loaded"), state.loaded},
-                        {QStringLiteral("running"), state.active}};
+    QJsonObject service { { QStringLiteral("label"), label }, { QStringLiteral("manager"), manager.name() },
+        { QStringLiteral("unitPath"), unitPath(label) }, { QStringLiteral("loaded"), state.loaded },
+        { QStringLiteral("running"), state.active } };
     if (state.pid)
         service.insert(QStringLiteral("pid"), double(*state.pid));
     QFile file(unitPath(label));
@@ -119,7 +117,8 @@ bool writeUnit(const QString &path, const GatewayUnit &unit, QString *error)
 QCoro::Task<int> gatewayInstall(const QStringList &args, const Output &out)
 {
     const auto portText = flagValue(args, QStringLiteral("--port"));
-    const auto port = parsePort(portText.value_or(qEnvironmentVariable("VANTREL_GATEWAY_PORT", QStringLiteral("18789"))));
+    const auto port
+        = parsePort(portText.value_or(qEnvironmentVariable("VANTREL_GATEWAY_PORT", QStringLiteral("18789"))));
     if (!port)
         co_return out.fail(QStringLiteral("invalid --port: ") + portText.value_or(QString()), 2);
     const QString runtime = flagValue(args, QStringLiteral("--runtime")).value_or(QStringLiteral("node"));
@@ -127,17 +126,19 @@ QCoro::Task<int> gatewayInstall(const QStringList &args, const Output &out)
         co_return out.fail(QStringLiteral("unsupported --runtime: ") + runtime, 2);
     const QString path = unitPath(QString::fromUtf8(gatewayLabel));
     if (QFileInfo::exists(path) && !args.contains(QStringLiteral("--force")))
-        co_return out.fail(QStringLiteral("gateway service already installed at ") + path + QStringLiteral(" (use --force)"));
+        co_return out.fail(
+            QStringLiteral("gateway service already installed at ") + path + QStringLiteral(" (use --force)"));
 
     QString bind = qEnvironmentVariable("VANTREL_GATEWAY_BIND").trimmed().toLower();
     if (!bindModes.contains(bind))
         bind = QStringLiteral("loopback");
     GatewayUnit unit;
     unit.description = QStringLiteral("Vantrel gateway (development)");
-    unit.execStart = {QCoreApplication::applicationFilePath(), QStringLiteral("gateway-daemon"), QStringLiteral("--port"),
-                      QString::number(*port), QStringLiteral("--bind"), bind};
+    unit.execStart = { QCoreApplication::applicationFilePath(), QStringLiteral("gateway-daemon"),
+        QStringLiteral("--port"), QString::number(*port), QStringLiteral("--bind"), bind };
     unit.environment.insert(QStringLiteral("VANTREL_GATEWAY_PORT"), QString::number(*port));
-    for (const char *name : {"VANTREL_GATEWAY_TOKEN", "VANTREL_GATEWAY_PASSWORD", "VANTREL_STATE_DIR", "VANTREL_CONFIG_PATH"}) {
+    for (const char *name :
+        { "VANTREL_GATEWAY_TOKEN", "VANTREL_GATEWAY_PASSWORD", "VANTREL_STATE_DIR", "VANTREL_CONFIG_PATH" }) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             unit.environment.insert(QString::fromUtf8(name), value);
@@ -154,10 +155,9 @@ QCoro::Task<int> gatewayInstall(const QStringList &args, const Output &out)
     if (const auto failure = co_await manager->enableAndStart(QString::fromUtf8(gatewayLabel), path))
         co_return out.fail(*failure);
     const ServiceState state = co_await manager->state(QString::fromUtf8(gatewayLabel), path);
-    co_return out.answer(QJsonObject{{QStringLiteral("ok"), true},
-                                     {QStringLiteral("action"), QStringLiteral("install")},
-                                     {QStringLiteral("port"), *port},
-                                     {QStringLiteral("service"), describe(QString::fromUtf8(gatewayLabel), *manager, state)}});
+    co_return out.answer(QJsonObject { { QStringLiteral("ok"), true },
+        { QStringLiteral("action"), QStringLiteral("install") }, { QStringLiteral("port"), *port },
+        { QStringLiteral("service"), describe(QString::fromUtf8(gatewayLabel), *manager, state) } });
 }
 
 QCoro::Task<int> gatewayUninstall(const Output &out)
@@ -173,9 +173,8 @@ QCoro::Task<int> gatewayUninstall(const Output &out)
         co_return out.fail(QStringLiteral("cannot remove ") + path);
     if (failure)
         co_return out.fail(*failure);
-    co_return out.answer(QJsonObject{{QStringLiteral("ok"), true},
-                                     {QStringLiteral("action"), QStringLiteral("uninstall")},
-                                     {QStringLiteral("removed"), existed}});
+    co_return out.answer(QJsonObject { { QStringLiteral("ok"), true },
+        { QStringLiteral("action"), QStringLiteral("uninstall") }, { QStringLiteral("removed"), existed } });
 }
 
 QCoro::Task<int> gatewayStatus(const QStringList &args, const Output &out)
@@ -183,7 +182,8 @@ QCoro::Task<int> gatewayStatus(const QStringList &args, const Output &out)
     const QString label = QString::fromUtf8(gatewayLabel);
     const auto manager = co_await ServiceManager::make(ProcessRunner::system());
     const ServiceState state = co_await manager->state(label, unitPath(label));
-    QJsonObject answer{{QStringLiteral("ok"), true}, {QStringLiteral("service"), describe(label, *manager, state)}};
+    QJsonObject answer { { QStringLiteral("ok"), true },
+        { QStringLiteral("service"), describe(label, *manager, state) } };
     if (!args.contains(QStringLiteral("--no-probe"))) {
         QFile file(unitPath(label));
         std::optional<int> port;
@@ -212,9 +212,9 @@ QCoro::Task<int> gatewayRestart(const Output &out)
     if (const auto failure = co_await manager->restart(label, path))
         co_return out.fail(*failure);
     const ServiceState state = co_await manager->state(label, path);
-    co_return out.answer(QJsonObject{{QStringLiteral("ok"), true},
-                                     {QStringLiteral("action"), QStringLiteral("restart")},
-                                     {QStringLiteral("service"), describe(label, *manager, state)}});
+    co_return out.answer(
+        QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("action"), QStringLiteral("restart") },
+            { QStringLiteral("service"), describe(label, *manager, state) } });
 }
 
 QCoro::Task<int> nodeService(const QString &verb, const Output &out)
@@ -222,12 +222,12 @@ QCoro::Task<int> nodeService(const QString &verb, const Output &out)
     const QString label = QString::fromUtf8(nodeLabel);
     const QString path = unitPath(label);
     if (!QFileInfo::exists(path)) {
-        co_return out.answer(QJsonObject{
-            {QStringLiteral("ok"), true},
-            {QStringLiteral("result"), QStringLiteral("not-loaded")},
-            {QStringLiteral("message"), QStringLiteral("Node service not installed.")},
-            {QStringLiteral("hints"), QJsonArray{QStringLiteral("The development tool does not install a node host."),
-                                                 QStringLiteral("Write ") + path + QStringLiteral(" to run one.")}}});
+        co_return out.answer(
+            QJsonObject { { QStringLiteral("ok"), true }, { QStringLiteral("result"), QStringLiteral("not-loaded") },
+                { QStringLiteral("message"), QStringLiteral("Node service not installed.") },
+                { QStringLiteral("hints"),
+                    QJsonArray { QStringLiteral("The development tool does not install a node host."),
+                        QStringLiteral("Write ") + path + QStringLiteral(" to run one.") } } });
     }
     const auto manager = co_await ServiceManager::make(ProcessRunner::system());
     // if/else, not ?: (g++ 12 miscompiles co_await inside the conditional operator).
@@ -238,9 +238,9 @@ QCoro::Task<int> nodeService(const QString &verb, const Output &out)
         failure = co_await manager->disableAndStop(label, path);
     if (failure)
         co_return out.fail(*failure);
-    co_return out.answer(QJsonObject{
-        {QStringLiteral("ok"), true},
-        {QStringLiteral("result"), verb == QLatin1String("start") ? QStringLiteral("started") : QStringLiteral("stopped")}});
+    co_return out.answer(QJsonObject { { QStringLiteral("ok"), true },
+        { QStringLiteral("result"),
+            verb == QLatin1String("start") ? QStringLiteral("started") : QStringLiteral("stopped") } });
 }
 
 int usage()
@@ -260,7 +260,7 @@ QCoro::Task<int> runCommandLine(QStringList args)
 {
     Output out;
     out.json = args.contains(QStringLiteral("--json"));
-    if (args == QStringList{QStringLiteral("--version")} || args == QStringList{QStringLiteral("version")}) {
+    if (args == QStringList { QStringLiteral("--version") } || args == QStringList { QStringLiteral("version") }) {
         QTextStream(stdout) << QCoreApplication::applicationVersion() << '\n';
         co_return 0;
     }
@@ -276,7 +276,7 @@ QCoro::Task<int> runCommandLine(QStringList args)
         if (second == QLatin1String("restart"))
             co_return co_await gatewayRestart(out);
     } else if (first == QLatin1String("service") && second == QLatin1String("node")
-               && (args.value(2) == QLatin1String("start") || args.value(2) == QLatin1String("stop"))) {
+        && (args.value(2) == QLatin1String("start") || args.value(2) == QLatin1String("stop"))) {
         co_return co_await nodeService(args.value(2), out);
     }
     if (out.json)

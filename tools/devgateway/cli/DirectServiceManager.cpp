@@ -89,14 +89,14 @@ std::optional<QString> DirectServiceManager::start(const QString &label, const Q
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QDir::homePath());
     process.setStandardInputFile(QProcess::nullDevice());
-    for (const QString &log : {unit->standardOutput, unit->standardError}) {
+    for (const QString &log : { unit->standardOutput, unit->standardError }) {
         if (!log.isEmpty())
             QDir().mkpath(QFileInfo(log).path());
     }
-    process.setStandardOutputFile(unit->standardOutput.isEmpty() ? QProcess::nullDevice() : unit->standardOutput,
-                                  QIODevice::Append);
-    process.setStandardErrorFile(unit->standardError.isEmpty() ? QProcess::nullDevice() : unit->standardError,
-                                 QIODevice::Append);
+    process.setStandardOutputFile(
+        unit->standardOutput.isEmpty() ? QProcess::nullDevice() : unit->standardOutput, QIODevice::Append);
+    process.setStandardErrorFile(
+        unit->standardError.isEmpty() ? QProcess::nullDevice() : unit->standardError, QIODevice::Append);
     // Its own session: the service outlives the tool and a signal to the tool's group.
     process.setChildProcessModifier([] { ::setsid(); });
     qint64 pid = 0;
@@ -106,7 +106,8 @@ std::optional<QString> DirectServiceManager::start(const QString &label, const Q
     if (!started)
         return QStringLiteral("service exited at once; see ") + unit->standardError;
 
-    PrivateFolder::ensure(stateFolder(), PrivateFolder::ownRootWithin(stateFolder(), XdgFolders::stateHome() + QStringLiteral("/Vantrel")));
+    PrivateFolder::ensure(stateFolder(),
+        PrivateFolder::ownRootWithin(stateFolder(), XdgFolders::stateHome() + QStringLiteral("/Vantrel")));
     QSaveFile record(pidFile(label));
     if (!record.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write ") + pidFile(label);

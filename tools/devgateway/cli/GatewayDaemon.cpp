@@ -16,7 +16,7 @@ namespace vantrel::devtool {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 // Only async-signal-safe work here: the event loop picks the byte up.
 void onSignal(int)
@@ -44,7 +44,8 @@ int runGatewayDaemon(const QStringList &args)
         err << "vantrel gateway-daemon: --port must be 1-65535\n";
         return 2;
     }
-    const QString bind = flagValue(args, QStringLiteral("--bind")).value_or(QStringLiteral("loopback")).trimmed().toLower();
+    const QString bind
+        = flagValue(args, QStringLiteral("--bind")).value_or(QStringLiteral("loopback")).trimmed().toLower();
     if (bind != QLatin1String("loopback") && bind != QLatin1String("auto")) {
         err << "vantrel gateway-daemon: the development gateway serves loopback only (--bind " << bind << ")\n";
         return 2;

@@ -14,7 +14,7 @@ QByteArray GatewayUnit::render() const
     text += QStringLiteral("[Service]\nType=simple\nExecStart=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         text += QStringLiteral("Environment=")
-                + SystemdUnitWords::quote(it.key() + QLatin1Char('=') + it.value(), false) + QLatin1Char('\n');
+            + SystemdUnitWords::quote(it.key() + QLatin1Char('=') + it.value(), false) + QLatin1Char('\n');
     if (!standardOutput.isEmpty())
         text += QStringLiteral("StandardOutput=append:") + standardOutput + QLatin1Char('\n');
     if (!standardError.isEmpty())

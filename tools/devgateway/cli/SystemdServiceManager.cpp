@@ -12,7 +12,7 @@ ProcessSpec systemctlSpec(const QString &program, QStringList args)
 {
     ProcessSpec spec;
     spec.program = program;
-    spec.arguments = QStringList{QStringLiteral("--user"), QStringLiteral("--no-pager")} + args;
+    spec.arguments = QStringList { QStringLiteral("--user"), QStringLiteral("--no-pager") } + args;
     spec.environment = QProcessEnvironment::systemEnvironment();
     spec.timeout = std::chrono::seconds(10);
     spec.outputCap = 1024 * 1024;
@@ -56,7 +56,7 @@ QCoro::Task<SystemdServiceManager::Run> SystemdServiceManager::systemctl(QString
     if (!run.ok) {
         const QString complaint = QString::fromUtf8(outcome.standardError).trimmed();
         run.error = what + QStringLiteral(" failed (exit ") + QString::number(outcome.exitCode) + QLatin1Char(')')
-                    + (complaint.isEmpty() ? QString() : QStringLiteral(": ") + complaint);
+            + (complaint.isEmpty() ? QString() : QStringLiteral(": ") + complaint);
     }
     co_return run;
 }

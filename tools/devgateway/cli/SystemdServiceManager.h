@@ -11,7 +11,11 @@ namespace vantrel::devtool {
 class SystemdServiceManager : public ServiceManager
 {
 public:
-    SystemdServiceManager(ProcessRunner &runner, QString systemctl) : m_runner(runner), m_systemctl(std::move(systemctl)) {}
+    SystemdServiceManager(ProcessRunner &runner, QString systemctl)
+        : m_runner(runner)
+        , m_systemctl(std::move(systemctl))
+    {
+    }
     QString name() const override { return QStringLiteral("systemd"); }
     QCoro::Task<std::optional<QString>> enableAndStart(QString label, QString unitPath) override;
     QCoro::Task<std::optional<QString>> disableAndStop(QString label, QString unitPath) override;

@@ -34,13 +34,15 @@ AnyCodable::Array stringArray(const QStringList &list)
     return result;
 }
 
-const QStringList knownEvents{QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown"),
-                               QStringLiteral("heartbeat"), QStringLiteral("chat"), QStringLiteral("agent"),
-                               QStringLiteral("voicewake.changed"), QStringLiteral("node.invoke.request")};
+const QStringList knownEvents { QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown"),
+    QStringLiteral("heartbeat"), QStringLiteral("chat"), QStringLiteral("agent"), QStringLiteral("voicewake.changed"),
+    QStringLiteral("node.invoke.request") };
 
 } // namespace
 
-DevGateway::DevGateway(DevGatewayOptions options, QObject *parent) : QObject(parent), m_options(std::move(options))
+DevGateway::DevGateway(DevGatewayOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
 {
     if (sodium_init() < 0)
         m_error = QStringLiteral("libsodium failed to start");
@@ -142,7 +144,7 @@ void DevGateway::setNextSequence(qint64 next)
 
 std::optional<QString> DevGateway::issuedDeviceToken(const QString &deviceId, const QString &role) const
 {
-    const auto it = m_deviceTokens.find({deviceId, role});
+    const auto it = m_deviceTokens.find({ deviceId, role });
     if (it == m_deviceTokens.end())
         return std::nullopt;
     return it->second;
@@ -216,9 +218,9 @@ void DevGateway::onNewConnection()
         connection.nonce = randomText(18);
         m_connections[socket] = connection;
         connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, socket](const QByteArray &bytes) { onMessage(socket, bytes); });
+            [this, socket](const QByteArray &bytes) { onMessage(socket, bytes); });
         connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &text) { onMessage(socket, text.toUtf8()); });
+            [this, socket](const QString &text) { onMessage(socket, text.toUtf8()); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             m_connections.erase(socket);
             socket->deleteLater();
@@ -240,11 +242,12 @@ void DevGateway::sendChallenge(QWebSocket *socket)
     const auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
-    const AnyCodable payload(AnyCodable::Object{{QStringLiteral("nonce"), it->second.nonce},
-                                                {QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()}});
-    sendFrame(socket, AnyCodable(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("event")},
-                                                    {QStringLiteral("event"), QStringLiteral("connect.challenge")},
-                                                    {QStringLiteral("payload"), payload}}));
+    const AnyCodable payload(AnyCodable::Object {
+        { QStringLiteral("nonce"), it->second.nonce }, { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() } });
+    sendFrame(socket,
+        AnyCodable(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("event") },
+            { QStringLiteral("event"), QStringLiteral("connect.challenge") },
+            { QStringLiteral("payload"), payload } }));
 }
 
 void DevGateway::onMessage(QWebSocket *socket, const QByteArray &bytes)
@@ -266,8 +269,8 @@ void DevGateway::onMessage(QWebSocket *socket, const QByteArray &bytes)
         return;
     }
     if (!it->second.authed) {
-        sendResponse(socket, request->id,
-                     devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("connect first")));
+        sendResponse(
+            socket, request->id, devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("connect first")));
         return;
     }
     handleRequest(socket, *request);
@@ -279,7 +282,7 @@ void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const
     m_connectRequests.append(params);
     if (connection.authed) {
         sendResponse(socket, request.id,
-                     devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("already connected")));
+            devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("already connected")));
         return;
     }
     std::optional<DevGatewayRejection> rejection;
@@ -288,7 +291,7 @@ void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const
         --m_rejectCount;
         rejection = m_rejection;
     } else {
-        const DevGatewayAuthConfig config{m_options.token, m_options.password, m_options.requireDeviceIdentity};
+        const DevGatewayAuthConfig config { m_options.token, m_options.password, m_options.requireDeviceIdentity };
         auto result = verifyConnect(
             params, connection.nonce, config,
             [this](const QString &deviceId, const QString &role) { return issuedDeviceToken(deviceId, role); },
@@ -315,7 +318,7 @@ void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const
 
     std::optional<QString> deviceToken;
     if (accepted.deviceId && m_options.issueDeviceTokens) {
-        auto &slot = m_deviceTokens[{*accepted.deviceId, accepted.role}];
+        auto &slot = m_deviceTokens[{ *accepted.deviceId, accepted.role }];
         if (slot.isEmpty())
             slot = randomText(32);
         deviceToken = slot;
@@ -328,8 +331,8 @@ void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const
     Q_EMIT handshakeCompleted();
 }
 
-AnyCodable DevGateway::helloFor(const Connection &, const DevGatewayAccepted &accepted,
-                                const std::optional<QString> &deviceToken) const
+AnyCodable DevGateway::helloFor(
+    const Connection &, const DevGatewayAccepted &accepted, const std::optional<QString> &deviceToken) const
 {
     QStringList methods;
     for (const auto &[name, handler] : devGatewayHandlers())
@@ -337,26 +340,27 @@ AnyCodable DevGateway::helloFor(const Connection &, const DevGatewayAccepted &ac
     protocol::HelloOk hello;
     hello.type = QStringLiteral("hello-ok");
     hello._protocol = protocol::GATEWAY_PROTOCOL_VERSION;
-    hello.server = {{QStringLiteral("version"), QStringLiteral("dev")},
-                    {QStringLiteral("host"), QSysInfo::machineHostName()},
-                    {QStringLiteral("connId"), QString::number(++const_cast<DevGateway *>(this)->m_connId)}};
-    hello.features = {{QStringLiteral("methods"), stringArray(methods)},
-                      {QStringLiteral("events"), stringArray(knownEvents)}};
-    hello.snapshot.health = AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+    hello.server = { { QStringLiteral("version"), QStringLiteral("dev") },
+        { QStringLiteral("host"), QSysInfo::machineHostName() },
+        { QStringLiteral("connId"), QString::number(++const_cast<DevGateway *>(this)->m_connId) } };
+    hello.features = { { QStringLiteral("methods"), stringArray(methods) },
+        { QStringLiteral("events"), stringArray(knownEvents) } };
+    hello.snapshot.health = AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
     hello.snapshot.uptimems = QDateTime::currentMSecsSinceEpoch() - m_state.startedAtMs;
     hello.snapshot.configpath = m_state.configPath;
     hello.snapshot.sessiondefaults = m_state.sessionDefaults;
     hello.snapshot.authmode = AnyCodable(accepted.authMode);
     // Canvas URLs are scoped by a capability that "node.canvas.capability.refresh" rotates.
-    hello.canvashosturl =
-        QStringLiteral("http://127.0.0.1:%1/__vantrel__/cap/%2/__vantrel__/canvas/").arg(port()).arg(m_state.canvasCapability);
+    hello.canvashosturl = QStringLiteral("http://127.0.0.1:%1/__vantrel__/cap/%2/__vantrel__/canvas/")
+                              .arg(port())
+                              .arg(m_state.canvasCapability);
     if (deviceToken) {
-        hello.auth = AnyCodable::Object{{QStringLiteral("deviceToken"), *deviceToken},
-                                        {QStringLiteral("role"), accepted.role},
-                                        {QStringLiteral("scopes"), stringArray(accepted.scopes)}};
+        hello.auth = AnyCodable::Object { { QStringLiteral("deviceToken"), *deviceToken },
+            { QStringLiteral("role"), accepted.role }, { QStringLiteral("scopes"), stringArray(accepted.scopes) } };
     }
-    hello.policy = {{QStringLiteral("tickIntervalMs"), m_helloTick.value_or(AnyCodable(qint64(m_options.tickIntervalMs)))},
-                    {QStringLiteral("maxPayload"), maxMessageBytes}};
+    hello.policy
+        = { { QStringLiteral("tickIntervalMs"), m_helloTick.value_or(AnyCodable(qint64(m_options.tickIntervalMs))) },
+              { QStringLiteral("maxPayload"), maxMessageBytes } };
     return hello.toJson();
 }
 
@@ -365,10 +369,9 @@ void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame 
     const auto &handlers = devGatewayHandlers();
     const auto handler = handlers.find(request.method);
     m_state.lastParams[request.method] = request.params.value_or(AnyCodable());
-    DevGatewayReply reply = handler == handlers.end()
-                                ? DevGatewayReply(devGatewayError(QStringLiteral("INVALID_REQUEST"),
-                                                                  QStringLiteral("unknown method: ") + request.method))
-                                : handler->second(m_state, request.params.value_or(AnyCodable()));
+    DevGatewayReply reply = handler == handlers.end() ? DevGatewayReply(devGatewayError(
+                                QStringLiteral("INVALID_REQUEST"), QStringLiteral("unknown method: ") + request.method))
+                                                      : handler->second(m_state, request.params.value_or(AnyCodable()));
     const auto delay = m_replyDelays.find(request.method);
     if (delay == m_replyDelays.end() || delay->second == 0) {
         sendResponse(socket, request.id, reply);
@@ -391,7 +394,7 @@ void DevGateway::sendFrame(QWebSocket *socket, const AnyCodable &frame)
 
 void DevGateway::sendResponse(QWebSocket *socket, const QString &id, const DevGatewayReply &reply)
 {
-    AnyCodable::Object frame{{QStringLiteral("type"), QStringLiteral("res")}, {QStringLiteral("id"), id}};
+    AnyCodable::Object frame { { QStringLiteral("type"), QStringLiteral("res") }, { QStringLiteral("id"), id } };
     if (const auto *error = std::get_if<protocol::ErrorShape>(&reply)) {
         frame[QStringLiteral("ok")] = false;
         frame[QStringLiteral("error")] = error->toJson();
@@ -409,16 +412,16 @@ void DevGateway::sendEvent(QWebSocket *socket, Connection &connection, const QSt
     const qint64 seq = connection.nextSeq;
     // Wraps at the top of the range like any counter would; tests use it to probe the edge.
     connection.nextSeq = seq == std::numeric_limits<qint64>::max() ? 1 : seq + 1;
-    sendFrame(socket, AnyCodable(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("event")},
-                                                    {QStringLiteral("event"), event},
-                                                    {QStringLiteral("payload"), payload},
-                                                    {QStringLiteral("seq"), seq}}));
+    sendFrame(socket,
+        AnyCodable(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("event") },
+            { QStringLiteral("event"), event }, { QStringLiteral("payload"), payload },
+            { QStringLiteral("seq"), seq } }));
 }
 
 void DevGateway::tick()
 {
     broadcastEvent(QStringLiteral("tick"),
-                   AnyCodable(AnyCodable::Object{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()}}));
+        AnyCodable(AnyCodable::Object { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() } }));
 }
 
 } // namespace vantrel::devgateway

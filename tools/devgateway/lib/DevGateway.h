@@ -112,11 +112,11 @@ private:
     void handleRequest(QWebSocket *socket, const protocol::RequestFrame &request);
     void sendFrame(QWebSocket *socket, const protocol::AnyCodable &frame);
     void sendResponse(QWebSocket *socket, const QString &id, const DevGatewayReply &reply);
-    void sendEvent(QWebSocket *socket, Connection &connection, const QString &event,
-                   const protocol::AnyCodable &payload);
+    void sendEvent(
+        QWebSocket *socket, Connection &connection, const QString &event, const protocol::AnyCodable &payload);
     void tick();
     protocol::AnyCodable helloFor(const Connection &connection, const DevGatewayAccepted &accepted,
-                                  const std::optional<QString> &deviceToken) const;
+        const std::optional<QString> &deviceToken) const;
 
     DevGatewayOptions m_options;
     DevGatewayState m_state;

@@ -28,16 +28,15 @@ std::optional<QString> stringAt(const AnyCodable::Object &object, const char *ke
     return it->second.asString();
 }
 
-DevGatewayRejection reject(const QString &code, const QString &message, bool canRetry = false,
-                           std::optional<QString> next = std::nullopt)
+DevGatewayRejection reject(
+    const QString &code, const QString &message, bool canRetry = false, std::optional<QString> next = std::nullopt)
 {
-    return DevGatewayRejection{code, message, canRetry, std::move(next)};
+    return DevGatewayRejection { code, message, canRetry, std::move(next) };
 }
 
 std::optional<DevGatewayRejection> verifyDevice(const AnyCodable::Object &device, const AnyCodable::Object &client,
-                                                const QString &role, const QStringList &scopes,
-                                                const QString &signatureToken, const QString &nonce,
-                                                const DevGatewayAuthConfig &config, qint64 nowMs)
+    const QString &role, const QStringList &scopes, const QString &signatureToken, const QString &nonce,
+    const DevGatewayAuthConfig &config, qint64 nowMs)
 {
     const auto id = stringAt(device, "id");
     const auto publicKey = stringAt(device, "publicKey");
@@ -60,10 +59,11 @@ std::optional<DevGatewayRejection> verifyDevice(const AnyCodable::Object &device
         return reject(QStringLiteral("DEVICE_AUTH_SIGNATURE_EXPIRED"), QStringLiteral("device signature expired"));
     const QByteArray text = rebuildDevicePayload(*id, client, role, scopes, at, signatureToken, nonce).toUtf8();
     const QByteArray sig = QByteArray::fromBase64(signature->toLatin1(), QByteArray::Base64UrlEncoding);
-    if (sig.size() != crypto_sign_BYTES ||
-        crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(sig.constData()),
-                                    reinterpret_cast<const unsigned char *>(text.constData()), quint64(text.size()),
-                                    reinterpret_cast<const unsigned char *>(key.constData())) != 0)
+    if (sig.size() != crypto_sign_BYTES
+        || crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(sig.constData()),
+               reinterpret_cast<const unsigned char *>(text.constData()), quint64(text.size()),
+               reinterpret_cast<const unsigned char *>(key.constData()))
+            != 0)
         return reject(QStringLiteral("DEVICE_AUTH_SIGNATURE_INVALID"), QStringLiteral("device signature invalid"));
     return std::nullopt;
 }
@@ -78,31 +78,24 @@ bool secretEquals(const QString &a, const QString &b)
 }
 
 QString rebuildDevicePayload(const QString &deviceId, const AnyCodable::Object &client, const QString &role,
-                             const QStringList &scopes, qint64 signedAt, const QString &token, const QString &nonce)
+    const QStringList &scopes, qint64 signedAt, const QString &token, const QString &nonce)
 {
-    return QStringList{QStringLiteral("v3"),
-                       deviceId,
-                       stringAt(client, "id").value_or(QString()),
-                       stringAt(client, "mode").value_or(QString()),
-                       role,
-                       scopes.join(QLatin1Char(',')),
-                       QString::number(signedAt),
-                       token,
-                       nonce,
-                       normalize(stringAt(client, "platform").value_or(QString())),
-                       normalize(stringAt(client, "deviceFamily").value_or(QString()))}
+    return QStringList { QStringLiteral("v3"), deviceId, stringAt(client, "id").value_or(QString()),
+        stringAt(client, "mode").value_or(QString()), role, scopes.join(QLatin1Char(',')), QString::number(signedAt),
+        token, nonce, normalize(stringAt(client, "platform").value_or(QString())),
+        normalize(stringAt(client, "deviceFamily").value_or(QString())) }
         .join(QLatin1Char('|'));
 }
 
 DevGatewayAuthResult verifyConnect(const AnyCodable &params, const QString &nonce, const DevGatewayAuthConfig &config,
-                                   const DeviceTokenLookup &issuedToken, qint64 nowMs)
+    const DeviceTokenLookup &issuedToken, qint64 nowMs)
 {
     protocol::DecodingError decodingError;
     const auto connect = protocol::ConnectParams::fromJson(params, &decodingError);
     if (!connect)
         return reject(QString(), QStringLiteral("invalid connect params: ") + decodingError.description());
-    if (connect->minprotocol > protocol::GATEWAY_PROTOCOL_VERSION ||
-        connect->maxprotocol < protocol::GATEWAY_PROTOCOL_VERSION)
+    if (connect->minprotocol > protocol::GATEWAY_PROTOCOL_VERSION
+        || connect->maxprotocol < protocol::GATEWAY_PROTOCOL_VERSION)
         return reject(QString(), QStringLiteral("protocol mismatch"));
 
     DevGatewayAccepted accepted;
@@ -117,15 +110,15 @@ DevGatewayAuthResult verifyConnect(const AnyCodable &params, const QString &nonc
     if (connect->device) {
         const QString signatureToken = token.value_or(bootstrapToken.value_or(QString()));
         if (auto rejection = verifyDevice(*connect->device, connect->client, accepted.role, accepted.scopes,
-                                          signatureToken, nonce, config, nowMs))
+                signatureToken, nonce, config, nowMs))
             return *rejection;
         accepted.deviceId = stringAt(*connect->device, "id");
     } else if (config.requireDeviceIdentity) {
         return reject(QStringLiteral("DEVICE_IDENTITY_REQUIRED"), QStringLiteral("device identity required"));
     }
 
-    const std::optional<QString> issued =
-        accepted.deviceId ? issuedToken(*accepted.deviceId, accepted.role) : std::nullopt;
+    const std::optional<QString> issued
+        = accepted.deviceId ? issuedToken(*accepted.deviceId, accepted.role) : std::nullopt;
     const bool tokenIsDeviceToken = token && issued && secretEquals(*token, *issued);
 
     if (!config.token.isEmpty()) {
@@ -139,11 +132,11 @@ DevGatewayAuthResult verifyConnect(const AnyCodable &params, const QString &nonc
             return reject(QStringLiteral("AUTH_DEVICE_TOKEN_MISMATCH"), QStringLiteral("device token mismatch"));
         } else if (!token) {
             return reject(QStringLiteral("AUTH_TOKEN_MISSING"), QStringLiteral("gateway token missing"), false,
-                          QStringLiteral("update_auth_credentials"));
+                QStringLiteral("update_auth_credentials"));
         } else {
             return reject(QStringLiteral("AUTH_TOKEN_MISMATCH"), QStringLiteral("gateway token mismatch"),
-                          issued.has_value(),
-                          issued ? QStringLiteral("retry_with_device_token") : QStringLiteral("update_auth_credentials"));
+                issued.has_value(),
+                issued ? QStringLiteral("retry_with_device_token") : QStringLiteral("update_auth_credentials"));
         }
     } else if (!config.password.isEmpty()) {
         if (password && secretEquals(*password, config.password))

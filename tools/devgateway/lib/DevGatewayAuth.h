@@ -23,7 +23,7 @@ struct DevGatewayRejection
 
 struct DevGatewayAuthConfig
 {
-    QString token;    // empty: no shared token configured
+    QString token; // empty: no shared token configured
     QString password; // empty: no password configured
     bool requireDeviceIdentity = false;
     qint64 signatureSkewMs = 10 * 60 * 1000;
@@ -42,12 +42,11 @@ using DevGatewayAuthResult = std::variant<DevGatewayAccepted, DevGatewayRejectio
 using DeviceTokenLookup = std::function<std::optional<QString>(const QString &deviceId, const QString &role)>;
 
 DevGatewayAuthResult verifyConnect(const protocol::AnyCodable &params, const QString &nonce,
-                                   const DevGatewayAuthConfig &config, const DeviceTokenLookup &issuedToken,
-                                   qint64 nowMs);
+    const DevGatewayAuthConfig &config, const DeviceTokenLookup &issuedToken, qint64 nowMs);
 
 // The signed device text, rebuilt from the request as the client must have built it.
 QString rebuildDevicePayload(const QString &deviceId, const protocol::AnyCodable::Object &client, const QString &role,
-                             const QStringList &scopes, qint64 signedAt, const QString &token, const QString &nonce);
+    const QStringList &scopes, qint64 signedAt, const QString &token, const QString &nonce);
 
 bool secretEquals(const QString &a, const QString &b);
 

@@ -19,36 +19,35 @@ using protocol::AnyCodable;
 
 namespace {
 
-template<typename T>
-using ErrorOr = std::variant<T, protocol::ErrorShape>;
+template<typename T> using ErrorOr = std::variant<T, protocol::ErrorShape>;
 
 DevGatewayReply health(DevGatewayState &state, const AnyCodable &)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    return AnyCodable(AnyCodable::Object{
-        {QStringLiteral("ok"), state.healthOk},
-        {QStringLiteral("ts"), now},
-        {QStringLiteral("durationMs"), qint64(0)},
-        {QStringLiteral("uptimeMs"), now - state.startedAtMs},
-        {QStringLiteral("channels"), AnyCodable::Object{}},
-        {QStringLiteral("channelOrder"), AnyCodable::Array{}},
-        {QStringLiteral("channelLabels"), AnyCodable::Object{}},
-        {QStringLiteral("heartbeatSeconds"), qint64(0)},
-        {QStringLiteral("sessions"), AnyCodable::Object{{QStringLiteral("path"), state.configPath},
-                                                        {QStringLiteral("count"), qint64(0)},
-                                                        {QStringLiteral("recent"), AnyCodable::Array{}}}},
+    return AnyCodable(AnyCodable::Object {
+        { QStringLiteral("ok"), state.healthOk },
+        { QStringLiteral("ts"), now },
+        { QStringLiteral("durationMs"), qint64(0) },
+        { QStringLiteral("uptimeMs"), now - state.startedAtMs },
+        { QStringLiteral("channels"), AnyCodable::Object {} },
+        { QStringLiteral("channelOrder"), AnyCodable::Array {} },
+        { QStringLiteral("channelLabels"), AnyCodable::Object {} },
+        { QStringLiteral("heartbeatSeconds"), qint64(0) },
+        { QStringLiteral("sessions"),
+            AnyCodable::Object { { QStringLiteral("path"), state.configPath }, { QStringLiteral("count"), qint64(0) },
+                { QStringLiteral("recent"), AnyCodable::Array {} } } },
     });
 }
 
 DevGatewayReply configGet(DevGatewayState &state, const AnyCodable &)
 {
-    return AnyCodable(AnyCodable::Object{
-        {QStringLiteral("path"), state.configPath},
-        {QStringLiteral("exists"), true},
-        {QStringLiteral("valid"), true},
-        {QStringLiteral("hash"), state.configHash()},
-        {QStringLiteral("config"), state.config},
-        {QStringLiteral("issues"), AnyCodable::Array{}},
+    return AnyCodable(AnyCodable::Object {
+        { QStringLiteral("path"), state.configPath },
+        { QStringLiteral("exists"), true },
+        { QStringLiteral("valid"), true },
+        { QStringLiteral("hash"), state.configHash() },
+        { QStringLiteral("config"), state.config },
+        { QStringLiteral("issues"), AnyCodable::Array {} },
     });
 }
 
@@ -60,19 +59,16 @@ DevGatewayReply configSet(DevGatewayState &state, const AnyCodable &params)
     if (const auto base = params.find(QStringLiteral("baseHash")); base && !base->isNull()) {
         if (!base->isString() || base->asString() != state.configHash())
             return devGatewayError(QStringLiteral("INVALID_REQUEST"),
-                                   QStringLiteral("config changed since last load; re-run config.get and retry"));
+                QStringLiteral("config changed since last load; re-run config.get and retry"));
     }
     protocol::JsonError error;
     const auto parsed = protocol::Json::parse(raw->asString().toUtf8(), &error);
     if (!parsed || !parsed->isObject())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"),
-                               QStringLiteral("invalid config: ") +
-                                   (parsed ? QStringLiteral("not an object") : error.message));
+            QStringLiteral("invalid config: ") + (parsed ? QStringLiteral("not an object") : error.message));
     state.config = parsed->asObject();
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true},
-                                         {QStringLiteral("path"), state.configPath},
-                                         {QStringLiteral("hash"), state.configHash()},
-                                         {QStringLiteral("config"), state.config}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("path"), state.configPath },
+        { QStringLiteral("hash"), state.configHash() }, { QStringLiteral("config"), state.config } });
 }
 
 // Answers with the params it got, for tests and benchmarks.
@@ -80,7 +76,6 @@ DevGatewayReply echo(DevGatewayState &, const AnyCodable &params)
 {
     return params;
 }
-
 
 // ---- the app's typed requests ----
 
@@ -100,18 +95,17 @@ ErrorOr<QString> requiredText(const AnyCodable &params, const char *key, const Q
     const QString text = textParam(params, key).trimmed();
     if (text.isEmpty())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"),
-                               method + QStringLiteral(" needs \"") + QString::fromUtf8(key) + QStringLiteral("\""));
+            method + QStringLiteral(" needs \"") + QString::fromUtf8(key) + QStringLiteral("\""));
     return text;
 }
 
 AnyCodable textMessage(const QString &role, const QString &text, qint64 ts)
 {
-    return AnyCodable(AnyCodable::Object{
-        {QStringLiteral("role"), role},
-        {QStringLiteral("content"),
-         AnyCodable::Array{AnyCodable(AnyCodable::Object{{QStringLiteral("type"), QStringLiteral("text")},
-                                                         {QStringLiteral("text"), text}})}},
-        {QStringLiteral("timestamp"), ts}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("role"), role },
+        { QStringLiteral("content"),
+            AnyCodable::Array { AnyCodable(AnyCodable::Object {
+                { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } }) } },
+        { QStringLiteral("timestamp"), ts } });
 }
 
 DevGatewayReply agent(DevGatewayState &state, const AnyCodable &params)
@@ -120,7 +114,8 @@ DevGatewayReply agent(DevGatewayState &state, const AnyCodable &params)
     if (const auto *error = std::get_if<protocol::ErrorShape>(&message))
         return *error;
     const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId}, {QStringLiteral("status"), QStringLiteral("accepted")}});
+    return AnyCodable(AnyCodable::Object {
+        { QStringLiteral("runId"), runId }, { QStringLiteral("status"), QStringLiteral("accepted") } });
 }
 
 // Answers with a run id, then streams the run as the real gateway does: an "agent" event with
@@ -146,22 +141,19 @@ DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
             if (!guard)
                 return;
             guard->broadcastEvent(QStringLiteral("agent"),
-                                  AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId},
-                                                                {QStringLiteral("seq"), qint64(1)},
-                                                                {QStringLiteral("stream"), QStringLiteral("assistant")},
-                                                                {QStringLiteral("ts"), now},
-                                                                {QStringLiteral("data"),
-                                                                 AnyCodable::Object{{QStringLiteral("text"), reply}}}}));
-            for (const char *phase : {"delta", "final"})
+                AnyCodable(
+                    AnyCodable::Object { { QStringLiteral("runId"), runId }, { QStringLiteral("seq"), qint64(1) },
+                        { QStringLiteral("stream"), QStringLiteral("assistant") }, { QStringLiteral("ts"), now },
+                        { QStringLiteral("data"), AnyCodable::Object { { QStringLiteral("text"), reply } } } }));
+            for (const char *phase : { "delta", "final" })
                 guard->broadcastEvent(QStringLiteral("chat"),
-                                      AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId},
-                                                                    {QStringLiteral("sessionKey"), key},
-                                                                    {QStringLiteral("state"), QString::fromLatin1(phase)},
-                                                                    {QStringLiteral("message"),
-                                                                     textMessage(QStringLiteral("assistant"), reply, now)}}));
+                    AnyCodable(AnyCodable::Object { { QStringLiteral("runId"), runId },
+                        { QStringLiteral("sessionKey"), key }, { QStringLiteral("state"), QString::fromLatin1(phase) },
+                        { QStringLiteral("message"), textMessage(QStringLiteral("assistant"), reply, now) } }));
         });
     }
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("runId"), runId}, {QStringLiteral("status"), QStringLiteral("started")}});
+    return AnyCodable(AnyCodable::Object {
+        { QStringLiteral("runId"), runId }, { QStringLiteral("status"), QStringLiteral("started") } });
 }
 
 DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
@@ -177,10 +169,10 @@ DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
         const auto keep = std::min<std::size_t>(messages.size(), std::size_t(limit->asInteger()));
         messages.erase(messages.begin(), messages.end() - qsizetype(keep));
     }
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("sessionKey"), key},
-                                         {QStringLiteral("sessionId"), QStringLiteral("session-") + key},
-                                         {QStringLiteral("messages"), std::move(messages)},
-                                         {QStringLiteral("thinkingLevel"), QStringLiteral("low")}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("sessionKey"), key },
+        { QStringLiteral("sessionId"), QStringLiteral("session-") + key },
+        { QStringLiteral("messages"), std::move(messages) },
+        { QStringLiteral("thinkingLevel"), QStringLiteral("low") } });
 }
 
 DevGatewayReply sessionsPreview(DevGatewayState &state, const AnyCodable &params)
@@ -199,18 +191,20 @@ DevGatewayReply sessionsPreview(DevGatewayState &state, const AnyCodable &params
                 const AnyCodable *content = m.find(QStringLiteral("content"));
                 QString text;
                 if (content && content->isArray() && !content->asArray().empty())
-                    if (const AnyCodable *t = content->asArray().front().find(QStringLiteral("text")); t && t->isString())
+                    if (const AnyCodable *t = content->asArray().front().find(QStringLiteral("text"));
+                        t && t->isString())
                         text = t->asString();
-                items.push_back(AnyCodable(AnyCodable::Object{{QStringLiteral("role"), m.find(QStringLiteral("role"))->asString()},
-                                                              {QStringLiteral("text"), text}}));
+                items.push_back(AnyCodable(
+                    AnyCodable::Object { { QStringLiteral("role"), m.find(QStringLiteral("role"))->asString() },
+                        { QStringLiteral("text"), text } }));
             }
-        previews.push_back(AnyCodable(AnyCodable::Object{
-            {QStringLiteral("key"), key},
-            {QStringLiteral("status"), it == state.chatHistories.end() ? QStringLiteral("missing") : QStringLiteral("ok")},
-            {QStringLiteral("items"), std::move(items)}}));
+        previews.push_back(AnyCodable(AnyCodable::Object { { QStringLiteral("key"), key },
+            { QStringLiteral("status"),
+                it == state.chatHistories.end() ? QStringLiteral("missing") : QStringLiteral("ok") },
+            { QStringLiteral("items"), std::move(items) } }));
     }
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()},
-                                         {QStringLiteral("previews"), std::move(previews)}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
+        { QStringLiteral("previews"), std::move(previews) } });
 }
 
 std::optional<std::size_t> jobIndex(const DevGatewayState &state, const QString &id)
@@ -233,7 +227,7 @@ DevGatewayReply cronList(DevGatewayState &state, const AnyCodable &params)
         if (includeDisabled || !enabled || !enabled->isBool() || enabled->asBool())
             jobs.push_back(job);
     }
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("jobs"), std::move(jobs)}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("jobs"), std::move(jobs) } });
 }
 
 DevGatewayReply cronAdd(DevGatewayState &state, const AnyCodable &params)
@@ -270,7 +264,7 @@ DevGatewayReply cronRuns(DevGatewayState &state, const AnyCodable &params)
     if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0)
         while (entries.size() > std::size_t(limit->asInteger()))
             entries.erase(entries.begin());
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("entries"), std::move(entries)}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("entries"), std::move(entries) } });
 }
 
 DevGatewayReply cronRun(DevGatewayState &state, const AnyCodable &params)
@@ -279,11 +273,11 @@ DevGatewayReply cronRun(DevGatewayState &state, const AnyCodable &params)
     if (std::holds_alternative<protocol::ErrorShape>(job))
         return job;
     const QString id = textParam(params, "id");
-    state.cronRuns[id].push_back(AnyCodable(AnyCodable::Object{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()},
-                                                               {QStringLiteral("jobId"), id},
-                                                               {QStringLiteral("action"), QStringLiteral("finished")},
-                                                               {QStringLiteral("status"), QStringLiteral("ok")}}));
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("ran"), true}});
+    state.cronRuns[id].push_back(
+        AnyCodable(AnyCodable::Object { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
+            { QStringLiteral("jobId"), id }, { QStringLiteral("action"), QStringLiteral("finished") },
+            { QStringLiteral("status"), QStringLiteral("ok") } }));
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("ran"), true } });
 }
 
 DevGatewayReply cronRemove(DevGatewayState &state, const AnyCodable &params)
@@ -292,7 +286,7 @@ DevGatewayReply cronRemove(DevGatewayState &state, const AnyCodable &params)
     if (std::holds_alternative<protocol::ErrorShape>(job))
         return job;
     state.cronJobs.erase(state.cronJobs.begin() + qsizetype(*jobIndex(state, textParam(params, "id"))));
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("removed"), true}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("removed"), true } });
 }
 
 DevGatewayReply cronUpdate(DevGatewayState &state, const AnyCodable &params)
@@ -315,9 +309,9 @@ DevGatewayReply cronUpdate(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply cronStatus(DevGatewayState &state, const AnyCodable &)
 {
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("enabled"), true},
-                                         {QStringLiteral("storePath"), state.configPath + QStringLiteral(".cron.json")},
-                                         {QStringLiteral("jobs"), qint64(state.cronJobs.size())}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("enabled"), true },
+        { QStringLiteral("storePath"), state.configPath + QStringLiteral(".cron.json") },
+        { QStringLiteral("jobs"), qint64(state.cronJobs.size()) } });
 }
 
 DevGatewayReply voicewakeGet(DevGatewayState &state, const AnyCodable &)
@@ -325,7 +319,7 @@ DevGatewayReply voicewakeGet(DevGatewayState &state, const AnyCodable &)
     AnyCodable::Array triggers;
     for (const QString &t : state.voiceWakeTriggers)
         triggers.push_back(t);
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("triggers"), std::move(triggers)}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("triggers"), std::move(triggers) } });
 }
 
 DevGatewayReply voicewakeSet(DevGatewayState &state, const AnyCodable &params)
@@ -341,7 +335,8 @@ DevGatewayReply voicewakeSet(DevGatewayState &state, const AnyCodable &params)
     }
     state.voiceWakeTriggers = list;
     if (state.gateway)
-        state.gateway->broadcastEvent(QStringLiteral("voicewake.changed"), AnyCodable(AnyCodable::Object{{QStringLiteral("triggers"), *triggers}}));
+        state.gateway->broadcastEvent(QStringLiteral("voicewake.changed"),
+            AnyCodable(AnyCodable::Object { { QStringLiteral("triggers"), *triggers } }));
     return voicewakeGet(state, params);
 }
 
@@ -351,7 +346,7 @@ DevGatewayReply talkMode(DevGatewayState &state, const AnyCodable &params)
     if (!enabled || !enabled->isBool())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("talk.mode needs \"enabled\""));
     state.talkMode = params.asObject();
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
 }
 
 DevGatewayReply skillsInstall(DevGatewayState &, const AnyCodable &params)
@@ -361,11 +356,10 @@ DevGatewayReply skillsInstall(DevGatewayState &, const AnyCodable &params)
         return *error;
     const QString installId = textParam(params, "installId");
     const bool ok = !installId.isEmpty();
-    return AnyCodable(AnyCodable::Object{
-        {QStringLiteral("ok"), ok},
-        {QStringLiteral("message"), ok ? QStringLiteral("installed ") + std::get<QString>(name) : QStringLiteral("unknown install option")},
-        {QStringLiteral("stdout"), QString()},
-        {QStringLiteral("code"), qint64(ok ? 0 : 1)}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), ok },
+        { QStringLiteral("message"),
+            ok ? QStringLiteral("installed ") + std::get<QString>(name) : QStringLiteral("unknown install option") },
+        { QStringLiteral("stdout"), QString() }, { QStringLiteral("code"), qint64(ok ? 0 : 1) } });
 }
 
 DevGatewayHandler pairingDecision(const QString &method)
@@ -375,7 +369,7 @@ DevGatewayHandler pairingDecision(const QString &method)
         if (const auto *error = std::get_if<protocol::ErrorShape>(&requestId))
             return *error;
         state.pairingDecisions.append(method + QLatin1Char(' ') + std::get<QString>(requestId));
-        return AnyCodable(AnyCodable::Object{{QStringLiteral("requestId"), std::get<QString>(requestId)}});
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("requestId"), std::get<QString>(requestId) } });
     };
 }
 
@@ -392,16 +386,17 @@ DevGatewayReply systemEvent(DevGatewayState &state, const AnyCodable &params)
     if (const auto *error = std::get_if<protocol::ErrorShape>(&text))
         return *error;
     state.systemEvents.push_back(params);
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
 }
 
 // A node answers an invoke request; nothing is sent back that it waits for.
 DevGatewayReply nodeInvokeResult(DevGatewayState &state, const AnyCodable &params)
 {
     if (!params.isObject() || !params.find(QStringLiteral("id")) || !params.find(QStringLiteral("ok")))
-        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("node.invoke.result needs \"id\" and \"ok\""));
+        return devGatewayError(
+            QStringLiteral("INVALID_REQUEST"), QStringLiteral("node.invoke.result needs \"id\" and \"ok\""));
     state.nodeInvokeResults.append(params);
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
 }
 
 DevGatewayReply nodeEvent(DevGatewayState &state, const AnyCodable &params)
@@ -410,21 +405,21 @@ DevGatewayReply nodeEvent(DevGatewayState &state, const AnyCodable &params)
     if (!event || !event->isString())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("node.event needs \"event\""));
     state.nodeEvents.append(params);
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
 }
 
 // Rotates the capability that scopes canvas URLs.
 DevGatewayReply nodeCanvasCapabilityRefresh(DevGatewayState &state, const AnyCodable &)
 {
     state.canvasCapability = QUuid::createUuid().toString(QUuid::Id128);
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("canvasCapability"), state.canvasCapability}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("canvasCapability"), state.canvasCapability } });
 }
 
 // ---- the chat transport's session and model requests ----
 
 DevGatewayReply modelsList(DevGatewayState &state, const AnyCodable &)
 {
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("models"), state.models}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("models"), state.models } });
 }
 
 // Records a run the client wants stopped; runs here finish as they start, so none is running.
@@ -433,7 +428,7 @@ DevGatewayReply chatAbort(DevGatewayState &, const AnyCodable &params)
     const auto sessionKey = requiredText(params, "sessionKey", QStringLiteral("chat.abort"));
     if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
         return *error;
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("aborted"), false}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("aborted"), false } });
 }
 
 qint64 lastActivityMs(const protocol::AnyCodable::Array &messages)
@@ -458,25 +453,22 @@ DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params)
         order.resize(std::min<std::size_t>(order.size(), std::size_t(limit->asInteger())));
     AnyCodable::Array sessions;
     for (const auto &[key, ts] : order) {
-        AnyCodable::Object entry{{QStringLiteral("key"), key},
-                                 {QStringLiteral("kind"), QStringLiteral("direct")},
-                                 {QStringLiteral("updatedAt"), ts},
-                                 {QStringLiteral("sessionId"), QStringLiteral("session-") + key}};
+        AnyCodable::Object entry { { QStringLiteral("key"), key }, { QStringLiteral("kind"), QStringLiteral("direct") },
+            { QStringLiteral("updatedAt"), ts }, { QStringLiteral("sessionId"), QStringLiteral("session-") + key } };
         if (const auto it = state.sessionPatches.find(key); it != state.sessionPatches.end())
             for (const auto &[field, value] : it->second)
                 entry[field] = value;
         sessions.push_back(AnyCodable(std::move(entry)));
     }
-    AnyCodable::Object result{{QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch()},
-                              {QStringLiteral("path"), state.configPath + QStringLiteral(".sessions.json")},
-                              {QStringLiteral("count"), qint64(sessions.size())},
-                              {QStringLiteral("sessions"), std::move(sessions)}};
+    AnyCodable::Object result { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
+        { QStringLiteral("path"), state.configPath + QStringLiteral(".sessions.json") },
+        { QStringLiteral("count"), qint64(sessions.size()) }, { QStringLiteral("sessions"), std::move(sessions) } };
     // Defaults name the first model; a gateway without models sends none.
     if (!state.models.empty())
         if (const AnyCodable *id = state.models.front().find(QStringLiteral("id")); id && id->isString())
             result.emplace(QStringLiteral("defaults"),
-                           AnyCodable::Object{{QStringLiteral("model"), *id},
-                                              {QStringLiteral("contextTokens"), qint64(200000)}});
+                AnyCodable::Object {
+                    { QStringLiteral("model"), *id }, { QStringLiteral("contextTokens"), qint64(200000) } });
     return AnyCodable(std::move(result));
 }
 
@@ -486,12 +478,12 @@ DevGatewayReply sessionsPatch(DevGatewayState &state, const AnyCodable &params)
     const auto key = requiredText(params, "key", QStringLiteral("sessions.patch"));
     if (const auto *error = std::get_if<protocol::ErrorShape>(&key))
         return *error;
-    for (const char *field : {"model", "thinkingLevel"}) {
+    for (const char *field : { "model", "thinkingLevel" }) {
         const AnyCodable *value = param(params, field);
         if (value && !value->isNull() && !value->isString())
             return devGatewayError(QStringLiteral("INVALID_REQUEST"),
-                                   QStringLiteral("sessions.patch: \"") + QString::fromUtf8(field) +
-                                       QStringLiteral("\" must be a string or null"));
+                QStringLiteral("sessions.patch: \"") + QString::fromUtf8(field)
+                    + QStringLiteral("\" must be a string or null"));
     }
     auto &patch = state.sessionPatches[std::get<QString>(key)];
     for (const auto &[field, value] : params.asObject()) {
@@ -502,9 +494,8 @@ DevGatewayReply sessionsPatch(DevGatewayState &state, const AnyCodable &params)
         else
             patch[field] = value;
     }
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true},
-                                         {QStringLiteral("key"), std::get<QString>(key)},
-                                         {QStringLiteral("entry"), patch}});
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true },
+        { QStringLiteral("key"), std::get<QString>(key) }, { QStringLiteral("entry"), patch } });
 }
 
 // Starts the session afresh: its history goes, its settings stay.
@@ -514,7 +505,8 @@ DevGatewayReply sessionsReset(DevGatewayState &state, const AnyCodable &params)
     if (const auto *error = std::get_if<protocol::ErrorShape>(&key))
         return *error;
     state.chatHistories.erase(std::get<QString>(key));
-    return AnyCodable(AnyCodable::Object{{QStringLiteral("ok"), true}, {QStringLiteral("key"), std::get<QString>(key)}});
+    return AnyCodable(
+        AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("key"), std::get<QString>(key) } });
 }
 
 } // namespace
@@ -522,13 +514,13 @@ DevGatewayReply sessionsReset(DevGatewayState &state, const AnyCodable &params)
 AnyCodable::Array DevGatewayState::defaultModels()
 {
     const auto model = [](const char *id, const char *name, qint64 contextWindow) {
-        return AnyCodable(AnyCodable::Object{{QStringLiteral("id"), QString::fromLatin1(id)},
-                                             {QStringLiteral("name"), QString::fromLatin1(name)},
-                                             {QStringLiteral("provider"), QStringLiteral("devprovider")},
-                                             {QStringLiteral("contextWindow"), contextWindow}});
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("id"), QString::fromLatin1(id) },
+            { QStringLiteral("name"), QString::fromLatin1(name) },
+            { QStringLiteral("provider"), QStringLiteral("devprovider") },
+            { QStringLiteral("contextWindow"), contextWindow } });
     };
-    return {model("dev-opus-1", "Dev Opus 1", 200000), model("dev-sonnet-1", "Dev Sonnet 1", 200000),
-            model("dev-mini-1", "Dev Mini 1", 128000)};
+    return { model("dev-opus-1", "Dev Opus 1", 200000), model("dev-sonnet-1", "Dev Sonnet 1", 200000),
+        model("dev-mini-1", "Dev Mini 1", 128000) };
 }
 
 void pushHeartbeat(DevGatewayState &state, const AnyCodable::Object &payload)
@@ -541,7 +533,8 @@ void pushHeartbeat(DevGatewayState &state, const AnyCodable::Object &payload)
 void pushShutdown(DevGatewayState &state, const QString &reason)
 {
     if (state.gateway)
-        state.gateway->broadcastEvent(QStringLiteral("shutdown"), AnyCodable(AnyCodable::Object{{QStringLiteral("reason"), reason}}));
+        state.gateway->broadcastEvent(
+            QStringLiteral("shutdown"), AnyCodable(AnyCodable::Object { { QStringLiteral("reason"), reason } }));
 }
 
 QString DevGatewayState::configHash() const
@@ -560,45 +553,45 @@ protocol::ErrorShape devGatewayError(const QString &code, const QString &message
 
 const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
 {
-    static const std::map<QString, DevGatewayHandler> table{
-        {QStringLiteral("health"), health},
-        {QStringLiteral("config.get"), configGet},
-        {QStringLiteral("config.set"), configSet},
-        {QStringLiteral("echo"), echo},
-        {QStringLiteral("agent"), agent},
-        {QStringLiteral("chat.send"), chatSend},
-        {QStringLiteral("chat.history"), chatHistory},
-        {QStringLiteral("sessions.preview"), sessionsPreview},
-        {QStringLiteral("cron.list"), cronList},
-        {QStringLiteral("cron.add"), cronAdd},
-        {QStringLiteral("cron.runs"), cronRuns},
-        {QStringLiteral("cron.run"), cronRun},
-        {QStringLiteral("cron.remove"), cronRemove},
-        {QStringLiteral("cron.update"), cronUpdate},
-        {QStringLiteral("cron.status"), cronStatus},
-        {QStringLiteral("voicewake.get"), voicewakeGet},
-        {QStringLiteral("voicewake.set"), voicewakeSet},
-        {QStringLiteral("talk.mode"), talkMode},
-        {QStringLiteral("skills.install"), skillsInstall},
-        {QStringLiteral("device.pair.approve"), pairingDecision(QStringLiteral("device.pair.approve"))},
-        {QStringLiteral("device.pair.reject"), pairingDecision(QStringLiteral("device.pair.reject"))},
-        {QStringLiteral("node.pair.approve"), pairingDecision(QStringLiteral("node.pair.approve"))},
-        {QStringLiteral("node.pair.reject"), pairingDecision(QStringLiteral("node.pair.reject"))},
-        {QStringLiteral("last-heartbeat"), lastHeartbeat},
-        {QStringLiteral("system-event"), systemEvent},
-        {QStringLiteral("node.invoke.result"), nodeInvokeResult},
-        {QStringLiteral("node.event"), nodeEvent},
-        {QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh},
-        {QStringLiteral("models.list"), modelsList},
-        {QStringLiteral("chat.abort"), chatAbort},
-        {QStringLiteral("sessions.list"), sessionsList},
-        {QStringLiteral("sessions.patch"), sessionsPatch},
-        {QStringLiteral("sessions.reset"), sessionsReset},
-        {QStringLiteral("sessions.compact"), menu::sessionsCompact},
-        {QStringLiteral("sessions.delete"), menu::sessionsDelete},
-        {QStringLiteral("usage.status"), menu::usageStatus},
-        {QStringLiteral("usage.cost"), menu::usageCost},
-        {QStringLiteral("node.list"), menu::nodeList},
+    static const std::map<QString, DevGatewayHandler> table {
+        { QStringLiteral("health"), health },
+        { QStringLiteral("config.get"), configGet },
+        { QStringLiteral("config.set"), configSet },
+        { QStringLiteral("echo"), echo },
+        { QStringLiteral("agent"), agent },
+        { QStringLiteral("chat.send"), chatSend },
+        { QStringLiteral("chat.history"), chatHistory },
+        { QStringLiteral("sessions.preview"), sessionsPreview },
+        { QStringLiteral("cron.list"), cronList },
+        { QStringLiteral("cron.add"), cronAdd },
+        { QStringLiteral("cron.runs"), cronRuns },
+        { QStringLiteral("cron.run"), cronRun },
+        { QStringLiteral("cron.remove"), cronRemove },
+        { QStringLiteral("cron.update"), cronUpdate },
+        { QStringLiteral("cron.status"), cronStatus },
+        { QStringLiteral("voicewake.get"), voicewakeGet },
+        { QStringLiteral("voicewake.set"), voicewakeSet },
+        { QStringLiteral("talk.mode"), talkMode },
+        { QStringLiteral("skills.install"), skillsInstall },
+        { QStringLiteral("device.pair.approve"), pairingDecision(QStringLiteral("device.pair.approve")) },
+        { QStringLiteral("device.pair.reject"), pairingDecision(QStringLiteral("device.pair.reject")) },
+        { QStringLiteral("node.pair.approve"), pairingDecision(QStringLiteral("node.pair.approve")) },
+        { QStringLiteral("node.pair.reject"), pairingDecision(QStringLiteral("node.pair.reject")) },
+        { QStringLiteral("last-heartbeat"), lastHeartbeat },
+        { QStringLiteral("system-event"), systemEvent },
+        { QStringLiteral("node.invoke.result"), nodeInvokeResult },
+        { QStringLiteral("node.event"), nodeEvent },
+        { QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh },
+        { QStringLiteral("models.list"), modelsList },
+        { QStringLiteral("chat.abort"), chatAbort },
+        { QStringLiteral("sessions.list"), sessionsList },
+        { QStringLiteral("sessions.patch"), sessionsPatch },
+        { QStringLiteral("sessions.reset"), sessionsReset },
+        { QStringLiteral("sessions.compact"), menu::sessionsCompact },
+        { QStringLiteral("sessions.delete"), menu::sessionsDelete },
+        { QStringLiteral("usage.status"), menu::usageStatus },
+        { QStringLiteral("usage.cost"), menu::usageCost },
+        { QStringLiteral("node.list"), menu::nodeList },
     };
     return table;
 }

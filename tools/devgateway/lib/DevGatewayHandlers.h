@@ -32,7 +32,7 @@ struct DevGatewayState
     QString canvasCapability;
 
     // What the app's typed requests read and write.
-    QStringList voiceWakeTriggers{QStringLiteral("vantrel")};
+    QStringList voiceWakeTriggers { QStringLiteral("vantrel") };
     std::optional<protocol::AnyCodable::Object> talkMode;
     std::map<QString, protocol::AnyCodable::Array> chatHistories; // session key -> messages
     protocol::AnyCodable::Array cronJobs;
@@ -42,9 +42,10 @@ struct DevGatewayState
     std::optional<protocol::AnyCodable::Object> lastHeartbeat;
     // What "health" answers under "ok" (tests of an unhealthy gateway set it false).
     bool healthOk = true;
-    protocol::AnyCodable::Object sessionDefaults{{QStringLiteral("mainSessionKey"), QStringLiteral("agent:main:main")},
-                                                 {QStringLiteral("mainKey"), QStringLiteral("main")},
-                                                 {QStringLiteral("defaultAgentId"), QStringLiteral("main")}};
+    protocol::AnyCodable::Object sessionDefaults { { QStringLiteral("mainSessionKey"),
+                                                       QStringLiteral("agent:main:main") },
+        { QStringLiteral("mainKey"), QStringLiteral("main") },
+        { QStringLiteral("defaultAgentId"), QStringLiteral("main") } };
     std::map<QString, protocol::AnyCodable> lastParams; // method -> params of its last request
     // What "models.list" offers, in order, and what "sessions.patch" set per session key.
     protocol::AnyCodable::Array models = defaultModels();

@@ -28,31 +28,27 @@ QString text(const AnyCodable &params, const QString &key)
 
 AnyCodable message(const QString &role, const QString &text, qint64 ts)
 {
-    return AnyCodable(AnyCodable::Object{
-        {u"role"_s, role},
-        {u"content"_s, AnyCodable::Array{AnyCodable(AnyCodable::Object{{u"type"_s, u"text"_s}, {u"text"_s, text}})}},
-        {u"timestamp"_s, ts}});
+    return AnyCodable(AnyCodable::Object { { u"role"_s, role },
+        { u"content"_s,
+            AnyCodable::Array { AnyCodable(AnyCodable::Object { { u"type"_s, u"text"_s }, { u"text"_s, text } }) } },
+        { u"timestamp"_s, ts } });
 }
 
-AnyCodable::Object sessionFields(const QString &name, qint64 updatedAt, qint64 input, qint64 output,
-                                 std::optional<QString> thinking = std::nullopt)
+AnyCodable::Object sessionFields(
+    const QString &name, qint64 updatedAt, qint64 input, qint64 output, std::optional<QString> thinking = std::nullopt)
 {
-    AnyCodable::Object fields{{u"displayName"_s, name},
-                              {u"updatedAt"_s, updatedAt},
-                              {u"sessionId"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                              {u"inputTokens"_s, input},
-                              {u"outputTokens"_s, output},
-                              {u"totalTokens"_s, input + output},
-                              {u"model"_s, u"anthropic/claude-opus-4-6"_s},
-                              {u"contextTokens"_s, qint64(200000)}};
+    AnyCodable::Object fields { { u"displayName"_s, name }, { u"updatedAt"_s, updatedAt },
+        { u"sessionId"_s, QUuid::createUuid().toString(QUuid::WithoutBraces) }, { u"inputTokens"_s, input },
+        { u"outputTokens"_s, output }, { u"totalTokens"_s, input + output },
+        { u"model"_s, u"anthropic/claude-opus-4-6"_s }, { u"contextTokens"_s, qint64(200000) } };
     if (thinking)
         fields[u"thinkingLevel"_s] = *thinking;
     return fields;
 }
 
 // The session named by "key" (one with a transcript or settings), or the error to answer with.
-std::variant<QString, protocol::ErrorShape> requireSession(const DevGatewayState &state, const AnyCodable &params,
-                                                           const QString &method)
+std::variant<QString, protocol::ErrorShape> requireSession(
+    const DevGatewayState &state, const AnyCodable &params, const QString &method)
 {
     const QString key = text(params, u"key"_s);
     if (key.isEmpty())
@@ -64,22 +60,19 @@ std::variant<QString, protocol::ErrorShape> requireSession(const DevGatewayState
 
 AnyCodable window(const QString &label, double used, qint64 resetAt)
 {
-    return AnyCodable(AnyCodable::Object{{u"label"_s, label}, {u"usedPercent"_s, used}, {u"resetAt"_s, double(resetAt)}});
+    return AnyCodable(
+        AnyCodable::Object { { u"label"_s, label }, { u"usedPercent"_s, used }, { u"resetAt"_s, double(resetAt) } });
 }
 
 AnyCodable::Object totals(qint64 input, qint64 output, qint64 cacheRead, qint64 cacheWrite, double cost, qint64 missing)
 {
-    return AnyCodable::Object{{u"input"_s, input},
-                              {u"output"_s, output},
-                              {u"cacheRead"_s, cacheRead},
-                              {u"cacheWrite"_s, cacheWrite},
-                              {u"totalTokens"_s, input + output + cacheRead + cacheWrite},
-                              {u"totalCost"_s, cost},
-                              {u"missingCostEntries"_s, missing}};
+    return AnyCodable::Object { { u"input"_s, input }, { u"output"_s, output }, { u"cacheRead"_s, cacheRead },
+        { u"cacheWrite"_s, cacheWrite }, { u"totalTokens"_s, input + output + cacheRead + cacheWrite },
+        { u"totalCost"_s, cost }, { u"missingCostEntries"_s, missing } };
 }
 
 AnyCodable node(const QString &id, const QString &name, const QString &platform, const QString &family,
-                const QString &ip, const QStringList &caps, bool paired, bool connected)
+    const QString &ip, const QStringList &caps, bool paired, bool connected)
 {
     AnyCodable::Array capList;
     for (const QString &cap : caps)
@@ -87,17 +80,10 @@ AnyCodable node(const QString &id, const QString &name, const QString &platform,
     AnyCodable::Array commands;
     for (const QString &cap : caps)
         commands.push_back(cap + u".snapshot"_s);
-    return AnyCodable(AnyCodable::Object{{u"nodeId"_s, id},
-                                         {u"displayName"_s, name},
-                                         {u"platform"_s, platform},
-                                         {u"coreVersion"_s, u"2026.12.1"_s},
-                                         {u"uiVersion"_s, u"2026.12.3"_s},
-                                         {u"deviceFamily"_s, family},
-                                         {u"remoteIp"_s, ip},
-                                         {u"caps"_s, std::move(capList)},
-                                         {u"commands"_s, std::move(commands)},
-                                         {u"paired"_s, paired},
-                                         {u"connected"_s, connected}});
+    return AnyCodable(AnyCodable::Object { { u"nodeId"_s, id }, { u"displayName"_s, name }, { u"platform"_s, platform },
+        { u"coreVersion"_s, u"2026.12.1"_s }, { u"uiVersion"_s, u"2026.12.3"_s }, { u"deviceFamily"_s, family },
+        { u"remoteIp"_s, ip }, { u"caps"_s, std::move(capList) }, { u"commands"_s, std::move(commands) },
+        { u"paired"_s, paired }, { u"connected"_s, connected } });
 }
 
 } // namespace
@@ -108,12 +94,12 @@ void seedSessions(DevGatewayState &state)
     const AnyCodable mainValue = state.sessionDefaults[u"mainSessionKey"_s];
     const QString main = mainValue.isString() ? mainValue.asString() : u"agent:main:main"_s;
     state.sessionPatches[main] = sessionFields(u"Main"_s, now - 2 * minuteMs, 96'400, 21'300, u"low"_s);
-    state.sessionPatches[u"agent:main:whatsapp:group:family"_s] =
-        sessionFields(u"Family group"_s, now - 25 * minuteMs, 41'200, 6'100);
-    state.sessionPatches[u"agent:main:discord:channel:dev"_s] =
-        sessionFields(u"#dev"_s, now - 50 * minuteMs, 152'000, 18'000);
-    state.sessionPatches[u"agent:main:cron:daily-digest"_s] =
-        sessionFields(u"Daily digest"_s, now - 3 * hourMs, 8'200, 1'400);
+    state.sessionPatches[u"agent:main:whatsapp:group:family"_s]
+        = sessionFields(u"Family group"_s, now - 25 * minuteMs, 41'200, 6'100);
+    state.sessionPatches[u"agent:main:discord:channel:dev"_s]
+        = sessionFields(u"#dev"_s, now - 50 * minuteMs, 152'000, 18'000);
+    state.sessionPatches[u"agent:main:cron:daily-digest"_s]
+        = sessionFields(u"Daily digest"_s, now - 3 * hourMs, 8'200, 1'400);
     state.sessionPatches[u"global"_s] = sessionFields(u"Global"_s, now - 30 * hourMs, 3'000, 500);
 
     const auto seedHistory = [&](const QString &key, QList<QPair<QString, QString>> lines, qint64 at) {
@@ -123,25 +109,25 @@ void seedSessions(DevGatewayState &state)
             history.push_back(message(role, line, at += 1000));
     };
     seedHistory(main,
-                {{u"user"_s, u"What's on my calendar tomorrow?"_s},
-                 {u"assistant"_s, u"Two meetings: design review at 10:00 and a call with Sam at 15:30."_s},
-                 {u"user"_s, u"Move the call to Thursday."_s},
-                 {u"assistant"_s, u"Done. The call with Sam is now Thursday at 15:30."_s}},
-                now - 3 * minuteMs);
+        { { u"user"_s, u"What's on my calendar tomorrow?"_s },
+            { u"assistant"_s, u"Two meetings: design review at 10:00 and a call with Sam at 15:30."_s },
+            { u"user"_s, u"Move the call to Thursday."_s },
+            { u"assistant"_s, u"Done. The call with Sam is now Thursday at 15:30."_s } },
+        now - 3 * minuteMs);
     seedHistory(u"agent:main:whatsapp:group:family"_s,
-                {{u"user"_s, u"Who is bringing dessert on Sunday?"_s},
-                 {u"assistant"_s, u"Anna said she'll bake the apple cake."_s}},
-                now - 26 * minuteMs);
+        { { u"user"_s, u"Who is bringing dessert on Sunday?"_s },
+            { u"assistant"_s, u"Anna said she'll bake the apple cake."_s } },
+        now - 26 * minuteMs);
     seedHistory(u"agent:main:discord:channel:dev"_s,
-                {{u"user"_s, u"Summarise the failing CI jobs"_s},
-                 {u"assistant"_s, u"Two jobs fail: the linter (unused import) and one flaky network test."_s}},
-                now - 51 * minuteMs);
+        { { u"user"_s, u"Summarise the failing CI jobs"_s },
+            { u"assistant"_s, u"Two jobs fail: the linter (unused import) and one flaky network test."_s } },
+        now - 51 * minuteMs);
 
     // The default model is named by provider, as real gateways name it.
-    state.models.insert(state.models.begin(), AnyCodable(AnyCodable::Object{{u"id"_s, u"anthropic/claude-opus-4-6"_s},
-                                                                            {u"name"_s, u"Claude Opus 4.6"_s},
-                                                                            {u"provider"_s, u"anthropic"_s},
-                                                                            {u"contextWindow"_s, qint64(200000)}}));
+    state.models.insert(state.models.begin(),
+        AnyCodable(
+            AnyCodable::Object { { u"id"_s, u"anthropic/claude-opus-4-6"_s }, { u"name"_s, u"Claude Opus 4.6"_s },
+                { u"provider"_s, u"anthropic"_s }, { u"contextWindow"_s, qint64(200000) } }));
 }
 
 DevGatewayReply sessionsCompact(DevGatewayState &state, const AnyCodable &params)
@@ -158,7 +144,7 @@ DevGatewayReply sessionsCompact(DevGatewayState &state, const AnyCodable &params
         if (it != state.chatHistories.end() && it->second.size() > std::size_t(maxLines->asInteger()))
             it->second.erase(it->second.begin(), it->second.end() - qsizetype(maxLines->asInteger()));
     }
-    return AnyCodable(AnyCodable::Object{{u"ok"_s, true}, {u"key"_s, key}, {u"compacted"_s, true}});
+    return AnyCodable(AnyCodable::Object { { u"ok"_s, true }, { u"key"_s, key }, { u"compacted"_s, true } });
 }
 
 // Forgets a session; the main session and "global" stay.
@@ -173,34 +159,29 @@ DevGatewayReply sessionsDelete(DevGatewayState &state, const AnyCodable &params)
         return invalid(u"cannot delete "_s + key);
     state.sessionPatches.erase(key);
     state.chatHistories.erase(key);
-    return AnyCodable(AnyCodable::Object{{u"ok"_s, true}, {u"key"_s, key}, {u"deleted"_s, true}});
+    return AnyCodable(AnyCodable::Object { { u"ok"_s, true }, { u"key"_s, key }, { u"deleted"_s, true } });
 }
 
 DevGatewayReply usageStatus(DevGatewayState &state, const AnyCodable &)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!state.usageStatus) {
-        state.usageStatus = AnyCodable::Object{
-            {u"updatedAt"_s, double(now)},
-            {u"providers"_s,
-             AnyCodable::Array{
-                 AnyCodable(AnyCodable::Object{{u"provider"_s, u"anthropic"_s},
-                                               {u"displayName"_s, u"Claude"_s},
-                                               {u"plan"_s, u"Max"_s},
-                                               {u"windows"_s, AnyCodable::Array{window(u"5h"_s, 42, now + 2 * hourMs + 10 * minuteMs),
-                                                                                window(u"Week"_s, 18, now + 4 * dayMs + 5 * hourMs)}}}),
-                 AnyCodable(AnyCodable::Object{{u"provider"_s, u"openai"_s},
-                                               {u"displayName"_s, u"Codex"_s},
-                                               {u"plan"_s, u"Plus"_s},
-                                               {u"windows"_s, AnyCodable::Array{window(u"5h"_s, 12.5, now + 95 * minuteMs)}}}),
-                 AnyCodable(AnyCodable::Object{{u"provider"_s, u"google"_s},
-                                               {u"displayName"_s, u"Gemini"_s},
-                                               {u"windows"_s, AnyCodable::Array{window(u"Day"_s, 71, now + 9 * hourMs)}}}),
-                 AnyCodable(AnyCodable::Object{{u"provider"_s, u"zai"_s},
-                                               {u"displayName"_s, u"z.ai"_s},
-                                               {u"windows"_s, AnyCodable::Array{}},
-                                               {u"error"_s, u"not signed in"_s}}),
-             }}};
+        state.usageStatus = AnyCodable::Object { { u"updatedAt"_s, double(now) },
+            { u"providers"_s,
+                AnyCodable::Array {
+                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"anthropic"_s },
+                        { u"displayName"_s, u"Claude"_s }, { u"plan"_s, u"Max"_s },
+                        { u"windows"_s,
+                            AnyCodable::Array { window(u"5h"_s, 42, now + 2 * hourMs + 10 * minuteMs),
+                                window(u"Week"_s, 18, now + 4 * dayMs + 5 * hourMs) } } }),
+                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"openai"_s }, { u"displayName"_s, u"Codex"_s },
+                        { u"plan"_s, u"Plus"_s },
+                        { u"windows"_s, AnyCodable::Array { window(u"5h"_s, 12.5, now + 95 * minuteMs) } } }),
+                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"google"_s }, { u"displayName"_s, u"Gemini"_s },
+                        { u"windows"_s, AnyCodable::Array { window(u"Day"_s, 71, now + 9 * hourMs) } } }),
+                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"zai"_s }, { u"displayName"_s, u"z.ai"_s },
+                        { u"windows"_s, AnyCodable::Array {} }, { u"error"_s, u"not signed in"_s } }),
+                } } };
     }
     return AnyCodable(*state.usageStatus);
 }
@@ -215,17 +196,17 @@ DevGatewayReply usageCost(DevGatewayState &state, const AnyCodable &)
         double cost = 0;
         for (int i = 29; i >= 0; --i) {
             const int wave = (i * 7 + 3) % 11;
-            const qint64 in = 40'000 + wave * 9'000, out = 8'000 + wave * 1'500, cr = 120'000 + wave * 20'000, cw = 15'000;
+            const qint64 in = 40'000 + wave * 9'000, out = 8'000 + wave * 1'500, cr = 120'000 + wave * 20'000,
+                         cw = 15'000;
             const double dayCost = (i % 6 == 5) ? 0.0 : 0.35 + wave * 0.41;
             AnyCodable::Object day = totals(in, out, cr, cw, dayCost, 0);
             day[u"date"_s] = today.addDays(-i).toString(u"yyyy-MM-dd"_s);
             daily.push_back(AnyCodable(std::move(day)));
             input += in, output += out, cacheRead += cr, cacheWrite += cw, cost += dayCost;
         }
-        state.usageCost = AnyCodable::Object{{u"updatedAt"_s, double(QDateTime::currentMSecsSinceEpoch())},
-                                             {u"days"_s, qint64(30)},
-                                             {u"daily"_s, std::move(daily)},
-                                             {u"totals"_s, totals(input, output, cacheRead, cacheWrite, cost, 0)}};
+        state.usageCost = AnyCodable::Object { { u"updatedAt"_s, double(QDateTime::currentMSecsSinceEpoch()) },
+            { u"days"_s, qint64(30) }, { u"daily"_s, std::move(daily) },
+            { u"totals"_s, totals(input, output, cacheRead, cacheWrite, cost, 0) } };
     }
     return AnyCodable(*state.usageCost);
 }
@@ -233,16 +214,19 @@ DevGatewayReply usageCost(DevGatewayState &state, const AnyCodable &)
 DevGatewayReply nodeList(DevGatewayState &state, const AnyCodable &)
 {
     if (!state.nodes) {
-        state.nodes = AnyCodable::Array{
+        state.nodes = AnyCodable::Array {
             node(u"mac-studio-7f3a"_s, u"Studio"_s, u"macos 15.2"_s, u"Mac"_s, u"192.0.2.10"_s,
-                 {u"canvas"_s, u"camera"_s, u"screen"_s, u"system"_s}, true, true),
+                { u"canvas"_s, u"camera"_s, u"screen"_s, u"system"_s }, true, true),
             node(u"iphone-41c2"_s, u"Lena's iPhone"_s, u"ios 18.2"_s, u"iPhone"_s, u"192.0.2.23"_s,
-                 {u"camera"_s, u"location"_s}, true, true),
-            node(u"pixel-8-09be"_s, u"Pixel 8"_s, u"android 15"_s, u"Android"_s, u"192.0.2.31"_s, {u"camera"_s}, false, true),
-            node(u"old-laptop-11aa"_s, u"Old laptop"_s, u"linux 6.1"_s, u"Linux"_s, u"192.0.2.44"_s, {u"system"_s}, true, false),
+                { u"camera"_s, u"location"_s }, true, true),
+            node(u"pixel-8-09be"_s, u"Pixel 8"_s, u"android 15"_s, u"Android"_s, u"192.0.2.31"_s, { u"camera"_s },
+                false, true),
+            node(u"old-laptop-11aa"_s, u"Old laptop"_s, u"linux 6.1"_s, u"Linux"_s, u"192.0.2.44"_s, { u"system"_s },
+                true, false),
         };
     }
-    return AnyCodable(AnyCodable::Object{{u"ts"_s, double(QDateTime::currentMSecsSinceEpoch())}, {u"nodes"_s, *state.nodes}});
+    return AnyCodable(
+        AnyCodable::Object { { u"ts"_s, double(QDateTime::currentMSecsSinceEpoch()) }, { u"nodes"_s, *state.nodes } });
 }
 
 } // namespace vantrel::devgateway::menu

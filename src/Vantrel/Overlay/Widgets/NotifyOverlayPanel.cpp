@@ -22,8 +22,8 @@ void NotifyOverlayPanel::ensureWindow()
     if (m_window)
         return;
     using Controller = NotifyOverlayController;
-    m_window = OverlayPanelFactory::makePanel(QSize(Controller::width, Controller::minHeight),
-        OverlayPanelFactory::Level::statusBar, true, false);
+    m_window = OverlayPanelFactory::makePanel(
+        QSize(Controller::width, Controller::minHeight), OverlayPanelFactory::Level::statusBar, true, false);
     m_window->installEventFilter(this);
     auto *card = new QWidget(m_window);
     card->setObjectName(QStringLiteral("notifyCard"));
@@ -46,7 +46,8 @@ void NotifyOverlayPanel::ensureWindow()
     m_body->setMaximumHeight(Controller::bodyMaxLines * QFontMetrics(Controller::bodyFont()).lineSpacing());
     layout->addWidget(m_title);
     layout->addWidget(m_body, 1, Qt::AlignTop);
-    for (QWidget *child : {static_cast<QWidget *>(card), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_body)})
+    for (QWidget *child :
+        { static_cast<QWidget *>(card), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_body) })
         child->installEventFilter(this);
 }
 

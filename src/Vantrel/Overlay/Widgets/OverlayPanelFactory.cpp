@@ -24,7 +24,8 @@ QParallelAnimationGroup *startGroup(QWidget *window)
     return group;
 }
 
-void add(QParallelAnimationGroup *group, QWidget *window, const QByteArray &property, const QVariant &end, int durationMs)
+void add(
+    QParallelAnimationGroup *group, QWidget *window, const QByteArray &property, const QVariant &end, int durationMs)
 {
     auto *animation = new QPropertyAnimation(window, property, group);
     animation->setDuration(durationMs);
@@ -37,7 +38,8 @@ void add(QParallelAnimationGroup *group, QWidget *window, const QByteArray &prop
 
 QWidget *makePanel(const QSize &size, Level level, bool hasShadow, bool acceptsMouseMovedEvents, QWidget *parent)
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    Qt::WindowFlags flags
+        = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     if (!hasShadow)
         flags |= Qt::NoDropShadowWindowHint;
     if (level == Level::statusBar)

@@ -18,7 +18,8 @@ enum class Level { floating, statusBar };
 
 // A frameless, translucent, stay-on-top tool window that is shown without activation and
 // never accepts focus. The caller adds its content.
-QWidget *makePanel(const QSize &size, Level level, bool hasShadow, bool acceptsMouseMovedEvents, QWidget *parent = nullptr);
+QWidget *makePanel(
+    const QSize &size, Level level, bool hasShadow, bool acceptsMouseMovedEvents, QWidget *parent = nullptr);
 
 // Jumps to `from` at alpha 0, shows the panel without activating it, then slides to `to`
 // while fading in.

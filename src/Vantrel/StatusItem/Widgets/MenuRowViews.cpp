@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QEnterEvent>
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,7 +60,9 @@ class ElidedLabel : public QLabel
 {
 public:
     ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
-        : QLabel(parent), m_full(text), m_mode(mode)
+        : QLabel(parent)
+        , m_full(text)
+        , m_mode(mode)
     {
         setTextFormat(Qt::PlainText);
         setMinimumWidth(10);
@@ -115,8 +117,8 @@ public:
         m_name = new ElidedLabel(row.displayName.value_or(row.key), Qt::ElideMiddle, this);
         m_name->setFont(captionFont(this, VantrelRuntimeState::sessionKeysMatch(row.key, mainKey)));
         m_tokens = plainLabel(SessionTokenStats::formatKTokens(row.tokens.total) + QLatin1Char('/')
-                                  + SessionTokenStats::formatKTokens(row.tokens.contextTokens),
-                              this);
+                + SessionTokenStats::formatKTokens(row.tokens.contextTokens),
+            this);
         m_tokens->setFont(captionFont(this));
         m_chevron = glyphLabel(QStringLiteral("chevron.right"), 10, secondaryColor(), this);
         line->addWidget(m_name, 1);
@@ -142,7 +144,10 @@ private:
 class UsageBar : public QWidget
 {
 public:
-    UsageBar(double percent, int height, QWidget *parent) : QWidget(parent), m_percent(percent), m_height(height)
+    UsageBar(double percent, int height, QWidget *parent)
+        : QWidget(parent)
+        , m_percent(percent)
+        , m_height(height)
     {
         setFixedHeight(height);
     }
@@ -159,7 +164,9 @@ protected:
         p.setBrush(track);
         p.drawRoundedRect(rect(), r, r);
         const double share = std::clamp(m_percent / 100.0, 0.0, 1.0);
-        QColor fill = m_percent >= 95 ? QColor(255, 59, 48) : m_percent >= 80 ? QColor(255, 149, 0) : palette().color(QPalette::Highlight);
+        QColor fill = m_percent >= 95 ? QColor(255, 59, 48)
+            : m_percent >= 80         ? QColor(255, 149, 0)
+                                      : palette().color(QPalette::Highlight);
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(0, 0, width() * share, height()), r, r);
     }
@@ -224,7 +231,7 @@ public:
         texts->setSpacing(1);
         m_name = plainLabel(NodeMenuEntryFormatter::primaryName(entry), this);
         m_name->setFont(captionFont(this, true));
-        QStringList detail{NodeMenuEntryFormatter::statusWord(entry)};
+        QStringList detail { NodeMenuEntryFormatter::statusWord(entry) };
         if (const QString ip = entry.remoteIp.value_or(QString()).trimmed(); !ip.isEmpty())
             detail << ip;
         if (const auto platform = NodeMenuEntryFormatter::platformText(entry))
@@ -295,7 +302,8 @@ private:
 class PreviewView : public HighlightableRow
 {
 public:
-    explicit PreviewView(std::shared_ptr<SessionPreviewSlot> slot) : m_slot(std::move(slot))
+    explicit PreviewView(std::shared_ptr<SessionPreviewSlot> slot)
+        : m_slot(std::move(slot))
     {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(18, 6, 12, 6);
@@ -333,11 +341,13 @@ private:
             for (const auto &item : snapshot.items) {
                 auto *role = plainLabel(item.role, this);
                 role->setFont(captionFont(this, true));
-                setColor(role, item.role == QLatin1String("user") ? palette().color(QPalette::Highlight) : QColor(52, 199, 89));
+                setColor(role,
+                    item.role == QLatin1String("user") ? palette().color(QPalette::Highlight) : QColor(52, 199, 89));
                 QStringList lines = item.text.split(QLatin1Char('\n'));
                 const bool cut = lines.size() > m_slot->maxLines();
                 lines = lines.mid(0, m_slot->maxLines());
-                auto *text = plainLabel(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral("\u2026") : QString()), this);
+                auto *text
+                    = plainLabel(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral("\u2026") : QString()), this);
                 text->setFont(captionFont(this));
                 text->setWordWrap(true);
                 setColor(text, primaryColor());
@@ -357,14 +367,15 @@ private:
 class CostChartView : public HighlightableRow
 {
 public:
-    explicit CostChartView(const GatewayCostUsageSummary &summary) : m_summary(summary)
+    explicit CostChartView(const GatewayCostUsageSummary &summary)
+        : m_summary(summary)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(18, 8, 12, 8);
         auto *title = plainLabel(QStringLiteral("Cost \u00b7 %1 days \u00b7 $%2")
                                      .arg(summary.days)
                                      .arg(QString::number(summary.totals.totalCost, 'f', 2)),
-                                 this);
+            this);
         title->setFont(captionFont(this, true));
         layout->addWidget(title);
         layout->addSpacing(72);
@@ -399,7 +410,8 @@ private:
 class ContextCardView : public HighlightableRow
 {
 public:
-    explicit ContextCardView(std::shared_ptr<ContextCardSlot> slot) : m_slot(std::move(slot))
+    explicit ContextCardView(std::shared_ptr<ContextCardSlot> slot)
+        : m_slot(std::move(slot))
     {
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
@@ -447,14 +459,16 @@ private:
                 rows->addWidget(none);
             } else {
                 for (const auto &row : c.rows) {
-                    addRow(row.displayName.value_or(row.key), VantrelRuntimeState::sessionKeysMatch(row.key, c.mainSessionKey),
-                           SessionTokenStats::formatKTokens(row.tokens.total) + QLatin1Char('/')
-                               + SessionTokenStats::formatKTokens(row.tokens.contextTokens),
-                           row.tokens.total, row.tokens.contextTokens);
+                    addRow(row.displayName.value_or(row.key),
+                        VantrelRuntimeState::sessionKeysMatch(row.key, c.mainSessionKey),
+                        SessionTokenStats::formatKTokens(row.tokens.total) + QLatin1Char('/')
+                            + SessionTokenStats::formatKTokens(row.tokens.contextTokens),
+                        row.tokens.total, row.tokens.contextTokens);
                 }
             }
         }
-        m_layout->addWidget(new MenuHeaderCard(QStringLiteral("Context"), m_slot->subtitle(), c.statusText, 8, content, this));
+        m_layout->addWidget(
+            new MenuHeaderCard(QStringLiteral("Context"), m_slot->subtitle(), c.statusText, 8, content, this));
         adjustSize();
         if (auto *host = qobject_cast<HighlightedMenuItemHostView *>(parentWidget()))
             host->replaceRow(this, host->width());
@@ -542,7 +556,7 @@ void HighlightableRow::applyColors()
 }
 
 MenuHeaderCard::MenuHeaderCard(const QString &title, const QString &subtitle, const std::optional<QString> &statusText,
-                               int paddingBottom, QWidget *content, QWidget *parent)
+    int paddingBottom, QWidget *content, QWidget *parent)
     : HighlightableRow(parent)
 {
     setMinimumWidth(300);
@@ -575,7 +589,9 @@ MenuHeaderCard::MenuHeaderCard(const QString &title, const QString &subtitle, co
 }
 
 HighlightedMenuItemHostView::HighlightedMenuItemHostView(HighlightableRow *row, double width, QWidget *parent)
-    : QWidget(parent), m_row(row), m_targetWidth(std::max(1, int(std::round(width))))
+    : QWidget(parent)
+    , m_row(row)
+    , m_targetWidth(std::max(1, int(std::round(width))))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -684,7 +700,10 @@ void HighlightedMenuItemHostView::hideEvent(QHideEvent *event)
 }
 
 ContextUsageBar::ContextUsageBar(qint64 usedTokens, qint64 contextTokens, int height, QWidget *parent)
-    : QWidget(parent), m_used(usedTokens), m_context(contextTokens), m_height(std::max(1, height))
+    : QWidget(parent)
+    , m_used(usedTokens)
+    , m_context(contextTokens)
+    , m_height(std::max(1, height))
 {
     setFixedHeight(m_height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -759,17 +778,18 @@ HighlightableRow *MenuRowViews::make(const MenuRow &row)
     using K = MenuRow::Kind;
     switch (row.kind) {
     case K::sessionsHeader:
-        return new MenuHeaderCard(QStringLiteral("Context"),
-                                  [&] {
-                                      const int n = row.headerCount.value_or(0);
-                                      return n == 1 ? QStringLiteral("1 session \u00b7 24h")
-                                                    : QString::number(n) + QStringLiteral(" sessions \u00b7 24h");
-                                  }(),
-                                  row.statusText, 6);
+        return new MenuHeaderCard(
+            QStringLiteral("Context"),
+            [&] {
+                const int n = row.headerCount.value_or(0);
+                return n == 1 ? QStringLiteral("1 session \u00b7 24h")
+                              : QString::number(n) + QStringLiteral(" sessions \u00b7 24h");
+            }(),
+            row.statusText, 6);
     case K::usageHeader: {
         const int n = row.headerCount.value_or(0);
-        return new MenuHeaderCard(QStringLiteral("Usage"), n == 1 ? QStringLiteral("1 provider") : QString::number(n) + QStringLiteral(" providers"),
-                                  std::nullopt, 6);
+        return new MenuHeaderCard(QStringLiteral("Usage"),
+            n == 1 ? QStringLiteral("1 provider") : QString::number(n) + QStringLiteral(" providers"), std::nullopt, 6);
     }
     case K::sessionRow:
         return new SessionRowView(*row.session, row.mainSessionKey, 6);

@@ -37,7 +37,7 @@ class MenuHeaderCard : public HighlightableRow
     Q_OBJECT
 public:
     MenuHeaderCard(const QString &title, const QString &subtitle, const std::optional<QString> &statusText,
-                   int paddingBottom, QWidget *content = nullptr, QWidget *parent = nullptr);
+        int paddingBottom, QWidget *content = nullptr, QWidget *parent = nullptr);
 };
 
 // Hosts one row at a fixed width and draws the selection highlight while hovered.

@@ -28,15 +28,15 @@ void show(QMessageBox::Icon icon, const QString &title, const QString &details)
     box->open();
 }
 
-QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QString acceptText,
-                      QMessageBox::ButtonRole acceptRole)
+QCoro::Task<bool> ask(
+    QMessageBox::Icon icon, QString title, QString details, QString acceptText, QMessageBox::ButtonRole acceptRole)
 {
     QMessageBox *box = makeBox(icon, title, details);
     QPushButton *accept = box->addButton(acceptText, acceptRole);
     box->addButton(QMessageBox::Cancel);
     const auto answer = AsyncPromise<bool>::create();
-    QObject::connect(box, &QDialog::finished, box,
-                     [answer, box, accept] { answer->resolve(box->clickedButton() == accept); });
+    QObject::connect(
+        box, &QDialog::finished, box, [answer, box, accept] { answer->resolve(box->clickedButton() == accept); });
     box->open();
     const bool accepted = co_await answer->wait();
     co_return accepted;

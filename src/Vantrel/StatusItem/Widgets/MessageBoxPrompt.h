@@ -13,7 +13,7 @@ namespace vantrel::MessageBoxPrompt {
 void show(QMessageBox::Icon icon, const QString &title, const QString &details);
 // Asks with `acceptText` and Cancel: true only when the accept button was chosen. A box
 // destroyed unanswered (the app quitting) never resumes the caller.
-QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QString acceptText,
-                      QMessageBox::ButtonRole acceptRole);
+QCoro::Task<bool> ask(
+    QMessageBox::Icon icon, QString title, QString details, QString acceptText, QMessageBox::ButtonRole acceptRole);
 
 } // namespace vantrel::MessageBoxPrompt

@@ -18,9 +18,8 @@ void SessionActionAlerts::presentError(const QString &title, const QString &mess
 }
 
 // The factory lives beside the message boxes it falls back to.
-std::unique_ptr<GatewayStatusMenuEnvironment> makeGatewayStatusMenuEnvironment(GatewayConnection &connection,
-                                                                               AppState &state,
-                                                                               GatewayStatusMenuEnvironment::Hooks hooks)
+std::unique_ptr<GatewayStatusMenuEnvironment> makeGatewayStatusMenuEnvironment(
+    GatewayConnection &connection, AppState &state, GatewayStatusMenuEnvironment::Hooks hooks)
 {
     std::unique_ptr<SessionActionPrompts> alerts;
     if (!hooks.prompts)

@@ -33,7 +33,9 @@ bool StatusItemController::servicesComplete(const MenuSessionsInjector::Services
 }
 
 StatusItemController::StatusItemController(Parts parts, QObject *parent)
-    : QObject(parent), m_parts(std::move(parts)), m_label(m_parts.clock, m_parts.random)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+    , m_label(m_parts.clock, m_parts.random)
 {
     if (!m_parts.activity) {
         m_idleActivity = std::make_unique<IdleWorkActivity>();
@@ -59,10 +61,10 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
         [] {
             QList<HoverScreen> screens;
             if (auto *primary = QGuiApplication::primaryScreen())
-                screens << HoverScreen{primary->geometry(), primary->availableGeometry()};
+                screens << HoverScreen { primary->geometry(), primary->availableGeometry() };
             for (auto *screen : QGuiApplication::screens()) {
                 if (screen != QGuiApplication::primaryScreen())
-                    screens << HoverScreen{screen->geometry(), screen->availableGeometry()};
+                    screens << HoverScreen { screen->geometry(), screen->availableGeometry() };
             }
             return screens;
         },
@@ -158,8 +160,8 @@ int StatusItemController::hoverPollDelay(const Parts &parts, const std::optional
 {
     if (!anchor)
         return parts.hoverPollNoAnchorIntervalMs;
-    const int dx = std::max({anchor->left() - cursor.x(), 0, cursor.x() - anchor->right()});
-    const int dy = std::max({anchor->top() - cursor.y(), 0, cursor.y() - anchor->bottom()});
+    const int dx = std::max({ anchor->left() - cursor.x(), 0, cursor.x() - anchor->right() });
+    const int dy = std::max({ anchor->top() - cursor.y(), 0, cursor.y() - anchor->bottom() });
     return std::max(dx, dy) <= parts.hoverNearDistance ? parts.hoverPollIntervalMs : parts.hoverPollFarIntervalMs;
 }
 

@@ -6,11 +6,11 @@
 // onRightClick once; without them a left click toggles the chat panel through `toggleChat`.
 // The tray host opens the menu itself on a right click.
 
-#include "Vantrel/StatusItem/StatusItemView.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/HoverHUDController.h"
 #include "Vantrel/StatusItem/MenuContent.h"
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
+#include "Vantrel/StatusItem/StatusItemView.h"
 #include "Vantrel/StatusItem/Widgets/StatusMenu.h"
 
 #include <QMenu>

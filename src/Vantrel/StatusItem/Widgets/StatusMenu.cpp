@@ -32,7 +32,9 @@ QString fallbackText(const MenuRow &row)
 } // namespace
 
 StatusMenu::StatusMenu(QMenu *menu, bool widgetRows, QObject *parent)
-    : QObject(parent), m_menu(menu), m_widgetRows(widgetRows)
+    : QObject(parent)
+    , m_menu(menu)
+    , m_widgetRows(widgetRows)
 {
 }
 
@@ -90,7 +92,7 @@ QAction *StatusMenu::makeAction(const MenuRow &row, QMenu *owner)
         if (!row.shortcut.isEmpty())
             action->setShortcut(QKeySequence(row.shortcut));
         if (row.kind == MenuRow::Kind::statusHeader && !row.statusLines.isEmpty()) {
-            QStringList lines{row.title};
+            QStringList lines { row.title };
             for (const auto &line : row.statusLines)
                 lines << line.text;
             action->setText(lines.join(QStringLiteral(" \u2014 ")));

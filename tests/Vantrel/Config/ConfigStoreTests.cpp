@@ -76,7 +76,7 @@ protected:
     // A gateway that holds a configuration and versions it by a counter.
     void serveConfiguration(const char *config)
     {
-        gateway->answer = [this, stored = json(config), version = 1](const Call &call) mutable -> AnyCodable {
+        gateway->answer = [stored = json(config), version = 1](const Call &call) mutable -> AnyCodable {
             if (call.method == QLatin1String("config.get"))
                 return AnyCodable(
                     AnyCodable::Object { { QStringLiteral("hash"), AnyCodable(QStringLiteral("h%1").arg(version)) },

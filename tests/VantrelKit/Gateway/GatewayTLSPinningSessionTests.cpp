@@ -86,7 +86,8 @@ protected:
         auto *task = static_cast<QtWebSocketTask *>(box.task());
         EXPECT_EQ(task->socket().maxAllowedIncomingMessageSize(), quint64(16777216));
         bool failed = false;
-        QObject::connect(&task->socket(), &QWebSocket::disconnected, [&failed] { failed = true; });
+        QObject context; // ends the connection before `failed` goes
+        QObject::connect(&task->socket(), &QWebSocket::disconnected, &context, [&failed] { failed = true; });
         box.resume();
         waitUntil([&] { return failed || task->socket().state() == QAbstractSocket::ConnectedState; }, 10000);
         const bool open = task->socket().state() == QAbstractSocket::ConnectedState;

@@ -27,7 +27,7 @@ class RawClient
 public:
     explicit RawClient(const QUrl &url)
     {
-        QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray &b) {
+        QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket, [this](const QByteArray &b) {
             if (auto v = protocol::Json::parse(b))
                 m_frames.append(*v);
         });

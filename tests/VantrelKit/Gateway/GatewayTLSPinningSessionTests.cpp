@@ -87,7 +87,8 @@ protected:
         auto *task = static_cast<QtWebSocketTask *>(box.task());
         EXPECT_EQ(task->socket().maxAllowedIncomingMessageSize(), quint64(16777216));
         bool failed = false;
-        QObject::connect(&task->socket(), &QWebSocket::disconnected, &task->socket(), [&failed] { failed = true; });
+        QObject context; // ends the connection before `failed` goes
+        QObject::connect(&task->socket(), &QWebSocket::disconnected, &context, [&failed] { failed = true; });
         box.resume();
         // A handshake either completes or is refused; the limit only guards a hang.
         waitUntil([&] { return failed || task->socket().state() == QAbstractSocket::ConnectedState; }, 30000);

@@ -1,0 +1,47 @@
+// Screenshots of the app's views, for a person to look at. Each view registers a shot in its
+// own file with VANTREL_VIEW_SHOT; the program runs every shot (or those named on the command
+// line) once in a light and once in a dark palette and saves <shot>-<theme>.png.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vantrel::viewshots {
+
+class ShotContext
+{
+public:
+    ShotContext(QString folder, QString theme);
+
+    QString theme() const { return m_theme; }
+    bool dark() const { return m_theme == QLatin1String("dark"); }
+
+    // Shows the widget, lets layout and painting settle, and saves it as <name>-<theme>.png.
+    void save(QWidget *widget, const QString &name);
+    // Runs the event loop for a short while (animations, queued layout).
+    static void settle(int ms);
+    // Runs the event loop until done() or the deadline; returns done().
+    static bool waitFor(const std::function<bool()> &done, int ms);
+
+private:
+    QString m_folder;
+    QString m_theme;
+};
+
+using ShotFunction = std::function<void(ShotContext &)>;
+
+// Registers a shot; returns true so it can initialise a static.
+bool registerShot(const char *name, ShotFunction function);
+
+} // namespace vantrel::viewshots
+
+#define VANTREL_VIEW_SHOT_CAT2(a, b) a##b
+#define VANTREL_VIEW_SHOT_CAT(a, b) VANTREL_VIEW_SHOT_CAT2(a, b)
+#define VANTREL_VIEW_SHOT(name)                                                                \
+    static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext &); \
+    static const bool VANTREL_VIEW_SHOT_CAT(viewShotRegistered_, __LINE__) =                   \
+        ::vantrel::viewshots::registerShot(name, &VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)); \
+    static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext & shot)

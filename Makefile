@@ -42,10 +42,7 @@ run: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# Test discovery runs the binaries outside ctest's per-test environment: the same settings here.
-sanitize: export ASAN_OPTIONS = detect_leaks=1
-sanitize: export LSAN_OPTIONS = suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0
-sanitize: export UBSAN_OPTIONS = print_stacktrace=1
+# The sanitizer options are compiled into the test binaries (cmake/VantrelTargets.cmake).
 sanitize: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)

@@ -55,19 +55,33 @@ endfunction()
 
 # One GoogleTest binary per test folder, with the shared test main.
 function(vantrel_test_suite name)
-  # SANITIZER_ENVIRONMENT: extra variables for the suite's tests in a sanitizer build.
-  cmake_parse_arguments(ARG "" "" "LIBS;SANITIZER_ENVIRONMENT" ${ARGN})
+  # ASAN_OPTIONS: extra AddressSanitizer options for the suite in a sanitizer build.
+  cmake_parse_arguments(ARG "" "" "LIBS;ASAN_OPTIONS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(VANTREL_SANITIZE)
+    # The sanitizer settings are compiled into the binary (the runtime asks for them at start),
+    # so they hold however the tests are run; the environment can still override each option.
+    # ctest's ENVIRONMENT is no help: test discovery keeps only the first of several variables.
+    set(asan_options "${VANTREL_ASAN_OPTIONS}")
+    if(ARG_ASAN_OPTIONS)
+      string(APPEND asan_options ":${ARG_ASAN_OPTIONS}")
+    endif()
+    set(options_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_sanitizer_options.cpp)
+    file(CONFIGURE OUTPUT ${options_source} CONTENT [[
+// Generated: the sanitizer runtime's default options for this test binary.
+extern "C" const char *__asan_default_options() { return "@asan_options@"; }
+extern "C" const char *__lsan_default_options() { return "suppressions=@VANTREL_LSAN_SUPPRESSIONS@:print_suppressions=0"; }
+extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; }
+]] @ONLY)
+    list(APPEND sources ${options_source})
+  endif()
   add_executable(${name} ${sources})
   vantrel_autogen_follows_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE VantrelTestSupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_target_defaults(${name})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
-  set(environment "QT_QPA_PLATFORM=offscreen;VANTREL_RUNNING_TESTS=1")
-  if(VANTREL_SANITIZE)
-    list(APPEND environment ${VANTREL_SANITIZER_ENVIRONMENT} ${ARG_SANITIZER_ENVIRONMENT})
-  endif()
+  # One variable only (see above); the test main sets VANTREL_RUNNING_TESTS itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

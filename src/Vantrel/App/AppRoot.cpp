@@ -33,7 +33,9 @@
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
+#include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
 
 #include <QCoreApplication>
@@ -228,6 +230,17 @@ AppRoot::AppRoot(Options options)
     NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(),
         [tray](const QString &title, const QString &body) { return tray && tray->showMessage(title, body); });
     atTeardown([] { NotificationManager::configureShared(nullptr, {}); });
+
+    // Without a keyring, secrets last for this session only: the user hears of it once.
+    if (auto *keyring = dynamic_cast<SecretServiceKeychainBackend *>(options.keychain.get())) {
+        QObject::connect(keyring, &SecretServiceKeychainBackend::keyringUnavailable, &m_app->statusItem(), [] {
+            Logger::make(QStringLiteral("keychain"))
+                .warning(QStringLiteral("no keyring answered; secrets are kept for this session only"));
+            NotificationManager().send(QStringLiteral("No keyring available"),
+                QStringLiteral("Vantrel keeps tokens and passwords for this session only. Start your desktop's "
+                               "keyring (Secret Service) to keep them across restarts."));
+        });
+    }
 }
 
 AppRoot::~AppRoot()

@@ -15,9 +15,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <algorithm>
-#include <limits>
-
 namespace vantrel {
 
 VantrelApp::VantrelApp(Options options, QObject *parent)

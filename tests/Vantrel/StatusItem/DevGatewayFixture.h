@@ -25,6 +25,14 @@ protected:
         ASSERT_TRUE(gateway);
         connection = makeConnection();
     }
+    // Shutting the channel down fails its waiters, so a request a test left running (a
+    // prewarm the menu raced against its deadline) finishes instead of staying suspended.
+    void TearDown() override
+    {
+        if (connection)
+            runVoidTask(connection->shutdown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     static QString token() { return QStringLiteral("menu-token"); }
 

@@ -3,6 +3,7 @@
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
 #include "MenuFakes.h"
+#include "StatusMenuRig.h"
 #include "TestSupport.h"
 
 #include <QLabel>
@@ -14,45 +15,16 @@ using namespace vantrel;
 using namespace vantrel::test;
 
 namespace {
-struct ControllerRig
+// Two sessions: the main one and one whose name holds markup.
+struct ControllerRig : StatusMenuRig
 {
-    InjectorRig services;
-    FakeInputs inputs;
-    FakeActivity activity;
-    FakeActions actions;
-    int chatToggles = 0;
-    std::unique_ptr<StatusItemController> controller;
-
     explicit ControllerRig(bool widgetRows)
+        : StatusMenuRig(widgetRows, [](InjectorRig &services) {
+            SessionRow other = services.row(QStringLiteral("agent:main:work"), 600);
+            other.displayName = QStringLiteral("Work <b>bold</b>");
+            return QList<SessionRow> { other };
+        })
     {
-        SessionStoreSnapshot snapshot;
-        SessionRow main = services.row(QStringLiteral("main"), 30);
-        main.tokens = { 1000, 500, 42000, 200000 };
-        SessionRow other = services.row(QStringLiteral("agent:main:work"), 600);
-        other.displayName = QStringLiteral("Work <b>bold</b>");
-        snapshot.rows = { main, other };
-        services.sessions.next = snapshot;
-        StatusItemController::Parts parts;
-        parts.contentInputs = &inputs;
-        parts.activity = &activity;
-        parts.contentActions = &actions;
-        parts.services = { &services.env, &services.sessions, &services.usage, &services.nodes, &services.previews,
-            &services.commands, &services.prompts };
-        parts.toggleChat = [this](HoverHUDController::AnchorProvider) { ++chatToggles; };
-        parts.widgetRows = widgetRows;
-        parts.clock = [] { return qint64(1'000'000); };
-        parts.random = [] { return 0.5; };
-        controller = std::make_unique<StatusItemController>(parts);
-    }
-
-    QList<QAction *> tagged(int tag) const
-    {
-        QList<QAction *> out;
-        for (auto *a : controller->menu()->actions()) {
-            if (a->property(StatusMenu::tagProperty).toInt() == tag)
-                out << a;
-        }
-        return out;
     }
 };
 } // namespace

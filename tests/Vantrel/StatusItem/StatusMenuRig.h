@@ -3,11 +3,13 @@
 // header toggles pause) and the injected live rows.
 
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/StatusItem/Widgets/StatusMenu.h"
 
 #include "MenuFakes.h"
 
 #include <QWidgetAction>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,15 +21,20 @@ struct StatusMenuRig
     FakeInputs inputs;
     FakeActivity activity;
     FakeActions actions;
+    int chatToggles = 0;
     std::unique_ptr<StatusItemController> controller;
 
-    // Unset: widget rows or not as the session bus decides, as in the app.
-    explicit StatusMenuRig(std::optional<bool> widgetRows)
+    // Unset: widget rows or not as the session bus decides, as in the app. The main session
+    // comes first, then the rows otherRows makes.
+    explicit StatusMenuRig(
+        std::optional<bool> widgetRows, const std::function<QList<SessionRow>(InjectorRig &)> &otherRows = {})
     {
         SessionStoreSnapshot snapshot;
         SessionRow main = services.row(QStringLiteral("main"), 30);
         main.tokens = { 1000, 500, 42000, 200000 };
         snapshot.rows = { main };
+        if (otherRows)
+            snapshot.rows += otherRows(services);
         services.sessions.next = snapshot;
         StatusItemController::Parts parts;
         parts.contentInputs = &inputs;
@@ -35,7 +42,7 @@ struct StatusMenuRig
         parts.contentActions = &actions;
         parts.services = { &services.env, &services.sessions, &services.usage, &services.nodes, &services.previews,
             &services.commands, &services.prompts };
-        parts.toggleChat = [](HoverHUDController::AnchorProvider) {};
+        parts.toggleChat = [this](HoverHUDController::AnchorProvider) { ++chatToggles; };
         parts.widgetRows = widgetRows;
         parts.clock = [] { return qint64(1'000'000); };
         parts.random = [] { return 0.5; };
@@ -49,6 +56,16 @@ struct StatusMenuRig
         const auto actions = menu()->actions();
         auto *header = actions.isEmpty() ? nullptr : qobject_cast<QWidgetAction *>(actions.first());
         return header ? header->defaultWidget() : nullptr;
+    }
+    // The menu's actions that carry a tag.
+    QList<QAction *> tagged(int tag) const
+    {
+        QList<QAction *> out;
+        for (auto *a : menu()->actions()) {
+            if (a->property(StatusMenu::tagProperty).toInt() == tag)
+                out << a;
+        }
+        return out;
     }
     // A row of a plain action, by its text.
     QAction *action(const QString &text) const

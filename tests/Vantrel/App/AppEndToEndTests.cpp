@@ -71,15 +71,19 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     QSignalSpy ready(&app, &VantrelApp::ready);
     root.start();
 
-    EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }, 5000));
+    // Generous limits (the waits end as soon as the condition holds): the attach runs the
+    // development tool as a child process, which takes tens of seconds in a sanitizer build
+    // on a busy machine.
+    constexpr int limitMs = 60000;
+    EXPECT_TRUE(test::waitUntil([&] { return shown.count() == 1; }, limitMs));
     // The process manager finds the gateway answering "health" and attaches to it; the tray
     // hears of it.
     EXPECT_TRUE(test::waitUntil(
         [&] { return app.statusItem().gatewayProcessStatus().kind == GatewayProcessStatus::Case::attachedExisting; },
-        15000))
+        limitMs))
         << int(app.statusItem().gatewayProcessStatus().kind);
     // The control channel comes up; the tray stops looking disabled and the app is ready.
-    EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, 15000)) << int(
+    EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, limitMs)) << int(
         app.statusItem().controlChannelState().kind) << app.statusItem().controlChannelState().reason.toStdString();
     EXPECT_TRUE(app.statusItem().controlChannelState().isConnected());
     EXPECT_FALSE(app.statusItem().appearsDisabled());

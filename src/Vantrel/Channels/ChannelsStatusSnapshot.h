@@ -160,10 +160,11 @@ struct ChannelsStatusSnapshot
         std::optional<QString> lastError;
         std::optional<TelegramProbe> probe;
         std::optional<double> lastProbeAt;
-        VANTREL_RECORD(TelegramStatus, VANTREL_FIELD("configured", configured), VANTREL_FIELD("tokenSource", tokenSource),
-            VANTREL_FIELD("running", running), VANTREL_FIELD("mode", mode), VANTREL_FIELD("lastStartAt", lastStartAt),
-            VANTREL_FIELD("lastStopAt", lastStopAt), VANTREL_FIELD("lastError", lastError),
-            VANTREL_FIELD("probe", probe), VANTREL_FIELD("lastProbeAt", lastProbeAt))
+        VANTREL_RECORD(TelegramStatus, VANTREL_FIELD("configured", configured),
+            VANTREL_FIELD("tokenSource", tokenSource), VANTREL_FIELD("running", running), VANTREL_FIELD("mode", mode),
+            VANTREL_FIELD("lastStartAt", lastStartAt), VANTREL_FIELD("lastStopAt", lastStopAt),
+            VANTREL_FIELD("lastError", lastError), VANTREL_FIELD("probe", probe),
+            VANTREL_FIELD("lastProbeAt", lastProbeAt))
     };
 
     // ---- Discord ----
@@ -196,10 +197,11 @@ struct ChannelsStatusSnapshot
         std::optional<QString> lastError;
         std::optional<DiscordProbe> probe;
         std::optional<double> lastProbeAt;
-        VANTREL_RECORD(DiscordStatus, VANTREL_FIELD("configured", configured), VANTREL_FIELD("tokenSource", tokenSource),
-            VANTREL_FIELD("running", running), VANTREL_FIELD("lastStartAt", lastStartAt),
-            VANTREL_FIELD("lastStopAt", lastStopAt), VANTREL_FIELD("lastError", lastError),
-            VANTREL_FIELD("probe", probe), VANTREL_FIELD("lastProbeAt", lastProbeAt))
+        VANTREL_RECORD(DiscordStatus, VANTREL_FIELD("configured", configured),
+            VANTREL_FIELD("tokenSource", tokenSource), VANTREL_FIELD("running", running),
+            VANTREL_FIELD("lastStartAt", lastStartAt), VANTREL_FIELD("lastStopAt", lastStopAt),
+            VANTREL_FIELD("lastError", lastError), VANTREL_FIELD("probe", probe),
+            VANTREL_FIELD("lastProbeAt", lastProbeAt))
     };
 
     // ---- Google Chat ----

@@ -83,7 +83,8 @@ QCoro::Task<void> ChannelsStore::refresh(bool probe)
     std::optional<ChannelsStatusSnapshot> decoded;
     std::exception_ptr failure;
     try {
-        const QByteArray payload = co_await connection->request(method, std::move(params), std::optional<double>(12000));
+        const QByteArray payload
+            = co_await connection->request(method, std::move(params), std::optional<double>(12000));
         decoded = GatewayConnection::decodePayload<ChannelsStatusSnapshot>(method, payload);
     } catch (...) {
         failure = std::current_exception();

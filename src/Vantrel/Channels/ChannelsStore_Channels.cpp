@@ -45,7 +45,8 @@ template<typename T> struct Outcome
 };
 
 template<typename T>
-QCoro::Task<Outcome<T>> requestAs(GatewayConnection *connection, QString method, AnyCodable::Object params, int timeoutMs)
+QCoro::Task<Outcome<T>> requestAs(
+    GatewayConnection *connection, QString method, AnyCodable::Object params, int timeoutMs)
 {
     Outcome<T> outcome;
     try {

@@ -64,8 +64,8 @@ QCoro::Task<void> ChannelsStore::loadConfigSchema()
         co_return;
     if (response) {
         const AnyCodable schema = configdraft::cloneConfigValue(response->schema);
-        setConfigSchema(schema.isObject() ? std::optional<ConfigSchemaNode>(ConfigSchemaNode(schema.asObject()))
-                                          : std::nullopt);
+        setConfigSchema(
+            schema.isObject() ? std::optional<ConfigSchemaNode>(ConfigSchemaNode(schema.asObject())) : std::nullopt);
         setConfigUiHints(decodeUiHints(configdraft::cloneConfigValue(AnyCodable(response->uihints)).asObject()));
     } else {
         setConfigStatus(GatewayErrors::describe(failure));

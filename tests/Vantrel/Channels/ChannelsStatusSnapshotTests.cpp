@@ -167,7 +167,8 @@ TEST(ChannelStatusRecords, DecodeStrictlyOrNotAtAll)
         { "telegram unknown keys at depth", as<Snap::TelegramStatus>(),
             "{" ON R"(,"z":1,"probe":{"ok":false,"q":[],"bot":{"w":{}}}})", true },
         // Discord
-        { "discord bot id text", as<Snap::DiscordStatus>(), "{" ON R"(,"probe":{"ok":true,"bot":{"id":"118"}}})", true },
+        { "discord bot id text", as<Snap::DiscordStatus>(), "{" ON R"(,"probe":{"ok":true,"bot":{"id":"118"}}})",
+            true },
         { "discord bot id number", as<Snap::DiscordStatus>(), "{" ON R"(,"probe":{"ok":true,"bot":{"id":118}}})",
             false },
         { "discord elapsed integral", as<Snap::DiscordStatus>(), "{" ON R"(,"probe":{"ok":true,"elapsedMs":12}})",
@@ -198,7 +199,8 @@ TEST(ChannelStatusRecords, DecodeChannelNeverFails)
 {
     Snap snap;
     snap.channels.emplace(QStringLiteral("telegram"),
-        json(R"({"configured":true,"running":false,"probe":{"ok":true,"bot":{"id":7,"username":"b"}},"lastProbeAt":5})"));
+        json(
+            R"({"configured":true,"running":false,"probe":{"ok":true,"bot":{"id":7,"username":"b"}},"lastProbeAt":5})"));
     snap.channels.emplace(QStringLiteral("null"), AnyCodable());
     EXPECT_FALSE(snap.decodeChannel<Snap::TelegramStatus>(QStringLiteral("missing")));
     EXPECT_FALSE(snap.decodeChannel<Snap::TelegramStatus>(QStringLiteral("null")));

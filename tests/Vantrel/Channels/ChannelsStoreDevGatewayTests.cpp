@@ -39,7 +39,7 @@ protected:
         gateway->state().whatsappScanDelayMs = 20;
         // The store's requests and the configuration store share the one loopback connection.
         configStore = std::make_unique<ConfigStore>(
-            std::shared_ptr<ConfigGatewayRequester>(connection.get(), [](ConfigGatewayRequester *) { }),
+            std::shared_ptr<ConfigGatewayRequester>(connection.get(), [](ConfigGatewayRequester *) {}),
             [] { return false; });
         appState = std::make_unique<AppState>(true);
     }
@@ -120,11 +120,12 @@ TEST_F(ChannelsStoreOnGateway, TheFirstPassProbesThenLoadsSchemaAndConfiguration
 
     // Schema, hints, configuration and the accent colour.
     ASSERT_TRUE(store->configSchema());
-    EXPECT_EQ(store->configSchema()->node({ k("channels"), k("discord"), k("guilds"), k("1203"), k("requireMention") })
+    EXPECT_EQ(store->configSchema()
+                  ->node({ k("channels"), k("discord"), k("guilds"), k("1203"), k("requireMention") })
                   ->schemaType(),
         QStringLiteral("boolean"));
-    const auto hint = hintForPath({ k("channels"), k("discord"), k("guilds"), k("1203"), k("requireMention") },
-        store->configUiHints());
+    const auto hint = hintForPath(
+        { k("channels"), k("discord"), k("guilds"), k("1203"), k("requireMention") }, store->configUiHints());
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->label, QStringLiteral("Require mention"));
     EXPECT_EQ(AnyCodable(store->configRoot()), AnyCodable(gateway->state().config));
@@ -176,8 +177,8 @@ TEST_F(ChannelsStoreOnGateway, OverlappingOperationsSendOneRequest)
     auto saving = store->saveConfigDraft();
     EXPECT_TRUE(store->isSavingConfig());
     runVoidTask(store->saveConfigDraft());
-    ASSERT_TRUE(waitUntil(
-        [&] { return !store->isRefreshing() && !store->configSchemaLoading() && !store->isSavingConfig(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !store->isRefreshing() && !store->configSchemaLoading() && !store->isSavingConfig(); }));
     EXPECT_EQ(gateway->receivedMethods().count(status), 1);
     EXPECT_EQ(gateway->receivedMethods().count(schema), 1);
     EXPECT_EQ(gateway->receivedMethods().count(set), 1);
@@ -272,8 +273,8 @@ TEST_F(ChannelsStoreOnGateway, TheTelegramLogoutReloadsTheConfiguration)
     runVoidTask(store->loadConfig());
     ASSERT_TRUE(store->configValue({ k("channels"), k("telegram"), k("botToken") }));
     QList<std::optional<QString>> statuses;
-    QObject::connect(store.get(), &ChannelsStore::configStatusChanged, store.get(),
-        [&] { statuses.append(store->configStatus()); });
+    QObject::connect(
+        store.get(), &ChannelsStore::configStatusChanged, store.get(), [&] { statuses.append(store->configStatus()); });
 
     runVoidTask(store->logoutTelegram());
     EXPECT_EQ(statuses,
@@ -363,7 +364,8 @@ TEST_F(ChannelsStoreOnGateway, AutomaticLoadsKeepUnsavedEdits)
 
     store->start();
     ASSERT_TRUE(waitUntil([&] { return gateway->receivedMethods().count(get) == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return store->configRoot().at(QStringLiteral("ui")) == json(R"({"seamColor":"#123456"})"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return store->configRoot().at(QStringLiteral("ui")) == json(R"({"seamColor":"#123456"})"); }));
     store->stop();
     EXPECT_TRUE(store->configDirty());
     EXPECT_EQ(store->configValue({ k("gateway"), k("port") }), AnyCodable(qint64(18790)));

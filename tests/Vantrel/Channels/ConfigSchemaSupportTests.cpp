@@ -77,8 +77,8 @@ TEST(ConfigSchemaNode, TypeAndDefault)
 TEST(ConfigSchemaNode, ChildrenAreMadeOnDemand)
 {
     EXPECT_FALSE(node(R"({"items":[]})").items());
-    EXPECT_EQ(node(R"({"items":[{"type":"string"},{"type":"integer"}]})").items()->schemaType(),
-        QStringLiteral("string"));
+    EXPECT_EQ(
+        node(R"({"items":[{"type":"string"},{"type":"integer"}]})").items()->schemaType(), QStringLiteral("string"));
     EXPECT_EQ(node(R"({"items":{"type":"integer"}})").items()->schemaType(), QStringLiteral("integer"));
     EXPECT_FALSE(node(R"({"items":true})").items());
     EXPECT_FALSE(node(R"({"additionalProperties":true})").additionalProperties());
@@ -166,8 +166,8 @@ TEST(ConfigPaths, KeysHintsAndSecrets)
         { "one-piece wildcard", { k("a"), k("c") }, QStringLiteral("a.c"), QStringLiteral("wild"), false, false },
         { "wildcard is one piece only", { k("a"), k("c"), k("d") }, QStringLiteral("a.c.d"), std::nullopt, false,
             false },
-        { "indexes are not in the key", { k("a"), i(4), k("b") }, QStringLiteral("a.b"), QStringLiteral("exact"),
-            false, false },
+        { "indexes are not in the key", { k("a"), i(4), k("b") }, QStringLiteral("a.b"), QStringLiteral("exact"), false,
+            false },
         { "indexes only", { i(1), i(2) }, QString(), std::nullopt, false, false },
         { "empty path", {}, QString(), std::nullopt, false, false },
         { "authToken", { k("gateway"), k("authToken") }, QStringLiteral("gateway.authToken"), std::nullopt, true,

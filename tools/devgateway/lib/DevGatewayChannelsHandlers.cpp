@@ -88,16 +88,15 @@ ChannelState whatsappState(const DevGatewayState &state, double now)
         { u"connected"_s, linked }, { u"reconnectAttempts"_s, qint64(0) } };
     if (linked) {
         status[u"authAgeMs"_s] = 3.0 * 3600 * 1000;
-        status[u"self"_s] = AnyCodable::Object { { u"e164"_s, u"+15555550123"_s },
-            { u"jid"_s, u"15555550123@s.whatsapp.net"_s } };
+        status[u"self"_s]
+            = AnyCodable::Object { { u"e164"_s, u"+15555550123"_s }, { u"jid"_s, u"15555550123@s.whatsapp.net"_s } };
         status[u"lastConnectedAt"_s] = now - 42 * 60 * 1000.0;
         status[u"lastMessageAt"_s] = now - 5 * 60 * 1000.0;
         status[u"lastEventAt"_s] = now - 20 * 1000.0;
     }
-    AnyCodable::Object account { { u"accountId"_s, u"default"_s }, { u"enabled"_s, true },
-        { u"configured"_s, linked }, { u"linked"_s, linked }, { u"running"_s, linked }, { u"connected"_s, linked },
-        { u"reconnectAttempts"_s, qint64(0) },
-        { u"dmPolicy"_s, sectionValue(section, u"dmPolicy"_s, u"pairing"_s) },
+    AnyCodable::Object account { { u"accountId"_s, u"default"_s }, { u"enabled"_s, true }, { u"configured"_s, linked },
+        { u"linked"_s, linked }, { u"running"_s, linked }, { u"connected"_s, linked },
+        { u"reconnectAttempts"_s, qint64(0) }, { u"dmPolicy"_s, sectionValue(section, u"dmPolicy"_s, u"pairing"_s) },
         { u"allowFrom"_s, sectionValue(section, u"allowFrom"_s, AnyCodable::Array {}) } };
     if (linked)
         account[u"lastInboundAt"_s] = now - 5 * 60 * 1000.0;
@@ -115,10 +114,11 @@ ChannelState telegramState(const DevGatewayState &state, double now, bool probe)
     if (configured)
         status[u"lastStartAt"_s] = now - 3600 * 1000.0;
     if (probe && configured) {
-        status[u"probe"_s] = AnyCodable::Object { { u"ok"_s, true }, { u"status"_s, qint64(200) },
-            { u"elapsedMs"_s, 142.5 },
-            { u"bot"_s, AnyCodable::Object { { u"id"_s, qint64(7012345678) }, { u"username"_s, u"vantrel_dev_bot"_s } } },
-            { u"webhook"_s, AnyCodable::Object { { u"url"_s, QString() }, { u"hasCustomCert"_s, false } } } };
+        status[u"probe"_s]
+            = AnyCodable::Object { { u"ok"_s, true }, { u"status"_s, qint64(200) }, { u"elapsedMs"_s, 142.5 },
+                  { u"bot"_s,
+                      AnyCodable::Object { { u"id"_s, qint64(7012345678) }, { u"username"_s, u"vantrel_dev_bot"_s } } },
+                  { u"webhook"_s, AnyCodable::Object { { u"url"_s, QString() }, { u"hasCustomCert"_s, false } } } };
         status[u"lastProbeAt"_s] = now;
     }
     AnyCodable::Object account { { u"accountId"_s, u"default"_s }, { u"enabled"_s, configured },
@@ -208,8 +208,8 @@ ChannelState imessageState(double now, bool probe)
         status[u"probe"_s] = AnyCodable::Object { { u"ok"_s, false }, { u"error"_s, u"imsg not found on PATH"_s } };
         status[u"lastProbeAt"_s] = now;
     }
-    AnyCodable::Object account { { u"accountId"_s, u"default"_s }, { u"enabled"_s, false },
-        { u"configured"_s, false }, { u"running"_s, false }, { u"cliPath"_s, u"imsg"_s } };
+    AnyCodable::Object account { { u"accountId"_s, u"default"_s }, { u"enabled"_s, false }, { u"configured"_s, false },
+        { u"running"_s, false }, { u"cliPath"_s, u"imsg"_s } };
     return { std::move(status), std::move(account) };
 }
 
@@ -262,7 +262,8 @@ QString qrPngDataUrl(const QByteArray &seed)
     while (bits.size() * 8 < modules * modules)
         bits.append(QCryptographicHash::hash(bits, QCryptographicHash::Sha256));
     int bit = 0;
-    const auto inFinder = [](int r, int c) { return (r < 8 && c < 8) || (r < 8 && c >= modules - 8) || (r >= modules - 8 && c < 8); };
+    const auto inFinder
+        = [](int r, int c) { return (r < 8 && c < 8) || (r < 8 && c >= modules - 8) || (r >= modules - 8 && c < 8); };
     for (int r = 0; r < modules; ++r) {
         for (int c = 0; c < modules; ++c, ++bit) {
             if (inFinder(r, c))
@@ -352,8 +353,8 @@ DevGatewayReply channelsLogout(DevGatewayState &state, const AnyCodable &params)
         const bool cleared = state.whatsappLinked || state.whatsappLoginPending;
         state.whatsappLinked = false;
         state.whatsappLoginPending = false;
-        return AnyCodable(AnyCodable::Object {
-            { u"channel"_s, id }, { u"accountId"_s, u"default"_s }, { u"cleared"_s, cleared } });
+        return AnyCodable(
+            AnyCodable::Object { { u"channel"_s, id }, { u"accountId"_s, u"default"_s }, { u"cleared"_s, cleared } });
     }
     if (id == u"telegram"_s) {
         bool cleared = false;
@@ -385,8 +386,7 @@ DevGatewayReply webLoginStart(DevGatewayState &state, const AnyCodable &params)
     // A relink drops the old session first, as the real one does.
     state.whatsappLinked = false;
     state.whatsappLoginPending = true;
-    return AnyCodable(AnyCodable::Object {
-        { u"qrDataUrl"_s, qrPngDataUrl(QUuid::createUuid().toByteArray()) },
+    return AnyCodable(AnyCodable::Object { { u"qrDataUrl"_s, qrPngDataUrl(QUuid::createUuid().toByteArray()) },
         { u"message"_s, u"Scan this QR in WhatsApp \u2192 Linked Devices."_s } });
 }
 
@@ -422,9 +422,8 @@ DevGatewayReply webLoginWait(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply configSchema(DevGatewayState &, const AnyCodable &)
 {
-    return AnyCodable(AnyCodable::Object { { u"schema"_s, configSchemaDocument() },
-        { u"uiHints"_s, configUiHints() }, { u"version"_s, u"2026.12.1-dev"_s },
-        { u"generatedAt"_s, u"2026-12-01T09:00:00.000Z"_s } });
+    return AnyCodable(AnyCodable::Object { { u"schema"_s, configSchemaDocument() }, { u"uiHints"_s, configUiHints() },
+        { u"version"_s, u"2026.12.1-dev"_s }, { u"generatedAt"_s, u"2026-12-01T09:00:00.000Z"_s } });
 }
 
 void seedConfig(DevGatewayState &state)

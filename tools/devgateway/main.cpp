@@ -4,6 +4,7 @@
 // that they need not appear in the process list; the command-line options win when given.
 
 #include "DevGateway.h"
+#include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 
 #include <QCommandLineParser>
@@ -68,8 +69,9 @@ int main(int argc, char **argv)
     options.requireDeviceIdentity = parser.isSet(deviceOption);
 
     DevGateway gateway(options);
-    // Something to look at in the status menu.
+    // Something to look at in the status menu and the channel and configuration settings.
     vantrel::devgateway::menu::seedSessions(gateway.state());
+    vantrel::devgateway::channels::seedConfig(gateway.state());
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

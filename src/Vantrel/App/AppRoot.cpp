@@ -5,6 +5,7 @@
 #include "AppServices.h"
 #include "VantrelApp.h"
 
+#include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
 #include "Vantrel/Connection/ConnectionModeSource.h"
@@ -165,6 +166,11 @@ AppRoot::AppRoot(Options options)
         modeDeps.ensureLaunchAgentEnabledIfNeeded = []() -> QCoro::Task<void> { co_return; };
     own(std::make_unique<ConnectionModeCoordinator>(std::move(modeDeps)));
     atTeardown([wiring = ConnectionWiring::installLive()]() mutable { wiring.reset(); });
+
+    // The gateway's messaging channels and the configuration draft; it polls only while a
+    // settings tab that shows channels asks it to.
+    own(std::make_unique<ChannelsStore>(
+        ChannelsStore::Dependencies { &GatewayConnection::shared(), &ConfigStore::shared(), &state }, false));
 
     // The app's services; the coordinator reconnects the control channel whenever the
     // endpoint moves, from the start.

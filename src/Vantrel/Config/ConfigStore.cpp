@@ -76,9 +76,10 @@ QCoro::Task<ConfigStore::LoadAttempt> ConfigStore::loadFromGateway(std::shared_p
     co_return attempt;
 }
 
-QCoro::Task<void> ConfigStore::saveToGateway(std::shared_ptr<State> state, ConfigRoot root, bool remote)
+QCoro::Task<void> ConfigStore::saveToGateway(
+    std::shared_ptr<State> state, ConfigRoot root, bool remote, std::optional<QString> baseHash)
 {
-    if (!state->lastHash) {
+    if (!baseHash && !state->lastHash) {
         const LoadAttempt refreshed = co_await loadFromGateway(state);
         // Remotely there is no file to fall back on: never write without a known base.
         if (remote && refreshed.error) {
@@ -94,8 +95,10 @@ QCoro::Task<void> ConfigStore::saveToGateway(std::shared_ptr<State> state, Confi
             QStringLiteral("ConfigStore/1"));
 
     AnyCodable::Object params { { QStringLiteral("raw"), AnyCodable(QString::fromUtf8(*text)) } };
-    if (state->lastHash)
-        params.insert_or_assign(QStringLiteral("baseHash"), AnyCodable(*state->lastHash));
+    if (!baseHash)
+        baseHash = state->lastHash;
+    if (baseHash)
+        params.insert_or_assign(QStringLiteral("baseHash"), AnyCodable(*baseHash));
     const auto requester = state->requester;
     co_await requester->request(QStringLiteral("config.set"), std::move(params), saveTimeoutMs);
     co_await loadFromGateway(state); // so that the next base hash follows what was written
@@ -119,17 +122,18 @@ QCoro::Task<ConfigRoot> ConfigStore::load()
     co_return VantrelConfigFile::loadDict();
 }
 
-QCoro::Task<void> ConfigStore::save(ConfigRoot root)
+QCoro::Task<void> ConfigStore::save(ConfigRoot root, std::optional<QString> baseHash)
 {
     const auto state = m_state;
     const bool remote = state->isRemoteMode();
-    if (remote && state->remoteLoadFailed)
+    // A caller's base hash vouches that the root is a whole configuration it loaded.
+    if (remote && state->remoteLoadFailed && !baseHash)
         throw ConfigStoreError(ConfigStoreError::Kind::notLoaded,
             QStringLiteral("The configuration could not be loaded from the gateway, so it was not "
                            "saved. Reload it and try again."));
     std::optional<ConfigStoreError> failure;
     try {
-        co_await saveToGateway(state, root, remote);
+        co_await saveToGateway(state, root, remote, baseHash);
         co_return;
     } catch (const ConfigStoreError &error) {
         failure = error;

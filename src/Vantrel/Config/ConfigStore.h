@@ -38,8 +38,10 @@ public:
     // The whole configuration. Outside remote mode it never throws (the file, or an empty
     // root, stands in for an unreachable gateway); in remote mode a failure is thrown.
     QCoro::Task<ConfigRoot> load();
-    // Writes the whole configuration; see the class comment for what is thrown when.
-    QCoro::Task<void> save(ConfigRoot root);
+    // Writes the whole configuration; see the class comment for what is thrown when. A caller
+    // that edited a configuration it loaded itself passes the hash it was loaded with: that
+    // base wins over the store's own, so a configuration changed since then is refused.
+    QCoro::Task<void> save(ConfigRoot root, std::optional<QString> baseHash = std::nullopt);
 
     std::optional<QString> lastHash() const;
 
@@ -58,7 +60,8 @@ private:
     };
 
     static QCoro::Task<LoadAttempt> loadFromGateway(std::shared_ptr<State> state);
-    static QCoro::Task<void> saveToGateway(std::shared_ptr<State> state, ConfigRoot root, bool remote);
+    static QCoro::Task<void> saveToGateway(
+        std::shared_ptr<State> state, ConfigRoot root, bool remote, std::optional<QString> baseHash);
 
     std::shared_ptr<State> m_state;
 };

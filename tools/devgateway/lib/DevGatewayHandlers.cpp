@@ -3,6 +3,7 @@
 #include "VantrelProtocol/Json.h"
 
 #include "DevGateway.h"
+#include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 
 #include <QCryptographicHash>
@@ -592,6 +593,11 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("usage.status"), menu::usageStatus },
         { QStringLiteral("usage.cost"), menu::usageCost },
         { QStringLiteral("node.list"), menu::nodeList },
+        { QStringLiteral("channels.status"), channels::channelsStatus },
+        { QStringLiteral("channels.logout"), channels::channelsLogout },
+        { QStringLiteral("web.login.start"), channels::webLoginStart },
+        { QStringLiteral("web.login.wait"), channels::webLoginWait },
+        { QStringLiteral("config.schema"), channels::configSchema },
     };
     return table;
 }

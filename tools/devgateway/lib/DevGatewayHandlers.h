@@ -56,6 +56,13 @@ struct DevGatewayState
     std::optional<protocol::AnyCodable::Object> usageCost;
     std::optional<protocol::AnyCodable::Array> nodes;
     qint64 nextRun = 1;
+    // The messaging channels (DevGatewayChannelsHandlers.h): whether WhatsApp is linked, a QR
+    // login waiting for its scan, how long the scan takes (-1: never scanned), and whether the
+    // Telegram token also comes from the gateway's environment.
+    bool whatsappLinked = false;
+    bool whatsappLoginPending = false;
+    int whatsappScanDelayMs = 4000;
+    bool telegramEnvToken = false;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;

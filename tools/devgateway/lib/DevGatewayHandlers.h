@@ -56,6 +56,11 @@ struct DevGatewayState
     std::optional<protocol::AnyCodable::Object> usageCost;
     std::optional<protocol::AnyCodable::Array> nodes;
     qint64 nextRun = 1;
+    // Exec approvals: the answers "exec.approval.resolve" received, and the skills report
+    // "skills.status" gives (a skill that needs git and printf unless a test set its own).
+    QList<protocol::AnyCodable> execApprovalResolutions;
+    std::optional<protocol::AnyCodable::Object> skillsStatus;
+    qint64 nextExecApproval = 1;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
@@ -71,6 +76,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers();
 // notice that it shuts down.
 void pushHeartbeat(DevGatewayState &state, const protocol::AnyCodable::Object &payload);
 void pushShutdown(DevGatewayState &state, const QString &reason);
+// Pushes "exec.approval.requested" for a prompt request ({command, cwd, agentId, sessionKey, ...});
+// answers the approval's id.
+QString pushExecApprovalRequest(DevGatewayState &state, const protocol::AnyCodable::Object &request);
 
 // An error reply with the protocol's error shape.
 protocol::ErrorShape devGatewayError(const QString &code, const QString &message);

@@ -21,12 +21,14 @@ FOLDER_ORDER = [
     'Logging',
     'Config',
     'Gateway',     # the local gateway's runtime and tools
+    'ExecApprovals',  # exec policy, approvals file, command analysis, approvals socket
     'Connection',  # the gateway connection, control channel and endpoints
     'State',       # the app's state store
     'Channels',    # the gateway's messaging channels and the configuration draft
     'Sessions',
     'Usage',
     'Pairing',
+    'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',
     'StatusItem',
     'Overlay',

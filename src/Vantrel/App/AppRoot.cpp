@@ -14,6 +14,12 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
+#include "Vantrel/ExecApprovals/ExecHostExecutor.h"
+#include "Vantrel/ExecApprovalsApp/ExecApprovalsDefaultsAdapter.h"
+#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
+#include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
+#include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/Logging/AppLogBackend.h"
@@ -27,6 +33,7 @@
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/NotificationManager.h"
+#include "Vantrel/Shell/PermissionManager.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
@@ -149,6 +156,7 @@ AppRoot::AppRoot(Options options)
     stateDeps.defaults = UserDefaults::standard();
     stateDeps.services = std::make_shared<RootStateServices>();
     stateDeps.config = GatewayConfigAccess::file();
+    stateDeps.execApprovals = std::make_shared<ExecApprovalsDefaultsAdapter>();
     AppState &state = own(std::make_unique<AppState>(false, std::move(stateDeps)));
     SharedInstance<ConnectionModeSource>::install(&state);
     atTeardown([&state] { SharedInstance<ConnectionModeSource>::uninstall(&state); });
@@ -171,6 +179,30 @@ AppRoot::AppRoot(Options options)
     // settings tab that shows channels asks it to.
     own(std::make_unique<ChannelsStore>(
         ChannelsStore::Dependencies { &GatewayConnection::shared(), &ConfigStore::shared(), &state }, false));
+    // Exec approvals: the dialog, the skill bins, the socket's executor and server, the
+    // gateway's approval prompter. The launch order starts them (server, then prompter).
+    auto approvalDialogs = std::make_shared<ExecApprovalDialogPresenter>();
+    atTeardown([approvalDialogs]() mutable { approvalDialogs.reset(); });
+    SkillBinsCache &skillBins = own(std::make_unique<SkillBinsCache>(SkillBinsCache::Environment::live()));
+    own(std::make_unique<PermissionManager>(PermissionManager::linuxBackends()));
+    auto screenRecordingGranted = []() -> QCoro::Task<bool> {
+        PermissionManager *permissions = SharedInstance<PermissionManager>::current();
+        if (!permissions)
+            co_return false;
+        using SystemSettingsURLSupport::Capability;
+        const QList<Capability> wanted { Capability::screenRecording };
+        const std::map<Capability, bool> granted = co_await permissions->status(wanted);
+        const auto it = granted.find(Capability::screenRecording);
+        co_return it != granted.end() && it->second;
+    };
+    auto executor = std::make_shared<ExecHostExecutor>(
+        ExecHostExecutor::Dependencies { approvalDialogs.get(), &skillBins, screenRecordingGranted, {} });
+    atTeardown([executor]() mutable { executor.reset(); });
+    own(std::make_unique<ExecApprovalsPromptServer>(ExecApprovalsPromptServer::Handlers {
+        [approvalDialogs](ExecApprovalPromptRequest request) { return approvalDialogs->prompt(std::move(request)); },
+        [executor](ExecHostRequest request) { return executor->handle(std::move(request)); } }));
+    own(std::make_unique<ExecApprovalsGatewayPrompter>(
+        ExecApprovalsGatewayPrompter::Environment::live(approvalDialogs.get())));
 
     // The app's services; the coordinator reconnects the control channel whenever the
     // endpoint moves, from the start.

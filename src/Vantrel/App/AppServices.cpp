@@ -8,12 +8,15 @@
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
+#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
@@ -100,6 +103,30 @@ QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)
 QCoro::Task<QString> AppServices::mainSessionKey(int timeoutMs)
 {
     co_return co_await GatewayConnection::shared().mainSessionKey(timeoutMs);
+}
+
+void AppServices::startExecApprovalsServer()
+{
+    if (auto *server = SharedInstance<ExecApprovalsPromptServer>::current())
+        server->start();
+}
+
+void AppServices::stopExecApprovalsServer()
+{
+    if (auto *server = SharedInstance<ExecApprovalsPromptServer>::current())
+        server->stop();
+}
+
+void AppServices::startGatewayApprovalPrompter()
+{
+    if (auto *prompter = SharedInstance<ExecApprovalsGatewayPrompter>::current())
+        prompter->start();
+}
+
+void AppServices::stopGatewayApprovalPrompter()
+{
+    if (auto *prompter = SharedInstance<ExecApprovalsGatewayPrompter>::current())
+        prompter->stop();
 }
 
 void AppServices::activateLocalGateway()

@@ -62,6 +62,10 @@ public:
     QCoro::Task<void> shutdownGatewayConnection() override;
     std::optional<QString> disableLaunchAgentWrites() override;
     QCoro::Task<void> removeGatewayLaunchAgent() override;
+    void startExecApprovalsServer() override;
+    void stopExecApprovalsServer() override;
+    void startGatewayApprovalPrompter() override;
+    void stopGatewayApprovalPrompter() override;
 
 private:
     void pauseChanged(AppState *state);

@@ -45,7 +45,8 @@ QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString>
         co_return result;
     }
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment
+        = options.exactEnvironment ? QProcessEnvironment() : QProcessEnvironment::systemEnvironment();
     if (env) {
         for (auto it = env->cbegin(); it != env->cend(); ++it)
             environment.insert(it.key(), it.value());

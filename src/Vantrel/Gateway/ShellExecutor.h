@@ -41,6 +41,10 @@ struct Options
     std::chrono::milliseconds killGrace { 2000 };
     std::chrono::milliseconds defaultLimit { std::chrono::minutes(10) };
     qint64 outputCap = 8 * 1024 * 1024;
+    // The child gets exactly the given entries (HOME added when missing) instead of this
+    // process's environment with the entries laid over it: for callers that built the whole
+    // environment themselves, such as the exec approvals' sanitised one.
+    bool exactEnvironment = false;
 };
 
 QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString> cwd = std::nullopt,

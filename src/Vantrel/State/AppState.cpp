@@ -30,12 +30,8 @@ class NoServices final : public AppStateServices
 class NoExecApprovals final : public ExecApprovalsDefaultsStore
 {
 public:
-    ExecApprovalsDefaults resolveDefaults() override
-    {
-        return { QStringLiteral("deny"), QStringLiteral("onMiss"), QStringLiteral("deny"), false };
-    }
-    std::optional<ExecApprovalsDefaults> storedDefaults() override { return std::nullopt; }
-    void saveDefaults(const ExecApprovalsDefaults &) override { }
+    ExecApprovalsResolvedDefaults resolveDefaults() override { return {}; }
+    void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &) override { }
 };
 
 class NoConfig final : public GatewayConfigAccess
@@ -45,15 +41,6 @@ public:
     std::optional<QString> save(const Object &) override { return std::nullopt; }
     std::unique_ptr<QObject> watch(std::function<void()>) override { return nullptr; }
 };
-
-ExecApprovalQuickMode quickModeFor(const std::optional<QString> &security)
-{
-    if (security == QStringLiteral("full"))
-        return ExecApprovalQuickMode::allow;
-    if (security == QStringLiteral("allowlist"))
-        return ExecApprovalQuickMode::ask;
-    return ExecApprovalQuickMode::deny;
-}
 
 } // namespace
 
@@ -90,7 +77,7 @@ AppState::AppState(bool preview, AppStateDependencies deps, QObject *parent)
 
     // 5
     m_canvasEnabled = m_defaults->storedBool(Keys::canvasEnabled).value_or(true);
-    m_execApprovalMode = quickModeFor(m_execApprovals->resolveDefaults().security);
+    m_execApprovalMode = ExecQuickModes::fromSecurity(m_execApprovals->resolveDefaults().security);
     m_automationBridgeEnabled = m_defaults->storedBool(Keys::automationBridgeEnabled).value_or(true);
 
     // 6: the login agent's presence, applied again once known.
@@ -433,27 +420,22 @@ void AppState::setExecApprovalMode(ExecApprovalQuickMode value)
     assign(m_execApprovalMode, value, &AppState::execApprovalModeChanged);
     if (!effectsEnabled())
         return;
-    const auto previous = m_execApprovals->storedDefaults();
-    ExecApprovalsDefaults defaults;
-    switch (value) {
-    case ExecApprovalQuickMode::deny:
-        defaults.security = QStringLiteral("deny");
-        defaults.ask = QStringLiteral("off");
-        break;
-    case ExecApprovalQuickMode::ask:
-        defaults.security = QStringLiteral("allowlist");
-        defaults.ask = QStringLiteral("onMiss");
-        break;
-    case ExecApprovalQuickMode::allow:
-        defaults.security = QStringLiteral("full");
-        defaults.ask = QStringLiteral("off");
-        break;
-    }
-    if (previous) {
-        defaults.askFallback = previous->askFallback;
-        defaults.autoAllowSkills = previous->autoAllowSkills;
-    }
-    m_execApprovals->saveDefaults(defaults);
+    // One read-modify-write: askFallback and autoAllowSkills stay as the file has them.
+    m_execApprovals->updateDefaults([value](ExecApprovalsDefaults &defaults) {
+        defaults.security = ExecQuickModes::security(value);
+        defaults.ask = ExecQuickModes::ask(value);
+    });
+}
+
+void AppState::syncExecApprovalMode(ExecApprovalQuickMode value)
+{
+    assign(m_execApprovalMode, value, &AppState::execApprovalModeChanged);
+    if (!effectsEnabled())
+        return;
+    // The settings chose the ask mode themselves ("Always Ask" included): only the security
+    // follows the quick mode.
+    m_execApprovals->updateDefaults(
+        [value](ExecApprovalsDefaults &defaults) { defaults.security = ExecQuickModes::security(value); });
 }
 
 void AppState::setCanvasPanelVisible(bool value)

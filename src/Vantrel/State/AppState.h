@@ -127,6 +127,9 @@ public:
     void setRemoteTransport(RemoteTransport value);
     void setCanvasEnabled(bool value);
     void setExecApprovalMode(ExecApprovalQuickMode value);
+    // The quick mode as the exec approvals settings follow it: writes the defaults' security
+    // but keeps the ask mode the settings stored.
+    void syncExecApprovalMode(ExecApprovalQuickMode value);
     void setCanvasPanelVisible(bool value);
     void setAutomationBridgeEnabled(bool value);
     void setRemoteTarget(const QString &value);

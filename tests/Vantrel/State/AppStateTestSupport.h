@@ -103,15 +103,22 @@ public:
 class MemoryExecApprovals : public ExecApprovalsDefaultsStore
 {
 public:
-    ExecApprovalsDefaults resolveDefaults() override
+    ExecApprovalsResolvedDefaults resolveDefaults() override
+    {
+        const ExecApprovalsDefaults d = stored.value_or(ExecApprovalsDefaults {});
+        ExecApprovalsResolvedDefaults r;
+        r.security = d.security.value_or(ExecSecurity::deny);
+        r.ask = d.ask.value_or(ExecAsk::onMiss);
+        r.askFallback = d.askFallback.value_or(ExecSecurity::deny);
+        r.autoAllowSkills = d.autoAllowSkills.value_or(false);
+        return r;
+    }
+    void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) override
     {
         ExecApprovalsDefaults d = stored.value_or(ExecApprovalsDefaults {});
-        if (!d.security)
-            d.security = QStringLiteral("deny");
-        return d;
+        mutate(d);
+        stored = d;
     }
-    std::optional<ExecApprovalsDefaults> storedDefaults() override { return stored; }
-    void saveDefaults(const ExecApprovalsDefaults &d) override { stored = d; }
     std::optional<ExecApprovalsDefaults> stored;
 };
 

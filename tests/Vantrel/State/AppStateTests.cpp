@@ -121,16 +121,27 @@ TEST(AppState, LaunchAgentPresenceIsReadAndAppliedAgain)
 TEST(AppState, ExecApprovalModeRewritesTheApprovalsDefaults)
 {
     StateFixture f;
-    f.approvals->stored
-        = ExecApprovalsDefaults { QStringLiteral("full"), QStringLiteral("off"), QStringLiteral("allowlist"), true };
+    f.approvals->stored = ExecApprovalsDefaults { ExecSecurity::full, ExecAsk::off, ExecSecurity::allowlist, true };
     auto state = f.make();
     EXPECT_EQ(state->execApprovalMode(), ExecApprovalQuickMode::allow);
     state->setExecApprovalMode(ExecApprovalQuickMode::ask);
     ASSERT_TRUE(f.approvals->stored);
-    EXPECT_EQ(f.approvals->stored->security, QStringLiteral("allowlist"));
-    EXPECT_EQ(f.approvals->stored->ask, QStringLiteral("onMiss"));
-    EXPECT_EQ(f.approvals->stored->askFallback, QStringLiteral("allowlist"));
+    EXPECT_EQ(f.approvals->stored->security, ExecSecurity::allowlist);
+    EXPECT_EQ(f.approvals->stored->ask, ExecAsk::onMiss);
+    EXPECT_EQ(f.approvals->stored->askFallback, ExecSecurity::allowlist);
     EXPECT_EQ(f.approvals->stored->autoAllowSkills, std::optional<bool>(true));
+}
+
+TEST(AppState, SyncingTheQuickModeKeepsTheStoredAskMode)
+{
+    StateFixture f;
+    f.approvals->stored
+        = ExecApprovalsDefaults { ExecSecurity::allowlist, ExecAsk::always, std::nullopt, std::nullopt };
+    auto state = f.make();
+    state->syncExecApprovalMode(ExecApprovalQuickMode::ask);
+    EXPECT_EQ(state->execApprovalMode(), ExecApprovalQuickMode::ask);
+    EXPECT_EQ(f.approvals->stored->security, ExecSecurity::allowlist);
+    EXPECT_EQ(f.approvals->stored->ask, ExecAsk::always);
 }
 
 TEST(AppState, SettingsReachTheirComponents)

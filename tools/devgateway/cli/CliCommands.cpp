@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "ExecApprovalsCommands.h"
+
 #include "GatewayUnit.h"
 #include "ServiceManager.h"
 
@@ -250,7 +252,8 @@ int usage()
                            "       vantrel gateway uninstall|restart [--json]\n"
                            "       vantrel gateway status [--json] [--no-probe]\n"
                            "       vantrel service node start|stop [--json]\n"
-                           "       vantrel gateway-daemon --port P --bind loopback\n";
+                           "       vantrel gateway-daemon --port P --bind loopback\n"
+                           "       vantrel approvals request|exec|gateway-request ...\n";
     return 2;
 }
 
@@ -275,6 +278,8 @@ QCoro::Task<int> runCommandLine(QStringList args)
             co_return co_await gatewayStatus(args, out);
         if (second == QLatin1String("restart"))
             co_return co_await gatewayRestart(out);
+    } else if (first == QLatin1String("approvals")) {
+        co_return co_await approvalsCommand(args, out.json);
     } else if (first == QLatin1String("service") && second == QLatin1String("node")
         && (args.value(2) == QLatin1String("start") || args.value(2) == QLatin1String("stop"))) {
         co_return co_await nodeService(args.value(2), out);

@@ -36,7 +36,7 @@ AnyCodable::Array stringArray(const QStringList &list)
 
 const QStringList knownEvents { QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown"),
     QStringLiteral("heartbeat"), QStringLiteral("chat"), QStringLiteral("agent"), QStringLiteral("voicewake.changed"),
-    QStringLiteral("node.invoke.request") };
+    QStringLiteral("node.invoke.request"), QStringLiteral("exec.approval.requested") };
 
 } // namespace
 

@@ -538,6 +538,19 @@ void pushShutdown(DevGatewayState &state, const QString &reason)
             QStringLiteral("shutdown"), AnyCodable(AnyCodable::Object { { QStringLiteral("reason"), reason } }));
 }
 
+QString pushExecApprovalRequest(DevGatewayState &state, const AnyCodable::Object &request)
+{
+    const QString id = QStringLiteral("approval-%1").arg(state.nextExecApproval++);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (state.gateway) {
+        state.gateway->broadcastEvent(QStringLiteral("exec.approval.requested"),
+            AnyCodable(
+                AnyCodable::Object { { QStringLiteral("id"), id }, { QStringLiteral("request"), AnyCodable(request) },
+                    { QStringLiteral("createdAtMs"), now }, { QStringLiteral("expiresAtMs"), now + 120000 } }));
+    }
+    return id;
+}
+
 QString DevGatewayState::configHash() const
 {
     const QByteArray text = protocol::Json::serialize(AnyCodable(config)).value_or(QByteArray());
@@ -551,6 +564,57 @@ protocol::ErrorShape devGatewayError(const QString &code, const QString &message
     shape.message = message;
     return shape;
 }
+
+namespace {
+
+// The skills the gateway reports: their executables are what auto-allow may trust.
+DevGatewayReply skillsStatus(DevGatewayState &state, const AnyCodable &)
+{
+    if (!state.skillsStatus) {
+        auto skill = [](const QString &name, const QStringList &bins) {
+            AnyCodable::Array list;
+            for (const QString &bin : bins)
+                list.push_back(AnyCodable(bin));
+            return AnyCodable(AnyCodable::Object { { QStringLiteral("name"), name },
+                { QStringLiteral("eligible"), true }, { QStringLiteral("disabled"), false },
+                { QStringLiteral("requirements"),
+                    AnyCodable(AnyCodable::Object { { QStringLiteral("bins"), list } }) } });
+        };
+        state.skillsStatus
+            = AnyCodable::Object { { QStringLiteral("workspaceDir"), QStringLiteral("/tmp/vantrel-workspace") },
+                  { QStringLiteral("managedSkillsDir"), QStringLiteral("/tmp/vantrel-skills") },
+                  { QStringLiteral("skills"),
+                      AnyCodable(AnyCodable::Array { skill(QStringLiteral("git-helper"), { QStringLiteral("git") }),
+                          skill(QStringLiteral("print"), { QStringLiteral("printf") }) }) } };
+    }
+    return AnyCodable(*state.skillsStatus);
+}
+
+// The app's answer to an approval request; recorded for tests and the log.
+DevGatewayReply execApprovalResolve(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *id = params.find(QStringLiteral("id"));
+    const AnyCodable *decision = params.find(QStringLiteral("decision"));
+    if (!id || !id->isString() || !decision || !decision->isString())
+        return devGatewayError(
+            QStringLiteral("INVALID_REQUEST"), QStringLiteral("exec.approval.resolve needs \"id\" and \"decision\""));
+    state.execApprovalResolutions.append(params);
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
+}
+
+// Development only: makes the gateway push an approval request to every client, as the
+// agent's host would ("vantrel approvals gateway-request" calls it).
+DevGatewayReply devExecApprovalPush(DevGatewayState &state, const AnyCodable &params)
+{
+    const AnyCodable *command = params.find(QStringLiteral("command"));
+    if (!command || !command->isString())
+        return devGatewayError(
+            QStringLiteral("INVALID_REQUEST"), QStringLiteral("dev.exec.approval.push needs \"command\""));
+    const QString id = pushExecApprovalRequest(state, params.asObject());
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("id"), id } });
+}
+
+} // namespace
 
 const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
 {
@@ -598,6 +662,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("web.login.start"), channels::webLoginStart },
         { QStringLiteral("web.login.wait"), channels::webLoginWait },
         { QStringLiteral("config.schema"), channels::configSchema },
+        { QStringLiteral("skills.status"), skillsStatus },
+        { QStringLiteral("exec.approval.resolve"), execApprovalResolve },
+        { QStringLiteral("dev.exec.approval.push"), devExecApprovalPush },
     };
     return table;
 }

@@ -63,6 +63,11 @@ struct DevGatewayState
     bool whatsappLoginPending = false;
     int whatsappScanDelayMs = 4000;
     bool telegramEnvToken = false;
+    // Exec approvals: the answers "exec.approval.resolve" received, and the skills report
+    // "skills.status" gives (a skill that needs git and printf unless a test set its own).
+    QList<protocol::AnyCodable> execApprovalResolutions;
+    std::optional<protocol::AnyCodable::Object> skillsStatus;
+    qint64 nextExecApproval = 1;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
@@ -78,6 +83,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers();
 // notice that it shuts down.
 void pushHeartbeat(DevGatewayState &state, const protocol::AnyCodable::Object &payload);
 void pushShutdown(DevGatewayState &state, const QString &reason);
+// Pushes "exec.approval.requested" for a prompt request ({command, cwd, agentId, sessionKey, ...});
+// answers the approval's id.
+QString pushExecApprovalRequest(DevGatewayState &state, const protocol::AnyCodable::Object &request);
 
 // An error reply with the protocol's error shape.
 protocol::ErrorShape devGatewayError(const QString &code, const QString &message);

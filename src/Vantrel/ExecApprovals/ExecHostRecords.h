@@ -1,0 +1,120 @@
+#pragma once
+// The records of the local approvals socket and of the command runs it carries. Coded as JSON
+// objects keyed by field name; a required field must be present and not null; an optional one
+// may be missing or null and is left out when absent; unknown keys are ignored; integers are
+// signed 64-bit JSON numbers. Decoding never throws: it answers nothing and an error text.
+
+#include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/ExecApprovals/ExecCommandResolution.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+namespace vantrel {
+
+struct ExecApprovalPromptRequest
+{
+    QString command;
+    std::optional<QString> cwd;
+    std::optional<QString> host;
+    std::optional<QString> security;
+    std::optional<QString> ask;
+    std::optional<QString> agentId;
+    std::optional<QString> resolvedPath;
+    std::optional<QString> sessionKey;
+    bool operator==(const ExecApprovalPromptRequest &) const = default;
+
+    QJsonObject toJson() const;
+    // Strict: every present field must have its type.
+    static std::optional<ExecApprovalPromptRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    // Tolerant, for the gateway's records: a field of another JSON type counts as absent.
+    static std::optional<ExecApprovalPromptRequest> fromJsonTolerant(const QJsonObject &object);
+};
+
+struct ExecApprovalSocketRequest
+{
+    QString type; // "request"
+    QString token;
+    QString id;
+    ExecApprovalPromptRequest request;
+    static std::optional<ExecApprovalSocketRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    QJsonObject toJson() const;
+};
+
+struct ExecApprovalSocketDecision
+{
+    QString id;
+    ExecApprovalDecision decision = ExecApprovalDecision::deny;
+    QJsonObject toJson() const; // "type": "decision"
+    static std::optional<ExecApprovalSocketDecision> fromJson(const QJsonObject &object);
+};
+
+struct ExecHostSocketRequest
+{
+    QString type; // "exec"
+    QString id;
+    QString nonce;
+    qint64 ts = 0;
+    QString hmac;
+    QString requestJson;
+    static std::optional<ExecHostSocketRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    QJsonObject toJson() const;
+};
+
+struct ExecHostRequest
+{
+    QStringList command;
+    std::optional<QString> rawCommand;
+    std::optional<QString> cwd;
+    std::optional<ExecEnvironment> env;
+    std::optional<qint64> timeoutMs;
+    std::optional<bool> needsScreenRecording;
+    std::optional<QString> agentId;
+    std::optional<QString> sessionKey;
+    std::optional<ExecApprovalDecision> approvalDecision;
+    static std::optional<ExecHostRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    static std::optional<ExecHostRequest> fromJson(const QByteArray &bytes, QString *error = nullptr);
+    QJsonObject toJson() const;
+};
+
+struct ExecHostRunResult
+{
+    std::optional<qint64> exitCode;
+    bool timedOut = false;
+    bool success = false;
+    QString stdoutText; // "stdout"
+    QString stderrText; // "stderr"
+    std::optional<QString> error;
+    QJsonObject toJson() const;
+    static std::optional<ExecHostRunResult> fromJson(const QJsonObject &object);
+};
+
+struct ExecHostError
+{
+    QString code;
+    QString message;
+    std::optional<QString> reason;
+    bool operator==(const ExecHostError &) const = default;
+    QJsonObject toJson() const;
+    static std::optional<ExecHostError> fromJson(const QJsonObject &object);
+};
+
+struct ExecHostResponse
+{
+    QString type = QStringLiteral("exec-res");
+    QString id;
+    bool ok = false;
+    std::optional<ExecHostRunResult> payload;
+    std::optional<ExecHostError> error;
+    QJsonObject toJson() const;
+    static std::optional<ExecHostResponse> fromJson(const QJsonObject &object);
+
+    static ExecHostResponse failure(ExecHostError error);
+};
+
+namespace ExecJsonLine {
+// Compact JSON followed by one line feed.
+QByteArray encode(const QJsonObject &object);
+} // namespace ExecJsonLine
+
+} // namespace vantrel

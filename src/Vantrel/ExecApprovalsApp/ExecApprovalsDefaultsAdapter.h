@@ -1,0 +1,19 @@
+#pragma once
+// The application state's view of the approvals file's defaults, over the approvals store.
+
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/State/ExecApprovalQuickMode.h"
+
+namespace vantrel {
+
+class ExecApprovalsDefaultsAdapter final : public ExecApprovalsDefaultsStore
+{
+public:
+    ExecApprovalsResolvedDefaults resolveDefaults() override { return ExecApprovalsStore::resolveDefaults(); }
+    void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) override
+    {
+        ExecApprovalsStore::updateDefaults(mutate);
+    }
+};
+
+} // namespace vantrel

@@ -1,0 +1,235 @@
+#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
+
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/Platform/IdleTimeSource.h"
+#include "Vantrel/State/AppState.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger instance = Logger::make(QStringLiteral("exec-approvals.gateway"));
+    return instance;
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return qint64(value.toDouble());
+}
+
+} // namespace
+
+std::optional<GatewayApprovalRequest> GatewayApprovalRequest::fromJson(const QJsonObject &object, QString *error)
+{
+    auto fail = [error](const QString &message) -> std::optional<GatewayApprovalRequest> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    if (!object.value(QStringLiteral("id")).isString())
+        return fail(QStringLiteral("approval request without an id"));
+    if (!object.value(QStringLiteral("request")).isObject())
+        return fail(QStringLiteral("approval request without a request"));
+    const std::optional<ExecApprovalPromptRequest> request
+        = ExecApprovalPromptRequest::fromJsonTolerant(object.value(QStringLiteral("request")).toObject());
+    if (!request)
+        return fail(QStringLiteral("approval request without a command"));
+    GatewayApprovalRequest record;
+    record.id = object.value(QStringLiteral("id")).toString();
+    record.request = *request;
+    record.createdAtMs = wholeNumber(object.value(QStringLiteral("createdAtMs")));
+    record.expiresAtMs = wholeNumber(object.value(QStringLiteral("expiresAtMs")));
+    return record;
+}
+
+ExecApprovalsGatewayPrompter::Environment ExecApprovalsGatewayPrompter::Environment::live(
+    ExecApprovalsPromptPresenter *presenter)
+{
+    Environment env;
+    env.subscribe = [] { return GatewayConnection::shared().subscribe(200); };
+    env.resolve = [](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params;
+        params.emplace(QStringLiteral("id"), protocol::AnyCodable(id));
+        params.emplace(QStringLiteral("decision"), protocol::AnyCodable(decision));
+        co_await GatewayConnection::shared().request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    env.connectionMode = [] { return AppStateStore::shared().connectionMode(); };
+    // No chat window reports its session yet: only the input rule and the mode decide.
+    env.visibleSessionKey = [] { return std::optional<QString>(); };
+    env.idle = IdleTimeSource::makeDefault();
+    env.presenter = presenter;
+    return env;
+}
+
+ExecApprovalsGatewayPrompter::ExecApprovalsGatewayPrompter(Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
+{
+}
+
+ExecApprovalsGatewayPrompter::~ExecApprovalsGatewayPrompter()
+{
+    stop();
+}
+
+ExecApprovalsGatewayPrompter &ExecApprovalsGatewayPrompter::shared()
+{
+    return SharedInstance<ExecApprovalsGatewayPrompter>::get();
+}
+
+void ExecApprovalsGatewayPrompter::start()
+{
+    if (m_running || !m_env.subscribe)
+        return;
+    m_running = true;
+    m_cancel = CancellationToken();
+    run(m_env.subscribe(), m_cancel);
+}
+
+void ExecApprovalsGatewayPrompter::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_cancel.cancel();
+}
+
+QCoro::Task<void> ExecApprovalsGatewayPrompter::run(BufferedStream<GatewayPush> stream, CancellationToken cancel)
+{
+    QPointer<ExecApprovalsGatewayPrompter> self(this);
+    for (;;) {
+        std::optional<GatewayPush> push = co_await stream.next(cancel);
+        if (!push || cancel.isCancelled() || !self)
+            co_return;
+        co_await self->handle(std::move(*push));
+        if (cancel.isCancelled() || !self)
+            co_return;
+    }
+}
+
+QCoro::Task<void> ExecApprovalsGatewayPrompter::handle(GatewayPush push)
+{
+    const protocol::EventFrame *event = push.event();
+    if (!event || event->event != QLatin1String("exec.approval.requested") || !event->payload)
+        co_return;
+    QString error = QStringLiteral("payload is not an object");
+    std::optional<GatewayApprovalRequest> record;
+    const std::optional<QByteArray> bytes = protocol::Json::serialize(*event->payload);
+    const QJsonDocument payload = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
+    if (payload.isObject())
+        record = GatewayApprovalRequest::fromJson(payload.object(), &error);
+    if (!record) {
+        logger().error(QStringLiteral("exec approval handling failed ") + error);
+        co_return;
+    }
+    QPointer<ExecApprovalsGatewayPrompter> self(this);
+    const PresentationDecision presentation = shouldPresent(*record);
+    ExecApprovalDecision decision = ExecApprovalDecision::deny;
+    if (!presentation.shouldAsk) {
+        decision = presentation.security == ExecSecurity::full ? ExecApprovalDecision::allowOnce
+                                                               : ExecApprovalDecision::deny;
+    } else if (presentation.canPresent && m_env.presenter) {
+        const ExecApprovalDecision answer = co_await m_env.presenter->prompt(record->request);
+        decision = answer;
+    } else {
+        decision = fallbackDecision(record->request, presentation.askFallback, presentation.allowlist);
+    }
+    if (!self || !m_env.resolve)
+        co_return;
+    const auto resolve = m_env.resolve;
+    try {
+        co_await resolve(record->id, ExecPolicyCodec::raw(decision));
+    } catch (const std::exception &failure) {
+        logger().error(QStringLiteral("exec approval handling failed ") + QString::fromUtf8(failure.what()));
+    } catch (...) {
+        logger().error(QStringLiteral("exec approval handling failed: the gateway request failed"));
+    }
+}
+
+ExecApprovalsGatewayPrompter::PresentationDecision ExecApprovalsGatewayPrompter::shouldPresent(
+    const GatewayApprovalRequest &request) const
+{
+    const ConnectionMode mode = m_env.connectionMode ? m_env.connectionMode() : ConnectionMode::unconfigured;
+    const QString visible = ExecApprovalHelpers::trimmed(
+        m_env.visibleSessionKey ? m_env.visibleSessionKey().value_or(QString()) : QString());
+    const QString requested = ExecApprovalHelpers::trimmed(request.request.sessionKey.value_or(QString()));
+    const ExecApprovalsResolved resolved
+        = ExecApprovalsStore::resolveFromFile(ExecApprovalsStore::loadFile(), request.request.agentId);
+
+    PresentationDecision decision;
+    decision.security = resolved.agent.security;
+    decision.askFallback = resolved.agent.askFallback;
+    decision.allowlist = resolved.allowlist;
+    const ExecAsk ask = resolved.agent.ask;
+    if (ask == ExecAsk::off || (ask == ExecAsk::onMiss && decision.security != ExecSecurity::allowlist))
+        return decision;
+    decision.shouldAsk = true;
+    const std::optional<double> idle = m_env.idle ? m_env.idle->secondsSinceLastInput() : std::nullopt;
+    const bool recentInput = idle && std::isfinite(*idle) ? std::llround(*idle) <= 120 : mode == ConnectionMode::local;
+    if (!requested.isEmpty() && !visible.isEmpty())
+        decision.canPresent = requested == visible;
+    else if (!requested.isEmpty())
+        decision.canPresent = recentInput;
+    else if (!visible.isEmpty())
+        decision.canPresent = true;
+    else
+        decision.canPresent = mode == ConnectionMode::local;
+    return decision;
+}
+
+std::optional<QString> ExecApprovalsGatewayPrompter::firstToken(const QString &command)
+{
+    const QString text = ExecApprovalHelpers::trimmed(command);
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype end = 0;
+    while (end < text.size() && !text.at(end).isSpace())
+        ++end;
+    return text.left(end);
+}
+
+std::optional<ExecCommandResolution> ExecApprovalsGatewayPrompter::fallbackResolution(
+    const ExecApprovalPromptRequest &request)
+{
+    const std::optional<QString> resolvedPath = ExecApprovalHelpers::nonBlank(request.resolvedPath);
+    const QString raw = firstToken(request.command).value_or(resolvedPath.value_or(QString()));
+    if (raw.isEmpty() && !resolvedPath)
+        return std::nullopt;
+    ExecCommandResolution resolution;
+    resolution.rawExecutable = raw;
+    resolution.resolvedPath = resolvedPath;
+    resolution.executableName = resolvedPath ? resolvedPath->section(QLatin1Char('/'), -1) : raw;
+    resolution.cwd = request.cwd;
+    return resolution;
+}
+
+ExecApprovalDecision ExecApprovalsGatewayPrompter::fallbackDecision(
+    const ExecApprovalPromptRequest &request, ExecSecurity askFallback, const QList<ExecAllowlistEntry> &allowlist)
+{
+    switch (askFallback) {
+    case ExecSecurity::full:
+        return ExecApprovalDecision::allowOnce;
+    case ExecSecurity::deny:
+        return ExecApprovalDecision::deny;
+    case ExecSecurity::allowlist:
+        return ExecAllowlistMatcher::match(allowlist, fallbackResolution(request)) ? ExecApprovalDecision::allowOnce
+                                                                                   : ExecApprovalDecision::deny;
+    }
+    return ExecApprovalDecision::deny;
+}
+
+} // namespace vantrel

@@ -1,0 +1,406 @@
+#include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsSocketPathGuard.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovals/ExecHostExecutor.h"
+
+#include "ExecTestText.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace vantrel {
+namespace {
+
+using namespace exectest;
+
+int connectTo(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray readToEnd(int fd)
+{
+    QByteArray out;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+// A raw client on its own thread (blocking calls), so the server's event loop keeps running.
+struct Client
+{
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<QByteArray> reply = std::make_shared<QByteArray>();
+
+    Client(const QString &path, QByteArray bytes, bool shutdownWrite = false)
+    {
+        thread = std::thread([path, bytes, shutdownWrite, done = done, reply = reply] {
+            const int fd = connectTo(path);
+            if (fd >= 0) {
+                ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+                if (shutdownWrite)
+                    ::shutdown(fd, SHUT_WR);
+                *reply = readToEnd(fd);
+                ::close(fd);
+            }
+            *done = true;
+        });
+    }
+    ~Client()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    QByteArray wait()
+    {
+        EXPECT_TRUE(test::waitUntil([this] { return done->load(); }, 15000));
+        thread.join();
+        return *reply;
+    }
+};
+
+QJsonObject parse(const QByteArray &line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+class FakePresenter final : public ExecApprovalsPromptPresenter
+{
+public:
+    // Fake: the real dialog is a widget; its own test clicks it.
+    ExecApprovalDecision answer = ExecApprovalDecision::allowOnce;
+    QList<ExecApprovalPromptRequest> seen;
+    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
+    {
+        seen.append(request);
+        co_return answer;
+    }
+};
+
+struct Fixture
+{
+    test::IsolatedEnvironment env;
+    FakePresenter presenter;
+    std::unique_ptr<ExecHostExecutor> executor;
+    std::unique_ptr<ExecApprovalsSocketServer> server;
+    QString token = QStringLiteral("secret-token");
+    qint64 now = 1'700'000'000'000;
+
+    explicit Fixture(std::function<void(ExecApprovalsSocketServer::Options &)> adjust = {})
+    {
+        executor = std::make_unique<ExecHostExecutor>(ExecHostExecutor::Dependencies { &presenter, nullptr, {}, {} });
+        ExecApprovalsSocketServer::Options options;
+        options.socketPath = env.path(QStringLiteral("run/approvals.sock"));
+        options.token = token;
+        options.nowMs = [this] { return now; };
+        options.onPrompt = [this](ExecApprovalPromptRequest r) { return presenter.prompt(std::move(r)); };
+        options.onExec = [this](ExecHostRequest r) { return executor->handle(std::move(r)); };
+        if (adjust)
+            adjust(options);
+        server = std::make_unique<ExecApprovalsSocketServer>(std::move(options));
+        server->start();
+    }
+    QString path() const { return server->socketPath(); }
+
+    QByteArray execLine(const ExecHostRequest &request, qint64 ts, const QString &nonce = QStringLiteral("n1"),
+        std::optional<QString> hmac = std::nullopt)
+    {
+        ExecHostSocketRequest message;
+        message.type = QStringLiteral("exec");
+        message.id = QStringLiteral("e1");
+        message.nonce = nonce;
+        message.ts = ts;
+        message.requestJson = QString::fromUtf8(QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact));
+        message.hmac = hmac.value_or(ExecApprovalsSocketServer::hmacHex(token, nonce, ts, message.requestJson));
+        return ExecJsonLine::encode(message.toJson());
+    }
+};
+
+ExecHostRequest command(QStringList argv)
+{
+    ExecHostRequest request;
+    request.command = std::move(argv);
+    return request;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+void allowEverything()
+{
+    ExecApprovalsStore::updateDefaults([](ExecApprovalsDefaults &d) {
+        d.security = ExecSecurity::full;
+        d.ask = ExecAsk::off;
+    });
+}
+
+TEST(ExecApprovalsSocketServer, ListensPrivatelyAndCleansUp)
+{
+    Fixture f;
+    ASSERT_TRUE(f.server->isRunning());
+    ASSERT_GE(f.server->socketFD(), 0);
+    EXPECT_EQ(modeOf(f.path()), 0600u);
+    EXPECT_EQ(modeOf(QFileInfo(f.path()).absolutePath()), 0700u);
+    EXPECT_TRUE(::fcntl(f.server->socketFD(), F_GETFD) & FD_CLOEXEC);
+    f.server->stop();
+    EXPECT_EQ(f.server->socketFD(), -1);
+    EXPECT_FALSE(QFileInfo::exists(f.path()));
+    f.server->stop();
+}
+
+TEST(ExecApprovalsSocketServer, PathLengthLimitAndStaleSockets)
+{
+    test::IsolatedEnvironment env;
+    const QString base = env.root() + "/"_q;
+    auto pathOfLength = [&](int length) { return base + QString(length - base.size(), QLatin1Char('p')); };
+    for (int length : { 103, 104 }) {
+        ExecApprovalsSocketServer::Options options;
+        options.socketPath = pathOfLength(length);
+        ExecApprovalsSocketServer server(options);
+        server.start();
+        EXPECT_EQ(server.isRunning(), length == 103) << length;
+    }
+    // A stale socket is replaced; a directory in its place is refused and left alone.
+    ExecApprovalsSocketServer::Options options;
+    options.socketPath = env.path("s.sock"_q);
+    {
+        // A socket file left behind by a process that died.
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(options.socketPath);
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        ::close(stale);
+    }
+    ExecApprovalsSocketServer replacing(options);
+    replacing.start();
+    EXPECT_TRUE(replacing.isRunning());
+    QDir().mkpath(env.path("d.sock"_q));
+    options.socketPath = env.path("d.sock"_q);
+    ExecApprovalsSocketServer blocked(options);
+    blocked.start();
+    EXPECT_FALSE(blocked.isRunning());
+    EXPECT_TRUE(QFileInfo(env.path("d.sock"_q)).isDir());
+}
+
+TEST(ExecApprovalsSocketServer, PromptRequestsNeedTheToken)
+{
+    Fixture f;
+    f.presenter.answer = ExecApprovalDecision::allowAlways;
+    Client good(f.path(),
+        R"({"type":"request","token":"secret-token","id":"r1","request":{"command":"ls"}})"
+        "\n"_q);
+    const QJsonObject reply = parse(good.wait());
+    EXPECT_EQ(reply.value("type"_q).toString(), QStringLiteral("decision"));
+    EXPECT_EQ(reply.value("id"_q).toString(), QStringLiteral("r1"));
+    EXPECT_EQ(reply.value("decision"_q).toString(), QStringLiteral("allow-always"));
+    ASSERT_EQ(f.presenter.seen.size(), 1);
+
+    for (const char *token : { "secret-tokeN", "secret-token ", "" }) {
+        Client bad(f.path(),
+            QByteArray(R"({"type":"request","token":")") + token + R"(","id":"r2","request":{"command":"ls"}})" + "\n");
+        EXPECT_EQ(parse(bad.wait()).value("decision"_q).toString(), QStringLiteral("deny"));
+    }
+    EXPECT_EQ(f.presenter.seen.size(), 1);
+}
+
+TEST(ExecApprovalsSocketServer, MalformedInputGetsNoReplyAndServingGoesOn)
+{
+    Fixture f;
+    const QList<QByteArray> lines { "\n", "not json\n", "[1,2]\n", "{\"type\":7}\n", "{\"type\":\"other\"}\n",
+        "{\"type\":\"request\",\"id\":\"x\"}\n"_q, "{\"type\":\"exec\",\"id\":\"x\",\"ts\":\"1\"}\n"_q, "\xff\xfe\n"_q,
+        QByteArray(300000, 'x') };
+    for (const QByteArray &line : lines) {
+        Client client(f.path(), line, true);
+        EXPECT_TRUE(client.wait().isEmpty());
+    }
+    // A line without its terminator is served once the peer shuts its side down; bytes after
+    // the first line feed are ignored.
+    Client unterminated(
+        f.path(), R"({"type":"request","token":"secret-token","id":"u","request":{"command":"ls"}})", true);
+    EXPECT_EQ(parse(unterminated.wait()).value("id"_q).toString(), QStringLiteral("u"));
+    Client two(f.path(),
+        R"({"type":"request","token":"x","id":"a","request":{"command":"ls"}})"
+        "\n{\"type\":\"request\"}\n"_q);
+    const QByteArray reply = two.wait();
+    EXPECT_EQ(reply.count('\n'), 1);
+    EXPECT_EQ(f.server->activeConnections(), 0);
+}
+
+TEST(ExecApprovalsSocketServer, SignedExecChecksTimeSignatureAndReplay)
+{
+    Fixture f;
+    allowEverything();
+    const ExecHostRequest request = command({ "printf"_q, "hello"_q });
+    auto send = [&](const QByteArray &line) { return parse(Client(f.path(), line).wait()); };
+
+    const QJsonObject ran = send(f.execLine(request, f.now - 10000, "a"_q));
+    EXPECT_EQ(ran.value("type"_q).toString(), QStringLiteral("exec-res"));
+    EXPECT_EQ(ran.value("id"_q).toString(), QStringLiteral("e1"));
+    EXPECT_TRUE(ran.value("ok"_q).toBool());
+    EXPECT_EQ(ran.value("payload"_q).toObject().value("stdout"_q).toString(), QStringLiteral("hello"));
+
+    auto errorOf = [](const QJsonObject &reply) { return reply.value("error"_q).toObject(); };
+    EXPECT_EQ(
+        errorOf(send(f.execLine(request, f.now - 10001, "b"_q))).value("reason"_q).toString(), QStringLiteral("ttl"));
+    EXPECT_EQ(errorOf(send(f.execLine(request, f.now + 10001, "b"_q))).value("message"_q).toString(),
+        QStringLiteral("expired request"));
+    EXPECT_EQ(
+        errorOf(send(f.execLine(request, std::numeric_limits<qint64>::min() + 1, "b"_q))).value("reason"_q).toString(),
+        "ttl"_q);
+    const QString upper = ExecApprovalsSocketServer::hmacHex(
+        f.token, "c"_q, f.now, QString::fromUtf8(QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact)))
+                              .toUpper();
+    const QJsonObject badAuth = errorOf(send(f.execLine(request, f.now, "c"_q, upper)));
+    EXPECT_EQ(badAuth.value("message"_q).toString(), QStringLiteral("invalid auth"));
+    EXPECT_EQ(badAuth.value("reason"_q).toString(), QStringLiteral("hmac"));
+    const QJsonObject replay = errorOf(send(f.execLine(request, f.now, "a"_q)));
+    EXPECT_EQ(replay.value("message"_q).toString(), QStringLiteral("replayed request"));
+    EXPECT_EQ(replay.value("reason"_q).toString(), QStringLiteral("replay"));
+
+    ExecHostSocketRequest message;
+    message.type = QStringLiteral("exec");
+    message.id = QStringLiteral("j");
+    message.nonce = QStringLiteral("j");
+    message.ts = f.now;
+    message.requestJson = QStringLiteral(R"({"command":"ls"})");
+    message.hmac = ExecApprovalsSocketServer::hmacHex(f.token, message.nonce, message.ts, message.requestJson);
+    const QJsonObject badPayload = send(ExecJsonLine::encode(message.toJson()));
+    EXPECT_FALSE(badPayload.value("ok"_q).toBool());
+    EXPECT_FALSE(badPayload.contains("payload"_q));
+    EXPECT_EQ(errorOf(badPayload).value("reason"_q).toString(), QStringLiteral("json"));
+}
+
+TEST(ExecApprovalsSocketServer, IdlePeersTimeOutAndConnectionsAreBounded)
+{
+    Fixture f([](ExecApprovalsSocketServer::Options &o) {
+        o.readTimeout = std::chrono::milliseconds(50);
+        o.maxConnections = 1;
+    });
+    // The idle client is cut off by the read limit; the second waits in the backlog meanwhile.
+    const int idle = connectTo(f.path());
+    ASSERT_GE(idle, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return f.server->activeConnections() == 1; }));
+    Client queued(f.path(),
+        R"({"type":"request","token":"x","id":"q","request":{"command":"ls"}})"
+        "\n"_q);
+    EXPECT_EQ(parse(queued.wait()).value("id"_q).toString(), QStringLiteral("q"));
+    EXPECT_TRUE(readToEnd(idle).isEmpty()); // closed by the server without a reply
+    ::close(idle);
+}
+
+TEST(ExecApprovalsSocketServer, PeersOfAnotherUserAreRefusedUnread)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    Fixture f;
+    // Let the other user reach the socket at all; the server must still refuse it.
+    ::chmod(QFile::encodeName(f.env.root()).constData(), 0711);
+    ::chmod(QFile::encodeName(QFileInfo(f.path()).absolutePath()).constData(), 0711);
+    ::chmod(QFile::encodeName(f.path()).constData(), 0666);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const QByteArray path = QFile::encodeName(f.path());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = connectTo(QString::fromLocal8Bit(path));
+        if (fd < 0)
+            ::_exit(4);
+        const QByteArray line = R"({"type":"request","token":"secret-token","id":"mine","request":{"command":"ls"}})"
+                                "\n"_q;
+        ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
+        const QByteArray reply = readToEnd(fd);
+        ::write(pipeFds[1], reply.constData(), size_t(reply.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int status = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 15000));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    QByteArray reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        reply.append(buffer, n);
+    ::close(pipeFds[0]);
+    const QJsonObject decision = parse(reply);
+    EXPECT_EQ(decision.value("decision"_q).toString(), QStringLiteral("deny"));
+    EXPECT_NE(decision.value("id"_q).toString(), QStringLiteral("mine"));
+    EXPECT_EQ(decision.value("id"_q).toString().size(), 36);
+    EXPECT_TRUE(f.presenter.seen.isEmpty());
+}
+
+TEST(ExecApprovalsSocketPathGuard, RefusesWhatIsNotASocket)
+{
+    test::IsolatedEnvironment env;
+    EXPECT_FALSE(ExecApprovalsSocketPathGuard::removeExistingSocket(env.path("none"_q)));
+    QFile regular(env.path("file"_q));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    const auto other = ExecApprovalsSocketPathGuard::removeExistingSocket(env.path("file"_q));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->description(), "socket path invalid (other) at "_q + env.path("file"_q));
+    EXPECT_TRUE(QFile::exists(env.path("file"_q)));
+    QFile::link(env.path("file"_q), env.path("link"_q));
+    EXPECT_EQ(ExecApprovalsSocketPathGuard::removeExistingSocket(env.path("link"_q))->pathKind,
+        ExecApprovalsSocketPathKind::symlink);
+    QDir().mkpath(env.path("real"_q));
+    QFile::link(env.path("real"_q), env.path("linkdir"_q));
+    const auto parent = ExecApprovalsSocketPathGuard::hardenParentDirectory(env.path("linkdir/x.sock"_q));
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->description(), "socket parent path invalid (symlink) at "_q + env.path("linkdir"_q));
+    EXPECT_TRUE(ExecApprovalsSocketPathGuard::hardenParentDirectory(env.path("file/x.sock"_q)));
+    QDir().mkpath(env.path("open"_q));
+    ::chmod(QFile::encodeName(env.path("open"_q)).constData(), 0755);
+    EXPECT_FALSE(ExecApprovalsSocketPathGuard::hardenParentDirectory(env.path("open/x.sock"_q)));
+    EXPECT_EQ(modeOf(env.path("open"_q)), 0700u);
+    EXPECT_FALSE(ExecApprovalsSocketPathGuard::hardenParentDirectory(env.path("new/deeper/x.sock"_q)));
+    EXPECT_EQ(modeOf(env.path("new/deeper"_q)), 0700u);
+}
+
+} // namespace
+} // namespace vantrel

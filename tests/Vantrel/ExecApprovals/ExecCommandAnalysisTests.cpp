@@ -1,0 +1,349 @@
+#include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"
+#include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
+#include "Vantrel/ExecApprovals/ExecCommandResolution.h"
+#include "Vantrel/ExecApprovals/ExecEventPayload.h"
+#include "Vantrel/ExecApprovals/ExecShellWrapper.h"
+#include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
+
+#include "ExecTestText.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using namespace exectest;
+
+// A search path holding executables "ls", "rm", "git" and "sh", so results do not depend on
+// the machine.
+struct Bin
+{
+    QTemporaryDir dir;
+    ExecEnvironment env;
+    Bin()
+    {
+        for (const char *name : { "ls", "rm", "git", "sh", "env", "printf" }) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            file.open(QIODevice::WriteOnly);
+            file.write("#!/bin/sh\n");
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        env.insert(QStringLiteral("PATH"), dir.path());
+    }
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+};
+
+QStringList names(const QList<ExecCommandResolution> &resolutions)
+{
+    QStringList out;
+    for (const ExecCommandResolution &r : resolutions)
+        out.append(r.executableName);
+    return out;
+}
+
+TEST(ExecShellWrapper, Detection)
+{
+    struct Case
+    {
+        QStringList argv;
+        std::optional<QString> command;
+    };
+    const QList<Case> cases {
+        { { "/bin/bash"_q, "-c"_q, "ls"_q }, QStringLiteral("ls") },
+        { { "BASH"_q, "-lc"_q, "echo hi"_q }, QStringLiteral("echo hi") },
+        { { "bash"_q, "-lc"_q, "  "_q }, std::nullopt },
+        { { "bash"_q, "-x"_q, "-c"_q, "ls"_q }, std::nullopt },
+        { { "C:\\Windows\\cmd.exe"_q, "/d"_q, "/C"_q, "dir"_q, "x"_q }, QStringLiteral("dir x") },
+        { { "pwsh"_q, "-NoProfile"_q, "-COMMAND"_q, "Get-Item"_q }, QStringLiteral("Get-Item") },
+        { { "pwsh"_q, "--"_q, "-command"_q, "x"_q }, std::nullopt },
+        { { "env"_q, "A=1"_q, "-i"_q, "-u"_q, "X"_q, "--unset=Y"_q, "--"_q, "sh"_q, "-c"_q, "ls"_q },
+            QStringLiteral("ls") },
+        { { "env"_q, "-v"_q, "sh"_q, "-c"_q, "ls"_q }, std::nullopt },
+        { { "env"_q, "env"_q, "env"_q, "sh"_q, "-c"_q, "ls"_q }, QStringLiteral("ls") },
+        { { "env"_q, "env"_q, "env"_q, "env"_q, "sh"_q, "-c"_q, "ls"_q }, std::nullopt },
+        { { "sh"_q }, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argv.join(QLatin1Char(' ')).toStdString());
+        const auto parsed = ExecShellWrapperParser::extract(c.argv, std::nullopt);
+        EXPECT_EQ(parsed.isWrapper, c.command.has_value());
+        EXPECT_EQ(parsed.command, c.command);
+    }
+    EXPECT_EQ(ExecShellWrapperParser::extract({ "sh"_q, "-c"_q, "ls"_q }, QStringLiteral("raw")).command, "raw"_q);
+    EXPECT_FALSE(ExecEnvInvocationUnwrapper::unwrap({ "env"_q, "A=1"_q, "-i"_q }));
+    EXPECT_FALSE(ExecEnvInvocationUnwrapper::unwrap({ "env"_q }));
+    EXPECT_EQ(ExecEnvInvocationUnwrapper::unwrap({ "env"_q, "-"_q, "ls"_q }), QStringList { QStringLiteral("ls") });
+    EXPECT_EQ(
+        ExecEnvInvocationUnwrapper::unwrapDispatchWrappersForResolution({ "env"_q, "env"_q, "env"_q, "env"_q, "ls"_q }),
+        QStringList { QStringLiteral("ls") });
+}
+
+TEST(ExecCommandResolution, ChainSplitting)
+{
+    struct Case
+    {
+        QString text;
+        std::optional<int> segments;
+    };
+    const QList<Case> cases {
+        { "ls && rm x"_q, 2 },
+        { "ls | rm"_q, 2 },
+        { "ls || rm"_q, 2 },
+        { "ls |& rm"_q, 2 },
+        { "ls; rm\nrm"_q, 3 },
+        { "ls\r\nrm"_q, 2 },
+        { "echo $(rm x)"_q, std::nullopt },
+        { "echo \"`rm`\""_q, std::nullopt },
+        { "echo \"$(rm)\""_q, std::nullopt },
+        { "diff <(ls) x"_q, std::nullopt },
+        { "tee >(rm)"_q, std::nullopt },
+        { "echo '$(rm)' '`x`'"_q, 1 },
+        { "echo $HOME"_q, 1 },
+        { "echo $\\\n(rm)"_q, std::nullopt },
+        { "ls 2>&1"_q, 1 },
+        { "ls &>/dev/null"_q, 1 },
+        { "ls &"_q, std::nullopt },
+        { "ls ;; rm"_q, std::nullopt },
+        { "; ls"_q, std::nullopt },
+        { "echo \"open"_q, std::nullopt },
+        { "echo x\\"_q, std::nullopt },
+        { "echo a \\\nb"_q, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto segments = ExecCommandResolution::splitShellCommandChain(c.text);
+        if (!c.segments) {
+            EXPECT_FALSE(segments.has_value());
+        } else {
+            ASSERT_TRUE(segments.has_value());
+            EXPECT_EQ(segments->size(), *c.segments);
+        }
+    }
+    EXPECT_EQ(ExecCommandResolution::tokenizeShellWords("a 'b c' \"d\\\"e\" f\\ g ''"_q),
+        (QStringList { QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d\"e"), QStringLiteral("f g") }));
+}
+
+TEST(ExecCommandResolution, ResolvesEveryCommandOfAChain)
+{
+    Bin bin;
+    EXPECT_EQ(names(ExecCommandResolution::resolveForAllowlist(
+                  { "sh"_q, "-c"_q, "ls && rm x"_q }, std::nullopt, {}, bin.env)),
+        (QStringList { QStringLiteral("ls"), QStringLiteral("rm") }));
+    EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "ls $(rm)"_q }, std::nullopt, {}, bin.env)
+                    .isEmpty());
+    const auto plain = ExecCommandResolution::resolveForAllowlist({ "ls"_q, "-la"_q }, std::nullopt, {}, bin.env);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain.first().resolvedPath, bin.path("ls"));
+    const auto raw = ExecCommandResolution::resolveForAllowlist({ "ls"_q }, QStringLiteral("git status"), {}, bin.env);
+    EXPECT_EQ(raw.first().executableName, QStringLiteral("git"));
+    const auto viaEnv
+        = ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "env A=1 git x"_q }, std::nullopt, {}, bin.env);
+    EXPECT_EQ(viaEnv.first().resolvedPath, bin.path("git"));
+    const auto badEnv
+        = ExecCommandResolution::resolveForAllowlist({ "env"_q, "-v"_q, "ls"_q }, std::nullopt, {}, bin.env);
+    EXPECT_EQ(badEnv.first().executableName, QStringLiteral("env"));
+    const auto missing = ExecCommandResolution::resolveForAllowlist({ "nope"_q }, std::nullopt, {}, bin.env);
+    EXPECT_FALSE(missing.first().resolvedPath);
+    EXPECT_EQ(missing.first().executableName, QStringLiteral("nope"));
+    const auto relative = ExecCommandResolution::resolveForAllowlist(
+        { "./run.sh"_q }, std::nullopt, QStringLiteral("/work/x"), bin.env);
+    EXPECT_EQ(relative.first().resolvedPath, QStringLiteral("/work/x/run.sh")); // "." cleaned
+    const auto home = ExecCommandResolution::resolveForAllowlist({ "~/bin/t"_q }, std::nullopt, {}, bin.env);
+    EXPECT_EQ(home.first().resolvedPath, QDir::homePath() + "/bin/t"_q);
+}
+
+TEST(ExecCommandResolution, DotDotIsResolvedOrNeverMatched)
+{
+    Bin bin;
+    const QString viaParent = bin.dir.path() + "/../"_q + QDir(bin.dir.path()).dirName() + "/ls"_q;
+    const auto resolved = ExecCommandResolution::resolveExecutable(viaParent, {}, bin.env);
+    EXPECT_EQ(resolved.resolvedPath, QFileInfo(bin.path("ls")).canonicalFilePath());
+    const auto unknown = ExecCommandResolution::resolveExecutable("/nowhere/../bin/ls"_q, {}, bin.env);
+    ExecAllowlistEntry all { QUuid::createUuid(), "/**"_q, {}, {}, {} };
+    EXPECT_FALSE(ExecAllowlistMatcher::match({ all }, unknown));
+}
+
+TEST(ExecCommandFormatter, DisplayString)
+{
+    EXPECT_EQ(ExecCommandFormatter::displayString({ "echo"_q, "a b"_q, ""_q, "say \"hi\""_q, "it's\\"_q }),
+        "echo \"a b\" \"\" \"say \\\"hi\\\"\" it's\\"_q);
+}
+
+TEST(ExecAllowlistMatcher, Globs)
+{
+    struct Case
+    {
+        QString pattern;
+        QString target;
+        bool matches;
+    };
+    const QList<Case> cases {
+        { "/usr/bin/*"_q, "/usr/bin/git"_q, true },
+        { "/usr/bin/*"_q, "/usr/bin/sub/git"_q, false },
+        { "/usr/**"_q, "/usr/bin/sub/git"_q, true },
+        { "/usr/bin/gi?"_q, "/usr/bin/git"_q, true },
+        { "/usr?bin/git"_q, "/usr/bin/git"_q, true },
+        { "/USR/BIN/GIT"_q, "/usr/bin/git"_q, true },
+        { "/opt/a+b(c).d"_q, "/opt/a+b(c).d"_q, true },
+        { "/opt/a+b"_q, "/opt/aab"_q, false },
+        { "~/bin/*"_q, QDir::homePath() + "/bin/tool"_q, true },
+        { "C:\\\\tools\\\\x.exe"_q, "c:/tools/x.exe"_q, true },
+        { "/**"_q, "/a\nb"_q, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.pattern + QStringLiteral(" ~ ") + c.target).toStdString());
+        EXPECT_EQ(ExecAllowlistMatcher::matches(c.pattern, c.target), c.matches);
+    }
+    ExecAllowlistEntry bare { QUuid::createUuid(), "git"_q, {}, {}, {} };
+    ExecAllowlistEntry first { QUuid::createUuid(), "/usr/bin/*"_q, {}, {}, {} };
+    ExecAllowlistEntry second { QUuid::createUuid(), "/usr/bin/git"_q, {}, {}, {} };
+    ExecCommandResolution git { "git"_q, QStringLiteral("/usr/bin/git"), "git"_q, {} };
+    ExecCommandResolution rm { "rm"_q, QStringLiteral("/bin/rm"), "rm"_q, {} };
+    EXPECT_FALSE(ExecAllowlistMatcher::match({ bare }, git));
+    EXPECT_EQ(ExecAllowlistMatcher::match({ first, second }, git)->id, first.id);
+    EXPECT_TRUE(ExecAllowlistMatcher::matchAll({ first }, { git, rm }).isEmpty());
+    EXPECT_EQ(ExecAllowlistMatcher::matchAll({ first }, { git, git }).size(), 2);
+    ExecCommandResolution unresolved { "./tool"_q, std::nullopt, "./tool"_q, {} };
+    ExecAllowlistEntry relative { QUuid::createUuid(), "./tool"_q, {}, {}, {} };
+    EXPECT_TRUE(ExecAllowlistMatcher::match({ relative }, unresolved));
+}
+
+TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
+{
+    const ExecEnvironment inherited { { "PATH"_q, "/usr/bin"_q }, { "HOME"_q, "/home/a"_q },
+        { "LD_PRELOAD"_q, "x.so"_q }, { "DYLD_X"_q, "1"_q }, { "BASH_FUNC_f%%"_q, "() {}"_q },
+        { "NODE_OPTIONS"_q, "--require x"_q }, { "GIT_CONFIG_A"_q, "1"_q }, { "FOO"_q, "old"_q } };
+    const ExecEnvironment plain = HostEnvSanitizer::sanitize(std::nullopt, false, inherited);
+    EXPECT_FALSE(plain.contains("LD_PRELOAD"_q));
+    EXPECT_FALSE(plain.contains("DYLD_X"_q));
+    EXPECT_FALSE(plain.contains("BASH_FUNC_f%%"_q));
+    EXPECT_FALSE(plain.contains("NODE_OPTIONS"_q));
+    EXPECT_TRUE(plain.contains("HOME"_q));
+    EXPECT_TRUE(plain.contains("GIT_CONFIG_A"_q));
+    const ExecEnvironment overrides { { "path"_q, "/evil"_q }, { "HOME"_q, "/x"_q }, { "EDITOR"_q, "vi"_q },
+        { "GIT_CONFIG_B"_q, "1"_q }, { "NPM_CONFIG_C"_q, "1"_q }, { "FOO"_q, "new"_q }, { "  "_q, "blank"_q },
+        { "LANG"_q, "C"_q }, { " term "_q, "xterm"_q }, { "NO_COLOR"_q, "1"_q } };
+    const ExecEnvironment direct = HostEnvSanitizer::sanitize(overrides, false, inherited);
+    EXPECT_EQ(direct.value("PATH"_q), QStringLiteral("/usr/bin"));
+    EXPECT_FALSE(direct.contains("path"_q));
+    EXPECT_EQ(direct.value("HOME"_q), QStringLiteral("/home/a"));
+    EXPECT_FALSE(direct.contains("EDITOR"_q));
+    EXPECT_FALSE(direct.contains("GIT_CONFIG_B"_q));
+    EXPECT_FALSE(direct.contains("NPM_CONFIG_C"_q));
+    EXPECT_EQ(direct.value("FOO"_q), QStringLiteral("new"));
+    EXPECT_FALSE(direct.contains("  "_q));
+    const ExecEnvironment shell = HostEnvSanitizer::sanitize(overrides, true, inherited);
+    EXPECT_EQ(shell.value("FOO"_q), QStringLiteral("old"));
+    EXPECT_EQ(shell.value("LANG"_q), QStringLiteral("C"));
+    EXPECT_EQ(shell.value("NO_COLOR"_q), QStringLiteral("1"));
+    EXPECT_EQ(shell.value("term"_q), QStringLiteral("xterm"));
+}
+
+TEST(ExecSystemRunCommandValidator, RawCommandMustAgree)
+{
+    using namespace ExecSystemRunCommandValidator;
+    auto display = [](const QStringList &argv, std::optional<QString> raw) -> std::optional<QString> {
+        const ValidationResult result = resolve(argv, raw);
+        if (const auto *ok = std::get_if<Ok>(&result))
+            return ok->displayCommand;
+        EXPECT_EQ(
+            std::get<Invalid>(result).message, QStringLiteral("INVALID_REQUEST: rawCommand does not match command"));
+        return std::nullopt;
+    };
+    EXPECT_EQ(display({ "sh"_q, "-c"_q, "ls -la"_q }, QStringLiteral("  ls -la ")), QStringLiteral("ls -la"));
+    EXPECT_EQ(display({ "sh"_q, "-c"_q, "ls -la"_q }, std::nullopt), QStringLiteral("ls -la"));
+    EXPECT_FALSE(display({ "sh"_q, "-c"_q, "ls -la"_q }, QStringLiteral("rm -rf /")));
+    EXPECT_EQ(display({ "ls"_q, "a b"_q }, QStringLiteral("ls \"a b\"")), "ls \"a b\""_q);
+    EXPECT_FALSE(display({ "ls"_q, "-la"_q }, QStringLiteral("ls  -la")));
+    EXPECT_EQ(display({ "env"_q, "A=1"_q, "sh"_q, "-c"_q, "ls"_q }, std::nullopt), QStringLiteral("env A=1 sh -c ls"));
+    EXPECT_EQ(display({ "env"_q, "sh"_q, "-c"_q, "ls"_q }, std::nullopt), QStringLiteral("ls"));
+    EXPECT_EQ(display({ "sh"_q, "-c"_q, "ls"_q, "extra"_q }, std::nullopt), QStringLiteral("sh -c ls extra"));
+    EXPECT_EQ(display({ "sh"_q, "-c"_q, "ls"_q, " "_q }, std::nullopt), QStringLiteral("ls"));
+    EXPECT_EQ(display({ "busybox"_q, "--"_q, "env"_q, "A=1"_q }, std::nullopt), QStringLiteral("busybox -- env A=1"));
+    EXPECT_EQ(display({ "busybox"_q, "env"_q, "A=1"_q, "sh"_q, "-c"_q, "ls"_q }, std::nullopt),
+        QStringLiteral("busybox env A=1 sh -c ls"));
+    EXPECT_EQ(display({ "bash"_q, "-x"_q, "-c"_q, "ls"_q }, std::nullopt), QStringLiteral("bash -x -c ls"));
+}
+
+ExecApprovalsResolved policy(
+    ExecSecurity security, ExecAsk ask, QList<ExecAllowlistEntry> allowlist = {}, bool autoAllowSkills = false)
+{
+    ExecApprovalsResolved p;
+    p.agent.security = security;
+    p.agent.ask = ask;
+    p.agent.autoAllowSkills = autoAllowSkills;
+    p.allowlist = std::move(allowlist);
+    return p;
+}
+
+TEST(ExecHostRequestEvaluator, Outcomes)
+{
+    Bin bin;
+    using namespace ExecHostPolicyDecision;
+    ExecApprovalEvaluationPipeline::Inputs chain { { "sh"_q, "-c"_q, "ls && rm x"_q }, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt };
+    const ExecAllowlistEntry lsOnly { QUuid::createUuid(), bin.path("ls"), {}, {}, {} };
+    const ExecAllowlistEntry all { QUuid::createUuid(), bin.dir.path() + "/*"_q, {}, {}, {} };
+    auto decide = [&](const ExecApprovalsResolved &p, std::optional<ExecApprovalDecision> d,
+                      std::optional<ExecSkillTrustIndex> trust = std::nullopt) {
+        return ExecHostRequestEvaluator::evaluate(
+            ExecApprovalEvaluationPipeline::assemble(chain, p, trust, bin.env), d);
+    };
+    EXPECT_TRUE(std::holds_alternative<Deny>(
+        decide(policy(ExecSecurity::deny, ExecAsk::off), ExecApprovalDecision::allowAlways)));
+    EXPECT_TRUE(
+        std::holds_alternative<RequiresPrompt>(decide(policy(ExecSecurity::allowlist, ExecAsk::always, { all }), {})));
+    EXPECT_TRUE(std::holds_alternative<Allow>(decide(policy(ExecSecurity::allowlist, ExecAsk::off, { all }), {})));
+    EXPECT_TRUE(std::holds_alternative<RequiresPrompt>(
+        decide(policy(ExecSecurity::allowlist, ExecAsk::onMiss, { lsOnly }), {})));
+    const auto miss = decide(policy(ExecSecurity::allowlist, ExecAsk::off, { lsOnly }), {});
+    ASSERT_TRUE(std::holds_alternative<Deny>(miss));
+    EXPECT_EQ(std::get<Deny>(miss).error.message, QStringLiteral("SYSTEM_RUN_DENIED: allowlist miss"));
+    const auto once
+        = decide(policy(ExecSecurity::allowlist, ExecAsk::off, { lsOnly }), ExecApprovalDecision::allowOnce);
+    ASSERT_TRUE(std::holds_alternative<Allow>(once));
+    EXPECT_TRUE(std::get<Allow>(once).approvedByAsk);
+    EXPECT_TRUE(std::holds_alternative<Allow>(decide(policy(ExecSecurity::full, ExecAsk::onMiss), {})));
+    const auto denied = decide(policy(ExecSecurity::full, ExecAsk::onMiss), ExecApprovalDecision::deny);
+    EXPECT_EQ(std::get<Deny>(denied).error.reason, QStringLiteral("user-denied"));
+
+    ExecSkillTrustIndex trust;
+    trust[QStringLiteral("ls")].insert(bin.path("ls"));
+    trust[QStringLiteral("rm")].insert(bin.path("rm"));
+    EXPECT_TRUE(
+        std::holds_alternative<Allow>(decide(policy(ExecSecurity::allowlist, ExecAsk::off, {}, true), {}, trust)));
+    trust["rm"_q] = { QStringLiteral("/elsewhere/rm") };
+    EXPECT_TRUE(
+        std::holds_alternative<Deny>(decide(policy(ExecSecurity::allowlist, ExecAsk::off, {}, true), {}, trust)));
+
+    ExecHostRequest empty;
+    EXPECT_EQ(std::get<ExecHostError>(ExecHostRequestEvaluator::validateRequest(empty)).message,
+        QStringLiteral("command required"));
+    ExecHostRequest blank;
+    blank.command = { " "_q };
+    EXPECT_EQ(
+        std::get<ExecHostValidatedRequest>(ExecHostRequestEvaluator::validateRequest(blank)).displayCommand, "\"\""_q);
+}
+
+TEST(ExecEventPayload, TruncatesFromTheFront)
+{
+    EXPECT_FALSE(ExecEventPayload::truncateOutput(" \n "_q, 10));
+    EXPECT_EQ(ExecEventPayload::truncateOutput(QString(20, QLatin1Char('a')), 20), QString(20, QLatin1Char('a')));
+    EXPECT_EQ(ExecEventPayload::truncateOutput("b"_q + QString(20, QLatin1Char('a')), 20),
+        "... (truncated) "_q + QString(20, QLatin1Char('a')));
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    EXPECT_EQ(ExecEventPayload::truncateOutput("x"_q + thumb, 1), "... (truncated) "_q + thumb);
+    ExecEventPayload started { "main"_q, "run"_q, "node"_q, QStringLiteral("ls"), {}, {}, {}, {}, {} };
+    EXPECT_EQ(started.toJson().keys(),
+        (QStringList { QStringLiteral("command"), QStringLiteral("host"), QStringLiteral("runId"),
+            QStringLiteral("sessionKey") }));
+}
+
+} // namespace
+} // namespace vantrel

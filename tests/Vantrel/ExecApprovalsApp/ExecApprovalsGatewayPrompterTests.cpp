@@ -1,0 +1,240 @@
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
+#include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
+#include "Vantrel/Platform/IdleTimeSource.h"
+
+#include "DevGateway.h"
+#include "DevGatewayHandlers.h"
+
+#include "../Support/LoopbackGatewayConnection.h"
+
+#include "../ExecApprovals/ExecTestText.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using namespace exectest;
+
+using protocol::AnyCodable;
+
+// Fake: the real source reads the X server's idle counter, which a test cannot move.
+class FixedIdle final : public IdleTimeSource
+{
+public:
+    std::optional<double> seconds;
+    std::optional<double> secondsSinceLastInput() override { return seconds; }
+};
+
+class CountingPresenter final : public ExecApprovalsPromptPresenter
+{
+public:
+    // Fake: the dialog has its own widget test.
+    ExecApprovalDecision answer = ExecApprovalDecision::allowAlways;
+    int prompts = 0;
+    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest) override
+    {
+        ++prompts;
+        co_return answer;
+    }
+};
+
+void policy(ExecSecurity security, ExecAsk ask, ExecSecurity fallback = ExecSecurity::deny)
+{
+    ExecApprovalsStore::updateDefaults([&](ExecApprovalsDefaults &d) {
+        d.security = security;
+        d.ask = ask;
+        d.askFallback = fallback;
+    });
+}
+
+struct PrompterFixture
+{
+    test::IsolatedEnvironment env;
+    std::shared_ptr<FixedIdle> idle = std::make_shared<FixedIdle>();
+    CountingPresenter presenter;
+    ConnectionMode mode = ConnectionMode::local;
+    std::optional<QString> visible;
+
+    ExecApprovalsGatewayPrompter::Environment environment()
+    {
+        ExecApprovalsGatewayPrompter::Environment e;
+        e.connectionMode = [this] { return mode; };
+        e.visibleSessionKey = [this] { return visible; };
+        e.idle = idle;
+        e.presenter = &presenter;
+        return e;
+    }
+};
+
+GatewayApprovalRequest approval(const QString &command, std::optional<QString> session = std::nullopt)
+{
+    GatewayApprovalRequest r;
+    r.id = QStringLiteral("a1");
+    r.request.command = command;
+    r.request.sessionKey = std::move(session);
+    return r;
+}
+
+TEST(ExecApprovalsGatewayPrompter, WhenToAsk)
+{
+    PrompterFixture f;
+    ExecApprovalsGatewayPrompter prompter(f.environment());
+    policy(ExecSecurity::full, ExecAsk::off);
+    EXPECT_FALSE(prompter.shouldPresent(approval("ls"_q)).shouldAsk);
+    policy(ExecSecurity::full, ExecAsk::onMiss);
+    EXPECT_FALSE(prompter.shouldPresent(approval("ls"_q)).shouldAsk);
+    policy(ExecSecurity::allowlist, ExecAsk::onMiss);
+    EXPECT_TRUE(prompter.shouldPresent(approval("ls"_q)).shouldAsk);
+    policy(ExecSecurity::deny, ExecAsk::always);
+    struct Case
+    {
+        std::optional<QString> requested;
+        std::optional<QString> visible;
+        std::optional<double> idle;
+        ConnectionMode mode;
+        bool canPresent;
+    };
+    const QList<Case> cases {
+        { "main"_q, "main"_q, 999, ConnectionMode::remote, true },
+        { "main"_q, "other"_q, 0, ConnectionMode::local, false },
+        { "main"_q, std::nullopt, 120, ConnectionMode::remote, true },
+        { "main"_q, std::nullopt, 121, ConnectionMode::local, false },
+        { "main"_q, std::nullopt, std::nullopt, ConnectionMode::local, true },
+        { std::nullopt, "main"_q, 999, ConnectionMode::remote, true },
+        { std::nullopt, std::nullopt, 0, ConnectionMode::remote, false },
+        { " "_q, std::nullopt, 999, ConnectionMode::local, true },
+    };
+    for (const Case &c : cases) {
+        f.visible = c.visible;
+        f.idle->seconds = c.idle;
+        f.mode = c.mode;
+        EXPECT_EQ(prompter.shouldPresent(approval("ls"_q, c.requested)).canPresent, c.canPresent)
+            << c.requested.value_or(QStringLiteral("-")).toStdString() << " "
+            << c.visible.value_or(QStringLiteral("-")).toStdString();
+    }
+}
+
+TEST(ExecApprovalsGatewayPrompter, FallbackMatchesTheFirstWordOrTheResolvedPath)
+{
+    const QList<ExecAllowlistEntry> allowlist { ExecAllowlistEntry {
+        QUuid::createUuid(), "/usr/bin/git"_q, {}, {}, {} } };
+    ExecApprovalPromptRequest request;
+    request.command = QStringLiteral("   /usr/bin/git status");
+    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
+        ExecApprovalDecision::allowOnce);
+    request.command = QStringLiteral("  ");
+    request.resolvedPath = QStringLiteral("/usr/bin/git");
+    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
+        ExecApprovalDecision::allowOnce);
+    request.resolvedPath.reset();
+    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
+        ExecApprovalDecision::deny);
+    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::full, {}),
+        ExecApprovalDecision::allowOnce);
+}
+
+TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
+{
+    PrompterFixture f;
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, "prompter-token"_q, QString()));
+    ASSERT_TRUE(gateway);
+    std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), "prompter-token"_q, std::nullopt });
+    ExecApprovalsGatewayPrompter::Environment env = f.environment();
+    GatewayConnection *raw = connection.get();
+    env.subscribe = [raw] { return raw->subscribe(200); };
+    env.resolve = [raw](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params { { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("decision"), AnyCodable(decision) } };
+        co_await raw->request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    ExecApprovalsGatewayPrompter prompter(env);
+    prompter.start();
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+
+    policy(ExecSecurity::allowlist, ExecAsk::always);
+    devgateway::pushExecApprovalRequest(gateway->state(), { { QStringLiteral("command"), AnyCodable("ls -la"_q) } });
+    auto &answers = gateway->state().execApprovalResolutions;
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers.at(0).find("decision"_q)->asString(), QStringLiteral("allow-always"));
+    EXPECT_EQ(f.presenter.prompts, 1);
+
+    // Typed loosely by the gateway (a number where text is expected, no createdAtMs): still answered.
+    gateway->broadcastEvent(QStringLiteral("exec.approval.requested"),
+        AnyCodable(AnyCodable::Object { { QStringLiteral("id"), AnyCodable("loose"_q) },
+            { QStringLiteral("request"),
+                AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
+                    { QStringLiteral("cwd"), AnyCodable(qint64(5)) },
+                    { QStringLiteral("sessionKey"), AnyCodable() } }) } }));
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers.at(1).find("id"_q)->asString(), QStringLiteral("loose"));
+
+    // Nobody at the keyboard for a session nobody looks at: the fallback answers.
+    f.idle->seconds = 600;
+    devgateway::pushExecApprovalRequest(gateway->state(),
+        { { QStringLiteral("command"), AnyCodable("ls"_q) }, { QStringLiteral("sessionKey"), AnyCodable("main"_q) } });
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers.at(2).find("decision"_q)->asString(), QStringLiteral("deny"));
+    EXPECT_EQ(f.presenter.prompts, 2);
+    // An event without an id is dropped (logged), the loop goes on.
+    gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), AnyCodable(AnyCodable::Object {}));
+    prompter.stop();
+}
+
+TEST(SkillBinsCache, TrustIndexAndRefreshRules)
+{
+    QTemporaryDir dir;
+    const QString tool = dir.filePath("tool"_q);
+    QFile file(tool);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile plain(dir.filePath("plain"_q));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QJsonObject report = QJsonDocument::fromJson(QStringLiteral(R"({"skills":[
+        {"requirements":{"bins":["tool"," tool ","%1","missing"]}},{"requirements":{"bins":["TOOL"]}}]})")
+                                                           .arg(dir.filePath("plain"_q))
+                                                           .toUtf8())
+                                   .object();
+    const SkillBinTrustIndex index = SkillBinsCache::buildTrustIndex(report, { dir.path() });
+    EXPECT_TRUE(index.bins.contains("tool"_q));
+    EXPECT_TRUE(index.bins.contains("missing"_q));
+    EXPECT_TRUE(index.bins.contains(dir.filePath("plain"_q)));
+    EXPECT_EQ(index.trustByName.value("tool"_q), QSet<QString> { tool });
+    EXPECT_FALSE(index.trustByName.contains("missing"_q));
+    EXPECT_EQ(index.trustByName.size(), 1);
+
+    int fetches = 0;
+    bool reachable = true;
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'000'000);
+    SkillBinsCache::Environment env;
+    env.fetchReport = [&]() -> QCoro::Task<std::optional<QJsonObject>> {
+        ++fetches;
+        if (!reachable)
+            co_return std::nullopt;
+        co_return report;
+    };
+    env.searchPaths = [&] { return QStringList { dir.path() }; };
+    env.now = [&] { return now; };
+    SkillBinsCache cache(env);
+    EXPECT_EQ(test::runTask(cache.currentTrust(false))->size(), 1);
+    test::runTask(cache.currentTrust(false));
+    EXPECT_EQ(fetches, 1);
+    test::runTask(cache.currentBins(true));
+    EXPECT_EQ(fetches, 2);
+    now = now.addSecs(100);
+    reachable = false;
+    EXPECT_EQ(test::runTask(cache.currentTrust(false))->size(), 1); // old values kept
+    EXPECT_EQ(fetches, 3);
+}
+
+} // namespace
+} // namespace vantrel

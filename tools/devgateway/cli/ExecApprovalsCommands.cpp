@@ -1,0 +1,228 @@
+#include "ExecApprovalsCommands.h"
+
+#include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <QCoro/QCoroSignal>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace vantrel::devtool {
+
+namespace {
+
+int print(const QJsonObject &object, int status)
+{
+    QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    return status;
+}
+
+int fail(const QString &message, int status = 1)
+{
+    return print(QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), message } }, status);
+}
+
+QString option(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+}
+
+// One line out, one line back: a blocking exchange is fine for a command-line tool.
+std::optional<QByteArray> exchange(const QString &path, const QByteArray &line, QString *error)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (fd < 0 || bytes.size() >= qsizetype(sizeof(address.sun_path))) {
+        *error = QStringLiteral("cannot reach the approvals socket");
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        *error = QStringLiteral("cannot connect to ") + path + QStringLiteral(": ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
+    QByteArray reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+        reply.append(buffer, n);
+    ::close(fd);
+    return reply.trimmed();
+}
+
+int socketRequest(const QStringList &args)
+{
+    const QString command = option(args, QStringLiteral("--command"));
+    if (command.trimmed().isEmpty())
+        return fail(QStringLiteral("--command is required"), 2);
+    const ExecApprovalsResolved resolved = ExecApprovalsStore::resolve();
+    ExecApprovalSocketRequest request;
+    request.type = QStringLiteral("request");
+    request.token = resolved.token;
+    request.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    request.request.command = command;
+    if (const QString cwd = option(args, QStringLiteral("--cwd")); !cwd.isEmpty())
+        request.request.cwd = cwd;
+    if (const QString agent = option(args, QStringLiteral("--agent")); !agent.isEmpty())
+        request.request.agentId = agent;
+    request.request.host = QStringLiteral("node");
+    QString error;
+    const std::optional<QByteArray> reply
+        = exchange(resolved.socketPath, ExecJsonLine::encode(request.toJson()), &error);
+    if (!reply)
+        return fail(error);
+    if (reply->isEmpty())
+        return fail(QStringLiteral("no reply"));
+    return print(QJsonObject { { QStringLiteral("ok"), true },
+                     { QStringLiteral("reply"), QJsonDocument::fromJson(*reply).object() } },
+        0);
+}
+
+int socketExec(const QStringList &args)
+{
+    const qsizetype dashes = args.indexOf(QStringLiteral("--"));
+    if (dashes < 0 || dashes + 1 >= args.size())
+        return fail(
+            QStringLiteral("usage: vantrel approvals exec [--agent A] [--cwd D] [--timeout-ms N] -- argv..."), 2);
+    const ExecApprovalsResolved resolved = ExecApprovalsStore::resolve();
+    ExecHostRequest request;
+    request.command = args.mid(dashes + 1);
+    const QStringList head = args.mid(0, dashes);
+    if (const QString agent = option(head, QStringLiteral("--agent")); !agent.isEmpty())
+        request.agentId = agent;
+    if (const QString cwd = option(head, QStringLiteral("--cwd")); !cwd.isEmpty())
+        request.cwd = cwd;
+    if (const QString timeout = option(head, QStringLiteral("--timeout-ms")); !timeout.isEmpty())
+        request.timeoutMs = timeout.toLongLong();
+    ExecHostSocketRequest message;
+    message.type = QStringLiteral("exec");
+    message.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    message.nonce = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    message.ts = QDateTime::currentMSecsSinceEpoch();
+    message.requestJson = QString::fromUtf8(QJsonDocument(request.toJson()).toJson(QJsonDocument::Compact));
+    message.hmac = ExecApprovalsSocketServer::hmacHex(resolved.token, message.nonce, message.ts, message.requestJson);
+    QString error;
+    const std::optional<QByteArray> reply
+        = exchange(resolved.socketPath, ExecJsonLine::encode(message.toJson()), &error);
+    if (!reply)
+        return fail(error);
+    if (reply->isEmpty())
+        return fail(QStringLiteral("no reply"));
+    const QJsonObject response = QJsonDocument::fromJson(*reply).object();
+    return print(QJsonObject { { QStringLiteral("ok"), response.value(QStringLiteral("ok")).toBool() },
+                     { QStringLiteral("reply"), response } },
+        response.value(QStringLiteral("ok")).toBool() ? 0 : 1);
+}
+
+// Waits for the next text frame, or nothing when the socket closes first.
+QCoro::Task<std::optional<QJsonObject>> nextFrame(QWebSocket &socket)
+{
+    const std::optional<QString> text
+        = co_await qCoro(&socket, &QWebSocket::textMessageReceived, std::chrono::milliseconds(10000));
+    if (!text)
+        co_return std::nullopt;
+    co_return QJsonDocument::fromJson(text->toUtf8()).object();
+}
+
+QCoro::Task<std::optional<QJsonObject>> awaitResponse(QWebSocket &socket, const QString &id)
+{
+    for (int frames = 0; frames < 64; ++frames) {
+        const std::optional<QJsonObject> frame = co_await nextFrame(socket);
+        if (!frame)
+            co_return std::nullopt;
+        if (frame->value(QStringLiteral("type")).toString() == QLatin1String("res")
+            && frame->value(QStringLiteral("id")).toString() == id)
+            co_return frame;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<int> gatewayRequest(QStringList args)
+{
+    const QString command = option(args, QStringLiteral("--command"));
+    if (command.trimmed().isEmpty())
+        co_return fail(QStringLiteral("--command is required"), 2);
+    const QString port = option(args, QStringLiteral("--port"), QStringLiteral("18789"));
+    const QString token = option(args, QStringLiteral("--token"), qEnvironmentVariable("VANTREL_GATEWAY_TOKEN"));
+    QWebSocket socket;
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    const std::optional<QJsonObject> challenge = co_await nextFrame(socket);
+    if (!challenge)
+        co_return fail(QStringLiteral("the development gateway did not answer on port ") + port);
+    QJsonObject auth;
+    if (!token.isEmpty())
+        auth.insert(QStringLiteral("token"), token);
+    const QJsonObject connect { { QStringLiteral("type"), QStringLiteral("req") },
+        { QStringLiteral("id"), QStringLiteral("c1") }, { QStringLiteral("method"), QStringLiteral("connect") },
+        { QStringLiteral("params"),
+            QJsonObject { { QStringLiteral("minProtocol"), 3 }, { QStringLiteral("maxProtocol"), 3 },
+                { QStringLiteral("client"),
+                    QJsonObject { { QStringLiteral("id"), QStringLiteral("vantrel-cli") },
+                        { QStringLiteral("version"), QCoreApplication::applicationVersion() },
+                        { QStringLiteral("platform"), QStringLiteral("linux") },
+                        { QStringLiteral("mode"), QStringLiteral("cli") } } },
+                { QStringLiteral("role"), QStringLiteral("operator") }, { QStringLiteral("auth"), auth } } } };
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(connect).toJson(QJsonDocument::Compact)));
+    const std::optional<QJsonObject> hello = co_await awaitResponse(socket, QStringLiteral("c1"));
+    if (!hello || !hello->value(QStringLiteral("ok")).toBool())
+        co_return fail(QStringLiteral("the development gateway refused the connection"));
+    QJsonObject params { { QStringLiteral("command"), command },
+        { QStringLiteral("host"), QStringLiteral("gateway") } };
+    for (const auto &[flag, key] : { std::pair { "--cwd", "cwd" }, std::pair { "--agent", "agentId" },
+             std::pair { "--session", "sessionKey" }, std::pair { "--resolved-path", "resolvedPath" } }) {
+        const QString value = option(args, QLatin1String(flag));
+        if (!value.isEmpty())
+            params.insert(QLatin1String(key), value);
+    }
+    const QJsonObject push { { QStringLiteral("type"), QStringLiteral("req") },
+        { QStringLiteral("id"), QStringLiteral("p1") },
+        { QStringLiteral("method"), QStringLiteral("dev.exec.approval.push") }, { QStringLiteral("params"), params } };
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact)));
+    const std::optional<QJsonObject> pushed = co_await awaitResponse(socket, QStringLiteral("p1"));
+    socket.close();
+    if (!pushed || !pushed->value(QStringLiteral("ok")).toBool())
+        co_return fail(QStringLiteral("the development gateway did not push the request"));
+    co_return print(QJsonObject { { QStringLiteral("ok"), true },
+                        { QStringLiteral("payload"), pushed->value(QStringLiteral("payload")) } },
+        0);
+}
+
+} // namespace
+
+QCoro::Task<int> approvalsCommand(QStringList args, bool)
+{
+    const QString verb = args.value(1);
+    if (verb == QLatin1String("request"))
+        co_return socketRequest(args);
+    if (verb == QLatin1String("exec"))
+        co_return socketExec(args);
+    if (verb == QLatin1String("gateway-request"))
+        co_return co_await gatewayRequest(args);
+    co_return fail(QStringLiteral("usage: vantrel approvals request --command TEXT [--cwd D] [--agent A]\n"
+                                  "       vantrel approvals exec [--agent A] [--cwd D] [--timeout-ms N] -- argv...\n"
+                                  "       vantrel approvals gateway-request --command TEXT [--session S] [--port P]"),
+        2);
+}
+
+} // namespace vantrel::devtool

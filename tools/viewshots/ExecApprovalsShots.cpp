@@ -1,0 +1,90 @@
+// The exec approval dialog (a full request and a bare one) and the exec approvals settings pane
+// on both of its tabs, over a temporary approvals file with a few allowlist entries.
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovalsApp/ExecApprovalsSettingsModel.h"
+#include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
+#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
+#include "ViewShots.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+using namespace vantrel;
+
+VANTREL_VIEW_SHOT("exec-approval-dialog")
+{
+    ExecApprovalPromptRequest request;
+    request.command = QStringLiteral("git -C ~/src/vantrel log --oneline -n 20 && npm run build --workspace packages/"
+                                     "gateway-with-a-rather-long-name");
+    request.cwd = QStringLiteral("/home/dev/src/vantrel");
+    request.agentId = QStringLiteral("main");
+    request.resolvedPath
+        = QStringLiteral("/home/dev/.local/share/pnpm/nodejs/22.3.0/lib/node_modules/npm/bin/npm-cli.js");
+    request.host = QStringLiteral("node");
+    request.security = QStringLiteral("allowlist");
+    request.ask = QStringLiteral("on-miss");
+    auto *dialog = new ExecApprovalPromptDialog(request);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    shot.save(dialog, QStringLiteral("exec-approval-dialog"));
+    delete dialog;
+
+    ExecApprovalPromptRequest bare;
+    bare.command = QStringLiteral("rm -rf ./build\nmake -j3");
+    auto *plain = new ExecApprovalPromptDialog(bare);
+    plain->setAttribute(Qt::WA_DeleteOnClose, false);
+    shot.save(plain, QStringLiteral("exec-approval-dialog-bare"));
+    delete plain;
+}
+
+VANTREL_VIEW_SHOT("exec-approvals-settings")
+{
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv("VANTREL_STATE_DIR");
+    qputenv("VANTREL_STATE_DIR", dir.path().toUtf8());
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    QList<ExecAllowlistEntry> entries;
+    auto add = [&](const QString &pattern, std::optional<double> lastUsed, std::optional<QString> command,
+                   std::optional<QString> path) {
+        entries.append(ExecAllowlistEntry { QUuid::createUuid(), pattern, lastUsed, command, path });
+    };
+    add(QStringLiteral("/usr/bin/git"), now - 5 * 60 * 1000, QStringLiteral("git status"),
+        QStringLiteral("/usr/bin/git"));
+    add(QStringLiteral("~/bin/*"), now - 26 * 3600 * 1000.0, QStringLiteral("deploy --dry-run"),
+        QStringLiteral("/home/dev/bin/deploy"));
+    add(QStringLiteral("/opt/homebrew/**"), std::nullopt, std::nullopt, std::nullopt);
+    ExecApprovalsStore::updateAllowlist(QStringLiteral("main"), entries);
+    ExecApprovalsStore::updateAllowlist(QStringLiteral("*"),
+        { ExecAllowlistEntry { QUuid::createUuid(), QStringLiteral("/usr/bin/printf"), {}, {}, {} } });
+    ExecApprovalsStore::updateAgentSettings(QStringLiteral("main"), [](ExecApprovalsAgent &agent) {
+        agent.policy.security = ExecSecurity::allowlist;
+        agent.policy.ask = ExecAsk::onMiss;
+        agent.policy.autoAllowSkills = true;
+    });
+
+    ExecApprovalsSettingsModel::Environment env;
+    env.loadConfig = []() -> QCoro::Task<QJsonObject> {
+        co_return QJsonObject { { QStringLiteral("agents"),
+            QJsonObject { { QStringLiteral("list"),
+                QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("main") },
+                                 { QStringLiteral("default"), true } },
+                    QJsonObject { { QStringLiteral("id"), QStringLiteral("ops") } } } } } } };
+    };
+    env.skillBins = [](bool) -> QCoro::Task<QSet<QString>> {
+        co_return QSet<QString> { QStringLiteral("git"), QStringLiteral("printf"), QStringLiteral("jq") };
+    };
+    env.syncQuickMode = [](ExecApprovalQuickMode) {};
+    for (int tab : { 0, 1 }) {
+        auto *model = new ExecApprovalsSettingsModel(env);
+        SystemRunSettingsView view(model);
+        view.resize(560, tab == 0 ? 260 : 430);
+        view.show();
+        viewshots::ShotContext::waitFor([&] { return !model->skillBins().isEmpty(); }, 2000);
+        view.showTab(tab);
+        if (tab == 1)
+            model->addEntry(QStringLiteral("echo"));
+        shot.save(
+            &view, tab == 0 ? QStringLiteral("exec-approvals-access") : QStringLiteral("exec-approvals-allowlist"));
+    }
+    qputenv("VANTREL_STATE_DIR", previous);
+}

@@ -25,11 +25,13 @@ FOLDER_ORDER = [
     'State',       # the app's state store
     'Sessions',
     'Usage',
+    'Health',      # gateway health, heartbeat, presence beacons
     'Pairing',
     'Chat',
     'StatusItem',
     'Overlay',
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
+    'Instances',   # the connected-instances list and its pane
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

@@ -62,6 +62,10 @@ public:
     QCoro::Task<void> shutdownGatewayConnection() override;
     std::optional<QString> disableLaunchAgentWrites() override;
     QCoro::Task<void> removeGatewayLaunchAgent() override;
+    // The presence reporter's beacon loop and the health store's launch refresh.
+    void startPresenceReporting() override;
+    void stopPresenceReporting() override;
+    QCoro::Task<void> refreshHealth() override;
 
 private:
     void pauseChanged(AppState *state);

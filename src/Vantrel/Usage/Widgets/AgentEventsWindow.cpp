@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -53,14 +54,25 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const int header = headerHeight(option.font);
-        const QString json = index.data(AgentEventListModel::DataJsonRole).toString();
-        int height = cardPadding + header + cardPadding + cardSpacing;
-        if (!json.isEmpty()) {
-            const QFontMetrics mono(monospaced(option.font, 0.85));
-            // Measured as drawn, so the last line is never cut off.
-            height
-                += 2 + mono.boundingRect(QRect(0, 0, 100000, 1000000), Qt::AlignLeft | Qt::AlignTop, json).height() + 2;
+        // A card's height depends only on its text and the font: measured once per card.
+        const quint64 serial = index.data(AgentEventListModel::SerialRole).toULongLong();
+        if (option.font != m_font) {
+            m_font = option.font;
+            m_heights.clear();
+        }
+        int height = m_heights.value(serial, -1);
+        if (height < 0) {
+            height = cardPadding + headerHeight(option.font) + cardPadding + cardSpacing;
+            const QString json = index.data(AgentEventListModel::DataJsonRole).toString();
+            if (!json.isEmpty()) {
+                const QFontMetrics mono(monospaced(option.font, 0.85));
+                // Measured as drawn, so the last line is never cut off.
+                height += 2
+                    + mono.boundingRect(QRect(0, 0, 100000, 1000000), Qt::AlignLeft | Qt::AlignTop, json).height() + 2;
+            }
+            if (m_heights.size() > 4 * AgentEventStore::maxEvents)
+                m_heights.clear();
+            m_heights.insert(serial, height);
         }
         return { option.rect.width() > 0 ? option.rect.width() : 520, height };
     }
@@ -134,6 +146,9 @@ public:
     }
 
 private:
+    mutable QFont m_font;
+    mutable QHash<quint64, int> m_heights;
+
     static int headerHeight(const QFont &font)
     {
         return std::max(
@@ -178,6 +193,7 @@ AgentEventsWindow::AgentEventsWindow(AgentEventStore *store, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(false);
+    m_list->setLayoutMode(QListView::Batched);
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAccessibleName(QStringLiteral("Agent events"));

@@ -27,12 +27,14 @@ FOLDER_ORDER = [
     'Channels',    # the gateway's messaging channels and the configuration draft
     'Sessions',
     'Usage',
+    'Health',      # gateway health, heartbeat, presence beacons
     'Pairing',
     'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',
     'StatusItem',
     'Overlay',
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
+    'Instances',   # the connected-instances list and its pane
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

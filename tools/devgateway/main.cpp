@@ -9,7 +9,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 
@@ -78,6 +80,46 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     out << "listening on " << gateway.url().toString() << Qt::endl;
+
+    // Live heartbeats for the settings and the instances list: one now, then every 30 s.
+    QTimer heartbeats;
+    const auto beat = [&gateway] {
+        vantrel::devgateway::pushHeartbeat(gateway.state(),
+            { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
+                { QStringLiteral("status"), QStringLiteral("sent") },
+                { QStringLiteral("to"), QStringLiteral("whatsapp") },
+                { QStringLiteral("preview"), QStringLiteral("All quiet on the dev gateway.") },
+                { QStringLiteral("durationMs"), qint64(840) },
+                { QStringLiteral("reason"), QStringLiteral("interval") } });
+    };
+    beat();
+    QObject::connect(&heartbeats, &QTimer::timeout, &gateway, beat);
+    heartbeats.start(30000);
+    // Another node in the presence list, so it holds more than this machine.
+    vantrel::devgateway::pushPresence(gateway.state(),
+        { { QStringLiteral("instanceId"), QStringLiteral("dev-phone") },
+            { QStringLiteral("host"), QStringLiteral("Pixel 8") },
+            { QStringLiteral("ip"), QStringLiteral("192.168.1.31") },
+            { QStringLiteral("version"), QStringLiteral("1.4.0") },
+            { QStringLiteral("platform"), QStringLiteral("android 14") },
+            { QStringLiteral("deviceFamily"), QStringLiteral("Android") },
+            { QStringLiteral("mode"), QStringLiteral("remote") },
+            { QStringLiteral("reason"), QStringLiteral("periodic") },
+            { QStringLiteral("text"), QStringLiteral("Node: Pixel 8 (192.168.1.31)") },
+            { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() } });
+
+    // The beacons that land in the presence table, as they arrive.
+    QObject::connect(&gateway, &DevGateway::requestReceived, &gateway, [&gateway](const QString &method) {
+        if (method != QLatin1String("system-event"))
+            return;
+        // Read once the handler has stored it.
+        QTimer::singleShot(0, &gateway, [&gateway] {
+            const auto &events = gateway.state().systemEvents;
+            const auto *text = events.empty() ? nullptr : events.back().find(QStringLiteral("text"));
+            if (text && text->isString())
+                QTextStream(stdout) << "presence: " << text->asString() << Qt::endl;
+        });
+    });
 
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });

@@ -6,6 +6,7 @@
 #include "DevGatewayMenuHandlers.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
@@ -154,12 +155,6 @@ int main(int argc, char **argv)
     state.setConnectionMode(ConnectionMode::local);
     GatewayStatusMenuEnvironment::Hooks hooks;
     hooks.gatewayPort = [port = gateway->port()] { return int(port); };
-    hooks.health = [] {
-        MenuHealthStatus health;
-        health.state = MenuHealthStatus::State::healthy;
-        health.lastSuccess = QDateTime::currentDateTimeUtc().addSecs(-130);
-        return health;
-    };
     hooks.nodePairingPending = [] { return 1; };
     // The control channel carries the link state and routes pushed agent events to the icon.
     ControlChannel::Dependencies channelDeps;
@@ -167,10 +162,19 @@ int main(int argc, char **argv)
     channelDeps.connectionMode = [] { return ConnectionMode::local; };
     ControlChannel channel(channelDeps);
     hooks.controlChannel = &channel;
+    // The health line follows a real store that asks the development gateway.
+    HealthStore::Dependencies healthDeps;
+    healthDeps.health = [&channel](double seconds) { return channel.health(seconds); };
+    healthDeps.now = [] { return QDateTime::currentDateTimeUtc().addSecs(-130); };
+    HealthStore health(healthDeps);
+    hooks.health = &health;
     auto environment = makeGatewayStatusMenuEnvironment(connection, state, hooks);
     auto configuring = channel.configure();
     if (!waitFor([&] { return environment->channelState().isConnected(); }, 8000))
         err << "the control channel did not connect\n";
+    auto healthRefresh = health.refresh(true);
+    if (!waitFor([&] { return health.lastSuccess().has_value(); }, 8000))
+        err << "the gateway's health did not arrive in time\n";
 
     QMenu menu;
     StatusMenu statusMenu(&menu, true);

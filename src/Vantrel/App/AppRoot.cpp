@@ -22,6 +22,10 @@
 #include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/Health/HealthStore.h"
+#include "Vantrel/Health/HeartbeatStore.h"
+#include "Vantrel/Health/PresenceReporter.h"
+#include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
@@ -40,6 +44,7 @@
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Usage/AgentEventStore.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
@@ -203,6 +208,20 @@ AppRoot::AppRoot(Options options)
         [executor](ExecHostRequest request) { return executor->handle(std::move(request)); } }));
     own(std::make_unique<ExecApprovalsGatewayPrompter>(
         ExecApprovalsGatewayPrompter::Environment::live(approvalDialogs.get())));
+    // What the control channel feeds and the status surfaces read: recent agent events, the
+    // gateway's health (polled every 60 s), its last heartbeat, and this machine's beacons.
+    AgentEventStore &agentEvents = own(std::make_unique<AgentEventStore>());
+    AgentEventSink::setShared(std::shared_ptr<AgentEventSink>(&agentEvents, [](AgentEventSink *) {}));
+    atTeardown([] { AgentEventSink::setShared(nullptr); });
+    HealthStore::Dependencies healthDeps;
+    healthDeps.pollingLoop = true;
+    healthDeps.localEndpointHostLabel
+        = [] { return GatewayConnectivityCoordinator::shared().localEndpointHostLabel(); };
+    HealthStore &health = own(std::make_unique<HealthStore>(std::move(healthDeps)));
+    own(std::make_unique<HeartbeatStore>(HeartbeatStore::Dependencies {}));
+    PresenceReporter &presence = own(std::make_unique<PresenceReporter>(PresenceReporter::Dependencies {}));
+    PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon>(&presence, [](PresenceBeacon *) {}));
+    atTeardown([] { PresenceBeacon::setShared(nullptr); });
 
     // The app's services; the coordinator reconnects the control channel whenever the
     // endpoint moves, from the start.
@@ -215,6 +234,7 @@ AppRoot::AppRoot(Options options)
     const std::shared_ptr<AppServices> services = m_services;
     GatewayStatusMenuEnvironment::Hooks hooks;
     hooks.controlChannel = &ControlChannel::shared();
+    hooks.health = &health;
     hooks.localEndpointHostLabel = [] { return GatewayConnectivityCoordinator::shared().localEndpointHostLabel(); };
     hooks.openMainWindow = [services](bool) { services->showPrimaryWindow(); };
     hooks.openSettings = [this] {
@@ -240,6 +260,8 @@ AppRoot::AppRoot(Options options)
     if (options.registerHotkey)
         own(std::make_unique<GlobalHotkey>(GlobalHotkey::makePlatformBackend()));
     own(std::make_unique<NotifyOverlayController>(std::make_unique<NotifyOverlayPanel>()));
+    // The one connected-instances list; the settings pane that shows it starts and stops it.
+    own(std::make_unique<InstancesStore>(InstancesStore::Dependencies {}));
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

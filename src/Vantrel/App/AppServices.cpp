@@ -14,6 +14,8 @@
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/Health/HealthStore.h"
+#include "Vantrel/Health/PresenceReporter.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -98,6 +100,24 @@ QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)
     if (!m_options.sweepPorts)
         co_return;
     co_await PortGuardian::shared().sweep(mode);
+}
+
+void AppServices::startPresenceReporting()
+{
+    if (auto *reporter = SharedInstance<PresenceReporter>::current())
+        reporter->start();
+}
+
+void AppServices::stopPresenceReporting()
+{
+    if (auto *reporter = SharedInstance<PresenceReporter>::current())
+        reporter->stop();
+}
+
+QCoro::Task<void> AppServices::refreshHealth()
+{
+    if (HealthStore *store = HealthStore::current())
+        co_await store->refresh(true);
 }
 
 QCoro::Task<QString> AppServices::mainSessionKey(int timeoutMs)

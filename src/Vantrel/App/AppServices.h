@@ -66,6 +66,10 @@ public:
     void stopExecApprovalsServer() override;
     void startGatewayApprovalPrompter() override;
     void stopGatewayApprovalPrompter() override;
+    // The presence reporter's beacon loop and the health store's launch refresh.
+    void startPresenceReporting() override;
+    void stopPresenceReporting() override;
+    QCoro::Task<void> refreshHealth() override;
 
 private:
     void pauseChanged(AppState *state);

@@ -3,6 +3,7 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
@@ -18,6 +19,18 @@ template<typename T> T call(const std::function<T()> &hook, T fallback)
     return hook ? hook() : fallback;
 }
 } // namespace
+
+MenuHealthStatus menuHealthStatus(const HealthStore *store)
+{
+    MenuHealthStatus status;
+    if (!store)
+        return status;
+    status.state = store->state();
+    status.degradedSummary = store->degradedSummary();
+    status.isRefreshing = store->isRefreshing();
+    status.lastSuccess = store->lastSuccess();
+    return status;
+}
 
 class GatewayStatusMenuEnvironment::MenuEnvironment : public StatusMenuEnvironment
 {
@@ -79,6 +92,8 @@ public:
             Q_EMIT changed();
         });
         connect(owner.m_activity.get(), &WorkActivitySource::changed, this, &MenuContentInputs::changed);
+        if (owner.m_hooks.health)
+            connect(owner.m_hooks.health, &HealthStore::changed, this, &MenuContentInputs::changed);
     }
     MenuConnectionMode connectionMode() const override
     {
@@ -92,7 +107,7 @@ public:
     bool voicePushToTalkEnabled() const override { return m_owner.m_state.voicePushToTalkEnabled(); }
     QString voiceWakeMicID() const override { return m_owner.m_state.voiceWakeMicID(); }
     void setVoiceWakeMicName(const QString &name) override { m_owner.m_state.setVoiceWakeMicName(name); }
-    MenuHealthStatus health() const override { return call<MenuHealthStatus>(m_owner.m_hooks.health, {}); }
+    MenuHealthStatus health() const override { return menuHealthStatus(m_owner.m_hooks.health); }
     int nodePairingPending() const override { return call(m_owner.m_hooks.nodePairingPending, 0); }
     int nodePairingRepairs() const override { return call(m_owner.m_hooks.nodePairingRepairs, 0); }
     int devicePairingPending() const override { return call(m_owner.m_hooks.devicePairingPending, 0); }

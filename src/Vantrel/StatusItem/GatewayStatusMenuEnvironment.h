@@ -8,7 +8,7 @@
 // channel's routing of pushed agent events reaches the icon; the main session's key follows
 // each hello. The menu's channel state mirrors the control channel given in Hooks (or is set
 // with setChannelState()). What else the gateway side cannot tell comes in through Hooks (the
-// local endpoint label, health, pairing counts, the window commands); every hook has a
+// local endpoint label, the health store, pairing counts, the window commands); every hook has a
 // harmless default. Made once by makeGatewayStatusMenuEnvironment(); lives as long as
 // the tray. Main thread only.
 //
@@ -41,6 +41,10 @@ namespace vantrel {
 
 class AppState;
 class GatewayConnection;
+class HealthStore;
+
+// The status line's reading of the health store; no store reads as pending.
+MenuHealthStatus menuHealthStatus(const HealthStore *store);
 
 // The menu's view of the control channel's state.
 ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state);
@@ -60,8 +64,8 @@ public:
         std::function<std::optional<QString>()> localEndpointHostLabel;
         // Default: the configured local gateway port.
         std::function<int()> gatewayPort;
-        // Default: no result yet ("Health pending").
-        std::function<MenuHealthStatus()> health;
+        // The health store the status line follows; unset: "Health pending".
+        HealthStore *health = nullptr;
         std::function<int()> nodePairingPending, nodePairingRepairs, devicePairingPending, devicePairingRepairs;
         std::function<bool()> updaterAvailable, updateReady;
         // The menu's commands (each may be left unset).

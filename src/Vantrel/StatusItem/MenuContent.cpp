@@ -58,20 +58,20 @@ MenuRow::StatusLine MenuContent::healthStatus() const
         : QString();
     C color = C::secondary;
     QString text;
-    switch (health.state) {
-    case MenuHealthStatus::State::pending:
+    switch (health.state.kind) {
+    case HealthState::Kind::pending:
         text = QStringLiteral("Health pending");
         break;
-    case MenuHealthStatus::State::healthy:
+    case HealthState::Kind::ok:
         text = QStringLiteral("Health ok") + ageSuffix;
         color = C::green;
         break;
-    case MenuHealthStatus::State::linkingNeeded:
+    case HealthState::Kind::notConfigured:
         text = QStringLiteral("Health: login required");
         color = C::red;
         break;
-    case MenuHealthStatus::State::degraded:
-        text = health.degradedSummary.value_or(health.degradedText) + ageSuffix;
+    case HealthState::Kind::degraded:
+        text = health.degradedSummary.value_or(health.state.text) + ageSuffix;
         color = C::orange;
         break;
     }

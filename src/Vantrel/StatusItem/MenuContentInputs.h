@@ -2,6 +2,7 @@
 // What the status menu's fixed content reads and drives of the app: implemented over AppState
 // and the health, pairing, update and voice services.
 
+#include "Vantrel/Health/HealthState.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 
 #include <QDateTime>
@@ -14,13 +15,10 @@
 
 namespace vantrel {
 
-// The health store's derived state as the status line reads it; the raw "health" answer
-// (Gateway/HealthSnapshot.h) is what the store derives it from.
+// The health store's state as the status line reads it (menuHealthStatus() maps it).
 struct MenuHealthStatus
 {
-    enum class State { pending, healthy, linkingNeeded, degraded };
-    State state = State::pending;
-    QString degradedText; // the state's own text
+    HealthState state;
     std::optional<QString> degradedSummary; // the store's summary, when it has one
     bool isRefreshing = false;
     std::optional<QDateTime> lastSuccess;

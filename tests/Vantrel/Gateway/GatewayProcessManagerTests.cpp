@@ -393,12 +393,18 @@ TEST(GatewayProcessManager, LogCapCountsCharactersNotCodeUnits)
 
 TEST(GatewayProcessManager, Descriptions)
 {
+    const auto channel = [](std::optional<bool> linked, std::optional<double> authAgeMs) {
+        HealthSnapshot::ChannelSummary summary;
+        summary.linked = linked;
+        summary.authAgeMs = authAgeMs;
+        return summary;
+    };
     HealthSnapshot snap;
-    snap.channels = { { QStringLiteral("alpha"), { true, 300000.0 } } };
+    snap.channels = { { QStringLiteral("alpha"), channel(true, 300000.0) } };
     EXPECT_EQ(GatewayProcessManager::describe(std::nullopt, 18789, snap),
         QStringLiteral("port 18789, Alpha linked, auth 5m, pid unknown"));
-    snap.channels
-        = { { QStringLiteral("web chat"), { false, std::nullopt } }, { QStringLiteral("x"), { std::nullopt, 1.0 } } };
+    snap.channels = { { QStringLiteral("web chat"), channel(false, std::nullopt) },
+        { QStringLiteral("x"), channel(std::nullopt, 1.0) } };
     snap.channelLabels = QMap<QString, QString> { { QStringLiteral("x"), QStringLiteral("X!") } };
     EXPECT_EQ(GatewayProcessManager::describe(QStringLiteral("pid 1 a @ b"), 1, snap),
         QStringLiteral("port 1, Web Chat not linked, auth unknown age, pid 1 a @ b"));

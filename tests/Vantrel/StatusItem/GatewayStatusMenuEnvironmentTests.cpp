@@ -101,7 +101,7 @@ TEST_F(GatewayMenuEnvironment, AppStateChangesReachTheMenuContent)
     EXPECT_GE(changed.count(), 1);
     environment->contentInputs().setPaused(false);
     EXPECT_FALSE(state->isPaused());
-    EXPECT_EQ(environment->contentInputs().health().state, MenuHealthStatus::State::pending);
+    EXPECT_EQ(environment->contentInputs().health().state, HealthState::pending());
 }
 
 TEST_F(GatewayMenuEnvironment, TheConnectionSidesSinksReachTheStoresUntilTheEnvironmentGoes)

@@ -86,12 +86,11 @@ TEST(MenuContentTests, StatusLines)
 {
     Rig rig;
     EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine { QStringLiteral("Health pending"), C::secondary }));
-    rig.inputs.healthValue.state = MenuHealthStatus::State::healthy;
+    rig.inputs.healthValue.state = HealthState::ok();
     rig.inputs.healthValue.lastSuccess = rig.inputs.clock.addSecs(-330);
     EXPECT_EQ(rig.content.healthStatus(),
         (MenuRow::StatusLine { QString::fromUtf8("Health ok \u00b7 checked 5m ago"), C::green }));
-    rig.inputs.healthValue.state = MenuHealthStatus::State::degraded;
-    rig.inputs.healthValue.degradedText = QStringLiteral("channel down");
+    rig.inputs.healthValue.state = HealthState::degraded(QStringLiteral("channel down"));
     EXPECT_EQ(rig.content.healthStatus(),
         (MenuRow::StatusLine { QString::fromUtf8("channel down \u00b7 checked 5m ago"), C::orange }));
     rig.inputs.healthValue.degradedSummary = QStringLiteral("2 channels down");
@@ -99,7 +98,7 @@ TEST(MenuContentTests, StatusLines)
     rig.inputs.healthValue.isRefreshing = true;
     EXPECT_EQ(rig.content.healthStatus(),
         (MenuRow::StatusLine { QString::fromUtf8("Health check running\u2026"), C::orange }));
-    rig.inputs.healthValue.state = MenuHealthStatus::State::linkingNeeded;
+    rig.inputs.healthValue.state = HealthState::notConfigured();
     rig.inputs.healthValue.isRefreshing = false;
     EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine { QStringLiteral("Health: login required"), C::red }));
     rig.activity.activity = WorkActivity { SessionRole::other, QStringLiteral("Reading notes.md") };

@@ -36,7 +36,7 @@ AnyCodable::Array stringArray(const QStringList &list)
 
 const QStringList knownEvents { QStringLiteral("connect.challenge"), QStringLiteral("tick"), QStringLiteral("shutdown"),
     QStringLiteral("heartbeat"), QStringLiteral("chat"), QStringLiteral("agent"), QStringLiteral("voicewake.changed"),
-    QStringLiteral("node.invoke.request"), QStringLiteral("exec.approval.requested") };
+    QStringLiteral("node.invoke.request"), QStringLiteral("exec.approval.requested"), QStringLiteral("presence") };
 
 } // namespace
 
@@ -328,6 +328,22 @@ void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const
     connection.nextSeq = 1;
     ++m_handshakeCount;
     sendResponse(socket, request.id, helloFor(connection, accepted, deviceToken));
+    // A node's login shows in everyone's presence list.
+    if (accepted.role == QLatin1String("node")) {
+        const AnyCodable *client = params.find(QStringLiteral("client"));
+        const AnyCodable *name = client ? client->find(QStringLiteral("displayName")) : nullptr;
+        const AnyCodable *platform = client ? client->find(QStringLiteral("platform")) : nullptr;
+        const QString id = accepted.deviceId.value_or(QStringLiteral("node-") + QString::number(m_handshakeCount));
+        AnyCodable::Object entry { { QStringLiteral("instanceId"), id },
+            { QStringLiteral("host"), name && name->isString() ? name->asString() : QStringLiteral("node") },
+            { QStringLiteral("mode"), QStringLiteral("remote") },
+            { QStringLiteral("reason"), QStringLiteral("node-connected") },
+            { QStringLiteral("text"), QStringLiteral("Node connected") },
+            { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() } };
+        if (platform && platform->isString())
+            entry[QStringLiteral("platform")] = platform->asString();
+        pushPresence(m_state, entry);
+    }
     Q_EMIT handshakeCompleted();
 }
 
@@ -346,6 +362,10 @@ AnyCodable DevGateway::helloFor(
     hello.features = { { QStringLiteral("methods"), stringArray(methods) },
         { QStringLiteral("events"), stringArray(knownEvents) } };
     hello.snapshot.health = AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
+    for (const AnyCodable &entry : m_state.presenceList()) {
+        if (auto record = protocol::PresenceEntry::fromJson(entry))
+            hello.snapshot.presence.append(*record);
+    }
     hello.snapshot.uptimems = QDateTime::currentMSecsSinceEpoch() - m_state.startedAtMs;
     hello.snapshot.configpath = m_state.configPath;
     hello.snapshot.sessiondefaults = m_state.sessionDefaults;

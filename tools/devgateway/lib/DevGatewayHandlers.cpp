@@ -24,16 +24,18 @@ template<typename T> using ErrorOr = std::variant<T, protocol::ErrorShape>;
 
 DevGatewayReply health(DevGatewayState &state, const AnyCodable &)
 {
+    if (state.healthAnswer)
+        return *state.healthAnswer;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     return AnyCodable(AnyCodable::Object {
         { QStringLiteral("ok"), state.healthOk },
         { QStringLiteral("ts"), now },
         { QStringLiteral("durationMs"), qint64(0) },
         { QStringLiteral("uptimeMs"), now - state.startedAtMs },
-        { QStringLiteral("channels"), AnyCodable::Object {} },
-        { QStringLiteral("channelOrder"), AnyCodable::Array {} },
-        { QStringLiteral("channelLabels"), AnyCodable::Object {} },
-        { QStringLiteral("heartbeatSeconds"), qint64(0) },
+        { QStringLiteral("channels"), state.healthChannels },
+        { QStringLiteral("channelOrder"), state.healthChannelOrder },
+        { QStringLiteral("channelLabels"), state.healthChannelLabels },
+        { QStringLiteral("heartbeatSeconds"), qint64(30) },
         { QStringLiteral("sessions"),
             AnyCodable::Object { { QStringLiteral("path"), state.configPath }, { QStringLiteral("count"), qint64(0) },
                 { QStringLiteral("recent"), AnyCodable::Array {} } } },
@@ -387,7 +389,20 @@ DevGatewayReply systemEvent(DevGatewayState &state, const AnyCodable &params)
     if (const auto *error = std::get_if<protocol::ErrorShape>(&text))
         return *error;
     state.systemEvents.push_back(params);
+    // A presence beacon: the gateway lists it (with its own time stamp) and tells everyone.
+    if (const auto id = params.find(QStringLiteral("instanceId")); id && id->isString() && params.isObject()) {
+        AnyCodable::Object entry = params.asObject();
+        entry[QStringLiteral("ts")] = QDateTime::currentMSecsSinceEpoch();
+        pushPresence(state, entry);
+    }
     return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
+}
+
+DevGatewayReply systemPresence(DevGatewayState &state, const AnyCodable &)
+{
+    if (state.presenceAnswer)
+        return *state.presenceAnswer;
+    return AnyCodable(state.presenceList());
 }
 
 // A node answers an invoke request; nothing is sent back that it waits for.
@@ -531,6 +546,44 @@ void pushHeartbeat(DevGatewayState &state, const AnyCodable::Object &payload)
         state.gateway->broadcastEvent(QStringLiteral("heartbeat"), AnyCodable(payload));
 }
 
+void pushPresence(DevGatewayState &state, const AnyCodable::Object &entry)
+{
+    const auto id = entry.find(QStringLiteral("instanceId"));
+    const QString key = id != entry.end() && id->second.isString() ? id->second.asString() : QString();
+    state.presence[key] = entry;
+    if (state.gateway)
+        state.gateway->broadcastEvent(QStringLiteral("presence"),
+            AnyCodable(AnyCodable::Object { { QStringLiteral("presence"), state.presenceList() } }));
+}
+
+AnyCodable::Array DevGatewayState::presenceList() const
+{
+    AnyCodable::Array list;
+    for (const auto &[id, entry] : presence)
+        list.push_back(AnyCodable(entry));
+    return list;
+}
+
+AnyCodable::Object DevGatewayState::defaultHealthChannels()
+{
+    const qint64 fiveHours = 5LL * 3600 * 1000;
+    return {
+        { QStringLiteral("whatsapp"),
+            AnyCodable::Object { { QStringLiteral("configured"), true }, { QStringLiteral("linked"), true },
+                { QStringLiteral("authAgeMs"), fiveHours },
+                { QStringLiteral("probe"),
+                    AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("status"), qint64(200) },
+                        { QStringLiteral("elapsedMs"), 42.5 } } } } },
+        { QStringLiteral("telegram"),
+            AnyCodable::Object { { QStringLiteral("configured"), true },
+                { QStringLiteral("probe"),
+                    AnyCodable::Object { { QStringLiteral("ok"), true },
+                        { QStringLiteral("bot"),
+                            AnyCodable::Object {
+                                { QStringLiteral("username"), QStringLiteral("vantrel_dev_bot") } } } } } } },
+    };
+}
+
 void pushShutdown(DevGatewayState &state, const QString &reason)
 {
     if (state.gateway)
@@ -644,6 +697,7 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("node.pair.reject"), pairingDecision(QStringLiteral("node.pair.reject")) },
         { QStringLiteral("last-heartbeat"), lastHeartbeat },
         { QStringLiteral("system-event"), systemEvent },
+        { QStringLiteral("system-presence"), systemPresence },
         { QStringLiteral("node.invoke.result"), nodeInvokeResult },
         { QStringLiteral("node.event"), nodeEvent },
         { QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh },

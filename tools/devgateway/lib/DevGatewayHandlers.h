@@ -40,8 +40,20 @@ struct DevGatewayState
     QStringList pairingDecisions; // "<method> <requestId>"
     protocol::AnyCodable::Array systemEvents;
     std::optional<protocol::AnyCodable::Object> lastHeartbeat;
-    // What "health" answers under "ok" (tests of an unhealthy gateway set it false).
+    // What "health" answers under "ok" (tests of an unhealthy gateway set it false), the
+    // channels it reports (a linked one and a configured bot, unless a test scripts its own)
+    // and, when a test sets it, a whole answer of its own in place of the report.
     bool healthOk = true;
+    protocol::AnyCodable::Object healthChannels = defaultHealthChannels();
+    protocol::AnyCodable::Array healthChannelOrder { QStringLiteral("whatsapp"), QStringLiteral("telegram") };
+    protocol::AnyCodable::Object healthChannelLabels { { QStringLiteral("whatsapp"), QStringLiteral("WhatsApp") },
+        { QStringLiteral("telegram"), QStringLiteral("Telegram") } };
+    std::optional<protocol::AnyCodable> healthAnswer;
+    // The presence table, by instance id: every beacon ("system-event" with an "instanceId")
+    // and every node login lands here; "system-presence" lists it unless a test scripts the
+    // answer (null: an empty body).
+    std::map<QString, protocol::AnyCodable::Object> presence;
+    std::optional<protocol::AnyCodable> presenceAnswer;
     protocol::AnyCodable::Object sessionDefaults { { QStringLiteral("mainSessionKey"),
                                                        QStringLiteral("agent:main:main") },
         { QStringLiteral("mainKey"), QStringLiteral("main") },
@@ -72,6 +84,9 @@ struct DevGatewayState
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
     static protocol::AnyCodable::Array defaultModels();
+    static protocol::AnyCodable::Object defaultHealthChannels();
+    // The presence table as a list of entries.
+    protocol::AnyCodable::Array presenceList() const;
 };
 
 using DevGatewayReply = std::variant<protocol::AnyCodable, protocol::ErrorShape>;
@@ -86,6 +101,9 @@ void pushShutdown(DevGatewayState &state, const QString &reason);
 // Pushes "exec.approval.requested" for a prompt request ({command, cwd, agentId, sessionKey, ...});
 // answers the approval's id.
 QString pushExecApprovalRequest(DevGatewayState &state, const protocol::AnyCodable::Object &request);
+// Puts an entry into the presence table (keyed by its "instanceId") and pushes the table as a
+// "presence" event.
+void pushPresence(DevGatewayState &state, const protocol::AnyCodable::Object &entry);
 
 // An error reply with the protocol's error shape.
 protocol::ErrorShape devGatewayError(const QString &code, const QString &message);

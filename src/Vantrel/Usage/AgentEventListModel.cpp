@@ -1,0 +1,119 @@
+#include "Vantrel/Usage/AgentEventListModel.h"
+
+#include "VantrelProtocol/Json.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace vantrel {
+
+AgentEventListModel::AgentEventListModel(AgentEventStore *store, QTimeZone zone, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+    , m_zone(std::move(zone))
+{
+    if (!store)
+        return;
+    m_cache.resize(store->entries().size());
+    connect(store, &AgentEventStore::appended, this, &AgentEventListModel::onAppended);
+    connect(store, &AgentEventStore::cleared, this, &AgentEventListModel::onCleared);
+}
+
+int AgentEventListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cache.size());
+}
+
+const AgentEventStore::Entry &AgentEventListModel::entryAt(int row) const
+{
+    const auto &entries = m_store->entries();
+    return entries[entries.size() - 1 - size_t(row)];
+}
+
+QVariant AgentEventListModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_store || !index.isValid() || index.row() < 0 || index.row() >= int(m_cache.size()))
+        return {};
+    const AgentEventStore::Entry &entry = entryAt(index.row());
+    Cache &cache = m_cache[m_cache.size() - 1 - size_t(index.row())];
+    const ControlAgentEvent &event = entry.event;
+    switch (role) {
+    case StreamRole:
+        return event.stream;
+    case BadgeTextRole:
+        return event.stream.toUpper();
+    case BadgeColorRole:
+        return streamColor(event.stream);
+    case RunTextRole:
+        return QStringLiteral("run ") + event.runId;
+    case TimeTextRole:
+        if (!cache.time)
+            cache.time = timeText(event.ts, m_zone);
+        return *cache.time;
+    case DataJsonRole:
+    case Qt::DisplayRole:
+        if (!cache.json)
+            cache.json = dataJson(event.data);
+        return *cache.json;
+    case SerialRole:
+        return QVariant::fromValue(entry.serial);
+    default:
+        return {};
+    }
+}
+
+void AgentEventListModel::onAppended(int evicted)
+{
+    // The oldest rows sit at the bottom of a newest-first list.
+    if (evicted > 0) {
+        const int rows = int(m_cache.size());
+        const int gone = std::min(evicted, rows);
+        if (gone > 0) {
+            beginRemoveRows({}, rows - gone, rows - 1);
+            m_cache.erase(m_cache.begin(), m_cache.begin() + gone);
+            endRemoveRows();
+        }
+    }
+    beginInsertRows({}, 0, 0);
+    m_cache.emplace_back();
+    endInsertRows();
+}
+
+void AgentEventListModel::onCleared()
+{
+    beginResetModel();
+    m_cache.clear();
+    endResetModel();
+}
+
+QColor AgentEventListModel::streamColor(const QString &stream)
+{
+    if (stream == QLatin1String("job"))
+        return QColor(0x0a, 0x7a, 0xff);
+    if (stream == QLatin1String("tool"))
+        return QColor(0xff, 0x95, 0x00);
+    if (stream == QLatin1String("assistant"))
+        return QColor(0x28, 0xa7, 0x45);
+    return QColor(0x8e, 0x8e, 0x93);
+}
+
+QString AgentEventListModel::timeText(double tsMs, const QTimeZone &zone)
+{
+    // Outside the calendar's range (or not a number) there is no time to show.
+    constexpr double limit = 8.0e15;
+    if (!std::isfinite(tsMs) || std::fabs(tsMs) > limit)
+        return QStringLiteral("--:--:--.---");
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(tsMs)), zone);
+    return time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString AgentEventListModel::dataJson(const protocol::AnyCodable::Object &data)
+{
+    const auto bytes = protocol::Json::serialize(protocol::AnyCodable(data), protocol::Json::Format::Pretty);
+    if (!bytes)
+        return {};
+    return QString::fromUtf8(*bytes).trimmed();
+}
+
+} // namespace vantrel

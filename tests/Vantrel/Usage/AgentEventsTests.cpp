@@ -1,0 +1,172 @@
+// The agent event store, its list model and the agent events window (offscreen), and the
+// integration flags.
+#include "Vantrel/Usage/AgentEventListModel.h"
+#include "Vantrel/Usage/AgentEventStore.h"
+#include "Vantrel/Usage/IntegrationConnectionStatus.h"
+#include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
+#include "VantrelProtocol/Json.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+
+namespace {
+
+ControlAgentEvent event(const QString &runId, qint64 seq, const QString &stream = QStringLiteral("job"),
+    AnyCodable::Object data = {}, double ts = 0)
+{
+    ControlAgentEvent e;
+    e.runId = runId;
+    e.seq = seq;
+    e.stream = stream;
+    e.ts = ts;
+    e.data = std::move(data);
+    return e;
+}
+
+QStringList ids(const AgentEventStore &store)
+{
+    QStringList list;
+    for (const auto &e : store.events())
+        list << e.id();
+    return list;
+}
+
+AnyCodable::Object json(const char *text)
+{
+    return protocol::Json::parse(QByteArray(text))->asObject();
+}
+
+} // namespace
+
+TEST(AgentEventStore, KeepsTheNewest400InArrivalOrder)
+{
+    AgentEventStore store;
+    for (int i = 0; i < 400; ++i)
+        store.append(event(QStringLiteral("r"), i));
+    EXPECT_EQ(store.count(), 400);
+    store.append(event(QStringLiteral("r"), 400));
+    EXPECT_EQ(store.count(), 400);
+    EXPECT_EQ(store.events().first().seq, 1);
+    EXPECT_EQ(store.events().last().seq, 400);
+    for (int i = 401; i < 1000; ++i)
+        store.append(event(QStringLiteral("r"), i));
+    ASSERT_EQ(store.count(), 400);
+    for (int i = 0; i < 400; ++i)
+        EXPECT_EQ(store.events().at(i).seq, 600 + i);
+
+    store.clear();
+    store.clear();
+    EXPECT_EQ(store.count(), 0);
+    store.append(event(QStringLiteral("a"), 1));
+    store.append(event(QStringLiteral("a"), 1));
+    EXPECT_EQ(ids(store), QStringList({ QStringLiteral("a-1"), QStringLiteral("a-1") }));
+    EXPECT_NE(store.entries().front().serial, store.entries().back().serial);
+}
+
+TEST(AgentEventStore, TheModelListsNewestFirstAndFollowsTheStore)
+{
+    AgentEventStore store;
+    store.append(event(QStringLiteral("A"), 1, QStringLiteral("job")));
+    AgentEventListModel model(&store, QTimeZone::utc());
+    store.append(event(QStringLiteral("B"), 1, QStringLiteral("tool")));
+    store.append(event(QStringLiteral("C"), 1, QStringLiteral("assistant")));
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(0).data(AgentEventListModel::RunTextRole), QStringLiteral("run C"));
+    EXPECT_EQ(model.index(2).data(AgentEventListModel::RunTextRole), QStringLiteral("run A"));
+    EXPECT_EQ(model.index(1).data(AgentEventListModel::BadgeTextRole), QStringLiteral("TOOL"));
+    EXPECT_NE(
+        model.index(0).data(AgentEventListModel::SerialRole), model.index(1).data(AgentEventListModel::SerialRole));
+
+    for (int i = 0; i < 500; ++i)
+        store.append(event(QStringLiteral("R"), i));
+    EXPECT_EQ(model.rowCount(), 400);
+    EXPECT_EQ(model.index(0).data(AgentEventListModel::RunTextRole), QStringLiteral("run R"));
+    store.clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    store.append(event(QStringLiteral("D"), 1));
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+TEST(AgentEventStore, BadgeColoursTimesAndData)
+{
+    const QColor gray = AgentEventListModel::streamColor(QStringLiteral("other"));
+    EXPECT_NE(AgentEventListModel::streamColor(QStringLiteral("job")), gray);
+    EXPECT_NE(AgentEventListModel::streamColor(QStringLiteral("tool")), gray);
+    EXPECT_NE(AgentEventListModel::streamColor(QStringLiteral("assistant")), gray);
+    EXPECT_EQ(AgentEventListModel::streamColor(QStringLiteral("Tool")), gray);
+    EXPECT_EQ(AgentEventListModel::streamColor(QString()), gray);
+
+    // Noon UTC plus 123 ms, read in UTC and in a zone two hours east.
+    const double noon = double(QDateTime(QDate(2026, 3, 4), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()) + 123;
+    EXPECT_EQ(AgentEventListModel::timeText(noon, QTimeZone::utc()), QStringLiteral("12:00:00.123"));
+    EXPECT_EQ(AgentEventListModel::timeText(noon, QTimeZone(7200)), QStringLiteral("14:00:00.123"));
+    EXPECT_EQ(AgentEventListModel::timeText(std::numeric_limits<double>::infinity(), QTimeZone::utc()),
+        QStringLiteral("--:--:--.---"));
+    EXPECT_EQ(AgentEventListModel::timeText(1e300, QTimeZone::utc()), QStringLiteral("--:--:--.---"));
+
+    EXPECT_EQ(AgentEventListModel::dataJson({}).simplified().remove(QLatin1Char(' ')), QStringLiteral("{}"));
+    const QString flat = AgentEventListModel::dataJson(json(R"({"a":"x","n":1.5,"b":true,"z":null})"));
+    EXPECT_TRUE(flat.contains(QStringLiteral("\"a\": \"x\""))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("\"z\": null")));
+    // Nested objects and arrays are shown too.
+    const QString nested = AgentEventListModel::dataJson(json(R"({"args":{"path":"/tmp","list":[1,{"k":"v"}]}})"));
+    EXPECT_TRUE(nested.contains(QStringLiteral("\"k\": \"v\""))) << nested.toStdString();
+    EXPECT_TRUE(nested.contains(QStringLiteral("\"path\": \"/tmp\"")));
+}
+
+TEST(AgentEventsWindow, ShowsTheStoreLiveAndClears)
+{
+    AgentEventStore store;
+    AgentEventsWindow window(&store);
+    window.resize(600, 500);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Agent Events"));
+    EXPECT_EQ(window.list()->model()->rowCount(), 0);
+    store.append(event(QStringLiteral("A"), 1, QStringLiteral("job"), json(R"({"state":"started"})")));
+    store.append(event(QStringLiteral("B"), 2, QStringLiteral("tool"), json(R"({"name":"<b>bash</b>"})")));
+    ASSERT_EQ(window.list()->model()->rowCount(), 2);
+    EXPECT_EQ(window.list()->model()->index(0, 0).data(AgentEventListModel::RunTextRole), QStringLiteral("run B"));
+    EXPECT_GT(window.list()->sizeHintForRow(0), 40);
+    window.grab(); // paints every visible card
+
+    window.list()->setCurrentIndex(window.list()->model()->index(0, 0));
+    EXPECT_TRUE(window.selectedData().contains(QStringLiteral("<b>bash</b>")));
+    window.list()->setFocus();
+    QTest::keySequence(window.list(), QKeySequence::Copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("\"name\"")));
+
+    QTest::mouseClick(window.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_EQ(window.list()->model()->rowCount(), 0);
+    store.append(event(QStringLiteral("C"), 1));
+    EXPECT_EQ(window.list()->model()->rowCount(), 1);
+}
+
+TEST(IntegrationConnectionStatus, Flags)
+{
+    const auto status = [](const char *text) { return IntegrationConnectionStatus(json(text)); };
+    EXPECT_EQ(status("{}"), IntegrationConnectionStatus());
+    const auto gmail = status(R"({"gmailConnected":true})");
+    EXPECT_TRUE(gmail.gmailConnected);
+    EXPECT_FALSE(gmail.calendarConnected || gmail.outlookMailConnected || gmail.outlookCalendarConnected
+        || gmail.telegramConnected);
+    const auto mail = status(R"({"gmailConnected":true,"outlookMailConnected":true,"availableTools":["send_email"]})");
+    EXPECT_TRUE(mail.gmailConnected && mail.outlookMailConnected);
+    EXPECT_FALSE(status(R"({"calendarConnected":true,"availableTools":[]})").calendarConnected);
+    EXPECT_FALSE(status(R"({"telegramConnected":true,"availableTools":["SEND_TELEGRAM"]})").telegramConnected);
+    EXPECT_TRUE(status(R"({"telegramConnected":true,"availableTools":["send_telegram"]})").telegramConnected);
+    EXPECT_FALSE(status(R"({"gmailConnected":"true"})").gmailConnected);
+    // A tool list with something other than texts is no list at all.
+    EXPECT_TRUE(status(R"({"outlookCalendarConnected":true,"availableTools":[1]})").outlookCalendarConnected);
+    EXPECT_TRUE(status(R"({"calendarConnected":true,"availableTools":["create_calendar_event"]})").calendarConnected);
+}

@@ -4,6 +4,7 @@
 // that they need not appear in the process list; the command-line options win when given.
 
 #include "DevGateway.h"
+#include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 
 #include <QCommandLineParser>
@@ -70,6 +71,8 @@ int main(int argc, char **argv)
     DevGateway gateway(options);
     // Something to look at in the status menu.
     vantrel::devgateway::menu::seedSessions(gateway.state());
+    // Every kind of chat row in the main session.
+    vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

@@ -252,7 +252,7 @@ VANTREL_VIEW_SHOT("chat-composer")
     models->popup(fixture.view->mapToGlobal(QPoint(300, 200)));
     shot.save(models, QStringLiteral("chat-model-menu"));
     models->hide();
-    QMenu *plus = fixture.view->composer()->attachmentButton()->menu();
+    QMenu *plus = fixture.view->composer()->attachmentMenu();
     plus->popup(fixture.view->mapToGlobal(QPoint(40, 200)));
     shot.save(plus, QStringLiteral("chat-attachment-menu"));
     plus->hide();

@@ -398,7 +398,6 @@ VantrelChatComposer::VantrelChatComposer(chat::VantrelChatViewModel &model, Chat
     if (standard) {
         m_plus = new QToolButton(m_editor);
         m_plus->setAutoRaise(true);
-        m_plus->setPopupMode(QToolButton::InstantPopup);
         m_plus->setToolTip(QStringLiteral("Add attachment"));
         m_plus->setAccessibleName(QStringLiteral("Add attachment"));
         m_plus->setFixedSize(28, 28);
@@ -412,7 +411,10 @@ VantrelChatComposer::VantrelChatComposer(chat::VantrelChatViewModel &model, Chat
             QStringLiteral("Take Screenshot"), this, &VantrelChatComposer::takeScreenshot);
         menu->addAction(ChatGlyphs::icon(QStringLiteral("doc.on.clipboard"), 14, ChatColors::label(this)),
             QStringLiteral("Paste Image"), this, &VantrelChatComposer::pasteImageFromClipboard);
-        m_plus->setMenu(menu);
+        // Opened by hand, so the button shows no menu arrow.
+        connect(m_plus, &QToolButton::clicked, menu,
+            [this, menu] { menu->popup(m_plus->mapToGlobal(QPoint(0, m_plus->height()))); });
+        m_plusMenu = menu;
         controls->addWidget(m_plus);
         if (m_onMicTap) {
             m_mic = new ChatIconButton(QStringLiteral("mic"), 14, QStringLiteral("Voice input"), m_editor);
@@ -453,7 +455,7 @@ VantrelChatComposer::VantrelChatComposer(chat::VantrelChatViewModel &model, Chat
             label->setFont(pixelFont(11));
         }
         QPalette p = separator->palette();
-        p.setColor(QPalette::WindowText, ChatTheme::white(0.5, 0.35));
+        p.setColor(QPalette::WindowText, ChatTheme::white(1, 0.25));
         separator->setPalette(p);
         row->addWidget(m_connectionDot);
         row->addWidget(m_connectionText);
@@ -612,9 +614,10 @@ void VantrelChatComposer::refreshConnection()
     }
     m_connectionDot->setPixmap(dot);
     m_connectionText->setText(ok ? QStringLiteral("Connected") : QStringLiteral("Connecting\u2026"));
+    // The line sits on the standard chat's fixed dark background in both appearances.
     for (QLabel *label : { m_connectionText, m_connectionModel }) {
         QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, ChatColors::secondary(this));
+        p.setColor(QPalette::WindowText, ChatTheme::white(1, 0.55));
         label->setPalette(p);
     }
 }

@@ -99,6 +99,7 @@ public:
     ChatComposerTextEdit *textEdit() const { return m_text; }
     ChatSendButton *sendButton() const { return m_send; }
     QToolButton *attachmentButton() const { return m_plus; }
+    QMenu *attachmentMenu() const { return m_plusMenu; }
     QToolButton *modelPill() const { return m_modelPill; }
     ChatIconButton *micButton() const { return m_mic; }
     QWidget *attachmentsStrip() const { return m_strip; }
@@ -134,6 +135,7 @@ private:
     ChatComposerTextEdit *m_text = nullptr;
     ChatSendButton *m_send = nullptr;
     QToolButton *m_plus = nullptr;
+    QMenu *m_plusMenu = nullptr;
     ChatIconButton *m_mic = nullptr;
     QToolButton *m_modelPill = nullptr;
     QMenu *m_modelMenu = nullptr;

@@ -524,6 +524,9 @@ ChatMessageActionButtons::ChatMessageActionButtons(
     , m_read(new ChatIconButton(QStringLiteral("speaker.wave.2"), 12, QStringLiteral("Read aloud"), this))
     , m_readAloud(new ChatReadAloud(environment ? environment->speech : nullptr, this))
 {
+    // Under the bubble, on the chat's fixed dark background in both appearances.
+    m_copy->setSymbol(QStringLiteral("doc.on.doc"), ChatTheme::white(1, 0.55));
+    m_read->setSymbol(QStringLiteral("speaker.wave.2"), ChatTheme::white(1, 0.55));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 0, 0);
     row->setSpacing(8);
@@ -541,7 +544,7 @@ void ChatMessageActionButtons::refreshReadAloud(bool speaking)
         m_read->setSymbol(QStringLiteral("speaker.slash.fill"), ChatColors::accent(this));
         m_read->setToolTipText(QStringLiteral("Stop reading"));
     } else {
-        m_read->setSymbol(QStringLiteral("speaker.wave.2"));
+        m_read->setSymbol(QStringLiteral("speaker.wave.2"), ChatTheme::white(1, 0.55));
         m_read->setToolTipText(QStringLiteral("Read aloud"));
     }
 }

@@ -155,12 +155,17 @@ ChatTextView::ChatTextView(const ChatViewEnvironment *environment, QWidget *pare
 
 void ChatTextView::adopt(std::unique_ptr<QTextDocument> document)
 {
+    // The first document belongs to the text control, which deletes it when replaced; later
+    // ones are ours.
     QTextDocument *old = this->document();
+    const bool ours = old && old->parent() == this;
     document->setDocumentMargin(0);
     document->setParent(this);
     setDocument(document.release());
-    if (old && old->parent() == this)
-        old->deleteLater();
+    if (ours)
+        delete old;
+    m_heights.clear();
+    m_idealWidth = -1;
     updateGeometry();
 }
 
@@ -191,23 +196,42 @@ void ChatTextView::setPlain(const QString &text, const QFont &font, const QColor
 void ChatTextView::setMaximumTextWidth(int width)
 {
     m_maxTextWidth = qMax(40, width);
+    m_heights.clear();
+    m_idealWidth = -1;
     updateGeometry();
+}
+
+int ChatTextView::measure(int width) const
+{
+    // Measured on the shown document, then put back to the width the view lays it out at, so
+    // the painted layout never differs from the shown one. Results are kept per document.
+    if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
+        return *it;
+    QTextDocument *doc = document();
+    const qreal shown = doc->textWidth();
+    doc->setTextWidth(width);
+    const int height = int(std::ceil(doc->size().height()));
+    if (m_idealWidth < 0 && width == m_maxTextWidth)
+        m_idealWidth = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
+    doc->setTextWidth(shown);
+    if (m_heights.size() > 16)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
 }
 
 int ChatTextView::heightForWidth(int width) const
 {
-    QTextDocument *doc = document();
-    if (!qFuzzyCompare(doc->textWidth(), qreal(width)))
-        doc->setTextWidth(width);
-    return int(std::ceil(doc->size().height()));
+    return measure(width);
 }
 
 QSize ChatTextView::sizeHint() const
 {
-    QTextDocument *doc = document();
-    doc->setTextWidth(m_maxTextWidth);
-    const int ideal = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
-    return { ideal, heightForWidth(ideal) };
+    if (m_idealWidth < 0) {
+        m_heights.remove(m_maxTextWidth);
+        measure(m_maxTextWidth);
+    }
+    return { m_idealWidth, measure(m_idealWidth) };
 }
 
 QSize ChatTextView::minimumSizeHint() const
@@ -223,7 +247,7 @@ void ChatTextView::wheelEvent(QWheelEvent *event)
 void ChatTextView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    if (heightForWidth(viewport()->width()) != viewport()->height())
+    if (measure(viewport()->width()) != viewport()->height())
         updateGeometry();
     verticalScrollBar()->setValue(0);
 }

@@ -8,6 +8,7 @@
 #include "VantrelChatUI/ChatMarkdownRenderer.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTimer>
@@ -92,10 +93,12 @@ protected:
 
 private:
     void adopt(std::unique_ptr<QTextDocument> document);
+    int measure(int width) const;
 
     const ChatViewEnvironment *m_environment;
     int m_maxTextWidth = 536;
-    QList<QImage> m_inlineImages;
+    mutable QHash<int, int> m_heights; // width -> height of the current document
+    mutable int m_idealWidth = -1;
 };
 
 // A small icon-only button with a tooltip and a glyph that follows the palette.

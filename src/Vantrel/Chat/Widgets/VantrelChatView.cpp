@@ -90,10 +90,12 @@ VantrelChatView::VantrelChatView(VantrelChatViewModel &model, VantrelChatViewOpt
     m_bottomAnchor->setFixedHeight(32);
     m_contentLayout->addStretch(1);
     m_contentLayout->addWidget(m_typing);
-    m_contentLayout->addWidget(m_pendingTools, 0, Qt::AlignLeft);
-    m_contentLayout->addWidget(m_streaming, 0, Qt::AlignLeft);
+    // As wide as possible up to their maximum, at the leading edge.
+    m_contentLayout->addWidget(m_pendingTools);
+    m_contentLayout->addWidget(m_streaming);
     m_contentLayout->addWidget(m_bottomAnchor);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // setWidget turns it on; the chat background shows
     listLayout->addWidget(m_scroll);
     stack->addWidget(m_listArea, 1);
 

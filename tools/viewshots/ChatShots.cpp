@@ -4,16 +4,20 @@
 // onboarding style and the drop overlay. The data is the development gateway's demo
 // conversation, served in memory; "chat-live" opens the view against a running development
 // gateway instead.
+#include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
-#include "ViewShots.h"
+#include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
+#include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
+#include "Vantrel/Connection/GatewayConnection.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelProtocol/RecordCoding.h"
+#include "ViewShots.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,11 +29,24 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <unistd.h>
+
 using namespace vantrel;
 using namespace vantrel::chat;
 using protocol::AnyCodable;
 
 namespace {
+
+// The preview's web engine must be told before the application object exists; run as root
+// (containers), Chromium's sandbox cannot start.
+const bool engineEnvironment = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    return true;
+}();
 
 const QString mainKey = QStringLiteral("agent:main:main");
 
@@ -176,6 +193,7 @@ struct ChatFixture
 VantrelChatViewOptions traced()
 {
     VantrelChatViewOptions options;
+    options.environment.makeHtmlPreview = ChatHtmlWebPreview::factory();
     options.showsAssistantTrace = true;
     options.onMicTap = [] {};
     return options;
@@ -243,8 +261,8 @@ VANTREL_VIEW_SHOT("chat-composer")
     ChatFixture fixture(traced(), false, { 640, 420 });
     fixture.model->setInput(QStringLiteral("Can you compare these two?"));
     fixture.model->addImageAttachment(samplePng(), QStringLiteral("chart-before.png"), QStringLiteral("image/png"));
-    fixture.model->addImageAttachment(
-        QByteArray(2048, 'x'), QStringLiteral("Quarterly results 2026 final version.pdf"), QStringLiteral("application/pdf"));
+    fixture.model->addImageAttachment(QByteArray(2048, 'x'), QStringLiteral("Quarterly results 2026 final version.pdf"),
+        QStringLiteral("application/pdf"));
     viewshots::ShotContext::waitFor([&] { return fixture.model->attachments().size() == 2; }, 2000);
     shot.save(fixture.view.get(), QStringLiteral("chat-composer"));
     // The menus, opened beside the composer.
@@ -260,8 +278,8 @@ VANTREL_VIEW_SHOT("chat-composer")
 
 VANTREL_VIEW_SHOT("chat-artifact")
 {
-    ChatFixture fixture(traced());
     ChatViewEnvironment environment;
+    environment.makeHtmlPreview = ChatHtmlWebPreview::factory();
     const QString html = QStringLiteral("<html><head><title>Säntis hike</title></head><body><h1>Säntis</h1>"
                                         "<div>Distance: 14 km</div><div>Ascent: 1,650 m</div></body></html>");
     QWidget holder;
@@ -304,4 +322,57 @@ VANTREL_VIEW_SHOT("chat-drop")
     fixture.view->dropOverlay()->setGeometry(fixture.view->rect());
     fixture.view->dropOverlay()->raise();
     shot.save(fixture.view.get(), QStringLiteral("chat-drop"));
+}
+
+namespace {
+
+// A connection to the in-process development gateway, with nothing else of the app wired.
+std::unique_ptr<GatewayConnection> liveConnection(const QUrl &url, const QString &token)
+{
+    GatewayConnection::Environment env;
+    env.connectionMode = [] { return ConnectionMode::unconfigured; };
+    env.isPaused = [] { return false; };
+    env.requestLocalGateway = [] {};
+    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
+    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
+    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
+    env.account = [] { return ChatSenderAccount {}; };
+    const GatewayEndpointConfig endpoint { url, token, std::nullopt };
+    return std::make_unique<GatewayConnection>(
+        [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
+            GatewayEndpointConfig current = endpoint;
+            co_return current;
+        },
+        std::nullopt, std::move(env));
+}
+
+} // namespace
+
+// The view live against the development gateway: the demo conversation, then a message sent
+// for real and captured while its reply streams. With VANTREL_CHAT_LIVE=1 the window stays
+// open for trying the chat by hand until it is closed.
+VANTREL_VIEW_SHOT("chat-live")
+{
+    const QString token = QStringLiteral("viewshots");
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
+    if (!gateway)
+        return;
+    devgateway::menu::seedSessions(gateway->state());
+    devgateway::chatdemo::seedChatDemo(gateway->state());
+    gateway->state().chatStreamStepMs = 400;
+    auto connection = liveConnection(gateway->url(), token);
+    VantrelChatViewModel model(mainKey, std::make_shared<MacGatewayChatTransport>(*connection));
+    VantrelChatViewOptions options = traced();
+    options.reduceMotion = true;
+    VantrelChatView view(model, std::move(options));
+    view.resize(760, 920);
+    view.show();
+    viewshots::ShotContext::waitFor([&] { return model.hasBootstrapped() && !model.isLoading(); }, 5000);
+    model.setInput(QStringLiteral("Plan tomorrow's hike"));
+    model.send();
+    viewshots::ShotContext::waitFor([&] { return model.streamingAssistantText().has_value(); }, 5000);
+    shot.save(&view, QStringLiteral("chat-live"));
+    if (qEnvironmentVariableIntValue("VANTREL_CHAT_LIVE") == 1 && !shot.dark()) {
+        viewshots::ShotContext::waitFor([&] { return !view.isVisible(); }, 24 * 3600 * 1000);
+    }
 }

@@ -73,7 +73,8 @@ ReturnKeyAction returnKeyAction(int key, Qt::KeyboardModifiers modifiers, bool h
     return ReturnKeyAction::send;
 }
 
-std::optional<QString> TextSync::modelChanged(const QString &modelText, const QString &viewText, bool viewHasFocus) const
+std::optional<QString> TextSync::modelChanged(
+    const QString &modelText, const QString &viewText, bool viewHasFocus) const
 {
     if (modelText == viewText)
         return std::nullopt;
@@ -88,8 +89,9 @@ std::optional<QString> TextSync::modelChanged(const QString &modelText, const QS
 const QList<RawImageType> &preferredImageTypes()
 {
     static const QList<RawImageType> types { { QStringLiteral("image/png"), QStringLiteral("png") },
-        { QStringLiteral("image/tiff"), QStringLiteral("tiff") }, { QStringLiteral("image/jpeg"), QStringLiteral("jpg") },
-        { QStringLiteral("image/gif"), QStringLiteral("gif") }, { QStringLiteral("image/heic"), QStringLiteral("heic") },
+        { QStringLiteral("image/tiff"), QStringLiteral("tiff") },
+        { QStringLiteral("image/jpeg"), QStringLiteral("jpg") }, { QStringLiteral("image/gif"), QStringLiteral("gif") },
+        { QStringLiteral("image/heic"), QStringLiteral("heic") },
         { QStringLiteral("image/heif"), QStringLiteral("heif") } };
     return types;
 }
@@ -158,33 +160,41 @@ QList<ImageFileReference> imageFileReferences(const QMimeData &mime)
     return references;
 }
 
+namespace {
+
+LoadedImages readImageFiles(const QList<ImageFileReference> &references, qint64 maxBytes)
+{
+    LoadedImages loaded;
+    for (const auto &reference : references) {
+        const QFileInfo info(reference.path);
+        if (!info.isFile())
+            continue;
+        if (info.size() > maxBytes) {
+            loaded.tooLarge.append(reference.fileName);
+            continue;
+        }
+        QFile file(reference.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // The size is checked again on what was read: the file may have grown meanwhile.
+        const QByteArray data = file.read(maxBytes + 1);
+        if (data.size() > maxBytes) {
+            loaded.tooLarge.append(reference.fileName);
+            continue;
+        }
+        if (data.isEmpty())
+            continue;
+        loaded.images.append({ data, reference.fileName, reference.mimeType });
+    }
+    return loaded;
+}
+
+} // namespace
+
 QCoro::Task<LoadedImages> loadImageFiles(QList<ImageFileReference> references, qint64 maxBytes)
 {
-    co_return co_await QtConcurrent::run([references = std::move(references), maxBytes] {
-        LoadedImages loaded;
-        for (const auto &reference : references) {
-            const QFileInfo info(reference.path);
-            if (!info.isFile())
-                continue;
-            if (info.size() > maxBytes) {
-                loaded.tooLarge.append(reference.fileName);
-                continue;
-            }
-            QFile file(reference.path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            // The size is checked again on what was read: the file may have grown meanwhile.
-            const QByteArray data = file.read(maxBytes + 1);
-            if (data.size() > maxBytes) {
-                loaded.tooLarge.append(reference.fileName);
-                continue;
-            }
-            if (data.isEmpty())
-                continue;
-            loaded.images.append({ data, reference.fileName, reference.mimeType });
-        }
-        return loaded;
-    });
+    LoadedImages loaded = co_await QtConcurrent::run(readImageFiles, references, maxBytes);
+    co_return loaded;
 }
 
 bool canAcceptDrop(const QMimeData &mime)

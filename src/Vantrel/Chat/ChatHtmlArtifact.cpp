@@ -82,7 +82,8 @@ QString artifactFolder()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/html-artifacts");
 }
 
-std::optional<QString> openInBrowser(const QString &title, const QString &html, const UrlOpener &opener, const QString &folder)
+std::optional<QString> openInBrowser(
+    const QString &title, const QString &html, const UrlOpener &opener, const QString &folder)
 {
     const QString dirPath = folder.isEmpty() ? artifactFolder() : folder;
     if (!QDir().mkpath(dirPath))

@@ -38,7 +38,8 @@ std::optional<ChatScreenshotTool> ChatScreenshot::firstInstalled(const QList<Cha
     return std::nullopt;
 }
 
-ChatScreenshot::ChatScreenshot(ProcessRunner &runner, QList<ChatScreenshotTool> tools, std::chrono::milliseconds timeout)
+ChatScreenshot::ChatScreenshot(
+    ProcessRunner &runner, QList<ChatScreenshotTool> tools, std::chrono::milliseconds timeout)
     : m_runner(runner)
     , m_tools(std::move(tools))
     , m_timeout(timeout)

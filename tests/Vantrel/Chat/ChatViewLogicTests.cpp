@@ -75,7 +75,8 @@ QByteArray png(int w = 4, int h = 3)
 
 TEST(ChatVisibleMessages, ToolResultsFoldIntoTheCallingMessage)
 {
-    VantrelChatMessage assistant = message(QStringLiteral("assistant"), { toolCall(QStringLiteral("c1"), QStringLiteral("read")) });
+    VantrelChatMessage assistant
+        = message(QStringLiteral("assistant"), { toolCall(QStringLiteral("c1"), QStringLiteral("read")) });
     const auto merged = ChatVisibleMessages::mergeToolResults(
         { assistant, toolResult(QStringLiteral("ToolResult"), QStringLiteral("c1"), QStringLiteral("42")) });
     ASSERT_EQ(merged.size(), 1);
@@ -89,11 +90,12 @@ TEST(ChatVisibleMessages, ToolResultsFoldIntoTheCallingMessage)
 
 TEST(ChatVisibleMessages, ResultsThatDoNotMatchStayAndEmptyOnesGo)
 {
-    VantrelChatMessage assistant = message(QStringLiteral("assistant"), { toolCall(QStringLiteral("c1"), QStringLiteral("read")) });
+    VantrelChatMessage assistant
+        = message(QStringLiteral("assistant"), { toolCall(QStringLiteral("c1"), QStringLiteral("read")) });
     // Another call id: kept as its own message; an empty matching result: dropped.
-    auto merged = ChatVisibleMessages::mergeToolResults({ assistant,
-        toolResult(QStringLiteral("tool_result"), QStringLiteral("other"), QStringLiteral("x")),
-        toolResult(QStringLiteral("toolResult"), QStringLiteral("other"), QStringLiteral("  ")) });
+    auto merged = ChatVisibleMessages::mergeToolResults(
+        { assistant, toolResult(QStringLiteral("tool_result"), QStringLiteral("other"), QStringLiteral("x")),
+            toolResult(QStringLiteral("toolResult"), QStringLiteral("other"), QStringLiteral("  ")) });
     EXPECT_EQ(merged.size(), 2);
     merged = ChatVisibleMessages::mergeToolResults(
         { assistant, toolResult(QStringLiteral("toolResult"), QStringLiteral("c1"), QStringLiteral(" \n ")) });
@@ -121,8 +123,9 @@ TEST(ChatVisibleMessages, DisplayRulesFollowTheTraceSetting)
         { "plain reply", text(QStringLiteral("assistant"), QStringLiteral("hi")), true, true },
         { "user text", text(QStringLiteral("user"), QStringLiteral("hello")), true, true },
         { "thinking only", text(QStringLiteral("assistant"), QStringLiteral("<think>hmm</think>")), false, true },
-        { "tool call only", message(QStringLiteral("assistant"), { toolCall(QStringLiteral("c"), QStringLiteral("read")) }),
-            false, true },
+        { "tool call only",
+            message(QStringLiteral("assistant"), { toolCall(QStringLiteral("c"), QStringLiteral("read")) }), false,
+            true },
         { "file attachment", message(QStringLiteral("user"), { file }), true, true },
         { "type File is not an attachment", message(QStringLiteral("user"), { upperFile }), false, false },
         { "tool result message", toolResult(QStringLiteral("toolresult"), QStringLiteral("c"), QStringLiteral("out")),
@@ -150,10 +153,12 @@ TEST(ChatVisibleMessages, PrimaryTextAndMessageText)
     VantrelChatMessageContent upper;
     upper.type = QStringLiteral("TEXT");
     upper.text = QStringLiteral("  ");
-    const VantrelChatMessage m = message(QStringLiteral("assistant"), { VantrelChatMessageContent::textPart(QStringLiteral("A")), upper, untyped });
+    const VantrelChatMessage m = message(
+        QStringLiteral("assistant"), { VantrelChatMessageContent::textPart(QStringLiteral("A")), upper, untyped });
     EXPECT_EQ(ChatVisibleMessages::primaryText(m), QStringLiteral("A\n  \nB"));
     const VantrelChatMessage hello = message(QStringLiteral("assistant"),
-        { VantrelChatMessageContent::textPart(QStringLiteral("Hello, ")), VantrelChatMessageContent::textPart(QStringLiteral("world")) });
+        { VantrelChatMessageContent::textPart(QStringLiteral("Hello, ")),
+            VantrelChatMessageContent::textPart(QStringLiteral("world")) });
     EXPECT_EQ(ChatVisibleMessages::messageText(hello), QStringLiteral("Hello, world"));
 }
 
@@ -278,10 +283,13 @@ TEST(ChatComposerSupport, SendOrStop)
 TEST(ChatComposerSupport, FileIcons)
 {
     const QList<std::pair<QString, QString>> cases { { QStringLiteral("Report.PDF"), QStringLiteral("doc.richtext") },
-        { QStringLiteral("notes.MD"), QStringLiteral("doc.plaintext") }, { QStringLiteral("archive.tar.gz"), QStringLiteral("doc") },
-        { QStringLiteral("Makefile"), QStringLiteral("doc") }, { QStringLiteral("photo.webp"), QStringLiteral("photo") },
+        { QStringLiteral("notes.MD"), QStringLiteral("doc.plaintext") },
+        { QStringLiteral("archive.tar.gz"), QStringLiteral("doc") },
+        { QStringLiteral("Makefile"), QStringLiteral("doc") },
+        { QStringLiteral("photo.webp"), QStringLiteral("photo") },
         { QStringLiteral("deck.key"), QStringLiteral("rectangle.on.rectangle") },
-        { QStringLiteral("sheet.csv"), QStringLiteral("tablecells") }, { QStringLiteral("a.docx"), QStringLiteral("doc.text") } };
+        { QStringLiteral("sheet.csv"), QStringLiteral("tablecells") },
+        { QStringLiteral("a.docx"), QStringLiteral("doc.text") } };
     for (const auto &[name, icon] : cases)
         EXPECT_EQ(ChatComposerSupport::fileIcon(name), icon) << name.toStdString();
 }
@@ -346,7 +354,8 @@ TEST(ChatComposerSupport, PasteReadsTheMostPreferredRawFormat)
     both.setData(QStringLiteral("image/png"), QByteArray("png-bytes"));
     auto images = imageAttachments(both);
     ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images[0], (ImageAttachment { "png-bytes", QStringLiteral("pasted-image-1.png"), QStringLiteral("image/png") }));
+    EXPECT_EQ(images[0],
+        (ImageAttachment { "png-bytes", QStringLiteral("pasted-image-1.png"), QStringLiteral("image/png") }));
 
     QMimeData emptyPng;
     emptyPng.setData(QStringLiteral("image/png"), QByteArray());
@@ -385,7 +394,8 @@ TEST(ChatComposerSupport, PastedImageFilesAreSizeCheckedBeforeReading)
     const QString notes = dir.filePath(QStringLiteral("notes.txt"));
     const QString big = dir.filePath(QStringLiteral("big.png"));
     const QString empty = dir.filePath(QStringLiteral("empty.png"));
-    for (const auto &[path, size] : { std::pair { photo, 10 }, std::pair { notes, 5 }, std::pair { big, 64 }, std::pair { empty, 0 } }) {
+    for (const auto &[path, size] :
+        { std::pair { photo, 10 }, std::pair { notes, 5 }, std::pair { big, 64 }, std::pair { empty, 0 } }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(size, 'x'));
@@ -409,8 +419,8 @@ TEST(ChatComposerSupport, DropsTakeFilesElsePngData)
 {
     using namespace ChatComposerSupport;
     QMimeData files;
-    files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt")),
-        QUrl(QStringLiteral("https://example.com/c")) });
+    files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf")),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt")), QUrl(QStringLiteral("https://example.com/c")) });
     auto content = dropContent(files);
     EXPECT_EQ(content.files.size(), 2);
     EXPECT_TRUE(canAcceptDrop(files));
@@ -452,7 +462,8 @@ TEST(ChatToolResultLines, EightLinesShowAndCrLfIsOneBreak)
     EXPECT_EQ(ChatToolResultLines::lines(eight.join(QStringLiteral("\r\n"))).size(), 8);
     const QString nine = eight.join(QLatin1Char('\n')) + QStringLiteral("\n9");
     EXPECT_TRUE(ChatToolResultLines::isCollapsible(nine));
-    EXPECT_EQ(ChatToolResultLines::displayText(nine, false), eight.join(QLatin1Char('\n')) + QStringLiteral("\n\u2026"));
+    EXPECT_EQ(
+        ChatToolResultLines::displayText(nine, false), eight.join(QLatin1Char('\n')) + QStringLiteral("\n\u2026"));
     EXPECT_EQ(ChatToolResultLines::displayText(nine, true), nine);
 }
 
@@ -471,11 +482,13 @@ TEST(ChatHtmlArtifact, Detection)
     EXPECT_FALSE(ChatHtmlArtifact::detect(QStringLiteral("```html\n") + hundred + QStringLiteral("\n```")));
     EXPECT_TRUE(ChatHtmlArtifact::detect(QStringLiteral("```html\n") + hundred + QStringLiteral("z\n```")));
     // No <html, <body or <div; a space before the line feed; an unclosed block (streaming).
-    EXPECT_FALSE(ChatHtmlArtifact::detect(QStringLiteral("```html\n<p>") + QString(120, QLatin1Char('p')) + QStringLiteral("\n```")));
+    EXPECT_FALSE(ChatHtmlArtifact::detect(
+        QStringLiteral("```html\n<p>") + QString(120, QLatin1Char('p')) + QStringLiteral("\n```")));
     EXPECT_FALSE(ChatHtmlArtifact::detect(QStringLiteral("```html \n") + body + QStringLiteral("\n```")));
     EXPECT_FALSE(ChatHtmlArtifact::detect(QStringLiteral("```html\n") + body));
     // CR LF line ends stay out of the HTML; a title in capitals is found.
-    const QString titled = QStringLiteral("<HTML><TITLE>Report</TITLE>") + QString(100, QLatin1Char('r')) + QStringLiteral("</HTML>");
+    const QString titled
+        = QStringLiteral("<HTML><TITLE>Report</TITLE>") + QString(100, QLatin1Char('r')) + QStringLiteral("</HTML>");
     found = ChatHtmlArtifact::detect(QStringLiteral("```html\r\n") + titled + QStringLiteral("\r\n```\r\nafter"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->html, titled);
@@ -486,8 +499,10 @@ TEST(ChatHtmlArtifact, Detection)
 TEST(ChatHtmlArtifact, FileNames)
 {
     EXPECT_EQ(ChatHtmlArtifact::fileName(QStringLiteral("HTML Preview")), QStringLiteral("HTML-Preview.html"));
-    EXPECT_EQ(ChatHtmlArtifact::fileName(QStringLiteral("Sales: Q3/Q4 report!")), QStringLiteral("Sales-Q3Q4-report.html"));
-    EXPECT_EQ(ChatHtmlArtifact::fileName(QString(60, QLatin1Char('a'))), QString(40, QLatin1Char('a')) + QStringLiteral(".html"));
+    EXPECT_EQ(
+        ChatHtmlArtifact::fileName(QStringLiteral("Sales: Q3/Q4 report!")), QStringLiteral("Sales-Q3Q4-report.html"));
+    EXPECT_EQ(ChatHtmlArtifact::fileName(QString(60, QLatin1Char('a'))),
+        QString(40, QLatin1Char('a')) + QStringLiteral(".html"));
     EXPECT_EQ(ChatHtmlArtifact::fileName(QStringLiteral("日本")), QStringLiteral("artifact.html"));
 }
 
@@ -504,20 +519,23 @@ TEST(ChatHtmlArtifact, OpenWritesPrivatelyUnderUniqueNamesBeforeOpening)
         opened.append(url);
         return true;
     };
-    const auto first = ChatHtmlArtifact::openInBrowser(QStringLiteral("Report"), QStringLiteral("<html>é</html>"), opener, folder);
-    const auto second = ChatHtmlArtifact::openInBrowser(QStringLiteral("Report"), QStringLiteral("<html>é</html>"), opener, folder);
+    const auto first
+        = ChatHtmlArtifact::openInBrowser(QStringLiteral("Report"), QStringLiteral("<html>é</html>"), opener, folder);
+    const auto second
+        = ChatHtmlArtifact::openInBrowser(QStringLiteral("Report"), QStringLiteral("<html>é</html>"), opener, folder);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_TRUE(QFileInfo(*first).fileName().startsWith(QStringLiteral("Report-")));
     EXPECT_EQ(opened.size(), 2);
-    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+    EXPECT_EQ(
+        QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
         QFileDevice::Permissions());
     // A folder that cannot be made: nothing is opened.
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(ChatHtmlArtifact::openInBrowser(QStringLiteral("x"), QStringLiteral("<html/>"), opener,
-        dir.filePath(QStringLiteral("file/sub"))));
+    EXPECT_FALSE(ChatHtmlArtifact::openInBrowser(
+        QStringLiteral("x"), QStringLiteral("<html/>"), opener, dir.filePath(QStringLiteral("file/sub"))));
     EXPECT_EQ(opened.size(), 2);
 }
 

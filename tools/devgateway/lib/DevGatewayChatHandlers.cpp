@@ -22,8 +22,8 @@ const AnyCodable *param(const AnyCodable &params, const char *key)
 
 AnyCodable textPart(const QString &text)
 {
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("text") },
-        { QStringLiteral("text"), text } });
+    return AnyCodable(
+        AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } });
 }
 
 AnyCodable message(const QString &role, AnyCodable::Array content, qint64 ts, AnyCodable::Object extra = {})
@@ -53,9 +53,10 @@ struct StreamedRun
 void broadcastChat(DevGateway &gateway, const StreamedRun &run, const QString &phase, const QString &text,
     const std::optional<QString> &error = std::nullopt)
 {
-    AnyCodable::Object payload { { QStringLiteral("runId"), run.runId }, { QStringLiteral("sessionKey"), run.sessionKey },
-        { QStringLiteral("state"), phase },
-        { QStringLiteral("message"), textMessage(QStringLiteral("assistant"), text, QDateTime::currentMSecsSinceEpoch()) } };
+    AnyCodable::Object payload { { QStringLiteral("runId"), run.runId },
+        { QStringLiteral("sessionKey"), run.sessionKey }, { QStringLiteral("state"), phase },
+        { QStringLiteral("message"),
+            textMessage(QStringLiteral("assistant"), text, QDateTime::currentMSecsSinceEpoch()) } };
     if (error)
         payload[QStringLiteral("errorMessage")] = *error;
     gateway.broadcastEvent(QStringLiteral("chat"), AnyCodable(std::move(payload)));
@@ -66,12 +67,13 @@ void broadcastTool(DevGateway &gateway, const StreamedRun &run, const QString &p
     AnyCodable::Object data { { QStringLiteral("phase"), phase }, { QStringLiteral("name"), QStringLiteral("read") },
         { QStringLiteral("toolCallId"), run.runId + QStringLiteral("-read") } };
     if (phase == u"start")
-        data[QStringLiteral("args")] = AnyCodable::Object { { QStringLiteral("path"), QStringLiteral("notes/today.md") } };
+        data[QStringLiteral("args")]
+            = AnyCodable::Object { { QStringLiteral("path"), QStringLiteral("notes/today.md") } };
     else
         data[QStringLiteral("result")] = QStringLiteral("# Today\n- design review 10:00");
     gateway.broadcastEvent(QStringLiteral("agent"),
-        AnyCodable(AnyCodable::Object { { QStringLiteral("runId"), run.runId }, { QStringLiteral("seq"), qint64(run.step) },
-            { QStringLiteral("stream"), QStringLiteral("tool") },
+        AnyCodable(AnyCodable::Object { { QStringLiteral("runId"), run.runId },
+            { QStringLiteral("seq"), qint64(run.step) }, { QStringLiteral("stream"), QStringLiteral("tool") },
             { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() }, { QStringLiteral("data"), data } }));
 }
 
@@ -294,28 +296,33 @@ void seedChatDemo(DevGatewayState &state)
         { textPart(QStringLiteral("<think>The ridge line and the two peaks look like the Alpstein. Check the "
                                   "trip notes before answering.</think>Let me check your trip notes.")),
             AnyCodable(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("tool_call") },
-                { QStringLiteral("id"), QStringLiteral("call-demo-1") }, { QStringLiteral("name"), QStringLiteral("read") },
+                { QStringLiteral("id"), QStringLiteral("call-demo-1") },
+                { QStringLiteral("name"), QStringLiteral("read") },
                 { QStringLiteral("arguments"),
-                    AnyCodable::Object { { QStringLiteral("path"), QStringLiteral("trips/2026-08-alpstein.md") } } } }) },
+                    AnyCodable::Object {
+                        { QStringLiteral("path"), QStringLiteral("trips/2026-08-alpstein.md") } } } }) },
         next()));
     history.push_back(message(QStringLiteral("toolResult"),
         { textPart(QStringLiteral("# Alpstein, 14 August\nStart: Wasserauen 07:40\nSummit: Säntis 13:05\n"
                                   "Descent by cable car\nWeather: clear, 18 °C")) },
         next(),
-        { { QStringLiteral("toolCallId"), QStringLiteral("call-demo-1") }, { QStringLiteral("toolName"), QStringLiteral("read") } }));
+        { { QStringLiteral("toolCallId"), QStringLiteral("call-demo-1") },
+            { QStringLiteral("toolName"), QStringLiteral("read") } }));
     history.push_back(textMessage(QStringLiteral("assistant"),
         QStringLiteral("That's the **Säntis** ridge in the Alpstein, taken on your hike of 14 August. "
                        "You started in Wasserauen at 07:40 and reached the summit at 13:05.\n\n"
                        "- Distance: about 14 km\n- Ascent: 1,650 m\n\nWant a map of the route?"),
         next()));
-    history.push_back(textMessage(QStringLiteral("user"), QStringLiteral("Yes, make me a small page with the stats."), next()));
+    history.push_back(
+        textMessage(QStringLiteral("user"), QStringLiteral("Yes, make me a small page with the stats."), next()));
     history.push_back(textMessage(QStringLiteral("assistant"),
-        QStringLiteral("Here is a small page with the hike's figures:\n\n```html\n<!DOCTYPE html>\n<html>\n<head>"
-                       "<title>Säntis hike</title>\n<style>body{font-family:sans-serif;background:#10151c;color:#e8eef5;"
-                       "padding:24px}div.card{border-radius:12px;background:#1c2530;padding:16px;margin:8px 0}</style>"
-                       "</head>\n<body>\n<h1>Säntis, 14 August</h1>\n<div class=\"card\">Distance: 14 km</div>\n"
-                       "<div class=\"card\">Ascent: 1,650 m</div>\n<div class=\"card\">Time: 5 h 25 min</div>\n"
-                       "</body>\n</html>\n```\nOpen it in your browser to print it."),
+        QStringLiteral(
+            "Here is a small page with the hike's figures:\n\n```html\n<!DOCTYPE html>\n<html>\n<head>"
+            "<title>Säntis hike</title>\n<style>body{font-family:sans-serif;background:#10151c;color:#e8eef5;"
+            "padding:24px}div.card{border-radius:12px;background:#1c2530;padding:16px;margin:8px 0}</style>"
+            "</head>\n<body>\n<h1>Säntis, 14 August</h1>\n<div class=\"card\">Distance: 14 km</div>\n"
+            "<div class=\"card\">Ascent: 1,650 m</div>\n<div class=\"card\">Time: 5 h 25 min</div>\n"
+            "</body>\n</html>\n```\nOpen it in your browser to print it."),
         next()));
 }
 

@@ -74,10 +74,7 @@ public:
         updateGeometry();
         update();
     }
-    QSize sizeHint() const override
-    {
-        return { 12 + 4 + fontMetrics().horizontalAdvance(m_label) + 4 + 8 + 12, 24 };
-    }
+    QSize sizeHint() const override { return { 12 + 4 + fontMetrics().horizontalAdvance(m_label) + 4 + 8 + 12, 24 }; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -89,14 +86,16 @@ protected:
         const qreal dpr = devicePixelRatioF();
         int x = 6;
         const int cy = height() / 2;
-        painter.drawPixmap(x, cy - 6, ChatGlyphs::pixmap(QStringLiteral("sparkles"), 12, ChatColors::accent(this), dpr));
+        painter.drawPixmap(
+            x, cy - 6, ChatGlyphs::pixmap(QStringLiteral("sparkles"), 12, ChatColors::accent(this), dpr));
         x += 12 + 4;
         painter.setPen(ChatColors::secondary(this));
         painter.setFont(font());
         const int w = fontMetrics().horizontalAdvance(m_label);
         painter.drawText(QRect(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
         x += w + 4;
-        painter.drawPixmap(x, cy - 4, ChatGlyphs::pixmap(QStringLiteral("chevron.down"), 8, ChatColors::tertiary(this), dpr));
+        painter.drawPixmap(
+            x, cy - 4, ChatGlyphs::pixmap(QStringLiteral("chevron.down"), 8, ChatColors::tertiary(this), dpr));
     }
 
 private:
@@ -112,7 +111,8 @@ public:
         , m_attachment(attachment)
     {
         setFixedSize(6 + 64 + 6 + 4, 6 + 56 + 4 + 14 + 6 + 4);
-        auto *button = new ChatIconButton(QStringLiteral("xmark.circle.fill"), 16, QStringLiteral("Remove attachment"), this);
+        auto *button
+            = new ChatIconButton(QStringLiteral("xmark.circle.fill"), 16, QStringLiteral("Remove attachment"), this);
         button->setSymbol(QStringLiteral("xmark.circle.fill"), ChatTheme::white(0.0, 0.6));
         button->setFixedSize(20, 20);
         button->move(width() - 20, 0);
@@ -142,8 +142,8 @@ protected:
             painter.restore();
         } else {
             painter.fillPath(clip, dark ? ChatTheme::white(1, 0.06) : ChatTheme::white(0, 0.06));
-            const QPixmap icon = ChatGlyphs::pixmap(
-                ChatComposerSupport::fileIcon(m_attachment.fileName), 22, ChatColors::secondary(this), devicePixelRatioF());
+            const QPixmap icon = ChatGlyphs::pixmap(ChatComposerSupport::fileIcon(m_attachment.fileName), 22,
+                ChatColors::secondary(this), devicePixelRatioF());
             painter.drawPixmap(QPointF(thumb.center().x() - 11, thumb.center().y() - 11), icon);
         }
         QFont font = pixelFont(10);
@@ -334,7 +334,8 @@ void ChatSendButton::paintEvent(QPaintEvent *)
     }
     if (m_state.busy)
         return;
-    const QString symbol = m_state.kind == SendButtonKind::stop ? QStringLiteral("stop.fill") : QStringLiteral("arrow.up");
+    const QString symbol
+        = m_state.kind == SendButtonKind::stop ? QStringLiteral("stop.fill") : QStringLiteral("arrow.up");
     painter.drawPixmap(QPointF(7, 7), ChatGlyphs::pixmap(symbol, 12, Qt::white, devicePixelRatioF()));
 }
 
@@ -405,8 +406,8 @@ VantrelChatComposer::VantrelChatComposer(chat::VantrelChatViewModel &model, Chat
         m_plus->setCursor(Qt::PointingHandCursor);
         m_plus->setIcon(ChatGlyphs::icon(QStringLiteral("plus"), 14, ChatColors::tertiary(this)));
         auto *menu = new QMenu(m_plus);
-        menu->addAction(ChatGlyphs::icon(QStringLiteral("doc"), 14, ChatColors::label(this)), QStringLiteral("Upload File"),
-            this, &VantrelChatComposer::pickFiles);
+        menu->addAction(ChatGlyphs::icon(QStringLiteral("doc"), 14, ChatColors::label(this)),
+            QStringLiteral("Upload File"), this, &VantrelChatComposer::pickFiles);
         menu->addAction(ChatGlyphs::icon(QStringLiteral("camera.viewfinder"), 14, ChatColors::label(this)),
             QStringLiteral("Take Screenshot"), this, &VantrelChatComposer::takeScreenshot);
         menu->addAction(ChatGlyphs::icon(QStringLiteral("doc.on.clipboard"), 14, ChatColors::label(this)),
@@ -490,7 +491,8 @@ VantrelChatComposer::VantrelChatComposer(chat::VantrelChatViewModel &model, Chat
         connect(&m_model, signal, this, &VantrelChatComposer::refreshSendButton);
     connect(&m_model, &chat::VantrelChatViewModel::attachmentsChanged, this, &VantrelChatComposer::refreshAttachments);
     connect(&m_model, &chat::VantrelChatViewModel::modelChoicesChanged, this, &VantrelChatComposer::refreshModelPill);
-    connect(&m_model, &chat::VantrelChatViewModel::modelSelectionIDChanged, this, &VantrelChatComposer::refreshModelPill);
+    connect(
+        &m_model, &chat::VantrelChatViewModel::modelSelectionIDChanged, this, &VantrelChatComposer::refreshModelPill);
     connect(&m_model, &chat::VantrelChatViewModel::healthOKChanged, this, &VantrelChatComposer::refreshConnection);
 
     syncInputFromModel();
@@ -537,7 +539,8 @@ void VantrelChatComposer::refreshSendButton()
 {
     const QColor accent = ChatColors::accent(this);
     m_send->setState(
-        sendButtonState(m_model.pendingRunCount(), m_model.isSending(), m_model.isAborting(), m_model.canSend()), accent);
+        sendButtonState(m_model.pendingRunCount(), m_model.isSending(), m_model.isAborting(), m_model.canSend()),
+        accent);
     m_text->viewport()->update();
 }
 
@@ -551,7 +554,8 @@ void VantrelChatComposer::refreshAttachments()
     }
     for (const auto &attachment : m_model.attachments()) {
         const QUuid id = attachment.id;
-        m_stripLayout->addWidget(new AttachmentTile(attachment, [this, id] { m_model.removeAttachment(id); }, m_strip));
+        m_stripLayout->addWidget(new AttachmentTile(
+            attachment, [this, id] { m_model.removeAttachment(id); }, m_strip));
     }
     m_stripLayout->addStretch(1);
     m_stripScroll->setVisible(!m_model.attachments().isEmpty());
@@ -626,8 +630,8 @@ void VantrelChatComposer::pickFiles()
 {
     if (!m_environment || !m_environment->chooseFiles)
         return;
-    auto run = [](QPointer<VantrelChatComposer> self, std::function<QCoro::Task<QList<QUrl>>(QWidget *)> choose)
-        -> QCoro::Task<void> {
+    auto run = [](QPointer<VantrelChatComposer> self,
+                   std::function<QCoro::Task<QList<QUrl>>(QWidget *)> choose) -> QCoro::Task<void> {
         const QList<QUrl> urls = co_await choose(self);
         if (self && !urls.isEmpty())
             self->m_model.addAttachments(urls);
@@ -651,8 +655,8 @@ void VantrelChatComposer::takeScreenshot()
 void VantrelChatComposer::pasteImageFromClipboard()
 {
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    const ClipboardImage image = mime ? clipboardImageForCommand(*mime) : ClipboardImage { std::nullopt,
-        QStringLiteral("No image found in clipboard") };
+    const ClipboardImage image = mime ? clipboardImageForCommand(*mime)
+                                      : ClipboardImage { std::nullopt, QStringLiteral("No image found in clipboard") };
     if (!image.png) {
         m_model.setErrorText(image.error);
         return;
@@ -732,8 +736,8 @@ void VantrelChatComposer::paintEvent(QPaintEvent *)
     painter.setPen(QPen(ChatTheme::white(1, 0.12), 1));
     painter.drawPath(shape);
     // The editor: a rounded rectangle of the thin material.
-    ChatPaint::roundedPanel(painter, QRectF(m_editor->geometry()), 14, ChatColors::material(this, true),
-        ChatTheme::white(1, 0.12));
+    ChatPaint::roundedPanel(
+        painter, QRectF(m_editor->geometry()), 14, ChatColors::material(this, true), ChatTheme::white(1, 0.12));
 }
 
 } // namespace vantrel

@@ -80,13 +80,13 @@ void ChatCardFrame::paintEvent(QPaintEvent *)
 ToolCallCard::ToolCallCard(const chat::VantrelChatMessageContent &content, const QColor &textColor, QWidget *parent)
     : ChatCardFrame(parent)
 {
-    const auto summary = ToolDisplayRegistry::resolve(content.name.value_or(QStringLiteral("tool")),
-        content.arguments, std::nullopt);
+    const auto summary
+        = ToolDisplayRegistry::resolve(content.name.value_or(QStringLiteral("tool")), content.arguments, std::nullopt);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
-    layout->addWidget(plainLabel(summary.emoji + QLatin1Char(' ') + summary.title, sizedFont(12, QFont::DemiBold),
-        textColor, this));
+    layout->addWidget(
+        plainLabel(summary.emoji + QLatin1Char(' ') + summary.title, sizedFont(12, QFont::DemiBold), textColor, this));
     if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
         QLabel *detail = plainLabel(*line, monoFont(11), withAlpha(textColor, 0.62), this);
         detail->setWordWrap(true);
@@ -200,8 +200,8 @@ void ChatAttachmentView::paintEvent(QPaintEvent *)
     if (m_showsImage)
         return;
     QPainter painter(this);
-    ChatPaint::roundedPanel(painter, QRectF(rect()), 12, m_isUser ? ChatTheme::white(1, 0.2) : ChatTheme::white(0, 0.04),
-        Qt::transparent, 0);
+    ChatPaint::roundedPanel(painter, QRectF(rect()), 12,
+        m_isUser ? ChatTheme::white(1, 0.2) : ChatTheme::white(0, 0.04), Qt::transparent, 0);
 }
 
 // ---- HTML artifact card ----
@@ -294,7 +294,8 @@ public:
         row->setContentsMargins(10, 5, 10, 5);
         row->setSpacing(6);
         auto *lock = new QLabel(this);
-        lock->setPixmap(ChatGlyphs::pixmap(QStringLiteral("lock.fill"), 9, QColor(52, 199, 89, 178), devicePixelRatioF()));
+        lock->setPixmap(
+            ChatGlyphs::pixmap(QStringLiteral("lock.fill"), 9, QColor(52, 199, 89, 178), devicePixelRatioF()));
         row->addWidget(lock);
         QLabel *name = plainLabel(title, sizedFont(11), ChatTheme::white(1, 0.6), this);
         name->setMinimumWidth(20);
@@ -384,9 +385,16 @@ HTMLArtifactCard::HTMLArtifactCard(
     QToolButton *refresh = chromeButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), bar);
     row->addWidget(refresh);
     auto *preview = new ArtifactToggle(QStringLiteral("eye"), QStringLiteral("Preview"), bar);
-    auto *code = new ArtifactToggle(QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("Code"), bar);
+    auto *code
+        = new ArtifactToggle(QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("Code"), bar);
     m_previewToggle = preview;
     m_codeToggle = code;
+    // Without a preview engine the card shows the source only, and no switch that does nothing.
+    const bool canPreview = environment && environment->makeHtmlPreview;
+    preview->setVisible(canPreview);
+    code->setVisible(canPreview);
+    if (!canPreview)
+        m_mode = ViewMode::code;
     row->addWidget(preview);
     row->addWidget(code);
     auto *separator = new QWidget(bar);
@@ -422,7 +430,7 @@ void HTMLArtifactCard::showContent()
         m_content = nullptr;
     }
     if (m_mode == ViewMode::preview && m_environment && m_environment->makeHtmlPreview)
-        m_content = m_environment->makeHtmlPreview(m_html, this);
+        m_content = m_environment->makeHtmlPreview(m_html, m_environment->openUrl, this);
     if (!m_content) {
         // Without a preview engine the source stands in for the page.
         m_content = new ArtifactCodeView(m_html, this);
@@ -551,7 +559,8 @@ void ChatMessageActionButtons::refreshReadAloud(bool speaking)
 
 // ---- bubble ----
 
-ChatMessageBubble::ChatMessageBubble(const chat::VantrelChatMessage &message, const ChatRowOptions &options, QWidget *parent)
+ChatMessageBubble::ChatMessageBubble(
+    const chat::VantrelChatMessage &message, const ChatRowOptions &options, QWidget *parent)
     : QWidget(parent)
     , m_options(options)
     , m_isUser(ChatVisibleMessages::isUserRole(message.role))
@@ -587,8 +596,8 @@ void ChatMessageBubble::build(const chat::VantrelChatMessage &message)
     const QString primary = ChatVisibleMessages::primaryText(message);
     if (ChatVisibleMessages::isToolResultRole(message.role) && trace) {
         if (!primary.isEmpty()) {
-            layout->addWidget(new ToolResultCard(ChatVisibleMessages::toolTitle(message.toolName), primary, m_isUser,
-                message.toolName, text, this));
+            layout->addWidget(new ToolResultCard(
+                ChatVisibleMessages::toolTitle(message.toolName), primary, m_isUser, message.toolName, text, this));
         }
     } else if (m_isUser) {
         if (!primary.isEmpty()) {
@@ -611,8 +620,8 @@ void ChatMessageBubble::build(const chat::VantrelChatMessage &message)
         for (const auto &call : ChatVisibleMessages::toolCalls(message))
             layout->addWidget(new ToolCallCard(call, text, this));
         for (const auto &result : ChatVisibleMessages::inlineToolResults(message)) {
-            auto *card = new ToolResultCard(ChatVisibleMessages::toolTitle(result.name), result.text.value_or(QString()),
-                m_isUser, result.name, text, this);
+            auto *card = new ToolResultCard(ChatVisibleMessages::toolTitle(result.name),
+                result.text.value_or(QString()), m_isUser, result.name, text, this);
             if (card->isEmptyResult())
                 delete card;
             else
@@ -654,8 +663,8 @@ void ChatMessageBubble::paintEvent(QPaintEvent *)
         gradient.setColorAt(1, ChatTheme::darkened(m_userColor, 0.12));
         painter.fillPath(outline, gradient);
     } else {
-        painter.fillPath(outline,
-            onboarding ? ChatTheme::onboardingAssistantBubble(dark) : ChatTheme::assistantBubble(dark));
+        painter.fillPath(
+            outline, onboarding ? ChatTheme::onboardingAssistantBubble(dark) : ChatTheme::assistantBubble(dark));
     }
     double borderAlpha = 0.1;
     double borderWidth = 0.5;

@@ -141,8 +141,8 @@ class ChatMessageActionButtons : public QWidget
 {
     Q_OBJECT
 public:
-    ChatMessageActionButtons(const chat::VantrelChatMessage &message, const ChatViewEnvironment *environment,
-        QWidget *parent = nullptr);
+    ChatMessageActionButtons(
+        const chat::VantrelChatMessage &message, const ChatViewEnvironment *environment, QWidget *parent = nullptr);
     QString messageText() const { return m_text; }
     ChatIconButton *copyButton() const { return m_copy; }
     ChatIconButton *readAloudButton() const { return m_read; }
@@ -160,7 +160,8 @@ class ChatMessageBubble : public QWidget
 {
     Q_OBJECT
 public:
-    ChatMessageBubble(const chat::VantrelChatMessage &message, const ChatRowOptions &options, QWidget *parent = nullptr);
+    ChatMessageBubble(
+        const chat::VantrelChatMessage &message, const ChatRowOptions &options, QWidget *parent = nullptr);
     bool isUser() const { return m_isUser; }
 
 protected:

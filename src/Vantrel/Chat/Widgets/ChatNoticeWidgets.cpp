@@ -119,6 +119,10 @@ ChatNoticeCard::ChatNoticeCard(const QString &symbol, const QString &title, cons
     m_message = noticeLabel(message, 13, QFont::Normal, this);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setMaximumWidth(360);
+    int widest = 0;
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        widest = qMax(widest, m_message->fontMetrics().horizontalAdvance(line));
+    m_message->setMinimumWidth(qMin(360, widest + 4));
     setColor(m_message, ChatColors::secondary(this));
     limitLines(m_message, 4);
     column->addWidget(m_message, 0, Qt::AlignHCenter);

@@ -101,7 +101,8 @@ ChatTypingIndicatorBubble::ChatTypingIndicatorBubble(ChatViewStyle style, bool r
     row->setSpacing(8);
     m_dots = new TypingDots(reduceMotion, m_content);
     row->addWidget(m_dots);
-    row->addWidget(textLabel(QStringLiteral("Vantrel is thinking..."), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
+    row->addWidget(
+        textLabel(QStringLiteral("Vantrel is thinking..."), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
     outer->addWidget(m_content);
     outer->addStretch(1);
 }
@@ -109,8 +110,8 @@ ChatTypingIndicatorBubble::ChatTypingIndicatorBubble(ChatViewStyle style, bool r
 void ChatTypingIndicatorBubble::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    ChatPaint::roundedPanel(painter, QRectF(m_content->geometry()), 20, ChatTheme::typingIndicatorFill(),
-        ChatTheme::white(1, 0.08), 0.5);
+    ChatPaint::roundedPanel(
+        painter, QRectF(m_content->geometry()), 20, ChatTheme::typingIndicatorFill(), ChatTheme::white(1, 0.08), 0.5);
 }
 
 // ---- containers ----
@@ -138,9 +139,11 @@ ChatPendingToolsBubble::ChatPendingToolsBubble(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     auto *star = new QLabel(this);
-    star->setPixmap(ChatGlyphs::pixmap(QStringLiteral("sparkles"), 12, ChatColors::secondary(this), devicePixelRatioF()));
+    star->setPixmap(
+        ChatGlyphs::pixmap(QStringLiteral("sparkles"), 12, ChatColors::secondary(this), devicePixelRatioF()));
     header->addWidget(star);
-    header->addWidget(textLabel(QStringLiteral("Working on it\u2026"), pixelFont(11), ChatColors::secondary(this), this));
+    header->addWidget(
+        textLabel(QStringLiteral("Working on it\u2026"), pixelFont(11), ChatColors::secondary(this), this));
     header->addStretch(1);
     m_layout->addLayout(header);
     setToolCalls({});
@@ -184,8 +187,8 @@ void ChatPendingToolsBubble::setToolCalls(const QList<chat::VantrelChatPendingTo
     m_layout->addWidget(m_rows);
 }
 
-ChatStreamingAssistantBubble::ChatStreamingAssistantBubble(
-    chat::ChatMarkdownVariant variant, bool showsAssistantTrace, const ChatViewEnvironment *environment, QWidget *parent)
+ChatStreamingAssistantBubble::ChatStreamingAssistantBubble(chat::ChatMarkdownVariant variant, bool showsAssistantTrace,
+    const ChatViewEnvironment *environment, QWidget *parent)
     : ChatAssistantContainer(parent)
     , m_body(new ChatAssistantTextBody(variant, showsAssistantTrace, environment, this))
 {

@@ -22,9 +22,23 @@
 
 namespace vantrel {
 
+namespace {
+ChatViewEnvironment::HtmlPreviewFactory &defaultHtmlPreview()
+{
+    static ChatViewEnvironment::HtmlPreviewFactory factory;
+    return factory;
+}
+} // namespace
+
+void ChatViewEnvironment::setDefaultHtmlPreview(HtmlPreviewFactory factory)
+{
+    defaultHtmlPreview() = std::move(factory);
+}
+
 ChatViewEnvironment ChatViewEnvironment::standard()
 {
     ChatViewEnvironment environment;
+    environment.makeHtmlPreview = defaultHtmlPreview();
     environment.chooseFiles = [](QWidget *parent) -> QCoro::Task<QList<QUrl>> {
         auto *dialog = new QFileDialog(parent, QStringLiteral("Select files to attach"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -83,14 +97,14 @@ QColor material(const QWidget *widget, bool thin)
 {
     const bool dark = ChatTheme::isDark(widget->palette());
     if (dark)
-        return ChatTheme::white(thin ? 0.2 : 0.16, 0.94);
-    return ChatTheme::white(thin ? 0.93 : 0.97, 0.95);
+        return ChatTheme::white(thin ? 0.2 : 0.16, 0.97);
+    return ChatTheme::white(thin ? 0.93 : 0.97, 0.97);
 }
 } // namespace ChatColors
 
 namespace ChatPaint {
-void roundedPanel(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke,
-    qreal strokeWidth)
+void roundedPanel(
+    QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke, qreal strokeWidth)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -290,7 +304,8 @@ void ChatIconButton::changeEvent(QEvent *event)
 
 void ChatIconButton::refresh()
 {
-    setIcon(ChatGlyphs::icon(m_symbol, m_glyphSize, m_color.value_or(ChatColors::secondary(this)), devicePixelRatioF()));
+    setIcon(
+        ChatGlyphs::icon(m_symbol, m_glyphSize, m_color.value_or(ChatColors::secondary(this)), devicePixelRatioF()));
 }
 
 // ---- ChatSpinner ----

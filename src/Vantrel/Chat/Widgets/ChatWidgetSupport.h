@@ -41,11 +41,16 @@ struct ChatViewEnvironment
     std::function<QCoro::Task<std::optional<QByteArray>>()> takeScreenshot;
     // Where HTML artifacts are written before opening (empty: the private cache folder).
     QString artifactFolder;
-    // Builds the live preview of an HTML artifact (none: the card shows the source only).
-    std::function<QWidget *(const QString &html, QWidget *parent)> makeHtmlPreview;
+    // Builds the live preview of an HTML artifact, its links opening with `openUrl` (none: the
+    // card shows the source only).
+    using HtmlPreviewFactory
+        = std::function<QWidget *(const QString &html, const ChatHtmlArtifact::UrlOpener &openUrl, QWidget *parent)>;
+    HtmlPreviewFactory makeHtmlPreview;
 
-    // The app's environment: a non-native file dialog and the first installed capture tool.
+    // The app's environment: a non-native file dialog, the first installed capture tool and the
+    // preview installed with setDefaultHtmlPreview().
     static ChatViewEnvironment standard();
+    static void setDefaultHtmlPreview(HtmlPreviewFactory factory);
 };
 
 namespace ChatClipboard {

@@ -135,8 +135,8 @@ VantrelChatView::VantrelChatView(VantrelChatViewModel &model, VantrelChatViewOpt
         refreshNotices();
         apply(m_autoScroll.isLoadingChanged(m_model.isLoading()));
     });
-    connect(&m_model, &VantrelChatViewModel::sessionKeyChanged, this,
-        [this] { apply(m_autoScroll.sessionKeyChanged()); });
+    connect(
+        &m_model, &VantrelChatViewModel::sessionKeyChanged, this, [this] { apply(m_autoScroll.sessionKeyChanged()); });
     connect(&m_model, &VantrelChatViewModel::isSendingChanged, this,
         [this] { apply(m_autoScroll.isSendingChanged(m_model.isSending())); });
     connect(&m_model, &VantrelChatViewModel::pendingRunCountChanged, this, [this] {
@@ -314,13 +314,14 @@ void VantrelChatView::layoutOverlays()
         m_spinner->move(area.center() - QPoint(16, 16));
     if (m_banner) {
         const int width = qMax(0, area.width() - 20);
-        m_banner->setGeometry(10, 8, width, m_banner->heightForWidth(width) > 0 ? m_banner->heightForWidth(width)
-                                                                                  : m_banner->sizeHint().height());
+        m_banner->setGeometry(10, 8, width,
+            m_banner->heightForWidth(width) > 0 ? m_banner->heightForWidth(width) : m_banner->sizeHint().height());
         m_banner->raise();
     }
     if (m_card) {
         const int width = qMin(area.width() - 48, m_card->sizeHint().width());
-        const int height = m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height();
+        const int height
+            = m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width) : m_card->sizeHint().height();
         m_card->setGeometry(area.center().x() - width / 2, area.center().y() - height / 2, width, height);
         m_card->raise();
     }
@@ -396,6 +397,11 @@ void VantrelChatView::onScrollRangeChanged(int, int maximum)
     m_settingScroll = true;
     m_scroll->verticalScrollBar()->setValue(maximum);
     m_settingScroll = false;
+}
+
+ChatSessionsSheet *VantrelChatView::sessionsSheet() const
+{
+    return m_sheet;
 }
 
 void VantrelChatView::showSessions()

@@ -81,7 +81,7 @@ public:
     ChatNoticeBanner *banner() const { return m_banner; }
     ChatNoticeCard *noticeCard() const { return m_card; }
     QWidget *dropOverlay() const { return m_dropOverlay; }
-    ChatSessionsSheet *sessionsSheet() const { return m_sheet; }
+    ChatSessionsSheet *sessionsSheet() const;
     const ChatAutoScroll &autoScroll() const { return m_autoScroll; }
     bool isAtBottom() const;
     // Builds rows up to the top of the history (the list builds them as the user scrolls up).

@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -88,10 +89,23 @@ TEST(ChatHtmlWebPreview, ThePageReachesNoNetworkAndCannotNavigate)
     // Scripts cannot move the page elsewhere, nor open windows.
     page.run(QStringLiteral("window.location.href = '%1/away'; 1").arg(base));
     page.run(QStringLiteral("window.open('%1/popup') === null").arg(base));
-    // A clicked link opens outside, the page stays.
+    // A link followed by a script opens nothing; one the user clicks opens outside, the page stays.
     page.run(QStringLiteral("document.getElementById('l').click(); 1"));
+    EXPECT_TRUE(page.opened.isEmpty());
+    const QVariantList box
+        = page.run(QStringLiteral("(function(){var r=document.getElementById('l')"
+                                  ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()"))
+              .toList();
+    ASSERT_EQ(box.size(), 2);
+    QWidget *surface = page.preview->focusProxy();
+    ASSERT_TRUE(surface);
+    const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()));
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitUntil([&] { return !page.opened.isEmpty(); }, 10000));
-    EXPECT_EQ(page.opened.first(), QUrl(QStringLiteral("https://example.com/report")));
+    EXPECT_EQ(page.opened.last(), QUrl(QStringLiteral("https://example.com/report")))
+        << page.opened.first().toString().toStdString();
+    EXPECT_EQ(page.opened.size(), 1);
     EXPECT_EQ(page.run(QStringLiteral("document.getElementById('t').textContent")).toString(), QStringLiteral("hello"));
     EXPECT_EQ(connections, 0);
     EXPECT_GE(page.preview->interceptor()->blockedCount(), 1);

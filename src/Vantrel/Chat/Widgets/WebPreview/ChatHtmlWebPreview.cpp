@@ -1,5 +1,6 @@
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 
+#include <QChildEvent>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
@@ -42,7 +43,10 @@ bool ChatHtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type,
     if (!isMainFrame && ChatHtmlRequestInterceptor::allows(url))
         return true; // frames made from the page itself
     const QString scheme = url.scheme().toLower();
-    if (type == NavigationTypeLinkClicked && (scheme == u"http" || scheme == u"https" || scheme == u"mailto")) {
+    const bool userClicked = m_lastClick.isValid() && m_lastClick.elapsed() < 1000;
+    if (type == NavigationTypeLinkClicked && userClicked
+        && (scheme == u"http" || scheme == u"https" || scheme == u"mailto")) {
+        m_lastClick.invalidate(); // one link per click
         m_opened.append(url);
         if (m_opener)
             m_opener(url);
@@ -86,6 +90,21 @@ ChatHtmlWebPreview::ChatHtmlWebPreview(const QString &html, ChatHtmlArtifact::Ur
     setAcceptDrops(false);
     // No base URL: relative references resolve to nothing.
     m_page->setHtml(html, QUrl());
+}
+
+void ChatHtmlWebPreview::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    // The engine draws into a child widget, which gets the mouse.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool ChatHtmlWebPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        m_page->noteUserClick();
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 ChatHtmlWebPreview::~ChatHtmlWebPreview()

@@ -9,6 +9,7 @@
 
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -36,6 +37,9 @@ public:
     ChatHtmlPage(QWebEngineProfile *profile, ChatHtmlArtifact::UrlOpener opener, QObject *parent = nullptr);
     // Links the page asked to open outside.
     const QList<QUrl> &openedLinks() const { return m_opened; }
+    // The user pressed a mouse button in the page: the next link navigation within a second is
+    // theirs. Script-made navigations look like link clicks too, and open nothing without one.
+    void noteUserClick() { m_lastClick.start(); }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -45,6 +49,7 @@ private:
     ChatHtmlArtifact::UrlOpener m_opener;
     bool m_loadedOnce = false;
     QList<QUrl> m_opened;
+    QElapsedTimer m_lastClick;
 };
 
 class ChatHtmlWebPreview : public QWebEngineView
@@ -56,6 +61,10 @@ public:
 
     ChatHtmlPage *htmlPage() const { return m_page; }
     ChatHtmlRequestInterceptor *interceptor() const { return m_interceptor; }
+
+protected:
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Makes the chat views' standard environment build this preview.
     static void install();

@@ -20,6 +20,13 @@ const AnyCodable *param(const AnyCodable &params, const char *key)
     return params.find(QString::fromUtf8(key));
 }
 
+// The trimmed text of a parameter; empty when absent, not a text or blank.
+QString trimmedText(const AnyCodable &params, const char *key)
+{
+    const AnyCodable *value = param(params, key);
+    return value && value->isString() ? value->asString().trimmed() : QString();
+}
+
 AnyCodable textPart(const QString &text)
 {
     return AnyCodable(
@@ -48,7 +55,29 @@ struct StreamedRun
     QString reply;
     bool failWithError = false;
     int step = 0;
+    qint64 replyTimestamp = 0;
 };
+
+// The exchange joins the history when it is sent (clients reading the history during the run
+// see it, as before); a run that ends early replaces the reply with what was streamed.
+void settleReply(DevGatewayState &state, const StreamedRun &run, const QString &partial, const QString &stopReason)
+{
+    auto &history = state.chatHistories[run.sessionKey];
+    for (auto it = history.end(); it != history.begin();) {
+        --it;
+        const AnyCodable *ts = it->find(QStringLiteral("timestamp"));
+        const AnyCodable *role = it->find(QStringLiteral("role"));
+        if (!ts || !ts->isInteger() || ts->asInteger() != run.replyTimestamp || !role || !role->isString()
+            || role->asString() != u"assistant")
+            continue;
+        if (partial.isEmpty())
+            history.erase(it);
+        else
+            *it = message(QStringLiteral("assistant"), { textPart(partial) }, run.replyTimestamp,
+                { { QStringLiteral("stopReason"), stopReason } });
+        return;
+    }
+}
 
 void broadcastChat(DevGateway &gateway, const StreamedRun &run, const QString &phase, const QString &text,
     const std::optional<QString> &error = std::nullopt)
@@ -88,10 +117,7 @@ bool playStep(DevGatewayState &state, StreamedRun &run)
     const auto prefix = [&](int i) { return run.reply.left(int(run.reply.size() * i / deltas)); };
     if (active->second.aborted) {
         const QString partial = active->second.partial;
-        if (!partial.isEmpty()) {
-            state.chatHistories[run.sessionKey].push_back(message(QStringLiteral("assistant"), { textPart(partial) },
-                QDateTime::currentMSecsSinceEpoch(), { { QStringLiteral("stopReason"), QStringLiteral("aborted") } }));
-        }
+        settleReply(state, run, partial, QStringLiteral("aborted"));
         broadcastChat(gateway, run, QStringLiteral("aborted"), partial);
         state.chatRuns.erase(active);
         return false;
@@ -109,6 +135,7 @@ bool playStep(DevGatewayState &state, StreamedRun &run)
     case 4:
         broadcastTool(gateway, run, QStringLiteral("result"));
         if (run.failWithError) {
+            settleReply(state, run, active->second.partial, QStringLiteral("error"));
             broadcastChat(gateway, run, QStringLiteral("error"), active->second.partial,
                 QStringLiteral("The model provider returned an error (overloaded); try again."));
             state.chatRuns.erase(active);
@@ -120,8 +147,6 @@ bool playStep(DevGatewayState &state, StreamedRun &run)
         broadcastChat(gateway, run, QStringLiteral("delta"), active->second.partial);
         return true;
     default:
-        state.chatHistories[run.sessionKey].push_back(
-            textMessage(QStringLiteral("assistant"), run.reply, QDateTime::currentMSecsSinceEpoch()));
         broadcastChat(gateway, run, QStringLiteral("delta"), run.reply);
         broadcastChat(gateway, run, QStringLiteral("final"), run.reply);
         state.chatRuns.erase(active);
@@ -148,15 +173,14 @@ QString replyFor(const QString &text)
 
 DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
 {
-    const AnyCodable *sessionKey = param(params, "sessionKey");
-    if (!sessionKey || !sessionKey->isString() || sessionKey->asString().isEmpty())
+    const QString key = trimmedText(params, "sessionKey");
+    if (key.isEmpty())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.send needs \"sessionKey\""));
     const AnyCodable *text = param(params, "message");
     if (!text || !text->isString())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.send needs \"message\""));
     if (text->asString().trimmed().startsWith(u"/fail"))
         return devGatewayError(QStringLiteral("UNAVAILABLE"), QStringLiteral("The agent is not connected; try again."));
-    const QString key = sessionKey->asString();
     const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     AnyCodable::Array content { textPart(text->asString()) };
@@ -164,11 +188,14 @@ DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
         for (const AnyCodable &attachment : attachments->asArray())
             content.push_back(attachment);
     }
-    state.chatHistories[key].push_back(message(QStringLiteral("user"), std::move(content), now));
     auto run = std::make_shared<StreamedRun>();
     run->runId = runId;
     run->sessionKey = key;
     run->reply = replyFor(text->asString());
+    run->replyTimestamp = now;
+    auto &history = state.chatHistories[key];
+    history.push_back(message(QStringLiteral("user"), std::move(content), now));
+    history.push_back(textMessage(QStringLiteral("assistant"), run->reply, now));
     run->failWithError = text->asString().trimmed().startsWith(u"/error");
     state.chatRuns[runId] = DevGatewayChatRun { key, QString(), false };
     if (state.gateway)
@@ -179,13 +206,13 @@ DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply chatAbort(DevGatewayState &state, const AnyCodable &params)
 {
-    const AnyCodable *sessionKey = param(params, "sessionKey");
-    if (!sessionKey || !sessionKey->isString() || sessionKey->asString().isEmpty())
+    const QString sessionKey = trimmedText(params, "sessionKey");
+    if (sessionKey.isEmpty())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.abort needs \"sessionKey\""));
     const AnyCodable *runId = param(params, "runId");
     AnyCodable::Array aborted;
     for (auto &[id, run] : state.chatRuns) {
-        if (run.sessionKey != sessionKey->asString() || run.aborted)
+        if (run.sessionKey != sessionKey || run.aborted)
             continue;
         if (runId && runId->isString() && runId->asString() != id)
             continue;

@@ -62,14 +62,14 @@ public:
     ChatHtmlPage *htmlPage() const { return m_page; }
     ChatHtmlRequestInterceptor *interceptor() const { return m_interceptor; }
 
-protected:
-    void childEvent(QChildEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
     // Makes the chat views' standard environment build this preview.
     static void install();
     // The factory for ChatViewEnvironment::makeHtmlPreview.
     static ChatViewEnvironment::HtmlPreviewFactory factory();
+
+protected:
+    void childEvent(QChildEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWebEngineProfile *m_profile;

@@ -5,6 +5,7 @@
 
 #include "DevGateway.h"
 #include "DevGatewayChannelsHandlers.h"
+#include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 
 #include <QCommandLineParser>
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
     // Something to look at in the status menu and the channel and configuration settings.
     vantrel::devgateway::menu::seedSessions(gateway.state());
     vantrel::devgateway::channels::seedConfig(gateway.state());
+    // Every kind of chat row in the main session.
+    vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

@@ -396,6 +396,17 @@ TEST_F(GatewayNodeSessionTest, SubscribersKeepTheNewestAndLearnOfReconnections)
     auto lagging = session->subscribeServerEvents(1);
     auto reader = session->subscribeServerEvents(100);
     ASSERT_TRUE(runVoidTask(connect()));
+    // The gateway announces the node's login to everyone (a "presence" event); what follows
+    // is about the test's own events, so the reader passes over presence.
+    ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 1 && lagging->buffered() == 1; }));
+    while (reader->tryNext()) { }
+    while (lagging->tryNext()) { }
+    const auto nextOwn = [&]() {
+        auto event = reader->tryNext();
+        while (event && event->event == QLatin1String("presence"))
+            event = reader->tryNext();
+        return event;
+    };
     for (int i = 1; i <= 10; ++i)
         gateway->broadcastEvent(
             QStringLiteral("custom"), AnyCodable(AnyCodable::Object { { QStringLiteral("i"), qint64(i) } }));
@@ -411,19 +422,19 @@ TEST_F(GatewayNodeSessionTest, SubscribersKeepTheNewestAndLearnOfReconnections)
     ASSERT_TRUE(waitUntil([&] { return connectedCalls == 2; }));
     EXPECT_FALSE(disconnectReasons.isEmpty());
     gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object {}));
-    ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 2; }));
-    const auto gap = reader->tryNext();
+    ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 3; }));
+    const auto gap = nextOwn();
     EXPECT_EQ(gap->event, QStringLiteral("seqGap"));
     EXPECT_FALSE(gap->payload);
     EXPECT_FALSE(gap->seq);
-    EXPECT_EQ(reader->tryNext()->event, QStringLiteral("custom"));
+    EXPECT_EQ(nextOwn()->event, QStringLiteral("custom"));
 
     // A fresh connection after disconnect() is no reconnection.
     runVoidTask(session->disconnect());
     ASSERT_TRUE(runVoidTask(connect()));
     gateway->broadcastEvent(QStringLiteral("custom"), AnyCodable(AnyCodable::Object {}));
-    ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 1; }));
-    EXPECT_EQ(reader->tryNext()->event, QStringLiteral("custom"));
+    ASSERT_TRUE(waitUntil([&] { return reader->buffered() >= 2; }));
+    EXPECT_EQ(nextOwn()->event, QStringLiteral("custom"));
 
     // A stream its consumer drops is forgotten.
     EXPECT_EQ(session->subscriberCount(), 2);

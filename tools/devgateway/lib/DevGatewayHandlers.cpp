@@ -4,6 +4,7 @@
 
 #include "DevGateway.h"
 #include "DevGatewayChannelsHandlers.h"
+#include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 
 #include <QCryptographicHash>
@@ -102,15 +103,6 @@ ErrorOr<QString> requiredText(const AnyCodable &params, const char *key, const Q
     return text;
 }
 
-AnyCodable textMessage(const QString &role, const QString &text, qint64 ts)
-{
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("role"), role },
-        { QStringLiteral("content"),
-            AnyCodable::Array { AnyCodable(AnyCodable::Object {
-                { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } }) } },
-        { QStringLiteral("timestamp"), ts } });
-}
-
 DevGatewayReply agent(DevGatewayState &state, const AnyCodable &params)
 {
     const auto message = requiredText(params, "message", QStringLiteral("agent"));
@@ -119,44 +111,6 @@ DevGatewayReply agent(DevGatewayState &state, const AnyCodable &params)
     const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
     return AnyCodable(AnyCodable::Object {
         { QStringLiteral("runId"), runId }, { QStringLiteral("status"), QStringLiteral("accepted") } });
-}
-
-// Answers with a run id, then streams the run as the real gateway does: an "agent" event with
-// the assistant's text, a "chat" delta and a "chat" final; the exchange joins the history.
-DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto sessionKey = requiredText(params, "sessionKey", QStringLiteral("chat.send"));
-    if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
-        return *error;
-    const AnyCodable *message = param(params, "message");
-    if (!message || !message->isString())
-        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.send needs \"message\""));
-    const QString key = std::get<QString>(sessionKey);
-    const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
-    const QString reply = QStringLiteral("echo: ") + message->asString();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    auto &history = state.chatHistories[key];
-    history.push_back(textMessage(QStringLiteral("user"), message->asString(), now));
-    history.push_back(textMessage(QStringLiteral("assistant"), reply, now));
-    if (DevGateway *gateway = state.gateway) {
-        QPointer<DevGateway> guard(gateway);
-        QTimer::singleShot(0, gateway, [guard, runId, key, reply, now] {
-            if (!guard)
-                return;
-            guard->broadcastEvent(QStringLiteral("agent"),
-                AnyCodable(
-                    AnyCodable::Object { { QStringLiteral("runId"), runId }, { QStringLiteral("seq"), qint64(1) },
-                        { QStringLiteral("stream"), QStringLiteral("assistant") }, { QStringLiteral("ts"), now },
-                        { QStringLiteral("data"), AnyCodable::Object { { QStringLiteral("text"), reply } } } }));
-            for (const char *phase : { "delta", "final" })
-                guard->broadcastEvent(QStringLiteral("chat"),
-                    AnyCodable(AnyCodable::Object { { QStringLiteral("runId"), runId },
-                        { QStringLiteral("sessionKey"), key }, { QStringLiteral("state"), QString::fromLatin1(phase) },
-                        { QStringLiteral("message"), textMessage(QStringLiteral("assistant"), reply, now) } }));
-        });
-    }
-    return AnyCodable(AnyCodable::Object {
-        { QStringLiteral("runId"), runId }, { QStringLiteral("status"), QStringLiteral("started") } });
 }
 
 DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
@@ -438,15 +392,6 @@ DevGatewayReply modelsList(DevGatewayState &state, const AnyCodable &)
     return AnyCodable(AnyCodable::Object { { QStringLiteral("models"), state.models } });
 }
 
-// Records a run the client wants stopped; runs here finish as they start, so none is running.
-DevGatewayReply chatAbort(DevGatewayState &, const AnyCodable &params)
-{
-    const auto sessionKey = requiredText(params, "sessionKey", QStringLiteral("chat.abort"));
-    if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
-        return *error;
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("aborted"), false } });
-}
-
 qint64 lastActivityMs(const protocol::AnyCodable::Array &messages)
 {
     if (messages.empty())
@@ -677,7 +622,7 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("config.set"), configSet },
         { QStringLiteral("echo"), echo },
         { QStringLiteral("agent"), agent },
-        { QStringLiteral("chat.send"), chatSend },
+        { QStringLiteral("chat.send"), chatdemo::chatSend },
         { QStringLiteral("chat.history"), chatHistory },
         { QStringLiteral("sessions.preview"), sessionsPreview },
         { QStringLiteral("cron.list"), cronList },
@@ -702,7 +647,7 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("node.event"), nodeEvent },
         { QStringLiteral("node.canvas.capability.refresh"), nodeCanvasCapabilityRefresh },
         { QStringLiteral("models.list"), modelsList },
-        { QStringLiteral("chat.abort"), chatAbort },
+        { QStringLiteral("chat.abort"), chatdemo::chatAbort },
         { QStringLiteral("sessions.list"), sessionsList },
         { QStringLiteral("sessions.patch"), sessionsPatch },
         { QStringLiteral("sessions.reset"), sessionsReset },

@@ -19,6 +19,14 @@ namespace vantrel::devgateway {
 
 class DevGateway;
 
+// A "chat.send" run that still streams; "chat.abort" marks it, its next step ends it.
+struct DevGatewayChatRun
+{
+    QString sessionKey;
+    QString partial; // the reply streamed so far
+    bool aborted = false;
+};
+
 // What handlers share: the in-memory configuration and the gateway (to push events).
 struct DevGatewayState
 {
@@ -80,6 +88,9 @@ struct DevGatewayState
     QList<protocol::AnyCodable> execApprovalResolutions;
     std::optional<protocol::AnyCodable::Object> skillsStatus;
     qint64 nextExecApproval = 1;
+    // The chat runs that stream right now, and the time between their steps.
+    std::map<QString, DevGatewayChatRun> chatRuns;
+    int chatStreamStepMs = 160;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;

@@ -1,0 +1,151 @@
+#pragma once
+// The composer under the chat list: the text area (Return sends, Shift-Return breaks the
+// line, images paste as attachments), the strip of pending attachments, the "+" menu (file,
+// screenshot, clipboard image), the microphone, the model and thinking menu, the send or stop
+// button and the connection line. Onboarding and panel styles keep the text area and the
+// send or stop button only. Every action goes through the view model.
+
+#include "Vantrel/Chat/ChatComposerSupport.h"
+#include "Vantrel/Chat/ChatViewStyle.h"
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+
+#include <QPlainTextEdit>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace vantrel {
+
+namespace chat {
+class VantrelChatViewModel;
+}
+
+// The text area: plain text only; Return sends unless an input method is composing; image
+// pastes become attachments; file drags are left to the composer.
+class ChatComposerTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit ChatComposerTextEdit(QWidget *parent = nullptr);
+
+    void setPlaceholder(const QString &text) { m_placeholder = text; }
+    bool hasPreeditText() const { return !m_preedit.isEmpty(); }
+    // Height range of the style; the area grows with its text inside it.
+    void setHeightRange(int minimum, int maximum);
+    static constexpr qint64 maxPastedFileBytes = 10'000'000;
+
+Q_SIGNALS:
+    void sendRequested();
+    void imagePasted(const QByteArray &data, const QString &fileName, const QString &mimeType);
+    void pastedFilesTooLarge(const QStringList &fileNames);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void updateHeight();
+    QString m_placeholder;
+    QString m_preedit;
+    int m_minHeight = 22;
+    int m_maxHeight = 36;
+};
+
+// The round send or stop button.
+class ChatSendButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit ChatSendButton(QWidget *parent = nullptr);
+    void setState(const ChatComposerSupport::SendButtonState &state, const QColor &accent);
+    const ChatComposerSupport::SendButtonState &state() const { return m_state; }
+    QSize sizeHint() const override { return { 26, 26 }; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ChatComposerSupport::SendButtonState m_state;
+    QColor m_fill;
+    ChatSpinner *m_spinner;
+};
+
+class VantrelChatComposer : public QWidget
+{
+    Q_OBJECT
+public:
+    VantrelChatComposer(chat::VantrelChatViewModel &model, ChatViewStyle style, bool showsSessionSwitcher,
+        std::function<void()> onMicTap, const ChatViewEnvironment *environment, QWidget *parent = nullptr);
+
+    void setMicRecording(bool recording);
+    // The "+" menu's commands.
+    void pickFiles();
+    void takeScreenshot();
+    void pasteImageFromClipboard();
+    // A drop on the entry box; true when something was accepted.
+    bool handleDrop(const QMimeData &mime);
+
+    ChatComposerTextEdit *textEdit() const { return m_text; }
+    ChatSendButton *sendButton() const { return m_send; }
+    QToolButton *attachmentButton() const { return m_plus; }
+    QMenu *attachmentMenu() const { return m_plusMenu; }
+    QToolButton *modelPill() const { return m_modelPill; }
+    ChatIconButton *micButton() const { return m_mic; }
+    QWidget *attachmentsStrip() const { return m_strip; }
+    QLabel *connectionLabel() const { return m_connectionText; }
+    QString activeModelPillLabel() const;
+    // Rebuilds the model menu (for tests and screenshots, which look at it without opening it).
+    QMenu *modelMenu() const { return m_modelMenu; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void syncInputFromModel();
+    void refreshSendButton();
+    void refreshAttachments();
+    void refreshModelPill();
+    void rebuildModelMenu();
+    void refreshConnection();
+
+    chat::VantrelChatViewModel &m_model;
+    ChatViewStyle m_style;
+    std::function<void()> m_onMicTap;
+    const ChatViewEnvironment *m_environment;
+    bool m_micRecording = false;
+    ChatComposerSupport::TextSync m_sync;
+    bool m_writingView = false;
+
+    QWidget *m_editor = nullptr;
+    ChatComposerTextEdit *m_text = nullptr;
+    ChatSendButton *m_send = nullptr;
+    QToolButton *m_plus = nullptr;
+    QMenu *m_plusMenu = nullptr;
+    ChatIconButton *m_mic = nullptr;
+    QToolButton *m_modelPill = nullptr;
+    QMenu *m_modelMenu = nullptr;
+    QWidget *m_strip = nullptr;
+    QHBoxLayout *m_stripLayout = nullptr;
+    QScrollArea *m_stripScroll = nullptr;
+    QWidget *m_connectionRow = nullptr;
+    QLabel *m_connectionDot = nullptr;
+    QLabel *m_connectionText = nullptr;
+    QLabel *m_connectionModel = nullptr;
+};
+
+} // namespace vantrel

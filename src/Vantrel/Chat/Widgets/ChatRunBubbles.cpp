@@ -1,0 +1,205 @@
+#include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
+
+#include "Vantrel/Chat/ChatTheme.h"
+#include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
+#include "VantrelKit/ToolDisplay/ToolDisplayRegistry.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+// ---- dots ----
+
+TypingDots::TypingDots(bool reduceMotion, QWidget *parent)
+    : QWidget(parent)
+    , m_reduceMotion(reduceMotion)
+{
+    setFixedSize(sizeHint());
+    m_timer.setInterval(400);
+    connect(&m_timer, &QTimer::timeout, this, &TypingDots::tick);
+}
+
+void TypingDots::tick()
+{
+    m_activeDot = (m_activeDot + 1) % 3;
+    update();
+}
+
+void TypingDots::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_activeDot = 0;
+    if (!m_reduceMotion)
+        m_timer.start();
+}
+
+void TypingDots::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer.stop();
+}
+
+void TypingDots::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        double alpha = 0.5;
+        double lift = 0;
+        if (!m_reduceMotion) {
+            alpha = i == m_activeDot ? 0.9 : 0.3;
+            lift = i == m_activeDot ? -3 : 0;
+        }
+        painter.setBrush(ChatTheme::white(1, alpha));
+        painter.drawEllipse(QRectF(i * 12, 3 + lift, 7, 7));
+    }
+}
+
+// ---- typing indicator ----
+
+ChatTypingIndicatorBubble::ChatTypingIndicatorBubble(ChatViewStyle style, bool reduceMotion, QWidget *parent)
+    : QWidget(parent)
+{
+    Q_UNUSED(style); // the indicator looks the same in every style
+    setFocusPolicy(Qt::NoFocus);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(2, 0, 2, 0);
+    m_content = new QWidget(this);
+    auto *row = new QHBoxLayout(m_content);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(8);
+    m_dots = new TypingDots(reduceMotion, m_content);
+    row->addWidget(m_dots);
+    row->addWidget(
+        textLabel(QStringLiteral("Vantrel is thinking..."), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
+    outer->addWidget(m_content);
+    outer->addStretch(1);
+}
+
+void ChatTypingIndicatorBubble::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    ChatPaint::roundedPanel(
+        painter, QRectF(m_content->geometry()), 20, ChatTheme::typingIndicatorFill(), ChatTheme::white(1, 0.08), 0.5);
+}
+
+// ---- containers ----
+
+ChatAssistantContainer::ChatAssistantContainer(QWidget *parent)
+    : QWidget(parent)
+{
+    setMaximumWidth(560);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ChatAssistantContainer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    ChatPaint::roundedPanel(painter, QRectF(rect()).adjusted(2, 0, -2, 0), 16,
+        ChatTheme::assistantBubble(ChatTheme::isDark(palette())), ChatTheme::white(1, 0.08), 1);
+}
+
+ChatPendingToolsBubble::ChatPendingToolsBubble(QWidget *parent)
+    : ChatAssistantContainer(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(14, 12, 14, 12);
+    m_layout->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *star = new QLabel(this);
+    star->setPixmap(
+        ChatGlyphs::pixmap(QStringLiteral("sparkles"), 12, ChatColors::secondary(this), devicePixelRatioF()));
+    header->addWidget(star);
+    header->addWidget(
+        textLabel(QStringLiteral("Working on it\u2026"), pixelFont(11), ChatColors::secondary(this), this));
+    header->addStretch(1);
+    m_layout->addLayout(header);
+    setToolCalls({});
+}
+
+void ChatPendingToolsBubble::setToolCalls(const QList<chat::VantrelChatPendingToolCall> &calls)
+{
+    if (m_built && calls == m_calls)
+        return;
+    m_built = true;
+    m_calls = calls;
+    ++m_rebuilds;
+    delete m_rows;
+    m_rows = new QWidget(this);
+    auto *rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    const QColor label = ChatColors::label(this);
+    for (const auto &call : calls) {
+        const auto summary = ToolDisplayRegistry::resolve(call.name, call.args, std::nullopt);
+        auto *row = new ChatCardFrame(m_rows);
+        auto *column = new QVBoxLayout(row);
+        column->setContentsMargins(10, 10, 10, 10);
+        column->setSpacing(4);
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        heading->addWidget(textLabel(summary.emoji + QLatin1Char(' ') + summary.label, pixelFont(12), label, row), 1);
+        auto *spinner = new ChatSpinner(12, row);
+        heading->addWidget(spinner);
+        column->addLayout(heading);
+        if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
+            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            mono.setPixelSize(11);
+            QLabel *detail = textLabel(*line, mono, ChatColors::secondary(this), row);
+            detail->setWordWrap(true);
+            detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
+            column->addWidget(detail);
+        }
+        rows->addWidget(row);
+    }
+    m_layout->addWidget(m_rows);
+}
+
+ChatStreamingAssistantBubble::ChatStreamingAssistantBubble(chat::ChatMarkdownVariant variant, bool showsAssistantTrace,
+    const ChatViewEnvironment *environment, QWidget *parent)
+    : ChatAssistantContainer(parent)
+    , m_body(new ChatAssistantTextBody(variant, showsAssistantTrace, environment, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->addWidget(m_body);
+}
+
+void ChatStreamingAssistantBubble::setText(const QString &text)
+{
+    m_body->setText(text);
+}
+
+} // namespace vantrel

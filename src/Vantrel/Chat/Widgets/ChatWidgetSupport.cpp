@@ -1,0 +1,352 @@
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+
+#include "Vantrel/Chat/ChatScreenshot.h"
+#include "Vantrel/Chat/ChatTheme.h"
+#include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Platform/ProcessRunner.h"
+#include "VantrelKit/Async/AsyncPromise.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+ChatViewEnvironment::HtmlPreviewFactory &defaultHtmlPreview()
+{
+    static ChatViewEnvironment::HtmlPreviewFactory factory;
+    return factory;
+}
+} // namespace
+
+void ChatViewEnvironment::setDefaultHtmlPreview(HtmlPreviewFactory factory)
+{
+    defaultHtmlPreview() = std::move(factory);
+}
+
+ChatViewEnvironment ChatViewEnvironment::standard()
+{
+    ChatViewEnvironment environment;
+    environment.makeHtmlPreview = defaultHtmlPreview();
+    environment.chooseFiles = [](QWidget *parent) -> QCoro::Task<QList<QUrl>> {
+        auto *dialog = new QFileDialog(parent, QStringLiteral("Select files to attach"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setNameFilters({ QStringLiteral("Attachments (*.png *.jpg *.jpeg *.gif *.heic *.webp *.bmp *.tiff "
+                                                "*.pdf *.txt *.md *.xls *.xlsx *.ods *.ppt *.pptx *.odp *.key *.doc "
+                                                "*.docx *.csv)") });
+        const auto answer = AsyncPromise<QList<QUrl>>::create();
+        QObject::connect(dialog, &QDialog::finished, dialog, [answer, dialog](int result) {
+            answer->resolve(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
+        });
+        dialog->open();
+        const QList<QUrl> urls = co_await answer->wait();
+        co_return urls;
+    };
+    environment.takeScreenshot = []() -> QCoro::Task<std::optional<QByteArray>> {
+        ChatScreenshot screenshot(ProcessRunner::system());
+        const auto data = co_await screenshot.capture();
+        co_return data;
+    };
+    return environment;
+}
+
+namespace ChatClipboard {
+void copyText(const QString &text)
+{
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+} // namespace ChatClipboard
+
+namespace ChatColors {
+QColor label(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+QColor secondary(const QWidget *widget)
+{
+    QColor c = label(widget);
+    c.setAlphaF(0.62f);
+    return c;
+}
+QColor tertiary(const QWidget *widget)
+{
+    QColor c = label(widget);
+    c.setAlphaF(0.38f);
+    return c;
+}
+QColor accent(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Highlight);
+}
+QColor material(const QWidget *widget, bool thin)
+{
+    const bool dark = ChatTheme::isDark(widget->palette());
+    if (dark)
+        return ChatTheme::white(thin ? 0.2 : 0.16, 0.97);
+    return ChatTheme::white(thin ? 0.93 : 0.97, 0.97);
+}
+} // namespace ChatColors
+
+namespace ChatPaint {
+void roundedPanel(
+    QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke, qreal strokeWidth)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, radius, radius);
+    if (stroke.alpha() > 0 && strokeWidth > 0) {
+        const qreal half = strokeWidth / 2;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(stroke, strokeWidth));
+        painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), radius - half, radius - half);
+    }
+    painter.restore();
+}
+
+void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, QPointF offset)
+{
+    // A few widening translucent strokes: cheap enough for thousands of bubbles.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(offset);
+    const int steps = 3;
+    for (int i = steps; i >= 1; --i) {
+        QColor c = color;
+        c.setAlphaF(float(color.alphaF() / (steps + 1)));
+        painter.setPen(QPen(c, radius * i / steps, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+} // namespace ChatPaint
+
+// ---- ChatTextView ----
+
+ChatTextView::ChatTextView(const ChatViewEnvironment *environment, QWidget *parent)
+    : QTextBrowser(parent)
+    , m_environment(environment)
+{
+    setFrameShape(QFrame::NoFrame);
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::ClickFocus);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        chat::ChatMarkdownRenderer::activateLink(
+            url, m_environment ? m_environment->deepLinks : nullptr, m_environment ? m_environment->openUrl : nullptr);
+    });
+}
+
+void ChatTextView::adopt(std::unique_ptr<QTextDocument> document)
+{
+    // The first document belongs to the text control, which deletes it when replaced; later
+    // ones are ours.
+    QTextDocument *old = this->document();
+    const bool ours = old && old->parent() == this;
+    document->setDocumentMargin(0);
+    document->setParent(this);
+    setDocument(document.release());
+    if (ours)
+        delete old;
+    m_heights.clear();
+    m_idealWidth = -1;
+    updateGeometry();
+}
+
+void ChatTextView::setMarkdown(const QString &text, chat::ChatMarkdownContext context,
+    chat::ChatMarkdownVariant variant, const QFont &font, const QColor &color)
+{
+    chat::ChatMarkdownRenderer renderer(text, context, variant, font, color, ChatColors::accent(this));
+    chat::ChatMarkdownRendering rendering = renderer.render();
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+    setFont(font);
+    adopt(std::move(rendering.document));
+}
+
+void ChatTextView::setPlain(const QString &text, const QFont &font, const QColor &color)
+{
+    auto document = std::make_unique<chat::ChatMarkdownDocument>();
+    document->setDefaultFont(font);
+    document->setPlainText(text);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    setPalette(p);
+    setFont(font);
+    adopt(std::move(document));
+}
+
+void ChatTextView::setMaximumTextWidth(int width)
+{
+    m_maxTextWidth = qMax(40, width);
+    m_heights.clear();
+    m_idealWidth = -1;
+    updateGeometry();
+}
+
+int ChatTextView::measure(int width) const
+{
+    // Measured on the shown document, then put back to the width the view lays it out at, so
+    // the painted layout never differs from the shown one. Results are kept per document.
+    if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
+        return *it;
+    QTextDocument *doc = document();
+    const qreal shown = doc->textWidth();
+    doc->setTextWidth(width);
+    const int height = int(std::ceil(doc->size().height()));
+    if (m_idealWidth < 0 && width == m_maxTextWidth)
+        m_idealWidth = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
+    doc->setTextWidth(shown);
+    if (m_heights.size() > 16)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
+}
+
+int ChatTextView::heightForWidth(int width) const
+{
+    return measure(width);
+}
+
+QSize ChatTextView::sizeHint() const
+{
+    if (m_idealWidth < 0) {
+        m_heights.remove(m_maxTextWidth);
+        measure(m_maxTextWidth);
+    }
+    return { m_idealWidth, measure(m_idealWidth) };
+}
+
+QSize ChatTextView::minimumSizeHint() const
+{
+    return { 40, 0 };
+}
+
+void ChatTextView::wheelEvent(QWheelEvent *event)
+{
+    event->ignore(); // the list scrolls, not the text
+}
+
+void ChatTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    if (measure(viewport()->width()) != viewport()->height())
+        updateGeometry();
+    verticalScrollBar()->setValue(0);
+}
+
+// ---- ChatIconButton ----
+
+ChatIconButton::ChatIconButton(const QString &symbol, int glyphSize, const QString &toolTip, QWidget *parent)
+    : QToolButton(parent)
+    , m_symbol(symbol)
+    , m_glyphSize(glyphSize)
+{
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(toolTip);
+    setAccessibleName(toolTip);
+    setFocusPolicy(Qt::TabFocus);
+    setIconSize(QSize(glyphSize, glyphSize));
+    refresh();
+}
+
+void ChatIconButton::setSymbol(const QString &symbol, std::optional<QColor> color)
+{
+    m_symbol = symbol;
+    m_color = std::move(color);
+    refresh();
+}
+
+void ChatIconButton::setToolTipText(const QString &toolTip)
+{
+    setToolTip(toolTip);
+    setAccessibleName(toolTip);
+}
+
+void ChatIconButton::changeEvent(QEvent *event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void ChatIconButton::refresh()
+{
+    setIcon(
+        ChatGlyphs::icon(m_symbol, m_glyphSize, m_color.value_or(ChatColors::secondary(this)), devicePixelRatioF()));
+}
+
+// ---- ChatSpinner ----
+
+ChatSpinner::ChatSpinner(int size, QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
+{
+    setFixedSize(size, size);
+    m_timer.setInterval(50);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+void ChatSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = qMax(1.5, m_size / 8.0);
+    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
+    QColor track = m_color.value_or(ChatColors::label(this));
+    QColor arc = track;
+    track.setAlphaF(0.15f);
+    painter.setPen(QPen(track, w));
+    painter.drawEllipse(r);
+    painter.setPen(QPen(arc, w, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(r, -m_angle * 16, 100 * 16);
+}
+
+void ChatSpinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_timer.start();
+}
+
+void ChatSpinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer.stop();
+}
+
+} // namespace vantrel

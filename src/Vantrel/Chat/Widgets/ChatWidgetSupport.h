@@ -1,0 +1,149 @@
+#pragma once
+// Small pieces the chat views share: the read-only Markdown text view, the translucent card
+// chrome, icon buttons, a spinner, the colours that follow the palette, the clipboard and the
+// environment a host hands to its chat (link opener, speech, file chooser, screenshot).
+
+#include "Vantrel/Chat/ChatHtmlArtifact.h"
+#include "Vantrel/Chat/ChatViewStyle.h"
+#include "VantrelChatUI/ChatMarkdownRenderer.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace vantrel {
+
+class TalkSystemSpeechSynthesizer;
+
+// What the chat views reach outside the app through. Every member has a working default; tests
+// replace the ones that cannot run here (a browser, a file dialog, a capture tool).
+struct ChatViewEnvironment
+{
+    // Opens http/https/mailto links and written artifact files.
+    ChatHtmlArtifact::UrlOpener openUrl = ChatHtmlArtifact::desktopOpener();
+    // "vantrel:" links (none: ignored).
+    chat::ChatDeepLinkHandler *deepLinks = nullptr;
+    // The synthesizer read-aloud uses (none: the app's shared one).
+    TalkSystemSpeechSynthesizer *speech = nullptr;
+    // Asks the user for files to attach; an empty list when cancelled.
+    std::function<QCoro::Task<QList<QUrl>>(QWidget *parent)> chooseFiles;
+    // Captures a screen region as PNG bytes; nothing when cancelled or unavailable.
+    std::function<QCoro::Task<std::optional<QByteArray>>()> takeScreenshot;
+    // Where HTML artifacts are written before opening (empty: the private cache folder).
+    QString artifactFolder;
+    // Builds the live preview of an HTML artifact, its links opening with `openUrl` (none: the
+    // card shows the source only).
+    using HtmlPreviewFactory
+        = std::function<QWidget *(const QString &html, const ChatHtmlArtifact::UrlOpener &openUrl, QWidget *parent)>;
+    HtmlPreviewFactory makeHtmlPreview;
+
+    // The app's environment: a non-native file dialog, the first installed capture tool and the
+    // preview installed with setDefaultHtmlPreview().
+    static ChatViewEnvironment standard();
+    static void setDefaultHtmlPreview(HtmlPreviewFactory factory);
+};
+
+namespace ChatClipboard {
+// Replaces the clipboard's content with the plain text only.
+void copyText(const QString &text);
+} // namespace ChatClipboard
+
+namespace ChatColors {
+QColor label(const QWidget *widget);
+QColor secondary(const QWidget *widget);
+QColor tertiary(const QWidget *widget);
+QColor accent(const QWidget *widget);
+// The translucent material behind cards and the composer.
+QColor material(const QWidget *widget, bool thin = false);
+} // namespace ChatColors
+
+namespace ChatPaint {
+void roundedPanel(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke,
+    qreal strokeWidth = 1.0);
+void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, QPointF offset);
+} // namespace ChatPaint
+
+// A read-only view of a rendered Markdown (or plain) text that is exactly as tall as its text
+// for the width it gets, and no wider than its text needs. Links act only on a click.
+class ChatTextView : public QTextBrowser
+{
+    Q_OBJECT
+public:
+    explicit ChatTextView(const ChatViewEnvironment *environment, QWidget *parent = nullptr);
+
+    void setMarkdown(const QString &text, chat::ChatMarkdownContext context, chat::ChatMarkdownVariant variant,
+        const QFont &font, const QColor &color);
+    void setPlain(const QString &text, const QFont &font, const QColor &color);
+    // The widest the view should become.
+    void setMaximumTextWidth(int width);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void adopt(std::unique_ptr<QTextDocument> document);
+    int measure(int width) const;
+
+    const ChatViewEnvironment *m_environment;
+    int m_maxTextWidth = 536;
+    mutable QHash<int, int> m_heights; // width -> height of the current document
+    mutable int m_idealWidth = -1;
+};
+
+// A small icon-only button with a tooltip and a glyph that follows the palette.
+class ChatIconButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    ChatIconButton(const QString &symbol, int glyphSize, const QString &toolTip, QWidget *parent = nullptr);
+    void setSymbol(const QString &symbol, std::optional<QColor> color = std::nullopt);
+    void setToolTipText(const QString &toolTip);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    QString m_symbol;
+    int m_glyphSize;
+    std::optional<QColor> m_color;
+};
+
+// An indeterminate progress indicator: a rotating arc.
+class ChatSpinner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChatSpinner(int size, QWidget *parent = nullptr);
+    void setColor(const QColor &color) { m_color = color; }
+    QSize sizeHint() const override { return { m_size, m_size }; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int m_size;
+    int m_angle = 0;
+    std::optional<QColor> m_color;
+    QTimer m_timer;
+};
+
+} // namespace vantrel

@@ -1,0 +1,435 @@
+// The chat view and composer as widgets (offscreen), over the chat view model, the app's
+// transport and the development gateway on loopback.
+#include "DevGateway.h"
+#include "DevGatewayChatHandlers.h"
+#include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
+#include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
+#include "Vantrel/Chat/Widgets/ChatNoticeWidgets.h"
+#include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
+#include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
+#include "Vantrel/Chat/Widgets/VantrelChatView.h"
+#include "VantrelChatUI/VantrelChatViewModel.h"
+
+#include "../Support/LoopbackGatewayConnection.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using chat::VantrelChatViewModel;
+using vantrel::devgateway::DevGateway;
+using vantrel::test::waitUntil;
+
+namespace {
+
+const QString mainKey = QStringLiteral("agent:main:main");
+
+// A gateway, a connection and a view model over the app's transport; the view is made by the test.
+struct ChatOverLoopback
+{
+    explicit ChatOverLoopback(bool seedDemo = true)
+        : gateway(DevGateway::start(0, QStringLiteral("t"), QString()))
+    {
+        gateway->state().chatStreamStepMs = 15;
+        if (seedDemo)
+            devgateway::chatdemo::seedChatDemo(gateway->state());
+        connection
+            = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), QStringLiteral("t"), std::nullopt });
+        VantrelChatViewModel::Options options;
+        options.readinessRetryDelayMs = 10;
+        model = std::make_unique<VantrelChatViewModel>(mainKey, std::make_shared<MacGatewayChatTransport>(*connection),
+            std::nullopt, std::function<void(const QString &)>(), options);
+    }
+
+    std::unique_ptr<VantrelChatView> makeView(VantrelChatViewOptions options = {})
+    {
+        options.environment.openUrl = [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
+        auto view = std::make_unique<VantrelChatView>(*model, std::move(options));
+        view->resize(700, 800);
+        view->show();
+        return view;
+    }
+
+    bool loaded() const { return model->hasBootstrapped() && !model->isLoading(); }
+
+    test::IsolatedEnvironment isolated;
+    std::unique_ptr<DevGateway> gateway;
+    std::unique_ptr<GatewayConnection> connection;
+    std::unique_ptr<VantrelChatViewModel> model;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST(ChatView, ShowsTheHistoryAndKeepsItsRowsAcrossAReload)
+{
+    ChatOverLoopback chat;
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    // The demo: image, "Let me check" (its tool result folded in), answer, request, artifact
+    // reply. Thinking and tool cards stay hidden without the trace.
+    ASSERT_EQ(view->visibleMessages().size(), 5);
+    EXPECT_EQ(view->rows().size(), 5);
+    EXPECT_EQ(view->noticeKind(), ChatNotices::Kind::none);
+    EXPECT_FALSE(view->loadingSpinner()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return view->isAtBottom(); }));
+    EXPECT_TRUE(view->autoScroll().hasPerformedInitialScroll());
+
+    const QList<ChatMessageRow *> before = view->rows();
+    const int historyLoads = chat.gateway->receivedMethods().count(QStringLiteral("chat.history"));
+    chat.model->refresh();
+    ASSERT_TRUE(waitUntil([&] {
+        return chat.gateway->receivedMethods().count(QStringLiteral("chat.history")) > historyLoads && chat.loaded();
+    }));
+    EXPECT_EQ(view->rows(), before); // the same row widgets, kept by message id
+}
+
+TEST(ChatView, BuildsRowsLazilyFromTheEnd)
+{
+    ChatOverLoopback chat(false);
+    auto &history = chat.gateway->state().chatHistories[mainKey];
+    for (int i = 0; i < 120; ++i) {
+        history.push_back(protocol::AnyCodable(protocol::AnyCodable::Object {
+            { QStringLiteral("role"), i % 2 ? QStringLiteral("assistant") : QStringLiteral("user") },
+            { QStringLiteral("content"), QStringLiteral("message %1").arg(i) },
+            { QStringLiteral("timestamp"), qint64(i) } }));
+    }
+    VantrelChatViewOptions options;
+    options.rowBatch = 30;
+    auto view = chat.makeView(std::move(options));
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded() && view->visibleMessages().size() == 120; }));
+    EXPECT_EQ(view->rows().size(), 30);
+    // Scrolling to the top builds the next rows above.
+    view->scrollArea()->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view->rows().size(), 60);
+    view->buildAllRows();
+    EXPECT_EQ(view->rows().size(), 120);
+    EXPECT_EQ(view->rows().first()->message().content.first().text, QStringLiteral("message 0"));
+}
+
+TEST(ChatView, StreamsAReplyWithARunningToolThenShowsIt)
+{
+    ChatOverLoopback chat(false);
+    VantrelChatViewOptions options;
+    options.showsAssistantTrace = true;
+    auto view = chat.makeView(std::move(options));
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    EXPECT_EQ(view->noticeKind(), ChatNotices::Kind::emptyState);
+    ASSERT_TRUE(view->noticeCard());
+    EXPECT_EQ(view->noticeCard()->title(), QStringLiteral("Chat"));
+
+    bool sawTyping = false, sawTool = false, sawStream = false;
+    QObject::connect(chat.model.get(), &VantrelChatViewModel::pendingToolCallsChanged, view.get(),
+        [&] { sawTool = sawTool || view->pendingToolsBubble()->isVisible(); });
+    QObject::connect(chat.model.get(), &VantrelChatViewModel::streamingAssistantTextChanged, view.get(), [&] {
+        sawStream = sawStream || view->streamingBubble()->isVisible();
+        sawTyping = sawTyping || view->typingIndicator()->isVisible();
+    });
+    ChatComposerTextEdit *text = view->composer()->textEdit();
+    QTest::keyClicks(text, QStringLiteral("hi there"));
+    EXPECT_EQ(chat.model->input(), QStringLiteral("hi there"));
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return chat.model->pendingRunCount() == 0 && chat.model->messages().size() == 2; }));
+    EXPECT_TRUE(sawTyping);
+    EXPECT_TRUE(sawTool);
+    EXPECT_TRUE(sawStream);
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    EXPECT_FALSE(view->typingIndicator()->isVisible());
+    EXPECT_FALSE(view->streamingBubble()->isVisible());
+    EXPECT_FALSE(view->pendingToolsBubble()->isVisible());
+    ASSERT_EQ(view->rows().size(), 2);
+    EXPECT_EQ(view->rows()[1]->message().content.first().text, QStringLiteral("echo: hi there"));
+    EXPECT_EQ(view->noticeKind(), ChatNotices::Kind::none);
+}
+
+TEST(ChatView, StopEndsTheRunAsAborted)
+{
+    ChatOverLoopback chat(false);
+    chat.gateway->state().chatStreamStepMs = 200;
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    chat.model->setInput(QStringLiteral("a long answer please"));
+    chat.model->send();
+    ChatSendButton *button = view->composer()->sendButton();
+    ASSERT_TRUE(waitUntil(
+        [&] { return button->state().kind == ChatComposerSupport::SendButtonKind::stop && button->isEnabled(); }));
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return chat.model->pendingRunCount() == 0; }, 4000));
+    EXPECT_TRUE(chat.gateway->receivedMethods().contains(QStringLiteral("chat.abort")));
+    // The gateway ends the run at its next step.
+    EXPECT_TRUE(waitUntil([&] { return chat.gateway->state().chatRuns.empty(); }));
+    EXPECT_EQ(button->state().kind, ChatComposerSupport::SendButtonKind::send);
+}
+
+TEST(ChatView, AFailedSendShowsABannerOverTheListAndACardOnAnEmptyOne)
+{
+    ChatOverLoopback chat;
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    chat.model->setInput(QStringLiteral("/fail now"));
+    chat.model->send();
+    ASSERT_TRUE(waitUntil([&] { return view->noticeKind() == ChatNotices::Kind::banner; }));
+    ASSERT_TRUE(view->banner());
+    EXPECT_EQ(view->banner()->title(), QStringLiteral("Disconnected"));
+    view->banner()->dismissButton()->click();
+    EXPECT_FALSE(chat.model->errorText().has_value());
+    EXPECT_EQ(view->noticeKind(), ChatNotices::Kind::none);
+
+    ChatOverLoopback empty(false);
+    auto emptyView = empty.makeView();
+    ASSERT_TRUE(waitUntil([&] { return empty.loaded(); }));
+    empty.model->setErrorText(QStringLiteral("Timed out waiting for a reply; try again or refresh."));
+    ASSERT_EQ(emptyView->noticeKind(), ChatNotices::Kind::card);
+    EXPECT_EQ(emptyView->noticeCard()->title(), QStringLiteral("Timed out"));
+    ASSERT_TRUE(emptyView->noticeCard()->actionButton());
+    const int loads = empty.gateway->receivedMethods().count(QStringLiteral("chat.history"));
+    emptyView->noticeCard()->actionButton()->click(); // Refresh
+    EXPECT_TRUE(
+        waitUntil([&] { return empty.gateway->receivedMethods().count(QStringLiteral("chat.history")) > loads; }));
+}
+
+TEST(ChatComposer, TextSetFromOutsideShowsWhileFocusedAndTypingDoesNotEcho)
+{
+    ChatOverLoopback chat(false);
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    ChatComposerTextEdit *text = view->composer()->textEdit();
+    view->activateWindow();
+    text->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
+    QTest::keyClicks(text, QStringLiteral("dictate"));
+    EXPECT_EQ(chat.model->input(), QStringLiteral("dictate"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("dictate"));
+    chat.model->setInput(QStringLiteral("turn on the lights"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("turn on the lights"));
+    EXPECT_EQ(text->textCursor().position(), text->toPlainText().size());
+    QTest::keyClicks(text, QStringLiteral("!"));
+    EXPECT_EQ(chat.model->input(), QStringLiteral("turn on the lights!"));
+    // Shift-Return breaks the line; the keypad's Enter is ordinary input too.
+    QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(chat.model->input(), QStringLiteral("turn on the lights!\n"));
+    EXPECT_EQ(chat.model->pendingRunCount(), 0);
+}
+
+TEST(ChatComposer, PastedImagesBecomeAttachmentsAndTooLargeFilesAreNamed)
+{
+    ChatOverLoopback chat(false);
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    ChatComposerTextEdit *text = view->composer()->textEdit();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    auto *mime = new QMimeData;
+    mime->setImageData(image);
+    mime->setText(QStringLiteral("ignored"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    text->paste();
+    ASSERT_TRUE(waitUntil([&] { return chat.model->attachments().size() == 1; }));
+    EXPECT_EQ(chat.model->attachments()[0].fileName, QStringLiteral("pasted-image-1.png"));
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    EXPECT_TRUE(view->composer()->attachmentsStrip()->isVisibleTo(view.get()));
+
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("huge.png"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(ChatComposerTextEdit::maxPastedFileBytes + 1));
+    file.close();
+    auto *files = new QMimeData;
+    files->setUrls({ QUrl::fromLocalFile(big) });
+    QGuiApplication::clipboard()->setMimeData(files);
+    text->paste();
+    ASSERT_TRUE(waitUntil([&] { return chat.model->errorText().has_value(); }));
+    EXPECT_EQ(*chat.model->errorText(), QStringLiteral("Attachment huge.png exceeds 10 MB limit"));
+    EXPECT_EQ(chat.model->attachments().size(), 1);
+
+    // The "Paste Image" command with nothing usable on the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    view->composer()->pasteImageFromClipboard();
+    EXPECT_EQ(*chat.model->errorText(), QStringLiteral("No image found in clipboard"));
+}
+
+TEST(ChatComposer, ModelMenuAndConnectionLine)
+{
+    ChatOverLoopback chat(false);
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded() && !chat.model->modelChoices().isEmpty(); }));
+    VantrelChatComposer *composer = view->composer();
+    EXPECT_TRUE(waitUntil([&] { return composer->connectionLabel()->text() == QStringLiteral("Connected"); }));
+    QMenu *menu = composer->modelMenu();
+    ASSERT_TRUE(menu);
+    QList<QAction *> checked;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            checked.append(action);
+    }
+    EXPECT_LE(checked.size(), 1);
+    EXPECT_EQ(composer->activeModelPillLabel(), chat.model->modelChoices().first().displayLabel());
+}
+
+TEST(ChatMessageActions, CopyPutsOnlyThePlainText)
+{
+    chat::VantrelChatMessage message;
+    message.role = QStringLiteral("assistant");
+    message.content = { chat::VantrelChatMessageContent::textPart(QStringLiteral("Hello, ")),
+        chat::VantrelChatMessageContent::textPart(QStringLiteral("world")) };
+    ChatMessageActionButtons buttons(message, nullptr);
+    buttons.copyButton()->click();
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->text(), QStringLiteral("Hello, world"));
+    EXPECT_FALSE(mime->hasHtml());
+    EXPECT_EQ(buttons.readAloudButton()->toolTip(), QStringLiteral("Read aloud"));
+    EXPECT_EQ(buttons.copyButton()->toolTip(), QStringLiteral("Copy message"));
+}
+
+TEST(ChatMessageRow, UserRowsHaveNoActionsAndAssistantRowsShowThemOnHover)
+{
+    ChatRowOptions options;
+    chat::VantrelChatMessage user;
+    user.role = QStringLiteral("User");
+    user.content = { chat::VantrelChatMessageContent::textPart(QStringLiteral("hi")) };
+    ChatMessageRow userRow(user, options);
+    EXPECT_TRUE(userRow.bubble()->isUser());
+    EXPECT_EQ(userRow.actionButtons(), nullptr);
+
+    chat::VantrelChatMessage assistant = user;
+    assistant.role = QStringLiteral("assistant");
+    ChatMessageRow row(assistant, options);
+    row.show();
+    ASSERT_TRUE(row.actionButtons());
+    EXPECT_FALSE(row.actionButtons()->isVisible());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.actionButtons()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.actionButtons()->isVisible());
+}
+
+TEST(ToolResultCard, CollapsesBeyondEightLines)
+{
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    ToolResultCard card(
+        QStringLiteral("Read"), lines.join(QLatin1Char('\n')), false, QStringLiteral("read"), Qt::black);
+    EXPECT_FALSE(card.isEmptyResult());
+    EXPECT_FALSE(card.isExpanded());
+    card.toggleExpanded();
+    EXPECT_TRUE(card.isExpanded());
+    ToolResultCard empty(QStringLiteral("Read"), QStringLiteral("   "), false, std::nullopt, Qt::black);
+    EXPECT_TRUE(empty.isEmptyResult());
+}
+
+TEST(HTMLArtifactCard, OpenWritesIntoThePrivateFolderThenOpens)
+{
+    QTemporaryDir dir;
+    ChatViewEnvironment environment;
+    QList<QUrl> opened;
+    environment.openUrl = [&](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    environment.artifactFolder = dir.filePath(QStringLiteral("artifacts"));
+    int previews = 0;
+    environment.makeHtmlPreview
+        = [&](const QString &, const ChatHtmlArtifact::UrlOpener &, QWidget *parent) -> QWidget * {
+        ++previews;
+        return new QWidget(parent);
+    };
+    HTMLArtifactCard card(QStringLiteral("Sales: Q3/Q4 report!"), QStringLiteral("<div>x</div>"), &environment);
+    EXPECT_EQ(card.mode(), HTMLArtifactCard::ViewMode::preview);
+    card.setMode(HTMLArtifactCard::ViewMode::code);
+    EXPECT_EQ(card.mode(), HTMLArtifactCard::ViewMode::code);
+    card.setMode(HTMLArtifactCard::ViewMode::preview); // the page is made anew
+    EXPECT_EQ(previews, 2);
+    const auto path = card.openInBrowser();
+    ASSERT_TRUE(path);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(*path));
+    EXPECT_TRUE(QFileInfo(*path).fileName().startsWith(QStringLiteral("Sales-Q3Q4-report-")));
+}
+
+TEST(ChatAssistantTextBody, ThinkingShowsOnlyWithTheTrace)
+{
+    const QString text = QStringLiteral("<think>pondering</think>The answer");
+    ChatAssistantTextBody hidden(chat::ChatMarkdownVariant::standard, false, nullptr);
+    hidden.setText(text);
+    EXPECT_EQ(hidden.segmentCount(), 1);
+    ChatAssistantTextBody shown(chat::ChatMarkdownVariant::standard, true, nullptr);
+    shown.setText(text);
+    EXPECT_EQ(shown.segmentCount(), 2);
+    shown.setText(
+        QStringLiteral("Intro\n```html\n<div>") + QString(120, QLatin1Char('x')) + QStringLiteral("</div>\n```"));
+    EXPECT_TRUE(shown.hasArtifact());
+    EXPECT_EQ(shown.segmentCount(), 1);
+}
+
+TEST(ChatRunBubbles, PendingToolsRedrawOnlyOnChangeAndDotsCycle)
+{
+    ChatPendingToolsBubble bubble;
+    chat::VantrelChatPendingToolCall call;
+    call.toolCallId = QStringLiteral("c1");
+    call.name = QStringLiteral("read");
+    bubble.setToolCalls({ call });
+    const int rebuilds = bubble.rebuildCount();
+    bubble.setToolCalls({ call });
+    EXPECT_EQ(bubble.rebuildCount(), rebuilds);
+    call.isError = true; // not shown, but a different value
+    bubble.setToolCalls({ call });
+    EXPECT_EQ(bubble.rebuildCount(), rebuilds + 1);
+
+    TypingDots dots(false);
+    for (int i = 0; i < 3; ++i)
+        dots.tick();
+    EXPECT_EQ(dots.activeDot(), 0);
+    TypingDots still(true);
+    still.show();
+    EXPECT_FALSE(still.isRunning());
+}
+
+TEST(ChatSessionsSheet, ListsRefreshesAndSwitches)
+{
+    ChatOverLoopback chat;
+    chat.gateway->state().chatHistories[QStringLiteral("agent:main:other")] = {};
+    ASSERT_TRUE(test::runVoidTask(chat.model->bootstrap()));
+    ChatSessionsSheet sheet(*chat.model);
+    const int lists = chat.gateway->receivedMethods().count(QStringLiteral("sessions.list"));
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return chat.gateway->receivedMethods().count(QStringLiteral("sessions.list")) > lists
+            && sheet.list()->count() >= 2;
+    }));
+    EXPECT_EQ(
+        chat.gateway->state().lastParams[QStringLiteral("sessions.list")].find(QStringLiteral("limit"))->asInteger(),
+        200);
+    int other = -1;
+    for (int i = 0; i < chat.model->sessions().size(); ++i) {
+        if (chat.model->sessions()[i].key == QStringLiteral("agent:main:other"))
+            other = i;
+    }
+    ASSERT_GE(other, 0);
+    sheet.choose(other);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(waitUntil([&] { return chat.model->sessionKey() == QStringLiteral("agent:main:other"); }));
+    EXPECT_EQ(ChatSessionsSheet::updatedText(86'400'000.0).isEmpty(), false);
+}

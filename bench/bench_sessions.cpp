@@ -22,12 +22,14 @@ QByteArray sessionsPayload(int count)
 {
     QJsonArray sessions;
     const double now = double(QDateTime::currentMSecsSinceEpoch());
-    const char *kinds[] = { "agent:main:direct:", "agent:main:whatsapp:group:", "group:", "agent:main:discord:channel:" };
+    const char *kinds[]
+        = { "agent:main:direct:", "agent:main:whatsapp:group:", "group:", "agent:main:discord:channel:" };
     for (int i = 0; i < count; ++i) {
         QJsonObject entry { { QStringLiteral("key"), QString::fromLatin1(kinds[i % 4]) + QString::number(i) },
             { QStringLiteral("updatedAt"), now - i * 61'000.0 }, { QStringLiteral("inputTokens"), 1000 + i * 37 },
             { QStringLiteral("outputTokens"), 200 + i * 11 },
-            { QStringLiteral("sessionId"), QStringLiteral("5f0c2a1e-77b4-4a3c-9d1e-%1").arg(i, 12, 10, QLatin1Char('0')) } };
+            { QStringLiteral("sessionId"),
+                QStringLiteral("5f0c2a1e-77b4-4a3c-9d1e-%1").arg(i, 12, 10, QLatin1Char('0')) } };
         if (i % 3)
             entry.insert(QStringLiteral("displayName"), QStringLiteral("Conversation %1").arg(i));
         if (i % 5 == 0)
@@ -60,7 +62,8 @@ void BM_SessionsPaneFirstPaint(benchmark::State &state)
 {
     const auto rows = GatewaySessionLoader::decodeSnapshot(sessionsPayload(2000)).rows;
     for (auto _ : state) {
-        SessionsSettings pane(nullptr, [] { return QDateTime::currentDateTimeUtc(); }, true);
+        SessionsSettings pane(
+            nullptr, [] { return QDateTime::currentDateTimeUtc(); }, true);
         pane.resize(600, 720);
         pane.showRows(rows);
         pane.show();

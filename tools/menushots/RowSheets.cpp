@@ -139,7 +139,8 @@ void saveRowSheet(const QString &folder, const QString &theme)
 
     caption(QStringLiteral("session rows (second highlighted)"));
     add(sessionRow(session(QStringLiteral("agent:main:main"), QStringLiteral("Main"), 117700, 200000, 2)));
-    add(sessionRow(session(QStringLiteral("agent:main:discord:channel:dev"), QStringLiteral("#dev"), 190000, 200000, 50)),
+    add(sessionRow(
+            session(QStringLiteral("agent:main:discord:channel:dev"), QStringLiteral("#dev"), 190000, 200000, 50)),
         true);
     add(sessionRow(session(QStringLiteral("agent:main:whatsapp:group:an-extremely-long-family-group-name-that-cuts"),
         std::nullopt, 25000, 32000, 300)));
@@ -149,9 +150,10 @@ void saveRowSheet(const QString &folder, const QString &theme)
     SessionMenuPreviewSnapshot filled;
     filled.status = S::ready;
     filled.items = {
-        { QStringLiteral("1"), QStringLiteral("user"), QStringLiteral("Move the call with Sam to Thursday, and tell him "
-                                                                       "the agenda changed: we review the budget first, "
-                                                                       "then the hiring plan, then the offsite.") },
+        { QStringLiteral("1"), QStringLiteral("user"),
+            QStringLiteral("Move the call with Sam to Thursday, and tell him "
+                           "the agenda changed: we review the budget first, "
+                           "then the hiring plan, then the offsite.") },
         { QStringLiteral("2"), QStringLiteral("assistant"),
             QStringLiteral("Done. The call with Sam is now Thursday at 15:30.\nI sent him the new agenda.") },
         { QStringLiteral("3"), QStringLiteral("tool"), QStringLiteral("calendar.update {\"id\":\"evt_8812\"}") },
@@ -165,7 +167,8 @@ void saveRowSheet(const QString &folder, const QString &theme)
     error.errorText = QStringLiteral("Session missing");
     for (const auto &[title, lines] : { std::pair { QStringLiteral("Recent messages (last 10)"), 3 },
              std::pair { QStringLiteral("Recent messages (expanded)"), 8 } }) {
-        caption(QStringLiteral("preview, ") + QString::number(lines) + QStringLiteral(" lines: loading, empty, error, filled"));
+        caption(QStringLiteral("preview, ") + QString::number(lines)
+            + QStringLiteral(" lines: loading, empty, error, filled"));
         add(previewRow(title, lines, loading));
         add(previewRow(title, lines, empty));
         add(previewRow(title, lines, error));

@@ -5,8 +5,8 @@
 #include "DevGatewayMenuHandlers.h"
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
-#include "ViewShots.h"
 #include "VantrelProtocol/Json.h"
+#include "ViewShots.h"
 
 #include <QDateTime>
 
@@ -19,9 +19,9 @@ QList<SessionRow> seededRows()
 {
     devgateway::DevGatewayState state;
     devgateway::menu::seedSessions(state);
-    const auto reply = devgateway::devGatewayHandlers().at(QStringLiteral("sessions.list"))(
-        state, protocol::AnyCodable(protocol::AnyCodable::Object { { QStringLiteral("includeGlobal"), true },
-                   { QStringLiteral("includeUnknown"), true } }));
+    const auto reply = devgateway::devGatewayHandlers().at(QStringLiteral("sessions.list"))(state,
+        protocol::AnyCodable(protocol::AnyCodable::Object {
+            { QStringLiteral("includeGlobal"), true }, { QStringLiteral("includeUnknown"), true } }));
     const auto *payload = std::get_if<protocol::AnyCodable>(&reply);
     if (!payload)
         return {};
@@ -30,8 +30,8 @@ QList<SessionRow> seededRows()
 
 std::unique_ptr<SessionsSettings> pane()
 {
-    auto widget
-        = std::make_unique<SessionsSettings>(nullptr, [] { return QDateTime::currentDateTimeUtc(); }, true);
+    auto widget = std::make_unique<SessionsSettings>(
+        nullptr, [] { return QDateTime::currentDateTimeUtc(); }, true);
     widget->resize(600, 720);
     return widget;
 }
@@ -56,7 +56,7 @@ VANTREL_VIEW_SHOT("sessions-pane-error")
 {
     auto widget = pane();
     widget->resize(600, 240);
-    widget->showRows({},
-        QStringLiteral("Could not reach the gateway for sessions: Connection refused (ws://127.0.0.1:18789)"));
+    widget->showRows(
+        {}, QStringLiteral("Could not reach the gateway for sessions: Connection refused (ws://127.0.0.1:18789)"));
     shot.save(widget.get(), QStringLiteral("sessions-pane-error"));
 }

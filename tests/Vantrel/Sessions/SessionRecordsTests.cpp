@@ -205,13 +205,16 @@ TEST(GatewaySessionLoader, DefaultStorePathIsWorkedOutOnceFromTheStateFolder)
     const QByteArray previous = qgetenv("VANTREL_STATE_DIR");
     GatewaySessionLoader::resetDefaultStorePathForTesting();
     qputenv("VANTREL_STATE_DIR", "/tmp/vantrel-state//nested");
-    EXPECT_EQ(GatewaySessionLoader::defaultStorePath(), QStringLiteral("/tmp/vantrel-state/nested/sessions/sessions.json"));
+    EXPECT_EQ(
+        GatewaySessionLoader::defaultStorePath(), QStringLiteral("/tmp/vantrel-state/nested/sessions/sessions.json"));
     // Kept for the life of the process: a later change of the environment is not followed.
     qputenv("VANTREL_STATE_DIR", "/elsewhere");
-    EXPECT_EQ(GatewaySessionLoader::defaultStorePath(), QStringLiteral("/tmp/vantrel-state/nested/sessions/sessions.json"));
+    EXPECT_EQ(
+        GatewaySessionLoader::defaultStorePath(), QStringLiteral("/tmp/vantrel-state/nested/sessions/sessions.json"));
     GatewaySessionLoader::resetDefaultStorePathForTesting();
     qputenv("VANTREL_STATE_DIR", "~/state");
-    EXPECT_EQ(GatewaySessionLoader::defaultStorePath(), QDir::homePath() + QStringLiteral("/state/sessions/sessions.json"));
+    EXPECT_EQ(
+        GatewaySessionLoader::defaultStorePath(), QDir::homePath() + QStringLiteral("/state/sessions/sessions.json"));
     GatewaySessionLoader::resetDefaultStorePathForTesting();
     if (previous.isNull())
         qunsetenv("VANTREL_STATE_DIR");

@@ -43,7 +43,8 @@ class SessionsPane : public test::DevGatewayFixture
 protected:
     std::unique_ptr<SessionsSettings> makePane(SessionListLoading *loader, bool preview = false)
     {
-        auto pane = std::make_unique<SessionsSettings>(loader, [] { return fixedNow; }, preview);
+        auto pane = std::make_unique<SessionsSettings>(
+            loader, [] { return fixedNow; }, preview);
         pane->resize(560, 620);
         return pane;
     }

@@ -121,8 +121,8 @@ void seedSessions(DevGatewayState &state)
     state.sessionPatches[u"group:book-club"_s] = club;
     state.sessionPatches[u"global"_s] = sessionFields(u"Global"_s, now - 30 * hourMs, 3'000, 500);
     // A bucket the gateway could not place: no time, no tokens, nothing optional.
-    state.sessionPatches[u"unknown"_s] = AnyCodable::Object { { u"updatedAt"_s, AnyCodable() },
-        { u"sessionId"_s, AnyCodable() } };
+    state.sessionPatches[u"unknown"_s]
+        = AnyCodable::Object { { u"updatedAt"_s, AnyCodable() }, { u"sessionId"_s, AnyCodable() } };
 
     const auto seedHistory = [&](const QString &key, QList<QPair<QString, QString>> lines, qint64 at) {
         auto &history = state.chatHistories[key];
@@ -201,8 +201,8 @@ DevGatewayReply usageStatus(DevGatewayState &state, const AnyCodable &)
                         { u"windows"_s, AnyCodable::Array { window(u"5h"_s, 12.5, now + 95 * minuteMs) } } }),
                     AnyCodable(AnyCodable::Object { { u"provider"_s, u"google"_s }, { u"displayName"_s, u"Gemini"_s },
                         { u"windows"_s, AnyCodable::Array { window(u"Day"_s, 71, now + 9 * hourMs) } } }),
-                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"mistral"_s },
-                        { u"displayName"_s, u"Mistral"_s }, { u"plan"_s, u"Pro"_s },
+                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"mistral"_s }, { u"displayName"_s, u"Mistral"_s },
+                        { u"plan"_s, u"Pro"_s },
                         { u"windows"_s,
                             AnyCodable::Array { window(u"Month"_s, 96.4, now + 12 * dayMs),
                                 window(u"Day"_s, 30, now + 30 * minuteMs) } } }),

@@ -77,8 +77,8 @@ void ContextUsageBar::paint(QPainter &p, const QRectF &rect, qint64 used, qint64
     p.drawRoundedRect(inner, std::max(0.0, r - stroke / 2), std::max(0.0, r - stroke / 2));
     p.setPen(Qt::NoPen);
     p.setBrush(tint(used, context, palette));
-    const QRectF fill(rect.x(), rect.y(), std::min(rect.width(), fillWidth(rect.width(), used, context)),
-        rect.height());
+    const QRectF fill(
+        rect.x(), rect.y(), std::min(rect.width(), fillWidth(rect.width(), used, context)), rect.height());
     p.drawRoundedRect(fill, std::min(r, fill.width() / 2), r);
     p.restore();
 }

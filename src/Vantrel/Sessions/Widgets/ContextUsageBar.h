@@ -14,8 +14,8 @@ class ContextUsageBar : public QWidget
     Q_OBJECT
 public:
     // A width above 0 fixes the bar's width; otherwise it takes the width it is given.
-    ContextUsageBar(qint64 usedTokens, qint64 contextTokens, std::optional<int> width, int height,
-        QWidget *parent = nullptr);
+    ContextUsageBar(
+        qint64 usedTokens, qint64 contextTokens, std::optional<int> width, int height, QWidget *parent = nullptr);
     ContextUsageBar(qint64 usedTokens, qint64 contextTokens, int height, QWidget *parent = nullptr)
         : ContextUsageBar(usedTokens, contextTokens, std::nullopt, height, parent)
     {
@@ -27,8 +27,8 @@ public:
     // The fill's width for a bar of the given width.
     static double fillWidth(double barWidth, qint64 usedTokens, qint64 contextTokens);
     // Draws the bar into a rectangle; views that paint their own rows use it too.
-    static void paint(QPainter &painter, const QRectF &rect, qint64 usedTokens, qint64 contextTokens,
-        const QPalette &palette);
+    static void paint(
+        QPainter &painter, const QRectF &rect, qint64 usedTokens, qint64 contextTokens, const QPalette &palette);
 
     QSize sizeHint() const override;
 

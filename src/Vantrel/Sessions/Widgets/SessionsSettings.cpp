@@ -245,11 +245,12 @@ public:
         const int ageWidth = captionFm.horizontalAdvance(row.age);
         p->setFont(fonts.caption);
         p->setPen(secondary);
-        p->drawText(QRect(area.right() - ageWidth, y, ageWidth, titleFm.height()), Qt::AlignRight | Qt::AlignVCenter,
-            row.age);
+        p->drawText(
+            QRect(area.right() - ageWidth, y, ageWidth, titleFm.height()), Qt::AlignRight | Qt::AlignVCenter, row.age);
         p->setFont(fonts.title);
         p->setPen(primary);
-        p->drawText(QRect(area.left(), y, area.width() - ageWidth - 8, titleFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(area.left(), y, area.width() - ageWidth - 8, titleFm.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
             titleFm.elidedText(row.title, Qt::ElideMiddle, std::max(0, area.width() - ageWidth - 8)));
         y += titleFm.height();
 
@@ -258,8 +259,8 @@ public:
             y += lineGap;
             double x = area.left();
             if (row.kindBadge)
-                x += drawCapsule(*p, QPointF(x, y), *row.kindBadge, fonts.caption2Bold, kindTint(source.kind, pal), 0.15,
-                         7, 4)
+                x += drawCapsule(
+                         *p, QPointF(x, y), *row.kindBadge, fonts.caption2Bold, kindTint(source.kind, pal), 0.15, 7, 4)
                     + 6;
             const int flagPadY = (badgeHeight(fonts) - QFontMetrics(fonts.caption2Semibold).height()) / 2;
             for (const QString &flag : row.flags) {
@@ -278,8 +279,8 @@ public:
         p->drawText(QRect(area.left(), y, area.width(), ctxFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("Context"));
         p->setFont(fonts.caption);
-        p->drawText(QRect(area.left(), y, area.width(), ctxFm.height()), Qt::AlignRight | Qt::AlignVCenter,
-            row.contextFigures);
+        p->drawText(
+            QRect(area.left(), y, area.width(), ctxFm.height()), Qt::AlignRight | Qt::AlignVCenter, row.contextFigures);
         y += ctxFm.height() + lineGap;
         ContextUsageBar::paint(
             *p, QRectF(area.left(), y, area.width(), barHeight), source.tokens.total, source.tokens.contextTokens, pal);

@@ -17,8 +17,8 @@ class CostUsageHistoryMenuView : public HighlightableRow
     Q_OBJECT
 public:
     // now decides which day is today (in the local time zone).
-    CostUsageHistoryMenuView(const GatewayCostUsageSummary &summary, double width, const QDateTime &now,
-        QWidget *parent = nullptr);
+    CostUsageHistoryMenuView(
+        const GatewayCostUsageSummary &summary, double width, const QDateTime &now, QWidget *parent = nullptr);
 
     QString todayText() const;
     QString totalText() const;

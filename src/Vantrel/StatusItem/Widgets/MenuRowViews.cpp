@@ -118,8 +118,8 @@ public:
         layout->setContentsMargins(leading, 10, trailing, 10);
         layout->setSpacing(8);
         const int barWidth = std::max(1, int(std::lround(width)) - (leading + trailing));
-        layout->addWidget(
-            new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, barWidth, barHeight, this), 0, Qt::AlignLeft);
+        layout->addWidget(new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, barWidth, barHeight, this), 0,
+            Qt::AlignLeft);
         auto *line = new QHBoxLayout();
         line->setSpacing(2);
         m_name = new ElidedLabel(row.title(), Qt::ElideMiddle, this);
@@ -404,7 +404,8 @@ private:
             delete item;
         }
         const bool lit = menuItemHighlighted();
-        const QColor textColor = lit ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
+        const QColor textColor
+            = lit ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
         auto *title = plainLabel(m_slot->title(), this);
         title->setFont(captionFont(this, true));
         setColor(title, lit ? SystemTints::withAlpha(textColor, 0.85) : SystemTints::secondary(palette()));

@@ -14,7 +14,8 @@ SettingsRefreshButton::SettingsRefreshButton(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new QPushButton(QStringLiteral("Refresh"), this);
-    m_button->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    m_button->setIcon(
+        QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
     m_button->setToolTip(QStringLiteral("Refresh"));
     m_spinner = new BusySpinner(16, this);
     m_spinner->setAccessibleName(QStringLiteral("Loading"));

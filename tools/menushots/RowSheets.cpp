@@ -153,7 +153,8 @@ void saveRowSheet(const QString &folder, const QString &theme)
         { QStringLiteral("1"), QStringLiteral("user"),
             QStringLiteral("Move the call with Sam to Thursday, and tell him "
                            "the agenda changed: we review the budget first, "
-                           "then the hiring plan, then the offsite.") },
+                           "then the hiring plan, then the offsite, and ask whether Friday still works for the "
+                           "follow-up with the design team.") },
         { QStringLiteral("2"), QStringLiteral("assistant"),
             QStringLiteral("Done. The call with Sam is now Thursday at 15:30.\nI sent him the new agenda.") },
         { QStringLiteral("3"), QStringLiteral("tool"), QStringLiteral("calendar.update {\"id\":\"evt_8812\"}") },

@@ -18,8 +18,6 @@ using namespace vantrel;
 
 namespace {
 
-const QDateTime fixedNow = QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
-
 // Sends each load to the loader chosen at the moment: the same pane meets a failing and a
 // working gateway in turn.
 class SwitchingLoader : public SessionListLoading
@@ -44,10 +42,12 @@ protected:
     std::unique_ptr<SessionsSettings> makePane(SessionListLoading *loader, bool preview = false)
     {
         auto pane = std::make_unique<SessionsSettings>(
-            loader, [] { return fixedNow; }, preview);
+            loader, [this] { return startedAt; }, preview);
         pane->resize(560, 620);
         return pane;
     }
+    // The pane's clock stands still at the test's start; the seeded store is dated from then.
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     bool settled(SessionsSettings &pane)
     {
         return test::waitUntil([&] { return pane.hasLoaded() && !pane.isLoading(); }, 8000);

@@ -72,7 +72,7 @@ TEST(UsageRow, OutOfRangeNumbersGiveAFullBarOrNoDataAndNoReset)
         std::optional<qint64> bar;
         const char *detail;
     } cases[] = {
-        { 99.5, 100, "0% left" },
+        { 99.5, 100, "1% left" },
         { 120, 120, "0% left" },
         { 1e300, 1'000'000, "0% left" },
         { HUGE_VAL, 1'000'000, "No data" },

@@ -21,8 +21,10 @@ ContextUsageBar::ContextUsageBar(
     setFixedHeight(m_height);
     if (width && *width > 0)
         setFixedWidth(*width);
-    else
+    else {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumWidth(1); // never narrower than its one-point fill
+    }
     setAccessibleName(ContextUsage::accessibilityLabel());
     setAccessibleDescription(ContextUsage::accessibilityValue(m_used, m_context));
 }

@@ -16,11 +16,13 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantrel {
 
@@ -177,7 +179,7 @@ public:
         m_presented.clear();
         const QDateTime now = m_now();
         m_presented.reserve(m_rows.size());
-        for (const auto &row : m_rows)
+        for (const auto &row : std::as_const(m_rows))
             m_presented.append(SessionsSettingsRow::from(row, now));
         endResetModel();
     }
@@ -413,12 +415,12 @@ SessionsSettings::SessionsSettings(SessionListLoading *loader, Clock now, bool i
     layout->addWidget(m_list, 1);
     layout->addStretch(0);
 
-    // The failure text lies over the list's top-leading corner.
-    m_error = new QLabel(m_list->viewport());
+    // The failure text lies over the list's top-leading corner (the list is empty then).
+    m_error = new QLabel(this);
+    m_error->setForegroundRole(QPalette::WindowText);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setFont(scaled(font(), 0.9));
-    m_error->move(4, 4);
     m_error->hide();
 
     connect(m_refresh, &SettingsRefreshButton::triggered, this, [this] { refresh(); });
@@ -457,7 +459,18 @@ void SessionsSettings::showEvent(QShowEvent *event)
 void SessionsSettings::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    applyState();
+    // After the layout has placed the list.
+    QTimer::singleShot(0, this, [this] { placeError(); });
+}
+
+void SessionsSettings::placeError()
+{
+    if (!m_errorMessage)
+        return;
+    const QRect list = m_list->geometry();
+    const int width = std::max(40, list.width() - 8);
+    m_error->setGeometry(list.left() + 4, list.top() + 4, width, m_error->heightForWidth(width));
+    m_error->raise();
 }
 
 void SessionsSettings::changeEvent(QEvent *event)
@@ -520,14 +533,13 @@ void SessionsSettings::applyState()
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);
     QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, SystemTints::color(SystemTints::Name::red, palette()));
+    const QColor red = SystemTints::color(SystemTints::Name::red, palette());
+    errorPalette.setColor(QPalette::WindowText, red);
+    errorPalette.setColor(QPalette::Text, red);
     m_error->setPalette(errorPalette);
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
-    if (m_errorMessage) {
-        m_error->setFixedWidth(std::max(100, m_list->viewport()->width() - 8));
-        m_error->adjustSize();
-    }
+    placeError();
 }
 
 } // namespace vantrel

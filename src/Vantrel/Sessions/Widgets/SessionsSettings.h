@@ -56,6 +56,7 @@ protected:
 private:
     void setLoading(bool loading);
     void applyState();
+    void placeError();
 
     SessionListLoading *m_loader;
     Clock m_now;

@@ -44,7 +44,7 @@ QWidget *makeChart(const GatewayCostUsageSummary &summary, const QPalette &palet
     auto *chart = new QChart();
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->setMargins(QMargins(0, 0, 10, 0)); // room for the last date's label
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::NoAnimation);
 

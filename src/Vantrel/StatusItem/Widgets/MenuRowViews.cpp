@@ -117,9 +117,11 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(leading, 10, trailing, 10);
         layout->setSpacing(8);
-        const int barWidth = std::max(1, int(std::lround(width)) - (leading + trailing));
-        layout->addWidget(new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, barWidth, barHeight, this), 0,
-            Qt::AlignLeft);
+        // As wide as the row's content: the menu may stretch the row past `width` (on Linux
+        // the widest item decides), and the bar then still ends where the figures do.
+        Q_UNUSED(width);
+        layout->addWidget(
+            new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, std::nullopt, barHeight, this));
         auto *line = new QHBoxLayout();
         line->setSpacing(2);
         m_name = new ElidedLabel(row.title(), Qt::ElideMiddle, this);
@@ -159,14 +161,14 @@ public:
     UsageRowView(const UsageRow &row, bool chevron, double width, const QDateTime &now, int barHeight)
         : m_hasChevron(chevron)
     {
+        Q_UNUSED(width);
         constexpr int leading = 22, trailing = 14;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(leading, 10, trailing, 10);
         layout->setSpacing(8);
         // The bar only when there is a percentage to show, out of 100.
         if (const auto percent = row.barPercent()) {
-            const int barWidth = std::max(1, int(std::lround(width)) - (leading + trailing));
-            layout->addWidget(new ContextUsageBar(*percent, 100, barWidth, barHeight, this), 0, Qt::AlignLeft);
+            layout->addWidget(new ContextUsageBar(*percent, 100, std::nullopt, barHeight, this));
         }
         auto *line = new QHBoxLayout();
         line->setSpacing(6);

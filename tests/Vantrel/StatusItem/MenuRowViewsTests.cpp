@@ -40,7 +40,8 @@ TEST(MenuRowViewsTests, ClampedLinesCountWrappedLinesNotOnlyBreaks)
             EXPECT_LE(fm.horizontalAdvance(line), width) << line.toStdString();
     }
     // Short texts stay whole; line breaks count as lines.
-    EXPECT_EQ(MenuRowViews::clampedLines(QStringLiteral("hello"), font, width, 3), QStringList { QStringLiteral("hello") });
+    EXPECT_EQ(
+        MenuRowViews::clampedLines(QStringLiteral("hello"), font, width, 3), QStringList { QStringLiteral("hello") });
     const QStringList broken = MenuRowViews::clampedLines(QStringLiteral("a\nb\nc\nd"), font, width, 3);
     EXPECT_EQ(broken, (QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c\u2026") }));
     // Degenerate widths and line counts still give one line.
@@ -79,7 +80,8 @@ TEST(MenuRowViewsTests, SessionRowShowsTheBarAboveTheNameAndFigures)
 
 TEST(MenuRowViewsTests, PreviewShowsRoleLabelsAndGatewayTextPlain)
 {
-    auto slot = std::make_shared<SessionPreviewSlot>(QStringLiteral("main"), QStringLiteral("Recent messages (last 10)"), 3);
+    auto slot
+        = std::make_shared<SessionPreviewSlot>(QStringLiteral("main"), QStringLiteral("Recent messages (last 10)"), 3);
     MenuRow row;
     row.kind = MenuRow::Kind::preview;
     row.preview = slot;

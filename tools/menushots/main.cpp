@@ -4,6 +4,7 @@
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
+#include "RowSheets.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Health/HealthStore.h"
@@ -127,6 +128,11 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
 
     iconSheet().save(out + QStringLiteral("/icons.png"));
+    const QPalette lightPalette = QApplication::palette();
+    menushots::saveRowSheet(out, QStringLiteral("light"));
+    QApplication::setPalette(menushots::darkPalette());
+    menushots::saveRowSheet(out, QStringLiteral("dark"));
+    QApplication::setPalette(lightPalette);
 
     const QString token = QStringLiteral("shots");
     std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
@@ -232,6 +238,23 @@ int main(int argc, char **argv)
             submenu->popup(menu.geometry().topRight());
             settle(600);
             submenu->grab().save(out + QStringLiteral("/cost-submenu.png"));
+            submenu->hide();
+        }
+    }
+    menu.hide();
+
+    // The same menu in the dark palette.
+    QApplication::setPalette(menushots::darkPalette());
+    settle(100);
+    menu.popup(QPoint(40, 40));
+    settle(1500);
+    menu.grab().save(out + QStringLiteral("/menu-dark.png"));
+    for (QAction *action : menu.actions()) {
+        if (action->menu() && action->text() == QStringLiteral("Usage cost (30 days)")) {
+            QMenu *submenu = action->menu();
+            submenu->popup(menu.geometry().topRight());
+            settle(600);
+            submenu->grab().save(out + QStringLiteral("/cost-submenu-dark.png"));
             submenu->hide();
         }
     }

@@ -1,8 +1,12 @@
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
 
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Sessions/ErrorDescription.h"
+#include "Vantrel/Support/GatewayNumbers.h"
 #include "VantrelProtocol/RecordCoding.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -87,16 +91,26 @@ SessionStoreSnapshot GatewaySessionLoader::decodeSnapshot(const QByteArray &payl
         SessionRow row;
         row.id = entry.key;
         row.key = entry.key;
+        row.kind = sessionKindFrom(entry.key);
         row.displayName = entry.displayName;
+        row.provider = entry.provider;
+        row.subject = entry.subject;
+        row.room = entry.room;
+        row.space = entry.space;
+        // A time no date can hold counts as absent.
         if (entry.updatedAt)
-            row.updatedAt = QDateTime::fromMSecsSinceEpoch(qint64(*entry.updatedAt), Qt::UTC);
+            row.updatedAt = GatewayNumbers::dateFromEpochMs(*entry.updatedAt);
         row.sessionId = entry.sessionId;
         row.thinkingLevel = entry.thinkingLevel;
         row.verboseLevel = entry.verboseLevel;
+        row.systemSent = entry.systemSent.value_or(false);
+        row.abortedLastRun = entry.abortedLastRun.value_or(false);
         row.tokens.input = entry.inputTokens.value_or(0);
         row.tokens.output = entry.outputTokens.value_or(0);
-        row.tokens.total = entry.totalTokens.value_or(row.tokens.input + row.tokens.output);
+        row.tokens.total
+            = entry.totalTokens.value_or(GatewayNumbers::saturatingAdd(row.tokens.input, row.tokens.output));
         row.tokens.contextTokens = entry.contextTokens.value_or(snapshot.defaults.contextTokens);
+        row.model = entry.model.value_or(snapshot.defaults.model);
         snapshot.rows.append(std::move(row));
     }
     // Newest first; rows without a time last, each group in the gateway's order. Sorted in
@@ -108,6 +122,32 @@ SessionStoreSnapshot GatewaySessionLoader::decodeSnapshot(const QByteArray &payl
         return a.updatedAt && *a.updatedAt > *b.updatedAt;
     });
     return snapshot;
+}
+
+namespace {
+std::optional<QString> &cachedDefaultStorePath()
+{
+    static std::optional<QString> path;
+    return path;
+}
+} // namespace
+
+QString GatewaySessionLoader::defaultStorePath()
+{
+    auto &cached = cachedDefaultStorePath();
+    if (!cached) {
+        QString path = VantrelPaths::stateDirURL() + QStringLiteral("/sessions/sessions.json");
+        if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+            path = QDir::homePath() + path.mid(1);
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+        cached = path;
+    }
+    return *cached;
+}
+
+void GatewaySessionLoader::resetDefaultStorePathForTesting()
+{
+    cachedDefaultStorePath().reset();
 }
 
 QCoro::Task<SessionStoreSnapshot> GatewaySessionLoader::loadSnapshot(std::optional<int> activeMinutes,

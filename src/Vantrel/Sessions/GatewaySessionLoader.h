@@ -29,6 +29,11 @@ public:
     // The error of a failed request as the user reads it.
     static SessionLoadError unavailable(const QString &requestError);
 
+    // The default session store file: "sessions/sessions.json" in the state folder, worked out
+    // on first use and kept for the life of the process (tests reset it).
+    static QString defaultStorePath();
+    static void resetDefaultStorePathForTesting();
+
     static constexpr const char *defaultModel = "claude-opus-4-6";
     static constexpr qint64 defaultContextTokens = 200000;
 

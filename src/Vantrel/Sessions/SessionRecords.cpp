@@ -1,15 +1,61 @@
 #include "Vantrel/Sessions/SessionRecords.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace vantrel {
+
+SessionKind sessionKindFrom(const QString &key)
+{
+    if (key == QLatin1String("global"))
+        return SessionKind::global;
+    if (key.startsWith(QLatin1String("group:")) || key.contains(QLatin1String(":group:"))
+        || key.contains(QLatin1String(":channel:")))
+        return SessionKind::group;
+    if (key == QLatin1String("unknown"))
+        return SessionKind::unknown;
+    return SessionKind::direct;
+}
 
 QString SessionTokenStats::formatKTokens(qint64 value)
 {
     if (value < 1000)
         return QString::number(value);
-    const double k = double(value) / 1000.0;
-    if (value < 10000)
-        return QString::number(k, 'f', 1) + QLatin1Char('k');
-    return QString::number(k, 'f', 0) + QLatin1Char('k');
+    // printf's rounding, independent of the locale's digits and separators.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, value < 10000 ? "%.1fk" : "%.0fk", double(value) / 1000.0);
+    return QString::fromLatin1(buffer);
+}
+
+QStringList SessionRow::flagLabels() const
+{
+    QStringList labels;
+    if (thinkingLevel)
+        labels << QStringLiteral("think ") + *thinkingLevel;
+    if (verboseLevel)
+        labels << QStringLiteral("verbose ") + *verboseLevel;
+    if (systemSent)
+        labels << QStringLiteral("system sent");
+    if (abortedLastRun)
+        labels << QStringLiteral("aborted");
+    return labels;
+}
+
+QString relativeAge(const std::optional<QDateTime> &from, const QDateTime &now)
+{
+    if (!from || !from->isValid() || !now.isValid())
+        return QStringLiteral("unknown");
+    // Whole milliseconds between two valid dates always fit; a date in the future is "just now".
+    const double seconds = double(from->msecsTo(now)) / 1000.0;
+    if (seconds < 60)
+        return QStringLiteral("just now");
+    const double minutes = std::round(seconds / 60.0);
+    if (minutes <= 59)
+        return QString::number(qint64(minutes)) + QStringLiteral("m ago");
+    const double hours = std::round(minutes / 60.0);
+    if (hours <= 47)
+        return QString::number(qint64(hours)) + QStringLiteral("h ago");
+    return QString::number(qint64(std::round(hours / 24.0))) + QStringLiteral("d ago");
 }
 
 } // namespace vantrel

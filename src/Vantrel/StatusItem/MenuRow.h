@@ -11,6 +11,7 @@
 #include "Vantrel/StatusItem/ContextCardSlot.h"
 #include "Vantrel/StatusItem/SessionPreviewSlot.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -72,6 +73,7 @@ struct MenuRow
     std::optional<GatewayCostUsageSummary> cost;
     std::shared_ptr<ContextCardSlot> contextCard;
     double width = 0;
+    QDateTime now; // when the row was built: ages and countdowns are measured from it
     QList<StatusLine> statusLines;
     QString shortcut; // portable key sequence text, e.g. "Ctrl+Shift+J"
     double opacity = 1; // drawn faint (0.5) when a command is unavailable

@@ -337,6 +337,13 @@ QList<SessionRow> MenuSessionsInjector::listedRows() const
     return activeSessionRows(m_cachedSnapshot->rows, main, now, activeWindowSeconds);
 }
 
+QString MenuSessionsInjector::sessionFiguresText(const SessionRow &row, const QDateTime &now)
+{
+    return SessionTokenStats::formatKTokens(row.tokens.total) + QLatin1Char('/')
+        + SessionTokenStats::formatKTokens(row.tokens.contextTokens) + QStringLiteral(" \u00b7 ")
+        + relativeAge(row.updatedAt, now);
+}
+
 QString MenuSessionsInjector::sessionsSubtitle(int count)
 {
     if (count == 1)
@@ -384,7 +391,9 @@ int MenuSessionsInjector::insertSessionsSection(InjectableMenu &menu, int index,
             item.highlights = true;
             item.session = session;
             item.mainSessionKey = main;
-            item.title = session.displayName.value_or(session.key);
+            item.now = m_services.environment->now();
+            // Where the desktop draws the menu itself, the title carries the same figures.
+            item.title = session.title() + QStringLiteral("  ") + sessionFiguresText(session, item.now);
             item.width = width;
             item.submenu = std::make_shared<MenuModel>(buildSubmenu(session, m_cachedSnapshot->storePath));
             menu.insertRow(index++, item);

@@ -91,6 +91,10 @@ public:
     std::optional<QString> selectedUsageProviderId() const;
     static QString compactUsageError(const QString &description);
     static QString sessionsSubtitle(int count);
+    // A session row's figures: "1.5k/200k · 5m ago".
+    static QString sessionFiguresText(const SessionRow &row, const QDateTime &now);
+    // The cost item's plain-text row: "Today $1.20 · Last 30d $41.07", and the missing-cost note.
+    static QString costFallbackTitle(const GatewayCostUsageSummary &summary, const QDateTime &now);
     static QString usageSubtitle(int count);
     // "Delete Session" is never offered for the main session under any alias, nor "global".
     static bool canDeleteSession(const QString &key, const QString &mainSessionKey);

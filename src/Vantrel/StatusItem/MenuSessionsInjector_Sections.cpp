@@ -1,6 +1,8 @@
 // The usage, cost and nodes sections of the status menu.
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 
+#include "Vantrel/Usage/CostUsageFormatting.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -72,6 +74,20 @@ std::optional<QString> MenuSessionsInjector::selectedUsageProviderId() const
     return provider;
 }
 
+QString MenuSessionsInjector::costFallbackTitle(const GatewayCostUsageSummary &summary, const QDateTime &now)
+{
+    const auto usd = [](std::optional<double> value) {
+        return CostUsageFormatting::formatUsd(value).value_or(QStringLiteral("n/a"));
+    };
+    QString title = QStringLiteral("Today ") + usd(CostUsageDates::costOn(summary, now.toLocalTime().date()))
+        + QStringLiteral(" \u00b7 Last ") + QString::number(summary.days) + QStringLiteral("d ")
+        + usd(summary.totals.totalCost);
+    if (summary.totals.missingCostEntries != 0)
+        title += QStringLiteral(" \u00b7 Partial: ") + QString::number(summary.totals.missingCostEntries)
+            + QStringLiteral(" entries missing cost");
+    return title;
+}
+
 QString MenuSessionsInjector::compactUsageError(const QString &description)
 {
     const QString text = description.trimmed();
@@ -105,7 +121,8 @@ int MenuSessionsInjector::insertUsageSection(InjectableMenu &menu, int index, do
         row.usage = usage;
         row.showsChevron = chevron;
         row.width = width;
-        row.title = usage.titleText() + QStringLiteral(" \u00b7 ") + usage.detailText(m_services.environment->now());
+        row.now = m_services.environment->now();
+        row.title = usage.titleText() + QStringLiteral(" \u00b7 ") + usage.detailText(row.now);
         return row;
     };
 
@@ -145,7 +162,8 @@ MenuModel MenuSessionsInjector::buildUsageOverflowMenu(const QList<UsageRow> &ro
         row.enabled = false;
         row.usage = usage;
         row.width = width;
-        row.title = usage.titleText() + QStringLiteral(" \u00b7 ") + usage.detailText(m_services.environment->now());
+        row.now = m_services.environment->now();
+        row.title = usage.titleText() + QStringLiteral(" \u00b7 ") + usage.detailText(row.now);
         menu.rows.append(row);
     }
     return menu;
@@ -187,9 +205,8 @@ std::shared_ptr<MenuModel> MenuSessionsInjector::buildCostUsageSubmenu(double wi
     row.cost = m_cachedCostSummary;
     row.width = width;
     row.representedObject = QStringLiteral("costUsageChart");
-    row.title = QStringLiteral("Total $%1 over %2 days")
-                    .arg(QString::number(m_cachedCostSummary->totals.totalCost, 'f', 2))
-                    .arg(m_cachedCostSummary->days);
+    row.now = m_services.environment->now();
+    row.title = costFallbackTitle(*m_cachedCostSummary, row.now);
     menu->rows.append(row);
     return menu;
 }

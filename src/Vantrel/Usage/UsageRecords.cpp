@@ -1,5 +1,7 @@
 #include "Vantrel/Usage/UsageRecords.h"
 
+#include "Vantrel/Support/GatewayNumbers.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -18,10 +20,10 @@ namespace {
 // "now", "45m", "2h 5m", "3d 0h", or the day for a week or more.
 QString formatResetRemaining(const QDateTime &target, const QDateTime &now)
 {
-    const qint64 seconds = now.secsTo(target);
-    if (seconds <= 0)
+    const qint64 ms = now.msecsTo(target);
+    if (ms <= 0)
         return QStringLiteral("now");
-    const qint64 m = seconds / 60;
+    const qint64 m = ms / 60000;
     if (m <= 59)
         return QString::number(m) + QLatin1Char('m');
     if (m <= 1439) {
@@ -49,6 +51,13 @@ QString UsageRow::detailText(const QDateTime &now) const
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+std::optional<qint64> UsageRow::barPercent() const
+{
+    if (!usedPercent || std::isnan(*usedPercent))
+        return std::nullopt;
+    return GatewayNumbers::roundClamped(*usedPercent, -1'000'000, 1'000'000);
+}
+
 QList<UsageRow> GatewayUsageSummary::primaryRows() const
 {
     QList<UsageRow> rows;
@@ -68,8 +77,9 @@ QList<UsageRow> GatewayUsageSummary::primaryRows() const
         row.plan = provider.plan;
         row.windowLabel = fullest->label;
         row.usedPercent = fullest->usedPercent;
+        // A reset time no date can hold counts as absent.
         if (fullest->resetAt)
-            row.resetAt = QDateTime::fromMSecsSinceEpoch(qint64(*fullest->resetAt), Qt::UTC);
+            row.resetAt = GatewayNumbers::dateFromEpochMs(*fullest->resetAt);
         rows.append(row);
     }
     return rows;

@@ -38,6 +38,10 @@ struct UsageRow
 
     QString titleText() const;
     QString detailText(const QDateTime &now) const;
+    // What the row's bar shows, out of 100: the used percentage rounded half away from zero;
+    // absent without a percentage (or one that is not a number). Huge values are clamped, so
+    // the bar is full and nothing overflows.
+    std::optional<qint64> barPercent() const;
 };
 
 struct GatewayUsageSummary

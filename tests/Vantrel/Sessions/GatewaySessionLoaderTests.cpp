@@ -30,7 +30,10 @@ TEST_F(GatewaySessions, ListsTheSeededSessionsNewestFirstWithTheGatewaysDefaults
     EXPECT_EQ(snapshot->rows.front().key, QStringLiteral("agent:main:main"));
     EXPECT_EQ(snapshot->defaults.model, QStringLiteral("anthropic/claude-opus-4-6"));
     EXPECT_FALSE(snapshot->storePath.isEmpty());
-    for (int i = 1; i < snapshot->rows.size(); ++i)
+    // Newest first; the seeded session without a time comes last.
+    ASSERT_FALSE(snapshot->rows.back().updatedAt);
+    EXPECT_EQ(snapshot->rows.back().key, QStringLiteral("unknown"));
+    for (int i = 1; i + 1 < snapshot->rows.size(); ++i)
         EXPECT_GE(*snapshot->rows[i - 1].updatedAt, *snapshot->rows[i].updatedAt);
     EXPECT_EQ(snapshot->rows.front().thinkingLevel, QStringLiteral("low"));
 

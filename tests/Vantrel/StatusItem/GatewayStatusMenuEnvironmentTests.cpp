@@ -59,9 +59,14 @@ protected:
 TEST_F(GatewayMenuEnvironment, AnOpeningShowsSessionsNodesUsageAndCost)
 {
     openAndWait();
-    // The sessions of the last day, the main one first; "global" is older than a day.
-    EXPECT_EQ(count(MenuRow::Kind::sessionRow), 4);
-    EXPECT_NE(sessionRow(QStringLiteral("agent:main:main")), nullptr);
+    // The sessions of the last day, the main one first; "global" is older than a day and
+    // "unknown" has no time.
+    EXPECT_EQ(count(MenuRow::Kind::sessionRow), 5);
+    ASSERT_NE(sessionRow(QStringLiteral("agent:main:main")), nullptr);
+    // Where the desktop draws the menu itself, the title carries the name and the figures.
+    EXPECT_EQ(sessionRow(QStringLiteral("agent:main:main"))->title, QStringLiteral("Main  118k/200k \u00b7 2m ago"));
+    EXPECT_EQ(sessionRow(QStringLiteral("agent:main:cron:daily-digest"))->title,
+        QStringLiteral("agent:main:cron:daily-digest  9.6k/200k \u00b7 3h ago"));
     EXPECT_EQ(sessionRow(QStringLiteral("global")), nullptr);
     // The gateway row and the three connected nodes.
     EXPECT_EQ(count(MenuRow::Kind::nodeRow), 4);

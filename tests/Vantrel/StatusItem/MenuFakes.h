@@ -272,8 +272,9 @@ public:
     }
     const MenuRow *find(const QString &title) const
     {
+        // Session rows also answer to their key: their titles carry figures as well.
         for (const auto &r : rows) {
-            if (r.title == title)
+            if (r.title == title || (r.session && r.session->key == title))
                 return &r;
         }
         return nullptr;

@@ -69,8 +69,9 @@ TEST(MenuSessionsInjectorTests, OpeningInsertsSectionsBelowFirstSeparatorInOrder
     const QStringList expected {
         QStringLiteral("Vantrel Active"),
         QString::fromUtf8("Context \u00b7 2 sessions \u00b7 24h"),
-        QStringLiteral("main"),
-        QStringLiteral("other"),
+        // Where the desktop draws the menu, the session titles carry the figures too.
+        QString::fromUtf8("main  0/0 \u00b7 1h ago"),
+        QString::fromUtf8("other  0/0 \u00b7 2m ago"),
         QStringLiteral("---"),
         QString::fromUtf8("Gateway \u00b7 connected \u00b7 127.0.0.1:18789 \u00b7 local"),
         QStringLiteral("No devices yet"),

@@ -63,7 +63,11 @@ TEST(StatusItemControllerTests, PlainTextFallbackWhereWidgetsCannotTravel)
     const auto sessions = rig.tagged(MenuSessionsInjector::tag);
     ASSERT_EQ(sessions.size(), 5);
     EXPECT_EQ(sessions[0]->text(), QString::fromUtf8("Context \u00b7 2 sessions \u00b7 24h"));
-    EXPECT_EQ(sessions[2]->text(), QStringLiteral("Work <b>bold</b>"));
+    // The name (as it came, plain) and the figures.
+    EXPECT_TRUE(sessions[2]->text().startsWith(QStringLiteral("Work <b>bold</b>  ")))
+        << sessions[2]->text().toStdString();
+    EXPECT_TRUE(sessions[2]->text().contains(QStringLiteral("k \u00b7 "))
+        || sessions[2]->text().contains(QStringLiteral(" \u00b7 ")));
     rig.controller->menuAboutToHide();
 }
 

@@ -18,9 +18,12 @@ TEST_F(GatewayUsage, LoadsProvidersAndThirtyDaysOfCost)
     GatewayUsageLoader loader(*connection);
     const auto usage = runTask(loader.loadUsageSummary({}));
     ASSERT_TRUE(usage);
-    ASSERT_EQ(usage->providers.size(), 4);
+    ASSERT_EQ(usage->providers.size(), 5);
     const QList<UsageRow> rows = usage->primaryRows();
-    ASSERT_EQ(rows.size(), 3); // the provider without windows has no row
+    ASSERT_EQ(rows.size(), 4); // the provider without windows has no row
+    // Every row has a reset time; one is more than a week away.
+    for (const UsageRow &row : rows)
+        EXPECT_TRUE(row.resetAt) << row.id.toStdString();
     EXPECT_EQ(rows.front().providerId, QStringLiteral("anthropic"));
     EXPECT_EQ(rows.front().usedPercent, 42); // the fullest window
     EXPECT_EQ(usage->providers.back().error, QStringLiteral("not signed in"));
@@ -31,6 +34,8 @@ TEST_F(GatewayUsage, LoadsProvidersAndThirtyDaysOfCost)
     ASSERT_EQ(cost->daily.size(), 30);
     EXPECT_EQ(cost->daily.back().date, QDate::currentDate().toString(Qt::ISODate));
     EXPECT_GT(cost->totals.totalCost, 0);
+    // Some entries had no price: the total says so.
+    EXPECT_GT(cost->totals.missingCostEntries, 0);
 }
 
 TEST_F(GatewayUsage, AMalformedCostAccountFailsWhole)

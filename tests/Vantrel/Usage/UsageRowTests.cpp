@@ -1,5 +1,10 @@
 // The usage row's texts.
+#include "Vantrel/Usage/CostUsageFormatting.h"
 #include "Vantrel/Usage/UsageRecords.h"
+
+#include <QLocale>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,93 @@ TEST(UsageRow, PrimaryRowsTakeTheFirstFullestWindow)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.front().id, QStringLiteral("p-b"));
     EXPECT_EQ(rows.front().titleText(), QStringLiteral("P"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(UsageRow, OutOfRangeNumbersGiveAFullBarOrNoDataAndNoReset)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
+    UsageRow row;
+    EXPECT_FALSE(row.barPercent());
+    const struct
+    {
+        double used;
+        std::optional<qint64> bar;
+        const char *detail;
+    } cases[] = {
+        { 99.5, 100, "1% left" },
+        { 120, 120, "0% left" },
+        { 1e300, 1'000'000, "0% left" },
+        { HUGE_VAL, 1'000'000, "No data" },
+        { -HUGE_VAL, -1'000'000, "No data" },
+        { std::nan(""), std::nullopt, "No data" },
+    };
+    for (const auto &c : cases) {
+        row.usedPercent = c.used;
+        EXPECT_EQ(row.barPercent(), c.bar) << c.used;
+        EXPECT_EQ(row.detailText(now), QString::fromUtf8(c.detail)) << c.used;
+    }
+
+    // A reset time no date can hold is no reset time.
+    GatewayUsageSummary summary;
+    summary.providers = { { QStringLiteral("p"), QStringLiteral("P"), { { QStringLiteral("w"), 10, 1e300 } },
+        std::nullopt, std::nullopt } };
+    const auto rows = summary.primaryRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows[0].resetAt);
+    EXPECT_EQ(rows[0].detailText(now), QStringLiteral("90% left \u00b7 w"));
+}
+
+TEST(CostUsageFormatting, FormatUsdIsLocaleIndependent)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    const struct
+    {
+        std::optional<double> value;
+        const char *text; // nullptr: no text
+    } cases[] = {
+        { 0.01, "$0.01" },
+        { 0.009999, "$0.0100" },
+        { 0, "$0.0000" },
+        { -0.5, "$-0.5000" },
+        { 1, "$1.00" },
+        { 1234.5, "$1234.50" },
+        { 0.0042, "$0.0042" },
+        { std::nullopt, nullptr },
+        { std::nan(""), nullptr },
+        { HUGE_VAL, nullptr },
+    };
+    for (const auto &c : cases) {
+        const auto text = CostUsageFormatting::formatUsd(c.value);
+        if (c.text)
+            EXPECT_EQ(text, QString::fromLatin1(c.text));
+        else
+            EXPECT_FALSE(text);
+    }
+    EXPECT_TRUE(CostUsageFormatting::formatUsd(1e300)->startsWith(QStringLiteral("$1000000")));
+    QLocale::setDefault(previous);
+}
+
+TEST(CostUsageDates, ParsesOnlyDaysAndFindsTodaysFirstEntry)
+{
+    EXPECT_EQ(CostUsageDates::parse(QStringLiteral("2026-12-14")), QDate(2026, 12, 14));
+    for (const char *bad : { "", "2026-13-01", "2026/12/14", "2026-12-32", "26-12-14", "2026-12-14T00:00" })
+        EXPECT_FALSE(CostUsageDates::parse(QString::fromLatin1(bad))) << bad;
+
+    GatewayCostUsageSummary summary;
+    GatewayCostUsageDay a { QStringLiteral("2026-12-13"), {} };
+    a.totals.totalCost = 1;
+    GatewayCostUsageDay b { QStringLiteral("2026-12-14"), {} };
+    b.totals.totalCost = 2;
+    GatewayCostUsageDay c { QStringLiteral("2026-12-14"), {} };
+    c.totals.totalCost = 3;
+    summary.daily = { a, b, c };
+    EXPECT_EQ(CostUsageDates::costOn(summary, QDate(2026, 12, 14)), 2.0);
+    EXPECT_FALSE(CostUsageDates::costOn(summary, QDate(2026, 12, 15)));
 }
 
 } // namespace

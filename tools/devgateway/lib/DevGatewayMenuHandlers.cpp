@@ -94,13 +94,35 @@ void seedSessions(DevGatewayState &state)
     const AnyCodable mainValue = state.sessionDefaults[u"mainSessionKey"_s];
     const QString main = mainValue.isString() ? mainValue.asString() : u"agent:main:main"_s;
     state.sessionPatches[main] = sessionFields(u"Main"_s, now - 2 * minuteMs, 96'400, 21'300, u"low"_s);
-    state.sessionPatches[u"agent:main:whatsapp:group:family"_s]
-        = sessionFields(u"Family group"_s, now - 25 * minuteMs, 41'200, 6'100);
-    state.sessionPatches[u"agent:main:discord:channel:dev"_s]
-        = sessionFields(u"#dev"_s, now - 50 * minuteMs, 152'000, 18'000);
-    state.sessionPatches[u"agent:main:cron:daily-digest"_s]
-        = sessionFields(u"Daily digest"_s, now - 3 * hourMs, 8'200, 1'400);
+    // Every kind, both flags, models of their own and fields left out, as real stores have them.
+    auto family = sessionFields(u"Family group"_s, now - 25 * minuteMs, 41'200, 6'100);
+    family[u"model"_s] = u"anthropic/claude-haiku-4-5"_s;
+    family[u"provider"_s] = u"whatsapp"_s;
+    family[u"subject"_s] = u"Family"_s;
+    family[u"verboseLevel"_s] = u"on"_s;
+    family[u"systemSent"_s] = true;
+    state.sessionPatches[u"agent:main:whatsapp:group:family"_s] = family;
+    auto dev = sessionFields(u"#dev"_s, now - 50 * minuteMs, 172'000, 18'000, u"high"_s);
+    dev[u"model"_s] = u"openai/gpt-4o"_s;
+    dev[u"provider"_s] = u"discord"_s;
+    dev[u"room"_s] = u"#dev"_s;
+    dev[u"space"_s] = u"Vantrel"_s;
+    dev[u"abortedLastRun"_s] = true;
+    state.sessionPatches[u"agent:main:discord:channel:dev"_s] = dev;
+    // No name, model or session id of its own: shown by key, with the default model.
+    auto digest = sessionFields(u"Daily digest"_s, now - 3 * hourMs, 8'200, 1'400);
+    digest[u"displayName"_s] = AnyCodable();
+    digest[u"model"_s] = AnyCodable();
+    digest[u"sessionId"_s] = AnyCodable();
+    state.sessionPatches[u"agent:main:cron:daily-digest"_s] = digest;
+    auto club = sessionFields(u"Book club"_s, now - 5 * hourMs, 21'000, 4'000);
+    club[u"contextTokens"_s] = qint64(32'000);
+    club[u"model"_s] = u"google/gemini-2.5-pro"_s;
+    state.sessionPatches[u"group:book-club"_s] = club;
     state.sessionPatches[u"global"_s] = sessionFields(u"Global"_s, now - 30 * hourMs, 3'000, 500);
+    // A bucket the gateway could not place: no time, no tokens, nothing optional.
+    state.sessionPatches[u"unknown"_s]
+        = AnyCodable::Object { { u"updatedAt"_s, AnyCodable() }, { u"sessionId"_s, AnyCodable() } };
 
     const auto seedHistory = [&](const QString &key, QList<QPair<QString, QString>> lines, qint64 at) {
         auto &history = state.chatHistories[key];
@@ -179,6 +201,11 @@ DevGatewayReply usageStatus(DevGatewayState &state, const AnyCodable &)
                         { u"windows"_s, AnyCodable::Array { window(u"5h"_s, 12.5, now + 95 * minuteMs) } } }),
                     AnyCodable(AnyCodable::Object { { u"provider"_s, u"google"_s }, { u"displayName"_s, u"Gemini"_s },
                         { u"windows"_s, AnyCodable::Array { window(u"Day"_s, 71, now + 9 * hourMs) } } }),
+                    AnyCodable(AnyCodable::Object { { u"provider"_s, u"mistral"_s }, { u"displayName"_s, u"Mistral"_s },
+                        { u"plan"_s, u"Pro"_s },
+                        { u"windows"_s,
+                            AnyCodable::Array { window(u"Month"_s, 96.4, now + 12 * dayMs),
+                                window(u"Day"_s, 30, now + 30 * minuteMs) } } }),
                     AnyCodable(AnyCodable::Object { { u"provider"_s, u"zai"_s }, { u"displayName"_s, u"z.ai"_s },
                         { u"windows"_s, AnyCodable::Array {} }, { u"error"_s, u"not signed in"_s } }),
                 } } };
@@ -192,21 +219,24 @@ DevGatewayReply usageCost(DevGatewayState &state, const AnyCodable &)
         // Thirty days of plausible, repeatable figures.
         const QDate today = QDate::currentDate();
         AnyCodable::Array daily;
-        qint64 input = 0, output = 0, cacheRead = 0, cacheWrite = 0;
+        qint64 input = 0, output = 0, cacheRead = 0, cacheWrite = 0, missing = 0;
         double cost = 0;
         for (int i = 29; i >= 0; --i) {
             const int wave = (i * 7 + 3) % 11;
             const qint64 in = 40'000 + wave * 9'000, out = 8'000 + wave * 1'500, cr = 120'000 + wave * 20'000,
                          cw = 15'000;
             const double dayCost = (i % 6 == 5) ? 0.0 : 0.35 + wave * 0.41;
-            AnyCodable::Object day = totals(in, out, cr, cw, dayCost, 0);
+            // Some days used a model without a price list.
+            const qint64 dayMissing = (i % 9 == 4) ? 2 : 0;
+            missing += dayMissing;
+            AnyCodable::Object day = totals(in, out, cr, cw, dayCost, dayMissing);
             day[u"date"_s] = today.addDays(-i).toString(u"yyyy-MM-dd"_s);
             daily.push_back(AnyCodable(std::move(day)));
             input += in, output += out, cacheRead += cr, cacheWrite += cw, cost += dayCost;
         }
         state.usageCost = AnyCodable::Object { { u"updatedAt"_s, double(QDateTime::currentMSecsSinceEpoch()) },
             { u"days"_s, qint64(30) }, { u"daily"_s, std::move(daily) },
-            { u"totals"_s, totals(input, output, cacheRead, cacheWrite, cost, 0) } };
+            { u"totals"_s, totals(input, output, cacheRead, cacheWrite, cost, missing) } };
     }
     return AnyCodable(*state.usageCost);
 }

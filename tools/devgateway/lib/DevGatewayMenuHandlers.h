@@ -14,9 +14,10 @@ DevGatewayReply usageStatus(DevGatewayState &state, const protocol::AnyCodable &
 DevGatewayReply usageCost(DevGatewayState &state, const protocol::AnyCodable &params);
 DevGatewayReply nodeList(DevGatewayState &state, const protocol::AnyCodable &params);
 
-// A realistic session store for looking at the menu: the main session and three others of
-// the last day with transcripts, token counts and names, one older "global" session, and a
-// default model named by provider. Asked for explicitly (the program does at start), since
+// A realistic session store for looking at the menu: the main session and others of the last
+// day with transcripts, token counts and names; every kind (direct, group, global, unknown),
+// both flags, models of their own and sessions without name, model, id or time; and a default
+// model named by provider. Asked for explicitly (the program does at start), since
 // tests of the chat transport count the sessions they made.
 void seedSessions(DevGatewayState &state);
 

@@ -1,6 +1,9 @@
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
+#include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/StatusItem/MenuSessionsInjector.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
+#include "Vantrel/StatusItem/Widgets/CostUsageHistoryMenuView.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -10,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,98 +111,84 @@ private:
 class SessionRowView : public HighlightableRow
 {
 public:
-    SessionRowView(const SessionRow &row, const QString &mainKey, int barHeight)
+    SessionRowView(const SessionRow &row, const QString &mainKey, double width, const QDateTime &now, int barHeight)
     {
+        constexpr int leading = 22, trailing = 14;
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(22, 4, 14, 4);
-        layout->setSpacing(4);
+        layout->setContentsMargins(leading, 10, trailing, 10);
+        layout->setSpacing(8);
+        // As wide as the row's content: the menu may stretch the row past `width` (on Linux
+        // the widest item decides), and the bar then still ends where the figures do.
+        Q_UNUSED(width);
+        layout->addWidget(
+            new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, std::nullopt, barHeight, this));
         auto *line = new QHBoxLayout();
-        line->setSpacing(8);
-        m_name = new ElidedLabel(row.displayName.value_or(row.key), Qt::ElideMiddle, this);
+        line->setSpacing(2);
+        m_name = new ElidedLabel(row.title(), Qt::ElideMiddle, this);
         m_name->setFont(captionFont(this, VantrelRuntimeState::sessionKeysMatch(row.key, mainKey)));
-        m_tokens = plainLabel(SessionTokenStats::formatKTokens(row.tokens.total) + QLatin1Char('/')
-                + SessionTokenStats::formatKTokens(row.tokens.contextTokens),
-            this);
-        m_tokens->setFont(captionFont(this));
-        m_chevron = glyphLabel(QStringLiteral("chevron.right"), 10, secondaryColor(), this);
+        m_figures = plainLabel(MenuSessionsInjector::sessionFiguresText(row, now), this);
+        m_figures->setFont(captionFont(this));
+        m_figures->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         line->addWidget(m_name, 1);
-        line->addWidget(m_tokens);
-        line->addWidget(m_chevron);
+        line->addSpacing(4);
+        line->addWidget(m_figures);
+        line->addSpacing(2);
+        m_chevronSlot = new QHBoxLayout();
+        line->addLayout(m_chevronSlot);
         layout->addLayout(line);
-        layout->addWidget(new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, barHeight, this));
         setMenuItemHighlighted(false);
     }
     void setMenuItemHighlighted(bool highlighted) override
     {
         HighlightableRow::setMenuItemHighlighted(highlighted);
         setColor(m_name, primaryColor());
-        setColor(m_tokens, secondaryColor());
+        setColor(m_figures, secondaryColor());
+        delete m_chevron;
+        m_chevron = glyphLabel(QStringLiteral("chevron.right"), 10, secondaryColor(), this);
+        m_chevronSlot->addWidget(m_chevron);
     }
 
 private:
     QLabel *m_name;
-    QLabel *m_tokens;
-    QLabel *m_chevron;
-};
-
-class UsageBar : public QWidget
-{
-public:
-    UsageBar(double percent, int height, QWidget *parent)
-        : QWidget(parent)
-        , m_percent(percent)
-        , m_height(height)
-    {
-        setFixedHeight(height);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor track = palette().color(QPalette::WindowText);
-        track.setAlphaF(0.15f);
-        const double r = m_height / 2.0;
-        p.setPen(Qt::NoPen);
-        p.setBrush(track);
-        p.drawRoundedRect(rect(), r, r);
-        const double share = std::clamp(m_percent / 100.0, 0.0, 1.0);
-        QColor fill = m_percent >= 95 ? QColor(255, 59, 48)
-            : m_percent >= 80         ? QColor(255, 149, 0)
-                                      : palette().color(QPalette::Highlight);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(0, 0, width() * share, height()), r, r);
-    }
-
-private:
-    double m_percent;
-    int m_height;
+    QLabel *m_figures;
+    QHBoxLayout *m_chevronSlot;
+    QLabel *m_chevron = nullptr;
 };
 
 class UsageRowView : public HighlightableRow
 {
 public:
-    UsageRowView(const UsageRow &row, bool chevron, int barHeight)
+    UsageRowView(const UsageRow &row, bool chevron, double width, const QDateTime &now, int barHeight)
+        : m_hasChevron(chevron)
     {
+        Q_UNUSED(width);
+        constexpr int leading = 22, trailing = 14;
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(22, 4, 14, 4);
-        layout->setSpacing(4);
-        layout->addWidget(new UsageBar(row.usedPercent.value_or(0), barHeight, this));
+        layout->setContentsMargins(leading, 10, trailing, 10);
+        layout->setSpacing(8);
+        // The bar only when there is a percentage to show, out of 100.
+        if (const auto percent = row.barPercent()) {
+            layout->addWidget(new ContextUsageBar(*percent, 100, std::nullopt, barHeight, this));
+        }
         auto *line = new QHBoxLayout();
-        m_title = plainLabel(row.titleText(), this);
+        line->setSpacing(6);
+        m_title = new ElidedLabel(row.titleText(), Qt::ElideMiddle, this);
         m_title->setFont(captionFont(this, true));
-        QString detail = row.detailText(QDateTime::currentDateTimeUtc());
+        QString detail = row.detailText(now);
         // Many desktop fonts have no stopwatch sign; words read better than a missing glyph.
         if (!QFontMetrics(captionFont(this)).inFontUcs4(0x23F1))
             detail.replace(QChar(0x23F1), QStringLiteral("resets in "));
         m_detail = new ElidedLabel(detail, Qt::ElideRight, this);
         m_detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_detail->setFont(captionFont(this));
-        line->addWidget(m_title);
-        line->addWidget(m_detail, 1);
-        if (chevron)
-            line->addWidget(glyphLabel(QStringLiteral("chevron.right"), 10, secondaryColor(), this));
+        // The detail keeps its text while the title can still give way.
+        m_detail->setMinimumWidth(std::min(m_detail->fontMetrics().horizontalAdvance(detail) + 2, 150));
+        line->addWidget(m_title, 1);
+        line->addSpacing(4);
+        line->addWidget(m_detail, 2);
+        m_chevronSlot = new QHBoxLayout();
+        m_chevronSlot->setContentsMargins(2, 0, 0, 0);
+        line->addLayout(m_chevronSlot);
         layout->addLayout(line);
         setMenuItemHighlighted(false);
     }
@@ -207,11 +197,19 @@ public:
         HighlightableRow::setMenuItemHighlighted(highlighted);
         setColor(m_title, primaryColor());
         setColor(m_detail, secondaryColor());
+        if (m_hasChevron) {
+            delete m_chevron;
+            m_chevron = glyphLabel(QStringLiteral("chevron.right"), 10, secondaryColor(), this);
+            m_chevronSlot->addWidget(m_chevron);
+        }
     }
 
 private:
+    bool m_hasChevron;
     QLabel *m_title;
     QLabel *m_detail;
+    QHBoxLayout *m_chevronSlot;
+    QLabel *m_chevron = nullptr;
 };
 
 class NodeRowView : public HighlightableRow
@@ -299,6 +297,54 @@ private:
     QLabel *m_value;
 };
 
+// A message text cut to its first lines, wrapped to the width it is given.
+class ClampedText : public QWidget
+{
+public:
+    ClampedText(QString text, int maxLines, QWidget *parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+        , m_maxLines(maxLines)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAccessibleName(m_text);
+    }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto lines = MenuRowViews::clampedLines(m_text, font(), width, m_maxLines);
+        return int(std::max<qsizetype>(1, lines.size())) * fontMetrics().lineSpacing();
+    }
+    QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
+    QSize minimumSizeHint() const override { return QSize(20, fontMetrics().lineSpacing()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(m_color);
+        p.setFont(font());
+        const QFontMetrics fm = fontMetrics();
+        int y = fm.ascent();
+        for (const QString &line : MenuRowViews::clampedLines(m_text, font(), width(), m_maxLines)) {
+            p.drawText(QPointF(0, y), line);
+            y += fm.lineSpacing();
+        }
+    }
+
+private:
+    QString m_text;
+    int m_maxLines;
+    QColor m_color;
+};
+
 class PreviewView : public HighlightableRow
 {
 public:
@@ -306,29 +352,73 @@ public:
         : m_slot(std::move(slot))
     {
         m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(18, 6, 12, 6);
-        m_layout->setSpacing(4);
+        m_layout->setContentsMargins(16, 6, 11, 6);
+        m_layout->setSpacing(8);
         rebuild();
         connect(m_slot.get(), &SessionPreviewSlot::changed, this, [this] { rebuild(); });
     }
+    void setMenuItemHighlighted(bool highlighted) override
+    {
+        const bool changed = highlighted != menuItemHighlighted();
+        HighlightableRow::setMenuItemHighlighted(highlighted);
+        if (changed)
+            rebuild();
+    }
+
+    // "User", "Agent", "Tool", "System", "Other".
+    static QString roleLabel(const QString &role)
+    {
+        if (role == QLatin1String("user"))
+            return QStringLiteral("User");
+        if (role == QLatin1String("assistant"))
+            return QStringLiteral("Agent");
+        if (role == QLatin1String("tool"))
+            return QStringLiteral("Tool");
+        if (role == QLatin1String("system"))
+            return QStringLiteral("System");
+        return QStringLiteral("Other");
+    }
 
 private:
+    QColor roleColor(const QString &role) const
+    {
+        if (menuItemHighlighted())
+            return SystemTints::withAlpha(palette().color(QPalette::HighlightedText), 0.9);
+        if (role == QLatin1String("user"))
+            return palette().color(QPalette::Highlight);
+        if (role == QLatin1String("tool"))
+            return SystemTints::color(SystemTints::Name::orange, palette());
+        if (role == QLatin1String("system"))
+            return SystemTints::color(SystemTints::Name::gray, palette());
+        return SystemTints::secondary(palette());
+    }
+
     void rebuild()
     {
         while (auto *item = m_layout->takeAt(0)) {
+            if (QLayout *inner = item->layout()) {
+                while (auto *child = inner->takeAt(0)) {
+                    delete child->widget();
+                    delete child;
+                }
+            }
             delete item->widget();
             delete item;
         }
+        const bool lit = menuItemHighlighted();
+        const QColor textColor
+            = lit ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
         auto *title = plainLabel(m_slot->title(), this);
         title->setFont(captionFont(this, true));
-        setColor(title, secondaryColor());
+        setColor(title, lit ? SystemTints::withAlpha(textColor, 0.85) : SystemTints::secondary(palette()));
         m_layout->addWidget(title);
         const auto &snapshot = m_slot->snapshot();
         using S = SessionMenuPreviewSnapshot::Status;
         auto placeholder = [&](const QString &text) {
             auto *l = plainLabel(text, this);
             l->setFont(captionFont(this));
-            setColor(l, secondaryColor());
+            l->setWordWrap(true);
+            setColor(l, textColor);
             m_layout->addWidget(l);
         };
         if (snapshot.status == S::loading)
@@ -338,22 +428,26 @@ private:
         else if (snapshot.status == S::error)
             placeholder(snapshot.errorText.isEmpty() ? QStringLiteral("Preview unavailable") : snapshot.errorText);
         else {
+            auto *items = new QVBoxLayout();
+            items->setSpacing(6);
+            QFont roleFont = captionFont(this);
+            roleFont.setPointSizeF(std::max(6.5, roleFont.pointSizeF() * 0.9));
             for (const auto &item : snapshot.items) {
-                auto *role = plainLabel(item.role, this);
-                role->setFont(captionFont(this, true));
-                setColor(role,
-                    item.role == QLatin1String("user") ? palette().color(QPalette::Highlight) : QColor(52, 199, 89));
-                QStringList lines = item.text.split(QLatin1Char('\n'));
-                const bool cut = lines.size() > m_slot->maxLines();
-                lines = lines.mid(0, m_slot->maxLines());
-                auto *text
-                    = plainLabel(lines.join(QLatin1Char('\n')) + (cut ? QStringLiteral("\u2026") : QString()), this);
+                auto *row = new QHBoxLayout();
+                row->setSpacing(4);
+                auto *role = plainLabel(roleLabel(item.role), this);
+                role->setFont(roleFont);
+                role->setFixedWidth(50);
+                role->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                setColor(role, roleColor(item.role));
+                auto *text = new ClampedText(item.text, m_slot->maxLines(), this);
                 text->setFont(captionFont(this));
-                text->setWordWrap(true);
-                setColor(text, primaryColor());
-                m_layout->addWidget(role);
-                m_layout->addWidget(text);
+                text->setColor(textColor);
+                row->addWidget(role, 0, Qt::AlignTop);
+                row->addWidget(text, 1, Qt::AlignTop);
+                items->addLayout(row);
             }
+            m_layout->addLayout(items);
         }
         adjustSize();
         if (auto *host = qobject_cast<HighlightedMenuItemHostView *>(parentWidget()))
@@ -362,49 +456,6 @@ private:
 
     std::shared_ptr<SessionPreviewSlot> m_slot;
     QVBoxLayout *m_layout;
-};
-
-class CostChartView : public HighlightableRow
-{
-public:
-    explicit CostChartView(const GatewayCostUsageSummary &summary)
-        : m_summary(summary)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(18, 8, 12, 8);
-        auto *title = plainLabel(QStringLiteral("Cost \u00b7 %1 days \u00b7 $%2")
-                                     .arg(summary.days)
-                                     .arg(QString::number(summary.totals.totalCost, 'f', 2)),
-            this);
-        title->setFont(captionFont(this, true));
-        layout->addWidget(title);
-        layout->addSpacing(72);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        HighlightableRow::paintEvent(event);
-        if (m_summary.daily.isEmpty())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRect area(18, height() - 8 - 68, width() - 30, 64);
-        double top = 0;
-        for (const auto &day : m_summary.daily)
-            top = std::max(top, day.totals.totalCost);
-        const double step = double(area.width()) / m_summary.daily.size();
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette().color(QPalette::Highlight));
-        for (int i = 0; i < m_summary.daily.size(); ++i) {
-            const double share = top > 0 ? m_summary.daily.at(i).totals.totalCost / top : 0;
-            const double h = std::max(1.0, share * area.height());
-            p.drawRoundedRect(QRectF(area.x() + i * step + 1, area.bottom() - h, std::max(1.0, step - 2), h), 1, 1);
-        }
-    }
-
-private:
-    GatewayCostUsageSummary m_summary;
 };
 
 class ContextCardView : public HighlightableRow
@@ -530,6 +581,10 @@ public:
 private:
     QLabel *m_check;
 };
+QDateTime rowNow(const MenuRow &row)
+{
+    return row.now.isValid() ? row.now : QDateTime::currentDateTimeUtc();
+}
 } // namespace
 
 void HighlightableRow::setMenuItemHighlighted(bool highlighted)
@@ -699,53 +754,6 @@ void HighlightedMenuItemHostView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-ContextUsageBar::ContextUsageBar(qint64 usedTokens, qint64 contextTokens, int height, QWidget *parent)
-    : QWidget(parent)
-    , m_used(usedTokens)
-    , m_context(contextTokens)
-    , m_height(std::max(1, height))
-{
-    setFixedHeight(m_height);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QColor ContextUsageBar::tint(qint64 used, qint64 context, const QPalette &palette)
-{
-    if (used <= 0 || context <= 0) {
-        QColor c = palette.color(QPalette::WindowText);
-        c.setAlphaF(0.5f);
-        return c;
-    }
-    const int percent = int(std::min<qint64>(100, used * 100 / context));
-    if (percent >= 95)
-        return QColor(255, 59, 48);
-    if (percent >= 80)
-        return QColor(255, 149, 0);
-    if (percent >= 60)
-        return QColor(255, 204, 0);
-    return QColor(52, 199, 89);
-}
-
-QSize ContextUsageBar::sizeHint() const
-{
-    return QSize(100, m_height);
-}
-
-void ContextUsageBar::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QColor track = palette().color(QPalette::WindowText);
-    track.setAlphaF(0.12f);
-    const double r = m_height / 2.0;
-    p.setBrush(track);
-    p.drawRoundedRect(rect(), r, r);
-    const double share = m_context > 0 ? std::clamp(double(m_used) / double(m_context), 0.0, 1.0) : 0.0;
-    p.setBrush(tint(m_used, m_context, palette()));
-    p.drawRoundedRect(QRectF(0, 0, width() * share, height()), r, r);
-}
-
 QColor MenuRowViews::statusColor(MenuRow::StatusColor color, const QPalette &palette)
 {
     switch (color) {
@@ -766,6 +774,48 @@ QColor MenuRowViews::statusColor(MenuRow::StatusColor color, const QPalette &pal
         return QColor(255, 149, 0);
     }
     return palette.color(QPalette::WindowText);
+}
+
+QStringList MenuRowViews::clampedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    maxLines = std::max(1, maxLines);
+    width = std::max(1, width);
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QPair<int, int>> spans;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        spans.append({ line.textStart(), line.textLength() });
+        if (spans.size() > maxLines)
+            break; // enough to know the text is cut
+    }
+    layout.endLayout();
+    auto lineText = [&](const QPair<int, int> &span) {
+        QString part = flat.mid(span.first, span.second);
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
+            part.chop(1);
+        return part;
+    };
+    QStringList lines;
+    for (int i = 0; i < spans.size() && i < maxLines; ++i)
+        lines << lineText(spans[i]);
+    if (spans.size() > maxLines) {
+        const QFontMetrics fm(font);
+        QString last = lines.back();
+        const QString ellipsis = QStringLiteral("\u2026");
+        while (!last.isEmpty() && fm.horizontalAdvance(last + ellipsis) > width)
+            last.chop(1);
+        lines.back() = last + ellipsis;
+    }
+    return lines;
 }
 
 HighlightableRow *MenuRowViews::makeStatusHeader(const MenuRow &row)
@@ -792,9 +842,9 @@ HighlightableRow *MenuRowViews::make(const MenuRow &row)
             n == 1 ? QStringLiteral("1 provider") : QString::number(n) + QStringLiteral(" providers"), std::nullopt, 6);
     }
     case K::sessionRow:
-        return new SessionRowView(*row.session, row.mainSessionKey, 6);
+        return new SessionRowView(*row.session, row.mainSessionKey, row.width, rowNow(row), 6);
     case K::usageRow:
-        return new UsageRowView(*row.usage, row.showsChevron, 6);
+        return new UsageRowView(*row.usage, row.showsChevron, row.width, rowNow(row), 6);
     case K::nodeRow:
         return new NodeRowView(*row.node);
     case K::multiline:
@@ -804,7 +854,7 @@ HighlightableRow *MenuRowViews::make(const MenuRow &row)
     case K::preview:
         return new PreviewView(row.preview);
     case K::costChart:
-        return new CostChartView(*row.cost);
+        return new CostUsageHistoryMenuView(*row.cost, row.width, rowNow(row));
     case K::contextCard:
         return new ContextCardView(row.contextCard);
     case K::statusHeader:

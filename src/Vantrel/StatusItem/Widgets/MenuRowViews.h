@@ -3,11 +3,13 @@
 // rows, previews, the cost chart and the context card. Every row is laid out at a fixed
 // width; texts from outside are shown as plain text.
 
+#include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
 #include "Vantrel/StatusItem/MenuRow.h"
 
 #include <QColor>
 #include <QWidget>
 
+class QFont;
 class QLabel;
 class QVBoxLayout;
 
@@ -78,30 +80,15 @@ private:
     bool m_pressed = false;
 };
 
-// A bar filled to the used share of the context window, tinted by how full it is.
-class ContextUsageBar : public QWidget
-{
-    Q_OBJECT
-public:
-    ContextUsageBar(qint64 usedTokens, qint64 contextTokens, int height, QWidget *parent = nullptr);
-    static QColor tint(qint64 usedTokens, qint64 contextTokens, const QPalette &palette);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qint64 m_used;
-    qint64 m_context;
-    int m_height;
-};
-
 namespace MenuRowViews {
 // The widget of a custom row; nullptr for rows that are plain actions.
 HighlightableRow *make(const MenuRow &row);
 // The status header's block: mode title and coloured status lines.
 HighlightableRow *makeStatusHeader(const MenuRow &row);
 QColor statusColor(MenuRow::StatusColor color, const QPalette &palette);
+// A message text wrapped to the width, at most maxLines lines; the last line kept ends in an
+// ellipsis when the text needed more (wrapped lines count, not only line breaks).
+QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines);
 } // namespace MenuRowViews
 
 } // namespace vantrel

@@ -1,0 +1,19 @@
+#pragma once
+// The named colours of the session and usage views, in a light and a dark variant chosen by the
+// lightness of the palette's window colour (the palette is how the desktop's scheme reaches a
+// Qt 6.4 application).
+
+#include <QColor>
+#include <QPalette>
+
+namespace vantrel::SystemTints {
+
+enum class Name { green, okGreen, yellow, orange, red, purple, gray };
+
+bool isDark(const QPalette &palette);
+QColor color(Name name, const QPalette &palette);
+// The palette's text colour at a reduced opacity: secondary labels.
+QColor secondary(const QPalette &palette);
+QColor withAlpha(QColor color, double alpha);
+
+} // namespace vantrel::SystemTints

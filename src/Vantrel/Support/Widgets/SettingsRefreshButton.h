@@ -1,0 +1,52 @@
+#pragma once
+// The settings panes' refresh control: a bordered "Refresh" button, replaced by a small
+// spinner while its pane is busy.
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace vantrel {
+
+class BusySpinner;
+
+class SettingsRefreshButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsRefreshButton(QWidget *parent = nullptr);
+
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+    QPushButton *button() const { return m_button; }
+
+Q_SIGNALS:
+    void triggered();
+
+private:
+    bool m_loading = false;
+    QPushButton *m_button;
+    BusySpinner *m_spinner;
+};
+
+// An indeterminate progress spinner; it only animates while shown.
+class BusySpinner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BusySpinner(int size, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    int m_size;
+    int m_step = 0;
+    int m_timer = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,211 @@
+// The sessions pane against the development gateway over loopback, offscreen.
+#include "Vantrel/Sessions/GatewaySessionLoader.h"
+#include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
+#include "Vantrel/Sessions/Widgets/SessionsSettings.h"
+#include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+
+#include "../StatusItem/DevGatewayFixture.h"
+
+#include <QAbstractItemModel>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+
+#include <set>
+
+using namespace vantrel;
+
+namespace {
+
+// Sends each load to the loader chosen at the moment: the same pane meets a failing and a
+// working gateway in turn.
+class SwitchingLoader : public SessionListLoading
+{
+public:
+    SessionListLoading *current = nullptr;
+    int loads = 0;
+    QCoro::Task<SessionStoreSnapshot> loadSnapshot(std::optional<int> activeMinutes, std::optional<int> limit,
+        bool includeGlobal, bool includeUnknown, CancellationToken token) override
+    {
+        ++loads;
+        SessionListLoading *target = current;
+        SessionStoreSnapshot snapshot
+            = co_await target->loadSnapshot(activeMinutes, limit, includeGlobal, includeUnknown, token);
+        co_return snapshot;
+    }
+};
+
+class SessionsPane : public test::DevGatewayFixture
+{
+protected:
+    std::unique_ptr<SessionsSettings> makePane(SessionListLoading *loader, bool preview = false)
+    {
+        auto pane = std::make_unique<SessionsSettings>(
+            loader, [this] { return startedAt; }, preview);
+        pane->resize(560, 620);
+        return pane;
+    }
+    // The pane's clock stands still at the test's start; the seeded store is dated from then.
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    bool settled(SessionsSettings &pane)
+    {
+        return test::waitUntil([&] { return pane.hasLoaded() && !pane.isLoading(); }, 8000);
+    }
+};
+
+TEST_F(SessionsPane, ShowingLoadsOnceWithEveryKindAndShowingAgainLoadsNothing)
+{
+    seedSessions();
+    GatewaySessionLoader loader(*connection);
+    auto pane = makePane(&loader);
+    EXPECT_EQ(requestsOf(QStringLiteral("sessions.list")), 0);
+    pane->show();
+    // While the first load runs: the empty text and the spinner, not the button.
+    EXPECT_TRUE(pane->isLoading());
+    EXPECT_TRUE(pane->showsEmptyState());
+    EXPECT_TRUE(pane->refreshButton()->isLoading());
+    EXPECT_FALSE(pane->refreshButton()->button()->isVisible());
+    ASSERT_TRUE(settled(*pane));
+    EXPECT_FALSE(pane->refreshButton()->isLoading());
+    EXPECT_FALSE(pane->showsEmptyState());
+    EXPECT_EQ(requestsOf(QStringLiteral("sessions.list")), 1);
+
+    // Every kind, with no filter or limit of the app's own.
+    const auto params = lastParams(QStringLiteral("sessions.list"));
+    EXPECT_TRUE(params.find(QStringLiteral("includeGlobal"))->asBool());
+    EXPECT_TRUE(params.find(QStringLiteral("includeUnknown"))->asBool());
+    EXPECT_EQ(params.find(QStringLiteral("limit")), nullptr);
+    EXPECT_EQ(params.find(QStringLiteral("activeMinutes")), nullptr);
+    std::set<SessionKind> kinds;
+    for (const auto &row : pane->rows())
+        kinds.insert(row.kind);
+    EXPECT_EQ(kinds,
+        (std::set<SessionKind> { SessionKind::direct, SessionKind::group, SessionKind::global, SessionKind::unknown }));
+    EXPECT_EQ(pane->listView()->model()->rowCount(), pane->rows().size());
+    // The list's rows read out what they show.
+    const QString first = pane->listView()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Main, 2m ago"))) << first.toStdString();
+
+    pane->hide();
+    pane->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->isLoading());
+    EXPECT_EQ(requestsOf(QStringLiteral("sessions.list")), 1);
+}
+
+TEST_F(SessionsPane, RefreshesNeverOverlapAndKeepTheRowsWhileLoading)
+{
+    seedSessions();
+    GatewaySessionLoader loader(*connection);
+    auto pane = makePane(&loader);
+    pane->show();
+    ASSERT_TRUE(settled(*pane));
+    const auto shown = pane->rows().size();
+
+    pane->refreshButton()->button()->click();
+    EXPECT_TRUE(pane->isLoading());
+    EXPECT_EQ(pane->rows().size(), shown); // the previous list stays up
+    pane->refresh(); // while one runs: nothing
+    pane->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 8000));
+    EXPECT_EQ(requestsOf(QStringLiteral("sessions.list")), 2);
+}
+
+TEST_F(SessionsPane, AFailureEmptiesTheListShowsItsTextAndARefreshRecovers)
+{
+    seedSessions();
+    GatewaySessionLoader working(*connection);
+    // A second connection, to a gateway that has gone away.
+    std::unique_ptr<devgateway::DevGateway> gone(devgateway::DevGateway::start(0, token(), QString()));
+    ASSERT_TRUE(gone);
+    auto dead = test::loopbackConnection(GatewayEndpointConfig { gone->url(), token(), std::nullopt });
+    gone.reset();
+    GatewaySessionLoader failing(*dead);
+    SwitchingLoader loader;
+    loader.current = &working;
+    auto pane = makePane(&loader);
+    pane->show();
+    ASSERT_TRUE(settled(*pane));
+    ASSERT_FALSE(pane->rows().isEmpty());
+
+    loader.current = &failing;
+    pane->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 20000));
+    EXPECT_TRUE(pane->rows().isEmpty());
+    ASSERT_TRUE(pane->errorMessage());
+    EXPECT_TRUE(pane->errorMessage()->startsWith(QStringLiteral("Could not reach the gateway for sessions: ")))
+        << pane->errorMessage()->toStdString();
+    // The failure text, not the empty-state text.
+    EXPECT_FALSE(pane->showsEmptyState());
+    EXPECT_TRUE(pane->listView()->isVisible());
+
+    loader.current = &working;
+    pane->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 8000));
+    EXPECT_FALSE(pane->errorMessage());
+    EXPECT_FALSE(pane->rows().isEmpty());
+    test::runVoidTask(dead->shutdown());
+}
+
+TEST_F(SessionsPane, NoSessionsShowsTheEmptyText)
+{
+    GatewaySessionLoader loader(*connection);
+    auto pane = makePane(&loader);
+    pane->show();
+    ASSERT_TRUE(settled(*pane));
+    EXPECT_TRUE(pane->rows().isEmpty());
+    EXPECT_TRUE(pane->showsEmptyState());
+    EXPECT_FALSE(pane->listView()->isVisible());
+    EXPECT_EQ(SessionsSettings::emptyText(),
+        QStringLiteral("No sessions yet. They appear after the first inbound message or heartbeat."));
+}
+
+TEST_F(SessionsPane, APreviewPaneNeverLoads)
+{
+    SwitchingLoader loader;
+    auto pane = makePane(&loader, true);
+    pane->show();
+    pane->refresh();
+    pane->refreshButton()->button()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader.loads, 0);
+    EXPECT_FALSE(pane->isLoading());
+    EXPECT_FALSE(pane->hasLoaded());
+}
+
+TEST(ContextUsageBarView, FillNeverVanishesAndTheBarSpeaks)
+{
+    const struct
+    {
+        double width;
+        qint64 used, context;
+        double fill;
+    } table[] = {
+        { 200, 0, 200, 1 },
+        { 200, 10, 0, 1 },
+        { 200, 300, 200, 200 },
+        { 200, 150, 200, 150 },
+        { 1, 1, 2, 1 },
+        { 99, 1, 2, 49 },
+    };
+    for (const auto &row : table)
+        EXPECT_DOUBLE_EQ(ContextUsageBar::fillWidth(row.width, row.used, row.context), row.fill) << row.used;
+
+    ContextUsageBar bar(150, 200, 0, 6);
+    EXPECT_EQ(bar.accessibleName(), QStringLiteral("Context usage"));
+    EXPECT_EQ(bar.accessibleDescription(), QStringLiteral("75 percent used"));
+    // A fixed width of 0 means as wide as offered.
+    EXPECT_EQ(bar.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    ContextUsageBar fixed(1, 2, 120, 6);
+    EXPECT_EQ(fixed.width(), 120);
+
+    // The light palette darkens the green; the dark one keeps it bright.
+    QPalette light, dark;
+    light.setColor(QPalette::Window, Qt::white);
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    EXPECT_LT(ContextUsageBar::tint(10, 200, light).lightness(), ContextUsageBar::tint(10, 200, dark).lightness());
+    EXPECT_NE(ContextUsageBar::trackFill(light), ContextUsageBar::trackFill(dark));
+}
+
+} // namespace

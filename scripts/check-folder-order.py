@@ -23,6 +23,7 @@ FOLDER_ORDER = [
     'Gateway',     # the local gateway's runtime and tools
     'Connection',  # the gateway connection, control channel and endpoints
     'State',       # the app's state store
+    'Remote',      # remote gateway over SSH, the remote probe, Tailscale
     'Sessions',
     'Usage',
     'Pairing',

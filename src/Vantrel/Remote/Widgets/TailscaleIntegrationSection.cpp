@@ -43,8 +43,10 @@ QPushButton *smallButton(const QString &text, QWidget *parent, bool flat = false
     button->setFlat(flat);
     if (flat) {
         button->setCursor(Qt::PointingHandCursor);
+        // Link-coloured while usable; a disabled card dims it like any other text.
         QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+        for (const auto group : { QPalette::Active, QPalette::Inactive })
+            palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::Link));
         button->setPalette(palette);
     }
     return button;
@@ -77,6 +79,7 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     , m_service(service)
 {
     setObjectName(QStringLiteral("TailscaleIntegrationSection"));
+    setMinimumWidth(420);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::AlternateBase);
@@ -135,11 +138,20 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     modeLayout->addWidget(heading);
     auto *segments = new QHBoxLayout();
     segments->setSpacing(0);
+    // One control of three segments, the chosen one in the selection colour (a plain checked
+    // button is hard to tell from a hovered one in dark palettes).
+    m_modeBox->setStyleSheet(QStringLiteral(
+        "QPushButton[segment=\"true\"] { padding: 3px 12px; border: 1px solid palette(mid); background: "
+        "palette(button); }"
+        "QPushButton[segment=\"true\"]:checked { background: palette(highlight); color: palette(highlighted-text);"
+        " border-color: palette(highlight); }"
+        "QPushButton[segment=\"true\"]:disabled { color: palette(mid); }"));
     m_modeGroup = new QButtonGroup(this);
     m_modeGroup->setExclusive(true);
     for (const GatewayTailscaleMode mode : GatewayTailscaleModes::all) {
         auto *segment = new QPushButton(GatewayTailscaleModes::title(mode), m_modeBox);
         segment->setCheckable(true);
+        segment->setProperty("segment", true);
         segment->setAccessibleName(QStringLiteral("Exposure"));
         m_modeGroup->addButton(segment, int(mode));
         segments->addWidget(segment);

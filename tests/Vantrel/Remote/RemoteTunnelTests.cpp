@@ -329,9 +329,13 @@ TEST_F(TunnelTest, SshThatExitsAtOnceOrNeverListens)
     ASSERT_TRUE(second);
     EXPECT_GE(clock.elapsed(), 2000);
     EXPECT_FALSE(manager.restartInFlight());
-    QFile log(launches);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll().count('\n'), 2);
+    // Two starts of ssh in all (the script notes its start once it runs).
+    const auto started = [&launches] {
+        QFile log(launches);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+    };
+    EXPECT_TRUE(waitUntil([&] { return started() == 2; }));
+    EXPECT_EQ(started(), 2);
     const qint64 secondPid = manager.controlTunnel()->processId();
     runVoidTask(manager.stopAll());
     EXPECT_FALSE(processAlive(secondPid));

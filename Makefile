@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 GATEWAY ?=
+# REMOTE=ssh: the app in remote mode over SSH to a throw-away sshd on loopback.
+REMOTE ?=
 # Let ccache reuse objects across checkouts in different folders (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
@@ -37,7 +39,7 @@ check: build
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 run: build
-	@scripts/run.sh $(BUILD_DIR) $(GATEWAY)
+	@VANTREL_RUN_REMOTE=$(REMOTE) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

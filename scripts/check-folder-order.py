@@ -25,6 +25,7 @@ FOLDER_ORDER = [
     'Connection',  # the gateway connection, control channel and endpoints
     'State',       # the app's state store
     'Channels',    # the gateway's messaging channels and the configuration draft
+    'Remote',      # remote gateway over SSH, the remote probe, Tailscale
     'Sessions',
     'Usage',
     'Health',      # gateway health, heartbeat, presence beacons

@@ -8,6 +8,10 @@
 #   With a URL (wss://host:port, or ws:// to this machine only): the app in remote mode with the
 #   direct transport, written to the run folder's configuration file. Credentials come from
 #   VANTREL_GATEWAY_TOKEN / VANTREL_GATEWAY_PASSWORD, never from the command line.
+#   With VANTREL_RUN_REMOTE=ssh (make run REMOTE=ssh): the development gateway behind a
+#   throw-away sshd on loopback, run as you (no root), and the app in remote mode over SSH. The
+#   server's host key, port and client key are kept in the build folder, so the one line ssh
+#   adds to your known hosts for [127.0.0.1]:port stays valid from run to run.
 # Extra arguments for the app go in VANTREL_APP_ARGS (e.g. "--chat").
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -31,8 +35,10 @@ export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.js
 export PATH="$build/tools/devgateway:$PATH" VANTREL_SERVICE_MANAGER=direct
 
 devgateway_pid=""
+sshd_pid=""
 app_args=""
 cleanup() {
+  if [ -n "$sshd_pid" ]; then kill "$sshd_pid" 2>/dev/null || true; wait "$sshd_pid" 2>/dev/null || true; fi
   if [ -n "$devgateway_pid" ]; then kill "$devgateway_pid" 2>/dev/null || true; wait "$devgateway_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -62,6 +68,40 @@ if [ -z "$gateway" ]; then
   # The script owns this gateway: the app attaches to it and never installs a service.
   app_args="--attach-only"
   echo "run: development gateway $gateway (local mode)"
+  if [ "${VANTREL_RUN_REMOTE:-}" = "ssh" ]; then
+    sshd_dir="$build/run-sshd"
+    mkdir -p "$sshd_dir"
+    chmod 700 "$sshd_dir"
+    [ -f "$sshd_dir/host_ed25519" ] || ssh-keygen -q -t ed25519 -N "" -C vantrel-run-host -f "$sshd_dir/host_ed25519"
+    [ -f "$sshd_dir/client_ed25519" ] || ssh-keygen -q -t ed25519 -N "" -C vantrel-run-client -f "$sshd_dir/client_ed25519"
+    cp "$sshd_dir/client_ed25519.pub" "$sshd_dir/authorized_keys"
+    chmod 600 "$sshd_dir/authorized_keys"
+    free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+    [ -s "$sshd_dir/port" ] || free_port > "$sshd_dir/port"
+    sshd_port=$(cat "$sshd_dir/port")
+    printf 'Port %s\nListenAddress 127.0.0.1\nHostKey %s\nPidFile %s\nAuthorizedKeysFile %s\nUsePAM no\nStrictModes no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\nAllowTcpForwarding yes\n' \
+      "$sshd_port" "$sshd_dir/host_ed25519" "$sshd_dir/sshd.pid" "$sshd_dir/authorized_keys" > "$sshd_dir/sshd_config"
+    if [ "$(id -u)" -eq 0 ]; then mkdir -p /run/sshd; fi
+    /usr/sbin/sshd -D -e -f "$sshd_dir/sshd_config" > "$run/sshd.out" 2>&1 &
+    sshd_pid=$!
+    for _ in $(seq 1 100); do
+      grep -q "Server listening" "$run/sshd.out" && break
+      kill -0 "$sshd_pid" 2>/dev/null || { cat "$run/sshd.out" >&2; exit 1; }
+      sleep 0.1
+    done
+    # The app's end of the tunnel is a free local port; the remote URL names the gateway's own
+    # port on the same host, so the tunnel forwards there.
+    local_port=$(free_port)
+    export VANTREL_GATEWAY_PORT=$local_port
+    printf '{\n  "gateway": {\n    "mode": "remote",\n    "remote": { "transport": "ssh", "url": "ws://127.0.0.1:%s", "token": "%s" }\n  }\n}\n' \
+      "$port" "$VANTREL_GATEWAY_TOKEN" > "$VANTREL_CONFIG_PATH"
+    mkdir -p "$XDG_CONFIG_HOME/Vantrel"
+    chmod 700 "$XDG_CONFIG_HOME/Vantrel"
+    printf '{\n  "vantrel.remoteTarget": "%s@127.0.0.1:%s",\n  "vantrel.remoteIdentity": "%s"\n}\n' \
+      "$(id -un)" "$sshd_port" "$sshd_dir/client_ed25519" > "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json"
+    app_args=""
+    echo "run: sshd on 127.0.0.1:$sshd_port; the app reaches the gateway through an SSH tunnel on port $local_port"
+  fi
 else
   case "$gateway" in
     wss://*) ;;

@@ -33,6 +33,8 @@
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Remote/SSHControlTunnelManager.h"
+#include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
@@ -166,6 +168,11 @@ AppRoot::AppRoot(Options options)
     SharedInstance<ConnectionModeSource>::install(&state);
     atTeardown([&state] { SharedInstance<ConnectionModeSource>::uninstall(&state); });
 
+    // Remote access: the owner of the SSH control tunnel the connection asks for.
+    RemoteTunnelManager::setShared(std::make_shared<SSHControlTunnelManager>());
+    atTeardown([] { RemoteTunnelManager::setShared(nullptr); });
+    own(std::make_unique<TailscaleService>());
+
     // The connection side, each piece over the ones before it.
     own(std::make_unique<GatewayEndpointStore>(GatewayEndpointStore::Deps::live()));
     own(std::make_unique<GatewayConnection>([] { return GatewayEndpointStore::shared().requireConfig(); }, std::nullopt,
@@ -229,6 +236,8 @@ AppRoot::AppRoot(Options options)
     atTeardown([this] { m_services.reset(); });
     m_services->watchState(&state);
     GatewayConnectivityCoordinator::shared().start();
+    // Tailscale's state once at launch; its settings card refreshes it while shown.
+    TailscaleService::shared().checkTailscaleStatus();
 
     // The status menu over the gateway connection; its commands reach the app once it exists.
     const std::shared_ptr<AppServices> services = m_services;

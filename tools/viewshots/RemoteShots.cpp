@@ -1,0 +1,140 @@
+// The Tailscale exposure card in each of its states. Tailscale itself cannot run here: a
+// small `tailscale` script prints a recorded status, and the configuration lives in memory.
+#include "Vantrel/Remote/TailscaleExposureSettings.h"
+#include "Vantrel/Remote/TailscaleService.h"
+#include "Vantrel/Remote/Widgets/TailscaleIntegrationSection.h"
+#include "ViewShots.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+
+namespace {
+
+const QByteArray runningJson = R"({"BackendState":"Running","Self":{"DNSName":"work-station.tail1234.ts.net.",
+"TailscaleIPs":["100.101.102.103"]}})";
+const QByteArray stoppedJson = R"({"BackendState":"Stopped","Self":{}})";
+
+enum class Tool { missing, stopped, running };
+
+struct CardRig
+{
+    QTemporaryDir dir;
+    ConfigRoot config;
+    std::unique_ptr<TailscaleService> service;
+    std::unique_ptr<TailscaleExposureSettings> settings;
+    std::unique_ptr<TailscaleIntegrationSection> card;
+
+    CardRig(Tool tool, const QString &mode, ConnectionMode connection, bool requireCredentials = false)
+    {
+        TailscaleServiceDependencies deps;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")));
+        deps.command.environment = env;
+        deps.command.candidates = { QStringLiteral("tailscale") };
+        deps.detectTailnetIPv4 = [] { return std::optional<QString>(); };
+        deps.refreshEndpoints = []() -> QCoro::Task<void> { co_return; };
+        deps.openUrl = [](const QUrl &) { return true; };
+        if (tool != Tool::missing) {
+            QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+            QFile script(dir.filePath(QStringLiteral("bin/tailscale")));
+            script.open(QIODevice::WriteOnly);
+            script.write(
+                "#!/bin/sh\n/bin/cat <<'EOF'\n" + (tool == Tool::running ? runningJson : stoppedJson) + "\nEOF\n");
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        service = std::make_unique<TailscaleService>(deps);
+
+        AnyCodable::Object auth;
+        if (requireCredentials) {
+            auth.insert_or_assign(QStringLiteral("mode"), AnyCodable(QStringLiteral("password")));
+            auth.insert_or_assign(QStringLiteral("password"), AnyCodable(QStringLiteral("correct horse")));
+        }
+        config = { { QStringLiteral("gateway"),
+            AnyCodable::Object {
+                { QStringLiteral("tailscale"), AnyCodable::Object { { QStringLiteral("mode"), mode } } },
+                { QStringLiteral("auth"), auth } } } };
+        TailscaleExposureSettings::Dependencies settingsDeps;
+        settingsDeps.load = [this]() -> QCoro::Task<ConfigRoot> { co_return config; };
+        settingsDeps.save = [this](ConfigRoot root) -> QCoro::Task<void> {
+            config = std::move(root);
+            co_return;
+        };
+        settingsDeps.restartGateway = []() -> QCoro::Task<void> { co_return; };
+        settings = std::make_unique<TailscaleExposureSettings>(settingsDeps);
+        settings->setConnection(connection, false);
+        card = std::make_unique<TailscaleIntegrationSection>(settings.get(), service.get());
+        card->resize(460, card->sizeHint().height());
+        card->show();
+        viewshots::ShotContext::waitFor([this] { return settings->hasLoaded(); }, 3000);
+        viewshots::ShotContext::waitFor(
+            [this, tool] { return service->isInstalled() == (tool != Tool::missing); }, 3000);
+        viewshots::ShotContext::settle(150);
+        card->adjustSize();
+    }
+};
+
+void capture(viewshots::ShotContext &shot, CardRig &rig, const QString &name)
+{
+    rig.card->adjustSize();
+    shot.save(rig.card.get(), name);
+}
+
+} // namespace
+
+VANTREL_VIEW_SHOT("tailscale-card-not-installed")
+{
+    CardRig rig(Tool::missing, QStringLiteral("serve"), ConnectionMode::local);
+    capture(shot, rig, QStringLiteral("tailscale-card-not-installed"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-stopped")
+{
+    CardRig rig(Tool::stopped, QStringLiteral("serve"), ConnectionMode::local);
+    capture(shot, rig, QStringLiteral("tailscale-card-stopped"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-running-serve")
+{
+    CardRig rig(Tool::running, QStringLiteral("serve"), ConnectionMode::local);
+    capture(shot, rig, QStringLiteral("tailscale-card-running-serve"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-serve-credentials")
+{
+    CardRig rig(Tool::running, QStringLiteral("serve"), ConnectionMode::local, true);
+    capture(shot, rig, QStringLiteral("tailscale-card-serve-credentials"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-off")
+{
+    CardRig rig(Tool::running, QStringLiteral("off"), ConnectionMode::local);
+    capture(shot, rig, QStringLiteral("tailscale-card-off"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-funnel-validation")
+{
+    CardRig rig(Tool::running, QStringLiteral("funnel"), ConnectionMode::local);
+    auto apply = rig.settings->applySettings();
+    viewshots::ShotContext::waitFor([&rig] { return rig.settings->validationMessage().has_value(); }, 3000);
+    capture(shot, rig, QStringLiteral("tailscale-card-funnel-validation"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-saved")
+{
+    CardRig rig(Tool::running, QStringLiteral("serve"), ConnectionMode::local);
+    auto apply = rig.settings->applySettings();
+    viewshots::ShotContext::waitFor([&rig] { return rig.settings->statusMessage().has_value(); }, 3000);
+    capture(shot, rig, QStringLiteral("tailscale-card-saved"));
+}
+
+VANTREL_VIEW_SHOT("tailscale-card-disabled")
+{
+    CardRig rig(Tool::running, QStringLiteral("serve"), ConnectionMode::remote);
+    capture(shot, rig, QStringLiteral("tailscale-card-disabled"));
+}

@@ -18,6 +18,10 @@
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
+#include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
+#include "Vantrel/Permissions/LocationPermissionRequester.h"
+#include "Vantrel/Permissions/PermissionManager.h"
+#include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
@@ -104,6 +108,24 @@ class RootStateServices final : public AppStateServices
 {
 public:
     void updateDockVisibility() override { DockIconManager::shared().updateDockVisibility(); }
+    QCoro::Task<bool> ensureVoiceWakePermissions(bool interactive) override
+    {
+        auto *permissions = SharedInstance<PermissionManager>::current();
+        if (!permissions)
+            co_return false;
+        const bool granted = co_await permissions->ensureVoiceWakePermissions(interactive);
+        co_return granted;
+    }
+    QCoro::Task<void> startAutomationBridge() override
+    {
+        if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
+            co_await bridge->startIfNeeded();
+    }
+    QCoro::Task<void> stopAutomationBridge() override
+    {
+        if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
+            co_await bridge->stop();
+    }
 };
 
 } // namespace
@@ -200,6 +222,14 @@ AppRoot::AppRoot(Options options)
     if (options.registerHotkey)
         own(std::make_unique<GlobalHotkey>(GlobalHotkey::makePlatformBackend()));
     own(std::make_unique<NotifyOverlayController>(std::make_unique<NotifyOverlayPanel>()));
+
+    // Permissions, their monitor, and the automation bridge host.
+    PermissionManager &permissions = own(std::make_unique<PermissionManager>(PermissionManager::live()));
+    own(std::make_unique<LocationPermissionRequester>(
+        LocationPermissionRequester::Dependencies { permissions.dependencies().backends.get(Capability::location),
+            [] { PermissionManager::openSystemSettings(Capability::location); } }));
+    own(std::make_unique<PermissionMonitor>(PermissionMonitor::live()));
+    own(std::make_unique<AutomationBridgeHostCoordinator>(AutomationBridgeHostCoordinator::live()));
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

@@ -62,6 +62,8 @@ public:
     QCoro::Task<void> shutdownGatewayConnection() override;
     std::optional<QString> disableLaunchAgentWrites() override;
     QCoro::Task<void> removeGatewayLaunchAgent() override;
+    QCoro::Task<void> startAutomationBridge() override;
+    QCoro::Task<void> stopAutomationBridge() override;
 
 private:
     void pauseChanged(AppState *state);

@@ -1,7 +1,7 @@
 // The notification overlay with a title and a body long enough to wrap.
-#include "ViewShots.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
+#include "ViewShots.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -40,8 +40,8 @@ bool registerShot(const char *name, ShotFunction function);
 
 #define VANTREL_VIEW_SHOT_CAT2(a, b) a##b
 #define VANTREL_VIEW_SHOT_CAT(a, b) VANTREL_VIEW_SHOT_CAT2(a, b)
-#define VANTREL_VIEW_SHOT(name)                                                                \
-    static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext &); \
-    static const bool VANTREL_VIEW_SHOT_CAT(viewShotRegistered_, __LINE__) =                   \
-        ::vantrel::viewshots::registerShot(name, &VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)); \
+#define VANTREL_VIEW_SHOT(name)                                                                                        \
+    static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext &);                       \
+    static const bool VANTREL_VIEW_SHOT_CAT(viewShotRegistered_, __LINE__)                                             \
+        = ::vantrel::viewshots::registerShot(name, &VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__));                       \
     static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext & shot)

@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     for (const auto &[name, function] : shots()) {
         if (!wanted.isEmpty() && !wanted.contains(name))
             continue;
-        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : { QStringLiteral("light"), QStringLiteral("dark") }) {
             QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : light);
             ShotContext context(folder, theme);
             function(context);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Keeps the source folders in their order: a folder includes only itself and folders below it.
 
-The modules, bottom first: VantrelProtocol, VantrelKit, VantrelChatUI, Vantrel. Inside
+The modules, bottom first: VantrelProtocol, VantrelIPC, VantrelKit, VantrelChatUI, Vantrel. Inside
 src/Vantrel the folders follow FOLDER_ORDER, bottom first; a folder's Widgets/ subfolder is
 part of that folder, but only views include views: no file outside a Widgets/ folder or App/
 includes one. A folder that is not listed fails the check, so each new subsystem takes its
@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-MODULES = ['VantrelProtocol', 'VantrelKit', 'VantrelChatUI', 'Vantrel']
+MODULES = ['VantrelProtocol', 'VantrelIPC', 'VantrelKit', 'VantrelChatUI', 'Vantrel']
 
 # src/Vantrel, bottom first. main.cpp sits above them all.
 FOLDER_ORDER = [
@@ -35,6 +35,7 @@ FOLDER_ORDER = [
     'StatusItem',
     'Overlay',
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
+    'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
     'Instances',   # the connected-instances list and its pane
     'App',         # the composition root
 ]

@@ -29,6 +29,10 @@
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
+#include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
+#include "Vantrel/Permissions/LocationPermissionRequester.h"
+#include "Vantrel/Permissions/PermissionManager.h"
+#include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
@@ -39,7 +43,6 @@
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/NotificationManager.h"
-#include "Vantrel/Shell/PermissionManager.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
@@ -121,6 +124,24 @@ class RootStateServices final : public AppStateServices
 {
 public:
     void updateDockVisibility() override { DockIconManager::shared().updateDockVisibility(); }
+    QCoro::Task<bool> ensureVoiceWakePermissions(bool interactive) override
+    {
+        auto *permissions = SharedInstance<PermissionManager>::current();
+        if (!permissions)
+            co_return false;
+        const bool granted = co_await permissions->ensureVoiceWakePermissions(interactive);
+        co_return granted;
+    }
+    QCoro::Task<void> startAutomationBridge() override
+    {
+        if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
+            co_await bridge->startIfNeeded();
+    }
+    QCoro::Task<void> stopAutomationBridge() override
+    {
+        if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
+            co_await bridge->stop();
+    }
 };
 
 } // namespace
@@ -196,16 +217,14 @@ AppRoot::AppRoot(Options options)
     auto approvalDialogs = std::make_shared<ExecApprovalDialogPresenter>();
     atTeardown([approvalDialogs]() mutable { approvalDialogs.reset(); });
     SkillBinsCache &skillBins = own(std::make_unique<SkillBinsCache>(SkillBinsCache::Environment::live()));
-    own(std::make_unique<PermissionManager>(PermissionManager::linuxBackends()));
+    // Asked when a command wants the screen; the permission manager comes later in the order.
     auto screenRecordingGranted = []() -> QCoro::Task<bool> {
         PermissionManager *permissions = SharedInstance<PermissionManager>::current();
         if (!permissions)
             co_return false;
-        using SystemSettingsURLSupport::Capability;
         const QList<Capability> wanted { Capability::screenRecording };
-        const std::map<Capability, bool> granted = co_await permissions->status(wanted);
-        const auto it = granted.find(Capability::screenRecording);
-        co_return it != granted.end() && it->second;
+        const PermissionStatusMap granted = co_await permissions->status(wanted);
+        co_return isGranted(granted, Capability::screenRecording);
     };
     auto executor = std::make_shared<ExecHostExecutor>(
         ExecHostExecutor::Dependencies { approvalDialogs.get(), &skillBins, screenRecordingGranted, {} });
@@ -271,6 +290,14 @@ AppRoot::AppRoot(Options options)
     own(std::make_unique<NotifyOverlayController>(std::make_unique<NotifyOverlayPanel>()));
     // The one connected-instances list; the settings pane that shows it starts and stops it.
     own(std::make_unique<InstancesStore>(InstancesStore::Dependencies {}));
+
+    // Permissions, their monitor, and the automation bridge host.
+    PermissionManager &permissions = own(std::make_unique<PermissionManager>(PermissionManager::live()));
+    own(std::make_unique<LocationPermissionRequester>(
+        LocationPermissionRequester::Dependencies { permissions.dependencies().backends.get(Capability::location),
+            [] { PermissionManager::openSystemSettings(Capability::location); } }));
+    own(std::make_unique<PermissionMonitor>(PermissionMonitor::live()));
+    own(std::make_unique<AutomationBridgeHostCoordinator>(AutomationBridgeHostCoordinator::live()));
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

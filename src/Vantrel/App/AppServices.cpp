@@ -16,6 +16,7 @@
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
+#include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -181,6 +182,20 @@ QCoro::Task<void> AppServices::removeGatewayLaunchAgent()
     const ToolContext context = ToolContext::current();
     co_await GatewayLaunchAgentManager::set(
         context, false, QCoreApplication::applicationFilePath(), GatewayEnvironment::gatewayPort(context));
+}
+
+// The bridge host follows the "automationBridgeEnabled" setting at launch, on change and at
+// termination.
+QCoro::Task<void> AppServices::startAutomationBridge()
+{
+    if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
+        co_await bridge->startIfNeeded();
+}
+
+QCoro::Task<void> AppServices::stopAutomationBridge()
+{
+    if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
+        co_await bridge->stop();
 }
 
 } // namespace vantrel

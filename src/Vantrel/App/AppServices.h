@@ -70,6 +70,8 @@ public:
     void startPresenceReporting() override;
     void stopPresenceReporting() override;
     QCoro::Task<void> refreshHealth() override;
+    QCoro::Task<void> startAutomationBridge() override;
+    QCoro::Task<void> stopAutomationBridge() override;
 
 private:
     void pauseChanged(AppState *state);

@@ -1,10 +1,16 @@
 #pragma once
-// Whether one of the desktop's capabilities can be used right now, asked without prompting:
-// the Linux stand-ins for the system's permission checks. One backend per capability; tests
-// give their own answers.
+// What the desktop lets the app do, one backend per permission.
+//
+// Linux has no per-app privacy consent: each backend answers "granted" from the facility the
+// permission stands for (a device is present, a service answers on the session bus, the X
+// display is open, ...). Answers are awaited and never block the main thread; none of them
+// prompts. Tests use FakePermissionBackend where the real facility is not the subject.
+
+#include "VantrelIPC/Capability.h"
 
 #include <QCoro/QCoroTask>
 
+#include <map>
 #include <memory>
 
 namespace vantrel {
@@ -13,20 +19,19 @@ class PermissionBackend
 {
 public:
     virtual ~PermissionBackend() = default;
-    virtual QCoro::Task<bool> isGranted() = 0;
+    // Whether the facility is there and usable right now. Never prompts, never fails.
+    virtual QCoro::Task<bool> granted() = 0;
+};
 
-    // An X11 display can be opened (screen capture works through it).
-    static std::unique_ptr<PermissionBackend> screenRecording();
-    // The freedesktop notification service is on the session bus.
-    static std::unique_ptr<PermissionBackend> notifications();
-    // An audio input device is listed.
-    static std::unique_ptr<PermissionBackend> microphone();
-    // A video input device is listed.
-    static std::unique_ptr<PermissionBackend> camera();
-    // A position source (the GeoClue service) is on the system bus.
-    static std::unique_ptr<PermissionBackend> location();
-    // Capabilities this desktop has no way to grant.
-    static std::unique_ptr<PermissionBackend> never();
+struct PermissionBackends
+{
+    std::map<Capability, std::shared_ptr<PermissionBackend>> byCapability;
+
+    // The backend of a capability; nothing for one that has none (it reads as not granted).
+    std::shared_ptr<PermissionBackend> get(Capability capability) const;
+
+    // The real facilities of this machine.
+    static PermissionBackends live();
 };
 
 } // namespace vantrel

@@ -6,6 +6,8 @@
 
 #include "Vantrel/Platform/DesktopNotifier.h"
 
+#include "VantrelIPC/IpcSchema.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -14,8 +16,6 @@
 #include <optional>
 
 namespace vantrel {
-
-enum class NotificationPriority { passive, active, timeSensitive };
 
 class NotificationManager
 {

@@ -6,6 +6,8 @@
 // settings program itself. Automation and speech recognition have no page of their own here,
 // so they open the privacy page (GNOME) or the settings program.
 
+#include "VantrelIPC/Capability.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,18 +19,6 @@ namespace vantrel {
 class SettingsLauncher;
 
 namespace SystemSettingsURLSupport {
-
-// The permissions of the local IPC schema that have a settings page.
-enum class Capability {
-    appleScript,
-    notifications,
-    accessibility,
-    screenRecording,
-    microphone,
-    speechRecognition,
-    camera,
-    location
-};
 
 enum class Desktop { gnome, kde, other };
 

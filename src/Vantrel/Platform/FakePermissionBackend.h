@@ -1,0 +1,33 @@
+#pragma once
+// A permission backend for tests: answers what it is told, counts the questions, and can hold
+// its answer until the test releases it (for overlapping checks).
+
+#include "PermissionBackend.h"
+
+#include "VantrelKit/Async/AsyncPromise.h"
+
+namespace vantrel {
+
+class FakePermissionBackend final : public PermissionBackend
+{
+public:
+    explicit FakePermissionBackend(bool answer = false)
+        : answer(answer)
+    {
+    }
+
+    bool answer;
+    int calls = 0;
+    // When set, granted() waits for it before answering.
+    std::shared_ptr<AsyncPromise<bool>> hold;
+
+    QCoro::Task<bool> granted() override
+    {
+        ++calls;
+        if (auto gate = hold)
+            co_await gate->wait();
+        co_return answer;
+    }
+};
+
+} // namespace vantrel

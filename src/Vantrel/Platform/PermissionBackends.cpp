@@ -1,0 +1,38 @@
+#include "PermissionBackend.h"
+
+#include "DBusPermissionBackends.h"
+#include "MediaDevicePermissionBackend.h"
+#include "PositioningPermissionBackend.h"
+#include "SpeechModelPermissionBackend.h"
+#include "X11PermissionBackend.h"
+
+namespace vantrel {
+
+std::shared_ptr<PermissionBackend> PermissionBackends::get(Capability capability) const
+{
+    const auto it = byCapability.find(capability);
+    return it == byCapability.end() ? nullptr : it->second;
+}
+
+PermissionBackends PermissionBackends::live()
+{
+    PermissionBackends out;
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    out.byCapability = {
+        { Capability::appleScript, std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::xtestPresent) },
+        { Capability::notifications,
+            std::make_shared<DBusServicePermissionBackend>(session, QStringLiteral("org.freedesktop.Notifications")) },
+        { Capability::accessibility, std::make_shared<AtSpiPermissionBackend>(session) },
+        { Capability::screenRecording,
+            std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::displayOpen) },
+        { Capability::microphone,
+            std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::audioInput) },
+        { Capability::speechRecognition, std::make_shared<SpeechModelPermissionBackend>() },
+        { Capability::camera,
+            std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::videoInput) },
+        { Capability::location, std::make_shared<PositioningPermissionBackend>() },
+    };
+    return out;
+}
+
+} // namespace vantrel

@@ -1,0 +1,210 @@
+// The real permission backends against real facilities: a private D-Bus daemon with our own
+// services, model files in a temporary folder, an NMEA log for Qt Positioning, the X server
+// the suite runs under (xvfb-run) and Qt Multimedia's own device lists.
+#include "Vantrel/Platform/DBusPermissionBackends.h"
+#include "Vantrel/Platform/MediaDevicePermissionBackend.h"
+#include "Vantrel/Platform/PositioningPermissionBackend.h"
+#include "Vantrel/Platform/SpeechModelPermissionBackend.h"
+#include "Vantrel/Platform/X11PermissionBackend.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAudioDevice>
+#include <QCameraDevice>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QGeoPositionInfoSource>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace vantrel;
+using vantrel::test::runTask;
+
+namespace {
+
+// A session bus of the test's own, with no activatable services: what answers is what the
+// test registers.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty() || !m_dir.isValid())
+            return;
+        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        m_process.start(daemon,
+            { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                QStringLiteral("--print-address") });
+        if (!m_process.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    QString address;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+class A11yBus : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+public:
+    QString address;
+public Q_SLOTS:
+    QString GetAddress() { return address; }
+};
+
+} // namespace
+
+TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon not available";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("perm-client"));
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("perm-server"));
+    ASSERT_TRUE(client.isConnected() && server.isConnected());
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    DBusServicePermissionBackend backend(client, name);
+    EXPECT_EQ(runTask(backend.granted()), false);
+    ASSERT_TRUE(server.registerService(name));
+    EXPECT_EQ(runTask(backend.granted()), true);
+    ASSERT_TRUE(server.unregisterService(name));
+    EXPECT_EQ(runTask(backend.granted()), false);
+    // A bus that is gone answers "no" instead of failing.
+    DBusServicePermissionBackend offline(QDBusConnection(QStringLiteral("no-such-connection")), name);
+    EXPECT_EQ(runTask(offline.granted()), false);
+    QDBusConnection::disconnectFromBus(QStringLiteral("perm-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("perm-server"));
+}
+
+TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon not available";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("a11y-client"));
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("a11y-server"));
+    AtSpiPermissionBackend backend(client, 2000);
+    EXPECT_EQ(runTask(backend.granted()), false); // nobody owns org.a11y.Bus
+    A11yBus a11y;
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/a11y/bus"), &a11y, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.a11y.Bus")));
+    EXPECT_EQ(runTask(backend.granted()), false); // answers, but with no bus address
+    a11y.address = QStringLiteral("unix:path=/tmp/at-spi-test");
+    EXPECT_EQ(runTask(backend.granted()), true);
+    QDBusConnection::disconnectFromBus(QStringLiteral("a11y-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("a11y-server"));
+}
+
+TEST(PermissionBackends, SpeechNeedsEveryModelFile)
+{
+    QTemporaryDir dir;
+    const QStringList files = SpeechModelPermissionBackend::defaultRequiredFiles();
+    SpeechModelPermissionBackend backend(dir.path());
+    EXPECT_EQ(runTask(backend.granted()), false);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("en-us")));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(runTask(backend.granted()), false) << i;
+        QFile file(dir.filePath(files[i]));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("model");
+    }
+    EXPECT_EQ(runTask(backend.granted()), true);
+    // The installed model, if any, gives the answer its files give.
+    SpeechModelPermissionBackend installed;
+    bool present = true;
+    for (const QString &f : files)
+        present = present && QFileInfo(QDir(SpeechModelPermissionBackend::defaultModelFolder()).filePath(f)).size() > 0;
+    EXPECT_EQ(runTask(installed.granted()), present);
+}
+
+TEST(PermissionBackends, LocationFromAnNmeaLog)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("track.nmea"));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const auto sentence = [](const QByteArray &body) {
+        char sum = 0;
+        for (const char c : body)
+            sum = char(sum ^ c);
+        return "$" + body + "*" + QByteArray::number(uchar(sum), 16).rightJustified(2, '0').toUpper() + "\r\n";
+    };
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray time = QByteArray::number(123500 + i) + ".00";
+        file.write(sentence("GPRMC," + time + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
+        file.write(sentence("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+    }
+    file.close();
+    bool sourceMade = false;
+    PositioningPermissionBackend backend(
+        [&](QObject *parent) {
+            QVariantMap parameters { { QStringLiteral("nmea.source"), QUrl::fromLocalFile(log).toString() } };
+            QGeoPositionInfoSource *source
+                = QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, parent);
+            sourceMade = source != nullptr;
+            return source;
+        },
+        2000);
+    const auto granted = runTask(backend.granted());
+    if (!sourceMade)
+        GTEST_SKIP() << "Qt's NMEA positioning plugin is not installed";
+    EXPECT_EQ(granted, true);
+    // No source at all: refused.
+    PositioningPermissionBackend none([](QObject *) { return nullptr; }, 2000);
+    EXPECT_EQ(runTask(none.granted()), false);
+}
+
+TEST(PermissionBackends, MediaDevicesAsQtListsThem)
+{
+    MediaDevicePermissionBackend microphone(MediaDevicePermissionBackend::Kind::audioInput);
+    MediaDevicePermissionBackend camera(MediaDevicePermissionBackend::Kind::videoInput);
+    EXPECT_EQ(runTask(microphone.granted()), !QMediaDevices::audioInputs().isEmpty());
+    EXPECT_EQ(runTask(camera.granted()), !QMediaDevices::videoInputs().isEmpty());
+}
+
+TEST(X11PermissionBackend, DisplayAndXTestOfTheRunningServer)
+{
+    // No such display: refused, whatever runs.
+    EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::displayOpen, QStringLiteral(":987")).granted()),
+        false);
+    EXPECT_EQ(
+        runTask(X11PermissionBackend(X11PermissionBackend::Check::xtestPresent, QStringLiteral(":987")).granted()),
+        false);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::displayOpen).granted()), false);
+        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
+    }
+    // Xvfb offers XTEST by default.
+    EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::displayOpen).granted()), true);
+    EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::xtestPresent).granted()), true);
+}
+
+#include "PermissionBackendsTests.moc"

@@ -1,0 +1,30 @@
+// The permissions pane standalone (the settings window does not host tabs yet): a mix of
+// granted, pending and missing permissions, and the identity warning.
+#include "Vantrel/Permissions/Widgets/PermissionRow.h"
+#include "Vantrel/Permissions/Widgets/PermissionStatusList.h"
+#include "Vantrel/Permissions/Widgets/PermissionsSettings.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Async/AsyncPromise.h"
+#include "ViewShots.h"
+
+using namespace vantrel;
+
+VANTREL_VIEW_SHOT("permissions")
+{
+    PermissionsSettings::Inputs inputs;
+    inputs.status = { { Capability::notifications, true }, { Capability::screenRecording, true },
+        { Capability::microphone, true }, { Capability::camera, false }, { Capability::location, false } };
+    // The grant flow never finishes here, so the camera row stays "Checking…".
+    auto never = AsyncPromise<PermissionStatusMap>::create();
+    inputs.grantFlow.ensure
+        = [never](QList<Capability>, bool) -> QCoro::Task<PermissionStatusMap> { co_return co_await never->wait(); };
+    inputs.permissionIdentityIssue
+        = QStringLiteral("Vantrel was started from a different build than the one that holds these permissions.");
+    auto defaults = std::make_shared<UserDefaults>();
+    defaults->setString(QStringLiteral("vantrel.locationMode"), QStringLiteral("whileUsing"));
+    inputs.defaults = defaults;
+    PermissionsSettings pane(std::move(inputs));
+    pane.resize(560, 900);
+    pane.statusList()->flow().handle(Capability::camera);
+    shot.save(&pane, QStringLiteral("permissions"));
+}

@@ -507,7 +507,7 @@ void ChatAssistantTextBody::setText(const QString &text)
             m_segments.append(view);
         }
         const bool italic = !artifact && segments[i].kind == chat::AssistantTextSegment::Kind::thinking;
-        m_segments[i]->setMarkdown(segments[i].text, chat::ChatMarkdownContext::assistant, m_variant,
+        m_segments.at(i)->setMarkdown(segments[i].text, chat::ChatMarkdownContext::assistant, m_variant,
             sizedFont(14, QFont::Normal, italic), color);
     }
     if (artifact && (!m_artifact || m_artifactHtml != artifact->html)) {

@@ -187,7 +187,7 @@ void VantrelChatView::syncRows()
     // Keep the rows built so far (by the id of the first built one); build a batch for a new list.
     int first = qMax(0, int(visible.size()) - m_options.rowBatch);
     if (!m_rows.isEmpty() && m_firstBuilt < m_visible.size()) {
-        const QUuid firstId = m_visible[m_firstBuilt].id;
+        const QUuid firstId = m_visible.at(m_firstBuilt).id;
         for (int i = 0; i < visible.size(); ++i) {
             if (visible[i].id == firstId) {
                 first = qMin(first, i);
@@ -230,8 +230,8 @@ void VantrelChatView::buildRowsAbove(int count)
     const int newFirst = qMax(0, m_firstBuilt - count);
     const ChatRowOptions options = rowOptions();
     for (int i = m_firstBuilt - 1; i >= newFirst; --i) {
-        auto *row = new ChatMessageRow(m_visible[i], options, m_content);
-        m_rows.insert(m_visible[i].id, row);
+        auto *row = new ChatMessageRow(m_visible.at(i), options, m_content);
+        m_rows.insert(m_visible.at(i).id, row);
         m_contentLayout->insertWidget(1, row);
     }
     m_firstBuilt = newFirst;

@@ -3,17 +3,12 @@
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 #include "Vantrel/Usage/CostUsageFormatting.h"
 
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsLayout>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -38,88 +33,120 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     return label;
 }
 
-QWidget *makeChart(const GatewayCostUsageSummary &summary, const QPalette &palette, const QFont &font, QWidget *parent)
+// A bar per day on a dated axis (a label every seven days from the first day), with three
+// light grid lines and their dollar values on the left. Painted directly: a charting library
+// would bring the OpenGL stack into the app's start for one submenu.
+class DailyCostChart : public QWidget
 {
-    const auto points = CostUsageHistoryMenuView::points(summary);
-    auto *chart = new QChart();
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 10, 0)); // room for the last date's label
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::NoAnimation);
-
-    QDate first;
-    for (const auto &[date, cost] : points) {
-        if (!first.isValid() || date < first)
-            first = date;
+public:
+    DailyCostChart(const GatewayCostUsageSummary &summary, QWidget *parent)
+        : QWidget(parent)
+    {
+        const auto points = CostUsageHistoryMenuView::points(summary);
+        for (const auto &[date, cost] : points) {
+            if (!m_first.isValid() || date < m_first)
+                m_first = date;
+        }
+        qint64 span = 1;
+        for (const auto &[date, cost] : points)
+            span = std::max(span, std::min(maxSpanDays, m_first.daysTo(date) + 1));
+        m_values = QList<double>(span, 0.0);
+        QList<bool> taken(span, false);
+        for (const auto &[date, cost] : points) {
+            const qint64 offset = m_first.daysTo(date);
+            if (offset < 0 || offset >= span || taken.at(offset) || !std::isfinite(cost) || cost < 0)
+                continue;
+            taken[offset] = true; // the first entry of a day decides
+            m_values[offset] = cost;
+            m_top = std::max(m_top, cost);
+        }
+        m_top = niceCeiling(m_top);
+        setFixedHeight(110);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(QStringLiteral("Daily cost"));
     }
-    qint64 span = 1;
-    for (const auto &[date, cost] : points)
-        span = std::max(span, std::min(maxSpanDays, first.daysTo(date) + 1));
 
-    auto *set = new QBarSet(QStringLiteral("Cost"));
-    set->setColor(palette.color(QPalette::Highlight));
-    set->setBorderColor(Qt::transparent);
-    QList<qreal> values(span, 0.0);
-    QList<bool> taken(span, false);
-    double top = 0;
-    for (const auto &[date, cost] : points) {
-        const qint64 offset = first.daysTo(date);
-        if (offset < 0 || offset >= span || taken[offset] || !std::isfinite(cost))
-            continue;
-        taken[offset] = true; // the first entry of a day decides
-        values[offset] = cost;
-        top = std::max(top, cost);
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor secondary = SystemTints::secondary(palette());
+        QColor grid = secondary;
+        grid.setAlphaF(0.18f);
+        QFont small = font();
+        small.setPointSizeF(std::max(6.5, font().pointSizeF() * 0.8));
+        painter.setFont(small);
+        const QFontMetricsF metrics(small);
+
+        const auto money = [this](double value) {
+            return m_top >= 10 ? QStringLiteral("$%1").arg(value, 0, 'f', 0)
+                               : QStringLiteral("$%1").arg(value, 0, 'f', 1);
+        };
+        const double labelWidth
+            = std::max(metrics.horizontalAdvance(money(m_top)), metrics.horizontalAdvance(money(0)));
+        const QRectF plot(
+            labelWidth + 6, metrics.height() / 2, width() - labelWidth - 6 - 10, height() - metrics.height() * 1.5 - 6);
+        if (plot.width() <= 0 || plot.height() <= 0)
+            return;
+
+        // Grid lines at zero, the middle and the top, with their values.
+        for (int step = 0; step <= 2; ++step) {
+            const double value = m_top * step / 2.0;
+            const double y = plot.bottom() - plot.height() * step / 2.0;
+            painter.setPen(QPen(grid, 1));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            painter.setPen(secondary);
+            painter.drawText(QRectF(0, y - metrics.height() / 2, labelWidth, metrics.height()),
+                Qt::AlignRight | Qt::AlignVCenter, money(value));
+        }
+
+        const int span = int(m_values.size());
+        const double slot = plot.width() / span;
+        const double barWidth = std::max(1.0, slot * 0.75);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Highlight));
+        for (int day = 0; day < span; ++day) {
+            const double value = m_values.at(day);
+            if (value <= 0)
+                continue;
+            const double h = std::max(1.0, plot.height() * value / m_top);
+            const QRectF bar(plot.left() + slot * day + (slot - barWidth) / 2, plot.bottom() - h, barWidth, h);
+            const double radius = std::min(2.0, barWidth / 2);
+            painter.drawRoundedRect(bar, radius, radius);
+        }
+
+        // A dated label every seven days, centred under its day.
+        if (!m_first.isValid())
+            return;
+        painter.setPen(secondary);
+        for (int day = 0; day < span; day += 7) {
+            const QString text = QLocale().toString(m_first.addDays(day), QStringLiteral("MMM d"));
+            const double centre = plot.left() + slot * (day + 0.5);
+            const double w = metrics.horizontalAdvance(text) + 2;
+            const double left = std::clamp(centre - w / 2, 0.0, std::max(0.0, width() - w));
+            painter.drawText(QRectF(left, plot.bottom() + 4, w, metrics.height()), Qt::AlignCenter, text);
+        }
     }
-    set->append(values);
-    auto *series = new QBarSeries();
-    series->setBarWidth(0.75);
-    series->append(set);
-    chart->addSeries(series);
 
-    const QColor secondary = SystemTints::secondary(palette);
-    QColor grid = secondary;
-    grid.setAlphaF(0.18f);
-    QFont small = font;
-    small.setPointSizeF(std::max(6.5, font.pointSizeF() * 0.8));
-
-    // A dated label every seven days from the first one; no vertical grid lines.
-    auto *x = new QCategoryAxis();
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x->setRange(-0.5, double(span) - 0.5);
-    if (first.isValid()) {
-        for (qint64 d = 0; d < span; d += 7)
-            x->append(QLocale().toString(first.addDays(d), QStringLiteral("MMM d")), double(d));
+private:
+    // The axis top: 1, 2 or 5 times a power of ten at or above the highest day (1 when none).
+    static double niceCeiling(double value)
+    {
+        if (!(value > 0) || !std::isfinite(value))
+            return 1;
+        const double magnitude = std::pow(10.0, std::floor(std::log10(value)));
+        for (const double step : { 1.0, 2.0, 5.0, 10.0 }) {
+            if (step * magnitude >= value)
+                return step * magnitude;
+        }
+        return 10 * magnitude;
     }
-    x->setGridLineVisible(false);
-    x->setLabelsFont(small);
-    x->setLabelsColor(secondary);
-    x->setLinePenColor(grid);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
 
-    auto *y = new QValueAxis();
-    y->setRange(0, top > 0 ? top : 1);
-    y->applyNiceNumbers();
-    y->setLabelFormat(y->max() >= 10 ? QStringLiteral("$%.0f") : QStringLiteral("$%.1f"));
-    y->setLabelsFont(small);
-    y->setLabelsColor(secondary);
-    y->setGridLineColor(grid);
-    y->setLineVisible(false);
-    y->setTickCount(3);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
-
-    auto *view = new QChartView(chart, parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setBackgroundBrush(Qt::NoBrush);
-    view->setStyleSheet(QStringLiteral("background: transparent"));
-    view->setFixedHeight(110);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    view->setAccessibleName(QStringLiteral("Daily cost"));
-    return view;
-}
+    QDate m_first;
+    QList<double> m_values;
+    double m_top = 0;
+};
 
 } // namespace
 
@@ -156,7 +183,7 @@ CostUsageHistoryMenuView::CostUsageHistoryMenuView(
     header->addStretch(1);
     layout->addLayout(header);
 
-    layout->addWidget(makeChart(m_summary, palette(), font(), this));
+    layout->addWidget(new DailyCostChart(m_summary, this));
 
     if (const QString footer = footerText(); !footer.isEmpty())
         layout->addWidget(textLabel(footer, caption, secondary, this));

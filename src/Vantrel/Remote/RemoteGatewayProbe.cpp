@@ -1,5 +1,6 @@
 #include "Vantrel/Remote/RemoteGatewayProbe.h"
 
+#include "Vantrel/Connection/ConnectionMessages.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayRemoteConfig.h"
 #include "Vantrel/Gateway/HealthSnapshot.h"
@@ -17,33 +18,16 @@ std::optional<RemoteGatewayAuthIssue> fromError(const std::exception_ptr &error)
 {
     if (!error)
         return std::nullopt;
+    // The connection's table, except that a bare "auth required" names no issue of its own here.
     try {
         std::rethrow_exception(error);
     } catch (const GatewayConnectAuthError &e) {
-        const auto detail = e.detail();
-        if (!detail)
+        if (e.detail() == GatewayConnectAuthDetailCode::authRequired)
             return std::nullopt;
-        switch (*detail) {
-        case GatewayConnectAuthDetailCode::authTokenMissing:
-            return RemoteGatewayAuthIssue::tokenRequired;
-        case GatewayConnectAuthDetailCode::authTokenMismatch:
-            return RemoteGatewayAuthIssue::tokenMismatch;
-        case GatewayConnectAuthDetailCode::authTokenNotConfigured:
-            return RemoteGatewayAuthIssue::gatewayTokenNotConfigured;
-        case GatewayConnectAuthDetailCode::authBootstrapTokenInvalid:
-            return RemoteGatewayAuthIssue::setupCodeExpired;
-        case GatewayConnectAuthDetailCode::authPasswordMissing:
-        case GatewayConnectAuthDetailCode::authPasswordMismatch:
-        case GatewayConnectAuthDetailCode::authPasswordNotConfigured:
-            return RemoteGatewayAuthIssue::passwordRequired;
-        case GatewayConnectAuthDetailCode::pairingRequired:
-            return RemoteGatewayAuthIssue::pairingRequired;
-        default:
-            return std::nullopt;
-        }
     } catch (...) {
         return std::nullopt;
     }
+    return ConnectionMessages::authIssue(error);
 }
 
 QString statusMessage(RemoteGatewayAuthIssue issue)

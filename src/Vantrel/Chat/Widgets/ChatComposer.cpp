@@ -29,13 +29,7 @@ using namespace ChatComposerSupport;
 
 namespace {
 
-QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
+using ChatText::pixelFont;
 
 bool hasLocalFiles(const QMimeData *mime)
 {

@@ -24,32 +24,13 @@ namespace vantrel {
 
 namespace {
 
-QFont sizedFont(int pixels, QFont::Weight weight = QFont::Normal, bool italic = false)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    font.setItalic(italic);
-    return font;
-}
+using ChatText::plainLabel;
 
 QFont monoFont(int pixels)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixels);
     return font;
-}
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
 }
 
 QColor withAlpha(QColor color, double alpha)
@@ -85,8 +66,8 @@ ToolCallCard::ToolCallCard(const chat::VantrelChatMessageContent &content, const
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
-    layout->addWidget(
-        plainLabel(summary.emoji + QLatin1Char(' ') + summary.title, sizedFont(12, QFont::DemiBold), textColor, this));
+    layout->addWidget(plainLabel(
+        summary.emoji + QLatin1Char(' ') + summary.title, ChatText::pixelFont(12, QFont::DemiBold), textColor, this));
     if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
         QLabel *detail = plainLabel(*line, monoFont(11), withAlpha(textColor, 0.62), this);
         detail->setWordWrap(true);
@@ -109,7 +90,7 @@ ToolResultCard::ToolResultCard(const QString &title, const QString &text, bool i
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    layout->addWidget(plainLabel(title, sizedFont(12, QFont::DemiBold), textColor, this));
+    layout->addWidget(plainLabel(title, ChatText::pixelFont(12, QFont::DemiBold), textColor, this));
     m_text = plainLabel(QString(), monoFont(11), textColor, this);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -118,7 +99,7 @@ ToolResultCard::ToolResultCard(const QString &title, const QString &text, bool i
         m_toggle = new QToolButton(this);
         m_toggle->setAutoRaise(true);
         m_toggle->setCursor(Qt::PointingHandCursor);
-        m_toggle->setFont(sizedFont(11));
+        m_toggle->setFont(ChatText::pixelFont(11));
         QPalette p = m_toggle->palette();
         p.setColor(QPalette::ButtonText, withAlpha(textColor, 0.62));
         m_toggle->setPalette(p);
@@ -176,7 +157,7 @@ ChatAttachmentView::ChatAttachmentView(const chat::VantrelChatMessageContent &pa
         imageLabel->setFixedSize(fit);
         layout->addWidget(imageLabel);
         if (part.fileName && !part.fileName->isEmpty()) {
-            QLabel *caption = plainLabel(*part.fileName, sizedFont(11), withAlpha(text, 0.62), this);
+            QLabel *caption = plainLabel(*part.fileName, ChatText::pixelFont(11), withAlpha(text, 0.62), this);
             caption->setMaximumWidth(240);
             caption->setText(caption->fontMetrics().elidedText(*part.fileName, Qt::ElideMiddle, 240));
             layout->addWidget(caption);
@@ -190,7 +171,8 @@ ChatAttachmentView::ChatAttachmentView(const chat::VantrelChatMessageContent &pa
     auto *clip = new QLabel(this);
     clip->setPixmap(ChatGlyphs::pixmap(QStringLiteral("paperclip"), 14, text, devicePixelRatioF()));
     row->addWidget(clip);
-    row->addWidget(plainLabel(part.fileName.value_or(QStringLiteral("Attachment")), sizedFont(12), text, this));
+    row->addWidget(
+        plainLabel(part.fileName.value_or(QStringLiteral("Attachment")), ChatText::pixelFont(12), text, this));
     row->addStretch(1);
     layout->addLayout(row);
 }
@@ -233,7 +215,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         setIconSize(QSize(10, 10));
-        setFont(sizedFont(10, QFont::Medium));
+        setFont(ChatText::pixelFont(10, QFont::Medium));
         setActive(false);
     }
     void setActive(bool active)
@@ -297,10 +279,11 @@ public:
         lock->setPixmap(
             ChatGlyphs::pixmap(QStringLiteral("lock.fill"), 9, QColor(52, 199, 89, 178), devicePixelRatioF()));
         row->addWidget(lock);
-        QLabel *name = plainLabel(title, sizedFont(11), ChatTheme::white(1, 0.6), this);
+        QLabel *name = plainLabel(title, ChatText::pixelFont(11), ChatTheme::white(1, 0.6), this);
         name->setMinimumWidth(20);
         row->addWidget(name, 1);
-        QLabel *badge = plainLabel(QStringLiteral("HTML"), sizedFont(8, QFont::Bold), ChatTheme::white(1, 0.35), this);
+        QLabel *badge
+            = plainLabel(QStringLiteral("HTML"), ChatText::pixelFont(8, QFont::Bold), ChatTheme::white(1, 0.35), this);
         badge->setContentsMargins(4, 1, 4, 1);
         badge->setAutoFillBackground(false);
         row->addWidget(badge);
@@ -329,7 +312,7 @@ public:
         const QColor blue(10, 132, 255);
         setIcon(ChatGlyphs::icon(QStringLiteral("arrow.up.right.square"), 11, blue, devicePixelRatioF()));
         setIconSize(QSize(11, 11));
-        setFont(sizedFont(10, QFont::DemiBold));
+        setFont(ChatText::pixelFont(10, QFont::DemiBold));
         QPalette p = palette();
         p.setColor(QPalette::ButtonText, blue);
         setPalette(p);
@@ -508,7 +491,7 @@ void ChatAssistantTextBody::setText(const QString &text)
         }
         const bool italic = !artifact && segments[i].kind == chat::AssistantTextSegment::Kind::thinking;
         m_segments.at(i)->setMarkdown(segments[i].text, chat::ChatMarkdownContext::assistant, m_variant,
-            sizedFont(14, QFont::Normal, italic), color);
+            ChatText::pixelFont(14, QFont::Normal, italic), color);
     }
     if (artifact && (!m_artifact || m_artifactHtml != artifact->html)) {
         delete m_artifact;

@@ -16,25 +16,7 @@ namespace vantrel {
 
 namespace {
 
-QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
+using ChatText::pixelFont;
 
 } // namespace
 
@@ -101,8 +83,8 @@ ChatTypingIndicatorBubble::ChatTypingIndicatorBubble(ChatViewStyle style, bool r
     row->setSpacing(8);
     m_dots = new TypingDots(reduceMotion, m_content);
     row->addWidget(m_dots);
-    row->addWidget(
-        textLabel(QStringLiteral("Vantrel is thinking..."), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
+    row->addWidget(ChatText::plainLabel(
+        QStringLiteral("Vantrel is thinking..."), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
     outer->addWidget(m_content);
     outer->addStretch(1);
 }
@@ -143,7 +125,7 @@ ChatPendingToolsBubble::ChatPendingToolsBubble(QWidget *parent)
         ChatGlyphs::pixmap(QStringLiteral("sparkles"), 12, ChatColors::secondary(this), devicePixelRatioF()));
     header->addWidget(star);
     header->addWidget(
-        textLabel(QStringLiteral("Working on it\u2026"), pixelFont(11), ChatColors::secondary(this), this));
+        ChatText::plainLabel(QStringLiteral("Working on it\u2026"), pixelFont(11), ChatColors::secondary(this), this));
     header->addStretch(1);
     m_layout->addLayout(header);
     setToolCalls({});
@@ -170,14 +152,15 @@ void ChatPendingToolsBubble::setToolCalls(const QList<chat::VantrelChatPendingTo
         column->setSpacing(4);
         auto *heading = new QHBoxLayout;
         heading->setSpacing(8);
-        heading->addWidget(textLabel(summary.emoji + QLatin1Char(' ') + summary.label, pixelFont(12), label, row), 1);
+        heading->addWidget(
+            ChatText::plainLabel(summary.emoji + QLatin1Char(' ') + summary.label, pixelFont(12), label, row), 1);
         auto *spinner = new ChatSpinner(12, row);
         heading->addWidget(spinner);
         column->addLayout(heading);
         if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
             mono.setPixelSize(11);
-            QLabel *detail = textLabel(*line, mono, ChatColors::secondary(this), row);
+            QLabel *detail = ChatText::plainLabel(*line, mono, ChatColors::secondary(this), row);
             detail->setWordWrap(true);
             detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
             column->addWidget(detail);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,31 @@ QColor material(const QWidget *widget, bool thin)
     return ChatTheme::white(thin ? 0.93 : 0.97, 0.97);
 }
 } // namespace ChatColors
+
+namespace ChatText {
+
+QFont pixelFont(int pixels, QFont::Weight weight, bool italic)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    font.setItalic(italic);
+    return font;
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace ChatText
 
 namespace ChatPaint {
 void roundedPanel(

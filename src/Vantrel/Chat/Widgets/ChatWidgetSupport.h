@@ -8,6 +8,7 @@
 #include "VantrelChatUI/ChatMarkdownRenderer.h"
 
 #include <QCoro/QCoroTask>
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QTextBrowser>
@@ -20,6 +21,8 @@
 #include <optional>
 
 class QPainter;
+
+class QLabel;
 
 namespace vantrel {
 
@@ -66,6 +69,13 @@ QColor accent(const QWidget *widget);
 // The translucent material behind cards and the composer.
 QColor material(const QWidget *widget, bool thin = false);
 } // namespace ChatColors
+
+namespace ChatText {
+// The application font at a pixel size, weight and slant.
+QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal, bool italic = false);
+// A label for outside text: plain text, in the font and colour given.
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
+} // namespace ChatText
 
 namespace ChatPaint {
 void roundedPanel(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke,

@@ -13,6 +13,8 @@ AgentEventListModel::AgentEventListModel(AgentEventStore *store, QTimeZone zone,
     , m_store(store)
     , m_zone(std::move(zone))
 {
+    m_batchTimer.setSingleShot(true);
+    connect(&m_batchTimer, &QTimer::timeout, this, &AgentEventListModel::flush);
     if (!store)
         return;
     m_cache.resize(store->entries().size());
@@ -25,17 +27,32 @@ int AgentEventListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_cache.size());
 }
 
-const AgentEventStore::Entry &AgentEventListModel::entryAt(int row) const
+const AgentEventStore::Entry *AgentEventListModel::entryAt(int row) const
 {
+    // Rows lag the store by the appends not yet applied; the oldest rows' entries may already
+    // have been evicted, and read as empty until the batch removes them.
     const auto &entries = m_store->entries();
-    return entries[entries.size() - 1 - size_t(row)];
+    const qsizetype position = qsizetype(entries.size()) - 1 - m_pendingAppends - row;
+    if (position < 0 || position >= qsizetype(entries.size()))
+        return nullptr;
+    return &entries[size_t(position)];
+}
+
+void AgentEventListModel::setBatchInterval(std::chrono::milliseconds interval)
+{
+    m_batchTimer.setInterval(interval);
+    if (interval.count() <= 0)
+        flush();
 }
 
 QVariant AgentEventListModel::data(const QModelIndex &index, int role) const
 {
     if (!m_store || !index.isValid() || index.row() < 0 || index.row() >= int(m_cache.size()))
         return {};
-    const AgentEventStore::Entry &entry = entryAt(index.row());
+    const AgentEventStore::Entry *found = entryAt(index.row());
+    if (!found)
+        return {};
+    const AgentEventStore::Entry &entry = *found;
     Cache &cache = m_cache[m_cache.size() - 1 - size_t(index.row())];
     const ControlAgentEvent &event = entry.event;
     switch (role) {
@@ -65,23 +82,43 @@ QVariant AgentEventListModel::data(const QModelIndex &index, int role) const
 
 void AgentEventListModel::onAppended(int evicted)
 {
+    ++m_pendingAppends;
+    m_pendingEvictions += evicted;
+    if (m_batchTimer.interval() <= 0)
+        flush();
+    else if (!m_batchTimer.isActive())
+        m_batchTimer.start();
+}
+
+void AgentEventListModel::flush()
+{
+    m_batchTimer.stop();
+    if (m_pendingAppends == 0 && m_pendingEvictions == 0)
+        return;
+    // Evictions beyond the rows shown took some of the new entries with them.
+    const int rows = int(m_cache.size());
+    const int gone = std::min(m_pendingEvictions, rows);
+    const int added = m_pendingAppends - (m_pendingEvictions - gone);
+    m_pendingAppends = 0;
+    m_pendingEvictions = 0;
     // The oldest rows sit at the bottom of a newest-first list.
-    if (evicted > 0) {
-        const int rows = int(m_cache.size());
-        const int gone = std::min(evicted, rows);
-        if (gone > 0) {
-            beginRemoveRows({}, rows - gone, rows - 1);
-            m_cache.erase(m_cache.begin(), m_cache.begin() + gone);
-            endRemoveRows();
-        }
+    if (gone > 0) {
+        beginRemoveRows({}, rows - gone, rows - 1);
+        m_cache.erase(m_cache.begin(), m_cache.begin() + gone);
+        endRemoveRows();
     }
-    beginInsertRows({}, 0, 0);
-    m_cache.emplace_back();
-    endInsertRows();
+    if (added > 0) {
+        beginInsertRows({}, 0, added - 1);
+        m_cache.resize(m_cache.size() + size_t(added));
+        endInsertRows();
+    }
 }
 
 void AgentEventListModel::onCleared()
 {
+    m_batchTimer.stop();
+    m_pendingAppends = 0;
+    m_pendingEvictions = 0;
     beginResetModel();
     m_cache.clear();
     endResetModel();

@@ -2,7 +2,9 @@
 // The agent event store as a list, newest first, for the agent events window. Each row carries
 // what a card shows: the stream, its badge colour, "run " and the run id, the local time with
 // milliseconds and the data as indented JSON (nested objects and arrays included). The time
-// and the JSON are worked out when a row is first read, then kept. Main thread only.
+// and the JSON are worked out when a row is first read, then kept. A view may ask for the
+// store's appends to be applied in batches (at most one row change per frame), so a flood of
+// events costs one layout per frame rather than one per event. Main thread only.
 
 #include "Vantrel/Usage/AgentEventStore.h"
 
@@ -10,6 +12,9 @@
 #include <QColor>
 #include <QPointer>
 #include <QTimeZone>
+#include <QTimer>
+
+#include <chrono>
 
 #include <optional>
 #include <vector>
@@ -38,6 +43,12 @@ public:
 
     AgentEventStore *store() const { return m_store; }
 
+    // With a positive interval, the store's appends show as rows at most once per interval
+    // (the first append of a quiet spell starts the wait); zero applies each at once.
+    void setBatchInterval(std::chrono::milliseconds interval);
+    // Applies the appends still waiting for the next batch.
+    void flush();
+
     // The badge colour of a stream: job blue, tool orange, assistant green, anything else gray.
     static QColor streamColor(const QString &stream);
     static QString timeText(double tsMs, const QTimeZone &zone);
@@ -50,14 +61,18 @@ private:
         std::optional<QString> time;
         std::optional<QString> json;
     };
-    const AgentEventStore::Entry &entryAt(int row) const;
+    const AgentEventStore::Entry *entryAt(int row) const;
     void onAppended(int evicted);
     void onCleared();
 
     QPointer<AgentEventStore> m_store;
     QTimeZone m_zone;
-    // Parallel to the store's entries, oldest first.
+    // Parallel to the store's entries as of the last applied batch, oldest first.
     mutable std::deque<Cache> m_cache;
+    // Appends and evictions the store made since the last applied batch.
+    int m_pendingAppends = 0;
+    int m_pendingEvictions = 0;
+    QTimer m_batchTimer;
 };
 
 } // namespace vantrel

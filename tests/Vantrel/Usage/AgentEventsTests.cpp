@@ -97,6 +97,50 @@ TEST(AgentEventStore, TheModelListsNewestFirstAndFollowsTheStore)
     EXPECT_EQ(model.rowCount(), 1);
 }
 
+// Batched rows: whatever the store did between two batches (appends, evictions of shown rows,
+// evictions of entries that never showed), the batch leaves the rows equal to the store,
+// newest first, and rows whose entries left the store read as empty until then.
+TEST(AgentEventStore, BatchedRowsCatchUpWithTheStore)
+{
+    struct Case
+    {
+        int before;
+        int appended;
+    };
+    for (const Case c :
+        { Case { 0, 3 }, Case { 10, 5 }, Case { 398, 5 }, Case { 400, 1 }, Case { 400, 450 }, Case { 0, 1000 } }) {
+        SCOPED_TRACE(testing::Message() << c.before << " then " << c.appended);
+        AgentEventStore store;
+        for (int i = 0; i < c.before; ++i)
+            store.append(event(QStringLiteral("old-%1").arg(i), i));
+        AgentEventListModel model(&store, QTimeZone::utc());
+        model.setBatchInterval(std::chrono::hours(1));
+        int inserted = 0;
+        int removed = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+            [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+            [&](const QModelIndex &, int first, int last) { removed += last - first + 1; });
+        for (int i = 0; i < c.appended; ++i)
+            store.append(event(QStringLiteral("new-%1").arg(i), i));
+        EXPECT_EQ(model.rowCount(), c.before);
+        EXPECT_EQ(inserted + removed, 0);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString run = model.index(row).data(AgentEventListModel::RunTextRole).toString();
+            EXPECT_TRUE(run.isEmpty() || run.startsWith(QStringLiteral("run old-"))) << run.toStdString();
+        }
+
+        model.flush();
+        ASSERT_EQ(model.rowCount(), store.count());
+        EXPECT_EQ(c.before + inserted - removed, store.count());
+        EXPECT_EQ(
+            model.index(0).data(AgentEventListModel::RunTextRole), QStringLiteral("run new-%1").arg(c.appended - 1));
+        const QString oldest = store.entries().front().event.runId;
+        EXPECT_EQ(
+            model.index(model.rowCount() - 1).data(AgentEventListModel::RunTextRole), QStringLiteral("run ") + oldest);
+    }
+}
+
 TEST(AgentEventStore, BadgeColoursTimesAndData)
 {
     const QColor gray = AgentEventListModel::streamColor(QStringLiteral("other"));
@@ -134,7 +178,8 @@ TEST(AgentEventsWindow, ShowsTheStoreLiveAndClears)
     EXPECT_EQ(window.list()->model()->rowCount(), 0);
     store.append(event(QStringLiteral("A"), 1, QStringLiteral("job"), json(R"({"state":"started"})")));
     store.append(event(QStringLiteral("B"), 2, QStringLiteral("tool"), json(R"({"name":"<b>bash</b>"})")));
-    ASSERT_EQ(window.list()->model()->rowCount(), 2);
+    // Rows follow the store within a frame.
+    QTRY_COMPARE(window.list()->model()->rowCount(), 2);
     EXPECT_EQ(window.list()->model()->index(0, 0).data(AgentEventListModel::RunTextRole), QStringLiteral("run B"));
     EXPECT_GT(window.list()->sizeHintForRow(0), 40);
     window.grab(); // paints every visible card
@@ -149,7 +194,7 @@ TEST(AgentEventsWindow, ShowsTheStoreLiveAndClears)
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(window.list()->model()->rowCount(), 0);
     store.append(event(QStringLiteral("C"), 1));
-    EXPECT_EQ(window.list()->model()->rowCount(), 1);
+    QTRY_COMPARE(window.list()->model()->rowCount(), 1);
 }
 
 TEST(IntegrationConnectionStatus, Flags)

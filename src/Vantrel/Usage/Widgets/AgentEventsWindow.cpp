@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringTokenizer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -64,12 +65,8 @@ public:
         if (height < 0) {
             height = cardPadding + headerHeight(option.font) + cardPadding + cardSpacing;
             const QString json = index.data(AgentEventListModel::DataJsonRole).toString();
-            if (!json.isEmpty()) {
-                const QFontMetrics mono(monospaced(option.font, 0.85));
-                // Measured as drawn, so the last line is never cut off.
-                height += 2
-                    + mono.boundingRect(QRect(0, 0, 100000, 1000000), Qt::AlignLeft | Qt::AlignTop, json).height() + 2;
-            }
+            if (!json.isEmpty())
+                height += 2 + dataLineCount(json) * dataLineHeight(option.font) + 2;
             if (m_heights.size() > 4 * AgentEventStore::maxEvents)
                 m_heights.clear();
             m_heights.insert(serial, height);
@@ -133,14 +130,25 @@ public:
         painter->drawText(runRect, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(runFont).elidedText(run, Qt::ElideMiddle, runRect.width()));
 
-        // The data block.
+        // The data block, one line after another at the height the card was measured with.
+        // Only the lines inside the view are drawn: a card can be taller than the window.
         const QString json = index.data(AgentEventListModel::DataJsonRole).toString();
         if (!json.isEmpty()) {
             const QRect data = inner.adjusted(0, header + 2, 0, 0);
+            const QRect visible = option.widget ? option.widget->rect().intersected(data) : data;
             painter->setFont(runFont);
             painter->setPen(palette.color(QPalette::WindowText));
             painter->setClipRect(data);
-            painter->drawText(data, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, json);
+            const int lineHeight = dataLineHeight(option.font);
+            const int ascent = QFontMetrics(runFont).ascent();
+            int top = data.top();
+            for (const auto line : QStringTokenizer(json, u'\n')) {
+                if (top > visible.bottom())
+                    break;
+                if (top + lineHeight >= visible.top())
+                    painter->drawText(QPointF(data.left(), top + ascent), line.toString());
+                top += lineHeight;
+            }
         }
         painter->restore();
     }
@@ -148,6 +156,9 @@ public:
 private:
     mutable QFont m_font;
     mutable QHash<quint64, int> m_heights;
+
+    static int dataLineCount(const QString &json) { return int(json.count(QLatin1Char('\n'))) + 1; }
+    static int dataLineHeight(const QFont &font) { return QFontMetrics(monospaced(font, 0.85)).lineSpacing(); }
 
     static int headerHeight(const QFont &font)
     {
@@ -186,6 +197,8 @@ AgentEventsWindow::AgentEventsWindow(AgentEventStore *store, QWidget *parent)
     m_list = new QListView(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new EventCardDelegate(m_list));
+    // A flood of events relays the list once per frame, not once per event.
+    m_model->setBatchInterval(std::chrono::milliseconds(16));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

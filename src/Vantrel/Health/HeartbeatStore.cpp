@@ -45,7 +45,10 @@ QCoro::Task<void> HeartbeatStore::initialFetch()
     std::optional<ControlHeartbeatEvent> fetched;
     try {
         if (m_deps.lastHeartbeat) {
-            auto fetch = m_deps.lastHeartbeat();
+            // The fetch may outlive the store: its callable (and what it captured) lives in
+            // this frame, not in the store's dependencies.
+            const auto fetcher = m_deps.lastHeartbeat;
+            auto fetch = fetcher();
             fetched = co_await std::move(fetch);
         } else {
             ControlChannel *channel = m_deps.channel ? m_deps.channel : &ControlChannel::shared();

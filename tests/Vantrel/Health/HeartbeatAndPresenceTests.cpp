@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
+#include <QTimer>
+
 using namespace vantrel;
 using protocol::AnyCodable;
 using vantrel::test::runVoidTask;
@@ -119,6 +122,63 @@ TEST(HeartbeatStore, EdgeCases)
     EXPECT_EQ(fetches, 2);
     failing.handleHeartbeat(R"({"ts":1,"status":"ok-empty"})");
     EXPECT_EQ(failing.lastEvent()->status, QStringLiteral("ok-empty"));
+}
+
+// The first fetch is held while heartbeats are pushed: its answer replaces only an older one,
+// and a store gone before the answer comes is left alone.
+TEST(HeartbeatStore, AFetchAnswerNeverReplacesANewerPush)
+{
+    Loopback loop;
+    ASSERT_TRUE(loop.gateway);
+    struct Case
+    {
+        double pushedTs; // 0: nothing pushed while the fetch is out
+        double fetchedTs;
+        double expectedTs;
+    };
+    for (const Case c :
+        { Case { 3000, 1000, 3000 }, Case { 1000, 1000, 1000 }, Case { 1000, 3000, 3000 }, Case { 0, 1000, 1000 } }) {
+        SCOPED_TRACE(testing::Message() << c.pushedTs << " pushed, " << c.fetchedTs << " fetched");
+        QTimer release;
+        release.setSingleShot(true);
+        bool answered = false;
+        HeartbeatStore::Dependencies deps;
+        deps.channel = loop.channel.get();
+        deps.lastHeartbeat = [&release, &answered, c]() -> QCoro::Task<std::optional<ControlHeartbeatEvent>> {
+            co_await qCoro(&release, &QTimer::timeout);
+            ControlHeartbeatEvent event;
+            event.ts = c.fetchedTs;
+            event.status = QStringLiteral("fetched");
+            answered = true;
+            co_return event;
+        };
+        HeartbeatStore store(deps);
+        if (c.pushedTs > 0)
+            store.handleHeartbeat(QStringLiteral(R"({"ts":%1,"status":"pushed"})").arg(c.pushedTs).toUtf8());
+        release.start(0);
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        ASSERT_TRUE(store.lastEvent().has_value());
+        EXPECT_EQ(store.lastEvent()->ts, c.expectedTs);
+    }
+
+    // The store goes while its fetch is out; the answer arrives later and touches nothing.
+    QTimer release;
+    release.setSingleShot(true);
+    bool answered = false;
+    HeartbeatStore::Dependencies deps;
+    deps.channel = loop.channel.get();
+    deps.lastHeartbeat = [&release, &answered]() -> QCoro::Task<std::optional<ControlHeartbeatEvent>> {
+        co_await qCoro(&release, &QTimer::timeout);
+        answered = true;
+        ControlHeartbeatEvent event;
+        event.ts = 1;
+        event.status = QStringLiteral("late");
+        co_return event;
+    };
+    auto store = std::make_unique<HeartbeatStore>(deps);
+    store.reset();
+    release.start(0);
+    EXPECT_TRUE(waitUntil([&] { return answered; }));
 }
 
 TEST(PresenceReporter, ComposesTheBeacon)

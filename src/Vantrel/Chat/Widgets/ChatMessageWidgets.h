@@ -124,6 +124,8 @@ public:
     // The number of segment views shown (artifact card not counted).
     int segmentCount() const { return int(m_segments.size()); }
     bool hasArtifact() const { return m_artifact != nullptr; }
+    // The text views take the whole width (a streaming reply).
+    void setFillsWidth(bool fills);
 
 private:
     chat::ChatMarkdownVariant m_variant;
@@ -131,9 +133,11 @@ private:
     const ChatViewEnvironment *m_environment;
     QVBoxLayout *m_layout;
     QList<ChatTextView *> m_segments;
+    QStringList m_segmentSources; // what each segment view shows
     HTMLArtifactCard *m_artifact = nullptr;
     QString m_artifactHtml;
     QString m_text;
+    bool m_fillsWidth = false;
 };
 
 // Copy and read-aloud under an assistant bubble.

@@ -15,8 +15,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QScrollArea>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -14,8 +14,8 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QHash>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>

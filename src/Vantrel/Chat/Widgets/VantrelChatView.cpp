@@ -85,7 +85,7 @@ constexpr int listMarginX = 6;
 constexpr int listTop = 12;
 constexpr int listSpacing = 6;
 // Rows this far above and below the viewport exist as widgets.
-constexpr int windowMargin = 200;
+constexpr int windowMargin = 120;
 // Row widgets kept (hidden) outside that window before the farthest go.
 constexpr int keptRows = 120;
 

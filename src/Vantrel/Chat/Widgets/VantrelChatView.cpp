@@ -439,6 +439,18 @@ void VantrelChatView::layoutPass()
             row->show();
         inWindow.insert(it->id);
     }
+    // A row holding the focus (a selection being copied, a focused button) stays shown where
+    // it belongs, out of sight, until the focus moves on.
+    if (const QWidget *focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus)) {
+        for (int i = 0; i < placed.size(); ++i) {
+            ChatMessageRow *row = m_rows.value(placed.at(i).id);
+            if (row && !inWindow.contains(placed.at(i).id) && row->isAncestorOf(focus)) {
+                row->setGeometry(listMarginX, placed.at(i).top, inner, placed.at(i).height);
+                inWindow.insert(placed.at(i).id);
+                break;
+            }
+        }
+    }
     for (ChatMessageRow *row : std::as_const(m_rows)) {
         if (!row->isHidden() && !inWindow.contains(row->messageId()))
             row->hide();

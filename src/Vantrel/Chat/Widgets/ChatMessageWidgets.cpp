@@ -638,6 +638,25 @@ void ChatMessageBubble::changeEvent(QEvent *event)
 
 void ChatMessageBubble::paintEvent(QPaintEvent *)
 {
+    const qreal dpr = devicePixelRatioF();
+    const bool dark = ChatTheme::isDark(palette());
+    if (m_chrome.isNull() || m_chrome.deviceIndependentSize().toSize() != size() || m_chrome.devicePixelRatio() != dpr
+        || m_chromeDark != dark) {
+        QPixmap chrome(size() * dpr);
+        chrome.setDevicePixelRatio(dpr);
+        chrome.fill(Qt::transparent);
+        QPainter painter(&chrome);
+        paintChrome(painter, dark);
+        painter.end();
+        m_chrome = chrome;
+        m_chromeDark = dark;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_chrome);
+}
+
+void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const
+{
     const bool onboarding = m_options.style == ChatViewStyle::onboarding;
     const int outer = onboarding ? 8 : 0;
     QRectF area = QRectF(rect()).adjusted(2, 1, -2, -4);
@@ -650,9 +669,7 @@ void ChatMessageBubble::paintEvent(QPaintEvent *)
                             : ChatBubbleShape::Tail::none;
     const QPainterPath outline = shape.path(area);
 
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = ChatTheme::isDark(palette());
     QColor shadow = m_isUser ? m_userColor : QColor(0, 0, 0);
     shadow.setAlphaF(m_isUser ? 0.3f : (onboarding ? 0.28f : 0.2f));
     ChatPaint::softShadow(painter, outline, shadow, m_isUser ? 5 : 3, QPointF(0, m_isUser ? 2 : 1));

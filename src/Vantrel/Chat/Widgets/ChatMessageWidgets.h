@@ -9,6 +9,7 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -174,9 +175,14 @@ protected:
 
 private:
     void build(const chat::VantrelChatMessage &message);
+    void paintChrome(QPainter &painter, bool dark) const;
     ChatRowOptions m_options;
     bool m_isUser;
     QColor m_userColor;
+    // The shadow, fill and border, drawn once per size and appearance: the list repaints
+    // bubbles often (scrolling, a reply streaming below them).
+    QPixmap m_chrome;
+    bool m_chromeDark = false;
 };
 
 class ChatMessageRow : public QWidget

@@ -87,7 +87,7 @@ constexpr int listSpacing = 6;
 // Rows this far above and below the viewport exist as widgets.
 constexpr int windowMargin = 120;
 // Row widgets kept (hidden) outside that window before the farthest go.
-constexpr int keptRows = 120;
+constexpr int keptRows = 24;
 
 // A run bubble's height at the width it gets.
 int bubbleHeight(QWidget *widget, int width)

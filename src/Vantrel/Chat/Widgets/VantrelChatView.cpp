@@ -255,20 +255,13 @@ void VantrelChatView::syncRows()
         if (ChatMessageRow *row = m_rows.value(message.id))
             row->setMessage(message);
     }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (kept.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        delete it.value();
-        it = m_rows.erase(it);
-    }
-    for (auto it = m_heights.begin(); it != m_heights.end();) {
+    m_rows.removeIf([&kept](QHash<QUuid, ChatMessageRow *>::iterator it) {
         if (kept.contains(it.key()))
-            ++it;
-        else
-            it = m_heights.erase(it);
-    }
+            return false;
+        delete it.value();
+        return true;
+    });
+    m_heights.removeIf([&kept](QHash<QUuid, RowHeight>::iterator it) { return !kept.contains(it.key()); });
     m_visible = visible;
     m_firstBuilt = first;
     relayout();
@@ -277,9 +270,10 @@ void VantrelChatView::syncRows()
 ChatMessageRow *VantrelChatView::materialise(int index)
 {
     const auto &message = m_visible.at(index);
-    ChatMessageRow *&row = m_rows[message.id];
-    if (!row)
-        row = new ChatMessageRow(message, rowOptions(), m_content);
+    if (ChatMessageRow *row = m_rows.value(message.id))
+        return row;
+    auto *row = new ChatMessageRow(message, rowOptions(), m_content);
+    m_rows.insert(message.id, row);
     return row;
 }
 

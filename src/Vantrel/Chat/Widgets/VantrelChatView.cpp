@@ -490,8 +490,11 @@ void VantrelChatView::releaseRows(const QSet<QUuid> &inWindow)
     for (const auto &candidate : std::as_const(candidates)) {
         if (excess-- <= 0)
             break;
+        // Out of the list at once (painting walks every child of the list), deleted once the
+        // event being handled (a wheel turn over it, say) is done.
         ChatMessageRow *row = m_rows.take(candidate.second);
         row->hide();
+        row->setParent(nullptr);
         row->deleteLater();
     }
 }

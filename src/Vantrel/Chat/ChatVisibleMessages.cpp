@@ -143,10 +143,13 @@ QList<VantrelChatMessage> visibleMessages(
     QList<VantrelChatMessage> source = messages;
     if (style == ChatViewStyle::onboarding && !source.isEmpty() && isUserRole(source.first().role))
         source.removeFirst();
+    // Long histories: the merged messages move into the result instead of being copied.
+    QList<VantrelChatMessage> merged = mergeToolResults(source);
     QList<VantrelChatMessage> visible;
-    for (const auto &message : mergeToolResults(source)) {
+    visible.reserve(merged.size());
+    for (auto &message : merged) {
         if (shouldDisplayMessage(message, showsAssistantTrace))
-            visible.append(message);
+            visible.append(std::move(message));
     }
     return visible;
 }

@@ -116,13 +116,21 @@ TEST(ChatView, BuildsRowsLazilyFromTheEnd)
     options.rowBatch = 30;
     auto view = chat.makeView(std::move(options));
     ASSERT_TRUE(waitUntil([&] { return chat.loaded() && view->visibleMessages().size() == 120; }));
-    EXPECT_EQ(view->rows().size(), 30);
+    EXPECT_EQ(view->builtRowCount(), 30);
+    // Only the rows in and near the viewport exist as widgets, the last one among them.
+    const QList<ChatMessageRow *> shown = view->rows();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last()->message().content.first().text, QStringLiteral("message 119"));
     // Scrolling to the top builds the next rows above.
     view->scrollArea()->verticalScrollBar()->setValue(0);
-    EXPECT_EQ(view->rows().size(), 60);
+    EXPECT_EQ(view->builtRowCount(), 60);
     view->buildAllRows();
-    EXPECT_EQ(view->rows().size(), 120);
+    EXPECT_EQ(view->builtRowCount(), 120);
+    view->scrollArea()->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(view->rows().isEmpty());
     EXPECT_EQ(view->rows().first()->message().content.first().text, QStringLiteral("message 0"));
+    const ChatMessageRow *last = view->rowFor(view->visibleMessages().last().id);
+    EXPECT_TRUE(!last || !last->isVisible()); // far below the viewport
 }
 
 TEST(ChatView, StreamsAReplyWithARunningToolThenShowsIt)

@@ -113,6 +113,11 @@ QPixmap pixmap(const QString &name, int size, const QColor &color, qreal deviceP
     if (it == glyphs().constEnd() || size <= 0)
         return {};
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    // Every row of a long history asks for the same few glyphs: tint each one once.
+    static QHash<QString, QPixmap> rendered;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(size).arg(color.rgba(), 8, 16).arg(dpr);
+    if (const auto cached = rendered.constFind(key); cached != rendered.constEnd())
+        return *cached;
     const int pixels = qMax(1, qRound(size * dpr));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -142,6 +147,9 @@ QPixmap pixmap(const QString &name, int size, const QColor &color, qreal deviceP
     }
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(dpr);
+    if (rendered.size() > 512)
+        rendered.clear();
+    rendered.insert(key, result);
     return result;
 }
 

@@ -480,16 +480,25 @@ void ChatAssistantTextBody::setText(const QString &text)
     if (!artifact || !body.isEmpty())
         segments = chat::AssistantTextParser::segments(body, m_includesThinking);
     // Segment views are reused in place while a reply streams; extra ones go.
-    while (m_segments.size() > segments.size())
+    while (m_segments.size() > segments.size()) {
         delete m_segments.takeLast();
+        m_segmentSources.removeLast();
+    }
     const QColor color = ChatColors::label(this);
     for (int i = 0; i < segments.size(); ++i) {
         if (i == m_segments.size()) {
             auto *view = new ChatTextView(m_environment, this);
+            view->setFillsWidth(m_fillsWidth);
             m_layout->insertWidget(i, view);
             m_segments.append(view);
+            m_segmentSources.append(QString());
         }
         const bool italic = !artifact && segments[i].kind == chat::AssistantTextSegment::Kind::thinking;
+        // While a reply streams only its last segment changes: the others keep their documents.
+        const QString source = (italic ? QStringLiteral("i:") : QStringLiteral("r:")) + segments[i].text;
+        if (m_segmentSources.at(i) == source)
+            continue;
+        m_segmentSources[i] = source;
         m_segments.at(i)->setMarkdown(segments[i].text, chat::ChatMarkdownContext::assistant, m_variant,
             ChatText::pixelFont(14, QFont::Normal, italic), color);
     }
@@ -503,6 +512,13 @@ void ChatAssistantTextBody::setText(const QString &text)
         m_artifact = nullptr;
         m_artifactHtml.clear();
     }
+}
+
+void ChatAssistantTextBody::setFillsWidth(bool fills)
+{
+    m_fillsWidth = fills;
+    for (ChatTextView *view : std::as_const(m_segments))
+        view->setFillsWidth(fills);
 }
 
 // ---- action buttons ----
@@ -622,6 +638,25 @@ void ChatMessageBubble::changeEvent(QEvent *event)
 
 void ChatMessageBubble::paintEvent(QPaintEvent *)
 {
+    const qreal dpr = devicePixelRatioF();
+    const bool dark = ChatTheme::isDark(palette());
+    if (m_chrome.isNull() || m_chrome.deviceIndependentSize().toSize() != size() || m_chrome.devicePixelRatio() != dpr
+        || m_chromeDark != dark) {
+        QPixmap chrome(size() * dpr);
+        chrome.setDevicePixelRatio(dpr);
+        chrome.fill(Qt::transparent);
+        QPainter painter(&chrome);
+        paintChrome(painter, dark);
+        painter.end();
+        m_chrome = chrome;
+        m_chromeDark = dark;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_chrome);
+}
+
+void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const
+{
     const bool onboarding = m_options.style == ChatViewStyle::onboarding;
     const int outer = onboarding ? 8 : 0;
     QRectF area = QRectF(rect()).adjusted(2, 1, -2, -4);
@@ -634,9 +669,7 @@ void ChatMessageBubble::paintEvent(QPaintEvent *)
                             : ChatBubbleShape::Tail::none;
     const QPainterPath outline = shape.path(area);
 
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = ChatTheme::isDark(palette());
     QColor shadow = m_isUser ? m_userColor : QColor(0, 0, 0);
     shadow.setAlphaF(m_isUser ? 0.3f : (onboarding ? 0.28f : 0.2f));
     ChatPaint::softShadow(painter, outline, shadow, m_isUser ? 5 : 3, QPointF(0, m_isUser ? 2 : 1));

@@ -9,6 +9,7 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -124,6 +125,8 @@ public:
     // The number of segment views shown (artifact card not counted).
     int segmentCount() const { return int(m_segments.size()); }
     bool hasArtifact() const { return m_artifact != nullptr; }
+    // The text views take the whole width (a streaming reply).
+    void setFillsWidth(bool fills);
 
 private:
     chat::ChatMarkdownVariant m_variant;
@@ -131,9 +134,11 @@ private:
     const ChatViewEnvironment *m_environment;
     QVBoxLayout *m_layout;
     QList<ChatTextView *> m_segments;
+    QStringList m_segmentSources; // what each segment view shows
     HTMLArtifactCard *m_artifact = nullptr;
     QString m_artifactHtml;
     QString m_text;
+    bool m_fillsWidth = false;
 };
 
 // Copy and read-aloud under an assistant bubble.
@@ -170,9 +175,14 @@ protected:
 
 private:
     void build(const chat::VantrelChatMessage &message);
+    void paintChrome(QPainter &painter, bool dark) const;
     ChatRowOptions m_options;
     bool m_isUser;
     QColor m_userColor;
+    // The shadow, fill and border, drawn once per size and appearance: the list repaints
+    // bubbles often (scrolling, a reply streaming below them).
+    QPixmap m_chrome;
+    bool m_chromeDark = false;
 };
 
 class ChatMessageRow : public QWidget

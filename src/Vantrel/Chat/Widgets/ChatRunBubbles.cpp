@@ -178,6 +178,7 @@ ChatStreamingAssistantBubble::ChatStreamingAssistantBubble(chat::ChatMarkdownVar
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addWidget(m_body);
+    m_body->setFillsWidth(true);
 }
 
 void ChatStreamingAssistantBubble::setText(const QString &text)

@@ -245,15 +245,20 @@ int ChatTextView::measure(int width) const
 {
     // Measured on the shown document, then put back to the width the view lays it out at, so
     // the painted layout never differs from the shown one. Results are kept per document.
+    // Every change of width lays the whole document out again: at the shown width it is read
+    // as it is.
     if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
         return *it;
     QTextDocument *doc = document();
     const qreal shown = doc->textWidth();
-    doc->setTextWidth(width);
+    const bool atShown = shown > 0 && qFuzzyCompare(shown, qreal(width));
+    if (!atShown)
+        doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
     if (m_idealWidth < 0 && width == m_maxTextWidth)
         m_idealWidth = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
-    doc->setTextWidth(shown);
+    if (!atShown)
+        doc->setTextWidth(shown);
     if (m_heights.size() > 16)
         m_heights.clear();
     m_heights.insert(width, height);
@@ -265,8 +270,19 @@ int ChatTextView::heightForWidth(int width) const
     return measure(width);
 }
 
+void ChatTextView::setFillsWidth(bool fills)
+{
+    m_fillsWidth = fills;
+    updateGeometry();
+}
+
 QSize ChatTextView::sizeHint() const
 {
+    if (m_fillsWidth) {
+        // As wide as allowed: only the height at the shown width is needed.
+        const int shown = qRound(document()->textWidth());
+        return { m_maxTextWidth, measure(shown > 0 ? qMin(shown, m_maxTextWidth) : m_maxTextWidth) };
+    }
     if (m_idealWidth < 0) {
         m_heights.remove(m_maxTextWidth);
         measure(m_maxTextWidth);

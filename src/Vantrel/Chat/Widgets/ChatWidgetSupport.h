@@ -96,6 +96,9 @@ public:
     void setPlain(const QString &text, const QFont &font, const QColor &color);
     // The widest the view should become.
     void setMaximumTextWidth(int width);
+    // Whether the view takes all the width it gets (its size hint then needs no layout of the
+    // document at another width), as a streaming reply does.
+    void setFillsWidth(bool fills);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -112,6 +115,7 @@ private:
 
     const ChatViewEnvironment *m_environment;
     int m_maxTextWidth = 536;
+    bool m_fillsWidth = false;
     mutable QHash<int, int> m_heights; // width -> height of the current document
     mutable int m_idealWidth = -1;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The chat surface: the message list of one view model above the composer. Shows the history
 // as rows (built lazily from the end and kept by message id, so a reloaded history keeps its
-// rows and scroll position), the typing indicator, the running tools and the streaming reply,
+// rows and scroll position; only the rows in and near the viewport exist as widgets, the
+// others are known by their measured height), the typing indicator, the running tools and the streaming reply,
 // a spinner while the history loads, the error and empty-state notices, and a drop overlay.
 // It follows new content unless the user has scrolled away. It never talks to the gateway
 // itself: it reads the view model and calls its operations.
@@ -14,13 +15,14 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 
 class QPropertyAnimation;
 class QScrollArea;
-class QVBoxLayout;
+class QTimer;
 
 namespace vantrel {
 
@@ -70,8 +72,13 @@ public:
     // What the view shows, for its hosts and tests.
     VantrelChatComposer *composer() const { return m_composer; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // The row widget of a message, while it exists (near the viewport).
     ChatMessageRow *rowFor(const QUuid &id) const { return m_rows.value(id); }
+    // The row widgets that exist, top to bottom.
     QList<ChatMessageRow *> rows() const;
+    // How many of the visible messages the list holds (from the end; the rest is built as the
+    // user scrolls up).
+    int builtRowCount() const { return int(m_visible.size()) - m_firstBuilt; }
     const QList<chat::VantrelChatMessage> &visibleMessages() const { return m_visible; }
     ChatTypingIndicatorBubble *typingIndicator() const { return m_typing; }
     ChatPendingToolsBubble *pendingToolsBubble() const { return m_pendingTools; }
@@ -96,10 +103,28 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct PlacedRow
+    {
+        QUuid id;
+        int top = 0;
+        int height = 0;
+    };
+    struct RowHeight
+    {
+        int width = -1;
+        int height = 0;
+    };
     void syncRows();
-    void buildRowsAbove(int count);
+    void relayout();
+    void layoutPass();
+    ChatMessageRow *materialise(int index);
+    int measureRow(int index, int width);
+    int estimatedRowHeight() const;
+    void releaseRows(const QSet<QUuid> &inWindow);
+    void renderStreamingText();
     void refreshRunBubbles();
     void refreshNotices();
     void refreshLoading();
@@ -118,8 +143,16 @@ private:
     QWidget *m_listArea = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    QVBoxLayout *m_contentLayout = nullptr;
+    // Row widgets near the viewport, the measured heights of all built rows (by the width they
+    // were measured at) and where the last layout put them.
     QHash<QUuid, ChatMessageRow *> m_rows;
+    QHash<QUuid, RowHeight> m_heights;
+    QList<PlacedRow> m_placed;
+    qint64 m_measuredSum = 0;
+    int m_measuredCount = 0;
+    bool m_inRelayout = false;
+    bool m_relayoutAgain = false;
+    QTimer *m_streamTimer = nullptr;
     QList<chat::VantrelChatMessage> m_visible;
     int m_firstBuilt = 0;
     qsizetype m_messageCount = 0;

@@ -386,6 +386,8 @@ ConfigSchemaFormView::ConfigSchemaFormView(ConfigDraftAccess *access, QWidget *p
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    // Extra height goes below the form, never between its rows.
+    m_layout->addStretch(1);
 }
 
 ConfigSchemaFormView::~ConfigSchemaFormView() = default;
@@ -400,7 +402,7 @@ void ConfigSchemaFormView::setSchema(const ConfigSchemaNode &node, const ConfigP
         m_root = nullptr;
     }
     m_root = configformview::buildNode(m_access, configform::buildField(m_node, m_path, *m_access), this);
-    m_layout->addWidget(m_root);
+    m_layout->insertWidget(0, m_root);
 }
 
 void ConfigSchemaFormView::sync()

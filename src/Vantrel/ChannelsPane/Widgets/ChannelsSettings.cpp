@@ -334,9 +334,10 @@ void ChannelsSettings::updateSidebar()
 {
     const auto &snapshot = m_store->snapshot();
     for (qsizetype i = 0; i < m_rows.size() && i < m_sidebarItems.size(); ++i) {
-        const ChannelItem &channel = m_sidebarItems[i];
-        static_cast<ChannelRow *>(m_rows[i])->show(channel.title, channelstatus::channelSummary(snapshot, channel.id),
-            tintColor(channelstatus::channelTint(snapshot, channel.id)), m_selected == channel);
+        const ChannelItem &channel = m_sidebarItems.at(i);
+        static_cast<ChannelRow *>(m_rows.at(i))
+            ->show(channel.title, channelstatus::channelSummary(snapshot, channel.id),
+                tintColor(channelstatus::channelTint(snapshot, channel.id)), m_selected == channel);
     }
 }
 

@@ -272,13 +272,14 @@ public:
         }
         m_field = field;
         for (qsizetype i = 0; i < m_children.size(); ++i) {
-            if (!m_children[i]->sync(m_field.children[i]))
-                m_children[i] = replaceNode(m_access, m_childLayouts[i], m_children[i], m_field.children[i]);
+            const ConfigFormField &child = std::as_const(m_field.children).at(i);
+            if (!m_children.at(i)->sync(child))
+                m_children[i] = replaceNode(m_access, m_childLayouts.at(i), m_children.at(i), child);
         }
         for (qsizetype i = 0; i < m_extraValues.size(); ++i) {
-            const ConfigFormField &value = m_field.extraEntries[i].value.front();
-            if (!m_extraValues[i]->sync(value))
-                m_extraValues[i] = replaceNode(m_access, m_extraLayouts[i], m_extraValues[i], value);
+            const ConfigFormField &value = std::as_const(m_field.extraEntries).at(i).value.constFirst();
+            if (!m_extraValues.at(i)->sync(value))
+                m_extraValues[i] = replaceNode(m_access, m_extraLayouts.at(i), m_extraValues.at(i), value);
         }
         return true;
     }

@@ -29,6 +29,7 @@ FOLDER_ORDER = [
     'Sessions',
     'Usage',
     'Health',      # gateway health, heartbeat, presence beacons
+    'ChannelsPane',  # the Channels settings tab: status texts, the schema form and their views
     'Pairing',
     'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',

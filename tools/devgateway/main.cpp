@@ -75,6 +75,7 @@ int main(int argc, char **argv)
     // Something to look at in the status menu and the channel and configuration settings.
     vantrel::devgateway::menu::seedSessions(gateway.state());
     vantrel::devgateway::channels::seedConfig(gateway.state());
+    vantrel::devgateway::channels::seedChannelStates(gateway.state());
     // Every kind of chat row in the main session.
     vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
     if (!gateway.listen()) {

@@ -336,6 +336,13 @@ DevGatewayReply channelsStatus(DevGatewayState &state, const AnyCodable &params)
         accounts[id] = AnyCodable::Array { AnyCodable(channel.account) };
         defaults[id] = u"default"_s;
     }
+    for (const auto &[id, status] : state.channelStatusOverrides) {
+        if (channels.find(id) == channels.end()) {
+            order.push_back(id);
+            accounts[id] = AnyCodable::Array {};
+        }
+        channels[id] = status;
+    }
     return AnyCodable(AnyCodable::Object { { u"ts"_s, QDateTime::currentMSecsSinceEpoch() },
         { u"channelOrder"_s, std::move(order) }, { u"channelLabels"_s, std::move(labels) },
         { u"channelDetailLabels"_s, std::move(detailLabels) }, { u"channelSystemImages"_s, std::move(images) },
@@ -424,6 +431,13 @@ DevGatewayReply configSchema(DevGatewayState &, const AnyCodable &)
 {
     return AnyCodable(AnyCodable::Object { { u"schema"_s, configSchemaDocument() }, { u"uiHints"_s, configUiHints() },
         { u"version"_s, u"2026.12.1-dev"_s }, { u"generatedAt"_s, u"2026-12-01T09:00:00.000Z"_s } });
+}
+
+void seedChannelStates(DevGatewayState &state)
+{
+    // A channel this app has no rules of its own for, in trouble.
+    state.channelStatusOverrides[u"matrix"_s] = parseObject(R"({ "configured": true, "running": true,
+        "lastError": "homeserver https://matrix.example.org answered 502 Bad Gateway" })");
 }
 
 void seedConfig(DevGatewayState &state)

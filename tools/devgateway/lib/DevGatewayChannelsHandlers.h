@@ -23,6 +23,9 @@ DevGatewayReply configSchema(DevGatewayState &state, const protocol::AnyCodable 
 // (the program does at start), since other tests count on an empty configuration.
 void seedConfig(DevGatewayState &state);
 
+// A scripted channel of an id without rules of its own ("matrix", with an error), for `make run`.
+void seedChannelStates(DevGatewayState &state);
+
 // The schema "config.schema" answers with, and its UI hints.
 protocol::AnyCodable::Object configSchemaDocument();
 protocol::AnyCodable::Object configUiHints();

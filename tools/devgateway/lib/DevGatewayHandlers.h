@@ -83,6 +83,9 @@ struct DevGatewayState
     bool whatsappLoginPending = false;
     int whatsappScanDelayMs = 4000;
     bool telegramEnvToken = false;
+    // Scripted channel states: a status object that replaces the computed one of a known
+    // channel, or adds a channel of another id (listed after the known ones, without labels).
+    std::map<QString, protocol::AnyCodable::Object> channelStatusOverrides;
     // Exec approvals: the answers "exec.approval.resolve" received, and the skills report
     // "skills.status" gives (a skill that needs git and printf unless a test set its own).
     QList<protocol::AnyCodable> execApprovalResolutions;

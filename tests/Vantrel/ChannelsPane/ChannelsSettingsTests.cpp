@@ -145,7 +145,8 @@ TEST_F(ChannelsTab, AnEditAfterAFailedLoadCannotBeSaved)
 
 TEST_F(ChannelsTab, WhatsAppLinkShowsTheCodeUntilScanned)
 {
-    gateway->state().whatsappScanDelayMs = 300;
+    // The scan happens long enough after the code shows that a loaded machine still sees it.
+    gateway->state().whatsappScanDelayMs = 2000;
     ChannelsSettings &pane = showTab();
     ASSERT_TRUE(waitUntil([&] { return store->configLoaded(); }));
     pane.selectChannel(item(QStringLiteral("whatsapp")));

@@ -224,9 +224,8 @@ void sortByDisplayName(QList<DiscoveredGateway> &gateways)
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(gateways.begin(), gateways.end(), [&collator](const auto &a, const auto &b) {
-        return collator.compare(a.displayName, b.displayName) < 0;
-    });
+    std::stable_sort(gateways.begin(), gateways.end(),
+        [&collator](const auto &a, const auto &b) { return collator.compare(a.displayName, b.displayName) < 0; });
 }
 
 } // namespace vantrel::GatewayRecords

@@ -84,8 +84,9 @@ void GatewayDiscoveryModel::setStatusText(const QString &text)
 void GatewayDiscoveryModel::refreshLocalIdentity()
 {
     auto builder = m_options.slowLocalIdentity ? m_options.slowLocalIdentity : GatewayRecords::buildLocalIdentitySlow;
-    auto run = [](QPointer<GatewayDiscoveryModel> self, std::function<LocalIdentity(const std::optional<QString> &)> build,
-                   std::optional<QString> displayName, LocalIdentity quick) -> QCoro::Task<void> {
+    auto run
+        = [](QPointer<GatewayDiscoveryModel> self, std::function<LocalIdentity(const std::optional<QString> &)> build,
+              std::optional<QString> displayName, LocalIdentity quick) -> QCoro::Task<void> {
         QFuture<LocalIdentity> future = QtConcurrent::run([build, displayName] { return build(displayName); });
         const LocalIdentity slow = co_await future;
         if (!self)
@@ -268,7 +269,8 @@ void GatewayDiscoveryModel::ensureServiceResolution(const QString &stableID, con
         }
         if (!service) {
             m_lastFailureByID.insert(stableID, now());
-            discoveryLogger().debug(QStringLiteral("discovery: resolve failed"), { { QStringLiteral("id"), stableID } });
+            discoveryLogger().debug(
+                QStringLiteral("discovery: resolve failed"), { { QStringLiteral("id"), stableID } });
             // Asks again after the interval (the mapping sees the failure and waits for it).
             updateGatewaysForAllDomains();
             return;
@@ -281,14 +283,15 @@ void GatewayDiscoveryModel::ensureServiceResolution(const QString &stableID, con
             resolved.port = service->port;
         if (!resolved.txt.isEmpty())
             discoveryLogger().debug(QStringLiteral("discovery: resolved TXT"),
-                { { QStringLiteral("id"), stableID }, { QStringLiteral("txt"), GatewayRecords::formatTXT(resolved.txt) } });
+                { { QStringLiteral("id"), stableID },
+                    { QStringLiteral("txt"), GatewayRecords::formatTXT(resolved.txt) } });
         m_resolvedServiceByID.insert(stableID, resolved);
         updateGatewaysForAllDomains();
         recomputeGateways();
     };
     connect(
-        raw, &DnsServiceResolver::resolved, this,
-        [finish](const ResolvedDnsService &service) { finish(service); }, Qt::QueuedConnection);
+        raw, &DnsServiceResolver::resolved, this, [finish](const ResolvedDnsService &service) { finish(service); },
+        Qt::QueuedConnection);
     connect(
         raw, &DnsServiceResolver::failed, this, [finish](const QString &) { finish(std::nullopt); },
         Qt::QueuedConnection);
@@ -367,8 +370,8 @@ QList<DiscoveredGateway> GatewayDiscoveryModel::mapWideAreaBeacons(
         gateway.gatewayPort = beacon.gatewayPort;
         gateway.cliPath = beacon.cliPath;
         gateway.stableID = QStringLiteral("wide-area|") + domain + QLatin1Char('|') + beacon.instanceName;
-        gateway.debugID = beacon.instanceName + QLatin1Char('@') + beacon.host + QLatin1Char(':')
-            + QString::number(beacon.port);
+        gateway.debugID
+            = beacon.instanceName + QLatin1Char('@') + beacon.host + QLatin1Char(':') + QString::number(beacon.port);
         gateway.isLocal = GatewayRecords::isLocalGateway(
             beacon.lanHost, beacon.tailnetDns, beacon.displayName, beacon.instanceName, m_localIdentity);
         records.append(gateway);
@@ -397,7 +400,8 @@ QList<DiscoveredGateway> GatewayDiscoveryModel::mapTailscaleServeBeacons(
     return records;
 }
 
-QCoro::Task<void> GatewayDiscoveryModel::runWideAreaFallback(quint64 generation, CancellationToken token, QString domain)
+QCoro::Task<void> GatewayDiscoveryModel::runWideAreaFallback(
+    quint64 generation, CancellationToken token, QString domain)
 {
     const QPointer<GatewayDiscoveryModel> self(this);
     const auto started = now();

@@ -81,7 +81,8 @@ public:
     static constexpr int maxListedGateways = 6;
 
     static QList<DiscoveredGateway> sortedDeduped(const QList<DiscoveredGateway> &gateways);
-    QList<DiscoveredGateway> mapWideAreaBeacons(const QList<WideAreaGatewayBeacon> &beacons, const QString &domain) const;
+    QList<DiscoveredGateway> mapWideAreaBeacons(
+        const QList<WideAreaGatewayBeacon> &beacons, const QString &domain) const;
     QList<DiscoveredGateway> mapTailscaleServeBeacons(const QList<TailscaleServeGatewayBeacon> &beacons) const;
 
     // For tests and diagnostics.

@@ -87,7 +87,8 @@ std::optional<QList<Candidate>> collectCandidates(const QString &statusJson)
         const QJsonObject node = it->toObject();
         std::optional<QString> dns;
         std::optional<QString> host;
-        if (!optionalString(node, QStringLiteral("DNSName"), dns) || !optionalString(node, QStringLiteral("HostName"), host))
+        if (!optionalString(node, QStringLiteral("DNSName"), dns)
+            || !optionalString(node, QStringLiteral("HostName"), host))
             return std::nullopt;
         const QJsonValue online = node.value(QStringLiteral("Online"));
         if (!online.isUndefined() && !online.isNull() && !online.isBool())
@@ -120,8 +121,9 @@ QCoro::Task<QList<TailscaleServeGatewayBeacon>> discover(double timeoutSeconds, 
     const auto candidates = collectCandidates(*status);
     if (!candidates || candidates->isEmpty())
         co_return {};
-    const auto deadline = context.clock() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::chrono::duration<double>(timeoutSeconds));
+    const auto deadline = context.clock()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(timeoutSeconds));
     const double probeLimit = perProbeLimit(timeoutSeconds);
 
     // Up to six probes at once: each worker takes the next candidate until none is left.
@@ -208,8 +210,8 @@ QCoro::Task<bool> probeHostForGatewayChallenge(QString host, double timeoutSecon
         [onMessage](const QString &text) { onMessage(text.toUtf8()); });
     QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, socket.get(), onMessage);
     QObject::connect(socket.get(), &QWebSocket::disconnected, socket.get(), [outcome] { outcome->resolve(false); });
-    QObject::connect(
-        socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(), [outcome](auto) { outcome->resolve(false); });
+    QObject::connect(socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket.get(),
+        [outcome](auto) { outcome->resolve(false); });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, socket.get(), [outcome] { outcome->resolve(false); });

@@ -55,8 +55,8 @@ double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::s
 
 QStringList digArguments(const QString &server, const QString &name, const QString &type)
 {
-    return { QStringLiteral("+short"), QStringLiteral("+time=1"), QStringLiteral("+tries=1"),
-        QLatin1Char('@') + server, name, type };
+    return { QStringLiteral("+short"), QStringLiteral("+time=1"), QStringLiteral("+tries=1"), QLatin1Char('@') + server,
+        name, type };
 }
 
 bool isSafeQueryName(const QString &name)
@@ -300,9 +300,8 @@ QCoro::Task<QList<WideAreaGatewayBeacon>> discover(double timeoutSeconds, Discov
     auto domainOf = [&context]() -> std::optional<QString> {
         return context.domain ? context.domain() : VantrelBonjour::wideAreaGatewayServiceDomain();
     };
-    auto remaining = [&context, start, timeoutSeconds] {
-        return timeoutSeconds - secondsBetween(start, context.clock());
-    };
+    auto remaining
+        = [&context, start, timeoutSeconds] { return timeoutSeconds - secondsBetween(start, context.clock()); };
     const std::optional<QString> status = co_await context.tailscaleStatus();
     QStringList candidates = collectTailnetIPv4s(status);
     if (candidates.isEmpty())
@@ -353,8 +352,9 @@ QCoro::Task<QList<WideAreaGatewayBeacon>> discover(double timeoutSeconds, Discov
         // A name from the answer never becomes an option or a second argument of dig.
         if (!isSafeQueryName(recordName))
             continue;
-        const QString label
-            = recordName.endsWith(instanceSuffix) ? recordName.left(recordName.size() - instanceSuffix.size()) : recordName;
+        const QString label = recordName.endsWith(instanceSuffix)
+            ? recordName.left(recordName.size() - instanceSuffix.size())
+            : recordName;
         const QString instanceName = decodeDnsSdEscapes(label);
         const QStringList srvArguments = digArguments(*server, recordName, QStringLiteral("SRV"));
         const auto srvOutput = co_await context.dig(srvArguments, limit());

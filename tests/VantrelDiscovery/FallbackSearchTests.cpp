@@ -83,7 +83,8 @@ TEST(WideAreaDiscovery, FindsTheServerAndReadsRecords)
     const QString bare = QStringLiteral("Bare._vantrel-gw._tcp.example.com");
     dig.answer(QStringLiteral("100.64.0.2"), browseName, QStringLiteral("PTR"),
         office + QStringLiteral(".\n-evil._vantrel-gw._tcp.example.com.\n") + bare + QStringLiteral(".\nNoSrv.x."));
-    dig.answer(QStringLiteral("100.64.0.2"), office, QStringLiteral("SRV"), QStringLiteral("0 0 18789 gw.example.com."));
+    dig.answer(
+        QStringLiteral("100.64.0.2"), office, QStringLiteral("SRV"), QStringLiteral("0 0 18789 gw.example.com."));
     dig.answer(QStringLiteral("100.64.0.2"), office, QStringLiteral("TXT"),
         QStringLiteral("\"displayName=Office\" \"sshPort=2222\" \"lanHost=office.local\""));
     dig.answer(QStringLiteral("100.64.0.2"), bare, QStringLiteral("SRV"), QStringLiteral("0 0 443 bare.example.com."));
@@ -99,7 +100,8 @@ TEST(WideAreaDiscovery, FindsTheServerAndReadsRecords)
     EXPECT_EQ(beacons->at(1).displayName, QStringLiteral("Bare"));
     EXPECT_FALSE(beacons->at(1).sshPort);
     for (const QStringList &call : dig.calls()) {
-        EXPECT_EQ(call.mid(0, 3), (QStringList { QStringLiteral("+short"), QStringLiteral("+time=1"), QStringLiteral("+tries=1") }));
+        EXPECT_EQ(call.mid(0, 3),
+            (QStringList { QStringLiteral("+short"), QStringLiteral("+time=1"), QStringLiteral("+tries=1") }));
         EXPECT_FALSE(call[4].startsWith(QLatin1Char('-'))) << "a name from the answer reached dig as an option";
     }
 }
@@ -175,7 +177,8 @@ TEST(TailnetServeDiscovery, BoundsAndBadStatus)
     EXPECT_EQ(probed->size(), 32);
     probed->clear();
     EXPECT_TRUE(test::runTask(TS::discover(0, tailnetContext(status, probed, {})))->isEmpty());
-    EXPECT_TRUE(test::runTask(TS::discover(2, tailnetContext(QStringLiteral(R"({"Self":{}})"), probed, {})))->isEmpty());
+    EXPECT_TRUE(
+        test::runTask(TS::discover(2, tailnetContext(QStringLiteral(R"({"Self":{}})"), probed, {})))->isEmpty());
     EXPECT_TRUE(probed->isEmpty());
     EXPECT_DOUBLE_EQ(TS::perProbeLimit(2.4), 2.4 * 0.45);
     EXPECT_DOUBLE_EQ(TS::perProbeLimit(0.2), 0.5);

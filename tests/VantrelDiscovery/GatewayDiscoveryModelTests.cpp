@@ -65,14 +65,16 @@ TEST(GatewayDiscoveryModel, BrowsesResolvesAndStops)
     EXPECT_EQ(h.browsers[0]->domain(), QStringLiteral("local."));
     h.browsers[0]->emitState({ DnsBrowserState::Kind::ready, {} });
     // One service seen on two interfaces: one row, one resolution.
-    h.browsers[0]->emitResults({ service(QStringLiteral("Studio\\032Box")), service(QStringLiteral("Studio\\032Box"), QStringLiteral("eth0")) });
+    h.browsers[0]->emitResults({ service(QStringLiteral("Studio\\032Box")),
+        service(QStringLiteral("Studio\\032Box"), QStringLiteral("eth0")) });
     ASSERT_TRUE(test::waitUntil([&] { return model.gateways().size() == 1; }));
     EXPECT_EQ(model.statusText(), QStringLiteral("Searching\u2026"));
     EXPECT_EQ(model.gateways()[0].displayName, QStringLiteral("Studio Box"));
     EXPECT_FALSE(model.gateways()[0].serviceHost);
     ASSERT_EQ(h.resolvers.size(), 1);
     h.resolvers[0]->emitResolved({ QStringLiteral("studio.local."), 18789,
-        { { QStringLiteral("displayName"), QStringLiteral("Studio") }, { QStringLiteral("sshPort"), QStringLiteral("2222") } } });
+        { { QStringLiteral("displayName"), QStringLiteral("Studio") },
+            { QStringLiteral("sshPort"), QStringLiteral("2222") } } });
     ASSERT_TRUE(test::waitUntil([&] { return model.gateways().value(0).serviceHost.has_value(); }));
     const DiscoveredGateway gateway = model.gateways()[0];
     EXPECT_EQ(gateway.serviceHost, QStringLiteral("studio.local"));

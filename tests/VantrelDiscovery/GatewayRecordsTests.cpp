@@ -70,7 +70,8 @@ TEST(WideAreaParsing, TailnetCandidates)
 {
     const QString status = QStringLiteral(R"({"Self":{"TailscaleIPs":["100.101.102.103","fd00::1"]},
         "Peer":{"k":{"TailscaleIPs":["100.64.0.7","100.101.102.103"]}}})");
-    EXPECT_EQ(WA::collectTailnetIPv4s(status), (QStringList { QStringLiteral("100.101.102.103"), QStringLiteral("100.64.0.7") }));
+    EXPECT_EQ(WA::collectTailnetIPv4s(status),
+        (QStringList { QStringLiteral("100.101.102.103"), QStringLiteral("100.64.0.7") }));
     EXPECT_EQ(WA::collectTailnetIPv4s(QStringLiteral(R"({"Self":{"TailscaleIPs":["100.64.0.1"]}})")).size(), 1);
     EXPECT_TRUE(WA::collectTailnetIPv4s(QStringLiteral(R"({"Self":{"TailscaleIPs":"100.64.0.1"}})")).isEmpty());
     EXPECT_TRUE(WA::collectTailnetIPv4s(QStringLiteral("not json")).isEmpty());
@@ -95,8 +96,8 @@ TEST(WideAreaParsing, SrvTxtAndEscapes)
     EXPECT_TRUE(WA::parseTxtTokens(QStringLiteral("no quotes here")).isEmpty());
     // An unclosed string ends the walk without reading past the line.
     EXPECT_EQ(WA::parseTxtTokens(QStringLiteral("\"a=1\" \"b=unclosed")), QStringList { QStringLiteral("a=1") });
-    const auto mapped = WA::mapTxt({ QStringLiteral("noequals"), QStringLiteral("=empty"), QStringLiteral(" sshPort = 22 "),
-        QStringLiteral("k=1"), QStringLiteral("k=2") });
+    const auto mapped = WA::mapTxt({ QStringLiteral("noequals"), QStringLiteral("=empty"),
+        QStringLiteral(" sshPort = 22 "), QStringLiteral("k=1"), QStringLiteral("k=2") });
     EXPECT_EQ(mapped.size(), 2);
     EXPECT_EQ(mapped.value(QStringLiteral("sshPort")), QStringLiteral("22"));
     EXPECT_EQ(mapped.value(QStringLiteral("k")), QStringLiteral("2"));

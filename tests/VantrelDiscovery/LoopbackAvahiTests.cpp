@@ -122,7 +122,8 @@ protected:
         QProcess &process = *m_publishers.back();
         process.setProcessChannelMode(QProcess::MergedChannels);
         start(process, QStringLiteral("avahi-publish"),
-            QStringList { QStringLiteral("-s"), name, QStringLiteral("_vantrel-gw._tcp"), QString::number(port) } + txt);
+            QStringList { QStringLiteral("-s"), name, QStringLiteral("_vantrel-gw._tcp"), QString::number(port) }
+                + txt);
         return process;
     }
 

@@ -72,7 +72,9 @@ struct DiscoveryRig
             QStringLiteral("studio.local."), QStringLiteral("garage.local."), QStringLiteral("attic.local."),
             QStringLiteral("den.local.") };
         for (qsizetype i = 0; i < names.size() - unresolved; ++i)
-            resolvers[i]->emitResolved({ hosts.value(i), quint16(i == 2 ? 2222 : 18789), {} });
+            resolvers[i]->emitResolved({ hosts.value(i), 18789,
+                i == 2 ? QMap<QString, QString> { { QStringLiteral("sshPort"), QStringLiteral("2222") } }
+                       : QMap<QString, QString> {} });
         viewshots::ShotContext::waitFor([&] { return model->gateways().size() == names.size(); }, 2000);
         viewshots::ShotContext::settle(50);
     }

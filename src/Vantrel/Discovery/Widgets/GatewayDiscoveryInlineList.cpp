@@ -151,7 +151,7 @@ void GatewayDiscoveryInlineList::rebuild()
     }
     for (int i = 0; i < count; ++i) {
         const DisplayInfo info = displayInfo(gateways[i]);
-        m_rows[i]->setContent(gateways[i], info.label, info.selected, m_hoveredID == gateways[i].stableID);
+        m_rows.at(i)->setContent(gateways[i], info.label, info.selected, m_hoveredID == gateways[i].stableID);
     }
     m_empty->setVisible(gateways.isEmpty());
     m_panel->setVisible(!gateways.isEmpty());
@@ -186,7 +186,7 @@ void GatewayDiscoveryInlineList::moveFocus(GatewayDiscoveryRow *from, int step)
     const qsizetype next = index + step;
     if (index < 0 || next < 0 || next >= m_rows.size())
         return;
-    m_rows[next]->setFocus(Qt::TabFocusReason);
+    m_rows.at(next)->setFocus(Qt::TabFocusReason);
 }
 
 GatewayDiscoveryRow::GatewayDiscoveryRow(QWidget *parent)

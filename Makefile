@@ -39,7 +39,7 @@ check: build
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 run: build
-	@VANTREL_RUN_REMOTE=$(REMOTE) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
+	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Keeps the source folders in their order: a folder includes only itself and folders below it.
 
-The modules, bottom first: VantrelProtocol, VantrelIPC, VantrelKit, VantrelChatUI, Vantrel. Inside
+The modules, bottom first: VantrelProtocol, VantrelIPC, VantrelKit, VantrelDiscovery, VantrelChatUI,
+Vantrel. Inside
 src/Vantrel the folders follow FOLDER_ORDER, bottom first; a folder's Widgets/ subfolder is
 part of that folder, but only views include views: no file outside a Widgets/ folder or App/
 includes one. A folder that is not listed fails the check, so each new subsystem takes its
@@ -11,7 +12,7 @@ import os
 import re
 import sys
 
-MODULES = ['VantrelProtocol', 'VantrelIPC', 'VantrelKit', 'VantrelChatUI', 'Vantrel']
+MODULES = ['VantrelProtocol', 'VantrelIPC', 'VantrelKit', 'VantrelDiscovery', 'VantrelChatUI', 'Vantrel']
 
 # src/Vantrel, bottom first. main.cpp sits above them all.
 FOLDER_ORDER = [
@@ -26,6 +27,7 @@ FOLDER_ORDER = [
     'State',       # the app's state store
     'Channels',    # the gateway's messaging channels and the configuration draft
     'Remote',      # remote gateway over SSH, the remote probe, Tailscale
+    'Discovery',   # picking a discovered gateway: live searches, selection, the list view
     'Sessions',
     'Usage',
     'Health',      # gateway health, heartbeat, presence beacons

@@ -48,7 +48,9 @@ trap 'exit 143' TERM
 if [ -z "$gateway" ]; then
   # A fresh shared token per run, handed over in the environment, never on a command line.
   export VANTREL_GATEWAY_TOKEN=${VANTREL_GATEWAY_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
-  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" > "$run/devgateway.out" 2>&1 &
+  announce=()
+  if [ "${VANTREL_RUN_ANNOUNCE:-}" = "1" ]; then announce=(--announce); fi
+  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" "${announce[@]}" > "$run/devgateway.out" 2>&1 &
   devgateway_pid=$!
   gateway=""
   for _ in $(seq 1 100); do

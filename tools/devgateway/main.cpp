@@ -4,6 +4,7 @@
 // that they need not appear in the process list; the command-line options win when given.
 
 #include "DevGateway.h"
+#include "DevGatewayAnnouncer.h"
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
@@ -41,8 +42,11 @@ int main(int argc, char **argv)
         QStringLiteral("ms"), QStringLiteral("30000"));
     const QCommandLineOption deviceOption(
         QStringLiteral("require-device-identity"), QStringLiteral("Refuse connects without a signed device block."));
+    const QCommandLineOption announceOption(QStringLiteral("announce"),
+        QStringLiteral("Announce the gateway on the local network (DNS-SD, needs avahi-daemon)."));
     parser.addOptions(
         { portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption });
+    parser.addOption(announceOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -84,6 +88,10 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     out << "listening on " << gateway.url().toString() << Qt::endl;
+    vantrel::devgateway::DevGatewayAnnouncer announcer;
+    if (parser.isSet(announceOption)
+        && !announcer.announce(QStringLiteral("Vantrel Dev Gateway"), quint16(gateway.url().port())))
+        err << announcer.errorString() << Qt::endl;
 
     // Live heartbeats for the settings and the instances list: one now, then every 30 s.
     QTimer heartbeats;

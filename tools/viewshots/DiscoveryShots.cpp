@@ -1,0 +1,120 @@
+// The discovered-gateway list: searching with nothing found, a failed browser, a full list
+// (six of eight gateways, one without an address) and a row selected. A fake browser and
+// resolver stand in for the network.
+#include "Vantrel/Discovery/GatewayDiscoverySelection.h"
+#include "Vantrel/Discovery/Widgets/GatewayDiscoveryInlineList.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
+#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
+#include "ViewShots.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+struct DiscoveryRig
+{
+    QList<QPointer<FakeDnsServiceBrowser>> browsers;
+    QList<QPointer<FakeDnsServiceResolver>> resolvers;
+    std::unique_ptr<GatewayDiscoveryModel> model;
+    QWidget frame;
+    GatewayDiscoveryInlineList *list = nullptr;
+
+    DiscoveryRig()
+    {
+        GatewayDiscoveryOptions options;
+        options.browserFactory = [this] {
+            auto browser = std::make_unique<FakeDnsServiceBrowser>();
+            browsers.append(browser.get());
+            return browser;
+        };
+        options.resolverFactory = [this] {
+            auto resolver = std::make_unique<FakeDnsServiceResolver>();
+            resolvers.append(resolver.get());
+            return resolver;
+        };
+        options.wideAreaDomain = [] { return std::optional<QString>(); };
+        model = std::make_unique<GatewayDiscoveryModel>(options);
+        model->start();
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(16, 16, 16, 16);
+        list = new GatewayDiscoveryInlineList(model.get(), &frame);
+        layout->addWidget(list);
+        layout->addStretch();
+        frame.resize(420, 80);
+    }
+
+    void state(DnsBrowserState state)
+    {
+        browsers[0]->emitState(state);
+        viewshots::ShotContext::waitFor([&] { return list->statusText() != QStringLiteral("Stopped"); }, 2000);
+    }
+
+    void announce(const QStringList &names, int unresolved)
+    {
+        QList<GatewayEndpoint> endpoints;
+        for (const QString &name : names) {
+            GatewayEndpoint endpoint;
+            endpoint.name = name;
+            endpoint.type = QStringLiteral("_vantrel-gw._tcp");
+            endpoint.domain = QStringLiteral("local.");
+            endpoints.append(endpoint);
+        }
+        browsers[0]->emitResults(endpoints);
+        viewshots::ShotContext::waitFor([&] { return resolvers.size() == names.size(); }, 2000);
+        const QStringList hosts { QStringLiteral("atelier.local."), QStringLiteral("build-box.local."),
+            QStringLiteral("kitchen-mini.local."), QStringLiteral("office-workstation-with-a-rather-long-name.local."),
+            QStringLiteral("studio.local."), QStringLiteral("garage.local."), QStringLiteral("attic.local."),
+            QStringLiteral("den.local.") };
+        for (qsizetype i = 0; i < names.size() - unresolved; ++i)
+            resolvers[i]->emitResolved({ hosts.value(i), 18789,
+                i == 2 ? QMap<QString, QString> { { QStringLiteral("sshPort"), QStringLiteral("2222") } }
+                       : QMap<QString, QString> {} });
+        viewshots::ShotContext::waitFor([&] { return model->gateways().size() == names.size(); }, 2000);
+        viewshots::ShotContext::settle(50);
+    }
+};
+
+const QStringList eightGateways { QStringLiteral("Atelier"), QStringLiteral("build-box-gateway"),
+    QStringLiteral("Kitchen Mini"), QStringLiteral("office_workstation_with_a_rather_long_name"),
+    QStringLiteral("Studio (2)"), QStringLiteral("Garage"), QStringLiteral("Attic"), QStringLiteral("Den") };
+
+} // namespace
+
+VANTREL_VIEW_SHOT("discovery-searching")
+{
+    DiscoveryRig rig;
+    rig.state({ DnsBrowserState::Kind::ready, {} });
+    shot.save(&rig.frame, QStringLiteral("discovery-searching"));
+}
+
+VANTREL_VIEW_SHOT("discovery-failed")
+{
+    DiscoveryRig rig;
+    rig.state({ DnsBrowserState::Kind::failed, QStringLiteral("the Avahi daemon is not running") });
+    shot.save(&rig.frame, QStringLiteral("discovery-failed"));
+}
+
+VANTREL_VIEW_SHOT("discovery-list")
+{
+    DiscoveryRig rig;
+    rig.state({ DnsBrowserState::Kind::ready, {} });
+    rig.announce(eightGateways, 1);
+    rig.list->setTransport(RemoteTransport::ssh);
+    shot.save(&rig.frame, QStringLiteral("discovery-list"));
+}
+
+VANTREL_VIEW_SHOT("discovery-selected")
+{
+    DiscoveryRig rig;
+    rig.state({ DnsBrowserState::Kind::ready, {} });
+    rig.announce(eightGateways.mid(0, 4), 0);
+    rig.list->setTransport(RemoteTransport::direct);
+    rig.list->setCurrentUrl(QStringLiteral("wss://kitchen-mini.local:18789"));
+    shot.save(&rig.frame, QStringLiteral("discovery-selected"));
+}

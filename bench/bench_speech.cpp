@@ -22,8 +22,8 @@ const QString kSentences = QStringLiteral(
 
 const QByteArray &sample()
 {
-    static const QByteArray audio = test::silenceSamples(300) + test::synthesizedSpeech(kSentences)
-        + test::silenceSamples(500);
+    static const QByteArray audio
+        = test::silenceSamples(300) + test::synthesizedSpeech(kSentences) + test::silenceSamples(500);
     return audio;
 }
 
@@ -31,8 +31,8 @@ double decode(PocketSphinxRecognizer &recognizer, const SpeechRunOptions &option
 {
     bool done = false;
     QObject context;
-    QObject::connect(&recognizer, &SpeechRecognizer::finalResult, &context,
-        [&](const SpeechRecognitionResult &) { done = true; });
+    QObject::connect(
+        &recognizer, &SpeechRecognizer::finalResult, &context, [&](const SpeechRecognitionResult &) { done = true; });
     QObject::connect(&recognizer, &SpeechRecognizer::runFailed, &context,
         [&](quint64, const SpeechRecognitionError &) { done = true; });
     QElapsedTimer timer;

@@ -14,9 +14,8 @@ namespace vantrel {
 InlineSpeechRecognizer::Dependencies InlineSpeechRecognizer::live()
 {
     Dependencies deps;
-    deps.ensurePermissions = [](bool interactive) {
-        return PermissionManager::shared().ensureVoiceWakePermissions(interactive);
-    };
+    deps.ensurePermissions
+        = [](bool interactive) { return PermissionManager::shared().ensureVoiceWakePermissions(interactive); };
     deps.localeIdentifier = [] {
         const AppState *state = SharedInstance<AppState>::current();
         return state ? state->voiceWakeLocaleID() : QString();

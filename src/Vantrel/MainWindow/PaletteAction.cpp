@@ -6,8 +6,8 @@ namespace vantrel::PaletteActions {
 
 const QList<PaletteAction> &allCases()
 {
-    static const QList<PaletteAction> cases = { PaletteAction::newChat, PaletteAction::settings, PaletteAction::help,
-        PaletteAction::exportChat };
+    static const QList<PaletteAction> cases
+        = { PaletteAction::newChat, PaletteAction::settings, PaletteAction::help, PaletteAction::exportChat };
     return cases;
 }
 
@@ -81,7 +81,8 @@ QStringList keywords(PaletteAction action)
 {
     switch (action) {
     case PaletteAction::newChat:
-        return { QStringLiteral("new"), QStringLiteral("chat"), QStringLiteral("conversation"), QStringLiteral("create") };
+        return { QStringLiteral("new"), QStringLiteral("chat"), QStringLiteral("conversation"),
+            QStringLiteral("create") };
     case PaletteAction::settings:
         return { QStringLiteral("settings"), QStringLiteral("preferences"), QStringLiteral("config") };
     case PaletteAction::help:

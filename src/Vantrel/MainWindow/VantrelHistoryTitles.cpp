@@ -89,9 +89,10 @@ QString cleanMetadata(const QString &text)
     if (looksLikeMetadata(text))
         return {};
     static const QRegularExpression untrustedLabel = pattern(QStringLiteral(R"([A-Za-z ]+\(untrusted[^)]*\)\s*:.*)"));
-    static const QRegularExpression weekdayStamp = pattern(
-        QStringLiteral(R"(^\s*\[[A-Za-z]{3}\s+\d{4}-\d{2}-\d{2}\s+\d{2}:\d{2}\s+[A-Z]{2,5}\]\s*)"));
-    static const QRegularExpression isoStamp = pattern(QStringLiteral(R"(^\s*\[\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z?\]\s*)"));
+    static const QRegularExpression weekdayStamp
+        = pattern(QStringLiteral(R"(^\s*\[[A-Za-z]{3}\s+\d{4}-\d{2}-\d{2}\s+\d{2}:\d{2}\s+[A-Z]{2,5}\]\s*)"));
+    static const QRegularExpression isoStamp
+        = pattern(QStringLiteral(R"(^\s*\[\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z?\]\s*)"));
     static const QRegularExpression jsonBlock = pattern(QStringLiteral(R"(```json[\s\S]*?(```|$))"));
     static const QRegularExpression systemLine = pattern(QStringLiteral(R"(^\s*System:\s*)"));
     QString out = removeAll(text, untrustedLabel);

@@ -205,9 +205,8 @@ private:
             return;
         const QString requested = requestedPhones.simplified().toUpper();
         const QStringList parts = requested.split(u' ', Qt::SkipEmptyParts);
-        const bool valid = !parts.isEmpty() && std::ranges::all_of(parts, [](const QString &p) {
-            return SpeechPronunciation::phoneSet().contains(p);
-        });
+        const bool valid = !parts.isEmpty()
+            && std::ranges::all_of(parts, [](const QString &p) { return SpeechPronunciation::phoneSet().contains(p); });
         const QStringList pronunciations = valid ? QStringList { requested } : SpeechPronunciation::variants(form);
         // Further pronunciations are the dictionary's alternates: "word(2)", "word(3)".
         for (qsizetype i = 0; i < pronunciations.size(); ++i) {
@@ -278,7 +277,6 @@ private:
         result.text = words.isEmpty() && hyp ? QString::fromUtf8(hyp).simplified() : words.join(u' ');
         return result;
     }
-
 
     PocketSphinxRecognizer::Model m_model;
     Report m_report;

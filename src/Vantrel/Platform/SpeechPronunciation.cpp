@@ -53,16 +53,16 @@ constexpr std::array kGroups = {
     Rule { "or", "AO R" },
 };
 
-constexpr std::array<std::string_view, 26> kSingle = { "AE", "B", "K", "D", "EH", "F", "G", "HH", "IH", "JH", "K",
-    "L", "M", "N", "AA", "P", "K", "R", "S", "T", "AH", "V", "W", "K S", "Y", "Z" };
+constexpr std::array<std::string_view, 26> kSingle = { "AE", "B", "K", "D", "EH", "F", "G", "HH", "IH", "JH", "K", "L",
+    "M", "N", "AA", "P", "K", "R", "S", "T", "AH", "V", "W", "K S", "Y", "Z" };
 
 // How the letters' names sound, for spelling out.
 constexpr std::array<std::string_view, 26> kLetterNames = { "EY", "B IY", "S IY", "D IY", "IY", "EH F", "JH IY",
     "EY CH", "AY", "JH EY", "K EY", "EH L", "EH M", "EH N", "OW", "P IY", "K Y UW", "AA R", "EH S", "T IY", "Y UW",
     "V IY", "D AH B AH L Y UW", "EH K S", "W AY", "Z IY" };
 
-constexpr std::array<std::string_view, 10> kDigitNames = { "Z IH R OW", "W AH N", "T UW", "TH R IY", "F AO R",
-    "F AY V", "S IH K S", "S EH V AH N", "EY T", "N AY N" };
+constexpr std::array<std::string_view, 10> kDigitNames
+    = { "Z IH R OW", "W AH N", "T UW", "TH R IY", "F AO R", "F AY V", "S IH K S", "S EH V AH N", "EY T", "N AY N" };
 
 bool isVowel(QChar c)
 {

@@ -24,7 +24,7 @@ struct SpeechWordSegment
 {
     QString word;
     int startFrame = 0; // first frame, inclusive
-    int endFrame = 0;   // last frame, inclusive
+    int endFrame = 0; // last frame, inclusive
     double confidence = 0; // 0 to 1
 
     double startSeconds() const { return startFrame / 100.0; }
@@ -43,9 +43,9 @@ struct SpeechRecognitionResult
 struct SpeechRecognitionError
 {
     enum class Kind {
-        NoSpeech,    // the silence limit passed without (further) speech; recoverable
+        NoSpeech, // the silence limit passed without (further) speech; recoverable
         Unavailable, // no model for the locale, or it could not be loaded
-        Failed,      // the decoder refused the audio or the grammar
+        Failed, // the decoder refused the audio or the grammar
     };
     Kind kind = Kind::Failed;
     QString message;

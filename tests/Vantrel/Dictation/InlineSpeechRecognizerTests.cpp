@@ -12,8 +12,8 @@
 
 #include "VantrelKit/Async/AsyncPromise.h"
 
-#include <QLocale>
 #include <QAudioDevice>
+#include <QLocale>
 #include <QMediaDevices>
 
 #include <gtest/gtest.h>
@@ -99,10 +99,7 @@ protected:
         auto *recorder = LogRecorder::instance();
         return recorder ? recorder->lines(kLabel) : QStringList();
     }
-    static bool logged(const QString &line)
-    {
-        return !LogRecorder::instance() || logs().contains(line);
-    }
+    static bool logged(const QString &line) { return !LogRecorder::instance() || logs().contains(line); }
 };
 
 } // namespace
@@ -121,14 +118,15 @@ TEST_F(InlineSpeechRecognizerTest, CombinedTranscriptJoinsTrimmedParts)
         { QStringLiteral("a  b"), QStringLiteral("c"), QStringLiteral("a  b c") },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(InlineSpeechRecognizer::combinedTranscript(c.committed, c.live), c.expected) << c.committed.toStdString();
+        EXPECT_EQ(InlineSpeechRecognizer::combinedTranscript(c.committed, c.live), c.expected)
+            << c.committed.toStdString();
 }
 
 TEST_F(InlineSpeechRecognizerTest, RecoverableErrors)
 {
     EXPECT_TRUE(InlineSpeechRecognizer::isRecoverableRecognitionError({ Kind::NoSpeech, QStringLiteral("x") }));
-    EXPECT_TRUE(
-        InlineSpeechRecognizer::isRecoverableRecognitionError({ Kind::Failed, QStringLiteral("  No Speech DETECTED\n") }));
+    EXPECT_TRUE(InlineSpeechRecognizer::isRecoverableRecognitionError(
+        { Kind::Failed, QStringLiteral("  No Speech DETECTED\n") }));
     EXPECT_FALSE(InlineSpeechRecognizer::isRecoverableRecognitionError({ Kind::Failed, QStringLiteral("no speech") }));
     EXPECT_FALSE(InlineSpeechRecognizer::isRecoverableRecognitionError({ Kind::Unavailable, QStringLiteral("gone") }));
 }
@@ -142,14 +140,14 @@ TEST_F(InlineSpeechRecognizerTest, CapturesAndDeliversGrowingTranscript)
     ASSERT_TRUE(test::waitUntil([&] { return engine->isCapturing(); }));
     EXPECT_TRUE(h.capture->running);
     EXPECT_EQ(h.recognizer->runs.size(), 1);
-    EXPECT_EQ(h.recognizer->runs[0].silenceLimitFrames, 300);
+    EXPECT_EQ(h.recognizer->runs.at(0).silenceLimitFrames, 300);
     EXPECT_TRUE(logged(QStringLiteral("info: Audio format: 48000.0Hz, 2ch")));
     EXPECT_TRUE(logged(QStringLiteral("info: Audio engine started successfully")));
 
     // Buffers go to the current run untouched.
     h.capture->deliver(QByteArray(320, '\1'));
     ASSERT_EQ(h.recognizer->audio.size(), 1);
-    EXPECT_EQ(h.recognizer->audio[0].first, 1u);
+    EXPECT_EQ(h.recognizer->audio.at(0).first, 1u);
 
     h.recognizer->emitPartial(1, QStringLiteral("hello"));
     h.recognizer->emitPartial(1, QStringLiteral("hello there"));
@@ -237,9 +235,15 @@ TEST_F(InlineSpeechRecognizerTest, StartFailuresStopWithTheirLog)
             QStringLiteral("error: No usable audio input device available (defaultInput=Test Mic (mic-1))") },
         { "device not alive", [](Harness &h) { h.alive.clear(); },
             QStringLiteral("error: No usable audio input device available (defaultInput=Test Mic (mic-1))") },
-        { "no rate", [](Harness &h) { h.format = { 0.0, 1 }; },
+        { "no rate",
+            [](Harness &h) {
+                h.format = { 0.0, 1 };
+            },
             QStringLiteral("error: Invalid audio format: rate=0.0 ch=1") },
-        { "no channels", [](Harness &h) { h.format = { 44100.0, 0 }; },
+        { "no channels",
+            [](Harness &h) {
+                h.format = { 44100.0, 0 };
+            },
             QStringLiteral("error: Invalid audio format: rate=44100.0 ch=0") },
         { "engine start", [](Harness &h) { h.captureStartError = QStringLiteral("busy"); },
             QStringLiteral("error: Audio engine start failed: busy") },
@@ -296,7 +300,7 @@ TEST_F(InlineSpeechRecognizerTest, SilenceRestartsAndKeepsTextInFront)
     EXPECT_EQ(h.recognizersMade, 1); // the decoder is reused
     EXPECT_EQ(h.recognizer->runs.size(), 2);
     h.recognizer->emitPartial(2, QStringLiteral("second"));
-    EXPECT_EQ(h.transcripts.last(), QStringLiteral("first part second"));
+    EXPECT_EQ(h.transcripts.constLast(), QStringLiteral("first part second"));
     // Restarts are not reported.
     EXPECT_EQ(h.activeChanges, QList<bool> { true });
     engine->stop();

@@ -97,10 +97,11 @@ TEST(VantrelHistoryTitles, FriendlyNamePicksTheFirstUsableField)
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("agent:main:main"), QStringLiteral("Plan the trip"))),
         QStringLiteral("Plan the trip"));
     // Metadata falls through to the display name (two words), then the subject.
-    EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), QStringLiteral("sender (untrusted"),
-                  QStringLiteral("Family group"))),
+    EXPECT_EQ(T::friendlyName(
+                  entry(QStringLiteral("k"), QStringLiteral("sender (untrusted"), QStringLiteral("Family group"))),
         QStringLiteral("Family group"));
-    EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), std::nullopt, QStringLiteral("Bob"), QStringLiteral("Weekend"))),
+    EXPECT_EQ(
+        T::friendlyName(entry(QStringLiteral("k"), std::nullopt, QStringLiteral("Bob"), QStringLiteral("Weekend"))),
         QStringLiteral("Weekend"));
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), std::nullopt, QStringLiteral("Room 42"))),
         QStringLiteral("Room 42"));

@@ -12,7 +12,8 @@ TEST(AudioInputDeviceObserver, SummaryNamesTheDeviceOrUnknown)
 {
     EXPECT_EQ(AudioInputDeviceObserver::summary(QStringLiteral("USB Mic"), QStringLiteral("alsa_input.usb")),
         QStringLiteral("defaultInput=USB Mic (alsa_input.usb)"));
-    EXPECT_EQ(AudioInputDeviceObserver::summary(QString(), QString()), QStringLiteral("defaultInput=unknown (unknown)"));
+    EXPECT_EQ(
+        AudioInputDeviceObserver::summary(QString(), QString()), QStringLiteral("defaultInput=unknown (unknown)"));
 }
 
 TEST(AudioInputDeviceObserver, AgreesWithTheSystemList)

@@ -91,10 +91,11 @@ TEST_F(PocketSphinxRecognizerTest, GrammarRunGivesPartialAndFinalTextWithTimedWo
     SpeechRunOptions options;
     options.phrases = kPhrases;
     const quint64 run = recognizer.startRun(options);
-    feed(recognizer, run, test::silenceSamples(500) + speech(QStringLiteral("open the pod bay doors")) + test::silenceSamples(500));
+    feed(recognizer, run,
+        test::silenceSamples(500) + speech(QStringLiteral("open the pod bay doors")) + test::silenceSamples(500));
     recognizer.finishRun(run);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].final.has_value(); }, 30000));
-    const Outcome &outcome = recorder.outcomes[run];
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    const Outcome &outcome = recorder.outcomes.value(run);
     EXPECT_FALSE(outcome.error.has_value());
     EXPECT_EQ(outcome.final->text, QStringLiteral("open the pod bay doors"));
     EXPECT_TRUE(outcome.final->isFinal);
@@ -127,10 +128,11 @@ TEST_F(PocketSphinxRecognizerTest, WordsUnknownToTheDictionaryAreHeard)
     SpeechRunOptions options;
     options.phrases = kPhrases;
     const quint64 run = recognizer.startRun(options);
-    feed(recognizer, run, test::silenceSamples(300) + speech(QStringLiteral("hey vantrel")) + test::silenceSamples(400));
+    feed(
+        recognizer, run, test::silenceSamples(300) + speech(QStringLiteral("hey vantrel")) + test::silenceSamples(400));
     recognizer.finishRun(run);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].final.has_value(); }, 30000));
-    EXPECT_EQ(recorder.outcomes[run].final->text, QStringLiteral("hey vantrel"));
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("hey vantrel"));
 }
 
 TEST_F(PocketSphinxRecognizerTest, AddedWordsJoinTheOpenModel)
@@ -144,8 +146,8 @@ TEST_F(PocketSphinxRecognizerTest, AddedWordsJoinTheOpenModel)
     const quint64 run = recognizer.startRun(options);
     feed(recognizer, run, test::silenceSamples(300) + speech(QStringLiteral("quorbix")) + test::silenceSamples(400));
     recognizer.finishRun(run);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].final.has_value(); }, 30000));
-    EXPECT_EQ(recorder.outcomes[run].final->text, QStringLiteral("quorbix"));
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("quorbix"));
 }
 
 TEST_F(PocketSphinxRecognizerTest, OpenModelRunEndsWithAFinalResult)
@@ -153,12 +155,13 @@ TEST_F(PocketSphinxRecognizerTest, OpenModelRunEndsWithAFinalResult)
     PocketSphinxRecognizer &recognizer = sharedRecognizer();
     Recorder recorder(recognizer);
     const quint64 run = recognizer.startRun({});
-    feed(recognizer, run, test::silenceSamples(300) + speech(QStringLiteral("what time is it")) + test::silenceSamples(400));
+    feed(recognizer, run,
+        test::silenceSamples(300) + speech(QStringLiteral("what time is it")) + test::silenceSamples(400));
     recognizer.finishRun(run);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].final.has_value(); }, 30000));
-    EXPECT_FALSE(recorder.outcomes[run].error.has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_FALSE(recorder.outcomes.value(run).error.has_value());
     // The open model's words for a synthetic voice vary; that it heard words at all is what holds.
-    EXPECT_FALSE(recorder.outcomes[run].final->text.isEmpty());
+    EXPECT_FALSE(recorder.outcomes.value(run).final->text.isEmpty());
 }
 
 TEST_F(PocketSphinxRecognizerTest, SilenceLimitEndsTheRunWithNoSpeech)
@@ -170,10 +173,10 @@ TEST_F(PocketSphinxRecognizerTest, SilenceLimitEndsTheRunWithNoSpeech)
     options.silenceLimitFrames = 100;
     const quint64 run = recognizer.startRun(options);
     feed(recognizer, run, test::silenceSamples(1600));
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].error.has_value(); }, 30000));
-    EXPECT_EQ(recorder.outcomes[run].error->kind, SpeechRecognitionError::Kind::NoSpeech);
-    EXPECT_TRUE(recorder.outcomes[run].error->isRecoverable());
-    EXPECT_FALSE(recorder.outcomes[run].final.has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::NoSpeech);
+    EXPECT_TRUE(recorder.outcomes.value(run).error->isRecoverable());
+    EXPECT_FALSE(recorder.outcomes.value(run).final.has_value());
 }
 
 TEST_F(PocketSphinxRecognizerTest, SilenceAfterSpeechGivesTheFinalThenNoSpeech)
@@ -185,10 +188,10 @@ TEST_F(PocketSphinxRecognizerTest, SilenceAfterSpeechGivesTheFinalThenNoSpeech)
     options.silenceLimitFrames = 150;
     const quint64 run = recognizer.startRun(options);
     feed(recognizer, run, speech(QStringLiteral("turn off the lights")) + test::silenceSamples(2500));
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].error.has_value(); }, 30000));
-    ASSERT_TRUE(recorder.outcomes[run].final.has_value());
-    EXPECT_EQ(recorder.outcomes[run].final->text, QStringLiteral("turn off the lights"));
-    EXPECT_EQ(recorder.outcomes[run].error->kind, SpeechRecognitionError::Kind::NoSpeech);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
+    ASSERT_TRUE(recorder.outcomes.value(run).final.has_value());
+    EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("turn off the lights"));
+    EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::NoSpeech);
 }
 
 TEST_F(PocketSphinxRecognizerTest, CancelledRunReportsNothingAndTheNextRunWorks)
@@ -207,23 +210,22 @@ TEST_F(PocketSphinxRecognizerTest, CancelledRunReportsNothingAndTheNextRunWorks)
     const quint64 second = recognizer.startRun(options);
     feed(recognizer, second, speech(QStringLiteral("hey vantrel")) + test::silenceSamples(300));
     recognizer.finishRun(second);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[second].final.has_value(); }, 30000));
-    EXPECT_EQ(recorder.outcomes[second].final->text, QStringLiteral("hey vantrel"));
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(second).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(second).final->text, QStringLiteral("hey vantrel"));
     EXPECT_FALSE(recorder.outcomes.contains(first));
-    EXPECT_FALSE(recorder.outcomes[replaced].final.has_value());
-    EXPECT_FALSE(recorder.outcomes[replaced].error.has_value());
+    EXPECT_FALSE(recorder.outcomes.value(replaced).final.has_value());
+    EXPECT_FALSE(recorder.outcomes.value(replaced).error.has_value());
     // Audio for a run that is not open is dropped.
     recognizer.appendAudio(first, test::silenceSamples(100));
 }
 
 TEST(PocketSphinxRecognizerModel, MissingModelFailsAsUnavailable)
 {
-    PocketSphinxRecognizer recognizer(
-        { QStringLiteral("/nonexistent/hmm"), QStringLiteral("/nonexistent/lm"), QStringLiteral("/nonexistent/dict"),
-            QStringLiteral("en-US") });
+    PocketSphinxRecognizer recognizer({ QStringLiteral("/nonexistent/hmm"), QStringLiteral("/nonexistent/lm"),
+        QStringLiteral("/nonexistent/dict"), QStringLiteral("en-US") });
     EXPECT_FALSE(recognizer.isAvailable());
     Recorder recorder(recognizer);
     const quint64 run = recognizer.startRun({});
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes[run].error.has_value(); }, 30000));
-    EXPECT_EQ(recorder.outcomes[run].error->kind, SpeechRecognitionError::Kind::Unavailable);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::Unavailable);
 }

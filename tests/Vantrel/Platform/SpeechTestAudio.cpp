@@ -28,8 +28,8 @@ QByteArray synthesizedSpeech(const QString &text, QString *error)
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("speech.wav"));
     const QString raw = dir.filePath(QStringLiteral("speech.raw"));
-    if (!run(QStringLiteral("espeak-ng"), { QStringLiteral("-w"), wav, QStringLiteral("-s"), QStringLiteral("150"), text },
-            error))
+    if (!run(QStringLiteral("espeak-ng"),
+            { QStringLiteral("-w"), wav, QStringLiteral("-s"), QStringLiteral("150"), text }, error))
         return {};
     if (!run(QStringLiteral("sox"),
             { wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),

@@ -39,7 +39,9 @@ FOLDER_ORDER = [
     'Overlay',
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
+    'Dictation',   # the chat composers' dictation engine
     'Instances',   # the connected-instances list and its pane
+    'MainWindow',  # the main window: home, conversation, history, palette, guide
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth trayer dbus-daemon perl lsof procps psmisc openssl curl maim
   openssh-client openssh-server
   avahi-daemon avahi-utils bind9-dnsutils
+  pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox
 )
 
 missing=()

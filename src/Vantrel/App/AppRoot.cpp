@@ -14,6 +14,7 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
+#include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 #include "Vantrel/ExecApprovalsApp/ExecApprovalsDefaultsAdapter.h"
@@ -298,6 +299,8 @@ AppRoot::AppRoot(Options options)
             [] { PermissionManager::openSystemSettings(Capability::location); } }));
     own(std::make_unique<PermissionMonitor>(PermissionMonitor::live()));
     own(std::make_unique<AutomationBridgeHostCoordinator>(AutomationBridgeHostCoordinator::live()));
+    // The chat composers' dictation engine; its recognizer loads at the first capture.
+    own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

@@ -1,0 +1,22 @@
+#pragma once
+// The system's audio inputs as the speech features check them before a capture, from Qt
+// Multimedia's device list (PulseAudio/PipeWire or ALSA underneath). A device's unique
+// identifier is its Qt device id.
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace vantrel::AudioInputDeviceObserver {
+
+// The id of the default input device; none when there is none.
+std::optional<QString> defaultInputDeviceUID();
+// The ids of the inputs the system lists now, each with at least one channel.
+QSet<QString> aliveInputDeviceUIDs();
+// "defaultInput=<name> (<id>)", or "defaultInput=unknown" without a default input.
+QString defaultInputDeviceSummary();
+// The summary's text for a device's name and id (empty parts read "unknown").
+QString summary(const QString &name, const QString &id);
+
+} // namespace vantrel::AudioInputDeviceObserver

@@ -1,0 +1,433 @@
+#include "PocketSphinxRecognizer.h"
+
+#include "SpeechPronunciation.h"
+#include "VantrelKit/Logging/Logger.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+
+#include <ckd_alloc.h>
+#include <logmath.h>
+#include <pocketsphinx.h>
+
+namespace vantrel {
+
+namespace {
+
+Logger speechLogger()
+{
+    return Logger::make(QStringLiteral("Speech"));
+}
+
+const char *kGrammarSearch = "phrases";
+
+bool isFillerWord(const QString &word)
+{
+    return word.isEmpty() || word.startsWith(u'<') || word.startsWith(u'[') || word == QLatin1String("(NULL)");
+}
+
+// "read(2)" names the second pronunciation of "read".
+QString baseWord(QString word)
+{
+    if (word.endsWith(u')')) {
+        const qsizetype open = word.lastIndexOf(u'(');
+        if (open > 0)
+            word.truncate(open);
+    }
+    return word;
+}
+
+} // namespace
+
+// Owns the decoder; lives on the recognizer's thread and is only touched there.
+class PocketSphinxWorker : public QObject
+{
+public:
+    using Report = std::function<void(std::function<void(PocketSphinxRecognizer &)>)>;
+
+    PocketSphinxWorker(PocketSphinxRecognizer::Model model, Report report)
+        : m_model(std::move(model))
+        , m_report(std::move(report))
+    {
+    }
+
+    ~PocketSphinxWorker() override
+    {
+        if (m_decoder) {
+            if (m_runId != 0)
+                ps_end_utt(m_decoder);
+            ps_free(m_decoder);
+        }
+        if (m_config)
+            cmd_ln_free_r(m_config);
+    }
+
+    bool ensureLoaded()
+    {
+        if (m_loadAttempted)
+            return m_decoder != nullptr;
+        m_loadAttempted = true;
+        const QByteArray hmm = m_model.acousticModel.toLocal8Bit();
+        const QByteArray lm = m_model.languageModel.toLocal8Bit();
+        const QByteArray dict = m_model.dictionary.toLocal8Bit();
+        // Live use must keep up with the microphone on one core: a narrower beam (at most 3000
+        // active HMMs and 10 word exits per frame), phone lookahead, and no second flat-lexicon
+        // pass. The best-path search over the lattice stays on: it gives the word confidences.
+        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+            dict.constData(), "-logfn", "/dev/null", "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5",
+            "-fwdflat", "no", "-bestpath", "yes", static_cast<const char *>(nullptr));
+        if (m_config)
+            m_decoder = ps_init(m_config);
+        if (!m_decoder) {
+            speechLogger().error(QStringLiteral("Speech model could not be loaded"),
+                { { QStringLiteral("model"), m_model.acousticModel } });
+            return false;
+        }
+        if (const char *search = ps_get_search(m_decoder))
+            m_openSearch = QByteArray(search);
+        for (const auto &[word, phones] : std::as_const(m_pendingWords))
+            applyWord(word, phones);
+        m_pendingWords.clear();
+        return true;
+    }
+
+    void preload()
+    {
+        const bool ok = ensureLoaded();
+        m_report([ok](PocketSphinxRecognizer &r) { Q_EMIT r.loaded(ok); });
+    }
+
+    void addWord(const QString &word, const QString &phones)
+    {
+        if (!m_decoder) {
+            m_pendingWords.append({ word, phones });
+            return;
+        }
+        applyWord(word, phones);
+    }
+
+    void start(quint64 runId, const SpeechRunOptions &options)
+    {
+        if (m_runId != 0) {
+            ps_end_utt(m_decoder);
+            m_runId = 0;
+        }
+        if (!ensureLoaded()) {
+            fail(runId, SpeechRecognitionError::Kind::Unavailable, QStringLiteral("The speech model is not available"));
+            return;
+        }
+        if (!selectSearch(options.phrases)) {
+            fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The phrase list could not be compiled"));
+            return;
+        }
+        if (ps_start_utt(m_decoder) < 0) {
+            fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer could not start"));
+            return;
+        }
+        m_runId = runId;
+        m_options = options;
+        m_samples = 0;
+        m_lastSpeechFrame = 0;
+        m_lastPartial.clear();
+    }
+
+    void audio(quint64 runId, const QByteArray &pcm)
+    {
+        if (runId != m_runId || runId == 0)
+            return;
+        const auto samples = size_t(pcm.size()) / sizeof(int16);
+        if (samples == 0)
+            return;
+        if (ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(pcm.constData()), samples, FALSE, FALSE) < 0) {
+            ps_end_utt(m_decoder);
+            m_runId = 0;
+            fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer refused the audio"));
+            return;
+        }
+        m_samples += qint64(samples);
+        const int frame = int(m_samples / SpeechRecognizer::samplesPerFrame);
+        if (ps_get_in_speech(m_decoder))
+            m_lastSpeechFrame = frame;
+        if (m_options.reportPartialResults) {
+            SpeechRecognitionResult partial = collect(runId, false);
+            if (!partial.text.isEmpty() && partial.text != m_lastPartial) {
+                m_lastPartial = partial.text;
+                m_report([partial](PocketSphinxRecognizer &r) { r.deliverPartial(partial); });
+            }
+        }
+        if (m_options.silenceLimitFrames > 0 && frame - m_lastSpeechFrame >= m_options.silenceLimitFrames)
+            finish(runId, true);
+    }
+
+    void finish(quint64 runId, bool silence)
+    {
+        if (runId != m_runId || runId == 0)
+            return;
+        ps_end_utt(m_decoder);
+        m_runId = 0;
+        const SpeechRecognitionResult result = collect(runId, true);
+        if (!silence || !result.text.isEmpty())
+            m_report([result](PocketSphinxRecognizer &r) { r.deliverFinal(result); });
+        if (silence)
+            fail(runId, SpeechRecognitionError::Kind::NoSpeech, SpeechRecognitionError::noSpeechMessage());
+    }
+
+    void cancel(quint64 runId)
+    {
+        if (runId != m_runId || runId == 0)
+            return;
+        ps_end_utt(m_decoder);
+        m_runId = 0;
+    }
+
+private:
+    void fail(quint64 runId, SpeechRecognitionError::Kind kind, const QString &message)
+    {
+        const SpeechRecognitionError error { kind, message };
+        m_report([runId, error](PocketSphinxRecognizer &r) { r.deliverFailure(runId, error); });
+    }
+
+    bool knows(const QByteArray &word) const
+    {
+        char *phones = ps_lookup_word(m_decoder, word.constData());
+        const bool known = phones != nullptr;
+        ckd_free(phones);
+        return known;
+    }
+
+    void applyWord(const QString &word, const QString &requestedPhones)
+    {
+        const QString form = SpeechPronunciation::dictionaryForm(word);
+        if (form.isEmpty() || knows(form.toUtf8()))
+            return;
+        const QString requested = requestedPhones.simplified().toUpper();
+        const QStringList parts = requested.split(u' ', Qt::SkipEmptyParts);
+        const bool valid = !parts.isEmpty()
+            && std::ranges::all_of(parts, [](const QString &p) { return SpeechPronunciation::phoneSet().contains(p); });
+        const QStringList pronunciations = valid ? QStringList { requested } : SpeechPronunciation::variants(form);
+        // Further pronunciations are the dictionary's alternates: "word(2)", "word(3)".
+        for (qsizetype i = 0; i < pronunciations.size(); ++i) {
+            const QString entry = i == 0 ? form : QStringLiteral("%1(%2)").arg(form).arg(i + 1);
+            if (ps_add_word(m_decoder, entry.toUtf8().constData(), pronunciations[i].toLatin1().constData(), TRUE) < 0)
+                speechLogger().warning(QStringLiteral("Could not add a word to the speech dictionary"));
+        }
+        m_grammarKey.clear(); // compiled grammars keep their old word list
+    }
+
+    bool selectSearch(const QStringList &phrases)
+    {
+        QStringList alternatives;
+        for (const QString &phrase : phrases) {
+            QStringList words;
+            for (const QString &token : phrase.split(u' ', Qt::SkipEmptyParts)) {
+                const QString form = SpeechPronunciation::dictionaryForm(token);
+                if (form.isEmpty())
+                    continue;
+                const QByteArray bytes = form.toUtf8();
+                if (!knows(bytes))
+                    applyWord(form, {});
+                if (knows(bytes))
+                    words << form;
+            }
+            if (!words.isEmpty())
+                alternatives << words.join(u' ');
+        }
+        alternatives.removeDuplicates();
+        if (alternatives.isEmpty())
+            return ps_set_search(m_decoder, m_openSearch.constData()) >= 0;
+        const QString key = alternatives.join(u'|');
+        if (key != m_grammarKey) {
+            const QByteArray jsgf = QStringLiteral("#JSGF V1.0;\ngrammar phrases;\npublic <phrase> = %1;\n")
+                                        .arg(alternatives.join(QStringLiteral(" | ")))
+                                        .toUtf8();
+            if (ps_set_jsgf_string(m_decoder, kGrammarSearch, jsgf.constData()) < 0)
+                return false;
+            m_grammarKey = key;
+        }
+        return ps_set_search(m_decoder, kGrammarSearch) >= 0;
+    }
+
+    SpeechRecognitionResult collect(quint64 runId, bool final)
+    {
+        SpeechRecognitionResult result;
+        result.runId = runId;
+        result.isFinal = final;
+        int32 score = 0;
+        const char *hyp = ps_get_hyp(m_decoder, &score);
+        if (final)
+            ps_get_prob(m_decoder); // computes the word posteriors the segments report
+        logmath_t *lmath = ps_get_logmath(m_decoder);
+        QStringList words;
+        for (ps_seg_t *seg = ps_seg_iter(m_decoder); seg; seg = ps_seg_next(seg)) {
+            const QString word = baseWord(QString::fromUtf8(ps_seg_word(seg)));
+            if (isFillerWord(word))
+                continue;
+            SpeechWordSegment segment;
+            segment.word = word;
+            ps_seg_frames(seg, &segment.startFrame, &segment.endFrame);
+            int32 acoustic = 0, language = 0, backoff = 0;
+            const int32 prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
+            segment.confidence = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
+            result.segments.append(segment);
+            words << word;
+        }
+        result.text = words.isEmpty() && hyp ? QString::fromUtf8(hyp).simplified() : words.join(u' ');
+        return result;
+    }
+
+    PocketSphinxRecognizer::Model m_model;
+    Report m_report;
+    cmd_ln_t *m_config = nullptr;
+    ps_decoder_t *m_decoder = nullptr;
+    bool m_loadAttempted = false;
+    QByteArray m_openSearch;
+    QString m_grammarKey;
+    QList<std::pair<QString, QString>> m_pendingWords;
+    quint64 m_runId = 0;
+    SpeechRunOptions m_options;
+    qint64 m_samples = 0;
+    int m_lastSpeechFrame = 0;
+    QString m_lastPartial;
+};
+
+PocketSphinxRecognizer::Model PocketSphinxRecognizer::defaultModel()
+{
+    const QString root = QStringLiteral("/usr/share/pocketsphinx/model/en-us/");
+    return { root + QStringLiteral("en-us"), root + QStringLiteral("en-us.lm.bin"),
+        root + QStringLiteral("cmudict-en-us.dict"), QStringLiteral("en-US") };
+}
+
+std::optional<PocketSphinxRecognizer::Model> PocketSphinxRecognizer::modelForLocale(const QString &localeIdentifier)
+{
+    QString id = localeIdentifier.trimmed();
+    id.replace(u'_', u'-');
+    const QStringList parts = id.split(u'-');
+    if (parts.value(0).compare(QLatin1String("en"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    // Only the US model is packaged; other English regions use it too.
+    return defaultModel();
+}
+
+PocketSphinxRecognizer::PocketSphinxRecognizer(Model model, QObject *parent)
+    : SpeechRecognizer(parent)
+    , m_model(std::move(model))
+{
+    qRegisterMetaType<SpeechRecognitionResult>();
+    qRegisterMetaType<SpeechRecognitionError>();
+    m_thread.setObjectName(QStringLiteral("Speech"));
+    QPointer<PocketSphinxRecognizer> self(this);
+    m_worker = new PocketSphinxWorker(m_model, [self](std::function<void(PocketSphinxRecognizer &)> deliver) {
+        // Runs on the decoding thread; the delivery runs on the recognizer's thread. The worker
+        // is gone before the recognizer, and posted deliveries die with their context.
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, deliver = std::move(deliver)] {
+                if (self)
+                    deliver(*self);
+            },
+            Qt::QueuedConnection);
+    });
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+PocketSphinxRecognizer::~PocketSphinxRecognizer()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool PocketSphinxRecognizer::isAvailable() const
+{
+    const auto readable = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.exists() && info.isReadable();
+    };
+    return readable(m_model.acousticModel + QStringLiteral("/mdef")) && readable(m_model.languageModel)
+        && readable(m_model.dictionary);
+}
+
+QString PocketSphinxRecognizer::localeIdentifier() const
+{
+    return m_model.locale;
+}
+
+quint64 PocketSphinxRecognizer::startRun(const SpeechRunOptions &options)
+{
+    const quint64 runId = ++m_lastRunId;
+    m_openRunId = runId;
+    m_closedByFinalRunId = 0;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, runId, options] { w->start(runId, options); });
+    return runId;
+}
+
+void PocketSphinxRecognizer::appendAudio(quint64 runId, const QByteArray &pcm)
+{
+    if (runId == 0 || runId != m_openRunId)
+        return;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, runId, pcm] { w->audio(runId, pcm); });
+}
+
+void PocketSphinxRecognizer::finishRun(quint64 runId)
+{
+    if (runId == 0 || runId != m_openRunId)
+        return;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, runId] { w->finish(runId, false); });
+}
+
+void PocketSphinxRecognizer::cancelRun(quint64 runId)
+{
+    if (runId != 0 && runId == m_closedByFinalRunId)
+        m_closedByFinalRunId = 0;
+    if (runId == 0 || runId != m_openRunId)
+        return;
+    m_openRunId = 0;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, runId] { w->cancel(runId); });
+}
+
+void PocketSphinxRecognizer::addWord(const QString &word, const QString &pronunciation)
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, word, pronunciation] { w->addWord(word, pronunciation); });
+}
+
+void PocketSphinxRecognizer::preload()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->preload(); });
+}
+
+void PocketSphinxRecognizer::deliverPartial(const SpeechRecognitionResult &result)
+{
+    if (result.runId != 0 && result.runId == m_openRunId)
+        Q_EMIT partialResult(result);
+}
+
+void PocketSphinxRecognizer::deliverFinal(const SpeechRecognitionResult &result)
+{
+    if (result.runId == 0 || result.runId != m_openRunId)
+        return;
+    m_openRunId = 0;
+    m_closedByFinalRunId = result.runId;
+    Q_EMIT finalResult(result);
+}
+
+void PocketSphinxRecognizer::deliverFailure(quint64 runId, const SpeechRecognitionError &error)
+{
+    // A failure may follow the run's final result (the silence limit): the run is closed by then.
+    if (runId == 0)
+        return;
+    if (runId == m_openRunId)
+        m_openRunId = 0;
+    else if (runId == m_closedByFinalRunId)
+        m_closedByFinalRunId = 0;
+    else
+        return;
+    Q_EMIT runFailed(runId, error);
+}
+
+} // namespace vantrel

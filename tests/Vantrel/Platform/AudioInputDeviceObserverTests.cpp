@@ -1,0 +1,36 @@
+#include "Vantrel/Platform/AudioInputDeviceObserver.h"
+#include "Vantrel/Platform/QtAudioCaptureSource.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+TEST(AudioInputDeviceObserver, SummaryNamesTheDeviceOrUnknown)
+{
+    EXPECT_EQ(AudioInputDeviceObserver::summary(QStringLiteral("USB Mic"), QStringLiteral("alsa_input.usb")),
+        QStringLiteral("defaultInput=USB Mic (alsa_input.usb)"));
+    EXPECT_EQ(
+        AudioInputDeviceObserver::summary(QString(), QString()), QStringLiteral("defaultInput=unknown (unknown)"));
+}
+
+TEST(AudioInputDeviceObserver, AgreesWithTheSystemList)
+{
+    const auto uid = AudioInputDeviceObserver::defaultInputDeviceUID();
+    if (QMediaDevices::defaultAudioInput().isNull()) {
+        EXPECT_FALSE(uid.has_value());
+        EXPECT_EQ(AudioInputDeviceObserver::defaultInputDeviceSummary(), QStringLiteral("defaultInput=unknown"));
+        // Without a device the real source reports no format and refuses to start.
+        QtAudioCaptureSource source;
+        EXPECT_EQ(source.deviceFormat().channelCount, 0);
+        QString error;
+        EXPECT_FALSE(source.start(&error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(source.isRunning());
+    } else {
+        ASSERT_TRUE(uid.has_value());
+        EXPECT_TRUE(AudioInputDeviceObserver::aliveInputDeviceUIDs().contains(*uid));
+    }
+}

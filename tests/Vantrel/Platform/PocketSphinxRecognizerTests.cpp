@@ -1,0 +1,231 @@
+// The pocketsphinx backend with real speech made by espeak-ng. A synthetic voice is heard
+// poorly by the open dictation model, so most runs give the recognizer the phrases they speak.
+
+#include "Vantrel/Platform/PocketSphinxRecognizer.h"
+
+#include "SpeechTestAudio.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+const QStringList kPhrases = { QStringLiteral("what time is it"), QStringLiteral("open the pod bay doors"),
+    QStringLiteral("hey vantrel"), QStringLiteral("turn off the lights") };
+
+QByteArray speech(const QString &text)
+{
+    QString error;
+    const QByteArray samples = test::synthesizedSpeech(text, &error);
+    EXPECT_FALSE(samples.isEmpty()) << error.toStdString();
+    return samples;
+}
+
+// Feeds audio in 4096-sample buffers, as a capture source hands them over.
+void feed(SpeechRecognizer &recognizer, quint64 runId, const QByteArray &pcm)
+{
+    constexpr qsizetype chunk = 4096 * 2;
+    for (qsizetype at = 0; at < pcm.size(); at += chunk)
+        recognizer.appendAudio(runId, pcm.mid(at, chunk));
+}
+
+struct Outcome
+{
+    QList<SpeechRecognitionResult> partials;
+    std::optional<SpeechRecognitionResult> final;
+    std::optional<SpeechRecognitionError> error;
+};
+
+struct Recorder
+{
+    explicit Recorder(SpeechRecognizer &recognizer)
+    {
+        QObject::connect(&recognizer, &SpeechRecognizer::partialResult, &context,
+            [this](const SpeechRecognitionResult &r) { outcomes[r.runId].partials << r; });
+        QObject::connect(&recognizer, &SpeechRecognizer::finalResult, &context,
+            [this](const SpeechRecognitionResult &r) { outcomes[r.runId].final = r; });
+        QObject::connect(&recognizer, &SpeechRecognizer::runFailed, &context,
+            [this](quint64 id, const SpeechRecognitionError &e) { outcomes[id].error = e; });
+    }
+    QObject context;
+    QHash<quint64, Outcome> outcomes;
+};
+
+} // namespace
+
+// The recognizer loads its model once for the suite; every test reuses it, as the app does.
+class PocketSphinxRecognizerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_recognizer = new PocketSphinxRecognizer(); }
+    static void TearDownTestSuite()
+    {
+        delete s_recognizer;
+        s_recognizer = nullptr;
+    }
+    static PocketSphinxRecognizer &sharedRecognizer() { return *s_recognizer; }
+
+private:
+    static inline PocketSphinxRecognizer *s_recognizer = nullptr;
+};
+
+TEST_F(PocketSphinxRecognizerTest, ModelIsInstalledAndKnowsItsLocale)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    EXPECT_TRUE(recognizer.isAvailable());
+    EXPECT_EQ(recognizer.localeIdentifier(), QStringLiteral("en-US"));
+    EXPECT_TRUE(PocketSphinxRecognizer::modelForLocale(QStringLiteral("en_GB")).has_value());
+    EXPECT_TRUE(PocketSphinxRecognizer::modelForLocale(QStringLiteral("en")).has_value());
+    EXPECT_FALSE(PocketSphinxRecognizer::modelForLocale(QStringLiteral("de-DE")).has_value());
+    EXPECT_FALSE(PocketSphinxRecognizer::modelForLocale(QString()).has_value());
+}
+
+TEST_F(PocketSphinxRecognizerTest, GrammarRunGivesPartialAndFinalTextWithTimedWords)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    const quint64 run = recognizer.startRun(options);
+    feed(recognizer, run,
+        test::silenceSamples(500) + speech(QStringLiteral("open the pod bay doors")) + test::silenceSamples(500));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    const Outcome &outcome = recorder.outcomes.value(run);
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_EQ(outcome.final->text, QStringLiteral("open the pod bay doors"));
+    EXPECT_TRUE(outcome.final->isFinal);
+    ASSERT_FALSE(outcome.partials.isEmpty());
+    for (const auto &partial : outcome.partials) {
+        EXPECT_FALSE(partial.isFinal);
+        EXPECT_FALSE(partial.text.isEmpty());
+    }
+    // Timed words, at 100 frames per second: after the half second of lead silence, in order.
+    const auto &segments = outcome.final->segments;
+    ASSERT_EQ(segments.size(), 5);
+    int previousEnd = 40;
+    for (const SpeechWordSegment &segment : segments) {
+        EXPECT_GE(segment.startFrame, previousEnd) << segment.word.toStdString();
+        EXPECT_GE(segment.endFrame, segment.startFrame);
+        EXPECT_GE(segment.confidence, 0.0);
+        EXPECT_LE(segment.confidence, 1.0);
+        previousEnd = segment.endFrame;
+    }
+    EXPECT_EQ(segments.first().word, QStringLiteral("open"));
+    EXPECT_LT(segments.last().endSeconds(), 4.5);
+}
+
+TEST_F(PocketSphinxRecognizerTest, WordsUnknownToTheDictionaryAreHeard)
+{
+    // "vantrel" is not in the dictionary: the grammar adds it with a pronunciation derived from
+    // its spelling.
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    const quint64 run = recognizer.startRun(options);
+    feed(
+        recognizer, run, test::silenceSamples(300) + speech(QStringLiteral("hey vantrel")) + test::silenceSamples(400));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("hey vantrel"));
+}
+
+TEST_F(PocketSphinxRecognizerTest, AddedWordsJoinTheOpenModel)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    recognizer.addWord(QStringLiteral("Quorbix"), QStringLiteral("K W AO R B IH K S"));
+    // Reaches the open model: a one-word grammar naming it compiles and hears it.
+    SpeechRunOptions options;
+    options.phrases = { QStringLiteral("quorbix"), QStringLiteral("what time is it") };
+    const quint64 run = recognizer.startRun(options);
+    feed(recognizer, run, test::silenceSamples(300) + speech(QStringLiteral("quorbix")) + test::silenceSamples(400));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("quorbix"));
+}
+
+TEST_F(PocketSphinxRecognizerTest, OpenModelRunEndsWithAFinalResult)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    const quint64 run = recognizer.startRun({});
+    feed(recognizer, run,
+        test::silenceSamples(300) + speech(QStringLiteral("what time is it")) + test::silenceSamples(400));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_FALSE(recorder.outcomes.value(run).error.has_value());
+    // The open model's words for a synthetic voice vary; that it heard words at all is what holds.
+    EXPECT_FALSE(recorder.outcomes.value(run).final->text.isEmpty());
+}
+
+TEST_F(PocketSphinxRecognizerTest, SilenceLimitEndsTheRunWithNoSpeech)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    options.silenceLimitFrames = 100;
+    const quint64 run = recognizer.startRun(options);
+    feed(recognizer, run, test::silenceSamples(1600));
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::NoSpeech);
+    EXPECT_TRUE(recorder.outcomes.value(run).error->isRecoverable());
+    EXPECT_FALSE(recorder.outcomes.value(run).final.has_value());
+}
+
+TEST_F(PocketSphinxRecognizerTest, SilenceAfterSpeechGivesTheFinalThenNoSpeech)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    options.silenceLimitFrames = 150;
+    const quint64 run = recognizer.startRun(options);
+    feed(recognizer, run, speech(QStringLiteral("turn off the lights")) + test::silenceSamples(2500));
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
+    ASSERT_TRUE(recorder.outcomes.value(run).final.has_value());
+    EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("turn off the lights"));
+    EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::NoSpeech);
+}
+
+TEST_F(PocketSphinxRecognizerTest, CancelledRunReportsNothingAndTheNextRunWorks)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    const quint64 first = recognizer.startRun(options);
+    feed(recognizer, first, speech(QStringLiteral("what time is it")));
+    recognizer.cancelRun(first);
+    recognizer.finishRun(first); // ignored: the run is gone
+    // A new run replaces an open one as well.
+    const quint64 replaced = recognizer.startRun(options);
+    feed(recognizer, replaced, speech(QStringLiteral("turn off the lights")));
+    const quint64 second = recognizer.startRun(options);
+    feed(recognizer, second, speech(QStringLiteral("hey vantrel")) + test::silenceSamples(300));
+    recognizer.finishRun(second);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(second).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(second).final->text, QStringLiteral("hey vantrel"));
+    EXPECT_FALSE(recorder.outcomes.contains(first));
+    EXPECT_FALSE(recorder.outcomes.value(replaced).final.has_value());
+    EXPECT_FALSE(recorder.outcomes.value(replaced).error.has_value());
+    // Audio for a run that is not open is dropped.
+    recognizer.appendAudio(first, test::silenceSamples(100));
+}
+
+TEST(PocketSphinxRecognizerModel, MissingModelFailsAsUnavailable)
+{
+    PocketSphinxRecognizer recognizer({ QStringLiteral("/nonexistent/hmm"), QStringLiteral("/nonexistent/lm"),
+        QStringLiteral("/nonexistent/dict"), QStringLiteral("en-US") });
+    EXPECT_FALSE(recognizer.isAvailable());
+    Recorder recorder(recognizer);
+    const quint64 run = recognizer.startRun({});
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::Unavailable);
+}

@@ -7,6 +7,7 @@
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "DevGatewayPairingHandlers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,8 +42,11 @@ int main(int argc, char **argv)
         QStringLiteral("ms"), QStringLiteral("30000"));
     const QCommandLineOption deviceOption(
         QStringLiteral("require-device-identity"), QStringLiteral("Refuse connects without a signed device block."));
+    const QCommandLineOption pairingOption(
+        QStringLiteral("seed-pairing"), QStringLiteral("Start with a node and a device waiting for pairing approval."));
     parser.addOptions(
         { portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption });
+    parser.addOption(pairingOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -77,6 +81,8 @@ int main(int argc, char **argv)
     vantrel::devgateway::channels::seedConfig(gateway.state());
     // Every kind of chat row in the main session.
     vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
+    if (parser.isSet(pairingOption))
+        vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

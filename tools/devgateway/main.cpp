@@ -8,6 +8,7 @@
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "DevGatewayPairingHandlers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,9 +45,12 @@ int main(int argc, char **argv)
         QStringLiteral("require-device-identity"), QStringLiteral("Refuse connects without a signed device block."));
     const QCommandLineOption announceOption(QStringLiteral("announce"),
         QStringLiteral("Announce the gateway on the local network (DNS-SD, needs avahi-daemon)."));
+    const QCommandLineOption pairingOption(
+        QStringLiteral("seed-pairing"), QStringLiteral("Start with a node and a device waiting for pairing approval."));
     parser.addOptions(
         { portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption });
     parser.addOption(announceOption);
+    parser.addOption(pairingOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -82,6 +86,8 @@ int main(int argc, char **argv)
     vantrel::devgateway::channels::seedChannelStates(gateway.state());
     // Every kind of chat row in the main session.
     vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
+    if (parser.isSet(pairingOption))
+        vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

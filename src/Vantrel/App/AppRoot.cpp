@@ -30,6 +30,9 @@
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
+#include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
+#include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
+#include "Vantrel/Pairing/Widgets/MessageBoxAlertPresenter.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/Permissions/LocationPermissionRequester.h"
 #include "Vantrel/Permissions/PermissionManager.h"
@@ -249,6 +252,21 @@ AppRoot::AppRoot(Options options)
     PresenceReporter &presence = own(std::make_unique<PresenceReporter>(PresenceReporter::Dependencies {}));
     PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon>(&presence, [](PresenceBeacon *) {}));
     atTeardown([] { PresenceBeacon::setShared(nullptr); });
+    // Pairing approvals: one alert presenter, the node and the device prompter (started by the
+    // launch sequence).
+    auto pairingAlerts = std::make_shared<MessageBoxAlertPresenter>();
+    atTeardown([pairingAlerts]() mutable { pairingAlerts.reset(); });
+    const PairingEnvironment pairing { &GatewayConnection::shared(), pairingAlerts.get(), livePairingSleep() };
+    NodePairingApprovalPrompter::Environment nodePairing;
+    nodePairing.pairing = pairing;
+    nodePairing.notificationsAuthorized = &NodePairingApprovalPrompter::notificationServiceOnSessionBus;
+    nodePairing.notify = [](QString title, QString body) -> QCoro::Task<void> {
+        co_await NotificationManager().send(title, body, std::nullopt, NotificationPriority::active);
+    };
+    nodePairing.silent = NodeSilentApprovalSettings::live();
+    NodePairingApprovalPrompter &nodePrompter
+        = own(std::make_unique<NodePairingApprovalPrompter>(std::move(nodePairing)));
+    DevicePairingApprovalPrompter &devicePrompter = own(std::make_unique<DevicePairingApprovalPrompter>(pairing));
 
     // The app's services; the coordinator reconnects the control channel whenever the
     // endpoint moves, from the start.
@@ -275,6 +293,10 @@ AppRoot::AppRoot(Options options)
             m_app->delegate().toggleChatPanel();
     };
     hooks.quit = [] { QCoreApplication::quit(); };
+    hooks.nodePairingPending = [&nodePrompter] { return nodePrompter.pendingCount(); };
+    hooks.nodePairingRepairs = [&nodePrompter] { return nodePrompter.pendingRepairCount(); };
+    hooks.devicePairingPending = [&devicePrompter] { return devicePrompter.pendingCount(); };
+    hooks.devicePairingRepairs = [&devicePrompter] { return devicePrompter.pendingRepairCount(); };
     std::shared_ptr<GatewayStatusMenuEnvironment> menu
         = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), state, std::move(hooks));
     atTeardown([menu]() mutable { menu.reset(); });

@@ -16,6 +16,8 @@
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
+#include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
+#include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -142,6 +144,22 @@ void AppServices::startGatewayApprovalPrompter()
 {
     if (auto *prompter = SharedInstance<ExecApprovalsGatewayPrompter>::current())
         prompter->start();
+}
+
+void AppServices::startPairingPrompters()
+{
+    if (auto *prompter = SharedInstance<NodePairingApprovalPrompter>::current())
+        prompter->start();
+    if (auto *prompter = SharedInstance<DevicePairingApprovalPrompter>::current())
+        prompter->startPushTask();
+}
+
+void AppServices::stopPairingPrompters()
+{
+    if (auto *prompter = SharedInstance<NodePairingApprovalPrompter>::current())
+        prompter->stop();
+    if (auto *prompter = SharedInstance<DevicePairingApprovalPrompter>::current())
+        prompter->stop();
 }
 
 void AppServices::stopGatewayApprovalPrompter()

@@ -314,6 +314,14 @@ BufferedStream<GatewayPush> GatewayConnection::subscribe(std::size_t bufferingNe
     return std::move(stream);
 }
 
+void GatewayConnection::endSubscriptions()
+{
+    const auto subscribers = std::move(m_subscribers);
+    m_subscribers.clear();
+    for (const auto &[id, feed] : subscribers)
+        feed.finish();
+}
+
 void GatewayConnection::broadcast(const GatewayPush &push, const GatewayChannelActor *from)
 {
     // A replaced channel may still deliver while it shuts down; its pushes are stale.

@@ -130,6 +130,9 @@ public:
     // The current hello first (when one is cached), then every later push; keeps the newest n.
     BufferedStream<GatewayPush> subscribe(std::size_t bufferingNewest);
     std::size_t subscriberCount() const { return m_subscribers.size(); }
+    // Ends every subscriber's stream (as a connection that goes away does); readers that want
+    // more pushes subscribe again.
+    void endSubscriptions();
 
     // ---- typed requests ----
     QCoro::Task<GatewayAgentResult> sendAgent(GatewayAgentInvocation invocation);

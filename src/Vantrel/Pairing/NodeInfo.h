@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -39,14 +40,30 @@ struct NodeInfo
 };
 
 namespace NodeMenuEntryFormatter {
+// The entry whose nodeId is "gateway" stands for the gateway itself.
 bool isGateway(const NodeInfo &entry);
+// The display name, else "Gateway" for the gateway, else the node id.
 QString primaryName(const NodeInfo &entry);
 // "connected", "disconnected" (the gateway), "paired" or "unpaired".
 QString statusWord(const NodeInfo &entry);
+// The platform's label ("macOS 15.1"), else one named by the device family, else nothing.
 std::optional<QString> platformText(const NodeInfo &entry);
+// darwin, linux, win32 and windows run without a user interface of their own.
+bool isHeadlessPlatform(const NodeInfo &entry);
+// The version without a trailing note in parentheses that holds a digit ("1.4.0 (build 7)").
+QString compactVersion(const QString &raw);
+// The compact version with a "v" before a leading digit.
+QString shortVersionLabel(const QString &raw);
+// "core ..." and "ui ..." labels; compact for the summary, short labels for rows and submenus.
 QList<QString> versionLabels(const NodeInfo &entry, bool compact);
-// Name, status, address and platform joined by " · ".
+// One line for the clipboard: name, address, platform, versions and status joined by " · ".
 QString summaryText(const NodeInfo &entry);
+// The address and the status word, or the status word alone.
+QString detailLeft(const NodeInfo &entry);
+// The glyph name of the row's icon. `glyphExists` tells whether our glyph set has a name (all
+// names count as present when it is empty); a missing candidate gives way to its fallback.
+QString leadingSymbol(const NodeInfo &entry, const std::function<bool(const QString &)> &glyphExists = {});
+bool isAndroid(const NodeInfo &entry);
 } // namespace NodeMenuEntryFormatter
 
 } // namespace vantrel

@@ -389,6 +389,13 @@ void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame 
     const auto &handlers = devGatewayHandlers();
     const auto handler = handlers.find(request.method);
     m_state.lastParams[request.method] = request.params.value_or(AnyCodable());
+    auto failing = m_state.failNext.find(request.method);
+    if (failing != m_state.failNext.end() && failing->second > 0) {
+        --failing->second;
+        sendResponse(socket, request.id,
+            devGatewayError(QStringLiteral("UNAVAILABLE"), request.method + QStringLiteral(" failed (scripted)")));
+        return;
+    }
     DevGatewayReply reply = handler == handlers.end() ? DevGatewayReply(devGatewayError(
                                 QStringLiteral("INVALID_REQUEST"), QStringLiteral("unknown method: ") + request.method))
                                                       : handler->second(m_state, request.params.value_or(AnyCodable()));

@@ -66,6 +66,8 @@ public:
     void setHelloTickInterval(std::optional<protocol::AnyCodable> value) { m_helloTick = std::move(value); }
     // Delays the answers of one method; -1 never answers.
     void setReplyDelay(const QString &method, int ms);
+    // The next `count` requests of the method get an "UNAVAILABLE" error.
+    void failNextRequests(const QString &method, int count) { m_state.failNext[method] = count; }
     void setTicking(bool ticking);
     // Adds `count` to every connection's next sequence number, or sets it outright.
     void skipSequence(qint64 count);

@@ -6,6 +6,7 @@
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "DevGatewayPairingHandlers.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -319,17 +320,6 @@ DevGatewayReply skillsInstall(DevGatewayState &, const AnyCodable &params)
         { QStringLiteral("stdout"), QString() }, { QStringLiteral("code"), qint64(ok ? 0 : 1) } });
 }
 
-DevGatewayHandler pairingDecision(const QString &method)
-{
-    return [method](DevGatewayState &state, const AnyCodable &params) -> DevGatewayReply {
-        const auto requestId = requiredText(params, "requestId", method);
-        if (const auto *error = std::get_if<protocol::ErrorShape>(&requestId))
-            return *error;
-        state.pairingDecisions.append(method + QLatin1Char(' ') + std::get<QString>(requestId));
-        return AnyCodable(AnyCodable::Object { { QStringLiteral("requestId"), std::get<QString>(requestId) } });
-    };
-}
-
 DevGatewayReply lastHeartbeat(DevGatewayState &state, const AnyCodable &)
 {
     if (!state.lastHeartbeat)
@@ -636,10 +626,10 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("voicewake.set"), voicewakeSet },
         { QStringLiteral("talk.mode"), talkMode },
         { QStringLiteral("skills.install"), skillsInstall },
-        { QStringLiteral("device.pair.approve"), pairingDecision(QStringLiteral("device.pair.approve")) },
-        { QStringLiteral("device.pair.reject"), pairingDecision(QStringLiteral("device.pair.reject")) },
-        { QStringLiteral("node.pair.approve"), pairingDecision(QStringLiteral("node.pair.approve")) },
-        { QStringLiteral("node.pair.reject"), pairingDecision(QStringLiteral("node.pair.reject")) },
+        { QStringLiteral("device.pair.approve"), pairing::decision(QStringLiteral("device.pair.approve")) },
+        { QStringLiteral("device.pair.reject"), pairing::decision(QStringLiteral("device.pair.reject")) },
+        { QStringLiteral("node.pair.approve"), pairing::decision(QStringLiteral("node.pair.approve")) },
+        { QStringLiteral("node.pair.reject"), pairing::decision(QStringLiteral("node.pair.reject")) },
         { QStringLiteral("last-heartbeat"), lastHeartbeat },
         { QStringLiteral("system-event"), systemEvent },
         { QStringLiteral("system-presence"), systemPresence },
@@ -664,6 +654,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("skills.status"), skillsStatus },
         { QStringLiteral("exec.approval.resolve"), execApprovalResolve },
         { QStringLiteral("dev.exec.approval.push"), devExecApprovalPush },
+        { QStringLiteral("node.pair.list"), pairing::nodePairList },
+        { QStringLiteral("device.pair.list"), pairing::devicePairList },
+        { QStringLiteral("dev.pair.request"), pairing::devPairRequest },
     };
     return table;
 }

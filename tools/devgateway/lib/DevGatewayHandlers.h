@@ -46,6 +46,13 @@ struct DevGatewayState
     protocol::AnyCodable::Array cronJobs;
     std::map<QString, protocol::AnyCodable::Array> cronRuns; // job id -> run entries
     QStringList pairingDecisions; // "<method> <requestId>"
+    // Pairing requests that wait for a decision, and what was paired (DevGatewayPairingHandlers.h).
+    protocol::AnyCodable::Array pendingNodePairs;
+    protocol::AnyCodable::Array pendingDevicePairs;
+    protocol::AnyCodable::Array pairedNodes;
+    protocol::AnyCodable::Array pairedDevices;
+    // Methods told to fail: how many more of their requests get an error.
+    std::map<QString, int> failNext;
     protocol::AnyCodable::Array systemEvents;
     std::optional<protocol::AnyCodable::Object> lastHeartbeat;
     // What "health" answers under "ok" (tests of an unhealthy gateway set it false), the

@@ -4,6 +4,7 @@
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/StatusItem/Widgets/CostUsageHistoryMenuView.h"
+#include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -210,91 +211,6 @@ private:
     QLabel *m_detail;
     QHBoxLayout *m_chevronSlot;
     QLabel *m_chevron = nullptr;
-};
-
-class NodeRowView : public HighlightableRow
-{
-public:
-    explicit NodeRowView(const NodeInfo &entry)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(22, 5, 14, 5);
-        layout->setSpacing(8);
-        const bool connected = entry.connected.value_or(false);
-        m_dot = new QWidget(this);
-        m_dot->setFixedSize(7, 7);
-        m_dot->setAutoFillBackground(false);
-        m_dotColor = connected ? QColor(52, 199, 89) : palette().color(QPalette::PlaceholderText);
-        auto *texts = new QVBoxLayout();
-        texts->setSpacing(1);
-        m_name = plainLabel(NodeMenuEntryFormatter::primaryName(entry), this);
-        m_name->setFont(captionFont(this, true));
-        QStringList detail { NodeMenuEntryFormatter::statusWord(entry) };
-        if (const QString ip = entry.remoteIp.value_or(QString()).trimmed(); !ip.isEmpty())
-            detail << ip;
-        if (const auto platform = NodeMenuEntryFormatter::platformText(entry))
-            detail << *platform;
-        m_detail = new ElidedLabel(detail.join(QStringLiteral(" \u00b7 ")), Qt::ElideRight, this);
-        m_detail->setFont(captionFont(this));
-        texts->addWidget(m_name);
-        texts->addWidget(m_detail);
-        layout->addWidget(m_dot, 0, Qt::AlignVCenter);
-        layout->addLayout(texts, 1);
-        layout->addWidget(glyphLabel(QStringLiteral("chevron.right"), 10, secondaryColor(), this));
-        setMenuItemHighlighted(false);
-    }
-    void setMenuItemHighlighted(bool highlighted) override
-    {
-        HighlightableRow::setMenuItemHighlighted(highlighted);
-        setColor(m_name, primaryColor());
-        setColor(m_detail, secondaryColor());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        HighlightableRow::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_dotColor);
-        p.drawEllipse(m_dot->geometry());
-    }
-
-private:
-    QWidget *m_dot;
-    QColor m_dotColor;
-    QLabel *m_name;
-    QLabel *m_detail;
-};
-
-class MultilineView : public HighlightableRow
-{
-public:
-    MultilineView(const QString &label, const QString &value)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(18, 4, 12, 4);
-        layout->setSpacing(2);
-        m_label = plainLabel(label, this);
-        m_label->setFont(captionFont(this, true));
-        m_value = plainLabel(value, this);
-        m_value->setFont(captionFont(this));
-        m_value->setWordWrap(true);
-        layout->addWidget(m_label);
-        layout->addWidget(m_value);
-        setMenuItemHighlighted(false);
-    }
-    void setMenuItemHighlighted(bool highlighted) override
-    {
-        HighlightableRow::setMenuItemHighlighted(highlighted);
-        setColor(m_label, secondaryColor());
-        setColor(m_value, primaryColor());
-    }
-
-private:
-    QLabel *m_label;
-    QLabel *m_value;
 };
 
 // A message text cut to its first lines, wrapped to the width it is given.
@@ -846,9 +762,9 @@ HighlightableRow *MenuRowViews::make(const MenuRow &row)
     case K::usageRow:
         return new UsageRowView(*row.usage, row.showsChevron, row.width, rowNow(row), 6);
     case K::nodeRow:
-        return new NodeRowView(*row.node);
+        return new NodeMenuRowView(*row.node, row.width);
     case K::multiline:
-        return new MultilineView(row.label, row.value);
+        return new NodeMenuMultilineView(row.label, row.value, row.width);
     case K::message:
         return new MessageRow(row.title, row.symbol);
     case K::preview:

@@ -1,0 +1,113 @@
+#include "Vantrel/Pairing/Widgets/MessageBoxAlertPresenter.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace vantrel {
+
+MessageBoxAlertPresenter::MessageBoxAlertPresenter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MessageBoxAlertPresenter::~MessageBoxAlertPresenter()
+{
+    const auto shown = std::move(m_shown);
+    for (const auto &[handle, entry] : shown)
+        delete entry.box.data();
+}
+
+AlertPresenter::Handle MessageBoxAlertPresenter::present(
+    const QString &messageText, const QString &informativeText, std::function<void(int)> done)
+{
+    const Handle handle = m_next++;
+    auto *box = new QMessageBox();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setWindowTitle(QStringLiteral("Vantrel"));
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(messageText);
+    box->setInformativeText(informativeText);
+    // The requester's texts come from the network: never read as rich text.
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
+            label->setTextFormat(Qt::PlainText);
+    }
+    QPushButton *later = box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    QPushButton *approve = box->addButton(QStringLiteral("Approve"), QMessageBox::AcceptRole);
+    QPushButton *reject = box->addButton(QStringLiteral("Reject"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(approve);
+    box->setEscapeButton(later);
+    m_shown.emplace(handle, Shown { box, std::move(done), false });
+    connect(box, &QDialog::finished, this, [this, handle, box, later, approve, reject](int) {
+        const auto it = m_shown.find(handle);
+        if (it == m_shown.end())
+            return;
+        int response = PairingAlertResponse::later;
+        if (it->second.endedByApp)
+            response = PairingAlertResponse::endedByApp;
+        else if (box->clickedButton() == approve)
+            response = PairingAlertResponse::approve;
+        else if (box->clickedButton() == reject)
+            response = PairingAlertResponse::reject;
+        else if (box->clickedButton() == later)
+            response = PairingAlertResponse::later;
+        finish(handle, response);
+    });
+    box->adjustSize();
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = box->sizeHint();
+        box->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+    }
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return handle;
+}
+
+void MessageBoxAlertPresenter::end(Handle handle)
+{
+    const auto it = m_shown.find(handle);
+    if (it == m_shown.end())
+        return;
+    it->second.endedByApp = true;
+    if (it->second.box)
+        it->second.box->done(QDialog::Rejected);
+    else
+        finish(handle, PairingAlertResponse::endedByApp);
+}
+
+void MessageBoxAlertPresenter::closeHost()
+{
+    // Every box is its own window; nothing is kept between alerts.
+}
+
+QMessageBox *MessageBoxAlertPresenter::box(Handle handle) const
+{
+    const auto it = m_shown.find(handle);
+    return it == m_shown.end() ? nullptr : it->second.box.data();
+}
+
+void MessageBoxAlertPresenter::finish(Handle handle, int response)
+{
+    const auto it = m_shown.find(handle);
+    if (it == m_shown.end())
+        return;
+    const std::function<void(int)> done = std::move(it->second.done);
+    m_shown.erase(it);
+    if (done)
+        done(response);
+}
+
+} // namespace vantrel

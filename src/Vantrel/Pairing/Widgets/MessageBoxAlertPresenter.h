@@ -1,0 +1,44 @@
+#pragma once
+// The pairing alerts of the application: a non-modal warning message box with "Later",
+// "Approve" and "Reject", centred on the available area of the screen and kept above other
+// windows. Texts are plain text. Closing the box without a button counts as "Later".
+
+#include "Vantrel/Pairing/PairingAlertSupport.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+
+class QMessageBox;
+
+namespace vantrel {
+
+class MessageBoxAlertPresenter : public QObject, public AlertPresenter
+{
+    Q_OBJECT
+public:
+    explicit MessageBoxAlertPresenter(QObject *parent = nullptr);
+    ~MessageBoxAlertPresenter() override;
+
+    Handle present(const QString &messageText, const QString &informativeText, std::function<void(int)> done) override;
+    void end(Handle handle) override;
+    void closeHost() override;
+
+    // The box of a handle while it is shown (tests and screenshots).
+    QMessageBox *box(Handle handle) const;
+
+private:
+    struct Shown
+    {
+        QPointer<QMessageBox> box;
+        std::function<void(int)> done;
+        bool endedByApp = false;
+    };
+    void finish(Handle handle, int response);
+
+    Handle m_next = 1;
+    std::map<Handle, Shown> m_shown;
+};
+
+} // namespace vantrel

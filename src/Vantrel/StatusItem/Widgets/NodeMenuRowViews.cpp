@@ -1,0 +1,246 @@
+#include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
+
+#include "Vantrel/StatusItem/StatusGlyphs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+QFont scaledFont(const QWidget *w, double factor, QFont::Weight weight)
+{
+    QFont f = w->font();
+    f.setPointSizeF(std::max(7.0, f.pointSizeF() * factor));
+    f.setWeight(weight);
+    return f;
+}
+
+// Callout and caption sizes relative to the menu's font.
+QFont calloutFont(const QWidget *w, QFont::Weight weight)
+{
+    return scaledFont(w, 0.95, weight);
+}
+
+QFont captionFont(const QWidget *w, QFont::Weight weight = QFont::Normal)
+{
+    return scaledFont(w, 0.85, weight);
+}
+
+void setColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+// One line, cut in the middle to its width; the whole text stays as the tooltip.
+class MiddleElidedLabel : public QLabel
+{
+public:
+    MiddleElidedLabel(const QString &text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setToolTip(text);
+        QLabel::setText(text);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(std::min(24, QLabel::sizeHint().width()), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString m_full;
+};
+
+void setGlyph(QLabel *label, const QString &symbol, int size, const QColor &color)
+{
+    const qreal dpr = label->devicePixelRatioF();
+    QImage image = StatusGlyphs::render(symbol, int(std::lround(size * dpr)), color);
+    image.setDevicePixelRatio(dpr);
+    label->setPixmap(QPixmap::fromImage(image));
+    label->setFixedSize(size, size);
+    label->setProperty("glyph", symbol);
+}
+
+} // namespace
+
+// ---- AndroidMark ----
+
+AndroidMark::AndroidMark(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void AndroidMark::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void AndroidMark::paintEvent(QPaintEvent *)
+{
+    const double w = width();
+    const double h = height();
+    const double rw = 0.92 * w;
+    const double rh = 0.68 * h;
+    const double radius = 0.18 * std::min(w, h);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF((w - rw) / 2, (h - rh) / 2, rw, rh), radius, radius);
+}
+
+// ---- NodeMenuRowView ----
+
+NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *parent)
+    : HighlightableRow(parent)
+    , m_width(std::max(1, int(std::lround(width))))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 8, 12, 8);
+    row->setSpacing(10);
+
+    m_iconBox = new QWidget(this);
+    m_iconBox->setFixedSize(22, 22);
+    auto *iconLayout = new QHBoxLayout(m_iconBox);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    if (NodeMenuEntryFormatter::isAndroid(entry)) {
+        m_mark = new AndroidMark(m_iconBox);
+        iconLayout->addWidget(m_mark);
+    } else {
+        m_symbol = NodeMenuEntryFormatter::leadingSymbol(entry, &StatusGlyphs::has);
+        m_icon = new QLabel(m_iconBox);
+        iconLayout->addWidget(m_icon, 0, Qt::AlignCenter);
+    }
+    row->addWidget(m_iconBox, 0, Qt::AlignVCenter);
+
+    auto *block = new QVBoxLayout();
+    block->setSpacing(2);
+
+    auto *first = new QHBoxLayout();
+    first->setSpacing(8);
+    m_name = new MiddleElidedLabel(NodeMenuEntryFormatter::primaryName(entry), this);
+    m_name->setFont(calloutFont(this, entry.connected.value_or(false) ? QFont::DemiBold : QFont::Normal));
+    m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    first->addWidget(m_name, 1);
+    first->addSpacing(8);
+    auto *trailing = new QHBoxLayout();
+    trailing->setSpacing(6);
+    if (const auto platform = NodeMenuEntryFormatter::platformText(entry)) {
+        m_platform = new MiddleElidedLabel(*platform, this);
+        m_platform->setFont(captionFont(this));
+        // The name gives way first: the platform keeps its width while there is room.
+        m_platform->setMinimumWidth(
+            std::min(m_platform->fontMetrics().horizontalAdvance(*platform) + 2, std::max(40, m_width / 3)));
+        m_platform->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        trailing->addWidget(m_platform);
+    }
+    m_chevron = new QLabel(this);
+    m_chevron->setContentsMargins(2, 0, 0, 0);
+    trailing->addWidget(m_chevron);
+    first->addLayout(trailing);
+    block->addLayout(first);
+
+    auto *second = new QHBoxLayout();
+    second->setSpacing(8);
+    m_detail = new MiddleElidedLabel(NodeMenuEntryFormatter::detailLeft(entry), this);
+    m_detail->setFont(captionFont(this));
+    m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    second->addWidget(m_detail, 1);
+    if (const auto versions = NodeMenuEntryFormatter::versionLabels(entry, false); !versions.isEmpty()) {
+        const QString text = QStringList(versions).join(QStringLiteral(" \u00b7 "));
+        m_versions = new MiddleElidedLabel(text, this);
+        m_versions->setFont(captionFont(this));
+        m_versions->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_versions->setMinimumWidth(std::min(m_versions->fontMetrics().horizontalAdvance(text) + 2, m_width / 2));
+        second->addWidget(m_versions);
+    }
+    block->addLayout(second);
+    row->addLayout(block, 1);
+
+    setMenuItemHighlighted(false);
+}
+
+QSize NodeMenuRowView::sizeHint() const
+{
+    return QSize(m_width, HighlightableRow::sizeHint().height());
+}
+
+void NodeMenuRowView::paintIcons()
+{
+    const QColor secondary = secondaryColor();
+    if (m_mark)
+        m_mark->setColor(secondary);
+    if (m_icon)
+        setGlyph(m_icon, m_symbol, 18, secondary);
+    setGlyph(m_chevron, QStringLiteral("chevron.right"), 10, secondary);
+}
+
+void NodeMenuRowView::setMenuItemHighlighted(bool highlighted)
+{
+    HighlightableRow::setMenuItemHighlighted(highlighted);
+    setColor(m_name, primaryColor());
+    for (QLabel *label : { m_platform, m_detail, m_versions }) {
+        if (label)
+            setColor(label, secondaryColor());
+    }
+    paintIcons();
+}
+
+// ---- NodeMenuMultilineView ----
+
+NodeMenuMultilineView::NodeMenuMultilineView(const QString &label, const QString &value, double width, QWidget *parent)
+    : HighlightableRow(parent)
+    , m_width(std::max(1, int(std::lround(width))))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 6, 12, 6);
+    layout->setSpacing(4);
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setText(label + QLatin1Char(':'));
+    m_label->setFont(captionFont(this, QFont::DemiBold));
+    m_value = new QLabel(this);
+    m_value->setTextFormat(Qt::PlainText);
+    m_value->setText(value);
+    m_value->setFont(captionFont(this));
+    m_value->setWordWrap(true);
+    m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_label);
+    layout->addWidget(m_value);
+    setMenuItemHighlighted(false);
+}
+
+QSize NodeMenuMultilineView::sizeHint() const
+{
+    const int height = hasHeightForWidth() ? heightForWidth(m_width) : HighlightableRow::sizeHint().height();
+    return QSize(m_width, height);
+}
+
+void NodeMenuMultilineView::setMenuItemHighlighted(bool highlighted)
+{
+    HighlightableRow::setMenuItemHighlighted(highlighted);
+    setColor(m_label, secondaryColor());
+    setColor(m_value, primaryColor());
+}
+
+} // namespace vantrel

@@ -80,6 +80,9 @@ extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; 
   vantrel_autogen_follows_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE VantrelTestSupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_target_defaults(${name})
+  # g++ 12 at -O2 reports std::optional values inside GoogleTest's assertion macros as maybe
+  # uninitialised (they are not); the warning stays on for the app's own code.
+  target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
   # One variable only (see above); the test main sets VANTREL_RUNNING_TESTS itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -36,6 +36,7 @@ FOLDER_ORDER = [
     'Overlay',
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
+    'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'App',         # the composition root
 ]

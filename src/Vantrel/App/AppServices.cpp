@@ -16,6 +16,7 @@
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
+#include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -148,6 +149,18 @@ void AppServices::stopGatewayApprovalPrompter()
 {
     if (auto *prompter = SharedInstance<ExecApprovalsGatewayPrompter>::current())
         prompter->stop();
+}
+
+void AppServices::startNodeMode()
+{
+    if (auto *coordinator = SharedInstance<MacNodeModeCoordinator>::current())
+        coordinator->start();
+}
+
+void AppServices::stopNodeMode()
+{
+    if (auto *coordinator = SharedInstance<MacNodeModeCoordinator>::current())
+        coordinator->stop();
 }
 
 void AppServices::activateLocalGateway()

@@ -66,6 +66,8 @@ public:
     void stopExecApprovalsServer() override;
     void startGatewayApprovalPrompter() override;
     void stopGatewayApprovalPrompter() override;
+    void startNodeMode() override;
+    void stopNodeMode() override;
     // The presence reporter's beacon loop and the health store's launch refresh.
     void startPresenceReporting() override;
     void stopPresenceReporting() override;

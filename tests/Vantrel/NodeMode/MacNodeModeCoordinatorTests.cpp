@@ -46,7 +46,7 @@ GatewayNodeSessionTimings fastTimings()
     t.channel.defaultRequestTimeoutMs = 3000;
     t.channel.initialBackoffMs = 5;
     t.channel.maxBackoffMs = 20;
-    t.channel.maxReconnectAttempts = 0;
+    t.channel.maxReconnectAttempts = 50;
     return t;
 }
 

@@ -121,7 +121,7 @@ QCoro::Task<void> MacNodeModeCoordinator::stop()
     }
     if (!self)
         co_return;
-    co_await m_session->disconnect();
+    co_await disconnectSession();
 }
 
 void MacNodeModeCoordinator::setPreferredGatewayStableID(const std::optional<QString> &stableID)
@@ -129,7 +129,15 @@ void MacNodeModeCoordinator::setPreferredGatewayStableID(const std::optional<QSt
     if (m_deps.setPreferredStableID)
         m_deps.setPreferredStableID(stableID);
     // The next pass connects to whatever endpoint the store then gives.
-    m_session->disconnect();
+    disconnectSession();
+}
+
+QCoro::Task<void> MacNodeModeCoordinator::disconnectSession()
+{
+    // The session reports no loss for a disconnect it was asked for, so the sender goes here,
+    // before the connection does (the next connection installs it again).
+    m_runtime->setEventSender({});
+    co_await m_session->disconnect();
 }
 
 bool MacNodeModeCoordinator::cameraEnabled() const
@@ -255,7 +263,7 @@ QCoro::Task<void> MacNodeModeCoordinator::run(CancellationToken token)
         const bool camera = cameraEnabled();
         if (lastCamera && *lastCamera != camera) {
             debugLog(QStringLiteral("camera setting changed; re-registering"));
-            co_await m_session->disconnect();
+            co_await disconnectSession();
             co_await wait(switchPause, token);
         }
         if (!self)
@@ -263,7 +271,7 @@ QCoro::Task<void> MacNodeModeCoordinator::run(CancellationToken token)
         const bool browser = browserEnabled();
         if (lastBrowser && *lastBrowser != browser) {
             debugLog(QStringLiteral("browser control setting changed; re-registering"));
-            co_await m_session->disconnect();
+            co_await disconnectSession();
             co_await wait(switchPause, token);
         }
         if (!self || token.isCancelled())

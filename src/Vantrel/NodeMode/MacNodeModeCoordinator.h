@@ -97,6 +97,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> run(CancellationToken token);
+    // Removes the runtime's event sender, then disconnects the session.
+    QCoro::Task<void> disconnectSession();
     bool cameraEnabled() const;
     bool browserEnabled() const;
     QCoro::Task<void> wait(std::chrono::milliseconds duration, const CancellationToken &token);

@@ -155,8 +155,9 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::dispatch(BridgeInvokeRequest r
 
 QCoro::Task<std::shared_ptr<MacNodeRuntimeMainActorServices>> MacNodeRuntime::mainActorServices()
 {
-    if (m_mainActorServices)
-        co_return m_mainActorServices;
+    // A copy: g++ 12 would move the member out if it were named in co_return.
+    if (std::shared_ptr<MacNodeRuntimeMainActorServices> existing = m_mainActorServices)
+        co_return existing;
     // Overlapping first calls share one creation.
     if (auto pending = m_mainActorServicesPending) {
         std::shared_ptr<MacNodeRuntimeMainActorServices> services = co_await pending->wait();

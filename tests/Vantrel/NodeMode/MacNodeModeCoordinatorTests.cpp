@@ -85,15 +85,21 @@ protected:
         d.sessionTimings = fastTimings();
         d.defaults = defaults;
         d.runtime.defaults = defaults;
+        // Copies first: g++ 12 moves a data member named in co_return, which would empty the
+        // fixture's value after the first pass.
         d.requireConfig = [this]() -> QCoro::Task<GatewayEndpointConfig> {
             ++configCalls;
             if (endpointError)
                 throw std::runtime_error(endpointError->toStdString());
-            co_return endpoint;
+            const GatewayEndpointConfig current = endpoint;
+            co_return current;
         };
         d.isPaused = [this] { return paused; };
         d.browserControlEnabled = [this] { return browser; };
-        d.permissions = [this]() -> QCoro::Task<PermissionStatusMap> { co_return permissions; };
+        d.permissions = [this]() -> QCoro::Task<PermissionStatusMap> {
+            const PermissionStatusMap current = permissions;
+            co_return current;
+        };
         d.mainSessionKey = []() -> QCoro::Task<QString> { co_return QStringLiteral(" agent:main:node "); };
         d.hostedGatewayHost = [] { return QStringLiteral("gateway.example.net"); };
         d.tlsParams = [](QUrl url) -> QCoro::Task<GatewayTLSParams> {

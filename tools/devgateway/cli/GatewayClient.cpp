@@ -2,19 +2,61 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QWebSocket>
 
 #include <QCoro/QCoroSignal>
 
 namespace vantrel::devtool::GatewayClient {
 
+namespace {
+
+// Collects the socket's frames, text or binary (the development gateway sends binary ones),
+// so none is lost between two waits.
+class FrameQueue : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FrameQueue(QWebSocket *socket)
+        : QObject(socket)
+    {
+        connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { add(text.toUtf8()); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, &FrameQueue::add);
+    }
+
+    static FrameQueue *of(QWebSocket &socket)
+    {
+        if (auto *queue = socket.findChild<FrameQueue *>(QString(), Qt::FindDirectChildrenOnly))
+            return queue;
+        return new FrameQueue(&socket);
+    }
+
+    QList<QByteArray> frames;
+
+Q_SIGNALS:
+    void arrived();
+
+private:
+    void add(const QByteArray &bytes)
+    {
+        frames.append(bytes);
+        Q_EMIT arrived();
+    }
+};
+
+} // namespace
+
 QCoro::Task<std::optional<QJsonObject>> nextFrame(QWebSocket &socket)
 {
-    const std::optional<QString> text
-        = co_await qCoro(&socket, &QWebSocket::textMessageReceived, std::chrono::milliseconds(10000));
-    if (!text)
-        co_return std::nullopt;
-    co_return QJsonDocument::fromJson(text->toUtf8()).object();
+    QPointer<FrameQueue> queue = FrameQueue::of(socket);
+    if (queue->frames.isEmpty()) {
+        const std::optional<std::tuple<>> woke
+            = co_await qCoro(queue.data(), &FrameQueue::arrived, std::chrono::milliseconds(10000));
+        if (!woke || !queue || queue->frames.isEmpty())
+            co_return std::nullopt;
+    }
+    const QByteArray bytes = queue->frames.takeFirst();
+    co_return QJsonDocument::fromJson(bytes).object();
 }
 
 QCoro::Task<std::optional<QJsonObject>> awaitResponse(QWebSocket &socket, const QString &id)
@@ -57,3 +99,5 @@ QCoro::Task<std::optional<QString>> connectOperator(QWebSocket &socket, QString 
 }
 
 } // namespace vantrel::devtool::GatewayClient
+
+#include "GatewayClient.moc"

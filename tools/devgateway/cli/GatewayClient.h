@@ -13,7 +13,7 @@ class QWebSocket;
 
 namespace vantrel::devtool::GatewayClient {
 
-// The next text frame, or nothing when the socket closes or stays silent for 10 s.
+// The next frame (text or binary), or nothing when the socket closes or stays silent for 10 s.
 QCoro::Task<std::optional<QJsonObject>> nextFrame(QWebSocket &socket);
 // The response frame with this id, skipping events; nothing when none comes.
 QCoro::Task<std::optional<QJsonObject>> awaitResponse(QWebSocket &socket, const QString &id);

@@ -50,7 +50,11 @@ struct NodeRig
         deps.defaults = defaults;
         deps.runtime.defaults = defaults;
         const GatewayEndpointConfig endpoint(gateway->url(), std::nullopt, std::nullopt);
-        deps.requireConfig = [endpoint]() -> QCoro::Task<GatewayEndpointConfig> { co_return endpoint; };
+        // A local copy: g++ 12 moves a captured value named in co_return.
+        deps.requireConfig = [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
+            const GatewayEndpointConfig current = endpoint;
+            co_return current;
+        };
         deps.isPaused = [] { return false; };
         deps.browserControlEnabled = [] { return true; };
         deps.permissions = []() -> QCoro::Task<PermissionStatusMap> {

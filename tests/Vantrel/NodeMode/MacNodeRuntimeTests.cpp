@@ -569,8 +569,8 @@ TEST(MacNodeRuntime, RunReportsEventsAndTheWholeOutput)
     const BridgeInvokeResponse timedOut = f.invoke(q("system.run"), slow);
     // No exit code key; the key order is the encoder's.
     EXPECT_EQ(payloadOf(timedOut),
-        (QJsonObject { { q("timedOut"), true }, { q("success"), false }, { q("stdout"), q("") },
-            { q("stderr"), q("") }, { q("error"), q("timeout") } }));
+        (QJsonObject { { q("timedOut"), true }, { q("success"), false }, { q("stdout"), q("") }, { q("stderr"), q("") },
+            { q("error"), q("timeout") } }));
     ASSERT_EQ(f.events.size(), 2);
     EXPECT_EQ(f.events[1].payload.value(q("output")).toString(), q("timeout"));
     EXPECT_TRUE(f.events[1].payload.value(q("timedOut")).toBool());

@@ -40,6 +40,7 @@ FOLDER_ORDER = [
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
     'Dictation',   # the chat composers' dictation engine
+    'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'MainWindow',  # the main window: home, conversation, history, palette, guide
     'App',         # the composition root

@@ -12,6 +12,7 @@
 // the key where it arose.
 
 #include "Capability.h"
+#include "VantrelNotificationKinds.h"
 
 #include "VantrelProtocol/RecordCoding.h"
 
@@ -26,8 +27,8 @@
 namespace vantrel {
 
 enum class CameraFacing { front, back };
-enum class NotificationPriority { passive, active, timeSensitive };
-enum class NotificationDelivery { system, overlay, autoDelivery };
+using NotificationPriority = VantrelNotificationPriority;
+using NotificationDelivery = VantrelNotificationDelivery;
 enum class CanvasShowStatus { shown, web, ok, notFound, welcome };
 enum class CanvasA2UICommand { pushJSONL, reset };
 
@@ -35,11 +36,6 @@ enum class CanvasA2UICommand { pushJSONL, reset };
 
 VANTREL_STRING_ENUM(
     vantrel::CameraFacing, { vantrel::CameraFacing::front, "front" }, { vantrel::CameraFacing::back, "back" })
-VANTREL_STRING_ENUM(vantrel::NotificationPriority, { vantrel::NotificationPriority::passive, "passive" },
-    { vantrel::NotificationPriority::active, "active" },
-    { vantrel::NotificationPriority::timeSensitive, "timeSensitive" })
-VANTREL_STRING_ENUM(vantrel::NotificationDelivery, { vantrel::NotificationDelivery::system, "system" },
-    { vantrel::NotificationDelivery::overlay, "overlay" }, { vantrel::NotificationDelivery::autoDelivery, "auto" })
 VANTREL_STRING_ENUM(vantrel::CanvasShowStatus, { vantrel::CanvasShowStatus::shown, "shown" },
     { vantrel::CanvasShowStatus::web, "web" }, { vantrel::CanvasShowStatus::ok, "ok" },
     { vantrel::CanvasShowStatus::notFound, "notFound" }, { vantrel::CanvasShowStatus::welcome, "welcome" })

@@ -28,6 +28,7 @@
 #include "Vantrel/Health/PresenceReporter.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Logging/AppLogBackend.h"
+#include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
@@ -323,6 +324,13 @@ AppRoot::AppRoot(Options options)
     own(std::make_unique<AutomationBridgeHostCoordinator>(AutomationBridgeHostCoordinator::live()));
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
+
+    // Node mode: the node session, its dispatcher and the system commands.
+    MacNodeModeCoordinator::Dependencies nodeDeps = MacNodeModeCoordinator::Dependencies::live();
+    nodeDeps.runtime.presenter = approvalDialogs.get();
+    nodeDeps.runtime.skillTrust = &skillBins;
+    nodeDeps.runtime.screenRecordingGranted = screenRecordingGranted;
+    own(std::make_unique<MacNodeModeCoordinator>(std::move(nodeDeps)));
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

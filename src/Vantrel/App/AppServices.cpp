@@ -18,6 +18,7 @@
 #include "Vantrel/Health/PresenceReporter.h"
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
 #include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
+#include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -166,6 +167,18 @@ void AppServices::stopGatewayApprovalPrompter()
 {
     if (auto *prompter = SharedInstance<ExecApprovalsGatewayPrompter>::current())
         prompter->stop();
+}
+
+void AppServices::startNodeMode()
+{
+    if (auto *coordinator = SharedInstance<MacNodeModeCoordinator>::current())
+        coordinator->start();
+}
+
+void AppServices::stopNodeMode()
+{
+    if (auto *coordinator = SharedInstance<MacNodeModeCoordinator>::current())
+        coordinator->stop();
 }
 
 void AppServices::activateLocalGateway()

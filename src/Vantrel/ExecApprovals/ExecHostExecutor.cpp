@@ -46,6 +46,22 @@ void ExecHostExecutor::persistAllowlistEntry(
     }
 }
 
+void ExecHostExecutor::recordAllowlistUses(const ExecApprovalEvaluation &context)
+{
+    if (!context.allowlistSatisfied || context.security != ExecSecurity::allowlist)
+        return;
+    QSet<QString> stamped;
+    for (qsizetype i = 0; i < context.allowlistMatches.size(); ++i) {
+        const ExecAllowlistEntry &match = context.allowlistMatches.at(i);
+        if (stamped.contains(match.pattern))
+            continue;
+        stamped.insert(match.pattern);
+        const std::optional<QString> resolvedPath
+            = i < context.allowlistResolutions.size() ? context.allowlistResolutions.at(i).resolvedPath : std::nullopt;
+        ExecApprovalsStore::recordAllowlistUse(context.agentId, match.pattern, context.displayCommand, resolvedPath);
+    }
+}
+
 QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
 {
     const auto validated = ExecHostRequestEvaluator::validateRequest(request);
@@ -81,20 +97,7 @@ QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
 
     persistAllowlistEntry(request.approvalDecision, context);
 
-    if (context.allowlistSatisfied) {
-        QSet<QString> stamped;
-        for (qsizetype i = 0; i < context.allowlistMatches.size(); ++i) {
-            const ExecAllowlistEntry &match = context.allowlistMatches.at(i);
-            if (stamped.contains(match.pattern))
-                continue;
-            stamped.insert(match.pattern);
-            const std::optional<QString> resolvedPath = i < context.allowlistResolutions.size()
-                ? context.allowlistResolutions.at(i).resolvedPath
-                : std::nullopt;
-            ExecApprovalsStore::recordAllowlistUse(
-                context.agentId, match.pattern, context.displayCommand, resolvedPath);
-        }
-    }
+    recordAllowlistUses(context);
 
     const std::optional<ExecHostResponse> refusal = co_await ensureScreenRecordingAccess(request.needsScreenRecording);
     if (refusal)

@@ -33,6 +33,9 @@ public:
     // Allow-always under the allowlist security stores one path pattern per distinct executable.
     static void persistAllowlistEntry(
         const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context);
+    // Stamps the last use of every matched allowlist entry (once per pattern) when the
+    // allowlist is satisfied.
+    static void recordAllowlistUses(const ExecApprovalEvaluation &context);
     static ExecApprovalPromptRequest promptRequest(
         const ExecApprovalEvaluation &context, const ExecHostRequest &request);
 

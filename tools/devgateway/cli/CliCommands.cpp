@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "ExecApprovalsCommands.h"
+#include "NodesCommands.h"
 
 #include "GatewayUnit.h"
 #include "ServiceManager.h"
@@ -253,7 +254,8 @@ int usage()
                            "       vantrel gateway status [--json] [--no-probe]\n"
                            "       vantrel service node start|stop [--json]\n"
                            "       vantrel gateway-daemon --port P --bind loopback\n"
-                           "       vantrel approvals request|exec|gateway-request ...\n";
+                           "       vantrel approvals request|exec|gateway-request ...\n"
+                           "       vantrel nodes invoke <command> [params-json] [--port P]\n";
     return 2;
 }
 
@@ -280,6 +282,8 @@ QCoro::Task<int> runCommandLine(QStringList args)
             co_return co_await gatewayRestart(out);
     } else if (first == QLatin1String("approvals")) {
         co_return co_await approvalsCommand(args, out.json);
+    } else if (first == QLatin1String("nodes")) {
+        co_return co_await nodesCommand(args);
     } else if (first == QLatin1String("service") && second == QLatin1String("node")
         && (args.value(2) == QLatin1String("start") || args.value(2) == QLatin1String("stop"))) {
         co_return co_await nodeService(args.value(2), out);

@@ -1,5 +1,7 @@
 #include "ExecApprovalsCommands.h"
 
+#include "GatewayClient.h"
+
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 
@@ -135,29 +137,6 @@ int socketExec(const QStringList &args)
         response.value(QStringLiteral("ok")).toBool() ? 0 : 1);
 }
 
-// Waits for the next text frame, or nothing when the socket closes first.
-QCoro::Task<std::optional<QJsonObject>> nextFrame(QWebSocket &socket)
-{
-    const std::optional<QString> text
-        = co_await qCoro(&socket, &QWebSocket::textMessageReceived, std::chrono::milliseconds(10000));
-    if (!text)
-        co_return std::nullopt;
-    co_return QJsonDocument::fromJson(text->toUtf8()).object();
-}
-
-QCoro::Task<std::optional<QJsonObject>> awaitResponse(QWebSocket &socket, const QString &id)
-{
-    for (int frames = 0; frames < 64; ++frames) {
-        const std::optional<QJsonObject> frame = co_await nextFrame(socket);
-        if (!frame)
-            co_return std::nullopt;
-        if (frame->value(QStringLiteral("type")).toString() == QLatin1String("res")
-            && frame->value(QStringLiteral("id")).toString() == id)
-            co_return frame;
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<int> gatewayRequest(QStringList args)
 {
     const QString command = option(args, QStringLiteral("--command"));
@@ -166,27 +145,9 @@ QCoro::Task<int> gatewayRequest(QStringList args)
     const QString port = option(args, QStringLiteral("--port"), QStringLiteral("18789"));
     const QString token = option(args, QStringLiteral("--token"), qEnvironmentVariable("VANTREL_GATEWAY_TOKEN"));
     QWebSocket socket;
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-    const std::optional<QJsonObject> challenge = co_await nextFrame(socket);
-    if (!challenge)
-        co_return fail(QStringLiteral("the development gateway did not answer on port ") + port);
-    QJsonObject auth;
-    if (!token.isEmpty())
-        auth.insert(QStringLiteral("token"), token);
-    const QJsonObject connect { { QStringLiteral("type"), QStringLiteral("req") },
-        { QStringLiteral("id"), QStringLiteral("c1") }, { QStringLiteral("method"), QStringLiteral("connect") },
-        { QStringLiteral("params"),
-            QJsonObject { { QStringLiteral("minProtocol"), 3 }, { QStringLiteral("maxProtocol"), 3 },
-                { QStringLiteral("client"),
-                    QJsonObject { { QStringLiteral("id"), QStringLiteral("vantrel-cli") },
-                        { QStringLiteral("version"), QCoreApplication::applicationVersion() },
-                        { QStringLiteral("platform"), QStringLiteral("linux") },
-                        { QStringLiteral("mode"), QStringLiteral("cli") } } },
-                { QStringLiteral("role"), QStringLiteral("operator") }, { QStringLiteral("auth"), auth } } } };
-    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(connect).toJson(QJsonDocument::Compact)));
-    const std::optional<QJsonObject> hello = co_await awaitResponse(socket, QStringLiteral("c1"));
-    if (!hello || !hello->value(QStringLiteral("ok")).toBool())
-        co_return fail(QStringLiteral("the development gateway refused the connection"));
+    const std::optional<QString> refused = co_await GatewayClient::connectOperator(socket, port, token);
+    if (refused)
+        co_return fail(*refused);
     QJsonObject params { { QStringLiteral("command"), command },
         { QStringLiteral("host"), QStringLiteral("gateway") } };
     for (const auto &[flag, key] : { std::pair { "--cwd", "cwd" }, std::pair { "--agent", "agentId" },
@@ -199,7 +160,7 @@ QCoro::Task<int> gatewayRequest(QStringList args)
         { QStringLiteral("id"), QStringLiteral("p1") },
         { QStringLiteral("method"), QStringLiteral("dev.exec.approval.push") }, { QStringLiteral("params"), params } };
     socket.sendTextMessage(QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact)));
-    const std::optional<QJsonObject> pushed = co_await awaitResponse(socket, QStringLiteral("p1"));
+    const std::optional<QJsonObject> pushed = co_await GatewayClient::awaitResponse(socket, QStringLiteral("p1"));
     socket.close();
     if (!pushed || !pushed->value(QStringLiteral("ok")).toBool())
         co_return fail(QStringLiteral("the development gateway did not push the request"));

@@ -386,6 +386,13 @@ AnyCodable DevGateway::helloFor(
 
 void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame &request)
 {
+    if (request.method == QLatin1String("node.invoke")) {
+        m_state.lastParams[request.method] = request.params.value_or(AnyCodable());
+        forwardNodeInvoke(socket, request);
+        return;
+    }
+    if (request.method == QLatin1String("node.invoke.result") && request.params)
+        completeNodeInvoke(*request.params);
     const auto &handlers = devGatewayHandlers();
     const auto handler = handlers.find(request.method);
     m_state.lastParams[request.method] = request.params.value_or(AnyCodable());
@@ -411,6 +418,63 @@ void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame 
         if (guard)
             sendResponse(guard, id, reply);
     });
+}
+
+void DevGateway::forwardNodeInvoke(QWebSocket *socket, const protocol::RequestFrame &request)
+{
+    const AnyCodable params = request.params.value_or(AnyCodable());
+    const AnyCodable *command = params.find(QStringLiteral("command"));
+    if (!command || !command->isString() || command->asString().trimmed().isEmpty()) {
+        sendResponse(socket, request.id,
+            devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("node.invoke needs \"command\"")));
+        return;
+    }
+    // The node's parameters travel as JSON text: "paramsJSON" as given, or "params" encoded.
+    std::optional<QString> paramsJSON;
+    if (const AnyCodable *text = params.find(QStringLiteral("paramsJSON")); text && text->isString()) {
+        paramsJSON = text->asString();
+    } else if (const AnyCodable *object = params.find(QStringLiteral("params")); object && !object->isNull()) {
+        if (const auto bytes = protocol::Json::serialize(*object))
+            paramsJSON = QString::fromUtf8(*bytes);
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    AnyCodable::Object invoke { { QStringLiteral("id"), id }, { QStringLiteral("nodeId"), QStringLiteral("node") },
+        { QStringLiteral("command"), command->asString() } };
+    if (paramsJSON)
+        invoke[QStringLiteral("paramsJSON")] = *paramsJSON;
+    if (const AnyCodable *timeout = params.find(QStringLiteral("timeoutMs")); timeout && timeout->isInteger())
+        invoke[QStringLiteral("timeoutMs")] = *timeout;
+    m_pendingInvokes[id] = PendingInvoke { QPointer<QWebSocket>(socket), request.id, command->asString() };
+    if (sendNodeInvokeRequest(AnyCodable(invoke)) == 0) {
+        m_pendingInvokes.erase(id);
+        sendResponse(
+            socket, request.id, devGatewayError(QStringLiteral("UNAVAILABLE"), QStringLiteral("no node connected")));
+    }
+}
+
+void DevGateway::completeNodeInvoke(const AnyCodable &result)
+{
+    const AnyCodable *id = result.find(QStringLiteral("id"));
+    if (!id || !id->isString())
+        return;
+    const auto pending = m_pendingInvokes.find(id->asString());
+    if (pending == m_pendingInvokes.end())
+        return;
+    const PendingInvoke waiting = pending->second;
+    m_pendingInvokes.erase(pending);
+    if (!waiting.caller)
+        return;
+    AnyCodable::Object answer { { QStringLiteral("command"), waiting.command } };
+    for (const char *key : { "ok", "nodeId", "payloadJSON", "error" }) {
+        if (const AnyCodable *value = result.find(QLatin1String(key)))
+            answer[QLatin1String(key)] = *value;
+    }
+    // The payload parsed as well, for readers that want the object.
+    if (const AnyCodable *text = result.find(QStringLiteral("payloadJSON")); text && text->isString()) {
+        if (const auto parsed = protocol::Json::parse(text->asString().toUtf8()))
+            answer[QStringLiteral("payload")] = *parsed;
+    }
+    sendResponse(waiting.caller, waiting.requestId, AnyCodable(answer));
 }
 
 void DevGateway::sendFrame(QWebSocket *socket, const AnyCodable &frame)

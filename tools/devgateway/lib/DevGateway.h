@@ -112,6 +112,10 @@ private:
     void onMessage(QWebSocket *socket, const QByteArray &bytes);
     void handleConnect(QWebSocket *socket, Connection &connection, const protocol::RequestFrame &request);
     void handleRequest(QWebSocket *socket, const protocol::RequestFrame &request);
+    // "node.invoke" from an operator: forwarded to a connected node; answered when the node's
+    // "node.invoke.result" for it arrives.
+    void forwardNodeInvoke(QWebSocket *socket, const protocol::RequestFrame &request);
+    void completeNodeInvoke(const protocol::AnyCodable &result);
     void sendFrame(QWebSocket *socket, const protocol::AnyCodable &frame);
     void sendResponse(QWebSocket *socket, const QString &id, const DevGatewayReply &reply);
     void sendEvent(
@@ -128,6 +132,13 @@ private:
     std::map<QWebSocket *, Connection> m_connections;
     std::map<std::pair<QString, QString>, QString> m_deviceTokens;
     std::map<QString, int> m_replyDelays;
+    struct PendingInvoke
+    {
+        QPointer<QWebSocket> caller;
+        QString requestId;
+        QString command;
+    };
+    std::map<QString, PendingInvoke> m_pendingInvokes; // invoke id -> the operator's request
 
     QList<QByteArray> m_preChallenge;
     bool m_withholdChallenge = false;

@@ -1,0 +1,394 @@
+// The node registration loop against the development gateway over loopback. The loop's waits
+// are injected: each records its length and yields once to the event loop, so passes follow
+// each other at once and the back-off is read from the recorded lengths.
+
+#include "DevGateway.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+#include "VantrelKit/Async/AsyncRace.h"
+#include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
+#include "VantrelProtocol/Json.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vantrel {
+namespace {
+
+using devgateway::DevGateway;
+using devgateway::DevGatewayOptions;
+using protocol::AnyCodable;
+using test::runTask;
+using test::runVoidTask;
+using test::waitUntil;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+GatewayNodeSessionTimings fastTimings()
+{
+    GatewayNodeSessionTimings t;
+    t.snapshotWaitMs = 500;
+    t.channel.connectTimeoutSeconds = 3;
+    t.channel.connectChallengeTimeoutSeconds = 1;
+    t.channel.keepaliveIntervalSeconds = 600;
+    t.channel.watchdogIntervalSeconds = 600;
+    t.channel.defaultRequestTimeoutMs = 3000;
+    t.channel.initialBackoffMs = 5;
+    t.channel.maxBackoffMs = 20;
+    t.channel.maxReconnectAttempts = 50;
+    return t;
+}
+
+QStringList strings(const AnyCodable *array)
+{
+    QStringList list;
+    if (array && array->isArray()) {
+        for (const AnyCodable &value : array->asArray())
+            list.append(value.asString());
+    }
+    return list;
+}
+
+class CoordinatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DevGatewayOptions options;
+        options.tickIntervalMs = 600000;
+        gateway = std::make_unique<DevGateway>(options);
+        ASSERT_TRUE(gateway->listen()) << gateway->errorString().toStdString();
+        endpoint = GatewayEndpointConfig(gateway->url(), std::nullopt, std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        if (coordinator)
+            runVoidTask(coordinator->stop());
+        coordinator.reset();
+    }
+
+    MacNodeModeCoordinator::Dependencies deps()
+    {
+        MacNodeModeCoordinator::Dependencies d;
+        d.sessionTimings = fastTimings();
+        d.defaults = defaults;
+        d.runtime.defaults = defaults;
+        // Copies first: g++ 12 moves a data member named in co_return, which would empty the
+        // fixture's value after the first pass.
+        d.requireConfig = [this]() -> QCoro::Task<GatewayEndpointConfig> {
+            ++configCalls;
+            if (endpointError)
+                throw std::runtime_error(endpointError->toStdString());
+            const GatewayEndpointConfig current = endpoint;
+            co_return current;
+        };
+        d.isPaused = [this] { return paused; };
+        d.browserControlEnabled = [this] { return browser; };
+        d.permissions = [this]() -> QCoro::Task<PermissionStatusMap> {
+            const PermissionStatusMap current = permissions;
+            co_return current;
+        };
+        d.mainSessionKey = []() -> QCoro::Task<QString> { co_return QStringLiteral(" agent:main:node "); };
+        d.hostedGatewayHost = [] { return QStringLiteral("gateway.example.net"); };
+        d.tlsParams = [](QUrl url) -> QCoro::Task<GatewayTLSParams> {
+            co_return GatewayTLSParams { true, std::nullopt, true, GatewayTLSPinningSessionKey(url) };
+        };
+        d.setPreferredStableID = [this](const std::optional<QString> &id) { preferred.append(id.value_or(q("-"))); };
+        d.displayName = q("Test Computer");
+        d.sleep = [this](std::chrono::milliseconds duration, CancellationToken token) -> QCoro::Task<void> {
+            waits.append(duration.count());
+            co_await AsyncRace::sleep(std::chrono::milliseconds(0), token);
+        };
+        return d;
+    }
+
+    static QString GatewayTLSPinningSessionKey(const QUrl &url)
+    {
+        return url.host() + q(":") + QString::number(url.port(443));
+    }
+
+    void startCoordinator()
+    {
+        coordinator = std::make_unique<MacNodeModeCoordinator>(deps());
+        QObject::connect(
+            coordinator.get(), &MacNodeModeCoordinator::passFinished, coordinator.get(), [this] { ++passes; });
+        coordinator->start();
+    }
+
+    // Lets `count` more passes run.
+    bool runPasses(int count)
+    {
+        const int target = passes + count;
+        return waitUntil([&] { return passes >= target; }, 10000);
+    }
+
+    const AnyCodable &lastConnect() const { return gateway->connectRequests().last(); }
+
+    test::IsolatedEnvironment env;
+    std::unique_ptr<DevGateway> gateway;
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
+    GatewayEndpointConfig endpoint;
+    std::optional<QString> endpointError;
+    bool paused = false;
+    bool browser = false;
+    PermissionStatusMap permissions { { Capability::notifications, true } };
+    int configCalls = 0;
+    int passes = 0;
+    QList<qint64> waits;
+    QStringList preferred;
+    std::unique_ptr<MacNodeModeCoordinator> coordinator;
+};
+
+TEST_F(CoordinatorTest, RegistersWithWhatThisComputerOffers)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    const AnyCodable &params = lastConnect();
+    EXPECT_EQ(params.find(q("role"))->asString(), q("node"));
+    EXPECT_TRUE(strings(params.find(q("scopes"))).isEmpty());
+    const AnyCodable *client = params.find(q("client"));
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->find(q("id"))->asString(), q("vantrel-macos"));
+    EXPECT_EQ(client->find(q("mode"))->asString(), q("node"));
+    EXPECT_EQ(client->find(q("displayName"))->asString(), q("Test Computer"));
+    EXPECT_EQ(strings(params.find(q("caps"))), (QStringList { q("canvas"), q("screen") }));
+    EXPECT_EQ(strings(params.find(q("commands"))), MacNodeModeCoordinator::currentCommands({}));
+    EXPECT_EQ(strings(params.find(q("commands"))).size(), 15);
+    const AnyCodable *granted = params.find(q("permissions"));
+    ASSERT_TRUE(granted && granted->isObject());
+    EXPECT_EQ(granted->asObject().size(), 8u);
+    EXPECT_TRUE(granted->find(q("notifications"))->asBool());
+    EXPECT_FALSE(granted->find(q("screenRecording"))->asBool());
+    EXPECT_TRUE(params.find(q("device")));
+
+    // The key arrives first, then the sender.
+    ASSERT_TRUE(waitUntil([&] { return coordinator->runtime().hasEventSender(); }));
+    EXPECT_EQ(coordinator->runtime().mainSessionKey(), q("agent:main:node"));
+
+    // Nothing changed: passes go on, the connection stays.
+    ASSERT_TRUE(runPasses(5));
+    EXPECT_EQ(gateway->handshakeCount(), 1);
+    EXPECT_EQ(gateway->openConnections(), 1);
+}
+
+TEST_F(CoordinatorTest, ReRegistersWhenASettingOrPermissionChanges)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    ASSERT_TRUE(runPasses(2));
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        QStringList caps;
+        QStringList extraCommands;
+    };
+    const Step steps[] = {
+        { "camera on", [&] { defaults->setBool(AppDefaultsKeys::cameraEnabled, true); },
+            { q("canvas"), q("screen"), q("camera") }, { q("camera.list"), q("camera.snap"), q("camera.clip") } },
+        { "browser on", [&] { browser = true; }, { q("canvas"), q("screen"), q("browser"), q("camera") },
+            { q("browser.proxy"), q("camera.list"), q("camera.snap"), q("camera.clip") } },
+        { "location", [&] { defaults->setString(AppDefaultsKeys::locationMode, q("whileUsing")); },
+            { q("canvas"), q("screen"), q("browser"), q("camera"), q("location") },
+            { q("browser.proxy"), q("camera.list"), q("camera.snap"), q("camera.clip"), q("location.get") } },
+        { "unknown location mode counts", [&] { defaults->setString(AppDefaultsKeys::locationMode, q("sometimes")); },
+            {}, {} },
+        { "permission", [&] { permissions[Capability::screenRecording] = true; },
+            { q("canvas"), q("screen"), q("browser"), q("camera"), q("location") },
+            { q("browser.proxy"), q("camera.list"), q("camera.snap"), q("camera.clip"), q("location.get") } },
+        { "all off",
+            [&] {
+                defaults->setString(AppDefaultsKeys::locationMode, q("off"));
+                defaults->setString(AppDefaultsKeys::cameraEnabled, q("yes")); // not a Boolean: off
+                browser = false;
+            },
+            { q("canvas"), q("screen") }, {} },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = gateway->handshakeCount();
+        step.change();
+        ASSERT_TRUE(runPasses(3));
+        if (step.caps.isEmpty()) {
+            // Advertised the same as before: no new registration.
+            EXPECT_EQ(gateway->handshakeCount(), before);
+            continue;
+        }
+        EXPECT_EQ(gateway->handshakeCount(), before + 1);
+        EXPECT_EQ(strings(lastConnect().find(q("caps"))), step.caps);
+        EXPECT_EQ(strings(lastConnect().find(q("commands"))),
+            MacNodeModeCoordinator::currentCommands({}) + step.extraCommands);
+        ASSERT_TRUE(runPasses(2));
+        EXPECT_EQ(gateway->handshakeCount(), before + 1);
+    }
+    EXPECT_TRUE(lastConnect().find(q("permissions"))->find(q("screenRecording"))->asBool());
+    // The switch pauses appear among the waits.
+    EXPECT_TRUE(waits.contains(200));
+}
+
+TEST_F(CoordinatorTest, BacksOffFromOneSecondToTen)
+{
+    endpointError = q("gateway not configured");
+    startCoordinator();
+    ASSERT_TRUE(runPasses(7));
+    const QList<qint64> backoff { 1000, 2000, 4000, 8000, 10000, 10000, 10000 };
+    EXPECT_EQ(waits.mid(0, 7), backoff);
+    EXPECT_EQ(gateway->handshakeCount(), 0);
+
+    endpointError.reset();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    waits.clear();
+    ASSERT_TRUE(runPasses(2));
+    EXPECT_EQ(waits.value(0), 1000);
+
+    // A failure after a success starts at 1 s again.
+    endpointError = q("gateway gone");
+    waits.clear();
+    ASSERT_TRUE(runPasses(3));
+    EXPECT_EQ(waits.mid(waits.indexOf(1000)).mid(0, 2), (QList<qint64> { 1000, 2000 }));
+}
+
+TEST_F(CoordinatorTest, PausedMakesNoConnectAttempts)
+{
+    paused = true;
+    startCoordinator();
+    ASSERT_TRUE(runPasses(4));
+    EXPECT_EQ(configCalls, 0);
+    EXPECT_EQ(gateway->connectionCount(), 0);
+    paused = false;
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    // Pausing again keeps the open connection as it is.
+    paused = true;
+    const int calls = configCalls;
+    ASSERT_TRUE(runPasses(3));
+    EXPECT_EQ(configCalls, calls);
+    EXPECT_EQ(gateway->openConnections(), 1);
+}
+
+TEST_F(CoordinatorTest, StopEndsTheLoopBeforeDisconnecting)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    ASSERT_TRUE(runVoidTask(coordinator->stop()));
+    EXPECT_FALSE(coordinator->isRunning());
+    ASSERT_TRUE(waitUntil([&] { return gateway->openConnections() == 0; }));
+    const int calls = configCalls;
+    // Nothing reconnects afterwards.
+    test::runPastArmedTimers({ coordinator.get() });
+    EXPECT_EQ(configCalls, calls);
+    EXPECT_EQ(gateway->handshakeCount(), 1);
+    EXPECT_FALSE(coordinator->runtime().hasEventSender());
+
+    // A new start is a new loop.
+    coordinator->start();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 2; }));
+}
+
+TEST_F(CoordinatorTest, PreferredGatewayIsStoredAndTheNodeReconnects)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    coordinator->setPreferredGatewayStableID(q("gw-2"));
+    EXPECT_EQ(preferred, QStringList { q("gw-2") });
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 2; }));
+}
+
+TEST_F(CoordinatorTest, PinningAppliesToSecureEndpointsOnly)
+{
+    coordinator = std::make_unique<MacNodeModeCoordinator>(deps());
+    const auto box = [&](const char *url) { return runTask(coordinator->buildSessionBox(QUrl(q(url)))).value(); };
+    EXPECT_FALSE(box("ws://127.0.0.1:18789"));
+    EXPECT_FALSE(box("wss://gateway.example.net"));
+    EXPECT_FALSE(box("wss://eu.gateway.example.net:443"));
+    const auto keyOf = [&](const char *url) {
+        const std::optional<WebSocketSessionBox> made = box(url);
+        EXPECT_TRUE(made);
+        auto *pinning = made ? dynamic_cast<GatewayTLSPinningSession *>(made->session.get()) : nullptr;
+        EXPECT_TRUE(pinning);
+        return pinning ? pinning->params().storeKey.value_or(QString()) : QString();
+    };
+    EXPECT_EQ(keyOf("wss://home.example.org"), q("home.example.org:443"));
+    EXPECT_EQ(keyOf("WSS://home.example.org:8443"), q("home.example.org:8443"));
+    EXPECT_EQ(keyOf("wss://:9000"), q("gateway:9000"));
+}
+
+TEST_F(CoordinatorTest, InvokesAreAnsweredAndRunEventsArriveInOrder)
+{
+    ExecApprovalsStore::updateDefaults([](ExecApprovalsDefaults &d) {
+        d.security = ExecSecurity::full;
+        d.ask = ExecAsk::off;
+    });
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->runtime().hasEventSender(); }));
+    const QString params = q(R"({"command":["printf","hello"],"sessionKey":"agent:main:chat"})");
+    ASSERT_EQ(gateway->sendNodeInvokeRequest(AnyCodable(AnyCodable::Object { { q("id"), q("inv-1") },
+                  { q("nodeId"), q("node") }, { q("command"), q("system.run") }, { q("paramsJSON"), params } })),
+        1);
+    ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() == 1; }));
+    const AnyCodable &result = gateway->nodeInvokeResults().first();
+    EXPECT_EQ(result.find(q("id"))->asString(), q("inv-1"));
+    EXPECT_TRUE(result.find(q("ok"))->asBool());
+    const QJsonObject payload = QJsonDocument::fromJson(result.find(q("payloadJSON"))->asString().toUtf8()).object();
+    EXPECT_EQ(payload.value(q("stdout")).toString(), q("hello"));
+
+    ASSERT_TRUE(waitUntil([&] { return gateway->nodeEvents().size() >= 2; }));
+    QStringList names;
+    QStringList runIds;
+    for (const AnyCodable &event : gateway->nodeEvents()) {
+        names.append(event.find(q("event"))->asString());
+        const QJsonObject body = QJsonDocument::fromJson(event.find(q("payloadJSON"))->asString().toUtf8()).object();
+        runIds.append(body.value(q("runId")).toString());
+        EXPECT_EQ(body.value(q("sessionKey")).toString(), q("agent:main:chat"));
+    }
+    EXPECT_EQ(names, (QStringList { q("exec.started"), q("exec.finished") }));
+    EXPECT_EQ(runIds.at(0), runIds.at(1));
+
+    // An unknown family through the same road.
+    gateway->sendNodeInvokeRequest(AnyCodable(AnyCodable::Object {
+        { q("id"), q("inv-2") }, { q("nodeId"), q("node") }, { q("command"), q("contacts.search") } }));
+    ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() == 2; }));
+    const AnyCodable *error = gateway->nodeInvokeResults().last().find(q("error"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->find(q("code"))->asString(), q("INVALID_REQUEST"));
+    EXPECT_EQ(error->find(q("message"))->asString(), q("INVALID_REQUEST: unknown command"));
+}
+
+#ifdef VANTREL_DEV_TOOL_PATH
+TEST_F(CoordinatorTest, DevToolInvokesTheNodeThroughTheGateway)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->runtime().hasEventSender(); }));
+    const auto tool = [&](QStringList args) {
+        args.prepend(q(VANTREL_DEV_TOOL_PATH));
+        args << q("--port") << QString::number(gateway->port());
+        const auto result = runTask(ShellExecutor::runDetailed(args, std::nullopt, std::nullopt, 20.0), 25000);
+        EXPECT_TRUE(result);
+        return QJsonDocument::fromJson(result.value_or(ShellExecutor::ShellResult {}).stdoutText.toUtf8()).object();
+    };
+    const QJsonObject which = tool({ q("nodes"), q("invoke"), q("system.which"), q(R"({"bins":["sh"]})") });
+    EXPECT_TRUE(which.value(q("ok")).toBool());
+    EXPECT_EQ(which.value(q("command")).toString(), q("system.which"));
+    EXPECT_EQ(which.value(q("payload")).toObject().value(q("bins")).toArray().first().toString(), q("sh"));
+
+    const QJsonObject unknown = tool({ q("nodes"), q("invoke"), q("photos.latest") });
+    EXPECT_FALSE(unknown.value(q("ok")).toBool());
+    EXPECT_EQ(
+        unknown.value(q("error")).toObject().value(q("message")).toString(), q("INVALID_REQUEST: unknown command"));
+}
+#endif
+
+} // namespace
+} // namespace vantrel

@@ -18,24 +18,78 @@ QColor white(double alpha)
 
 } // namespace
 
-QColor bgPrimary() { return rgb(9, 9, 11); }
-QColor bgSecondary() { return rgb(17, 17, 19); }
-QColor bgTertiary() { return rgb(24, 24, 27); }
-QColor bgCard() { return rgb(20, 20, 22); }
-QColor bgElevated() { return rgb(24, 24, 27); }
-QColor textPrimary() { return rgb(242, 242, 247); }
-QColor textSecondary() { return rgb(161, 161, 170); }
-QColor textMuted() { return rgb(113, 113, 122); }
-QColor accent() { return rgb(59, 130, 246); }
-QColor accentGlow() { return rgb(59, 130, 246, 0.4); }
-QColor accentBorder() { return rgb(59, 130, 246, 0.12); }
-QColor accentBg() { return rgb(59, 130, 246, 0.06); }
-QColor borderPrimary() { return white(0.08); }
-QColor borderSubtle() { return white(0.05); }
-QColor danger() { return rgb(239, 68, 68); }
-QColor success() { return rgb(16, 185, 129); }
-QColor warning() { return rgb(245, 158, 11); }
-QColor dotInactive() { return white(0.15); }
+QColor bgPrimary()
+{
+    return rgb(9, 9, 11);
+}
+QColor bgSecondary()
+{
+    return rgb(17, 17, 19);
+}
+QColor bgTertiary()
+{
+    return rgb(24, 24, 27);
+}
+QColor bgCard()
+{
+    return rgb(20, 20, 22);
+}
+QColor bgElevated()
+{
+    return rgb(24, 24, 27);
+}
+QColor textPrimary()
+{
+    return rgb(242, 242, 247);
+}
+QColor textSecondary()
+{
+    return rgb(161, 161, 170);
+}
+QColor textMuted()
+{
+    return rgb(113, 113, 122);
+}
+QColor accent()
+{
+    return rgb(59, 130, 246);
+}
+QColor accentGlow()
+{
+    return rgb(59, 130, 246, 0.4);
+}
+QColor accentBorder()
+{
+    return rgb(59, 130, 246, 0.12);
+}
+QColor accentBg()
+{
+    return rgb(59, 130, 246, 0.06);
+}
+QColor borderPrimary()
+{
+    return white(0.08);
+}
+QColor borderSubtle()
+{
+    return white(0.05);
+}
+QColor danger()
+{
+    return rgb(239, 68, 68);
+}
+QColor success()
+{
+    return rgb(16, 185, 129);
+}
+QColor warning()
+{
+    return rgb(245, 158, 11);
+}
+QColor dotInactive()
+{
+    return white(0.15);
+}
 
 QPalette palette()
 {
@@ -65,8 +119,8 @@ QPalette palette()
     p.setColor(QPalette::Disabled, QPalette::Window, bgPrimary());
     p.setColor(QPalette::Disabled, QPalette::Base, bgSecondary());
     p.setColor(QPalette::Disabled, QPalette::Button, bgSecondary());
-    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
-             QPalette::PlaceholderText })
+    for (QPalette::ColorRole role :
+        { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText })
         p.setColor(QPalette::Disabled, role, textMuted().darker(130));
     p.setColor(QPalette::Disabled, QPalette::Highlight, bgTertiary());
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, textMuted());

@@ -96,15 +96,15 @@ struct RoutingHarness
     AppState state { true };
     int onboardingWindowsMade = 0;
     bool nix = false;
-    OnboardingController onboarding { OnboardingController::Dependencies {
-        [this]() -> QWindow * {
-            ++onboardingWindowsMade;
-            auto *window = new QWindow();
-            window->setObjectName(QStringLiteral("onboarding"));
-            window->resize(200, 100);
-            owned.emplace_back(window);
-            return window;
-        },
+    OnboardingController onboarding { OnboardingController::Dependencies { [this]() -> QWindow * {
+                                                                              ++onboardingWindowsMade;
+                                                                              auto *window = new QWindow();
+                                                                              window->setObjectName(
+                                                                                  QStringLiteral("onboarding"));
+                                                                              window->resize(200, 100);
+                                                                              owned.emplace_back(window);
+                                                                              return window;
+                                                                          },
         [this] { return nix; } } };
     RecordingPresenter presenter;
     std::vector<std::unique_ptr<QWindow>> owned;

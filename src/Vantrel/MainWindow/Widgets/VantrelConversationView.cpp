@@ -1,6 +1,7 @@
 #include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
 
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
+#include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
@@ -78,7 +79,7 @@ VantrelConversationView::VantrelConversationView(VantrelMainViewModel &model, QW
     options.onMicTap = [this] { toggleChatMic(); };
     m_chat = new VantrelChatView(model.chatViewModel(), std::move(options), this);
     layout->addWidget(m_chat, 1);
-    connect(m_sessions, &QToolButton::clicked, m_chat, &VantrelChatView::showSessions);
+    connect(m_sessions, &QToolButton::clicked, this, &VantrelConversationView::showSessions);
 }
 
 VantrelConversationView::~VantrelConversationView()
@@ -106,8 +107,8 @@ void VantrelConversationView::exportChatAsText()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Conversation"), QDir(folder).filePath(exportFileName),
-        QStringLiteral("Text files (*.txt)"));
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Conversation"),
+        QDir(folder).filePath(exportFileName), QStringLiteral("Text files (*.txt)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -153,6 +154,24 @@ std::optional<QString> VantrelConversationView::writeTextFile(const QString &pat
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+ChatSessionsSheet *VantrelConversationView::sessionsSheet() const
+{
+    return m_sessionsSheet;
+}
+
+void VantrelConversationView::showSessions()
+{
+    if (m_sessionsSheet) {
+        m_sessionsSheet->raise();
+        return;
+    }
+    auto *sheet = new ChatSessionsSheet(m_model.chatViewModel(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setPalette(VantrelTheme::palette());
+    m_sessionsSheet = sheet;
+    sheet->open();
 }
 
 void VantrelConversationView::toggleChatMic()

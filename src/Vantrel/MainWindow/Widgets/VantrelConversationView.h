@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace vantrel {
 
+class ChatSessionsSheet;
 class VantrelChatView;
 class VantrelMainViewModel;
 
@@ -39,6 +40,10 @@ public:
     // Writes `text` as UTF-8 to `path` through a temporary file; the failure's description.
     static std::optional<QString> writeTextFile(const QString &path, const QString &text);
 
+    // The chat's sessions sheet (opened, not run); the sheet while it is open.
+    void showSessions();
+    ChatSessionsSheet *sessionsSheet() const;
+
     void toggleChatMic();
     bool isMicRecording() const { return m_micRecording; }
 
@@ -55,6 +60,7 @@ private:
     QToolButton *m_export = nullptr;
     QPointer<QFileDialog> m_exportDialog;
     QPointer<QMessageBox> m_errorBox;
+    QPointer<ChatSessionsSheet> m_sessionsSheet;
     bool m_micRecording = false;
 };
 

@@ -122,8 +122,8 @@ void SidebarButton::paintEvent(QPaintEvent *)
     }
     const QPixmap glyph = MainWindowGlyphs::pixmap(m_symbol, m_symbolSize, symbolColor, devicePixelRatioF());
     const QSizeF glyphSize = QSizeF(glyph.size()) / glyph.devicePixelRatio();
-    p.drawPixmap(QPointF(square.center().x() - glyphSize.width() / 2, square.center().y() - glyphSize.height() / 2),
-        glyph);
+    p.drawPixmap(
+        QPointF(square.center().x() - glyphSize.width() / 2, square.center().y() - glyphSize.height() / 2), glyph);
 }
 
 VantrelSidebar::VantrelSidebar(QWidget *parent)

@@ -111,13 +111,13 @@ struct MainWindowHarness
     AuthStore auth { defaults };
     AppState state { true };
     int onboardingShown = 0;
-    OnboardingController onboarding { OnboardingController::Dependencies {
-        [this]() -> QWindow * {
-            ++onboardingShown;
-            auto *window = new OnboardingPlaceholderWindow();
-            window->winId();
-            return window->windowHandle();
-        },
+    OnboardingController onboarding { OnboardingController::Dependencies { [this]() -> QWindow * {
+                                                                              ++onboardingShown;
+                                                                              auto *window
+                                                                                  = new OnboardingPlaceholderWindow();
+                                                                              window->winId();
+                                                                              return window->windowHandle();
+                                                                          },
         {} } };
     SharedInstance<AuthStore>::Scoped authScope { auth };
     SharedInstance<AppState>::Scoped stateScope { state };
@@ -205,8 +205,7 @@ TEST(VantrelMainWindow, InjectAndSendNeedsAWindow)
     EXPECT_EQ(h.model().selectedTab(), VantrelTab::chat);
     EXPECT_FALSE(h.model().showingHome());
     ASSERT_FALSE(h.model().chatViewModel().messages().isEmpty());
-    EXPECT_EQ(h.model().chatViewModel().messages().first().content.first().text,
-        QStringLiteral("Summarise my inbox"));
+    EXPECT_EQ(h.model().chatViewModel().messages().first().content.first().text, QStringLiteral("Summarise my inbox"));
 }
 
 TEST(VantrelMainWindow, GeometryIsKeptAndPulledBackOnScreen)

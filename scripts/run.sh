@@ -30,6 +30,22 @@ chmod 700 "$run/state"
 export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
 export XDG_STATE_HOME="$run/home/.local/state" XDG_CACHE_HOME="$run/home/.cache"
 export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.json" VANTREL_LOG_DIR="$run/logs"
+# A signed-in development account with onboarding seen, so the main window opens on the
+# development gateway (kept when the run folder already has its own choices).
+python3 - "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+os.makedirs(os.path.dirname(path), exist_ok=True)
+try:
+    with open(path) as f:
+        values = json.load(f)
+except (OSError, ValueError):
+    values = {}
+values.setdefault("vantrel.onboardingSeen", True)
+values.setdefault("vantrel.auth.email", "developer@localhost")
+with open(path, "w") as f:
+    json.dump(values, f, indent=2)
+PY
 # Should the app ever install a gateway service here, the development tool runs it directly,
 # without touching the user's service manager.
 export PATH="$build/tools/devgateway:$PATH" VANTREL_SERVICE_MANAGER=direct

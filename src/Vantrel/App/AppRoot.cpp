@@ -28,6 +28,11 @@
 #include "Vantrel/Health/PresenceReporter.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Logging/AppLogBackend.h"
+#include "Vantrel/MainWindow/AppWindowRouter.h"
+#include "Vantrel/MainWindow/AuthStore.h"
+#include "Vantrel/MainWindow/OnboardingController.h"
+#include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
+#include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
@@ -40,6 +45,7 @@
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Remote/SSHControlTunnelManager.h"
@@ -284,7 +290,12 @@ AppRoot::AppRoot(Options options)
     hooks.controlChannel = &ControlChannel::shared();
     hooks.health = &health;
     hooks.localEndpointHostLabel = [] { return GatewayConnectivityCoordinator::shared().localEndpointHostLabel(); };
-    hooks.openMainWindow = [services](bool) { services->showPrimaryWindow(); };
+    hooks.openMainWindow = [services](bool resetToChat) {
+        if (MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current())
+            main->show(std::nullopt, resetToChat);
+        else
+            services->showPrimaryWindow();
+    };
     hooks.openSettings = [this] {
         if (m_app)
             m_app->delegate().showSettingsWindow();
@@ -331,6 +342,24 @@ AppRoot::AppRoot(Options options)
     nodeDeps.runtime.skillTrust = &skillBins;
     nodeDeps.runtime.screenRecordingGranted = screenRecordingGranted;
     own(std::make_unique<MacNodeModeCoordinator>(std::move(nodeDeps)));
+    // The account, onboarding and the main window, which the primary window routing reads;
+    // every sign-in and sign-out routes again.
+    AuthStore &auth = own(std::make_unique<AuthStore>(UserDefaults::standard()));
+    auto onboardingWindow = std::make_shared<QPointer<OnboardingPlaceholderWindow>>();
+    own(std::make_unique<OnboardingController>(
+        OnboardingController::Dependencies { [onboardingWindow]() -> QWindow * {
+                                                auto *window = new OnboardingPlaceholderWindow();
+                                                *onboardingWindow = window;
+                                                window->winId();
+                                                return window->windowHandle();
+                                            },
+            [] { return ProcessInfoSupport::isNixMode(); } }));
+    atTeardown([onboardingWindow] { delete onboardingWindow->data(); });
+    VantrelMainWindowController &mainWindow = own(std::make_unique<VantrelMainWindowController>());
+    SharedInstance<MainWindowPresenter>::install(&mainWindow);
+    atTeardown([&mainWindow] { SharedInstance<MainWindowPresenter>::uninstall(&mainWindow); });
+    QObject::connect(&auth, &AuthStore::authStoreDidChange, &mainWindow,
+        [] { AppWindowRouter::showPrimaryWindowForCurrentAuthState(); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

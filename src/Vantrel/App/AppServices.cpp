@@ -16,9 +16,10 @@
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
+#include "Vantrel/MainWindow/AppWindowRouter.h"
+#include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
 #include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
-#include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -26,7 +27,9 @@
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 namespace vantrel {
 
@@ -104,6 +107,22 @@ QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)
     if (!m_options.sweepPorts)
         co_return;
     co_await PortGuardian::shared().sweep(mode);
+}
+
+void AppServices::showPrimaryWindow()
+{
+    AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+}
+
+bool AppServices::hasVisibleWindow()
+{
+    // Ordinary windows only: the tray's menus, popups and our panels do not count.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](QWindow *window) {
+        return window->isVisible() && AppWindowRouter::shouldCloseWindow(AppWindowRouter::factsOf(window, nullptr));
+    });
 }
 
 void AppServices::startPresenceReporting()

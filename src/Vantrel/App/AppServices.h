@@ -72,6 +72,9 @@ public:
     void stopNodeMode() override;
     // The presence reporter's beacon loop and the health store's launch refresh.
     void startPresenceReporting() override;
+    // The primary window routing: the main window or onboarding.
+    void showPrimaryWindow() override;
+    bool hasVisibleWindow() override;
     void stopPresenceReporting() override;
     QCoro::Task<void> refreshHealth() override;
     QCoro::Task<void> startAutomationBridge() override;

@@ -1,0 +1,53 @@
+#pragma once
+// Which primary window the user sees: the main window once an account is signed in and
+// onboarding was seen (and onboarding does not continue after a sign-in), else onboarding.
+// Shows that one, hides the other (the main window is hidden, never closed) and closes the
+// other ordinary windows. Keeps no state: the inputs (AuthStore, AppState, OnboardingController,
+// the main window presenter) are read afresh on every call.
+//
+// Never closed by the routing: hidden windows, the kept window, modal windows (an approval or
+// pairing prompt, a file dialog), popups, tooltips, tool windows (our panels are tool windows,
+// or carry the window property "vantrelPanel"), and windows whose class name names a status
+// bar or menu bar.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWindow;
+
+namespace vantrel {
+
+namespace AppWindowRouter {
+
+// What the closing rule looks at of one window.
+struct WindowFacts
+{
+    bool visible = false;
+    bool isKept = false;
+    bool isModal = false;
+    // Popups, tooltips, tool windows, splash screens, sheets, drawers, the desktop.
+    bool isPanelType = false;
+    bool isOwnPanel = false;
+    QString className;
+};
+
+bool shouldCloseWindow(const WindowFacts &window);
+WindowFacts factsOf(QWindow *window, QWindow *kept);
+
+bool isMainWindowAllowed(bool signedIn, bool shouldContinueAfterSignIn, bool onboardingSeen);
+// From the shared AuthStore, OnboardingController and AppState.
+bool isMainWindowAllowed();
+
+void showPrimaryWindowForCurrentAuthState();
+// Stores that onboarding was completed ("vantrel.onboardingSeen", "vantrel.onboardingVersion").
+void markOnboardingComplete();
+// Closes the application's windows the rule above allows, keeping `kept` (may be none).
+void closeExtraneousWindows(QWindow *kept);
+
+inline constexpr int onboardingVersion = 7;
+
+} // namespace AppWindowRouter
+
+} // namespace vantrel

@@ -1,0 +1,167 @@
+#include "VantrelTheme.h"
+
+namespace vantrel::VantrelTheme {
+
+namespace {
+
+QColor rgb(int r, int g, int b, double alpha = 1.0)
+{
+    QColor color(r, g, b);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor white(double alpha)
+{
+    return rgb(255, 255, 255, alpha);
+}
+
+} // namespace
+
+QColor bgPrimary()
+{
+    return rgb(9, 9, 11);
+}
+QColor bgSecondary()
+{
+    return rgb(17, 17, 19);
+}
+QColor bgTertiary()
+{
+    return rgb(24, 24, 27);
+}
+QColor bgCard()
+{
+    return rgb(20, 20, 22);
+}
+QColor bgElevated()
+{
+    return rgb(24, 24, 27);
+}
+QColor textPrimary()
+{
+    return rgb(242, 242, 247);
+}
+QColor textSecondary()
+{
+    return rgb(161, 161, 170);
+}
+QColor textMuted()
+{
+    return rgb(113, 113, 122);
+}
+QColor accent()
+{
+    return rgb(59, 130, 246);
+}
+QColor accentGlow()
+{
+    return rgb(59, 130, 246, 0.4);
+}
+QColor accentBorder()
+{
+    return rgb(59, 130, 246, 0.12);
+}
+QColor accentBg()
+{
+    return rgb(59, 130, 246, 0.06);
+}
+QColor borderPrimary()
+{
+    return white(0.08);
+}
+QColor borderSubtle()
+{
+    return white(0.05);
+}
+QColor danger()
+{
+    return rgb(239, 68, 68);
+}
+QColor success()
+{
+    return rgb(16, 185, 129);
+}
+QColor warning()
+{
+    return rgb(245, 158, 11);
+}
+QColor dotInactive()
+{
+    return white(0.15);
+}
+
+QPalette palette()
+{
+    QPalette p;
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        p.setColor(group, QPalette::Window, bgPrimary());
+        p.setColor(group, QPalette::WindowText, textPrimary());
+        p.setColor(group, QPalette::Base, bgSecondary());
+        p.setColor(group, QPalette::AlternateBase, bgTertiary());
+        p.setColor(group, QPalette::ToolTipBase, bgElevated());
+        p.setColor(group, QPalette::ToolTipText, textPrimary());
+        p.setColor(group, QPalette::PlaceholderText, textMuted());
+        p.setColor(group, QPalette::Text, textPrimary());
+        p.setColor(group, QPalette::Button, bgTertiary());
+        p.setColor(group, QPalette::ButtonText, textPrimary());
+        p.setColor(group, QPalette::BrightText, QColor(Qt::white));
+        p.setColor(group, QPalette::Light, rgb(63, 63, 70));
+        p.setColor(group, QPalette::Midlight, rgb(39, 39, 42));
+        p.setColor(group, QPalette::Mid, bgTertiary());
+        p.setColor(group, QPalette::Dark, bgSecondary());
+        p.setColor(group, QPalette::Shadow, QColor(Qt::black));
+        p.setColor(group, QPalette::Highlight, accent());
+        p.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
+        p.setColor(group, QPalette::Link, accent());
+        p.setColor(group, QPalette::LinkVisited, accent().lighter(120));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, bgPrimary());
+    p.setColor(QPalette::Disabled, QPalette::Base, bgSecondary());
+    p.setColor(QPalette::Disabled, QPalette::Button, bgSecondary());
+    for (QPalette::ColorRole role :
+        { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText })
+        p.setColor(QPalette::Disabled, role, textMuted().darker(130));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, bgTertiary());
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, textMuted());
+    return p;
+}
+
+} // namespace vantrel::VantrelTheme
+
+namespace vantrel {
+
+PointingHandCursorState::PointingHandCursorState(std::function<void()> push, std::function<void()> pop)
+    : m_push(std::move(push))
+    , m_pop(std::move(pop))
+{
+}
+
+PointingHandCursorState::~PointingHandCursorState()
+{
+    disappeared();
+}
+
+void PointingHandCursorState::hoverChanged(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    if (hovering) {
+        if (m_push)
+            m_push();
+    } else if (m_pop) {
+        m_pop();
+    }
+}
+
+void PointingHandCursorState::disappeared()
+{
+    if (!m_hovering)
+        return;
+    m_hovering = false;
+    if (m_pop)
+        m_pop();
+}
+
+} // namespace vantrel

@@ -1,0 +1,15 @@
+#pragma once
+// The main window's symbols ("clock", "gearshape", ...) as tinted SVG glyphs of our own; names
+// it lacks come from the chat's glyphs.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace vantrel::MainWindowGlyphs {
+
+QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio);
+QIcon icon(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 2.0);
+
+} // namespace vantrel::MainWindowGlyphs

@@ -1,0 +1,205 @@
+#include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
+
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
+#include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
+#include "Vantrel/Chat/Widgets/VantrelChatView.h"
+#include "Vantrel/Dictation/InlineSpeechRecognizer.h"
+#include "Vantrel/MainWindow/VantrelMainViewModel.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
+
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+const QString exportFileName = QStringLiteral("vantrel-chat-export.txt");
+
+QToolButton *toolbarButton(const QString &symbol, const QString &text, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(MainWindowGlyphs::icon(symbol, 12, VantrelTheme::textMuted()));
+    button->setIconSize(QSize(12, 12));
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = button->font();
+    font.setPointSizeF(9);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, VantrelTheme::textMuted());
+    button->setPalette(palette);
+    return button;
+}
+
+} // namespace
+
+VantrelConversationView::VantrelConversationView(VantrelMainViewModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("conversationToolbar"));
+    auto *bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(12, 6, 12, 6);
+    bar->setSpacing(4);
+    m_clear = toolbarButton(QStringLiteral("arrow.counterclockwise"), QStringLiteral("Clear chat"),
+        QStringLiteral("Start a fresh conversation"), toolbar);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.newChat(); });
+    bar->addWidget(m_clear);
+    bar->addStretch(1);
+    m_sessions = toolbarButton(
+        QStringLiteral("list.bullet"), QStringLiteral("Sessions"), QStringLiteral("Show the chat's sessions"), toolbar);
+    bar->addWidget(m_sessions);
+    m_export = toolbarButton(QStringLiteral("square.and.arrow.up"), QStringLiteral("Export"),
+        QStringLiteral("Export conversation as text"), toolbar);
+    connect(m_export, &QToolButton::clicked, this, &VantrelConversationView::exportChatAsText);
+    bar->addWidget(m_export);
+    layout->addWidget(toolbar);
+
+    VantrelChatViewOptions options;
+    options.userAccent = VantrelTheme::accent();
+    options.onMicTap = [this] { toggleChatMic(); };
+    m_chat = new VantrelChatView(model.chatViewModel(), std::move(options), this);
+    layout->addWidget(m_chat, 1);
+    connect(m_sessions, &QToolButton::clicked, this, &VantrelConversationView::showSessions);
+}
+
+VantrelConversationView::~VantrelConversationView()
+{
+    // The engine must not call back into a view that is gone.
+    if (m_micRecording) {
+        if (InlineSpeechRecognizer *engine = SharedInstance<InlineSpeechRecognizer>::current())
+            engine->stop();
+    }
+}
+
+void VantrelConversationView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), VantrelTheme::bgPrimary());
+}
+
+void VantrelConversationView::exportChatAsText()
+{
+    if (VantrelMainViewModel::buildChatText(m_model.chatViewModel().messages()).isEmpty())
+        return;
+    if (m_exportDialog) {
+        m_exportDialog->raise();
+        return;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Export Conversation"),
+        QDir(folder).filePath(exportFileName), QStringLiteral("Text files (*.txt)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->setPalette(VantrelTheme::palette());
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (!path.isEmpty())
+            saveExport(path);
+    });
+    m_exportDialog = dialog;
+    dialog->open();
+}
+
+bool VantrelConversationView::saveExport(const QString &path)
+{
+    const QString text = VantrelMainViewModel::buildChatText(m_model.chatViewModel().messages());
+    const std::optional<QString> error = writeTextFile(path, text);
+    if (!error)
+        return true;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export failed"),
+        QStringLiteral("The conversation could not be saved."), QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(Qt::convertFromPlainText(QStringLiteral("%1\n\n%2").arg(path, *error)));
+    box->setPalette(VantrelTheme::palette());
+    box->setWindowModality(Qt::WindowModal);
+    m_errorBox = box;
+    box->open();
+    return false;
+}
+
+std::optional<QString> VantrelConversationView::writeTextFile(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+ChatSessionsSheet *VantrelConversationView::sessionsSheet() const
+{
+    return m_sessionsSheet;
+}
+
+void VantrelConversationView::showSessions()
+{
+    if (m_sessionsSheet) {
+        m_sessionsSheet->raise();
+        return;
+    }
+    auto *sheet = new ChatSessionsSheet(m_model.chatViewModel(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setPalette(VantrelTheme::palette());
+    m_sessionsSheet = sheet;
+    sheet->open();
+}
+
+void VantrelConversationView::toggleChatMic()
+{
+    InlineSpeechRecognizer *engine = SharedInstance<InlineSpeechRecognizer>::current();
+    if (!engine)
+        return;
+    if (m_micRecording) {
+        // The flag is cleared by the engine's activity report.
+        engine->stop();
+        return;
+    }
+    QPointer<VantrelConversationView> self(this);
+    engine->start(
+        [self](const QString &transcript) {
+            if (self)
+                self->m_model.chatViewModel().setInput(transcript);
+        },
+        [self](bool active) {
+            if (self)
+                self->setMicRecording(active);
+        });
+}
+
+void VantrelConversationView::setMicRecording(bool recording)
+{
+    m_micRecording = recording;
+    m_chat->setMicRecording(recording);
+}
+
+} // namespace vantrel

@@ -1,0 +1,196 @@
+#include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+
+#include "Vantrel/MainWindow/AppWindowRouter.h"
+#include "Vantrel/MainWindow/VantrelMainViewModel.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/DockIconManager.h"
+#include "Vantrel/Shell/WindowPlacement.h"
+
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace vantrel {
+
+namespace {
+
+void updateDockVisibility()
+{
+    if (DockIconManager *dock = SharedInstance<DockIconManager>::current())
+        dock->updateDockVisibility();
+}
+
+void temporarilyShowDock()
+{
+    if (DockIconManager *dock = SharedInstance<DockIconManager>::current())
+        dock->temporarilyShowDock();
+}
+
+} // namespace
+
+VantrelMainWindow::VantrelMainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Vantrel"));
+    setObjectName(QStringLiteral("VantrelMainWindow"));
+    setPalette(VantrelTheme::palette());
+    // Dialogs and menus opened from the window take its palette.
+    setAttribute(Qt::WA_WindowPropagation);
+    setAutoFillBackground(true);
+}
+
+void VantrelMainWindow::closeEvent(QCloseEvent *event)
+{
+    // Never closed: hidden, with its view and conversation kept.
+    event->ignore();
+    hide();
+    updateDockVisibility();
+}
+
+void VantrelMainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    Q_EMIT hidden();
+}
+
+void VantrelMainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        Q_EMIT geometryChangedByUser();
+}
+
+void VantrelMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        Q_EMIT geometryChangedByUser();
+}
+
+VantrelMainWindowController::VantrelMainWindowController(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+{
+    if (!m_deps.defaults)
+        m_deps.defaults = UserDefaults::standard();
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(400);
+    connect(&m_saveTimer, &QTimer::timeout, this, &VantrelMainWindowController::saveGeometry);
+}
+
+VantrelMainWindowController::~VantrelMainWindowController()
+{
+    delete m_window.data();
+}
+
+QWindow *VantrelMainWindowController::window() const
+{
+    return m_window ? m_window->windowHandle() : nullptr;
+}
+
+std::optional<QString> VantrelMainWindowController::visibleSessionKey() const
+{
+    if (!m_window || !m_window->isVisible() || !m_model)
+        return std::nullopt;
+    return m_model->chatViewModel().sessionKey();
+}
+
+void VantrelMainWindowController::show(const std::optional<QString> &sessionKey, bool resetToChat)
+{
+    if (!AppWindowRouter::isMainWindowAllowed()) {
+        AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+        return;
+    }
+    if (m_window) {
+        if (m_model && (sessionKey || resetToChat)) {
+            m_model->setSelectedTab(VantrelTab::chat);
+            if (sessionKey)
+                m_model->switchToSession(*sessionKey);
+            else
+                m_model->newChat();
+        }
+        bringToFront();
+        return;
+    }
+    m_model = m_deps.makeModel ? m_deps.makeModel() : std::make_unique<VantrelMainViewModel>();
+    if (sessionKey)
+        m_model->switchToSession(*sessionKey);
+    else
+        m_model->newChat();
+    createWindow();
+    bringToFront();
+}
+
+void VantrelMainWindowController::createWindow()
+{
+    auto *window = new VantrelMainWindow();
+    m_view = new VantrelMainView(*m_model, window);
+    window->setCentralWidget(m_view);
+    window->setMinimumSize(minimumSize);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = contentSize(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
+    window->resize(size);
+    if (screen)
+        window->move(WindowPlacement::centeredFrame(window->size(), screen).topLeft());
+    m_restoring = true;
+    if (const std::optional<QString> saved = m_deps.defaults->string(geometryDefaultsKey))
+        window->restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
+    window->winId(); // the platform window, for the on-screen check
+    WindowPlacement::ensureOnScreen(window->windowHandle(), size);
+    m_restoring = false;
+
+    connect(m_view, &VantrelMainView::hideRequested, window, [window] {
+        window->hide();
+        updateDockVisibility();
+    });
+    connect(window, &VantrelMainWindow::hidden, this, &VantrelMainWindowController::saveGeometry);
+    connect(window, &VantrelMainWindow::geometryChangedByUser, this, [this] {
+        if (!m_restoring)
+            m_saveTimer.start();
+    });
+    m_window = window;
+}
+
+void VantrelMainWindowController::bringToFront()
+{
+    temporarilyShowDock();
+    m_window->show();
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void VantrelMainWindowController::orderOut()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void VantrelMainWindowController::saveGeometry()
+{
+    m_saveTimer.stop();
+    if (!m_window)
+        return;
+    m_deps.defaults->setString(geometryDefaultsKey, QString::fromLatin1(m_window->saveGeometry().toBase64()));
+}
+
+void VantrelMainWindowController::injectAndSend(const QString &message)
+{
+    if (!m_model)
+        return;
+    m_model->setSelectedTab(VantrelTab::chat);
+    chat::VantrelChatViewModel &chat = m_model->chatViewModel();
+    chat.appendOptimisticUserMessage(message);
+    chat.setInput(message);
+    m_model->setShowingHome(false);
+    chat.sendEnsureReady();
+}
+
+} // namespace vantrel

@@ -2,26 +2,43 @@
 
 #include "Vantrel/Platform/UserDefaults.h"
 
-namespace vantrel::GatewayDiscoveryPreferences {
+namespace vantrel {
+
+namespace GatewayDiscoveryPreferences {
 
 std::optional<QString> preferredStableID(const UserDefaults &defaults)
 {
-    std::optional<QString> stored = defaults.string(QString::fromLatin1(preferredStableIDKey));
+    std::optional<QString> stored = defaults.string(preferredStableIDKey);
+    if (!defaults.contains(preferredStableIDKey))
+        stored = defaults.string(legacyPreferredStableIDKey);
     if (!stored)
-        stored = defaults.string(QString::fromLatin1(legacyPreferredStableIDKey));
-    const QString trimmed = stored.value_or(QString()).trimmed();
+        return std::nullopt;
+    const QString trimmed = stored->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
 }
 
-void setPreferredStableID(UserDefaults &defaults, const std::optional<QString> &stableID)
+void setPreferredStableID(UserDefaults &defaults, const std::optional<QString> &id)
 {
-    if (stableID)
-        defaults.setString(QString::fromLatin1(preferredStableIDKey), *stableID);
+    const QString trimmed = id ? id->trimmed() : QString();
+    if (!trimmed.isEmpty())
+        defaults.setString(preferredStableIDKey, trimmed);
     else
-        defaults.remove(QString::fromLatin1(preferredStableIDKey));
-    defaults.remove(QString::fromLatin1(legacyPreferredStableIDKey));
+        defaults.remove(preferredStableIDKey);
+    defaults.remove(legacyPreferredStableIDKey);
 }
 
-} // namespace vantrel::GatewayDiscoveryPreferences
+std::optional<QString> preferredStableID()
+{
+    return preferredStableID(*UserDefaults::standard());
+}
+
+void setPreferredStableID(const std::optional<QString> &id)
+{
+    setPreferredStableID(*UserDefaults::standard(), id);
+}
+
+} // namespace GatewayDiscoveryPreferences
+
+} // namespace vantrel

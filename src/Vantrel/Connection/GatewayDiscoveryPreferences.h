@@ -11,13 +11,17 @@ class UserDefaults;
 
 namespace GatewayDiscoveryPreferences {
 
-inline constexpr char preferredStableIDKey[] = "gateway.preferredStableID";
-inline constexpr char legacyPreferredStableIDKey[] = "bridge.preferredStableID";
+inline const QString preferredStableIDKey = QStringLiteral("gateway.preferredStableID");
+inline const QString legacyPreferredStableIDKey = QStringLiteral("bridge.preferredStableID");
 
-// The stored id (the older key when the current one is absent), trimmed; none when blank.
+// The stored id, trimmed; the older key is read only when the current one is absent (a blank
+// current value hides it). None when blank.
 std::optional<QString> preferredStableID(const UserDefaults &defaults);
-// Stores the id, or removes it when none; the older key goes away either way.
-void setPreferredStableID(UserDefaults &defaults, const std::optional<QString> &stableID);
+// Stores the trimmed id, or removes it when none or blank; the older key goes away either way.
+void setPreferredStableID(UserDefaults &defaults, const std::optional<QString> &id);
+// The same on the standard store.
+std::optional<QString> preferredStableID();
+void setPreferredStableID(const std::optional<QString> &id);
 
 } // namespace GatewayDiscoveryPreferences
 } // namespace vantrel

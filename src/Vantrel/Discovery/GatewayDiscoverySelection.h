@@ -3,6 +3,7 @@
 // URL, the transport that suits it, the preferred gateway remembered in the user defaults, and
 // applying a pick to the app state and the configuration file.
 
+#include "Vantrel/Connection/GatewayDiscoveryPreferences.h"
 #include "VantrelDiscovery/DiscoveredGateway.h"
 
 #include "Vantrel/Support/ConnectionMode.h"
@@ -33,19 +34,6 @@ std::optional<QString> directGatewayUrl(
 bool isLoopbackHost(const QString &host);
 
 } // namespace GatewayDiscoveryHelpers
-
-namespace GatewayDiscoveryPreferences {
-
-inline const QString preferredStableIDKey = QStringLiteral("gateway.preferredStableID");
-inline const QString legacyPreferredStableIDKey = QStringLiteral("bridge.preferredStableID");
-
-std::optional<QString> preferredStableID(const UserDefaults &defaults);
-void setPreferredStableID(UserDefaults &defaults, const std::optional<QString> &id);
-// The standard store.
-std::optional<QString> preferredStableID();
-void setPreferredStableID(const std::optional<QString> &id);
-
-} // namespace GatewayDiscoveryPreferences
 
 namespace GatewayDiscoverySelectionSupport {
 

@@ -425,6 +425,9 @@ QCoro::Task<bool> NodePairingApprovalPrompter::trySilentApproveIfPossible(NodePa
     }
     GatewayConnection *connection = m_env.pairing.connection;
     auto action = [connection, id]() { return connection->nodePairApprove(id); };
+    // From here the decision is ours: the gateway's "resolved" for it (which may arrive before
+    // the approve's answer) settles nothing elsewhere.
+    m_phase = Phase::answering;
     const bool ok = co_await PairingAlertSupport::approveRequest(id, QStringLiteral("node"), logger, action);
     if (!self)
         co_return false;

@@ -67,8 +67,12 @@ TEST(GatewayDiscoveryHelpers, SshTargetsReadBackTheSameHostAndPort)
         QStringLiteral("alice@box:2222"));
     EXPECT_FALSE(H::sshTarget(gatewayAt(std::nullopt, 18789), QStringLiteral("alice")));
     EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral(" "), 18789), QStringLiteral("alice")));
-    // An IPv6 literal does not survive the target form; a host that reads as an option neither.
-    EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789), QStringLiteral("alice")));
+    // An IPv6 literal survives the target form only without a port of its own (ssh reads
+    // "alice@fd00::5" whole; with ":2222" appended the host would change); a host that reads as
+    // an option never does.
+    EXPECT_EQ(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789), QStringLiteral("alice")),
+        QStringLiteral("alice@fd00::5"));
+    EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789, 2222), QStringLiteral("alice")));
     EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("-oProxyCommand=x"), 18789), QStringLiteral("alice")));
     EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("box"), 18789, 70000), QStringLiteral("alice")));
 }

@@ -145,7 +145,8 @@ TEST(MenuNodesSectionTests, SubmenuAndCopy)
     rig.nodes.list = { n };
     rig.injector.injectNodes(rig.menu);
     nodeRows(rig.menu)[1]->trigger();
-    EXPECT_EQ(rig.env.copied.last(), QString::fromUtf8("Phone \u00b7 connected \u00b7 192.0.2.4 \u00b7 iOS"));
+    EXPECT_EQ(rig.env.copied.last(),
+        QString::fromUtf8("Node: Phone (192.0.2.4) \u00b7 platform iOS \u00b7 status connected"));
     rig.injector.copyNodeValue(QVariant(42));
     EXPECT_EQ(rig.env.copied.size(), 2);
 }

@@ -73,7 +73,7 @@ TEST(MenuSessionsInjectorTests, OpeningInsertsSectionsBelowFirstSeparatorInOrder
         QString::fromUtf8("main  0/0 \u00b7 1h ago"),
         QString::fromUtf8("other  0/0 \u00b7 2m ago"),
         QStringLiteral("---"),
-        QString::fromUtf8("Gateway \u00b7 connected \u00b7 127.0.0.1:18789 \u00b7 local"),
+        QString::fromUtf8("Gateway \u00b7 connected \u00b7 host 127.0.0.1:18789 \u00b7 Local"),
         QStringLiteral("No devices yet"),
         QStringLiteral("---"),
         QString::fromUtf8("Usage \u00b7 1 provider"),

@@ -89,7 +89,7 @@ QCoro::Task<void> DevicePairingApprovalPrompter::loadPendingRequestsFromGateway(
     }
     if (!self || m_isStopping)
         co_return;
-    std::stable_sort(list.pending.begin(), list.pending.end(),
+    std::stable_sort(list.pending.begin(), list.pending.end(), // clazy:exclude=detaching-member (it writes)
         [](const DevicePairingRequest &a, const DevicePairingRequest &b) { return a.ts > b.ts; });
     // One entry per request id (the newest fields win); a request on screen keeps its place.
     QList<DevicePairingRequest> next;
@@ -102,13 +102,13 @@ QCoro::Task<void> DevicePairingApprovalPrompter::loadPendingRequestsFromGateway(
             *same = request;
     }
     if (m_isPresenting && !m_queue.isEmpty()) {
-        const QString shown = m_queue.front().requestId;
+        const QString shown = m_queue.constFirst().requestId;
         const auto it = std::find_if(
             next.begin(), next.end(), [&](const DevicePairingRequest &r) { return r.requestId == shown; });
         if (it != next.end())
             next.move(int(it - next.begin()), 0);
         else
-            next.prepend(m_queue.front());
+            next.prepend(m_queue.constFirst());
     }
     m_queue = next;
     m_heldBack.reset();
@@ -143,7 +143,7 @@ void DevicePairingApprovalPrompter::handlePush(const GatewayPush &push)
 void DevicePairingApprovalPrompter::enqueue(const DevicePairingRequest &request)
 {
     m_heldBack.reset();
-    const auto same = std::find_if(m_queue.begin(), m_queue.end(),
+    const auto same = std::find_if(m_queue.begin(), m_queue.end(), // clazy:exclude=detaching-member (it writes)
         [&](const DevicePairingRequest &r) { return r.requestId == request.requestId; });
     if (same == m_queue.end())
         m_queue.append(request);
@@ -157,7 +157,7 @@ void DevicePairingApprovalPrompter::presentNextIfNeeded()
 {
     if (m_isStopping || m_isPresenting || m_queue.isEmpty() || !m_env.alerts)
         return;
-    const DevicePairingRequest request = m_queue.front();
+    const DevicePairingRequest request = m_queue.constFirst();
     if (m_heldBack == request.requestId)
         return;
     m_isPresenting = true;
@@ -260,7 +260,7 @@ void DevicePairingApprovalPrompter::handleResolved(const PairingResolvedEvent &e
     // A request handled but not on screen yet (or whose answer is on its way) stays for its
     // handler; every other element with the id leaves.
     const std::optional<QString> handled
-        = m_isPresenting && !m_queue.isEmpty() ? std::optional(m_queue.front().requestId) : std::nullopt;
+        = m_isPresenting && !m_queue.isEmpty() ? std::optional(m_queue.constFirst().requestId) : std::nullopt;
     if (handled == event.requestId) {
         m_resolvedByRequestId.insert(event.requestId);
         return;

@@ -198,8 +198,9 @@ void NodePairingApprovalPrompter::handlePush(const GatewayPush &push)
 
 void NodePairingApprovalPrompter::enqueue(const NodePairingRequest &request)
 {
-    const auto same = std::find_if(
-        m_queue.begin(), m_queue.end(), [&](const NodePairingRequest &r) { return r.requestId == request.requestId; });
+    // It writes to the entry it finds, so the list may detach.
+    const auto matches = [&](const NodePairingRequest &r) { return r.requestId == request.requestId; };
+    const auto same = std::find_if(m_queue.begin(), m_queue.end(), matches); // clazy:exclude=detaching-member
     if (same != m_queue.end()) {
         if (*same == request)
             return;
@@ -235,7 +236,7 @@ QCoro::Task<void> NodePairingApprovalPrompter::apply(NodePairingList list)
     std::set<QString> pendingIds;
     for (const auto &request : std::as_const(list.pending))
         pendingIds.insert(request.requestId);
-    std::stable_sort(list.pending.begin(), list.pending.end(),
+    std::stable_sort(list.pending.begin(), list.pending.end(), // clazy:exclude=detaching-member (it writes)
         [](const NodePairingRequest &a, const NodePairingRequest &b) { return a.ts < b.ts; });
     for (const auto &request : std::as_const(list.pending))
         enqueue(request);
@@ -366,7 +367,7 @@ void NodePairingApprovalPrompter::presentNextIfNeeded()
 {
     if (m_isStopping || m_isPresenting || m_queue.isEmpty())
         return;
-    const NodePairingRequest request = m_queue.front();
+    const NodePairingRequest request = m_queue.constFirst();
     m_isPresenting = true;
     m_handling = ++m_generation;
     m_handledId = request.requestId;
@@ -381,13 +382,13 @@ QCoro::Task<void> NodePairingApprovalPrompter::handle(NodePairingRequest request
     if (!self || approved || handling != m_handling)
         co_return;
     // Presented only while it is still the first queued request.
-    if (m_queue.isEmpty() || m_queue.front().requestId != request.requestId) {
+    if (m_queue.isEmpty() || m_queue.constFirst().requestId != request.requestId) {
         releaseHandling();
         presentNextIfNeeded();
         updateReconcileLoop();
         co_return;
     }
-    presentAlert(m_queue.front(), handling);
+    presentAlert(m_queue.constFirst(), handling);
 }
 
 QCoro::Task<bool> NodePairingApprovalPrompter::trySilentApproveIfPossible(NodePairingRequest request, quint64 handling)

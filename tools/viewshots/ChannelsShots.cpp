@@ -4,6 +4,7 @@
 // nested objects, lists, choices, a secret and extra entries (models).
 #include "DevGateway.h"
 #include "DevGatewayChannelsHandlers.h"
+#include "DevGatewayConnection.h"
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/ChannelsPane/ChannelsStoreDraftAccess.h"
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
@@ -20,25 +21,6 @@ using namespace vantrel;
 
 namespace {
 
-std::unique_ptr<GatewayConnection> channelsConnection(const QUrl &url, const QString &token)
-{
-    GatewayConnection::Environment env;
-    env.connectionMode = [] { return ConnectionMode::unconfigured; };
-    env.isPaused = [] { return false; };
-    env.requestLocalGateway = [] {};
-    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount {}; };
-    const GatewayEndpointConfig endpoint { url, token, std::nullopt };
-    return std::make_unique<GatewayConnection>(
-        [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-            GatewayEndpointConfig current = endpoint;
-            co_return current;
-        },
-        std::nullopt, std::move(env));
-}
-
 // The gateway, the stores and the tab, loaded.
 struct LiveTab
 {
@@ -50,7 +32,7 @@ struct LiveTab
         devgateway::channels::seedConfig(gateway->state());
         devgateway::channels::seedChannelStates(gateway->state());
         gateway->state().whatsappScanDelayMs = -1;
-        connection = channelsConnection(gateway->url(), token);
+        connection = viewshots::devGatewayConnection(gateway->url(), token);
         configStore = std::make_unique<ConfigStore>(
             std::shared_ptr<ConfigGatewayRequester>(connection.get(), [](ConfigGatewayRequester *) {}),
             [] { return false; });

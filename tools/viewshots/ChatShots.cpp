@@ -6,6 +6,7 @@
 // gateway instead.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
+#include "DevGatewayConnection.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
@@ -326,26 +327,6 @@ VANTREL_VIEW_SHOT("chat-drop")
 
 namespace {
 
-// A connection to the in-process development gateway, with nothing else of the app wired.
-std::unique_ptr<GatewayConnection> liveConnection(const QUrl &url, const QString &token)
-{
-    GatewayConnection::Environment env;
-    env.connectionMode = [] { return ConnectionMode::unconfigured; };
-    env.isPaused = [] { return false; };
-    env.requestLocalGateway = [] {};
-    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount {}; };
-    const GatewayEndpointConfig endpoint { url, token, std::nullopt };
-    return std::make_unique<GatewayConnection>(
-        [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-            GatewayEndpointConfig current = endpoint;
-            co_return current;
-        },
-        std::nullopt, std::move(env));
-}
-
 } // namespace
 
 // The view live against the development gateway: the demo conversation, then a message sent
@@ -360,7 +341,7 @@ VANTREL_VIEW_SHOT("chat-live")
     devgateway::menu::seedSessions(gateway->state());
     devgateway::chatdemo::seedChatDemo(gateway->state());
     gateway->state().chatStreamStepMs = 400;
-    auto connection = liveConnection(gateway->url(), token);
+    auto connection = viewshots::devGatewayConnection(gateway->url(), token);
     VantrelChatViewModel model(mainKey, std::make_shared<MacGatewayChatTransport>(*connection));
     VantrelChatViewOptions options = traced();
     options.reduceMotion = true;

@@ -171,10 +171,6 @@ TEST_F(NodePairing, ARepeatedRequestIsOneEntryWithTheNewerFields)
 
 TEST_F(NodePairing, LaterDropsTheRequestLocallyAndStopRestoresNothing)
 {
-    // Known broken: after a sequence gap the prompter never asks for its 250 ms reconcile, so
-    // the request dropped with "Later" does not come back this way. Kept skipped until the gap
-    // path is fixed (the pairing work is still open), rather than deleted.
-    GTEST_SKIP() << "sequence-gap reconcile not yet working";
     queueOnGateway(nodeRequest(QStringLiteral("r1"), 1));
     auto prompter = make();
     prompter->start();
@@ -184,12 +180,17 @@ TEST_F(NodePairing, LaterDropsTheRequestLocallyAndStopRestoresNothing)
     EXPECT_FALSE(prompter->reconcileLoopRunning());
     EXPECT_TRUE(gateway->state().pairingDecisions.isEmpty());
     EXPECT_TRUE(notifications.isEmpty());
-    // A sequence gap brings it back after 250 ms.
-    gateway->skipSequence(3);
+    // A new request starts the reconcile loop, whose first pass brings the dropped one back.
     devgateway::pairing::pushNodePairRequest(gateway->state(), nodeRequest(QStringLiteral("r2"), 2));
+    ASSERT_TRUE(waitUntil([&] { return prompter->pendingCount() == 2; }));
+    // A request whose event was lost (a sequence gap) is found by the pass 250 ms after the gap.
+    queueOnGateway(nodeRequest(QStringLiteral("r4"), 4));
+    gateway->skipSequence(3);
+    devgateway::pairing::pushNodePairRequest(gateway->state(), nodeRequest(QStringLiteral("r3"), 3));
+    ASSERT_TRUE(waitUntil([&] { return prompter->pendingCount() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return clock.waiting(250) == 1; }));
     clock.release(250);
-    ASSERT_TRUE(waitUntil([&] { return prompter->pendingCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return prompter->pendingCount() == 4; }));
     prompter->stop();
     EXPECT_EQ(prompter->pendingCount(), 0);
     EXPECT_EQ(alerts.openCount(), 0);

@@ -131,6 +131,7 @@ public:
         m_options = options;
         m_samples = 0;
         m_lastSpeechFrame = 0;
+        m_voiceDetectorSettled = false;
         m_lastPartial.clear();
     }
 
@@ -149,8 +150,15 @@ public:
         }
         m_samples += qint64(samples);
         const int frame = int(m_samples / SpeechRecognizer::samplesPerFrame);
-        if (ps_get_in_speech(m_decoder))
-            m_lastSpeechFrame = frame;
+        // The voice detector says "speech" while it settles on the room's noise at the start of
+        // a run, so until it first says "silence" only a hypothesis counts as speech; otherwise
+        // a run that hears nothing would never reach its silence limit.
+        if (ps_get_in_speech(m_decoder)) {
+            if (m_voiceDetectorSettled || heardWords())
+                m_lastSpeechFrame = frame;
+        } else {
+            m_voiceDetectorSettled = true;
+        }
         if (m_options.reportPartialResults) {
             SpeechRecognitionResult partial = collect(runId, false);
             if (!partial.text.isEmpty() && partial.text != m_lastPartial) {
@@ -188,6 +196,13 @@ private:
     {
         const SpeechRecognitionError error { kind, message };
         m_report([runId, error](PocketSphinxRecognizer &r) { r.deliverFailure(runId, error); });
+    }
+
+    bool heardWords() const
+    {
+        int32 score = 0;
+        const char *hyp = ps_get_hyp(m_decoder, &score);
+        return hyp && *hyp;
     }
 
     bool knows(const QByteArray &word) const
@@ -290,6 +305,7 @@ private:
     SpeechRunOptions m_options;
     qint64 m_samples = 0;
     int m_lastSpeechFrame = 0;
+    bool m_voiceDetectorSettled = false;
     QString m_lastPartial;
 };
 

@@ -166,10 +166,7 @@ TEST_F(PocketSphinxRecognizerTest, OpenModelRunEndsWithAFinalResult)
 
 TEST_F(PocketSphinxRecognizerTest, SilenceLimitEndsTheRunWithNoSpeech)
 {
-    // Known broken: a run fed only digital silence never reaches its silence limit (no error
-    // after 30 s); silence after speech does (the next test). Kept skipped until the recognizer
-    // counts silent frames before any speech, rather than deleted.
-    GTEST_SKIP() << "silence limit before any speech not yet reached";
+    // Faint room noise only: the voice detector's start-up must not count as speech.
     PocketSphinxRecognizer &recognizer = sharedRecognizer();
     Recorder recorder(recognizer);
     SpeechRunOptions options;

@@ -1,18 +1,30 @@
-// The main window: the conversation with its toolbar over the development gateway's demo
-// conversation (served in memory), a tab that shows its placeholder, and the onboarding
-// placeholder window. The window is dark whatever the desktop palette.
+// The main window: the home view (with attachments and the drop overlay), the conversation with
+// its toolbar over the development gateway's demo conversation (served in memory), the command
+// palette, the user guide, a tab that shows its placeholder, and the onboarding placeholder
+// window. The window is dark whatever the desktop palette.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
+#include "Vantrel/MainWindow/Widgets/CommandPalette.h"
 #include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
+#include "Vantrel/MainWindow/Widgets/UserGuideView.h"
+#include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelProtocol/RecordCoding.h"
 #include "ViewShots.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -53,7 +65,13 @@ public:
         auto list = protocol::decode<VantrelChatSessionsListResponse>(call("sessions.list", {}));
         co_return list.value_or(VantrelChatSessionsListResponse {});
     }
-    QCoro::Task<QList<VantrelChatModelChoice>> listModels() override { co_return QList<VantrelChatModelChoice> {}; }
+    QCoro::Task<QList<VantrelChatModelChoice>> listModels() override
+    {
+        co_return QList<VantrelChatModelChoice> {
+            { QStringLiteral("dev-opus-1"), QStringLiteral("Dev Opus 1"), QStringLiteral("devprovider"), 200000 },
+            { QStringLiteral("dev-swift-2"), QStringLiteral("Dev Swift 2"), QStringLiteral("devprovider"), 128000 },
+        };
+    }
     QCoro::Task<VantrelChatSendResponse> sendMessage(
         QString, QString, QString, QString, QList<VantrelChatAttachmentPayload>) override
     {
@@ -98,6 +116,110 @@ VANTREL_VIEW_SHOT("main-window-conversation")
         3000);
     viewshots::ShotContext::settle(300);
     shot.save(showcase.window.get(), QStringLiteral("main-window-conversation"));
+}
+
+namespace {
+
+void waitForHome(MainWindowShowcase &showcase)
+{
+    viewshots::ShotContext::waitFor(
+        [&] {
+            const VantrelChatViewModel &chat = showcase.model->chatViewModel();
+            return chat.healthOK() && !chat.modelChoices().isEmpty();
+        },
+        3000);
+    // Some squares of the grid have faded in.
+    viewshots::ShotContext::settle(2500);
+}
+
+QByteArray samplePng()
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    QLinearGradient gradient(0, 0, 120, 80);
+    gradient.setColorAt(0, QColor(59, 130, 246));
+    gradient.setColorAt(1, QColor(16, 185, 129));
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+VANTREL_VIEW_SHOT("main-window-home")
+{
+    MainWindowShowcase showcase;
+    showcase.window->show();
+    waitForHome(showcase);
+    shot.save(showcase.window.get(), QStringLiteral("main-window-home"));
+}
+
+VANTREL_VIEW_SHOT("main-window-home-attachments")
+{
+    MainWindowShowcase showcase;
+    VantrelChatViewModel &chat = showcase.model->chatViewModel();
+    chat.addImageAttachment(samplePng(), QStringLiteral("holiday-photo.png"), QStringLiteral("image/png"));
+    chat.addImageAttachment(
+        QByteArray("a,b\n1,2\n"), QStringLiteral("quarterly-revenue-by-region-final.csv"), QStringLiteral("text/csv"));
+    chat.addImageAttachment(QByteArray("%PDF-1.4"), QStringLiteral("Report.pdf"), QStringLiteral("application/pdf"));
+    showcase.window->show();
+    waitForHome(showcase);
+    showcase.view->homeView()->textArea()->setPlainText(
+        QStringLiteral("Compare these two and tell me\nwhat stands out."));
+    viewshots::ShotContext::settle(100);
+    shot.save(showcase.window.get(), QStringLiteral("main-window-home-attachments"));
+}
+
+VANTREL_VIEW_SHOT("main-window-drop-overlay")
+{
+    MainWindowShowcase showcase;
+    showcase.window->show();
+    waitForHome(showcase);
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")) });
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(showcase.view->homeView(), &enter);
+    viewshots::ShotContext::settle(300);
+    shot.save(showcase.window.get(), QStringLiteral("main-window-drop-overlay"));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(showcase.view->homeView(), &leave);
+}
+
+VANTREL_VIEW_SHOT("main-window-palette")
+{
+    MainWindowShowcase showcase;
+    showcase.model->switchToSession(mainKey);
+    showcase.window->show();
+    viewshots::ShotContext::waitFor([&] { return !showcase.model->chatViewModel().messages().isEmpty(); }, 3000);
+    showcase.view->setCommandPaletteShown(true);
+    viewshots::ShotContext::settle(200);
+    shot.save(showcase.window.get(), QStringLiteral("main-window-palette"));
+    showcase.view->commandPalette()->searchField()->setText(QStringLiteral("chat"));
+    viewshots::ShotContext::settle(100);
+    shot.save(showcase.window.get(), QStringLiteral("main-window-palette-filtered"));
+}
+
+VANTREL_VIEW_SHOT("main-window-user-guide")
+{
+    MainWindowShowcase showcase;
+    showcase.window->show();
+    viewshots::ShotContext::settle(100);
+    showcase.view->showUserGuide();
+    UserGuideView *guide = showcase.view->userGuide();
+    viewshots::ShotContext::settle(400);
+    shot.save(guide, QStringLiteral("main-window-user-guide-first"));
+    for (int i = 0; i < 4; ++i)
+        guide->nextButton()->click();
+    viewshots::ShotContext::settle(400);
+    shot.save(guide, QStringLiteral("main-window-user-guide-shortcuts"));
+    guide->nextButton()->click();
+    viewshots::ShotContext::settle(400);
+    shot.save(guide, QStringLiteral("main-window-user-guide-last"));
+    guide->reject();
 }
 
 VANTREL_VIEW_SHOT("main-window-tasks-tab")

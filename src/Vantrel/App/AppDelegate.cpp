@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "Vantrel/MainWindow/AskVantrelService.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
@@ -85,6 +86,9 @@ void AppDelegate::applicationDidFinishLaunching()
     QTimer::singleShot(
         m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
     services->registerShareProvider();
+    // Started with "--ask-selection": the selection goes to the agent once the app is up.
+    if (m_deps.arguments.contains(AskVantrelService::switchName))
+        queue([] { AskVantrelService::shared().askAboutSelection(); });
 
     if (m_deps.hotkey) {
         QPointer<AppDelegate> self(this);
@@ -187,7 +191,9 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
         }
     }
     openUrls(urls);
-    if (wantsChat(arguments)) {
+    if (arguments.contains(AskVantrelService::switchName)) {
+        queue([] { AskVantrelService::shared().askAboutSelection(); });
+    } else if (wantsChat(arguments)) {
         queue([this] {
             [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
                 if (!self)

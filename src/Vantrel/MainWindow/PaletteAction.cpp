@@ -54,13 +54,13 @@ QString icon(PaletteAction action)
 {
     switch (action) {
     case PaletteAction::newChat:
-        return QStringLiteral("document-new");
+        return QStringLiteral("plus.bubble");
     case PaletteAction::settings:
-        return QStringLiteral("preferences-system");
+        return QStringLiteral("gearshape");
     case PaletteAction::help:
-        return QStringLiteral("help-contents");
+        return QStringLiteral("questionmark.circle");
     case PaletteAction::exportChat:
-        return QStringLiteral("document-export");
+        return QStringLiteral("square.and.arrow.up");
     }
     return {};
 }

@@ -20,7 +20,7 @@ QString rawValue(PaletteAction action);
 // Exact, case-sensitive match of a raw value.
 std::optional<PaletteAction> fromRawValue(const QString &raw);
 QString title(PaletteAction action);
-// A freedesktop icon name.
+// A symbol name (the palette draws it with the main window's glyphs).
 QString icon(PaletteAction action);
 // Display text only ("Ctrl+N", "Ctrl+,"); empty when the action has none.
 QString shortcutHint(PaletteAction action);

@@ -10,18 +10,26 @@
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
+#include "Vantrel/MainWindow/AskVantrelService.h"
 #include "Vantrel/MainWindow/AuthStore.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
+#include "Vantrel/MainWindow/UserGuidePages.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/MainWindow/Widgets/CommandPalette.h"
+#include "Vantrel/MainWindow/Widgets/HomeAttachmentChip.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
+#include "Vantrel/MainWindow/Widgets/UserGuideView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
+#include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
+#include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/MainWindow/Widgets/VantrelSidebar.h"
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
+#include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 
@@ -31,16 +39,26 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QWindow>
 
@@ -264,11 +282,12 @@ TEST(VantrelMainWindow, SidebarTabsAndShortcuts)
     EXPECT_EQ(view->currentContent()->objectName(), QStringLiteral("tasksPage"));
     MainWindowTabContent::setFactory(VantrelTab::tasks, {});
 
-    // Ctrl+N: a fresh chat on the chat tab.
+    // Ctrl+N: a fresh chat on the chat tab, on its home view.
     ASSERT_NE(view->shortcut(QStringLiteral("Ctrl+N")), nullptr);
     Q_EMIT view->shortcut(QStringLiteral("Ctrl+N"))->activated();
     EXPECT_EQ(h.model().selectedTab(), VantrelTab::chat);
-    EXPECT_EQ(view->currentContent(), view->conversation());
+    ASSERT_NE(view->homeView(), nullptr);
+    EXPECT_EQ(view->currentContent(), view->homeView());
     // Ctrl+, : settings, and again changes nothing.
     Q_EMIT view->shortcut(QStringLiteral("Ctrl+,"))->activated();
     EXPECT_EQ(h.model().selectedTab(), VantrelTab::settings);
@@ -412,4 +431,315 @@ TEST(VantrelMainWindow, RoutingLeavesDialogsPopupsAndPanelsOpen)
     EXPECT_TRUE(h.controller->mainWindow()->isVisible());
     menu.close();
     prompt.close();
+}
+
+namespace {
+
+QByteArray imageBytes(const char *format)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+TEST(VantrelHomeView, ComposerKeysCardsAndSendButton)
+{
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false); // makes the window's chat
+    h.controller->orderOut();
+    chat::VantrelChatViewModel &chat = h.model().chatViewModel();
+    QStringList sent;
+    VantrelHomeView home(chat, [&](const QString &text) { sent << text; });
+    home.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(18, 30)); });
+    home.resize(900, 700);
+    home.show();
+    EXPECT_EQ(home.greeting(), QStringLiteral("Good evening, Ada.")); // from the signed-in e-mail
+    EXPECT_EQ(home.greetingLabel()->text(), home.greeting());
+    EXPECT_EQ(home.textArea()->placeholderText(), QStringLiteral("Ask Vantrel anything..."));
+    EXPECT_FALSE(home.sendButton()->isEnabled());
+
+    QPlainTextEdit *text = home.textArea();
+    text->setPlainText(QStringLiteral("  \n "));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("  \n "));
+    EXPECT_FALSE(home.sendButton()->isEnabled());
+
+    text->setPlainText(QStringLiteral("first"));
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(2);
+    text->setTextCursor(cursor);
+    QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(text, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("first\n\n")); // at the end, wherever the cursor was
+    EXPECT_TRUE(home.sendButton()->isEnabled());
+    text->setPlainText(QStringLiteral("\n  hello there \n"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(sent, QStringList { QStringLiteral("hello there") });
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+
+    // A card sends its own text and leaves the composer alone.
+    text->setPlainText(QStringLiteral("draft"));
+    ASSERT_EQ(home.quickActionCards().size(), 4);
+    home.quickActionCards().at(1)->click();
+    EXPECT_EQ(sent.last(), QStringLiteral("What's on my calendar this week?"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("draft"));
+
+    // A path pasted into typed text goes; the typed text stays.
+    text->setPlainText(QStringLiteral("summarise  please"));
+    cursor = text->textCursor();
+    cursor.setPosition(10);
+    cursor.insertText(QStringLiteral("/home/ada/report.pdf"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("summarise  please"));
+
+    // Attachments alone do not enable sending; a chip's button removes exactly its attachment.
+    text->clear();
+    chat.addImageAttachment(imageBytes("PNG"), QStringLiteral("a.png"), QStringLiteral("image/png"));
+    chat.addImageAttachment(imageBytes("PNG"), QStringLiteral("a.png"), QStringLiteral("image/png"));
+    ASSERT_TRUE(waitUntil([&] { return home.attachmentChips().size() == 2; }));
+    EXPECT_FALSE(home.sendButton()->isEnabled());
+    const QUuid second = chat.attachments().at(1).id;
+    home.attachmentChips().at(0)->removeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return home.attachmentChips().size() == 1; }));
+    EXPECT_EQ(chat.attachments().value(0).id, second);
+}
+
+TEST(VantrelHomeView, DropsAttachFilesOnceAndOnlyPngData)
+{
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false); // makes the window's chat
+    h.controller->orderOut();
+    chat::VantrelChatViewModel &chat = h.model().chatViewModel();
+    VantrelHomeView home(chat, [](const QString &) {});
+    home.resize(900, 700);
+    home.show();
+
+    const QString dir = h.isolated.path(QStringLiteral("drop"));
+    QDir().mkpath(dir);
+    QList<QUrl> urls;
+    for (const char *name : { "notes.md", "data.csv" }) {
+        QFile file(dir + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        urls << QUrl::fromLocalFile(file.fileName());
+    }
+    urls << QUrl(QStringLiteral("https://example.com/remote.txt"));
+    QMimeData files;
+    files.setUrls(urls);
+    files.setData(QStringLiteral("image/png"), imageBytes("PNG")); // a file and an image: the file wins
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&home, &enter);
+    EXPECT_TRUE(home.isDropTargeted());
+    EXPECT_TRUE(waitUntil([&] { return home.dropOverlay()->isVisible(); }));
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&home, &drop);
+    EXPECT_FALSE(home.isDropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return chat.attachments().size() == 2; }));
+    EXPECT_EQ(chat.attachments().at(0).fileName, QStringLiteral("notes.md"));
+    EXPECT_TRUE(waitUntil([&] { return !home.dropOverlay()->isVisible(); }));
+
+    QMimeData png;
+    png.setData(QStringLiteral("image/png"), imageBytes("PNG"));
+    EXPECT_TRUE(VantrelHomeView::handleDrop(&png, chat));
+    ASSERT_TRUE(waitUntil([&] { return chat.attachments().size() == 3; }));
+    EXPECT_EQ(chat.attachments().at(2).fileName, QStringLiteral("dropped-image.png"));
+    EXPECT_EQ(chat.attachments().at(2).mimeType, QStringLiteral("image/png"));
+    QMimeData jpeg;
+    jpeg.setData(QStringLiteral("image/jpeg"), imageBytes("JPG"));
+    EXPECT_TRUE(VantrelHomeView::handleDrop(&jpeg, chat));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chat.attachments().size(), 3);
+    // The composer's text area leaves file drags to the view around it, which attaches them.
+    QDragEnterEvent onText(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(home.textArea()->viewport(), &onText);
+    EXPECT_TRUE(home.isDropTargeted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&home, &leave);
+}
+
+TEST(VantrelHomeView, ModelPickerAndStatusFollowTheChat)
+{
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    VantrelHomeView *home = h.controller->mainView()->homeView();
+    ASSERT_NE(home, nullptr);
+    chat::VantrelChatViewModel &chat = h.model().chatViewModel();
+    ASSERT_TRUE(waitUntil([&] { return chat.healthOK() && !chat.modelChoices().isEmpty(); }));
+    EXPECT_EQ(home->activeModelLabel(), chat.modelChoices().front().displayLabel());
+    EXPECT_EQ(home->statusText(), QStringLiteral("Connected | ") + home->activeModelLabel());
+    const QList<QAction *> items = home->modelButton()->menu()->actions();
+    ASSERT_EQ(items.size(), chat.modelChoices().size());
+    if (items.size() > 1) {
+        items.at(1)->trigger();
+        ASSERT_TRUE(waitUntil([&] { return chat.modelSelectionID() == chat.modelChoices().at(1).selectionID(); }));
+        EXPECT_EQ(home->modelButton()->text(), chat.modelChoices().at(1).displayLabel());
+    }
+    // The signed-in e-mail names the greeting.
+    EXPECT_TRUE(home->greeting().endsWith(QStringLiteral(", Ada.")));
+
+    // Sending from home shows the conversation, and a fresh chat a new home view.
+    home->textArea()->setPlainText(QStringLiteral("hello"));
+    QTest::keyClick(home->textArea(), Qt::Key_Return);
+    EXPECT_EQ(h.controller->mainView()->contentID(), QStringLiteral("chat-active"));
+    EXPECT_TRUE(waitUntil([&] { return h.controller->mainView()->homeView() == nullptr; }));
+    h.model().newChat();
+    EXPECT_NE(h.controller->mainView()->homeView(), nullptr);
+}
+
+TEST(VantrelMainWindow, CommandPaletteFromAnyFieldAndItsActions)
+{
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    VantrelMainView *view = h.controller->mainView();
+    QWidget *window = view->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPlainTextEdit *field = view->homeView()->textArea();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    // Ctrl+K in a text field opens the palette rather than editing the field.
+    field->setPlainText(QStringLiteral("keep me"));
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NE(view->commandPalette(), nullptr);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("keep me"));
+    CommandPalette *palette = view->commandPalette();
+    EXPECT_EQ(palette->width(), 420);
+    EXPECT_EQ(palette->listedActions().size(), 4);
+    EXPECT_EQ(palette->selectedIndex(), 0);
+
+    // Filtering moves the highlight back to the first row; nothing listed: Return does nothing.
+    palette->searchField()->setText(QStringLiteral("search"));
+    EXPECT_TRUE(palette->listedActions().isEmpty());
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(view->commandPalette(), palette);
+    // Escape and arrows mean nothing to it.
+    QTest::keyClick(palette->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(view->commandPalette(), palette);
+    palette->searchField()->setText(QStringLiteral("doc"));
+    EXPECT_EQ(palette->listedActions(), QList<PaletteAction> { PaletteAction::help });
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
+    ASSERT_NE(view->userGuide(), nullptr);
+
+    // The guide: seen as soon as shown, Next to the last page, Get Started closes it.
+    UserGuideView *guide = view->userGuide();
+    EXPECT_TRUE(waitUntil([&] { return guide->isVisible(); }));
+    EXPECT_EQ(UserDefaults::standard()->storedBool(UserGuidePages::seenDefaultsKey), true);
+    EXPECT_EQ(guide->dotCount(), 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(guide->nextButton()->text(), QStringLiteral("Next"));
+        guide->nextButton()->click();
+    }
+    EXPECT_EQ(guide->currentPage(), 5);
+    EXPECT_EQ(guide->nextButton()->text(), QStringLiteral("Get Started"));
+    EXPECT_EQ(guide->bulletTexts().size(), 2);
+    guide->nextButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return view->userGuide() == nullptr; }));
+    view->showUserGuide();
+    ASSERT_NE(view->userGuide(), nullptr);
+    EXPECT_EQ(view->userGuide()->currentPage(), 0); // each opening starts again
+    view->userGuide()->reject();
+
+    // The esc badge and the dimmed area close it without an action; Ctrl+K toggles.
+    view->toggleCommandPalette();
+    ASSERT_NE(view->commandPalette(), nullptr);
+    view->commandPalette()->escBadge()->click();
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
+    EXPECT_EQ(h.model().selectedTab(), VantrelTab::chat);
+    view->toggleCommandPalette();
+    QTest::mouseClick(view->paletteDimmer(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
+    view->toggleCommandPalette();
+    view->toggleCommandPalette();
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
+    // A click on a row runs that row.
+    view->toggleCommandPalette();
+    QWidget *settingsRow = view->commandPalette()->row(PaletteAction::settings);
+    ASSERT_NE(settingsRow, nullptr);
+    QTest::mouseClick(settingsRow, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(h.model().selectedTab(), VantrelTab::settings);
+}
+
+#ifdef VANTREL_APP_PATH
+TEST(AskVantrelService, SecondStartWithTheSwitchSendsTheSelection)
+{
+    MainWindowHarness h;
+    h.signIn();
+    QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
+    QStringList forwarded;
+    QObject::connect(&primary, &SingleInstance::argumentsReceived, &primary, [&](const QStringList &arguments) {
+        forwarded = arguments;
+        if (arguments.contains(AskVantrelService::switchName))
+            AskVantrelService::shared().askAboutSelection();
+    });
+    QString sent;
+    QObject::connect(&AskVantrelService::shared(), &AskVantrelService::messageSent, &primary,
+        [&](const QString &message) { sent = message; });
+    QGuiApplication::clipboard()->setText(QStringLiteral("  selected words \n"), QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setText(QStringLiteral("  selected words \n"), QClipboard::Selection);
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(VANTREL_APP_PATH), { AskVantrelService::switchName });
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000)) << "the second start stayed";
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !sent.isEmpty(); }));
+    EXPECT_TRUE(forwarded.contains(AskVantrelService::switchName));
+    EXPECT_EQ(sent, QStringLiteral("The user selected this text and wants help with it:\n\nselected words"));
+    // The main window came up on the chat, which now holds the message.
+    ASSERT_NE(h.controller->mainWindow(), nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto &messages = h.model().chatViewModel().messages();
+        return !messages.isEmpty() && messages.front().content.value(0).text == sent;
+    }));
+}
+#endif
+
+TEST(VantrelGridPattern, CellsRoundsAndMask)
+{
+    EXPECT_EQ(VantrelGridPattern::cellCount(100, 40), 3);
+    EXPECT_EQ(VantrelGridPattern::cellCount(30, 40), 1);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(0, 0.12, 4), 0);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(2, 0.12, 4), 0.12); // fully visible at the middle
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(4, 0.12, 4), 0);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(4.2, 0.12, 4), 0);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::maskAt(10), 1);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::maskAt(400), 0);
+
+    double now = 0;
+    VantrelGridPattern pattern(40, 3, 0.12, 4);
+    pattern.setClock([&] { return now; });
+    pattern.resize(100, 30);
+    pattern.show();
+    EXPECT_TRUE(pattern.isAnimating());
+    EXPECT_EQ(pattern.columns(), 3);
+    EXPECT_EQ(pattern.rows(), 1);
+    now = 2.0;
+    pattern.advance();
+    EXPECT_DOUBLE_EQ(pattern.squareOpacity(0), 0.12);
+    EXPECT_LT(pattern.squareOpacity(2), 0.12); // started 0.3 s later
+    EXPECT_GT(pattern.squareOpacity(2), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(pattern.squareCell(k).y(), 0);
+        EXPECT_LT(pattern.squareCell(k).x(), 3);
+    }
+    now = 4.1; // between rounds: invisible
+    pattern.advance();
+    EXPECT_DOUBLE_EQ(pattern.squareOpacity(0), 0);
+    pattern.hide();
+    EXPECT_FALSE(pattern.isAnimating());
 }

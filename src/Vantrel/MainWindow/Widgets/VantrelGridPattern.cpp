@@ -1,0 +1,177 @@
+#include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
+
+#include "Vantrel/MainWindow/VantrelTheme.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+constexpr double squareStagger = 0.15;
+constexpr double pauseBetweenRounds = 0.3;
+constexpr int frameIntervalMs = 33;
+
+double easeInOut(double x)
+{
+    x = std::clamp(x, 0.0, 1.0);
+    return x < 0.5 ? 2 * x * x : 1 - std::pow(-2 * x + 2, 2) / 2;
+}
+
+} // namespace
+
+VantrelGridPattern::VantrelGridPattern(
+    qreal cellSize, int numSquares, double maxOpacity, double animationDuration, QWidget *parent)
+    : QWidget(parent)
+    , m_cellSize(cellSize)
+    , m_maxOpacity(maxOpacity)
+    , m_duration(animationDuration)
+    , m_squares(std::max(0, numSquares))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_timer.setInterval(frameIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &VantrelGridPattern::advance);
+}
+
+int VantrelGridPattern::cellCount(qreal length, qreal cellSize)
+{
+    return int(length / cellSize) + 1;
+}
+
+double VantrelGridPattern::roundOpacity(double t, double maxOpacity, double duration)
+{
+    const double half = duration / 2;
+    if (t < 0)
+        return 0;
+    if (t < half)
+        return maxOpacity * easeInOut(t / half);
+    if (t < duration)
+        return maxOpacity * (1 - easeInOut((t - half) / half));
+    return 0;
+}
+
+double VantrelGridPattern::maskAt(double distance)
+{
+    constexpr double inner = 50;
+    constexpr double outer = 400;
+    if (distance <= inner)
+        return 1;
+    if (distance >= outer)
+        return 0;
+    return 1 - (distance - inner) / (outer - inner);
+}
+
+void VantrelGridPattern::setClock(std::function<double()> secondsSinceShown)
+{
+    m_clock = std::move(secondsSinceShown);
+}
+
+void VantrelGridPattern::randomize(Square &square) const
+{
+    auto *random = QRandomGenerator::system();
+    square.cell = QPoint(m_cols > 1 ? int(random->bounded(m_cols)) : 0, m_rows > 1 ? int(random->bounded(m_rows)) : 0);
+}
+
+void VantrelGridPattern::advance()
+{
+    const double now = m_clock ? m_clock() : m_shown.isValid() ? double(m_shown.elapsed()) / 1000.0 : 0.0;
+    const double roundLength = m_duration + pauseBetweenRounds;
+    for (int k = 0; k < m_squares.size(); ++k) {
+        Square &square = m_squares[k];
+        const double t = now - k * squareStagger;
+        const QRectF before = squareRect(square);
+        const double opacityBefore = square.opacity;
+        if (t < 0 || roundLength <= 0) {
+            square.opacity = 0;
+            continue;
+        }
+        const int round = int(t / roundLength);
+        if (round != square.round) {
+            // A square changes cell only while it is fully transparent: at a round's start.
+            square.round = round;
+            randomize(square);
+        }
+        square.opacity = roundOpacity(t - round * roundLength, m_maxOpacity, m_duration);
+        if (square.opacity != opacityBefore || squareRect(square) != before) {
+            update(before.toAlignedRect());
+            update(squareRect(square).toAlignedRect());
+        }
+    }
+}
+
+QRectF VantrelGridPattern::squareRect(const Square &square) const
+{
+    return QRectF(square.cell.x() * m_cellSize + 0.5, square.cell.y() * m_cellSize + 0.5, m_cellSize - 1, m_cellSize - 1);
+}
+
+void VantrelGridPattern::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    const QPointF centre = QRectF(rect()).center();
+    QRadialGradient mask(centre, 400);
+    QColor line = VantrelTheme::accent();
+    line.setAlphaF(0.08f);
+    QColor clear = line;
+    clear.setAlphaF(0);
+    mask.setColorAt(0, line);
+    mask.setColorAt(50.0 / 400.0, line);
+    mask.setColorAt(1, clear);
+    QPainterPath grid;
+    for (int i = 0; i <= m_cols; ++i) {
+        grid.moveTo(i * m_cellSize, 0);
+        grid.lineTo(i * m_cellSize, height());
+    }
+    for (int j = 0; j <= m_rows; ++j) {
+        grid.moveTo(0, j * m_cellSize);
+        grid.lineTo(width(), j * m_cellSize);
+    }
+    painter.setPen(QPen(QBrush(mask), 0.5));
+    painter.drawPath(grid);
+    for (const Square &square : std::as_const(m_squares)) {
+        if (square.opacity <= 0)
+            continue;
+        const QRectF r = squareRect(square);
+        const QPointF d = r.center() - centre;
+        QColor fill = VantrelTheme::accent();
+        fill.setAlphaF(float(square.opacity * maskAt(std::hypot(d.x(), d.y()))));
+        painter.fillRect(r, fill);
+    }
+}
+
+void VantrelGridPattern::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_cols = cellCount(width(), m_cellSize);
+    m_rows = cellCount(height(), m_cellSize);
+    for (Square &square : m_squares) {
+        if (square.cell.x() >= m_cols || square.cell.y() >= m_rows)
+            randomize(square);
+    }
+}
+
+void VantrelGridPattern::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_shown.start();
+    for (Square &square : m_squares) {
+        square.round = -1;
+        square.opacity = 0;
+    }
+    m_timer.start();
+}
+
+void VantrelGridPattern::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer.stop();
+}
+
+} // namespace vantrel

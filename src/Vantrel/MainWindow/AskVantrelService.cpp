@@ -6,9 +6,9 @@
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QClipboard>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QCoro/QCoroTimer>
 
 namespace vantrel {
 

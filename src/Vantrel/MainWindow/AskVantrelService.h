@@ -35,7 +35,8 @@ public:
     };
 
     static inline const QString switchName = QStringLiteral("--ask-selection");
-    static inline const QString messagePrefix = QStringLiteral("The user selected this text and wants help with it:\n\n");
+    static inline const QString messagePrefix
+        = QStringLiteral("The user selected this text and wants help with it:\n\n");
     static inline const QString noTextError = QStringLiteral("No text was selected.");
     static constexpr std::chrono::milliseconds sendDelay { 200 };
 

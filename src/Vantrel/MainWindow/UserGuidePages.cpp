@@ -22,7 +22,8 @@ const QList<GuidePage> &pages()
         { QStringLiteral("bolt.fill"), blue, QStringLiteral("Welcome to Vantrel"),
             QStringLiteral("Your AI assistant, always ready."),
             { QStringLiteral("Ask anything — research, writing, coding, brainstorming"),
-                QStringLiteral("Upload files and images for analysis"), QStringLiteral("Voice input with the mic button"),
+                QStringLiteral("Upload files and images for analysis"),
+                QStringLiteral("Voice input with the mic button"),
                 QStringLiteral("Available on Linux, web, Telegram, and more") } },
         { QStringLiteral("message.fill"), green, QStringLiteral("Quick Chat"),
             QStringLiteral("Click the robot in your menu bar for instant access."),
@@ -48,7 +49,8 @@ const QList<GuidePage> &pages()
                 QStringLiteral("Alt+Space — Quick chat from anywhere") } },
         { QStringLiteral("sparkles"), yellow, QStringLiteral("You're Ready!"),
             QStringLiteral("Start chatting — Vantrel learns your style over time."),
-            { QStringLiteral("Privacy policy: ") + privacyPolicyUrl, QStringLiteral("Questions? ") + questionsAddress } },
+            { QStringLiteral("Privacy policy: ") + privacyPolicyUrl,
+                QStringLiteral("Questions? ") + questionsAddress } },
     };
     return all;
 }

@@ -27,8 +27,7 @@ TEST(HomeRules, UserNameFromStoredNameOrEmail)
     const QList<Case> cases {
         { QStringLiteral("Ada Lovelace"), QStringLiteral("x@y.z"), QStringLiteral("Ada") },
         { QStringLiteral(" Ada"), std::nullopt, QString() }, // begins with a blank
-        { QString(), std::nullopt, QStringLiteral("there") },
-        { std::nullopt, std::nullopt, QStringLiteral("there") },
+        { QString(), std::nullopt, QStringLiteral("there") }, { std::nullopt, std::nullopt, QStringLiteral("there") },
         { std::nullopt, QStringLiteral("tovan.rell42@example.com"), QStringLiteral("Tovan") },
         { std::nullopt, QStringLiteral("amelorbisk@example.com"), QStringLiteral("Amelor") },
         { std::nullopt, QStringLiteral("qx@example.com"), QStringLiteral("Qx") },
@@ -39,7 +38,8 @@ TEST(HomeRules, UserNameFromStoredNameOrEmail)
         { std::nullopt, QStringLiteral("bartholomew@example.com"), QStringLiteral("Bartholomew") }, // no cut qualifies
     };
     for (const Case &c : cases)
-        EXPECT_EQ(rules::userName(c.stored, c.email), c.expected) << c.email.value_or(c.stored.value_or(QString())).toStdString();
+        EXPECT_EQ(rules::userName(c.stored, c.email), c.expected)
+            << c.email.value_or(c.stored.value_or(QString())).toStdString();
 }
 
 TEST(HomeRules, GreetingByHour)
@@ -56,11 +56,13 @@ TEST(HomeRules, GreetingByHour)
 TEST(HomeRules, DisplayNameFromConfigurationIsKeptWhole)
 {
     UserDefaults defaults;
-    EXPECT_FALSE(rules::adoptDisplayName({ { QStringLiteral("displayName"), protocol::AnyCodable(QString()) } }, defaults));
+    EXPECT_FALSE(
+        rules::adoptDisplayName({ { QStringLiteral("displayName"), protocol::AnyCodable(QString()) } }, defaults));
     EXPECT_FALSE(rules::adoptDisplayName({ { QStringLiteral("displayName"), protocol::AnyCodable(3.0) } }, defaults));
     EXPECT_FALSE(defaults.contains(rules::displayNameDefaultsKey));
-    EXPECT_EQ(rules::adoptDisplayName(
-                  { { QStringLiteral("displayName"), protocol::AnyCodable(QStringLiteral("Grace Hopper")) } }, defaults),
+    EXPECT_EQ(
+        rules::adoptDisplayName(
+            { { QStringLiteral("displayName"), protocol::AnyCodable(QStringLiteral("Grace Hopper")) } }, defaults),
         QStringLiteral("Grace"));
     EXPECT_EQ(defaults.string(rules::displayNameDefaultsKey), QStringLiteral("Grace Hopper"));
 }
@@ -77,9 +79,11 @@ TEST(HomeRules, ActiveModelLabel)
 TEST(HomeRules, FileIcons)
 {
     const QList<QPair<QString, QString>> cases { { QStringLiteral("Report.PDF"), QStringLiteral("doc.richtext") },
-        { QStringLiteral("notes.markdown"), QStringLiteral("doc") }, { QStringLiteral("README"), QStringLiteral("doc") },
-        { QStringLiteral("IMG_1.HEIC"), QStringLiteral("photo") }, { QStringLiteral("a.tar.csv"), QStringLiteral("tablecells") },
-        { QStringLiteral("letter.docx"), QStringLiteral("doc.text") }, { QStringLiteral("todo.md"), QStringLiteral("doc.plaintext") },
+        { QStringLiteral("notes.markdown"), QStringLiteral("doc") },
+        { QStringLiteral("README"), QStringLiteral("doc") }, { QStringLiteral("IMG_1.HEIC"), QStringLiteral("photo") },
+        { QStringLiteral("a.tar.csv"), QStringLiteral("tablecells") },
+        { QStringLiteral("letter.docx"), QStringLiteral("doc.text") },
+        { QStringLiteral("todo.md"), QStringLiteral("doc.plaintext") },
         { QStringLiteral("/tmp/dir.v2/file"), QStringLiteral("doc") } };
     for (const auto &[name, icon] : cases)
         EXPECT_EQ(rules::fileIcon(name), icon) << name.toStdString();
@@ -94,7 +98,8 @@ TEST(HomeRules, DroppedPathsTakeOutOnlyTheInsertion)
     EXPECT_FALSE(rules::containsDroppedFilePath(QStringLiteral("/TMP/x"))); // case-sensitive
 
     // A path pasted into typed text: the typed text stays.
-    EXPECT_EQ(rules::withoutInsertedPath(QStringLiteral("summarise  please"), QStringLiteral("summarise /home/ada/r.pdf please")),
+    EXPECT_EQ(rules::withoutInsertedPath(
+                  QStringLiteral("summarise  please"), QStringLiteral("summarise /home/ada/r.pdf please")),
         QStringLiteral("summarise  please"));
     // Typing a path character by character is typing, not a drop.
     EXPECT_EQ(rules::withoutInsertedPath(QStringLiteral("see /tmp"), QStringLiteral("see /tmp/")), std::nullopt);

@@ -165,9 +165,8 @@ CommandPalette::CommandPalette(QWidget *parent)
     m_rows->setSpacing(2);
     for (PaletteAction action : PaletteActions::allCases()) {
         auto *row = new CommandRow(
-            action,
-            [this, action] { setSelected(int(m_listed.indexOf(action))); },
-            [this, action] { choose(action); }, m_list);
+            action, [this, action] { setSelected(int(m_listed.indexOf(action))); }, [this, action] { choose(action); },
+            m_list);
         m_rows->addWidget(row);
         m_allRows.append(row);
     }

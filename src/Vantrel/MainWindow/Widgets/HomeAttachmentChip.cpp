@@ -99,8 +99,8 @@ void HomeAttachmentChip::paintEvent(QPaintEvent *)
 
     painter.setFont(nameFont(font()));
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    const QRectF nameRect(tile.center().x() - nameWidth / 2.0, thumbRect.bottom() + 4, nameWidth,
-        QFontMetrics(painter.font()).height());
+    const QRectF nameRect(
+        tile.center().x() - nameWidth / 2.0, thumbRect.bottom() + 4, nameWidth, QFontMetrics(painter.font()).height());
     painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop, shownName());
 }
 

@@ -154,7 +154,8 @@ void UserGuideView::showPage(int index)
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *mark = new QLabel(m_pageView);
-        mark->setPixmap(MainWindowGlyphs::pixmap(QStringLiteral("checkmark.circle.fill"), 14, markColor, devicePixelRatioF()));
+        mark->setPixmap(
+            MainWindowGlyphs::pixmap(QStringLiteral("checkmark.circle.fill"), 14, markColor, devicePixelRatioF()));
         mark->setContentsMargins(0, 1, 0, 0);
         row->addWidget(mark, 0, Qt::AlignTop);
         QLabel *bullet = plainLabel(text, pixelFont(font(), 13), QColor(255, 255, 255, 217), m_pageView);

@@ -84,7 +84,7 @@ void VantrelGridPattern::advance()
     const double now = m_clock ? m_clock() : m_shown.isValid() ? double(m_shown.elapsed()) / 1000.0 : 0.0;
     const double roundLength = m_duration + pauseBetweenRounds;
     for (int k = 0; k < m_squares.size(); ++k) {
-        Square &square = m_squares[k];
+        Square &square = m_squares[k]; // clazy:exclude=detaching-member (it writes)
         const double t = now - k * squareStagger;
         const QRectF before = squareRect(square);
         const double opacityBefore = square.opacity;
@@ -108,7 +108,8 @@ void VantrelGridPattern::advance()
 
 QRectF VantrelGridPattern::squareRect(const Square &square) const
 {
-    return QRectF(square.cell.x() * m_cellSize + 0.5, square.cell.y() * m_cellSize + 0.5, m_cellSize - 1, m_cellSize - 1);
+    return QRectF(
+        square.cell.x() * m_cellSize + 0.5, square.cell.y() * m_cellSize + 0.5, m_cellSize - 1, m_cellSize - 1);
 }
 
 void VantrelGridPattern::paintEvent(QPaintEvent *event)

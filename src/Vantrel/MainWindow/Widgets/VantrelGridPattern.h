@@ -18,8 +18,8 @@ class VantrelGridPattern : public QWidget
 {
     Q_OBJECT
 public:
-    VantrelGridPattern(qreal cellSize, int numSquares, double maxOpacity, double animationDuration,
-        QWidget *parent = nullptr);
+    VantrelGridPattern(
+        qreal cellSize, int numSquares, double maxOpacity, double animationDuration, QWidget *parent = nullptr);
 
     // Columns (or rows) for a length: whole cells plus one.
     static int cellCount(qreal length, qreal cellSize);

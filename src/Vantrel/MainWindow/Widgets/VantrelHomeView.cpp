@@ -189,8 +189,8 @@ protected:
         const qreal dpr = devicePixelRatioF();
         qreal x = 10;
         const qreal mid = height() / 2.0;
-        painter.drawPixmap(QPointF(x, mid - 5),
-            MainWindowGlyphs::pixmap(QStringLiteral("sparkles"), 10, VantrelTheme::accent(), dpr));
+        painter.drawPixmap(
+            QPointF(x, mid - 5), MainWindowGlyphs::pixmap(QStringLiteral("sparkles"), 10, VantrelTheme::accent(), dpr));
         x += 10 + 5;
         const QFontMetrics metrics(font());
         painter.setPen(VantrelTheme::textSecondary());
@@ -216,10 +216,7 @@ public:
         setFont(pixelFont(font(), 13));
         setAttribute(Qt::WA_Hover);
     }
-    QSize sizeHint() const override
-    {
-        return QSize(160, QFontMetrics(font()).height() + 24);
-    }
+    QSize sizeHint() const override { return QSize(160, QFontMetrics(font()).height() + 24); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -315,11 +312,12 @@ protected:
         painter.setPen(dashed);
         painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), 14, 14);
         painter.drawPixmap(QPointF(box.center().x() - 18, box.top() + 24),
-            MainWindowGlyphs::pixmap(QStringLiteral("arrow.down.doc.fill"), 36, VantrelTheme::accent(), devicePixelRatioF()));
+            MainWindowGlyphs::pixmap(
+                QStringLiteral("arrow.down.doc.fill"), 36, VantrelTheme::accent(), devicePixelRatioF()));
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(box.left(), box.top() + 24 + 36 + 12, box.width(), metrics.height()), Qt::AlignCenter,
-            text());
+        painter.drawText(
+            QRectF(box.left(), box.top() + 24 + 36 + 12, box.width(), metrics.height()), Qt::AlignCenter, text());
     }
 
 private:
@@ -558,13 +556,14 @@ void VantrelHomeView::refreshAttachments()
     int at = 0;
     for (const auto &attachment : attachments) {
         const QUuid id = attachment.id;
-        auto *chip = new HomeAttachmentChip(attachment.fileName, VantrelHomeRules::fileIcon(attachment.fileName),
-            attachment.preview, [this, id] { m_viewModel.removeAttachment(id); }, m_attachmentsRow);
+        auto *chip = new HomeAttachmentChip(
+            attachment.fileName, VantrelHomeRules::fileIcon(attachment.fileName), attachment.preview,
+            [this, id] { m_viewModel.removeAttachment(id); }, m_attachmentsRow);
         row->insertWidget(at++, chip);
     }
     m_attachmentsArea->setVisible(!attachments.isEmpty());
     if (!attachments.isEmpty())
-        m_attachmentsArea->setFixedHeight(attachmentChips().front()->sizeHint().height());
+        m_attachmentsArea->setFixedHeight(attachmentChips().constFirst()->sizeHint().height());
 }
 
 void VantrelHomeView::refreshHealth()
@@ -625,9 +624,8 @@ void VantrelHomeView::openFilePicker()
     m_picker = dialog;
     QPointer<VantrelHomeView> self(this);
     chat::VantrelChatViewModel *viewModel = &m_viewModel;
-    connect(dialog, &QFileDialog::accepted, &m_viewModel, [dialog, viewModel] {
-        viewModel->addAttachments(dialog->selectedUrls());
-    });
+    connect(dialog, &QFileDialog::accepted, &m_viewModel,
+        [dialog, viewModel] { viewModel->addAttachments(dialog->selectedUrls()); });
     dialog->open();
 }
 

@@ -190,6 +190,45 @@ TEST(PermissionBackends, MediaDevicesAsQtListsThem)
     EXPECT_EQ(runTask(camera.granted()), !QMediaDevices::videoInputs().isEmpty());
 }
 
+TEST(PermissionBackends, MediaDevicesAskQtOnlyWhenTheSystemMayHaveOne)
+{
+    // Fake device and runtime folders stand in for /dev and the user's runtime folder, which a
+    // test cannot change; Qt's answer is recorded instead of asked.
+    QTemporaryDir root;
+    using Kind = MediaDevicePermissionBackend::Kind;
+    QList<Kind> asked;
+    MediaDevicePermissionBackend::System system;
+    system.deviceRoot = root.filePath(QStringLiteral("dev"));
+    system.runtimeDir = root.filePath(QStringLiteral("run"));
+    system.qtListsDevice = [&](Kind kind) {
+        asked << kind;
+        return true;
+    };
+    QDir().mkpath(system.deviceRoot + QStringLiteral("/snd"));
+    QDir().mkpath(system.runtimeDir + QStringLiteral("/pulse"));
+    const auto touch = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    MediaDevicePermissionBackend microphone(Kind::audioInput, system);
+    MediaDevicePermissionBackend camera(Kind::videoInput, system);
+    EXPECT_EQ(runTask(microphone.granted()), false);
+    EXPECT_EQ(runTask(camera.granted()), false);
+    EXPECT_TRUE(asked.isEmpty());
+
+    ASSERT_TRUE(touch(system.deviceRoot + QStringLiteral("/snd/pcmC0D0p"))); // playback only
+    EXPECT_EQ(runTask(microphone.granted()), false);
+    ASSERT_TRUE(touch(system.runtimeDir + QStringLiteral("/pulse/native")));
+    EXPECT_EQ(runTask(microphone.granted()), true);
+    EXPECT_EQ(asked, QList<Kind> { Kind::audioInput });
+    QFile::remove(system.runtimeDir + QStringLiteral("/pulse/native"));
+    ASSERT_TRUE(touch(system.deviceRoot + QStringLiteral("/snd/pcmC1D0c")));
+    EXPECT_TRUE(MediaDevicePermissionBackend::systemMayHaveDevice(Kind::audioInput, system.deviceRoot, QString()));
+    ASSERT_TRUE(touch(system.deviceRoot + QStringLiteral("/video0")));
+    EXPECT_EQ(runTask(camera.granted()), true);
+    EXPECT_EQ(asked.last(), Kind::videoInput);
+}
+
 TEST(X11PermissionBackend, DisplayAndXTestOfTheRunningServer)
 {
     // No such display: refused, whatever runs.

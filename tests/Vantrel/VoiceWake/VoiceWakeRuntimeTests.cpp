@@ -350,7 +350,7 @@ TEST(VoiceWakeRuntime, HardStopAndLoudnessRules)
     }
     EXPECT_FALSE(h.runtime->isCapturing());
     ASSERT_EQ(h.sunk.size(), 1);
-    EXPECT_TRUE(h.sunk.front().startsWith(QStringLiteral("read more 11")));
+    EXPECT_TRUE(h.sunk.constFirst().startsWith(QStringLiteral("read more 11")));
 }
 
 TEST(VoiceWakeRuntime, PushToTalkPauseEndsACaptureWithoutSending)

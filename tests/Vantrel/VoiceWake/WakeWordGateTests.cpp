@@ -149,7 +149,7 @@ TEST(VoiceWakeTextUtils, Sanitising)
     for (int i = 0; i < 50; ++i)
         fifty << QStringLiteral("p%1").arg(i);
     EXPECT_EQ(sanitizeVoiceWakeTriggers(fifty).size(), 32);
-    EXPECT_EQ(sanitizeVoiceWakeTriggers({ QString(100, QLatin1Char('a')) }).front().size(), 64);
+    EXPECT_EQ(sanitizeVoiceWakeTriggers({ QString(100, QLatin1Char('a')) }).constFirst().size(), 64);
     EXPECT_EQ(sanitizeVoiceWakeTriggers({ QStringLiteral("   ") }), list({ "vantrel" }));
     EXPECT_EQ(sanitizeVoiceWakeTriggers({}), list({ "vantrel" }));
     EXPECT_EQ(canonicalizeVoiceWakePhrase(QStringLiteral("vANTROL")), QStringLiteral("vantrel"));

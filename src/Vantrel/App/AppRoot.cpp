@@ -353,8 +353,8 @@ AppRoot::AppRoot(Options options)
             [] { PermissionManager::openSystemSettings(Capability::location); } }));
     own(std::make_unique<PermissionMonitor>(PermissionMonitor::live()));
     own(std::make_unique<AutomationBridgeHostCoordinator>(AutomationBridgeHostCoordinator::live()));
-    // Voice wake: the always-on listener and the trigger list's sync with the gateway (started
-    // at launch, stopped at teardown).
+    // Voice wake: the always-on listener and the trigger list's sync with the gateway (the
+    // launch sequence starts the sync, termination stops it).
     VoiceWakeRuntime::Dependencies voiceWakeDeps = VoiceWakeRuntime::live();
     voiceWakeDeps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
     VoiceWakeRuntime &voiceWake = own(std::make_unique<VoiceWakeRuntime>(std::move(voiceWakeDeps)));
@@ -443,8 +443,6 @@ AppRoot::~AppRoot()
 void AppRoot::start()
 {
     m_app->start();
-    if (auto *voiceWakeSync = SharedInstance<VoiceWakeGlobalSettingsSync>::current())
-        voiceWakeSync->start();
 }
 
 } // namespace vantrel

@@ -39,6 +39,7 @@ FOLDER_ORDER = [
     'Overlay',
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
+    'VoiceWake',   # always-on listening: wake-word gate, capture, chimes, trigger sync
     'Dictation',   # the chat composers' dictation engine
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane

@@ -43,6 +43,7 @@
 #include "Vantrel/Permissions/LocationPermissionRequester.h"
 #include "Vantrel/Permissions/PermissionManager.h"
 #include "Vantrel/Permissions/PermissionMonitor.h"
+#include "Vantrel/Platform/AudioInputDeviceObserver.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
@@ -61,6 +62,8 @@
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "Vantrel/Usage/AgentEventStore.h"
+#include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
+#include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
@@ -152,6 +155,23 @@ public:
     {
         if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
             co_await bridge->stop();
+    }
+    // A microphone is listed and the speech model is installed (what the permission
+    // backends of the two read), checked without asking.
+    bool voicePermissionsGranted() override
+    {
+        return voiceWakeSupported() && !AudioInputDeviceObserver::aliveInputDeviceUIDs().isEmpty();
+    }
+    QCoro::Task<void> refreshVoiceWakeRuntime(AppState &state) override
+    {
+        if (auto *runtime = SharedInstance<VoiceWakeRuntime>::current())
+            runtime->refresh(VoiceWakeRuntime::settingsOf(state));
+        co_return;
+    }
+    QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers) override
+    {
+        if (auto *connection = SharedInstance<GatewayConnection>::current())
+            co_await connection->voiceWakeSetTriggers(std::move(triggers));
     }
 };
 
@@ -333,6 +353,16 @@ AppRoot::AppRoot(Options options)
             [] { PermissionManager::openSystemSettings(Capability::location); } }));
     own(std::make_unique<PermissionMonitor>(PermissionMonitor::live()));
     own(std::make_unique<AutomationBridgeHostCoordinator>(AutomationBridgeHostCoordinator::live()));
+    // Voice wake: the always-on listener and the trigger list's sync with the gateway (the
+    // launch sequence starts the sync, termination stops it).
+    VoiceWakeRuntime::Dependencies voiceWakeDeps = VoiceWakeRuntime::live();
+    voiceWakeDeps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
+    VoiceWakeRuntime &voiceWake = own(std::make_unique<VoiceWakeRuntime>(std::move(voiceWakeDeps)));
+    // CHAT PANEL HOOK: connect at merge time, so captured commands open in the chat panel, which sends them:
+    // voiceWake.setCommandSink([](const QString &text) { WebChatManager::shared().showPanelWithMessage(text); });
+    // Until then no sink is set and the forwarder sends each command to the agent.
+    Q_UNUSED(voiceWake);
+    own(std::make_unique<VoiceWakeGlobalSettingsSync>(VoiceWakeGlobalSettingsSync::Environment::live()));
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
 

@@ -22,6 +22,7 @@
 #include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
+#include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -180,6 +181,18 @@ void AppServices::stopPairingPrompters()
         prompter->stop();
     if (auto *prompter = SharedInstance<DevicePairingApprovalPrompter>::current())
         prompter->stop();
+}
+
+void AppServices::startVoiceWakeSync()
+{
+    if (auto *sync = SharedInstance<VoiceWakeGlobalSettingsSync>::current())
+        sync->start();
+}
+
+void AppServices::stopVoiceWakeSync()
+{
+    if (auto *sync = SharedInstance<VoiceWakeGlobalSettingsSync>::current())
+        sync->stop();
 }
 
 void AppServices::stopGatewayApprovalPrompter()

@@ -68,6 +68,8 @@ public:
     void stopGatewayApprovalPrompter() override;
     void startPairingPrompters() override;
     void stopPairingPrompters() override;
+    void startVoiceWakeSync() override;
+    void stopVoiceWakeSync() override;
     void startNodeMode() override;
     void stopNodeMode() override;
     // The presence reporter's beacon loop and the health store's launch refresh.

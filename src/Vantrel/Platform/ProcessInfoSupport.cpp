@@ -1,7 +1,10 @@
 #include "ProcessInfoSupport.h"
 
+#include "PocketSphinxRecognizer.h"
 #include "UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
+
+#include <QFileInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -41,7 +44,13 @@ QString loginName()
 
 bool voiceWakeSupported()
 {
-    static const bool supported = true;
+    // Voice wake needs a speech model: Debian's US-English pocketsphinx model.
+    static const bool supported = [] {
+        const PocketSphinxRecognizer::Model model = PocketSphinxRecognizer::defaultModel();
+        const auto readable = [](const QString &path) { return QFileInfo(path).isReadable(); };
+        return readable(model.acousticModel + QStringLiteral("/mdef")) && readable(model.languageModel)
+            && readable(model.dictionary);
+    }();
     return supported;
 }
 

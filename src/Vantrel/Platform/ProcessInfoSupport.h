@@ -20,8 +20,8 @@ QString loginName();
 
 } // namespace ProcessInfoSupport
 
-// Whether voice wake and talk mode can run on this system (computed once). Linux builds carry
-// their own speech recogniser, so it is true here.
+// Whether voice wake and talk mode can run on this system (computed once): true when the
+// speech recognizer's model is installed.
 bool voiceWakeSupported();
 
 } // namespace vantrel

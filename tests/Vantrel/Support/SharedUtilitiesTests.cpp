@@ -145,8 +145,8 @@ TEST(SharedUtilities, TriggerWordsAndSshTargets)
 {
     EXPECT_EQ(sanitizeVoiceWakeTriggers({}), QStringList { QStringLiteral("vantrel") });
     EXPECT_EQ(
-        sanitizeVoiceWakeTriggers({ QStringLiteral(" Van Trel "), QStringLiteral(" "), QStringLiteral("computer") }),
-        (QStringList { QStringLiteral("vantrel"), QStringLiteral("computer") }));
+        sanitizeVoiceWakeTriggers({ QStringLiteral(" Vantrol "), QStringLiteral(" "), QStringLiteral("computer") }),
+        (QStringList { QStringLiteral("Vantrel"), QStringLiteral("computer") }));
     QStringList many;
     for (int i = 0; i < 40; ++i)
         many << QString(100, QLatin1Char('a' + i % 26));

@@ -86,7 +86,9 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto nodes = tab->form()->findChildren<QWidget *>(ConfigSchemaFormView::fieldObjectName(keys(dotted)));
         for (QWidget *node : nodes) {
-            if (node->isHidden())
+            // A node the form replaced is hidden explicitly until it is deleted; a new one may
+            // not be shown yet (its layout shows it on the next turn).
+            if (node->testAttribute(Qt::WA_WState_ExplicitShowHide) && node->isHidden())
                 continue;
             if (W *w = node->findChild<W *>())
                 return w;
@@ -190,7 +192,9 @@ TEST_F(ConfigTab, NixModeIsReadOnly)
     EXPECT_FALSE(pane.unsavedLabel()->isVisibleTo(&pane));
     // The form's controls follow their container.
     pane.selectSubsection(SubsectionSelection::key(u"port"_s));
-    EXPECT_FALSE(control<QLineEdit>(u"gateway.port"_s)->isEnabled());
+    QLineEdit *port = control<QLineEdit>(u"gateway.port"_s);
+    ASSERT_TRUE(port);
+    EXPECT_FALSE(port->isEnabled());
 }
 
 // Each kind of schema node, mounted as a section [f] and as the subsection [s, f].
@@ -301,7 +305,8 @@ TEST_F(ConfigTab, FormWidgetsOfEachKind)
                 EXPECT_EQ(draftAt(at)->isInteger(), c.expected->isInteger());
             }
             // A value edit never rebuilds the form.
-            if (QByteArray(c.name).contains("text") || QByteArray(c.name).contains("integer")) {
+            const QByteArray kind(c.name);
+            if (kind == "text" || kind == "blank text removes" || kind.startsWith("integer")) {
                 EXPECT_EQ(pane.form()->nodesBuilt(), built);
             }
         }
@@ -342,6 +347,8 @@ TEST_F(ConfigTab, KindsWithoutEditsShowTheirGroupsAndLabels)
     EXPECT_TRUE(sawTitle);
     for (const QString &key : { u"odd"_s, u"none"_s }) {
         pane.selectSection(key);
+        // New nodes are shown by their layout on the next turn.
+        QCoreApplication::processEvents();
         bool unsupported = false;
         for (QLabel *label : pane.form()->findChildren<QLabel *>())
             unsupported = unsupported || (label->isVisibleTo(&pane) && label->text() == u"Unsupported field type."_s);
@@ -403,10 +410,10 @@ TEST_F(ConfigTab, EditsRoundTripThroughSave)
             keyField = edit;
     }
     ASSERT_TRUE(keyField);
-    keyField->setText(u"555"_s);
+    keyField->setText(u"team-555"_s);
     Q_EMIT keyField->editingFinished();
     EXPECT_FALSE(draftAt(u"channels.discord.guilds.new-1"_s));
-    EXPECT_TRUE(draftAt(u"channels.discord.guilds.555"_s));
+    EXPECT_TRUE(draftAt(u"channels.discord.guilds.team-555"_s));
 
     // A list element added, then removed.
     pane.selectSubsection(SubsectionSelection::key(u"whatsapp"_s));

@@ -120,7 +120,7 @@ void SettingsPanesView::rebuildList()
     if (!m_current || !m_pages.contains(*m_current)) {
         m_current.reset();
         if (!m_pages.isEmpty())
-            select(m_pages.front());
+            select(m_pages.constFirst());
     }
     if (!m_current)
         m_stack->setCurrentWidget(m_emptyPage);

@@ -32,6 +32,7 @@ FOLDER_ORDER = [
     'Usage',
     'Health',      # gateway health, heartbeat, presence beacons
     'ChannelsPane',  # the Channels settings tab: status texts, the schema form and their views
+    'ConfigPane',  # the Config settings tab: sections of the gateway's schema and their view
     'Pairing',
     'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',
@@ -43,6 +44,7 @@ FOLDER_ORDER = [
     'Dictation',   # the chat composers' dictation engine
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
+    'SettingsPanes',  # the settings panes' host and the About pane
     'MainWindow',  # the main window: home, conversation, history, palette, guide
     'App',         # the composition root
 ]

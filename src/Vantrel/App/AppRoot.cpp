@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "AppLifecycleServices.h"
 #include "AppServices.h"
+#include "SettingsPanesRegistration.h"
 #include "VantrelApp.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
@@ -319,6 +320,7 @@ AppRoot::AppRoot(Options options)
     hooks.openSettings = [this] {
         if (m_app)
             m_app->delegate().showSettingsWindow();
+        openSettings(std::nullopt);
     };
     hooks.showQuickChat = [this] {
         if (m_app)
@@ -409,6 +411,10 @@ AppRoot::AppRoot(Options options)
         m_app = nullptr;
         app.reset();
     });
+    // The settings panes and their host on the main window's Settings tab.
+    registerSettingsPanes({ &state, &ChannelsStore::shared(),
+        [this]() -> UpdaterProviding * { return m_app ? &m_app->delegate().updater() : nullptr; } });
+    atTeardown([] { unregisterSettingsPanes(); });
     if (MenuContent *content = m_app->tray().content())
         QObject::connect(
             &menu->microphones(), &AudioInputDeviceList::devicesChanged, content, &MenuContent::audioDevicesChanged);

@@ -1,6 +1,8 @@
 #pragma once
 // The settings window's tabs, in the order the window lists them.
 
+#include <QMetaType>
+
 #include <array>
 
 namespace vantrel {
@@ -24,3 +26,5 @@ inline constexpr std::array<SettingsTab, 11> allSettingsTabs { SettingsTab::gene
     SettingsTab::voiceWake, SettingsTab::permissions, SettingsTab::debug, SettingsTab::about };
 
 } // namespace vantrel
+
+Q_DECLARE_METATYPE(vantrel::SettingsTab)

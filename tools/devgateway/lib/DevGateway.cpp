@@ -1,5 +1,7 @@
 #include "DevGateway.h"
 
+#include "DevGatewayChannelsHandlers.h"
+
 #include "VantrelProtocol/HelloRecords.h"
 #include "VantrelProtocol/Json.h"
 
@@ -56,6 +58,7 @@ DevGateway::DevGateway(DevGatewayOptions options, QObject *parent)
 
 DevGateway::~DevGateway()
 {
+    channels::forgetConfigSchemaOverride(m_state);
     for (auto &[socket, connection] : m_connections) {
         if (connection.socket) {
             connection.socket->disconnect(this);

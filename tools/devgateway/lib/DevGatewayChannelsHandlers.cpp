@@ -427,10 +427,43 @@ DevGatewayReply webLoginWait(DevGatewayState &state, const AnyCodable &params)
         { u"message"_s, u"Still waiting for the QR scan. Let me know when you\u2019ve scanned it."_s } });
 }
 
-DevGatewayReply configSchema(DevGatewayState &, const AnyCodable &)
+namespace {
+
+struct SchemaOverride
 {
-    return AnyCodable(AnyCodable::Object { { u"schema"_s, configSchemaDocument() }, { u"uiHints"_s, configUiHints() },
-        { u"version"_s, u"2026.12.1-dev"_s }, { u"generatedAt"_s, u"2026-12-01T09:00:00.000Z"_s } });
+    std::optional<AnyCodable::Object> schema;
+    std::optional<AnyCodable::Object> hints;
+};
+
+std::map<const DevGatewayState *, SchemaOverride> &schemaOverrides()
+{
+    static std::map<const DevGatewayState *, SchemaOverride> table;
+    return table;
+}
+
+} // namespace
+
+void setConfigSchemaOverride(
+    DevGatewayState &state, std::optional<AnyCodable::Object> schema, std::optional<AnyCodable::Object> hints)
+{
+    if (!schema && !hints)
+        schemaOverrides().erase(&state);
+    else
+        schemaOverrides()[&state] = { std::move(schema), std::move(hints) };
+}
+
+void forgetConfigSchemaOverride(const DevGatewayState &state)
+{
+    schemaOverrides().erase(&state);
+}
+
+DevGatewayReply configSchema(DevGatewayState &state, const AnyCodable &)
+{
+    const auto it = schemaOverrides().find(&state);
+    const SchemaOverride scripted = it == schemaOverrides().end() ? SchemaOverride {} : it->second;
+    return AnyCodable(AnyCodable::Object { { u"schema"_s, scripted.schema.value_or(configSchemaDocument()) },
+        { u"uiHints"_s, scripted.hints.value_or(configUiHints()) }, { u"version"_s, u"2026.12.1-dev"_s },
+        { u"generatedAt"_s, u"2026-12-01T09:00:00.000Z"_s } });
 }
 
 void seedChannelStates(DevGatewayState &state)

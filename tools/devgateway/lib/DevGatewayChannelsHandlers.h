@@ -26,6 +26,12 @@ void seedConfig(DevGatewayState &state);
 // A scripted channel of an id without rules of its own ("matrix", with an error), for `make run`.
 void seedChannelStates(DevGatewayState &state);
 
+// What "config.schema" answers for this gateway's state instead of the built-in schema and
+// hints (nothing for either: the built-in one), until the gateway goes away.
+void setConfigSchemaOverride(DevGatewayState &state, std::optional<protocol::AnyCodable::Object> schema,
+    std::optional<protocol::AnyCodable::Object> hints);
+void forgetConfigSchemaOverride(const DevGatewayState &state);
+
 // The schema "config.schema" answers with, and its UI hints.
 protocol::AnyCodable::Object configSchemaDocument();
 protocol::AnyCodable::Object configUiHints();

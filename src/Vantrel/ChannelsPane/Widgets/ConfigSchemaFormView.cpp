@@ -1,5 +1,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
 
+#include "Vantrel/Support/Widgets/SettingsToggleRow.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vantrel {
 
@@ -55,6 +59,35 @@ QPushButton *smallButton(const QString &text, QWidget *parent)
     return button;
 }
 
+// Set just before building a node whose key needs no label of its own (the form's root, whose
+// title the host shows, and an extra entry's value, whose key is in its key field); taken by
+// the next node made.
+bool g_noKeyLabelOnce = false;
+
+// A field's key as a label when neither hint nor schema names it: "dmPolicy" -> "Dm policy".
+std::optional<QString> keyLabel(const ConfigPath &path)
+{
+    if (path.isEmpty() || !path.constLast().isKey())
+        return std::nullopt;
+    const QString key = path.constLast().keyName();
+    QString words;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c == u'_' || c == u'-') {
+            words += u' ';
+            continue;
+        }
+        if (c.isUpper() && i > 0 && (key.at(i - 1).isLower() || key.at(i - 1).isDigit()))
+            words += u' ';
+        words += c.toLower();
+    }
+    words = words.simplified();
+    if (words.isEmpty())
+        return std::nullopt;
+    words[0] = words[0].toUpper();
+    return words;
+}
+
 // The own attributes of a field, children left out: what decides whether its widget stays.
 bool sameOwnShape(const ConfigFormField &a, const ConfigFormField &b)
 {
@@ -74,19 +107,37 @@ public:
         , m_field(std::move(field))
     {
         ++g_nodesBuilt;
+        setObjectName(ConfigSchemaFormView::fieldObjectName(m_field.path));
+        m_keyLabelAllowed = !std::exchange(g_noKeyLabelOnce, false);
     }
     // Takes the new field in place; false when this widget cannot show it.
     virtual bool sync(const ConfigFormField &field) = 0;
 
 protected:
     // The vertical group every node but the toggle uses: label, help, then the controls.
+    // The field's label, else its key made readable (not for the root or an entry's value).
+    std::optional<QString> shownLabel() const
+    {
+        if (m_field.label)
+            return m_field.label;
+        return m_keyLabelAllowed ? keyLabel(m_field.path) : std::nullopt;
+    }
+
     QVBoxLayout *groupLayout()
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        if (m_field.label)
-            layout->addWidget(headingLabel(*m_field.label, this));
+        const std::optional<QString> label = shownLabel();
+        if (label && m_field.kind == Kind::object) {
+            // Groups of fields take the settings panes' plain group title.
+            QLabel *title = plainLabel(*label, this);
+            PlainSettingsGroupBox::styleTitle(title);
+            layout->addWidget(title);
+            layout->addSpacing(6);
+        } else if (label) {
+            layout->addWidget(headingLabel(*label, this));
+        }
         if (m_field.help && m_field.kind != Kind::unsupported)
             layout->addWidget(captionLabel(*m_field.help, this));
         return layout;
@@ -94,6 +145,7 @@ protected:
 
     ConfigDraftAccess *m_access;
     ConfigFormField m_field;
+    bool m_keyLabelAllowed = true;
 };
 
 FormNode *buildNode(ConfigDraftAccess *access, const ConfigFormField &field, QWidget *parent);
@@ -152,8 +204,8 @@ public:
         m_edit->setPlaceholderText(m_field.placeholder);
         if (m_field.masked)
             m_edit->setEchoMode(QLineEdit::Password);
-        if (m_field.label)
-            m_edit->setAccessibleName(*m_field.label);
+        if (const auto label = shownLabel())
+            m_edit->setAccessibleName(*label);
         m_edit->setText(currentText());
         layout->addWidget(m_edit);
         QObject::connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -200,8 +252,8 @@ public:
         m_combo->addItem(u"Select\u2026"_s);
         for (const auto &option : m_field.options)
             m_combo->addItem(configform::plainText(option));
-        if (m_field.label)
-            m_combo->setAccessibleName(*m_field.label);
+        if (const auto label = shownLabel())
+            m_combo->setAccessibleName(*label);
         m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_combo->setCurrentIndex(configform::enumIndex(*m_access, m_field) + 1);
         layout->addWidget(m_combo, 0, Qt::AlignLeft);
@@ -278,8 +330,10 @@ public:
         }
         for (qsizetype i = 0; i < m_extraValues.size(); ++i) {
             const ConfigFormField &value = std::as_const(m_field.extraEntries).at(i).value.constFirst();
-            if (!m_extraValues.at(i)->sync(value))
+            if (!m_extraValues.at(i)->sync(value)) {
+                g_noKeyLabelOnce = true;
                 m_extraValues[i] = replaceNode(m_access, m_extraLayouts.at(i), m_extraValues.at(i), value);
+            }
         }
         return true;
     }
@@ -339,6 +393,7 @@ private:
                 if (!configform::renameExtraEntry(*m_access, m_field, name, key->text()))
                     key->setText(name);
             });
+            g_noKeyLabelOnce = true;
             FormNode *value = buildNode(m_access, entry.value.front(), this);
             row->addWidget(value, 1);
             m_extraValues.append(value);
@@ -402,6 +457,7 @@ void ConfigSchemaFormView::setSchema(const ConfigSchemaNode &node, const ConfigP
         m_root->deleteLater();
         m_root = nullptr;
     }
+    configformview::g_noKeyLabelOnce = true;
     m_root = configformview::buildNode(m_access, configform::buildField(m_node, m_path, *m_access), this);
     m_layout->insertWidget(0, m_root);
 }
@@ -411,8 +467,18 @@ void ConfigSchemaFormView::sync()
     if (!m_root)
         return;
     const ConfigFormField field = configform::buildField(m_node, m_path, *m_access);
-    if (!m_root->sync(field))
+    if (!m_root->sync(field)) {
+        configformview::g_noKeyLabelOnce = true;
         m_root = configformview::replaceNode(m_access, m_layout, m_root, field);
+    }
+}
+
+QString ConfigSchemaFormView::fieldObjectName(const ConfigPath &path)
+{
+    QStringList pieces;
+    for (const ConfigPathSegment &segment : path)
+        pieces.append(segment.isKey() ? segment.keyName() : QString::number(segment.indexValue()));
+    return u"field:"_s + pieces.join(u'.');
 }
 
 int ConfigSchemaFormView::nodesBuilt() const

@@ -31,6 +31,10 @@ public:
     // Re-reads the draft and the hints; call it whenever either changed.
     void sync();
 
+    // The object name of the widget of the field at `path` ("field:" and its keys and
+    // positions joined with "."), so tests and tools can find a field's controls.
+    static QString fieldObjectName(const ConfigPath &path);
+
     // How many node widgets were built so far (tests: an edit must not rebuild the form).
     int nodesBuilt() const;
 

@@ -32,6 +32,8 @@ void SettingsRefreshButton::setLoading(bool loading)
     m_loading = loading;
     // Keep the keyboard focus in the pane when the button it was on goes away.
     const bool hadFocus = m_button->hasFocus();
+    // Disabled as well as hidden, so nothing can press it while the pane is busy.
+    m_button->setEnabled(!loading);
     m_button->setVisible(!loading);
     m_spinner->setVisible(loading);
     if (!loading && hadFocus)

@@ -1,0 +1,69 @@
+#include "SettingsPanesRegistration.h"
+
+#include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
+#include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
+#include "Vantrel/MainWindow/VantrelMainViewModel.h"
+#include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
+#include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+#include "Vantrel/Platform/ProcessInfoSupport.h"
+#include "Vantrel/SettingsPanes/Widgets/AboutSettings.h"
+#include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
+#include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
+#include <QDateTime>
+
+namespace vantrel {
+
+void registerSettingsPanes(const SettingsPanesContext &context)
+{
+    using namespace SettingsPaneRegistry;
+    // The account page (SettingsPage::account()) is registered by the account feature.
+    if (ChannelsStore *channels = context.channels) {
+        setFactory(SettingsTab::channels, [channels](QWidget *parent) -> QWidget * {
+            return new ChannelsSettings(
+                channels, [] { return QDateTime::currentDateTimeUtc(); }, parent);
+        });
+        setFactory(SettingsTab::config, [channels](QWidget *parent) -> QWidget * {
+            return new ConfigSettings(channels, { ProcessInfoSupport::isNixMode(), false }, parent);
+        });
+    }
+    setFactory(SettingsTab::about, [updater = context.updater](QWidget *parent) -> QWidget * {
+        AboutSettings::Dependencies deps;
+        deps.updater = updater ? updater() : nullptr;
+        return new AboutSettings(std::move(deps), parent);
+    });
+
+    AppState *state = context.state;
+    MainWindowTabContent::setFactory(
+        VantrelTab::settings, [state](QWidget *parent) -> QWidget * { return new SettingsPanesView(state, parent); });
+}
+
+void unregisterSettingsPanes()
+{
+    MainWindowTabContent::setFactory(VantrelTab::settings, {});
+    for (const SettingsPage &page : SettingsPaneRegistry::registeredPages())
+        SettingsPaneRegistry::setFactory(page, {});
+}
+
+void openSettings(const std::optional<SettingsTab> &tab)
+{
+    const auto bringUp = [] {
+        MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current();
+        if (!main)
+            return;
+        main->show(std::nullopt, false);
+        if (auto *controller = dynamic_cast<VantrelMainWindowController *>(main)) {
+            if (VantrelMainViewModel *model = controller->rootModel();
+                model && model->selectedTab() != VantrelTab::settings)
+                model->setSelectedTab(VantrelTab::settings);
+        }
+    };
+    if (tab)
+        SettingsTabRouter::shared().request(*tab, bringUp);
+    else
+        bringUp();
+}
+
+} // namespace vantrel

@@ -1,0 +1,35 @@
+#include "Vantrel/Support/SettingsTabRouter.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace vantrel {
+
+SettingsTabRouter::SettingsTabRouter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SettingsTabRouter &SettingsTabRouter::shared()
+{
+    static SettingsTabRouter *router = new SettingsTabRouter;
+    return *router;
+}
+
+void SettingsTabRouter::request(SettingsTab tab, const std::function<void()> &bringUpSettings)
+{
+    setPending(tab);
+    // Taken so that the opener exists from the first request on, as the status menu's does.
+    SettingsWindowOpener::shared();
+    if (bringUpSettings)
+        bringUpSettings();
+    QTimer::singleShot(0, this, [this, tab] { Q_EMIT vantrelSelectSettingsTab(tab); });
+}
+
+SettingsWindowOpener &SettingsWindowOpener::shared()
+{
+    static SettingsWindowOpener opener;
+    return opener;
+}
+
+} // namespace vantrel

@@ -263,8 +263,8 @@ TEST_F(ShareLinkGateway, ALinkIsCopiedAndConfirmedBriefly)
     EXPECT_TRUE(copied[0].startsWith(QStringLiteral("https://vantrel.ai/share/")));
     EXPECT_TRUE(link.showShareConfirmation());
     EXPECT_TRUE(fallbacks.isEmpty());
-    test::runPastArmedTimers({ &link });
-    EXPECT_FALSE(link.showShareConfirmation());
+    // The confirmation goes by itself (20 ms here).
+    EXPECT_TRUE(test::waitUntil([&] { return !link.showShareConfirmation(); }));
 }
 
 TEST_F(ShareLinkGateway, NoLinkDoesNothingAndAFailureOffersTheText)

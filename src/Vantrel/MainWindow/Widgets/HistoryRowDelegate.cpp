@@ -170,9 +170,9 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QRect remove = deleteButtonRect(rect);
         fillRounded(painter, pin, 6, withAlpha(Qt::white, 0.08));
         fillRounded(painter, remove, 6, withAlpha(Qt::white, 0.08));
-        drawGlyph(painter, row.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"), 10,
+        drawGlyph(painter, row.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"), 12,
             VantrelTheme::textMuted(), pin);
-        drawGlyph(painter, QStringLiteral("trash"), 10, VantrelTheme::danger(), remove);
+        drawGlyph(painter, QStringLiteral("trash"), 12, VantrelTheme::danger(), remove);
     }
 
     // Text column.
@@ -183,14 +183,15 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     int x = textLeft;
     const int titleTop = rect.top() + padY + 1;
     if (row.pinned) {
-        const QRectF mark(x, titleTop + (titleMetrics.height() - 10) / 2.0, 10, 10);
+        // A little larger than the row's other marks: at 8 px the rotated pin reads as a tick.
+        const QRectF mark(x, titleTop + (titleMetrics.height() - 12) / 2.0, 12, 12);
         painter->save();
         painter->translate(mark.center());
         painter->rotate(-45);
         painter->translate(-mark.center());
-        drawGlyph(painter, QStringLiteral("pin.fill"), 8, VantrelTheme::accent(), mark);
+        drawGlyph(painter, QStringLiteral("pin.fill"), 11, VantrelTheme::accent(), mark);
         painter->restore();
-        x += 10 + 4;
+        x += 12 + 4;
     }
     painter->setFont(titleFont);
     painter->setPen(VantrelTheme::textPrimary());

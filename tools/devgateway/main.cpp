@@ -9,6 +9,7 @@
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
+#include "DevGatewaySyncHandlers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,6 +87,8 @@ int main(int argc, char **argv)
     vantrel::devgateway::channels::seedChannelStates(gateway.state());
     // Every kind of chat row in the main session.
     vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
+    // Synced conversations, derived titles and the user's name for the main window.
+    vantrel::devgateway::sync::seedSync(gateway.state());
     if (parser.isSet(pairingOption))
         vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
     if (!gateway.listen()) {

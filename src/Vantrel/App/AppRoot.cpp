@@ -32,7 +32,9 @@
 #include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/AuthStore.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
+#include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
+#include "Vantrel/MainWindow/Widgets/VantrelHistoryView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
@@ -392,6 +394,16 @@ AppRoot::AppRoot(Options options)
     atTeardown([&mainWindow] { SharedInstance<MainWindowPresenter>::uninstall(&mainWindow); });
     QObject::connect(&auth, &AuthStore::authStoreDidChange, &mainWindow,
         [] { AppWindowRouter::showPrimaryWindowForCurrentAuthState(); });
+    // The history tab opens a chosen conversation in the main window's chat.
+    MainWindowTabContent::setFactory(VantrelTab::history, [](QWidget *parent) -> QWidget * {
+        return VantrelHistoryView::createLive(
+            [](const QString &sessionKey) {
+                if (MainWindowPresenter *presenter = SharedInstance<MainWindowPresenter>::current())
+                    presenter->show(sessionKey, false);
+            },
+            parent);
+    });
+    atTeardown([] { MainWindowTabContent::setFactory(VantrelTab::history, {}); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

@@ -6,6 +6,7 @@
 
 #include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
+#include "Vantrel/Connection/HistoryRefreshPolicy.h"
 #include "Vantrel/Connection/LocalGatewayControl.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 #include "Vantrel/Connection/UrlLoadingError.h"
@@ -298,6 +299,13 @@ QCoro::Task<void> GatewayConnection::shutdown()
         co_await old->shutdown();
 }
 
+std::optional<QUrl> GatewayConnection::configuredURL() const
+{
+    if (!m_configured)
+        return std::nullopt;
+    return m_configured->url;
+}
+
 // ---- pushes ----
 
 BufferedStream<GatewayPush> GatewayConnection::subscribe(std::size_t bufferingNewest)
@@ -327,19 +335,11 @@ void GatewayConnection::broadcast(const GatewayPush &push, const GatewayChannelA
     // A replaced channel may still deliver while it shuts down; its pushes are stale.
     if (!m_client || from != m_client.get())
         return;
-    bool historyChanged = push.seqGap() != nullptr;
+    const bool historyChanged = HistoryRefreshPolicy::shouldRefresh(push);
     if (const auto *hello = push.snapshot()) {
         m_lastSnapshot = *hello;
-        historyChanged = true;
         if (const auto key = cachedMainSessionKey())
             QTimer::singleShot(0, this, [this, key = *key] { Q_EMIT mainSessionKeyChanged(key); });
-    }
-    if (const auto *event = push.event(); event && event->event == QLatin1String("chat") && event->payload) {
-        if (const auto *state = event->payload->find(QStringLiteral("state")); state && state->isString()) {
-            const QString s = state->asString();
-            historyChanged
-                = s == QLatin1String("final") || s == QLatin1String("aborted") || s == QLatin1String("error");
-        }
     }
     if (historyChanged)
         QTimer::singleShot(0, this, [this] { Q_EMIT historyDidChange(); });

@@ -112,6 +112,8 @@ public:
     // app is paused. False when paused (nothing was asked).
     bool requestLocalGatewayUnlessPaused();
     QCoro::Task<void> shutdown();
+    // The gateway URL the current channel was made for; none before the first request.
+    std::optional<QUrl> configuredURL() const;
 
     // ---- answers from the last hello ----
     std::optional<QString> canvasHostUrl() const;

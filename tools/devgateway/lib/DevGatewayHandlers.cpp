@@ -7,6 +7,7 @@
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
+#include "DevGatewaySyncHandlers.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -409,6 +410,10 @@ DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params)
         if (const auto it = state.sessionPatches.find(key); it != state.sessionPatches.end())
             for (const auto &[field, value] : it->second)
                 entry[field] = value;
+        if (const AnyCodable *derived = param(params, "includeDerivedTitles");
+            derived && derived->isBool() && derived->asBool())
+            if (const auto title = sync::derivedTitle(state, key))
+                entry[QStringLiteral("derivedTitle")] = *title;
         sessions.push_back(AnyCodable(std::move(entry)));
     }
     AnyCodable::Object result { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
@@ -429,7 +434,7 @@ DevGatewayReply sessionsPatch(DevGatewayState &state, const AnyCodable &params)
     const auto key = requiredText(params, "key", QStringLiteral("sessions.patch"));
     if (const auto *error = std::get_if<protocol::ErrorShape>(&key))
         return *error;
-    for (const char *field : { "model", "thinkingLevel" }) {
+    for (const char *field : { "model", "thinkingLevel", "displayName" }) {
         const AnyCodable *value = param(params, field);
         if (value && !value->isNull() && !value->isString())
             return devGatewayError(QStringLiteral("INVALID_REQUEST"),
@@ -657,6 +662,10 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("node.pair.list"), pairing::nodePairList },
         { QStringLiteral("device.pair.list"), pairing::devicePairList },
         { QStringLiteral("dev.pair.request"), pairing::devPairRequest },
+        { QStringLiteral("sync.chats"), sync::syncChats },
+        { QStringLiteral("sync.messages"), sync::syncMessages },
+        { QStringLiteral("sync.share"), sync::syncShare },
+        { QStringLiteral("dev.sync.share"), sync::devSyncShare },
     };
     return table;
 }

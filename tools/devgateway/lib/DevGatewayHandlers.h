@@ -101,6 +101,14 @@ struct DevGatewayState
     // The chat runs that stream right now, and the time between their steps.
     std::map<QString, DevGatewayChatRun> chatRuns;
     int chatStreamStepMs = 160;
+    // The account's synced conversations (DevGatewaySyncHandlers.h): the chats "sync.chats"
+    // lists, their messages by chat id, what "sync.share" answers, and the titles the gateway
+    // derived per session key ("sessions.list" with "includeDerivedTitles").
+    protocol::AnyCodable::Array syncChats;
+    std::map<QString, protocol::AnyCodable::Array> syncMessages;
+    enum class ShareAnswer { link, none, failure };
+    ShareAnswer shareAnswer = ShareAnswer::link;
+    std::map<QString, QString> derivedTitles;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;

@@ -4,9 +4,12 @@
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
+#include "Vantrel/MainWindow/ConversationShareLink.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
+#include "Vantrel/MainWindow/Widgets/SharePickerMenu.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -65,6 +68,19 @@ VantrelConversationView::VantrelConversationView(VantrelMainViewModel &model, QW
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.newChat(); });
     bar->addWidget(m_clear);
     bar->addStretch(1);
+    m_share = toolbarButton(
+        QStringLiteral("link"), QStringLiteral("Share"), QStringLiteral("Generate a shareable link"), toolbar);
+    m_share->setObjectName(QStringLiteral("shareButton"));
+    bar->addWidget(m_share);
+    m_shareLink = new ConversationShareLink(this);
+    connect(m_share, &QToolButton::clicked, this, [this] {
+        m_shareLink->share(m_model.chatViewModel().sessionKey(),
+            VantrelMainViewModel::buildChatText(m_model.chatViewModel().messages()));
+    });
+    connect(m_shareLink, &ConversationShareLink::stateChanged, this, &VantrelConversationView::updateShareButton);
+    connect(m_shareLink, &ConversationShareLink::fallbackRequested, this, &VantrelConversationView::shareChatAsText);
+    connect(&model.chatViewModel(), &chat::VantrelChatViewModel::messagesChanged, this,
+        &VantrelConversationView::updateShareButton);
     m_sessions = toolbarButton(
         QStringLiteral("list.bullet"), QStringLiteral("Sessions"), QStringLiteral("Show the chat's sessions"), toolbar);
     bar->addWidget(m_sessions);
@@ -80,6 +96,7 @@ VantrelConversationView::VantrelConversationView(VantrelMainViewModel &model, QW
     m_chat = new VantrelChatView(model.chatViewModel(), std::move(options), this);
     layout->addWidget(m_chat, 1);
     connect(m_sessions, &QToolButton::clicked, this, &VantrelConversationView::showSessions);
+    updateShareButton();
 }
 
 VantrelConversationView::~VantrelConversationView()
@@ -89,6 +106,35 @@ VantrelConversationView::~VantrelConversationView()
         if (InlineSpeechRecognizer *engine = SharedInstance<InlineSpeechRecognizer>::current())
             engine->stop();
     }
+}
+
+SharePickerMenu *VantrelConversationView::sharePicker() const
+{
+    return m_sharePicker;
+}
+
+void VantrelConversationView::updateShareButton()
+{
+    m_share->setVisible(!m_model.chatViewModel().messages().isEmpty());
+    const bool copied = m_shareLink->showShareConfirmation();
+    const QColor color = copied ? VantrelTheme::success() : VantrelTheme::textMuted();
+    m_share->setIcon(HistoryGlyphs::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("link"), 12, color));
+    m_share->setText(copied ? QStringLiteral("Link copied!") : QStringLiteral("Share"));
+    QPalette palette = m_share->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    m_share->setPalette(palette);
+}
+
+void VantrelConversationView::shareChatAsText(const QString &text)
+{
+    const std::optional<QPoint> anchor = SharePickerMenu::contentBottomTrailing(this);
+    if (text.isEmpty() || !anchor)
+        return;
+    if (m_sharePicker)
+        m_sharePicker->close();
+    auto *menu = new SharePickerMenu(text, QStringLiteral("vantrel-chat-export.txt"), this);
+    m_sharePicker = menu;
+    menu->popupAt(*anchor, true);
 }
 
 void VantrelConversationView::paintEvent(QPaintEvent *)

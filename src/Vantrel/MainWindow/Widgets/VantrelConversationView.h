@@ -15,6 +15,8 @@ class QToolButton;
 namespace vantrel {
 
 class ChatSessionsSheet;
+class ConversationShareLink;
+class SharePickerMenu;
 class VantrelChatView;
 class VantrelMainViewModel;
 
@@ -29,6 +31,12 @@ public:
     QToolButton *clearButton() const { return m_clear; }
     QToolButton *sessionsButton() const { return m_sessions; }
     QToolButton *exportButton() const { return m_export; }
+    // Share: a link to the conversation on the clipboard ("Link copied!" for two seconds), or,
+    // when the gateway cannot make one, the conversation's text in the share menu. Shown while
+    // the conversation has messages.
+    QToolButton *shareButton() const { return m_share; }
+    ConversationShareLink *shareLink() const { return m_shareLink; }
+    SharePickerMenu *sharePicker() const;
 
     // Export: nothing when the conversation has no text; else a save dialog (opened, not run)
     // proposing "vantrel-chat-export.txt". The dialog while it is open.
@@ -52,12 +60,17 @@ protected:
 
 private:
     void setMicRecording(bool recording);
+    void updateShareButton();
+    void shareChatAsText(const QString &text);
 
     VantrelMainViewModel &m_model;
     VantrelChatView *m_chat = nullptr;
     QToolButton *m_clear = nullptr;
     QToolButton *m_sessions = nullptr;
     QToolButton *m_export = nullptr;
+    QToolButton *m_share = nullptr;
+    ConversationShareLink *m_shareLink = nullptr;
+    QPointer<SharePickerMenu> m_sharePicker;
     QPointer<QFileDialog> m_exportDialog;
     QPointer<QMessageBox> m_errorBox;
     QPointer<ChatSessionsSheet> m_sessionsSheet;

@@ -1,0 +1,15 @@
+#pragma once
+// The history tab's symbols (cloud, pins, trash, pencil, search, link, save), drawn like the
+// main window's others; names the tab does not draw itself come from MainWindowGlyphs.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace vantrel::HistoryGlyphs {
+
+QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 2.0);
+QIcon icon(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 2.0);
+
+} // namespace vantrel::HistoryGlyphs

@@ -1,0 +1,234 @@
+#include "Vantrel/MainWindow/Widgets/HistoryRowDelegate.h"
+
+#include "Vantrel/MainWindow/HistorySessionList.h"
+#include "Vantrel/MainWindow/HistorySessionRow.h"
+#include "Vantrel/MainWindow/VantrelHistoryTitles.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int padX = 12;
+constexpr int padY = 10;
+constexpr int iconSize = 36;
+constexpr int buttonSize = 24;
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(color.alphaF() * alpha);
+    return color;
+}
+
+QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+void fillRounded(QPainter *painter, const QRectF &rect, qreal radius, const QColor &color)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter->fillPath(path, color);
+}
+
+void drawGlyph(QPainter *painter, const QString &name, int size, const QColor &color, const QRectF &box)
+{
+    const QPixmap glyph = HistoryGlyphs::pixmap(name, size, color, painter->device()->devicePixelRatioF());
+    const QPointF topLeft(box.center().x() - size / 2.0, box.center().y() - size / 2.0);
+    painter->drawPixmap(QRectF(topLeft, QSizeF(size, size)), glyph, glyph.rect());
+}
+
+} // namespace
+
+// ---- rows ----
+
+void HistoryRowsModel::setEntries(
+    const QList<chat::VantrelChatSessionEntry> &entries, const std::function<bool(const QString &)> &isPinned)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(entries.size());
+    for (const auto &entry : entries) {
+        HistoryRow row;
+        row.entry = entry;
+        row.cloud = entry.key.startsWith(HistorySessionList::cloudPrefix);
+        row.pinned = isPinned(entry.key);
+        row.title = titleFor(entry);
+        row.preview = HistorySessionRow::previewText(entry, row.cloud);
+        m_rows.append(std::move(row));
+    }
+    endResetModel();
+}
+
+QString HistoryRowsModel::titleFor(const chat::VantrelChatSessionEntry &entry)
+{
+    // The title depends on these four fields only; a search re-lists the same entries.
+    const QChar separator(0x1F);
+    const QString naming = entry.key + separator + entry.derivedTitle.value_or(QString()) + separator
+        + entry.displayName.value_or(QString()) + separator + entry.subject.value_or(QString());
+    if (const auto found = m_titles.constFind(naming); found != m_titles.constEnd())
+        return found.value();
+    const QString title = VantrelHistoryTitles::friendlyName(entry);
+    m_titles.insert(naming, title);
+    return title;
+}
+
+int HistoryRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant HistoryRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const HistoryRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.title;
+    case Qt::ToolTipRole:
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        return row.preview;
+    default:
+        return {};
+    }
+}
+
+// ---- delegate ----
+
+HistoryRowDelegate::HistoryRowDelegate(const HistoryRowsModel &rows, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_rows(rows)
+{
+}
+
+QRect HistoryRowDelegate::deleteButtonRect(const QRect &rect)
+{
+    return QRect(rect.right() - padX - buttonSize + 1, rect.bottom() - 8 - buttonSize + 1, buttonSize, buttonSize);
+}
+
+QRect HistoryRowDelegate::pinButtonRect(const QRect &rect)
+{
+    return deleteButtonRect(rect).translated(-(buttonSize + 1), 0);
+}
+
+HistoryRowDelegate::Part HistoryRowDelegate::partAt(const QRect &rect, const QPoint &pos)
+{
+    if (pinButtonRect(rect).contains(pos))
+        return Part::pin;
+    if (deleteButtonRect(rect).contains(pos))
+        return Part::remove;
+    return Part::row;
+}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, rowHeight);
+}
+
+void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_rows.rows().size())
+        return;
+    const HistoryRow &row = m_rows.row(index.row());
+    const QRect rect = option.rect;
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (hovered)
+        fillRounded(painter, rect, 10, withAlpha(Qt::white, 0.06));
+
+    // Origin icon.
+    const QRectF icon(rect.left() + padX, rect.top() + padY, iconSize, iconSize);
+    fillRounded(painter, icon, 8, row.cloud ? withAlpha(QColor(0x0a, 0x84, 0xff), 0.12) : withAlpha(Qt::white, 0.06));
+    drawGlyph(painter, row.cloud ? QStringLiteral("cloud.fill") : QStringLiteral("bubble.left.fill"), 14,
+        row.cloud ? VantrelTheme::accent() : VantrelTheme::textMuted(), icon);
+
+    // Trailing column: the time, and the buttons while hovered.
+    const QFont timeFont = sized(option.font, 10);
+    const QString time = row.entry.updatedAt ? VantrelHistoryTitles::relativeTime(*row.entry.updatedAt) : QString();
+    const int timeWidth = time.isEmpty() ? 0 : QFontMetrics(timeFont).horizontalAdvance(time);
+    const int trailingWidth = qMax(timeWidth, hovered ? 2 * buttonSize + 1 : 0);
+    const int right = rect.right() - padX;
+    if (!time.isEmpty()) {
+        painter->setFont(timeFont);
+        painter->setPen(withAlpha(VantrelTheme::textMuted(), 0.7));
+        painter->drawText(QRect(right - timeWidth + 1, rect.top() + padY, timeWidth, QFontMetrics(timeFont).height()),
+            Qt::AlignRight | Qt::AlignTop, time);
+    }
+    if (hovered) {
+        const QRect pin = pinButtonRect(rect);
+        const QRect remove = deleteButtonRect(rect);
+        fillRounded(painter, pin, 6, withAlpha(Qt::white, 0.08));
+        fillRounded(painter, remove, 6, withAlpha(Qt::white, 0.08));
+        drawGlyph(painter, row.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"), 12,
+            VantrelTheme::textMuted(), pin);
+        drawGlyph(painter, QStringLiteral("trash"), 12, VantrelTheme::danger(), remove);
+    }
+
+    // Text column.
+    const int textLeft = int(icon.right()) + 10;
+    const int textRight = right - (trailingWidth > 0 ? trailingWidth + 4 : 0);
+    const QFont titleFont = sized(option.font, 13, QFont::DemiBold);
+    const QFontMetrics titleMetrics(titleFont);
+    int x = textLeft;
+    const int titleTop = rect.top() + padY + 1;
+    if (row.pinned) {
+        // A little larger than the row's other marks: at 8 px the rotated pin reads as a tick.
+        const QRectF mark(x, titleTop + (titleMetrics.height() - 12) / 2.0, 12, 12);
+        painter->save();
+        painter->translate(mark.center());
+        painter->rotate(-45);
+        painter->translate(-mark.center());
+        drawGlyph(painter, QStringLiteral("pin.fill"), 11, VantrelTheme::accent(), mark);
+        painter->restore();
+        x += 12 + 4;
+    }
+    painter->setFont(titleFont);
+    painter->setPen(VantrelTheme::textPrimary());
+    const int titleWidth = qMax(0, textRight - x);
+    painter->drawText(QRect(x, titleTop, titleWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(row.title, Qt::ElideRight, titleWidth));
+    const QFont previewFont = sized(option.font, 12);
+    const QFontMetrics previewMetrics(previewFont);
+    const int previewWidth = qMax(0, textRight - textLeft);
+    painter->setFont(previewFont);
+    painter->setPen(VantrelTheme::textMuted());
+    painter->drawText(QRect(textLeft, titleTop + titleMetrics.height() + 3, previewWidth, previewMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, previewMetrics.elidedText(row.preview, Qt::ElideRight, previewWidth));
+    painter->restore();
+}
+
+bool HistoryRowDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!index.isValid())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_pressedRow = index.row();
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool same = m_pressedRow == index.row();
+        m_pressedRow = -1;
+        if (mouse->button() != Qt::LeftButton || !same || !option.rect.contains(mouse->position().toPoint()))
+            return false;
+        Q_EMIT activated(index.row(), partAt(option.rect, mouse->position().toPoint()));
+        return true;
+    }
+    return false;
+}
+
+} // namespace vantrel

@@ -43,6 +43,7 @@ FOLDER_ORDER = [
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'MainWindow',  # the main window: home, conversation, history, palette, guide
+    'ChatPanel',   # the chat panel under the tray icon and its manager
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

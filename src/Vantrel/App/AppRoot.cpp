@@ -6,7 +6,11 @@
 #include "VantrelApp.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
+#include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/ChatPanel/WebChatManager.h"
+#include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/Config/ConfigStore.h"
+#include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
 #include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/ConnectionWiring.h"
@@ -300,9 +304,10 @@ AppRoot::AppRoot(Options options)
         if (m_app)
             m_app->delegate().showSettingsWindow();
     };
-    hooks.showQuickChat = [this] {
-        if (m_app)
-            m_app->delegate().toggleChatPanel();
+    // The status menu's chat entry shows the panel on the main session and never hides it.
+    hooks.showQuickChat = [] {
+        if (WebChatManager *chatPanel = WebChatManager::current())
+            chatPanel->showPanel();
     };
     hooks.quit = [] { QCoreApplication::quit(); };
     hooks.nodePairingPending = [&nodePrompter] { return nodePrompter.pendingCount(); };
@@ -360,6 +365,20 @@ AppRoot::AppRoot(Options options)
     atTeardown([&mainWindow] { SharedInstance<MainWindowPresenter>::uninstall(&mainWindow); });
     QObject::connect(&auth, &AuthStore::authStoreDidChange, &mainWindow,
         [] { AppWindowRouter::showPrimaryWindowForCurrentAuthState(); });
+    // The chat panel under the tray icon; a mode change closes it and forgets its session.
+    WebChatManager::Dependencies chatPanelDeps;
+    chatPanelDeps.makeController = [](const QString &sessionKey) {
+        WebChatHostWindowController::Dependencies deps;
+        deps.makeWindow = WebChatPanel::factory();
+        return std::make_unique<WebChatHostWindowController>(
+            sessionKey, std::make_shared<MacGatewayChatTransport>(), std::move(deps));
+    };
+    chatPanelDeps.showInMainWindow = [&mainWindow](const QString &sessionKey) { mainWindow.show(sessionKey, false); };
+    WebChatManager &chatPanel = own(std::make_unique<WebChatManager>(std::move(chatPanelDeps)));
+    SharedInstance<WebChatManager>::install(&chatPanel);
+    atTeardown([&chatPanel] { SharedInstance<WebChatManager>::uninstall(&chatPanel); });
+    ChatPanelTunnels::setShared(WebChatManager::tunnels(chatPanel));
+    atTeardown([] { ChatPanelTunnels::setShared(nullptr); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;
@@ -382,6 +401,10 @@ AppRoot::AppRoot(Options options)
     if (MenuContent *content = m_app->tray().content())
         QObject::connect(
             &menu->microphones(), &AudioInputDeviceList::devicesChanged, content, &MenuContent::audioDevicesChanged);
+
+    // The status item highlights itself while the chat panel shows.
+    QObject::connect(&chatPanel, &WebChatManager::panelVisibilityChanged, &m_app->statusItem(),
+        &StatusItemHooks::chatPanelVisibilityChanged);
 
     // Notifications fall back to the tray's balloon messages.
     QPointer<StatusItemHooks> tray(&m_app->statusItem());

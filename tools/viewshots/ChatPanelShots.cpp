@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMenu>
@@ -103,6 +104,7 @@ struct PanelFixture
         });
         controller = std::make_unique<WebChatHostWindowController>(QStringLiteral("main"), transport, std::move(deps));
         panel = dynamic_cast<WebChatPanel *>(controller->window());
+        QCursor::setPos(0, 0); // no row under the pointer unless a shot hovers one
         controller->presentAnchored();
         viewshots::ShotContext::waitFor([this] { return controller->viewModel()->hasBootstrapped(); }, 3000);
         viewshots::ShotContext::waitFor([this] { return !controller->viewModel()->modelChoices().isEmpty(); }, 2000);

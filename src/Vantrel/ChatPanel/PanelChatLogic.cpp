@@ -82,7 +82,9 @@ std::optional<QByteArray> imageData(const VantrelChatMessageContent &part)
 QString timeLabel(double timestampMs, const QLocale &locale, const QTimeZone &zone)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(timestampMs), zone);
-    return locale.toString(when.time(), QLocale::ShortFormat);
+    // Without a language setting the time reads as in English rather than with seconds.
+    const QLocale shown = locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+    return shown.toString(when.time(), QLocale::ShortFormat);
 }
 
 // ---- reply formatting ----

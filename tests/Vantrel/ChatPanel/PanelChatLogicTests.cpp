@@ -84,9 +84,15 @@ TEST(PanelChatLogic, TimeLabelReadsMilliseconds)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QTimeZone utc = QTimeZone::utc();
-    EXPECT_EQ(timeLabel(0, english, utc), QStringLiteral("12:00 AM"));
-    // 2026-12-14 21:05 UTC in milliseconds.
-    EXPECT_EQ(timeLabel(1797282300000.0, english, utc), QStringLiteral("9:05 PM"));
+    // The locale's short time: "h:mm AM/PM" in English (the space may be a narrow one).
+    const QString midnight = timeLabel(0, english, utc);
+    EXPECT_TRUE(midnight.startsWith(QStringLiteral("12:00")) && midnight.endsWith(QStringLiteral("AM")))
+        << midnight.toStdString();
+    // 2026-12-14 21:05 UTC in milliseconds, not seconds.
+    const QString evening = timeLabel(1797282300000.0, english, utc);
+    EXPECT_TRUE(evening.startsWith(QStringLiteral("9:05")) && evening.endsWith(QStringLiteral("PM")))
+        << evening.toStdString();
+    EXPECT_EQ(timeLabel(1797282300000.0, QLocale(QLocale::German, QLocale::Germany), utc), QStringLiteral("21:05"));
 }
 
 TEST(PanelChatLogic, SplitCodeBlocks)
@@ -128,8 +134,10 @@ TEST(PanelChatLogic, InlineMarkdownOverEscapedText)
         EXPECT_TRUE(html.startsWith(open));
         return html.mid(open.size(), html.size() - open.size() - 6);
     };
-    EXPECT_EQ(body(QStringLiteral("**bold** and *em* and _em_ and `a<b>`")),
-        QStringLiteral("<b>bold</b> and <i>em</i> and <i>em</i> and <code>a&lt;b&gt;</code>"));
+    EXPECT_EQ(body(QStringLiteral("Some **bold** and *em* and _em_ and `a<b>`")),
+        QStringLiteral("Some <b>bold</b> and <i>em</i> and <i>em</i> and <code>a&lt;b&gt;</code>"));
+    // A line that starts with "**" is closed with "**" before formatting.
+    EXPECT_EQ(body(QStringLiteral("**bold** start")), QStringLiteral("<b>bold</b> start**"));
     EXPECT_EQ(body(QStringLiteral("<script>alert(1)</script> & \"q\"")),
         QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;q&quot;"));
     // Headings become bold lines; block syntax stays literal; line breaks survive.

@@ -144,11 +144,11 @@ TEST(PanelChatView, TypingIndicatorFollowsPendingRunsAndSteps)
     EXPECT_DOUBLE_EQ(dots->dotScale(0), 1.2);
     EXPECT_DOUBLE_EQ(dots->dotOpacity(1), 0.4);
     dots->show();
-    QList<int> seen;
-    QObject::connect(dots, &PanelTypingIndicator::dotIndexChanged, dots, [&seen](int index) { seen << index; });
-    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 3; }));
+    auto seen = std::make_shared<QList<int>>();
+    QObject::connect(dots, &PanelTypingIndicator::dotIndexChanged, dots, [seen](int index) { seen->append(index); });
+    ASSERT_TRUE(waitUntil([&] { return seen->size() >= 3; }));
     // Three steps bring the highlight back to the first dot.
-    EXPECT_EQ(seen.mid(0, 3), (QList<int> { 1, 2, 0 }));
+    EXPECT_EQ(seen->mid(0, 3), (QList<int> { 1, 2, 0 }));
     dots->hide();
     EXPECT_FALSE(dots->isAnimating());
 }

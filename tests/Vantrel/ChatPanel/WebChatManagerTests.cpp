@@ -198,10 +198,10 @@ TEST(WebChatManager, ASecondInjectionReplacesThePendingOneAndCloseCancelsIt)
     // Two quick injections with a delay: one send, of the second text.
     ASSERT_TRUE(controller->injectAndSend(QStringLiteral("first"), 0.05));
     ASSERT_TRUE(controller->injectAndSend(QStringLiteral("second"), 0.05));
-    bool started = false;
+    auto started = std::make_shared<bool>(false);
     QObject::connect(controller, &WebChatHostWindowController::injectedSendStarted, controller,
-        [&started](bool) { started = true; });
-    ASSERT_TRUE(waitUntil([&] { return started && f.sends() == 1; }));
+        [started](bool) { *started = true; });
+    ASSERT_TRUE(waitUntil([&] { return *started && f.sends() == 1; }));
     EXPECT_EQ(f.lastSentMessage(), QStringLiteral("second"));
     EXPECT_EQ(f.readinessWaits, 1);
 

@@ -57,6 +57,18 @@ PanelChatEnvironment PanelChatEnvironment::standard()
 
 namespace {
 
+// The panel draws its own background: scroll areas and their contents stay clear.
+void clearBackground(QScrollArea *area)
+{
+    QPalette p = area->palette();
+    p.setColor(QPalette::Window, Qt::transparent);
+    p.setColor(QPalette::Base, Qt::transparent);
+    area->setPalette(p);
+    area->setAutoFillBackground(false);
+    area->viewport()->setPalette(p);
+    area->viewport()->setAutoFillBackground(false);
+}
+
 // The composer's 1-pixel separator.
 class Separator : public QWidget
 {
@@ -101,7 +113,7 @@ public:
             name->setGeometry(2, 36, 52, 14);
         }
         auto *remove = PanelStyle::iconButton(
-            QStringLiteral("xmark.circle.fill"), 16, Qt::white, QStringLiteral("Remove attachment"), this, 16);
+            QStringLiteral("xmark"), 9, Qt::white, QStringLiteral("Remove attachment"), this, 16);
         remove->setStyleSheet(QStringLiteral(
             "QToolButton { border: none; border-radius: 8px; background: rgba(0,0,0,153); padding: 0; }"));
         remove->move(46, 0);
@@ -155,8 +167,7 @@ PanelChatView::PanelChatView(
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
+    clearBackground(m_scroll);
     m_listContent = new QWidget();
     m_listContent->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listContent);
@@ -179,8 +190,7 @@ PanelChatView::PanelChatView(
     m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setWidgetResizable(true);
-    m_stripScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_stripScroll->viewport()->setAutoFillBackground(false);
+    clearBackground(m_stripScroll);
     m_strip = new QWidget();
     m_strip->setAutoFillBackground(false);
     m_stripLayout = new QHBoxLayout(m_strip);
@@ -281,8 +291,10 @@ QWidget *PanelChatView::buildComposer()
     tp.setColor(QPalette::Base, Qt::transparent);
     tp.setColor(QPalette::Text, PanelStyle::primaryText());
     tp.setColor(QPalette::PlaceholderText, PanelStyle::tertiaryText());
+    tp.setColor(QPalette::Window, Qt::transparent);
     m_text->setPalette(tp);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_text->viewport()->setPalette(tp);
+    m_text->viewport()->setAutoFillBackground(false);
     m_text->installEventFilter(this);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         fitComposerHeight();

@@ -31,7 +31,7 @@ const QHash<QString, QByteArray> &glyphs()
                 + R"( d="M17.5 3.5a2.1 2.1 0 0 1 3 3L12 15l-4 1 1-4z"/>)");
         add("plus.circle", "<circle " + s + R"( cx="12" cy="12" r="9"/><path )" + s + R"( d="M12 8v8M8 12h8"/>)");
         add("arrow.up.circle.fill",
-            R"svg(<mask id="m"><rect width="24" height="24" fill="#fff"/><path fill="none" stroke="#000" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round" d="M12 17V7.5M7.8 11.5 12 7.3l4.2 4.2"/></mask><circle fill="#000" mask="url(#m)" cx="12" cy="12" r="11"/>)svg");
+            R"svg(<path fill="#000" fill-rule="evenodd" d="M12 1a11 11 0 1 1 0 22a11 11 0 1 1 0-22zM11 17.5V9.9l-3.2 3.2-1.4-1.4L12 6.1l5.6 5.6-1.4 1.4L13 9.9v7.6z"/>)svg");
         add("sparkles",
             "<path " + f
                 + R"( d="M10 3l1.6 4.6L16 9.2l-4.4 1.6L10 15.4l-1.6-4.6L4 9.2l4.4-1.6zM18 13l.9 2.3 2.3.9-2.3.9L18 19.4l-.9-2.3-2.3-.9 2.3-.9zM17.5 2.5l.6 1.5 1.5.6-1.5.6-.6 1.5-.6-1.5-1.5-.6 1.5-.6z"/>)");

@@ -125,6 +125,7 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::WindowText, color);
         p.setColor(QPalette::Text, color);
+        p.setColor(QPalette::Link, PanelStyle::accent());
         setPalette(p);
         setText(text);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -334,7 +335,8 @@ PanelCodeBlock::PanelCodeBlock(const PanelChatLogic::TextPart &part, QWidget *pa
     m_code->setTextFormat(Qt::PlainText);
     m_code->setText(m_text);
     m_code->setFont(PanelStyle::monospaceFont(12));
-    m_code->setWordWrap(true);
+    // Code keeps its lines: a line wider than the panel is cut at the block's edge (the copy
+    // button and a selection still take all of it).
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_code->setMinimumWidth(40);
     m_code->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -597,7 +599,7 @@ QWidget *PanelMessageBubble::buildEditor(const QString &text)
         return button;
     };
     auto *cancel = textButton(QStringLiteral("Cancel"), PanelStyle::font(11), PanelStyle::white(0.7));
-    auto *save = textButton(QStringLiteral("Save & Resend"), PanelStyle::font(11, QFont::DemiBold), Qt::white);
+    auto *save = textButton(QStringLiteral("Save && Resend"), PanelStyle::font(11, QFont::DemiBold), Qt::white);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_actions.onCancelEdit)
             m_actions.onCancelEdit();

@@ -126,6 +126,10 @@ WebChatPanel::WebChatPanel(WebChatHostWindowController &controller, Options opti
     m_view = new PanelChatView(
         model, m_options.environment, [this] { toggleMic(); }, this);
     layout->addWidget(m_view, 1);
+    QPalette dark = VantrelTheme::palette();
+    dark.setColor(QPalette::Window, Qt::transparent);
+    dark.setColor(QPalette::Base, Qt::transparent);
+    m_view->setPalette(dark);
 }
 
 WebChatPanel::~WebChatPanel()

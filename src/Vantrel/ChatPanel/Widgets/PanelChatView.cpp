@@ -445,8 +445,10 @@ void PanelChatView::syncRows()
         if (auto it = previous.find(message.id); it != previous.end()) {
             if (it->second->drawsLike(message))
                 bubble = it->second;
-            else
+            else {
+                it->second->hide();
                 it->second->deleteLater();
+            }
             previous.erase(it);
         }
         if (!bubble)
@@ -454,8 +456,10 @@ void PanelChatView::syncRows()
         m_bubbles[message.id] = bubble;
         order.append(bubble);
     }
-    for (auto &[id, bubble] : previous)
+    for (auto &[id, bubble] : previous) {
+        bubble->hide();
         bubble->deleteLater();
+    }
     for (PanelMessageBubble *bubble : std::as_const(m_order))
         m_list->removeWidget(bubble);
     m_order = order;
@@ -465,6 +469,7 @@ void PanelChatView::syncRows()
     // A streaming reply shows as a reply row under the messages until its run ends.
     if (m_streaming) {
         m_list->removeWidget(m_streaming);
+        m_streaming->hide();
         m_streaming->deleteLater();
         m_streaming = nullptr;
     }

@@ -471,6 +471,8 @@ void PanelMessageBubble::buildTextElement()
 {
     if (m_textElement) {
         m_column->removeWidget(m_textElement);
+        // Its label may be the one being double-clicked: deleted later, hidden now.
+        m_textElement->hide();
         m_textElement->deleteLater();
         m_textElement = nullptr;
     }
@@ -546,14 +548,14 @@ QWidget *PanelMessageBubble::buildReply(const QString &text)
             if (part.isCode)
                 layout->addWidget(new PanelCodeBlock(part, frame));
             else
-                addProse(part.text, false);
+                addProse(part.text, true);
         }
         break;
     case PanelChatLogic::ContentKind::linkedText:
         addProse(text, true);
         break;
     case PanelChatLogic::ContentKind::plainText:
-        addProse(text, false);
+        addProse(text, true);
         break;
     }
     return frame;
@@ -573,7 +575,14 @@ QWidget *PanelMessageBubble::buildEditor(const QString &text)
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white; }"));
+    QPalette editorPalette = m_editor->palette();
+    editorPalette.setColor(QPalette::Base, Qt::transparent);
+    editorPalette.setColor(QPalette::Window, Qt::transparent);
+    editorPalette.setColor(QPalette::Text, Qt::white);
+    editorPalette.setColor(QPalette::PlaceholderText, PanelStyle::white(0.6));
+    m_editor->setPalette(editorPalette);
+    m_editor->viewport()->setPalette(editorPalette);
+    m_editor->viewport()->setAutoFillBackground(false);
     m_editor->document()->setDocumentMargin(0);
     const auto fit = [editor = m_editor] {
         const int lines = std::clamp(int(editor->document()->size().height()), 1, 8);

@@ -46,6 +46,7 @@ FOLDER_ORDER = [
     'Instances',   # the connected-instances list and its pane
     'SettingsPanes',  # the settings panes' host and the About pane
     'MainWindow',  # the main window: home, conversation, history, palette, guide
+    'ChatPanel',   # the chat panel under the tray icon and its manager
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

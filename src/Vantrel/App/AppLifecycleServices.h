@@ -61,6 +61,7 @@ public:
     virtual void showChat(const QString & /*sessionKey*/) { }
     virtual void closeChatPanel() { }
     virtual void resetChatTunnels() { }
+    virtual bool isChatPanelVisible() { return false; }
     // Windows.
     virtual void showPrimaryWindow() { }
     virtual void showSettingsWindow() { }

@@ -7,7 +7,11 @@
 #include "VantrelApp.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
+#include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/ChatPanel/WebChatManager.h"
+#include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/Config/ConfigStore.h"
+#include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
 #include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/ConnectionWiring.h"
@@ -324,9 +328,10 @@ AppRoot::AppRoot(Options options)
             m_app->delegate().showSettingsWindow();
         openSettings(std::nullopt);
     };
-    hooks.showQuickChat = [this] {
-        if (m_app)
-            m_app->delegate().toggleChatPanel();
+    // The status menu's chat entry shows the panel on the main session and never hides it.
+    hooks.showQuickChat = [] {
+        if (WebChatManager *chatPanel = WebChatManager::current())
+            chatPanel->showPanel();
     };
     hooks.quit = [] { QCoreApplication::quit(); };
     hooks.nodePairingPending = [&nodePrompter] { return nodePrompter.pendingCount(); };
@@ -362,10 +367,8 @@ AppRoot::AppRoot(Options options)
     VoiceWakeRuntime::Dependencies voiceWakeDeps = VoiceWakeRuntime::live();
     voiceWakeDeps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
     VoiceWakeRuntime &voiceWake = own(std::make_unique<VoiceWakeRuntime>(std::move(voiceWakeDeps)));
-    // CHAT PANEL HOOK: connect at merge time, so captured commands open in the chat panel, which sends them:
-    // voiceWake.setCommandSink([](const QString &text) { WebChatManager::shared().showPanelWithMessage(text); });
-    // Until then no sink is set and the forwarder sends each command to the agent.
-    Q_UNUSED(voiceWake);
+    // Captured commands go to the chat panel once it exists (below); until then the forwarder
+    // sends them to the agent.
     own(std::make_unique<VoiceWakeGlobalSettingsSync>(VoiceWakeGlobalSettingsSync::Environment::live()));
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
@@ -404,6 +407,23 @@ AppRoot::AppRoot(Options options)
             parent);
     });
     atTeardown([] { MainWindowTabContent::setFactory(VantrelTab::history, {}); });
+    // The chat panel under the tray icon; a mode change closes it and forgets its session.
+    WebChatManager::Dependencies chatPanelDeps;
+    chatPanelDeps.makeController = [](const QString &sessionKey) {
+        WebChatHostWindowController::Dependencies deps;
+        deps.makeWindow = WebChatPanel::factory();
+        return std::make_unique<WebChatHostWindowController>(
+            sessionKey, std::make_shared<MacGatewayChatTransport>(), std::move(deps));
+    };
+    chatPanelDeps.showInMainWindow = [&mainWindow](const QString &sessionKey) { mainWindow.show(sessionKey, false); };
+    WebChatManager &chatPanel = own(std::make_unique<WebChatManager>(std::move(chatPanelDeps)));
+    SharedInstance<WebChatManager>::install(&chatPanel);
+    atTeardown([&chatPanel] { SharedInstance<WebChatManager>::uninstall(&chatPanel); });
+    ChatPanelTunnels::setShared(WebChatManager::tunnels(chatPanel));
+    atTeardown([] { ChatPanelTunnels::setShared(nullptr); });
+    // A command heard after the wake word opens in the panel, which sends it 0.6 s later.
+    voiceWake.setCommandSink([&chatPanel](const QString &text) { chatPanel.showPanelWithMessage(text, 0.6); });
+    atTeardown([&voiceWake] { voiceWake.setCommandSink({}); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;
@@ -430,6 +450,10 @@ AppRoot::AppRoot(Options options)
     if (MenuContent *content = m_app->tray().content())
         QObject::connect(
             &menu->microphones(), &AudioInputDeviceList::devicesChanged, content, &MenuContent::audioDevicesChanged);
+
+    // The status item highlights itself while the chat panel shows.
+    QObject::connect(&chatPanel, &WebChatManager::panelVisibilityChanged, &m_app->statusItem(),
+        &StatusItemHooks::chatPanelVisibilityChanged);
 
     // Notifications fall back to the tray's balloon messages.
     QPointer<StatusItemHooks> tray(&m_app->statusItem());

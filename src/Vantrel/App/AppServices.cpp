@@ -3,6 +3,7 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 
+#include "Vantrel/ChatPanel/WebChatManager.h"
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
@@ -17,6 +18,7 @@
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
+#include "Vantrel/MainWindow/MainWindowPresenter.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
 #include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
@@ -124,6 +126,38 @@ bool AppServices::hasVisibleWindow()
     return std::any_of(windows.cbegin(), windows.cend(), [](QWindow *window) {
         return window->isVisible() && AppWindowRouter::shouldCloseWindow(AppWindowRouter::factsOf(window, nullptr));
     });
+}
+
+void AppServices::toggleChatPanel(const QString &sessionKey)
+{
+    if (WebChatManager *panel = WebChatManager::current())
+        panel->togglePanel(sessionKey);
+}
+
+void AppServices::showChat(const QString &sessionKey)
+{
+    if (WebChatManager *panel = WebChatManager::current())
+        panel->show(sessionKey);
+    else if (MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current())
+        main->show(sessionKey, false);
+}
+
+void AppServices::closeChatPanel()
+{
+    if (WebChatManager *panel = WebChatManager::current())
+        panel->close();
+}
+
+void AppServices::resetChatTunnels()
+{
+    if (WebChatManager *panel = WebChatManager::current())
+        panel->resetTunnels();
+}
+
+bool AppServices::isChatPanelVisible()
+{
+    const WebChatManager *panel = WebChatManager::current();
+    return panel && panel->isPanelVisible();
 }
 
 void AppServices::startPresenceReporting()

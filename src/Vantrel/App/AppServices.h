@@ -77,6 +77,12 @@ public:
     // The primary window routing: the main window or onboarding.
     void showPrimaryWindow() override;
     bool hasVisibleWindow() override;
+    // The chat panel's manager; the main window when there is none.
+    void toggleChatPanel(const QString &sessionKey) override;
+    void showChat(const QString &sessionKey) override;
+    void closeChatPanel() override;
+    void resetChatTunnels() override;
+    bool isChatPanelVisible() override;
     void stopPresenceReporting() override;
     QCoro::Task<void> refreshHealth() override;
     QCoro::Task<void> startAutomationBridge() override;

@@ -41,7 +41,7 @@ VantrelApp::VantrelApp(Options options, QObject *parent)
             delegate->toggleChatPanel();
     };
     hooks.closeChatPanel = [services] { services->closeChatPanel(); };
-    hooks.isChatPanelOpen = [services] { return services->hasVisibleWindow(); };
+    hooks.isChatPanelOpen = [services] { return services->isChatPanelVisible(); };
     m_statusItem = new StatusItemHooks(&state, std::move(hooks), this);
 
     StatusItemController::Parts parts = std::move(options.statusItemParts);

@@ -1,0 +1,156 @@
+#include "Vantrel/ChatPanel/WebChatManager.h"
+
+#include "Vantrel/Connection/ChatPanelTunnels.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
+namespace vantrel {
+
+WebChatManager::WebChatManager(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+{
+    if (!m_deps.mainSessionKey)
+        m_deps.mainSessionKey = &WebChatManager::resolveMainSessionKey;
+}
+
+WebChatManager::~WebChatManager()
+{
+    dropController();
+}
+
+WebChatManager *WebChatManager::current()
+{
+    return SharedInstance<WebChatManager>::current();
+}
+
+WebChatManager &WebChatManager::shared()
+{
+    return SharedInstance<WebChatManager>::get();
+}
+
+void WebChatManager::togglePanel(const QString &sessionKey, AnchorProvider /*anchorProvider*/)
+{
+    presentPanel(sessionKey, true);
+}
+
+void WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
+{
+    if (m_panelController) {
+        if (m_panelSessionKey == sessionKey) {
+            if (toggles && m_panelController->isPanelVisible())
+                m_panelController->close();
+            else
+                m_panelController->presentAnchored();
+            return;
+        }
+        m_panelController->close();
+        dropController();
+    }
+    if (!m_deps.makeController)
+        return;
+    std::unique_ptr<WebChatHostWindowController> controller = m_deps.makeController(sessionKey);
+    if (!controller)
+        return;
+    connect(
+        controller.get(), &WebChatHostWindowController::closed, this, [this] { Q_EMIT panelVisibilityChanged(false); });
+    connect(controller.get(), &WebChatHostWindowController::visibilityChanged, this,
+        &WebChatManager::panelVisibilityChanged);
+    m_panelController = std::move(controller);
+    m_panelSessionKey = sessionKey;
+    m_panelController->presentAnchored();
+}
+
+void WebChatManager::showPanel(AnchorProvider anchorProvider)
+{
+    performShowPanel(std::move(anchorProvider));
+}
+
+QCoro::Task<void> WebChatManager::performShowPanel(AnchorProvider /*anchorProvider*/)
+{
+    QPointer<WebChatManager> self(this);
+    auto resolve = m_deps.mainSessionKey;
+    const QString key = co_await resolve();
+    if (self)
+        self->presentPanel(key, false);
+}
+
+void WebChatManager::showPanelWithMessage(const QString &message, double autoSendAfter, AnchorProvider anchorProvider)
+{
+    performShowPanelWithMessage(message, autoSendAfter, std::move(anchorProvider));
+}
+
+QCoro::Task<void> WebChatManager::performShowPanelWithMessage(
+    QString message, double autoSendAfter, AnchorProvider /*anchorProvider*/)
+{
+    QPointer<WebChatManager> self(this);
+    auto resolve = m_deps.mainSessionKey;
+    const QString key = co_await resolve();
+    if (!self)
+        co_return;
+    self->presentPanel(key, false);
+    if (self->m_panelController)
+        self->m_panelController->injectAndSend(message, autoSendAfter);
+}
+
+void WebChatManager::show(const QString &sessionKey)
+{
+    if (m_panelController)
+        m_panelController->close();
+    if (m_deps.showInMainWindow)
+        m_deps.showInMainWindow(sessionKey);
+}
+
+void WebChatManager::close()
+{
+    if (m_panelController)
+        m_panelController->close();
+    dropController();
+}
+
+void WebChatManager::resetTunnels()
+{
+    close();
+}
+
+void WebChatManager::dropController()
+{
+    if (m_panelController)
+        m_panelController->disconnect(this);
+    m_panelController.reset();
+    m_panelSessionKey.reset();
+}
+
+namespace {
+
+class ManagerTunnels final : public ChatPanelTunnels
+{
+public:
+    explicit ManagerTunnels(WebChatManager &manager)
+        : m_manager(&manager)
+    {
+    }
+    void resetTunnels() override
+    {
+        if (m_manager)
+            m_manager->resetTunnels();
+    }
+
+private:
+    QPointer<WebChatManager> m_manager;
+};
+
+} // namespace
+
+std::shared_ptr<ChatPanelTunnels> WebChatManager::tunnels(WebChatManager &manager)
+{
+    return std::make_shared<ManagerTunnels>(manager);
+}
+
+QCoro::Task<QString> WebChatManager::resolveMainSessionKey()
+{
+    const QString key = co_await GatewayConnection::shared().mainSessionKey(mainSessionKeyTimeoutMs);
+    co_return key;
+}
+
+} // namespace vantrel

@@ -1,0 +1,159 @@
+#pragma once
+// The compact chat inside the panel: the greeting or the message list with its bubbles and
+// typing dots, the strip of pending attachments and the composer (text, attach button, model
+// menu, character count, microphone, send). It reads one chat view model and turns the rows'
+// actions (edit and resend, regenerate, retry) into sends through it; it never talks to the
+// gateway itself. The whole view accepts dropped files.
+
+#include "Vantrel/Chat/ChatComposerSupport.h"
+#include "Vantrel/ChatPanel/Widgets/PanelMessageWidgets.h"
+#include "VantrelChatUI/VantrelChatViewModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+class QMimeData;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace vantrel {
+
+class ChatSpinner;
+class TalkSystemSpeechSynthesizer;
+
+// What the panel reaches outside the app through; tests replace what cannot run here.
+struct PanelChatEnvironment
+{
+    // Opens a checked http/https/mailto link.
+    std::function<void(const QUrl &)> openUrl;
+    // The synthesizer read aloud uses (none: the app's shared one).
+    TalkSystemSpeechSynthesizer *speech = nullptr;
+    // Asks for files to attach (any type, several, no folders); empty when cancelled.
+    std::function<QCoro::Task<QList<QUrl>>(QWidget *parent)> chooseFiles;
+    // The short sound before a send ("Tink").
+    std::function<void()> playSendSound;
+    int typingStepMs = 400;
+    // Rows built at first; more are built as the list is scrolled to its top.
+    int rowBatch = 60;
+
+    // The desktop's browser and mail client, a non-native file dialog and the app's sounds.
+    static PanelChatEnvironment standard();
+};
+
+class PanelChatView : public QWidget
+{
+    Q_OBJECT
+public:
+    PanelChatView(chat::VantrelChatViewModel &model, PanelChatEnvironment environment,
+        std::function<void()> onMicTap = {}, QWidget *parent = nullptr);
+    ~PanelChatView() override;
+
+    void setMicRecording(bool recording);
+    bool isMicRecording() const { return m_micRecording; }
+
+    // ---- row actions ----
+    void setHoveredMessage(const std::optional<QUuid> &id);
+    void startEdit(const QUuid &id);
+    void setEditText(const QString &text);
+    void saveEdit();
+    void cancelEdit();
+    void regenerate(const QUuid &id);
+    void retry(const QUuid &id);
+    const std::optional<QUuid> &hoveredMessageID() const { return m_hoveredID; }
+    const std::optional<QUuid> &editingMessageID() const { return m_editingID; }
+    const QString &editText() const { return m_editText; }
+
+    // ---- composer ----
+    void sendWithSound();
+    QCoro::Task<void> openFilePicker();
+    // The files of a drop, added in one call; false when it holds none.
+    bool handleDrop(const QMimeData &mime);
+
+    // ---- for tests and the screenshots ----
+    QList<PanelMessageBubble *> bubbles() const;
+    PanelMessageBubble *bubbleFor(const QUuid &id) const;
+    PanelTypingIndicator *typingIndicator() const { return m_typing; }
+    bool showsEmptyState() const;
+    QWidget *emptyState() const { return m_empty; }
+    QScrollArea *messageScroll() const { return m_scroll; }
+    QPlainTextEdit *composerText() const { return m_text; }
+    QToolButton *sendButton() const { return m_send; }
+    QToolButton *micButton() const { return m_mic; }
+    QToolButton *modelButton() const { return m_modelPill; }
+    QLabel *characterCountLabel() const { return m_count; }
+    QWidget *attachmentStrip() const { return m_strip; }
+    int firstShownIndex() const { return m_firstShown; }
+    // Builds the rows that are still pending and lays them out (first paint, tests).
+    void syncNow();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildEmptyState();
+    QWidget *buildComposer();
+    void syncRows();
+    void syncTyping();
+    void syncComposer();
+    void syncInputFromModel();
+    void syncModelMenu();
+    void syncAttachments();
+    void applyRowState();
+    void scrollToEnd();
+    void fitComposerHeight();
+    void loadEarlierRows();
+    PanelMessageBubble *makeBubble(const chat::VantrelChatMessage &message);
+
+    chat::VantrelChatViewModel &m_model;
+    PanelChatEnvironment m_env;
+    std::function<void()> m_onMicTap;
+    bool m_micRecording = false;
+
+    std::optional<QUuid> m_hoveredID;
+    std::optional<QUuid> m_editingID;
+    QString m_editText;
+
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_listContent = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    std::map<QUuid, PanelMessageBubble *> m_bubbles;
+    QList<PanelMessageBubble *> m_order;
+    PanelMessageBubble *m_streaming = nullptr;
+    PanelTypingIndicator *m_typing = nullptr;
+    int m_shownLimit = 60;
+    int m_firstShown = 0;
+    qsizetype m_lastCount = -1;
+    bool m_rowsDirty = true;
+
+    QScrollArea *m_stripScroll = nullptr;
+    QWidget *m_strip = nullptr;
+    QHBoxLayout *m_stripLayout = nullptr;
+    QPlainTextEdit *m_text = nullptr;
+    QToolButton *m_attach = nullptr;
+    QToolButton *m_modelPill = nullptr;
+    QLabel *m_count = nullptr;
+    QToolButton *m_mic = nullptr;
+    QToolButton *m_send = nullptr;
+    ChatSpinner *m_spinner = nullptr;
+    bool m_syncingText = false;
+    bool m_hasPreedit = false;
+    ChatComposerSupport::TextSync m_textSync;
+};
+
+} // namespace vantrel

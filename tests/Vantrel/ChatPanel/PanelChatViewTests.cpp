@@ -1,0 +1,329 @@
+// The panel chat view and its window offscreen, over a chat view model talking to the
+// development gateway on loopback: greeting and list, typing dots, bubbles (raw-error replies,
+// code blocks, hover bar), edit and resend, regenerate, the composer's rules and sound, drops,
+// and the window's toolbar.
+#include "DevGateway.h"
+#include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/ChatPanel/Widgets/PanelChatView.h"
+#include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
+#include "Vantrel/Platform/UserDefaults.h"
+
+#include "../Support/LoopbackGatewayConnection.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using chat::VantrelChatMessage;
+using chat::VantrelChatMessageContent;
+using chat::VantrelChatViewModel;
+using vantrel::devgateway::DevGateway;
+using vantrel::test::runVoidTask;
+using vantrel::test::waitUntil;
+
+namespace {
+
+VantrelChatMessage message(const QString &role, const QString &text, double ts = 1797282300000.0)
+{
+    VantrelChatMessage m;
+    m.role = role;
+    m.content = { VantrelChatMessageContent::textPart(text) };
+    m.timestamp = ts;
+    return m;
+}
+
+struct ViewFixture
+{
+    ViewFixture()
+    {
+        gateway.reset(DevGateway::start(0, token, QString()));
+        connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
+        VantrelChatViewModel::Options options;
+        options.readinessRetryDelayMs = 10;
+        model = std::make_unique<VantrelChatViewModel>(QStringLiteral("main"),
+            std::make_shared<MacGatewayChatTransport>(*connection), std::nullopt,
+            std::function<void(const QString &)>(), options);
+        EXPECT_TRUE(runVoidTask(model->bootstrap()));
+        PanelChatEnvironment env;
+        env.playSendSound = [this] { ++sounds; };
+        env.openUrl = [this](const QUrl &url) { opened << url; };
+        env.typingStepMs = 5;
+        env.chooseFiles = [this](QWidget *) -> QCoro::Task<QList<QUrl>> { co_return chosen; };
+        view = std::make_unique<PanelChatView>(*model, std::move(env));
+        view->resize(440, 560);
+        view->show();
+    }
+
+    int sends() const { return gateway->receivedMethods().count(QStringLiteral("chat.send")); }
+    // History entries as the gateway keeps them, shown by a reload.
+    void seedHistory(const QList<VantrelChatMessage> &messages)
+    {
+        protocol::AnyCodable::Array raw;
+        for (const VantrelChatMessage &m : messages)
+            raw.push_back(m.toJson());
+        gateway->state().chatHistories[QStringLiteral("agent:main:main")] = raw;
+        EXPECT_TRUE(runVoidTask(model->bootstrap()));
+        view->syncNow();
+    }
+
+    test::IsolatedEnvironment isolated;
+    const QString token = QStringLiteral("test-token");
+    std::unique_ptr<DevGateway> gateway;
+    std::unique_ptr<GatewayConnection> connection;
+    std::unique_ptr<VantrelChatViewModel> model;
+    std::unique_ptr<PanelChatView> view;
+    int sounds = 0;
+    QList<QUrl> opened;
+    QList<QUrl> chosen;
+};
+
+} // namespace
+
+TEST(PanelChatView, GreetingUntilThereAreMessages)
+{
+    ViewFixture f;
+    EXPECT_TRUE(f.view->showsEmptyState());
+    EXPECT_FALSE(f.view->typingIndicator()->isVisible());
+    const auto labels = f.view->emptyState()->findChildren<QLabel *>();
+    QStringList texts;
+    for (QLabel *label : labels)
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("What can I help with?")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ask Vantrel anything — or upload a file to get started.")));
+
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("hi")),
+        message(QStringLiteral("assistant"), QStringLiteral("hello")) });
+    EXPECT_FALSE(f.view->showsEmptyState());
+    ASSERT_EQ(f.view->bubbles().size(), 2);
+    EXPECT_TRUE(f.view->bubbles()[0]->isUser());
+    ASSERT_TRUE(f.view->bubbles()[1]->timeLabel());
+    EXPECT_FALSE(f.view->bubbles()[1]->timeLabel()->text().isEmpty());
+}
+
+TEST(PanelChatView, SendPlaysTheSoundAndTheReplyArrives)
+{
+    ViewFixture f;
+    // Return with nothing to send plays the sound and sends nothing.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(f.view->composerText(), &enter);
+    EXPECT_EQ(f.sounds, 1);
+    EXPECT_EQ(f.sends(), 0);
+    EXPECT_FALSE(f.view->sendButton()->isEnabled());
+
+    f.view->composerText()->setPlainText(QStringLiteral("ping"));
+    EXPECT_EQ(f.model->input(), QStringLiteral("ping"));
+    EXPECT_TRUE(f.view->sendButton()->isEnabled());
+    f.view->sendButton()->click();
+    EXPECT_EQ(f.sounds, 2);
+    // The typing dots show while the run is pending, inside the list.
+    ASSERT_TRUE(waitUntil([&] { return f.sends() == 1 && f.model->messages().size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.model->pendingRunCount() == 0 && f.model->messages().size() == 2; }));
+    f.view->syncNow();
+    EXPECT_FALSE(f.view->typingIndicator()->isVisible());
+    ASSERT_EQ(f.view->bubbles().size(), 2);
+    EXPECT_EQ(f.view->bubbles()[1]->shownText(), QStringLiteral("echo: ping"));
+}
+
+TEST(PanelChatView, TypingIndicatorFollowsPendingRunsAndSteps)
+{
+    ViewFixture f;
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("hi")) });
+    PanelTypingIndicator *dots = f.view->typingIndicator();
+    EXPECT_EQ(dots->dotIndex(), 0);
+    EXPECT_DOUBLE_EQ(dots->dotScale(0), 1.2);
+    EXPECT_DOUBLE_EQ(dots->dotOpacity(1), 0.4);
+    dots->show();
+    auto seen = std::make_shared<QList<int>>();
+    QObject::connect(dots, &PanelTypingIndicator::dotIndexChanged, dots, [seen](int index) { seen->append(index); });
+    ASSERT_TRUE(waitUntil([&] { return seen->size() >= 3; }));
+    // Three steps bring the highlight back to the first dot.
+    EXPECT_EQ(seen->mid(0, 3), (QList<int> { 1, 2, 0 }));
+    dots->hide();
+    EXPECT_FALSE(dots->isAnimating());
+}
+
+TEST(PanelChatView, RawErrorReplyShowsTheApologyAndRetryRegenerates)
+{
+    ViewFixture f;
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("{\"error\": \"my own text\"}")),
+        message(QStringLiteral("user"), QStringLiteral("question")),
+        message(QStringLiteral("assistant"), QStringLiteral("[RATE_LIMIT] try later")) });
+    ASSERT_EQ(f.view->bubbles().size(), 3);
+    EXPECT_EQ(f.view->bubbles()[0]->shownText(), QStringLiteral("{\"error\": \"my own text\"}"));
+    PanelMessageBubble *reply = f.view->bubbles()[2];
+    EXPECT_EQ(reply->shownText(), QStringLiteral("Something went wrong — please try again."));
+    QToolButton *retry = nullptr;
+    for (QToolButton *button : reply->textElement()->findChildren<QToolButton *>()) {
+        if (button->text() == QStringLiteral("Retry"))
+            retry = button;
+    }
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(waitUntil([&] { return f.sends() == 1; }));
+    const auto it = f.gateway->state().lastParams.find(QStringLiteral("chat.send"));
+    ASSERT_NE(it, f.gateway->state().lastParams.end());
+    EXPECT_EQ(it->second.find(QStringLiteral("message"))->asString(), QStringLiteral("question"));
+}
+
+TEST(PanelChatView, HoverBarOnRepliesOnlyAndCopy)
+{
+    ViewFixture f;
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("hi")),
+        message(QStringLiteral("assistant"), QStringLiteral("Use `ls`:\n```sh\nls -la\n```")) });
+    PanelMessageBubble *user = f.view->bubbles()[0];
+    PanelMessageBubble *reply = f.view->bubbles()[1];
+    EXPECT_EQ(user->actionBar(), nullptr);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(reply, &enter);
+    EXPECT_EQ(f.view->hoveredMessageID(), reply->message().id);
+    EXPECT_TRUE(reply->actionBar()->isVisible());
+    for (const char *tip : { "Copy message", "Read aloud", "Regenerate response", "Retry" })
+        EXPECT_TRUE(reply->actionButton(QString::fromLatin1(tip))) << tip;
+    reply->actionButton(QStringLiteral("Copy message"))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Use `ls`:\n```sh\nls -la\n```"));
+
+    const auto blocks = reply->findChildren<PanelCodeBlock *>();
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0]->languageLabel(), QStringLiteral("sh"));
+    blocks[0]->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ls -la"));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(reply, &leave);
+    EXPECT_FALSE(f.view->hoveredMessageID().has_value());
+    EXPECT_FALSE(reply->actionBar()->isVisible());
+}
+
+TEST(PanelChatView, EditSaveAndCancel)
+{
+    ViewFixture f;
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("original")),
+        message(QStringLiteral("assistant"), QStringLiteral("reply")) });
+    const QUuid id = f.view->bubbles()[0]->message().id;
+    f.model->setInput(QStringLiteral("typed in the composer"));
+
+    f.view->startEdit(id);
+    PanelMessageBubble *bubble = f.view->bubbleFor(id);
+    ASSERT_TRUE(bubble->editor());
+    EXPECT_EQ(bubble->editor()->toPlainText(), QStringLiteral("original"));
+
+    // Only blanks: the edit ends and nothing is sent.
+    f.view->setEditText(QStringLiteral("  \n "));
+    f.view->saveEdit();
+    EXPECT_FALSE(f.view->editingMessageID().has_value());
+    EXPECT_FALSE(bubble->editor());
+    EXPECT_EQ(f.sends(), 0);
+
+    f.view->startEdit(id);
+    f.view->bubbleFor(id)->editor()->setPlainText(QStringLiteral("  word\n"));
+    EXPECT_EQ(f.view->editText(), QStringLiteral("  word\n"));
+    f.view->saveEdit();
+    EXPECT_EQ(f.view->editText(), QStringLiteral("  word\n")); // kept after a save
+    ASSERT_TRUE(waitUntil([&] { return f.sends() == 1; }));
+    const auto it = f.gateway->state().lastParams.find(QStringLiteral("chat.send"));
+    EXPECT_EQ(it->second.find(QStringLiteral("message"))->asString(), QStringLiteral("word"));
+
+    f.view->startEdit(id);
+    f.view->cancelEdit();
+    EXPECT_TRUE(f.view->editText().isEmpty());
+    EXPECT_FALSE(f.view->editingMessageID().has_value());
+}
+
+TEST(PanelChatView, CountModelLabelAndDrops)
+{
+    ViewFixture f;
+    f.model->setInput(QString(100, QLatin1Char('a')));
+    EXPECT_FALSE(f.view->characterCountLabel()->isVisibleTo(f.view.get()));
+    f.model->setInput(QString(101, QLatin1Char('a')));
+    EXPECT_TRUE(f.view->characterCountLabel()->isVisibleTo(f.view.get()));
+    EXPECT_EQ(f.view->characterCountLabel()->text(), QStringLiteral("101"));
+    EXPECT_EQ(f.view->composerText()->toPlainText(), QString(101, QLatin1Char('a')));
+
+    ASSERT_TRUE(waitUntil([&] { return !f.model->modelChoices().isEmpty(); }));
+    EXPECT_FALSE(f.view->modelButton()->text().isEmpty());
+    EXPECT_EQ(f.view->modelButton()->menu()->actions().size(), f.model->modelChoices().size());
+
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : { "a.txt", "b.txt" }) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        paths << file.fileName();
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    EXPECT_FALSE(f.view->handleDrop(text));
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]) });
+    EXPECT_TRUE(f.view->handleDrop(files));
+    ASSERT_TRUE(waitUntil([&] { return f.model->attachments().size() == 2; }));
+    EXPECT_TRUE(f.view->attachmentStrip()->isVisibleTo(f.view.get()));
+    // Spaces only with an attachment can be sent.
+    f.model->setInput(QStringLiteral("   "));
+    EXPECT_TRUE(f.view->sendButton()->isEnabled());
+
+    // The file picker adds what was chosen.
+    f.chosen = { QUrl::fromLocalFile(paths[0]) };
+    ASSERT_TRUE(runVoidTask(f.view->openFilePicker()));
+    ASSERT_TRUE(waitUntil([&] { return f.model->attachments().size() == 3; }));
+}
+
+TEST(WebChatPanelWindow, ToolbarNewChatAndOpenFullWindow)
+{
+    test::IsolatedEnvironment isolated;
+    const QString token = QStringLiteral("test-token");
+    std::unique_ptr<DevGateway> gateway(DevGateway::start(0, token, QString()));
+    auto connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
+    QStringList opened;
+    WebChatHostWindowController::Dependencies deps;
+    deps.defaults = std::make_shared<UserDefaults>();
+    deps.makeWindow = WebChatPanel::factory([&opened] {
+        WebChatPanel::Options options;
+        options.availableArea = [] { return std::optional<QRect>(QRect(100, 50, 1000, 800)); };
+        options.openInMainWindow = [&opened](const QString &key) { opened << key; };
+        options.nowMs = [] { return qint64(1700000000123); };
+        options.environment.playSendSound = [] {};
+        return options;
+    });
+    WebChatHostWindowController controller(
+        QStringLiteral("main"), std::make_shared<MacGatewayChatTransport>(*connection), std::move(deps));
+    auto *panel = dynamic_cast<WebChatPanel *>(controller.window());
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::Tool));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    QList<bool> visibility;
+    QObject::connect(&controller, &WebChatHostWindowController::visibilityChanged, &controller,
+        [&visibility](bool visible) { visibility << visible; });
+    controller.presentAnchored();
+    EXPECT_TRUE(panel->isVisible());
+    // Slides 8 pixels down into the centre while fading in.
+    ASSERT_TRUE(waitUntil([&] { return !panel->isAnimating(); }));
+    EXPECT_EQ(panel->geometry(), QRect(380, 150, 440, 600));
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
+    controller.presentAnchored(); // already visible: no replay, still reported
+    EXPECT_FALSE(panel->isAnimating());
+    EXPECT_EQ(visibility, (QList<bool> { true, true }));
+
+    panel->newChatButton()->click();
+    EXPECT_EQ(controller.viewModel()->sessionKey(), QStringLiteral("chat-1700000000123"));
+    panel->openFullWindowButton()->click();
+    EXPECT_EQ(opened, QStringList { QStringLiteral("chat-1700000000123") });
+    EXPECT_FALSE(panel->isVisible());
+    controller.presentAnchored();
+    panel->closeButton()->click();
+    EXPECT_FALSE(panel->isVisible());
+}

@@ -1,0 +1,205 @@
+// The chat panel under the tray icon in its states: the greeting, a conversation with code
+// blocks and the hover bar of a reply, an error reply with its Retry, a message being edited,
+// the typing dots, attachments in the strip and the model menu. The conversation is served in
+// memory by a small transport; the panel window is shot as it shows.
+#include "Vantrel/ChatPanel/WebChatHostWindowController.h"
+#include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelChatUI/VantrelChatViewModel.h"
+#include "ViewShots.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+using namespace vantrel;
+using namespace vantrel::chat;
+using protocol::AnyCodable;
+
+namespace {
+
+AnyCodable entry(const QString &role, const QString &text, qint64 ts)
+{
+    return AnyCodable(AnyCodable::Object { { QStringLiteral("role"), AnyCodable(role) },
+        { QStringLiteral("timestamp"), AnyCodable(ts) },
+        { QStringLiteral("content"),
+            AnyCodable(AnyCodable::Array {
+                AnyCodable(AnyCodable::Object { { QStringLiteral("type"), AnyCodable(QStringLiteral("text")) },
+                    { QStringLiteral("text"), AnyCodable(text) } }) }) } });
+}
+
+// The panel's conversation, in memory; sends start a run that never ends (the typing dots).
+class PanelShowcaseTransport : public VantrelChatTransport
+{
+public:
+    QList<AnyCodable> history;
+
+    QCoro::Task<VantrelChatHistoryPayload> requestHistory(QString sessionKey) override
+    {
+        VantrelChatHistoryPayload payload;
+        payload.sessionKey = sessionKey;
+        payload.messages = history;
+        co_return payload;
+    }
+    QCoro::Task<QList<VantrelChatModelChoice>> listModels() override
+    {
+        co_return QList<VantrelChatModelChoice> {
+            { QStringLiteral("vantrel-6"), QStringLiteral("Vantrel 6.0"), QStringLiteral("vantrel"), {} },
+            { QStringLiteral("vantrel-6-mini"), QStringLiteral("Vantrel 6.0 Mini"), QStringLiteral("vantrel"), {} },
+            { QStringLiteral("vantrel-5"), QStringLiteral("Vantrel 5.5"), QStringLiteral("vantrel"), {} },
+        };
+    }
+    QCoro::Task<VantrelChatSendResponse> sendMessage(
+        QString, QString, QString, QString, QList<VantrelChatAttachmentPayload>) override
+    {
+        co_return VantrelChatSendResponse { QStringLiteral("run-panel"), QStringLiteral("started") };
+    }
+    QCoro::Task<bool> requestHealth(int) override { co_return true; }
+    std::unique_ptr<VantrelChatEventStream> events() override { return std::make_unique<VantrelChatEventStream>(); }
+};
+
+const qint64 at = 1797282300000; // a December evening
+
+QList<AnyCodable> conversation()
+{
+    return {
+        entry(QStringLiteral("user"), QStringLiteral("How do I list the largest files in a folder?"), at),
+        entry(QStringLiteral("assistant"),
+            QStringLiteral(
+                "## Largest files\nUse `du` with `sort` — the **biggest** come last:\n```sh\ndu -ah . | sort -h "
+                "| tail -n 10\n```\nSee [the coreutils manual](https://www.gnu.org/software/coreutils/) "
+                "for *more* options."),
+            at + 60000),
+        entry(QStringLiteral("user"), QStringLiteral("And only files bigger than 100 MB?"), at + 120000),
+        entry(QStringLiteral("assistant"),
+            QStringLiteral("Add `find` in front:\n```\nfind . -type f -size +100M -exec ls -lh {} +\n```"),
+            at + 180000),
+    };
+}
+
+QList<AnyCodable> firstTwo()
+{
+    return conversation().mid(0, 2);
+}
+
+struct PanelFixture
+{
+    explicit PanelFixture(QList<AnyCodable> history)
+        : transport(std::make_shared<PanelShowcaseTransport>())
+    {
+        transport->history = std::move(history);
+        WebChatHostWindowController::Dependencies deps;
+        deps.defaults = std::make_shared<UserDefaults>();
+        deps.makeWindow = WebChatPanel::factory([] {
+            WebChatPanel::Options options;
+            options.animate = false;
+            options.environment.playSendSound = [] {};
+            options.environment.typingStepMs = 400;
+            return options;
+        });
+        controller = std::make_unique<WebChatHostWindowController>(QStringLiteral("main"), transport, std::move(deps));
+        panel = dynamic_cast<WebChatPanel *>(controller->window());
+        QCursor::setPos(0, 0); // no row under the pointer unless a shot hovers one
+        controller->presentAnchored();
+        viewshots::ShotContext::waitFor([this] { return controller->viewModel()->hasBootstrapped(); }, 3000);
+        viewshots::ShotContext::waitFor([this] { return !controller->viewModel()->modelChoices().isEmpty(); }, 2000);
+        panel->chatView()->syncNow();
+        viewshots::ShotContext::settle(300);
+    }
+
+    PanelMessageBubble *lastReply() const
+    {
+        const auto rows = panel->chatView()->bubbles();
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            if (!(*it)->isUser())
+                return *it;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<PanelShowcaseTransport> transport;
+    std::unique_ptr<WebChatHostWindowController> controller;
+    WebChatPanel *panel = nullptr;
+};
+
+QByteArray samplePng()
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 120, 90);
+    gradient.setColorAt(0, QColor(240, 120, 80));
+    gradient.setColorAt(1, QColor(80, 90, 200));
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+VANTREL_VIEW_SHOT("chat-panel")
+{
+    PanelFixture fixture(conversation());
+    if (PanelMessageBubble *reply = fixture.lastReply())
+        fixture.panel->chatView()->setHoveredMessage(reply->message().id);
+    viewshots::ShotContext::settle(100);
+    shot.save(fixture.panel, QStringLiteral("chat-panel"));
+}
+
+VANTREL_VIEW_SHOT("chat-panel-greeting")
+{
+    PanelFixture fixture({});
+    shot.save(fixture.panel, QStringLiteral("chat-panel-greeting"));
+}
+
+VANTREL_VIEW_SHOT("chat-panel-error")
+{
+    PanelFixture fixture({ entry(QStringLiteral("user"), QStringLiteral("Summarise my inbox"), at),
+        entry(QStringLiteral("assistant"), QStringLiteral("{\"error\":{\"type\":\"overloaded_error\"}}"), at + 5000) });
+    shot.save(fixture.panel, QStringLiteral("chat-panel-error"));
+}
+
+VANTREL_VIEW_SHOT("chat-panel-editing")
+{
+    PanelFixture fixture(conversation());
+    const auto rows = fixture.panel->chatView()->bubbles();
+    fixture.panel->chatView()->startEdit(rows.at(2)->message().id);
+    viewshots::ShotContext::settle(100);
+    shot.save(fixture.panel, QStringLiteral("chat-panel-editing"));
+}
+
+VANTREL_VIEW_SHOT("chat-panel-typing")
+{
+    PanelFixture fixture(firstTwo());
+    fixture.controller->viewModel()->setInput(QStringLiteral("Can it skip hidden folders?"));
+    fixture.controller->viewModel()->send();
+    viewshots::ShotContext::waitFor([&] { return fixture.controller->viewModel()->pendingRunCount() > 0; }, 2000);
+    fixture.panel->chatView()->syncNow();
+    viewshots::ShotContext::settle(500);
+    shot.save(fixture.panel, QStringLiteral("chat-panel-typing"));
+}
+
+VANTREL_VIEW_SHOT("chat-panel-attachments")
+{
+    PanelFixture fixture(firstTwo());
+    chat::VantrelChatViewModel *model = fixture.controller->viewModel();
+    model->setInput(QStringLiteral("Can you compare these two? ") + QString(90, QLatin1Char('.')));
+    model->addImageAttachment(samplePng(), QStringLiteral("chart-before.png"), QStringLiteral("image/png"));
+    model->addImageAttachment(QByteArray(2048, 'x'), QStringLiteral("Quarterly results 2026 final version.pdf"),
+        QStringLiteral("application/pdf"));
+    viewshots::ShotContext::waitFor([&] { return model->attachments().size() == 2; }, 2000);
+    viewshots::ShotContext::settle(100);
+    shot.save(fixture.panel, QStringLiteral("chat-panel-attachments"));
+    QMenu *models = fixture.panel->chatView()->modelButton()->menu();
+    models->popup(fixture.panel->mapToGlobal(QPoint(60, 520)));
+    shot.save(models, QStringLiteral("chat-panel-model-menu"));
+    models->hide();
+}

@@ -42,7 +42,9 @@ FOLDER_ORDER = [
     'Dictation',   # the chat composers' dictation engine
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
+    'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
+    'AccountSettings',  # the account settings pane and the sign-in page
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

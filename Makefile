@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 GATEWAY ?=
 # REMOTE=ssh: the app in remote mode over SSH to a throw-away sshd on loopback.
 REMOTE ?=
+# FRESH=1: start signed out with onboarding not seen (the browser sign-in runs live).
+FRESH ?=
 # Let ccache reuse objects across checkouts in different folders (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
@@ -39,7 +41,7 @@ check: build
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 run: build
-	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
+	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) VANTREL_RUN_FRESH=$(FRESH) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -18,6 +18,7 @@ PACKAGES=(
   openssh-client openssh-server
   avahi-daemon avahi-utils bind9-dnsutils
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox
+  gnome-keyring
 )
 
 missing=()

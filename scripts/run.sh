@@ -30,19 +30,25 @@ chmod 700 "$run/state"
 export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
 export XDG_STATE_HOME="$run/home/.local/state" XDG_CACHE_HOME="$run/home/.cache"
 export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.json" VANTREL_LOG_DIR="$run/logs"
-# A signed-in development account with onboarding seen, so the main window opens on the
-# development gateway (kept when the run folder already has its own choices).
-python3 - "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json" <<'PY'
+# Onboarding seen, so the main window opens on the development gateway once the development
+# account is signed in (kept when the run folder already has its own choices). With
+# VANTREL_RUN_FRESH=1 (make run FRESH=1): signed out and onboarding not seen, so the browser
+# sign-in runs live against the development account service.
+python3 - "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json" "${VANTREL_RUN_FRESH:-}" <<'PY'
 import json, os, sys
 path = sys.argv[1]
+fresh = sys.argv[2] == "1"
 os.makedirs(os.path.dirname(path), exist_ok=True)
 try:
     with open(path) as f:
         values = json.load(f)
 except (OSError, ValueError):
     values = {}
+if fresh:
+    values["vantrel.onboardingSeen"] = False
+    values.pop("vantrel.auth.email", None)
+    values.pop("vantrel.auth.uid", None)
 values.setdefault("vantrel.onboardingSeen", True)
-values.setdefault("vantrel.auth.email", "developer@localhost")
 with open(path, "w") as f:
     json.dump(values, f, indent=2)
 PY
@@ -66,7 +72,7 @@ if [ -z "$gateway" ]; then
   export VANTREL_GATEWAY_TOKEN=${VANTREL_GATEWAY_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
   announce=()
   if [ "${VANTREL_RUN_ANNOUNCE:-}" = "1" ]; then announce=(--announce); fi
-  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" "${announce[@]}" > "$run/devgateway.out" 2>&1 &
+  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" --account-service "${announce[@]}" > "$run/devgateway.out" 2>&1 &
   devgateway_pid=$!
   gateway=""
   for _ in $(seq 1 100); do
@@ -76,6 +82,22 @@ if [ -z "$gateway" ]; then
     sleep 0.1
   done
   [ -n "$gateway" ] || { echo "run: the development gateway did not start" >&2; exit 1; }
+  # The account's addresses point at the development account service beside it.
+  accounts=$(sed -n 's/^account service on //p' "$run/devgateway.out" | head -n 1)
+  if [ -n "$accounts" ]; then
+    python3 - "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json" "$accounts" <<'PY'
+import json, sys
+path, base = sys.argv[1], sys.argv[2]
+with open(path) as f:
+    values = json.load(f)
+for key in ("vantrel.account.serviceURL", "vantrel.account.siteURL", "vantrel.account.secureTokenURL"):
+    values[key] = base
+values["vantrel.account.secureTokenAPIKey"] = "dev-secure-token-key"
+with open(path, "w") as f:
+    json.dump(values, f, indent=2)
+PY
+    echo "run: development account service $accounts"
+  fi
   port=${gateway##*:}
   port=${port%%/*}
   export VANTREL_GATEWAY_PORT=$port

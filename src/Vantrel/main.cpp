@@ -21,6 +21,8 @@ int main(int argc, char **argv)
     vantrel::QtMessageRouter::installForApp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
+    if (sizeof(VANTREL_BUILD_NUMBER) > 1)
+        app.setProperty("vantrelBuildNumber", QStringLiteral(VANTREL_BUILD_NUMBER));
     QApplication::setDesktopFileName(QStringLiteral("ai.vantrel.Vantrel"));
     // A tray application: closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);

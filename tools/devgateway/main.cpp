@@ -3,6 +3,7 @@
 // Secrets may come from the environment (VANTREL_GATEWAY_TOKEN, VANTREL_GATEWAY_PASSWORD) so
 // that they need not appear in the process list; the command-line options win when given.
 
+#include "DevAccountService.h"
 #include "DevGateway.h"
 #include "DevGatewayAnnouncer.h"
 #include "DevGatewayChannelsHandlers.h"
@@ -52,6 +53,10 @@ int main(int argc, char **argv)
         { portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption });
     parser.addOption(announceOption);
     parser.addOption(pairingOption);
+    const QCommandLineOption accountOption(QStringLiteral("account-service"),
+        QStringLiteral("Also run the development account service (sign-in, token refresh, integrations) on a free "
+                       "loopback port."));
+    parser.addOption(accountOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -97,6 +102,13 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     out << "listening on " << gateway.url().toString() << Qt::endl;
+    vantrel::devgateway::DevAccountService accounts;
+    if (parser.isSet(accountOption)) {
+        if (!accounts.listen())
+            err << "account service: cannot listen" << Qt::endl;
+        else
+            out << "account service on " << accounts.baseUrl() << Qt::endl;
+    }
     vantrel::devgateway::DevGatewayAnnouncer announcer;
     if (parser.isSet(announceOption)
         && !announcer.announce(QStringLiteral("Vantrel Dev Gateway"), quint16(gateway.url().port())))

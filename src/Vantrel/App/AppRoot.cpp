@@ -6,10 +6,18 @@
 #include "SettingsPanesRegistration.h"
 #include "VantrelApp.h"
 
+#include "Vantrel/Account/AuthCallbackServer.h"
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/Account/SignInAttempts.h"
+#include "Vantrel/Account/SignInFlow.h"
+#include "Vantrel/Account/VantrelAuthManager.h"
+#include "Vantrel/AccountSettings/Widgets/OnboardingSignInWindow.h"
+#include "Vantrel/AccountSettings/Widgets/VantrelConsumerSettingsView.h"
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/ChatPanel/WebChatManager.h"
 #include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
+#include "Vantrel/Chat/ChatHtmlArtifact.h"
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
@@ -34,10 +42,8 @@
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
-#include "Vantrel/MainWindow/AuthStore.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
-#include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
 #include "Vantrel/MainWindow/Widgets/VantrelHistoryView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
@@ -68,6 +74,7 @@
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
@@ -87,6 +94,20 @@
 namespace vantrel {
 
 namespace {
+
+// Restores the signed-in account from the keyring, then lets the manager mirror it.
+QCoro::Task<void> restoreAccount(QPointer<AuthStore> store, QPointer<VantrelAuthManager> manager)
+{
+    if (store)
+        co_await store->restore();
+    if (manager)
+        co_await manager->hydrateFromAuthStore();
+}
+
+void startAccountRestore(AuthStore &store, VantrelAuthManager &manager)
+{
+    restoreAccount(QPointer<AuthStore>(&store), QPointer<VantrelAuthManager>(&manager));
+}
 
 GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
 {
@@ -382,16 +403,51 @@ AppRoot::AppRoot(Options options)
     // The account, onboarding and the main window, which the primary window routing reads;
     // every sign-in and sign-out routes again.
     AuthStore &auth = own(std::make_unique<AuthStore>(UserDefaults::standard()));
-    auto onboardingWindow = std::make_shared<QPointer<OnboardingPlaceholderWindow>>();
-    own(std::make_unique<OnboardingController>(
-        OnboardingController::Dependencies { [onboardingWindow]() -> QWindow * {
-                                                auto *window = new OnboardingPlaceholderWindow();
-                                                *onboardingWindow = window;
-                                                window->winId();
-                                                return window->windowHandle();
-                                            },
-            [] { return ProcessInfoSupport::isNixMode(); } }));
+    SignInAttempts &signInAttempts = own(std::make_unique<SignInAttempts>());
+    AuthCallbackServer &authCallbacks = own(std::make_unique<AuthCallbackServer>(signInAttempts));
+    VantrelAuthManager &authManager = own(std::make_unique<VantrelAuthManager>(VantrelAuthManager::Dependencies { &auth,
+        &signInAttempts, UserDefaults::standard(), /* default skills: not installed by this build yet */ {}, true }));
+    // The keyring answers later: the account is restored, then mirrored by the manager.
+    startAccountRestore(auth, authManager);
+    // The sign-in page's flow; the onboarding window shows the page until onboarding exists.
+    auto signInFlow = std::make_unique<SignInFlow>(SignInFlow::Dependencies { &auth, &authCallbacks, &signInAttempts,
+        UserDefaults::standard(), ChatHtmlArtifact::desktopOpener(),
+        [](bool value) {
+            if (auto *onboarding = SharedInstance<OnboardingController>::current())
+                onboarding->setShouldContinueAfterSignIn(value);
+        },
+        [&state] { state.applyCloudGatewayDefaultsForOnboardingIfNeeded(); } });
+    SignInFlow *flow = signInFlow.get();
+    atTeardown([signInFlow = std::shared_ptr<SignInFlow>(std::move(signInFlow))]() mutable { signInFlow.reset(); });
+    auto onboardingWindow = std::make_shared<QPointer<OnboardingSignInWindow>>();
+    own(std::make_unique<OnboardingController>(OnboardingController::Dependencies {
+        [onboardingWindow, &auth, flow]() -> QWindow * {
+            auto *window = new OnboardingSignInWindow(auth, *flow, [] {
+                if (auto *onboarding = SharedInstance<OnboardingController>::current())
+                    onboarding->setShouldContinueAfterSignIn(false);
+                AppWindowRouter::markOnboardingComplete();
+                AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+            });
+            *onboardingWindow = window;
+            window->winId();
+            return window->windowHandle();
+        },
+        [] { return ProcessInfoSupport::isNixMode(); } }));
     atTeardown([onboardingWindow] { delete onboardingWindow->data(); });
+    // The account settings pane is the settings host's first page.
+    SettingsPaneRegistry::setFactory(SettingsPage::account(), [&authManager, &state, &permissions](QWidget *parent) {
+        VantrelConsumerSettingsView::Dependencies deps;
+        deps.auth = &authManager;
+        deps.defaults = UserDefaults::standard();
+        deps.state = &state;
+        deps.openUrl = ChatHtmlArtifact::desktopOpener();
+        deps.backend
+            = [&permissions](Capability capability) { return permissions.dependencies().backends.get(capability); };
+        deps.openSettings = [](Capability capability) { PermissionManager::openSystemSettings(capability); };
+        auto *pane = new VantrelConsumerSettingsView(std::move(deps), parent);
+        return pane;
+    });
+    atTeardown([] { SettingsPaneRegistry::setFactory(SettingsPage::account(), {}); });
     VantrelMainWindowController &mainWindow = own(std::make_unique<VantrelMainWindowController>());
     SharedInstance<MainWindowPresenter>::install(&mainWindow);
     atTeardown([&mainWindow] { SharedInstance<MainWindowPresenter>::uninstall(&mainWindow); });

@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "Vantrel/Account/VantrelAuthManager.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 
@@ -293,6 +294,12 @@ QCoro::Task<void> AppServices::stopAutomationBridge()
 {
     if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
         co_await bridge->stop();
+}
+
+bool AppServices::handleAuthCallback(const QUrl &url)
+{
+    VantrelAuthManager *auth = SharedInstance<VantrelAuthManager>::current();
+    return auth && auth->handleAuthCallback(url.toString(QUrl::FullyEncoded));
 }
 
 } // namespace vantrel

@@ -87,6 +87,8 @@ public:
     QCoro::Task<void> refreshHealth() override;
     QCoro::Task<void> startAutomationBridge() override;
     QCoro::Task<void> stopAutomationBridge() override;
+    // Sign-in callback links go to the account manager.
+    bool handleAuthCallback(const QUrl &url) override;
 
 private:
     void pauseChanged(AppState *state);

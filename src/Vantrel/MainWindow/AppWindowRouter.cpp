@@ -1,6 +1,6 @@
 #include "AppWindowRouter.h"
 
-#include "Vantrel/MainWindow/AuthStore.h"
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/MainWindow/MainWindowPresenter.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/Platform/UserDefaults.h"

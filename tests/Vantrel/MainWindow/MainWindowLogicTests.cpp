@@ -1,8 +1,8 @@
 // The main window's logic without widgets: the theme, the cursor balance, the tabs, the window
 // size rule, the main view model, the export text, the account store and the primary window
 // routing (its decision and its window-closing rule).
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
-#include "Vantrel/MainWindow/AuthStore.h"
 #include "Vantrel/MainWindow/MainWindowPresenter.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
@@ -320,33 +320,6 @@ TEST(VantrelMainViewModel, ExportText)
         EXPECT_EQ(VantrelMainViewModel::buildChatText(c.messages), c.expected) << c.name;
 }
 
-TEST(AuthStore, SignInAndOutAreStoredAndAnnounced)
-{
-    auto defaults = std::make_shared<UserDefaults>();
-    {
-        AuthStore auth(defaults);
-        EXPECT_FALSE(auth.isSignedIn());
-        QSignalSpy changes(&auth, &AuthStore::authStoreDidChange);
-        auth.signIn(QStringLiteral("   "));
-        EXPECT_FALSE(auth.isSignedIn());
-        EXPECT_EQ(changes.count(), 0);
-        auth.signIn(QStringLiteral(" ada@example.com "));
-        EXPECT_TRUE(auth.isSignedIn());
-        EXPECT_EQ(auth.email(), QStringLiteral("ada@example.com"));
-        EXPECT_EQ(changes.count(), 1);
-    }
-    {
-        AuthStore restored(defaults);
-        EXPECT_EQ(restored.email(), QStringLiteral("ada@example.com"));
-        QSignalSpy changes(&restored, &AuthStore::authStoreDidChange);
-        restored.signOut();
-        EXPECT_FALSE(restored.isSignedIn());
-        EXPECT_EQ(changes.count(), 1);
-    }
-    EXPECT_FALSE(AuthStore(defaults).isSignedIn());
-    EXPECT_EQ(AuthStore::didChangeNotification, QStringLiteral("vantrel.authStoreDidChange"));
-}
-
 TEST(AppWindowRouter, MainWindowAllowedOnlyWithAllThree)
 {
     for (int bits = 0; bits < 8; ++bits) {
@@ -392,7 +365,8 @@ TEST(AppWindowRouter, ClosingRule)
 TEST(AppWindowRouter, SignedInAndSeenShowsTheMainWindowAndClosesOthers)
 {
     RoutingHarness h;
-    h.auth.signIn(QStringLiteral("ada@example.com"));
+    test::runVoidTask(
+        h.auth.signIn(QStringLiteral("t"), QStringLiteral("ada@example.com"), QStringLiteral("u"), std::nullopt));
     h.state.setOnboardingSeen(true);
     QWindow onboarding;
     onboarding.show();
@@ -435,12 +409,13 @@ TEST(AppWindowRouter, OtherwiseOnboardingAndTheMainWindowIsHidden)
     for (const Case &c : cases) {
         RoutingHarness h;
         h.state.setOnboardingSeen(true);
-        h.auth.signIn(QStringLiteral("ada@example.com"));
+        test::runVoidTask(
+            h.auth.signIn(QStringLiteral("t"), QStringLiteral("ada@example.com"), QStringLiteral("u"), std::nullopt));
         AppWindowRouter::showPrimaryWindowForCurrentAuthState();
         ASSERT_TRUE(h.presenter.window()->isVisible()) << c.name;
 
         if (!c.signedIn)
-            h.auth.signOut();
+            test::runVoidTask(h.auth.signOut());
         h.state.setOnboardingSeen(c.seen);
         h.onboarding.setShouldContinueAfterSignIn(c.continuing);
         AppWindowRouter::showPrimaryWindowForCurrentAuthState();
@@ -458,7 +433,8 @@ TEST(AppWindowRouter, OtherwiseOnboardingAndTheMainWindowIsHidden)
 TEST(AppWindowRouter, OnboardingShowWhenNoLongerNeededRoutes)
 {
     RoutingHarness h;
-    h.auth.signIn(QStringLiteral("ada@example.com"));
+    test::runVoidTask(
+        h.auth.signIn(QStringLiteral("t"), QStringLiteral("ada@example.com"), QStringLiteral("u"), std::nullopt));
     h.state.setOnboardingSeen(true);
     h.onboarding.show();
     EXPECT_EQ(h.onboardingWindowsMade, 0);

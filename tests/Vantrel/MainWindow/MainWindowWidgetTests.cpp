@@ -5,13 +5,13 @@
 // chat talks to the development gateway on loopback.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/AskVantrelService.h"
-#include "Vantrel/MainWindow/AuthStore.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/UserGuidePages.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
@@ -110,7 +110,8 @@ struct MainWindowHarness
 
     void signIn()
     {
-        auth.signIn(QStringLiteral("ada@example.com"));
+        test::runVoidTask(
+            auth.signIn(QStringLiteral("t"), QStringLiteral("ada@example.com"), QStringLiteral("u"), std::nullopt));
         state.setOnboardingSeen(true);
     }
 

@@ -1,0 +1,281 @@
+#include "Vantrel/Account/AuthStore.h"
+
+#include "Vantrel/Account/AccountEndpoints.h"
+#include "Vantrel/Account/AccountHttp.h"
+#include "Vantrel/Platform/UserDefaults.h"
+
+#include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+namespace vantrel {
+
+namespace {
+
+Logger logger()
+{
+    return Logger::make(QStringLiteral("auth.store"));
+}
+
+double systemNow()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+constexpr std::chrono::milliseconds refreshLimit { 60000 };
+
+} // namespace
+
+AuthStore::AuthStore(std::shared_ptr<UserDefaults> defaults, std::function<double()> now, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults ? std::move(defaults) : std::make_shared<UserDefaults>())
+    , m_now(now ? std::move(now) : std::function<double()>(systemNow))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // The account's identity lives in the standard defaults here (the app's own suite), so the
+    // older standard-defaults copy needs no migration. Signed in only once the keyring answers.
+    m_email = m_defaults->string(emailDefaultsKey);
+    m_uid = m_defaults->string(uidDefaultsKey);
+}
+
+AuthStore::~AuthStore() = default;
+
+AuthStore &AuthStore::shared()
+{
+    return SharedInstance<AuthStore>::get();
+}
+
+void AuthStore::setEmail(const std::optional<QString> &value)
+{
+    if (m_email == value)
+        return;
+    m_email = value;
+    Q_EMIT emailChanged();
+}
+
+void AuthStore::setUid(const std::optional<QString> &value)
+{
+    if (m_uid == value)
+        return;
+    m_uid = value;
+    Q_EMIT uidChanged();
+}
+
+void AuthStore::setSignedIn(bool value)
+{
+    if (m_isSignedIn == value)
+        return;
+    m_isSignedIn = value;
+    Q_EMIT isSignedInChanged();
+}
+
+QCoro::Task<void> AuthStore::restore()
+{
+    QPointer<AuthStore> self(this);
+    const quint64 generation = m_generation;
+    const std::optional<QString> email = m_defaults->string(emailDefaultsKey);
+    const std::optional<QString> uid = m_defaults->string(uidDefaultsKey);
+    const std::optional<QString> token = co_await loadToken();
+    // A sign-in or sign-out made meanwhile knows better.
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->setEmail(email);
+    self->setUid(uid);
+    const bool signedIn = email.has_value() && uid.has_value() && token.has_value();
+    self->setSignedIn(signedIn);
+    if (signedIn)
+        Q_EMIT self->authStoreDidChange();
+}
+
+QCoro::Task<void> AuthStore::signIn(QString token, QString email, QString uid, std::optional<QString> refreshToken)
+{
+    QPointer<AuthStore> self(this);
+    const quint64 generation = ++m_generation;
+    logger().info(QStringLiteral("Storing auth for ") + email);
+    // A new sign-in replaces whatever this run kept in memory.
+    m_memoryIdToken.reset();
+    if (refreshToken)
+        m_memoryRefreshToken.reset();
+    co_await storeToken(token);
+    if (refreshToken && self)
+        co_await self->storeRefreshToken(*refreshToken);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_defaults->setString(emailDefaultsKey, email);
+    self->m_defaults->setString(uidDefaultsKey, uid);
+    self->setEmail(email);
+    self->setUid(uid);
+    self->setSignedIn(true);
+    std::optional<QString> handedRefresh = refreshToken;
+    if (!handedRefresh) {
+        handedRefresh = co_await self->loadRefreshToken();
+        if (!self || self->m_generation != generation)
+            co_return;
+    }
+    Q_EMIT self->signedIn(token, handedRefresh, email, uid);
+    Q_EMIT self->authStoreDidChange();
+}
+
+QCoro::Task<void> AuthStore::signOut()
+{
+    QPointer<AuthStore> self(this);
+    ++m_generation;
+    logger().info(QStringLiteral("Signing out"));
+    m_memoryIdToken.reset();
+    m_memoryRefreshToken.reset();
+    // The keyring deletes are queued first, so a sign-in started by an observer below saves
+    // after them; the state changes at once.
+    QCoro::Task<bool> deleteId = GenericPasswordKeychainStore::deleteItem(keychainService, idTokenAccount);
+    QCoro::Task<bool> deleteRefresh = GenericPasswordKeychainStore::deleteItem(keychainService, refreshTokenAccount);
+    m_defaults->remove(emailDefaultsKey);
+    m_defaults->remove(uidDefaultsKey);
+    setEmail(std::nullopt);
+    setUid(std::nullopt);
+    setSignedIn(false);
+    Q_EMIT signedOut();
+    Q_EMIT authStoreDidChange();
+    co_await std::move(deleteId);
+    co_await std::move(deleteRefresh);
+}
+
+QCoro::Task<std::optional<StoredAuthSnapshot>> AuthStore::currentSnapshot()
+{
+    QPointer<AuthStore> self(this);
+    const std::optional<QString> email = m_email;
+    const std::optional<QString> uid = m_uid;
+    if (!email || !uid)
+        co_return std::nullopt;
+    const std::optional<QString> token = co_await loadToken();
+    if (!token || !self)
+        co_return std::nullopt;
+    const std::optional<QString> refresh = co_await self->loadRefreshToken();
+    co_return StoredAuthSnapshot { *token, refresh, *email, *uid };
+}
+
+QCoro::Task<std::optional<QString>> AuthStore::freshToken()
+{
+    QPointer<AuthStore> self(this);
+    const std::optional<QString> token = co_await loadToken();
+    if (!self)
+        co_return std::nullopt;
+    if (token && !isTokenExpired(*token, self->m_now()))
+        co_return token;
+    const std::optional<QString> refresh = co_await self->loadRefreshToken();
+    if (!self)
+        co_return std::nullopt;
+    if (refresh) {
+        logger().info(QStringLiteral("ID token expired, refreshing..."));
+        const std::optional<QString> renewed = co_await self->refreshIdToken(*refresh);
+        co_return renewed;
+    }
+    logger().warning(QStringLiteral("No refresh token available for token refresh"));
+    const std::optional<QString> stale = co_await self->loadToken();
+    co_return stale;
+}
+
+QCoro::Task<std::optional<QString>> AuthStore::loadToken()
+{
+    if (m_memoryIdToken)
+        co_return m_memoryIdToken;
+    const std::optional<QString> stored
+        = co_await GenericPasswordKeychainStore::loadString(keychainService, idTokenAccount);
+    co_return stored;
+}
+
+QCoro::Task<std::optional<QString>> AuthStore::loadRefreshToken()
+{
+    if (m_memoryRefreshToken)
+        co_return m_memoryRefreshToken;
+    const std::optional<QString> stored
+        = co_await GenericPasswordKeychainStore::loadString(keychainService, refreshTokenAccount);
+    co_return stored;
+}
+
+QCoro::Task<void> AuthStore::storeToken(QString token)
+{
+    QPointer<AuthStore> self(this);
+    const quint64 generation = m_generation;
+    const bool saved = co_await GenericPasswordKeychainStore::saveString(token, keychainService, idTokenAccount);
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (saved) {
+        self->m_memoryIdToken.reset();
+    } else {
+        logger().error(QStringLiteral("Keychain store failed: the keyring refused the item; kept for this session"));
+        self->m_memoryIdToken = token;
+    }
+}
+
+QCoro::Task<void> AuthStore::storeRefreshToken(QString token)
+{
+    QPointer<AuthStore> self(this);
+    const quint64 generation = m_generation;
+    const bool saved = co_await GenericPasswordKeychainStore::saveString(token, keychainService, refreshTokenAccount);
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (saved) {
+        self->m_memoryRefreshToken.reset();
+    } else {
+        logger().error(
+            QStringLiteral("Keychain store (refresh) failed: the keyring refused the item; kept for this session"));
+        self->m_memoryRefreshToken = token;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthStore::refreshIdToken(QString refreshToken)
+{
+    QPointer<AuthStore> self(this);
+    const quint64 generation = m_generation;
+    const AccountEndpoints endpoints = AccountEndpoints::current(*m_defaults);
+    const AccountHttp::TokenRefresh result
+        = co_await AccountHttp::refreshIdToken(*m_network, endpoints, refreshToken, refreshLimit);
+    if (!result.sent)
+        co_return std::nullopt;
+    if (result.transportFailed) {
+        logger().error(QStringLiteral("Token refresh request failed: ") + result.errorText);
+        co_return std::nullopt;
+    }
+    if (!result.idToken) {
+        logger().error(QStringLiteral("Token refresh failed"));
+        co_return std::nullopt;
+    }
+    if (!self || self->m_generation != generation) {
+        logger().info(QStringLiteral("Token refresh dropped: the session changed meanwhile"));
+        co_return std::nullopt;
+    }
+    co_await self->storeToken(*result.idToken);
+    if (result.refreshToken && self)
+        co_await self->storeRefreshToken(*result.refreshToken);
+    logger().info(QStringLiteral("Token refreshed successfully"));
+    co_return result.idToken;
+}
+
+bool AuthStore::isTokenExpired(const QString &token, double nowSeconds)
+{
+    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return true;
+    QString payload = pieces.at(1);
+    payload.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    const int remainder = int(payload.size() % 4);
+    if (remainder != 0)
+        payload.append(QString(4 - remainder, QLatin1Char('=')));
+    const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return true;
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded);
+    if (!document.isObject())
+        return true;
+    const QJsonValue exp = document.object().value(QStringLiteral("exp"));
+    if (!exp.isDouble())
+        return true;
+    return nowSeconds >= exp.toDouble() - 60.0;
+}
+
+} // namespace vantrel

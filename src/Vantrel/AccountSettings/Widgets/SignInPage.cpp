@@ -1,0 +1,280 @@
+#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
+
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/Account/SignInFlow.h"
+#include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+// A card: bgCard, 1-point border, radius 12.
+class Card : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(path, VantrelTheme::bgCard());
+        painter.setPen(QPen(VantrelTheme::borderPrimary(), 1));
+        painter.drawPath(path);
+    }
+};
+
+// A full-width 44-point button: glyph and headline label, 10-point corners.
+class WideButton : public QPushButton
+{
+public:
+    WideButton(const QString &icon, const QString &text, bool primary, QWidget *parent = nullptr)
+        : QPushButton(parent)
+        , m_primary(primary)
+    {
+        setFixedHeight(44);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(text);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 0, 16, 0);
+        row->setSpacing(8);
+        row->addStretch(1);
+        const QColor color = primary ? QColor(Qt::white) : VantrelTheme::textPrimary();
+        row->addWidget(new GlyphLabel(icon, 18, color));
+        row->addWidget(AccountRowStyle::label(text, color, 1, 600));
+        row->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = m_primary ? VantrelTheme::accent() : QColor(255, 255, 255, 20);
+        if (isDown())
+            fill = fill.darker(115);
+        else if (underMouse())
+            fill = m_primary ? fill.lighter(110) : QColor(255, 255, 255, 30);
+        painter.setBrush(fill);
+        painter.setPen(m_primary ? Qt::NoPen : QPen(QColor(255, 255, 255, 31), 1));
+        painter.drawRoundedRect(r, 10, 10);
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(m_primary ? QColor(Qt::white) : VantrelTheme::accent(), 1.5));
+            painter.drawRoundedRect(r.adjusted(2, 2, -2, -2), 8, 8);
+        }
+    }
+
+private:
+    bool m_primary;
+};
+
+QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight, int maxWidth)
+{
+    QLabel *label = AccountRowStyle::label(text, color, delta, weight);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    // A fixed width lets the layout give wrapped lines their height.
+    label->setFixedWidth(maxWidth);
+    return label;
+}
+
+} // namespace
+
+ActivitySpinner::ActivitySpinner(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+}
+
+void ActivitySpinner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer)
+        m_timer = startTimer(16);
+}
+
+void ActivitySpinner::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+void ActivitySpinner::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer)
+        return QWidget::timerEvent(event);
+    m_angle = (m_angle + 6) % 360;
+    update();
+}
+
+void ActivitySpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+    QColor track = VantrelTheme::accent();
+    track.setAlphaF(0.2f);
+    painter.setPen(QPen(track, 2.5));
+    painter.drawEllipse(r);
+    painter.setPen(QPen(VantrelTheme::accent(), 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(r, -m_angle * 16, 100 * 16);
+}
+
+SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_flow(flow)
+{
+    setObjectName(QStringLiteral("signInPage"));
+    setPalette(VantrelTheme::palette());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 40, 32, 24);
+    outer->setSpacing(0);
+
+    // The form.
+    m_form = new QWidget();
+    auto *form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(16);
+    form->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto *title = AccountRowStyle::label(QStringLiteral("Sign in to Vantrel"), VantrelTheme::textPrimary(), 12, 600);
+    title->setAlignment(Qt::AlignHCenter);
+    form->addWidget(title, 0, Qt::AlignHCenter);
+    form->addWidget(wrapped(QStringLiteral("Sign in with your Vantrel account to unlock your AI agent. No account yet? "
+                                           "Create one free."),
+                        VantrelTheme::textSecondary(), 1, 400, 520),
+        0, Qt::AlignHCenter);
+    form->addSpacing(8);
+
+    auto *card = new Card();
+    card->setMaximumWidth(420);
+    card->setMinimumWidth(360);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 20, 20, 20);
+    cardColumn->setSpacing(0);
+    m_buttons = new QWidget();
+    auto *buttons = new QVBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    m_signIn = new WideButton(QStringLiteral("person.crop.circle.fill"), QStringLiteral("Sign in with Vantrel"), true);
+    m_signUp = new WideButton(QStringLiteral("plus.circle.fill"), QStringLiteral("Create Free Account"), false);
+    buttons->addWidget(m_signIn);
+    buttons->addWidget(m_signUp);
+    cardColumn->addWidget(m_buttons);
+    m_waiting = new QWidget();
+    auto *waiting = new QVBoxLayout(m_waiting);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(8);
+    waiting->addWidget(new ActivitySpinner(), 0, Qt::AlignHCenter);
+    auto *waitingTitle
+        = AccountRowStyle::label(QStringLiteral("Waiting for sign-in..."), VantrelTheme::textPrimary(), 1, 600);
+    waiting->addWidget(waitingTitle, 0, Qt::AlignHCenter);
+    waiting->addWidget(wrapped(QStringLiteral("Complete sign-in in your browser, then come back here."),
+                           VantrelTheme::textSecondary(), 0, 400, 380),
+        0, Qt::AlignHCenter);
+    waiting->addSpacing(4);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setFlat(true);
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px 10px; }"
+                       "QPushButton:focus { border: 1px solid %1; border-radius: 6px; }"
+                       "QPushButton:hover { color: %2; }")
+            .arg(VantrelTheme::textMuted().name(), VantrelTheme::textSecondary().name()));
+    m_cancel = cancel;
+    waiting->addWidget(cancel, 0, Qt::AlignHCenter);
+    cardColumn->addWidget(m_waiting);
+    form->addWidget(card, 0, Qt::AlignHCenter);
+    form->addSpacing(8);
+
+    auto *benefits = new QWidget();
+    benefits->setMaximumWidth(420);
+    benefits->setMinimumWidth(360);
+    auto *benefitColumn = new QVBoxLayout(benefits);
+    benefitColumn->setContentsMargins(0, 0, 0, 0);
+    benefitColumn->setSpacing(10);
+    const std::pair<const char *, const char *> rows[] = {
+        { "bolt.fill", "Auto-configures your AI -- no API keys to paste" },
+        { "arrow.triangle.2.circlepath", "Syncs settings across all your devices" },
+        { "globe", "Access your agent from the web dashboard" },
+    };
+    for (const auto &[icon, text] : rows) {
+        auto *row = new QHBoxLayout();
+        row->setSpacing(8);
+        auto *glyph = new GlyphLabel(QString::fromLatin1(icon), 13, VantrelTheme::accent());
+        glyph->setFixedWidth(20);
+        row->addWidget(glyph);
+        row->addWidget(AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400), 1);
+        benefitColumn->addLayout(row);
+    }
+    form->addWidget(benefits, 0, Qt::AlignHCenter);
+    outer->addWidget(m_form);
+
+    // The confirmation.
+    m_confirmation = new QWidget();
+    auto *done = new QVBoxLayout(m_confirmation);
+    done->setContentsMargins(0, 24, 0, 0);
+    done->setSpacing(12);
+    done->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    done->addWidget(new GlyphLabel(QStringLiteral("checkmark.circle.fill"), 48, AccountRowStyle::systemGreen()), 0,
+        Qt::AlignHCenter);
+    done->itemAt(0)->widget()->setFixedSize(56, 56);
+    done->addWidget(AccountRowStyle::label(QStringLiteral("You're signed in"), VantrelTheme::textPrimary(), 12, 600), 0,
+        Qt::AlignHCenter);
+    m_email = AccountRowStyle::label(QString(), VantrelTheme::textSecondary(), 1, 400);
+    done->addWidget(m_email, 0, Qt::AlignHCenter);
+    done->addWidget(wrapped(QStringLiteral("Your Vantrel account is connected. Press Next to continue setup."),
+                        VantrelTheme::textSecondary(), 1, 400, 420),
+        0, Qt::AlignHCenter);
+    outer->addWidget(m_confirmation);
+    outer->addStretch(1);
+
+    connect(m_signIn, &QAbstractButton::clicked, this, [this] { m_flow.startAuthFlow(false); });
+    connect(m_signUp, &QAbstractButton::clicked, this, [this] { m_flow.startAuthFlow(true); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_flow.cancel(); });
+    connect(&m_flow, &SignInFlow::authWaitingForBrowserChanged, this, &SignInPage::refresh);
+    connect(&m_store, &AuthStore::isSignedInChanged, this, &SignInPage::refresh);
+    connect(&m_store, &AuthStore::emailChanged, this, &SignInPage::refresh);
+    refresh();
+}
+
+void SignInPage::refresh()
+{
+    if (m_store.isSignedIn())
+        m_face = Face::signedIn;
+    else if (m_flow.authWaitingForBrowser())
+        m_face = Face::waiting;
+    else
+        m_face = Face::buttons;
+    m_form->setVisible(m_face != Face::signedIn);
+    m_confirmation->setVisible(m_face == Face::signedIn);
+    m_buttons->setVisible(m_face == Face::buttons);
+    m_waiting->setVisible(m_face == Face::waiting);
+    const std::optional<QString> email = m_store.email();
+    m_email->setText(email ? *email : QString());
+    m_email->setVisible(email.has_value());
+}
+
+void SignInPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), VantrelTheme::bgPrimary());
+}
+
+} // namespace vantrel

@@ -1,0 +1,67 @@
+#pragma once
+// The onboarding sign-in page: the sign-in form with its two buttons, the waiting card while
+// the browser sign-in runs, and the confirmation once the account is signed in. The face
+// follows the session store and the flow's waiting flag. Drawn on VantrelTheme.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+namespace vantrel {
+
+class AuthStore;
+class SignInFlow;
+
+// A small turning arc.
+class ActivitySpinner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ActivitySpinner(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return { 22, 22 }; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    int m_timer = 0;
+    int m_angle = 0;
+};
+
+class SignInPage : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Face { buttons, waiting, signedIn };
+
+    SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent = nullptr);
+
+    Face face() const { return m_face; }
+    QAbstractButton *signInButton() const { return m_signIn; }
+    QAbstractButton *signUpButton() const { return m_signUp; }
+    QAbstractButton *cancelButton() const { return m_cancel; }
+    QLabel *emailLabel() const { return m_email; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    AuthStore &m_store;
+    SignInFlow &m_flow;
+    Face m_face = Face::buttons;
+    QWidget *m_form = nullptr;
+    QWidget *m_buttons = nullptr;
+    QWidget *m_waiting = nullptr;
+    QWidget *m_confirmation = nullptr;
+    QAbstractButton *m_signIn = nullptr;
+    QAbstractButton *m_signUp = nullptr;
+    QAbstractButton *m_cancel = nullptr;
+    QLabel *m_email = nullptr;
+};
+
+} // namespace vantrel

@@ -1,0 +1,210 @@
+// The account session store over the in-memory keyring and the development account service.
+
+#include "AccountTestSupport.h"
+
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+using namespace vantrel;
+using vantrel::test::AccountBench;
+using vantrel::test::runTask;
+using vantrel::test::runVoidTask;
+
+TEST(AuthStoreExpiry, TokensAreReadOnlyForTheirExp)
+{
+    const double now = 1'700'000'000;
+    const auto payload = [](const QByteArray &json) {
+        return QStringLiteral("h.")
+            + QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+            + QStringLiteral(".s");
+    };
+    struct Case
+    {
+        const char *name;
+        QString token;
+        bool expired;
+    };
+    const Case cases[] = {
+        { "one piece", QStringLiteral("abc"), true },
+        { "empty pieces dropped", QStringLiteral("..abc.."), true },
+        { "not base64", QStringLiteral("h.!!!!.s"), true },
+        { "not json", payload("not json"), true },
+        { "not an object", payload("[1,2]"), true },
+        { "exp as text", payload(R"({"exp":"1700000100"})"), true },
+        { "no exp", payload(R"({"sub":"x"})"), true },
+        { "exp exactly now + 60", AccountBench::tokenExpiringAt(now + 60), true },
+        { "exp now + 61", AccountBench::tokenExpiringAt(now + 61), false },
+        { "fractional exp", payload(R"({"exp":1700000061.5})"), false },
+        // "~~~" makes "-" or "_" in base64url; the mapping to the standard alphabet decodes it.
+        { "base64url alphabet", payload(R"({"exp":1700000100,"n":"~~~~~~??>>"})"), false },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AuthStore::isTokenExpired(c.token, now), c.expired) << c.name;
+    EXPECT_TRUE(payload(R"({"exp":1700000100,"n":"~~~~~~??>>"})").contains(QLatin1Char('-'))
+        || payload(R"({"exp":1700000100,"n":"~~~~~~??>>"})").contains(QLatin1Char('_')));
+}
+
+TEST(AuthStore, SignInStoresTheSessionAndAnnouncesIt)
+{
+    AccountBench bench(false);
+    AuthStore &store = *bench.store;
+    QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+    QSignalSpy synced(&store, &AuthStore::signedIn);
+    ASSERT_TRUE(runVoidTask(store.signIn(QStringLiteral("id-1"), QStringLiteral("ada@example.com"),
+        QStringLiteral("uid-1"), QStringLiteral("refresh-1"))));
+    EXPECT_TRUE(store.isSignedIn());
+    EXPECT_EQ(store.email(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(store.uid(), QStringLiteral("uid-1"));
+    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), QStringLiteral("id-1"));
+    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), QStringLiteral("refresh-1"));
+    EXPECT_EQ(bench.defaults->string(AuthStore::emailDefaultsKey), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(bench.defaults->string(AuthStore::uidDefaultsKey), QStringLiteral("uid-1"));
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(synced.count(), 1);
+
+    // Without a refresh token the stored one stays and is the one handed on.
+    ASSERT_TRUE(runVoidTask(store.signIn(
+        QStringLiteral("id-2"), QStringLiteral("ada@example.com"), QStringLiteral("uid-1"), std::nullopt)));
+    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), QStringLiteral("refresh-1"));
+    ASSERT_EQ(synced.count(), 2);
+    EXPECT_EQ(synced.at(1).at(1).value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("refresh-1")));
+    const auto snapshot = runTask(store.currentSnapshot());
+    ASSERT_TRUE(snapshot && *snapshot);
+    EXPECT_EQ(**snapshot,
+        (StoredAuthSnapshot { QStringLiteral("id-2"), QStringLiteral("refresh-1"), QStringLiteral("ada@example.com"),
+            QStringLiteral("uid-1") }));
+}
+
+TEST(AuthStore, SignOutRemovesEverythingAlsoWhenSignedOut)
+{
+    AccountBench bench(false);
+    AuthStore &store = *bench.store;
+    ASSERT_TRUE(runVoidTask(
+        store.signIn(QStringLiteral("id"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("r"))));
+    QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+    QSignalSpy signedOut(&store, &AuthStore::signedOut);
+    ASSERT_TRUE(runVoidTask(store.signOut()));
+    EXPECT_FALSE(store.isSignedIn());
+    EXPECT_FALSE(store.email());
+    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
+    EXPECT_FALSE(bench.keychain(AuthStore::refreshTokenAccount));
+    EXPECT_FALSE(bench.defaults->contains(AuthStore::emailDefaultsKey));
+    EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
+    QSignalSpy emailChanges(&store, &AuthStore::emailChanged);
+    ASSERT_TRUE(runVoidTask(store.signOut()));
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(signedOut.count(), 2);
+    EXPECT_EQ(emailChanges.count(), 0);
+}
+
+TEST(AuthStore, RestoreNeedsTheKeyringToken)
+{
+    AccountBench bench(false);
+    bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral(""));
+    bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("u"));
+    {
+        AuthStore store(bench.defaults);
+        QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+        ASSERT_TRUE(runVoidTask(store.restore()));
+        EXPECT_FALSE(store.isSignedIn());
+        EXPECT_EQ(store.email(), QString());
+        EXPECT_FALSE(*runTask(store.currentSnapshot()));
+        EXPECT_EQ(changes.count(), 0);
+    }
+    ASSERT_TRUE(runTask(bench.keyring->addData("tok", AuthStore::keychainService, AuthStore::idTokenAccount,
+        KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
+    AuthStore store(bench.defaults);
+    QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+    ASSERT_TRUE(runVoidTask(store.restore()));
+    // Empty texts count as present.
+    EXPECT_TRUE(store.isSignedIn());
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST(AuthStore, RefusedKeyringKeepsTheTokensForThisRunOnly)
+{
+    AccountBench bench(false);
+    AuthStore &store = *bench.store;
+    bench.keyring->failNextAdds(2);
+    ASSERT_TRUE(runVoidTask(
+        store.signIn(QStringLiteral("id"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("r"))));
+    EXPECT_TRUE(store.isSignedIn());
+    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
+    EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(QStringLiteral("id")));
+    EXPECT_EQ(runTask(store.loadRefreshToken()), std::optional<std::optional<QString>>(QStringLiteral("r")));
+    ASSERT_TRUE(runVoidTask(store.signOut()));
+    EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(std::in_place));
+    EXPECT_EQ(runTask(store.loadRefreshToken()), std::optional<std::optional<QString>>(std::in_place));
+}
+
+TEST(AuthStore, FreshTokenRefreshesThroughTheSecureTokenService)
+{
+    AccountBench bench(false);
+    AuthStore &store = *bench.store;
+    // A refresh token with characters a form body must escape.
+    const QString refresh = QStringLiteral("r+/=&x y");
+    bench.service.rotateRefreshTokens = false;
+    const auto session = bench.service.issueSession();
+    Q_UNUSED(session);
+    // Register the odd refresh token with the service the way a sign-in would.
+    bench.service.clearRequests();
+    ASSERT_TRUE(runVoidTask(store.signIn(
+        AccountBench::tokenExpiringAt(bench.now - 10), QStringLiteral("a@b.c"), QStringLiteral("u"), refresh)));
+    // Unknown to the service: refused, nothing changes.
+    EXPECT_EQ(runTask(store.freshToken()), std::optional<std::optional<QString>>(std::in_place));
+    const auto posts = bench.service.requestsTo(QStringLiteral("/v1/token"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts.first().method, QByteArray("POST"));
+    EXPECT_EQ(posts.first().headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_EQ(posts.first().body, QByteArray("grant_type=refresh_token&refresh_token=r%2B%2F%3D%26x%20y"));
+    EXPECT_EQ(QUrlQuery(posts.first().query).queryItemValue(QStringLiteral("key")), bench.service.apiKey);
+
+    // With a refresh token the service knows: a new ID token, stored; the refresh token stays.
+    const auto known = bench.service.issueSession();
+    ASSERT_TRUE(runVoidTask(store.signIn(AccountBench::tokenExpiringAt(bench.now + 30), QStringLiteral("a@b.c"),
+        QStringLiteral("u"), known.refreshToken)));
+    const auto fresh = runTask(store.freshToken());
+    ASSERT_TRUE(fresh && *fresh);
+    EXPECT_FALSE(AuthStore::isTokenExpired(**fresh, bench.now));
+    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), **fresh);
+    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), known.refreshToken);
+    // A fresh token is handed out without a request.
+    bench.service.clearRequests();
+    EXPECT_EQ(runTask(store.freshToken()), fresh);
+    EXPECT_TRUE(bench.service.requests().isEmpty());
+
+    // A reply with a new refresh token replaces it.
+    bench.service.rotateRefreshTokens = true;
+    bench.now += 7200;
+    ASSERT_TRUE(runTask(store.freshToken()).value_or(std::nullopt));
+    EXPECT_NE(bench.keychain(AuthStore::refreshTokenAccount), known.refreshToken);
+}
+
+TEST(AuthStore, FreshTokenWithoutRefreshTokenReturnsWhatIsStored)
+{
+    AccountBench bench(false);
+    AuthStore &store = *bench.store;
+    EXPECT_EQ(runTask(store.freshToken()), std::optional<std::optional<QString>>(std::in_place));
+    const QString expired = AccountBench::tokenExpiringAt(bench.now - 100);
+    ASSERT_TRUE(runVoidTask(store.signIn(expired, QStringLiteral("a@b.c"), QStringLiteral("u"), std::nullopt)));
+    EXPECT_EQ(runTask(store.freshToken()), std::optional<std::optional<QString>>(expired));
+    EXPECT_TRUE(bench.service.requests().isEmpty());
+}
+
+TEST(AuthStore, RefreshThatEndsAfterSignOutWritesNothing)
+{
+    AccountBench bench(false);
+    AuthStore &store = *bench.store;
+    const auto session = bench.service.issueSession();
+    ASSERT_TRUE(runVoidTask(store.signIn(AccountBench::tokenExpiringAt(bench.now - 1), QStringLiteral("a@b.c"),
+        QStringLiteral("u"), session.refreshToken)));
+    bench.service.holdReplies = true;
+    QCoro::Task<std::optional<QString>> refresh = store.freshToken();
+    // The sign-out lands while the refresh waits for its reply.
+    ASSERT_TRUE(test::waitUntil([&bench] { return bench.service.heldReplies() == 1; }));
+    ASSERT_TRUE(runVoidTask(store.signOut()));
+    bench.service.releaseReplies();
+    EXPECT_EQ(runTask(std::move(refresh)), std::optional<std::optional<QString>>(std::in_place));
+    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
+    EXPECT_FALSE(bench.keychain(AuthStore::refreshTokenAccount));
+}

@@ -1,0 +1,113 @@
+#pragma once
+// A development account service: HTTP/1.1 on loopback standing in for the account web
+// service, the account web site and the secure-token service at once, so the whole sign-in
+// road runs against it (`make run` and the tests).
+//
+// - GET /auth/login and /auth/signup (?callback=&source=&state=): a page with a one-click
+//   "Continue as" link; only http://localhost:<port>/auth/callback or vantrel://auth/callback
+//   is accepted as callback.
+// - GET /auth/continue: redirects (302) to the callback with the session (token, e-mail, uid,
+//   refresh token, the echoed state; "idToken" in place of "token" for the vantrel:// link).
+// - POST /v1/token?key=: the secure-token refresh (form body), JWT-shaped ID tokens whose "exp"
+//   is `tokenLifetimeSeconds` ahead.
+// - GET /api/integrations/status?agentId=mac-app with "Authorization: Bearer <ID token>": the
+//   per-service flags and "availableTools"; 401 for an unknown or expired token, or once when
+//   asked to.
+// - /privacy, /terms, /studio/settings and /connect: small pages.
+// Every request is recorded.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace vantrel::devgateway {
+
+class DevAccountService : public QObject
+{
+    Q_OBJECT
+public:
+    struct RecordedRequest
+    {
+        QByteArray method;
+        QString path;
+        QString query; // as sent (percent-encoded)
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+
+    explicit DevAccountService(QObject *parent = nullptr);
+    ~DevAccountService() override;
+
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>".
+    QString baseUrl() const;
+
+    // The account that "Continue as" signs in.
+    QString email = QStringLiteral("developer@localhost");
+    QString uid = QStringLiteral("dev-uid-1");
+    QString apiKey = QStringLiteral("dev-secure-token-key");
+    // Seconds until an issued ID token expires.
+    double tokenLifetimeSeconds = 3600;
+    // Seconds since 1970 (tests move it); none: the system clock.
+    std::function<double()> now;
+    // Integration flags (keys as in the reply) and the tools list; none: no "availableTools".
+    QJsonObject integrationFlags;
+    std::optional<QStringList> availableTools;
+    // The next status request gets 401 (once).
+    bool unauthorizedOnce = false;
+    // Token refreshes answer 400.
+    bool refuseRefresh = false;
+    // New refresh tokens on refresh.
+    bool rotateRefreshTokens = false;
+    // Replies wait until releaseReplies() (to land a sign-out while a request is in flight).
+    bool holdReplies = false;
+    void releaseReplies();
+    int heldReplies() const { return int(m_held.size()); }
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // Issues a session for the account as a sign-in would (for tests that start signed in).
+    struct Session
+    {
+        QString idToken;
+        QString refreshToken;
+    };
+    Session issueSession();
+    QString issueIdToken();
+
+    static bool isAcceptedCallback(const QString &callback);
+
+Q_SIGNALS:
+    void requestReceived(const QString &path);
+
+private:
+    void serve(QTcpSocket *socket);
+    QByteArray handle(const RecordedRequest &request);
+    double currentTime() const;
+
+    QTcpServer *m_server = nullptr;
+    QList<RecordedRequest> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;
+    QSet<QString> m_refreshTokens;
+    QMap<QString, double> m_idTokens; // token -> exp
+    int m_serial = 0;
+};
+
+} // namespace vantrel::devgateway

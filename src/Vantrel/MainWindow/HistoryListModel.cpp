@@ -1,9 +1,9 @@
 #include "Vantrel/MainWindow/HistoryListModel.h"
 
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/ToolContext.h"
-#include "Vantrel/MainWindow/AuthStore.h"
 #include "Vantrel/MainWindow/VantrelHistoryTitles.h"
 #include "Vantrel/Platform/UserDefaults.h"
 

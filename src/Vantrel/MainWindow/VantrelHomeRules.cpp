@@ -1,6 +1,6 @@
 #include "Vantrel/MainWindow/VantrelHomeRules.h"
 
-#include "Vantrel/MainWindow/AuthStore.h"
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"

@@ -58,8 +58,7 @@ void HistoryListModel::setSearchText(const QString &text)
 
 QList<HistoryListModel::Entry> HistoryListModel::filteredSessions() const
 {
-    return HistorySessionList::filtered(
-        m_sessions, HistorySessionList::cloudOnlyEntries(m_sessions, m_cloudChats), m_searchText, m_pins);
+    return HistorySessionList::filtered(m_sessions, m_cloudOnly, m_searchText, m_pins);
 }
 
 QString HistoryListModel::selectionKey(const Entry &entry) const
@@ -114,6 +113,7 @@ QCoro::Task<void> HistoryListModel::load()
         m_mainSessionKey = HistorySessionList::defaultMainSessionKey;
         m_sessions.clear();
     }
+    m_cloudOnly = HistorySessionList::cloudOnlyEntries(m_sessions, m_cloudChats);
     Q_EMIT changed();
 
     // Without a known address the request carries no parameters at all.
@@ -126,8 +126,10 @@ QCoro::Task<void> HistoryListModel::load()
         co_return;
     if (generation == m_newestLoad && chats) {
         if (auto response = protocol::decodeJson<chat::VantrelCloudChatsResponse>(
-                chats->isEmpty() ? QByteArrayView("null") : QByteArrayView(*chats)))
+                chats->isEmpty() ? QByteArrayView("null") : QByteArrayView(*chats))) {
             m_cloudChats = std::move(response->chats);
+            m_cloudOnly = HistorySessionList::cloudOnlyEntries(m_sessions, m_cloudChats);
+        }
     }
     --m_loadsRunning;
     Q_EMIT changed();

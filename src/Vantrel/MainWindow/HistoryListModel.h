@@ -85,6 +85,9 @@ private:
     Dependencies m_deps;
     QList<Entry> m_sessions;
     QList<chat::VantrelCloudChat> m_cloudChats;
+    // The cloud chats no local session mirrors; made again when either list changes, not per
+    // search keystroke.
+    QList<Entry> m_cloudOnly;
     QString m_mainSessionKey = HistorySessionList::defaultMainSessionKey;
     QString m_searchText;
     QSet<QString> m_pins;

@@ -108,7 +108,7 @@ QList<Entry> filtered(
     };
     take(sessions);
     take(cloudOnly);
-    pinned.append(others);
+    pinned.append(std::move(others));
     return pinned;
 }
 

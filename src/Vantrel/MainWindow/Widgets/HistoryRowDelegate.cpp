@@ -51,34 +51,43 @@ void drawGlyph(QPainter *painter, const QString &name, int size, const QColor &c
 // ---- rows ----
 
 void HistoryRowsModel::setEntries(
-    const QList<chat::VantrelChatSessionEntry> &entries, const std::function<bool(const QString &)> &isPinned)
+    QList<chat::VantrelChatSessionEntry> entries, const std::function<bool(const QString &)> &isPinned)
 {
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(entries.size());
-    for (const auto &entry : entries) {
+    for (auto &entry : entries) { // clazy:exclude=range-loop-detach (moved from, so it writes)
         HistoryRow row;
-        row.entry = entry;
         row.cloud = entry.key.startsWith(HistorySessionList::cloudPrefix);
         row.pinned = isPinned(entry.key);
-        row.title = titleFor(entry);
-        row.preview = HistorySessionRow::previewText(entry, row.cloud);
+        row.entry = std::move(entry);
         m_rows.append(std::move(row));
     }
     endResetModel();
 }
 
-QString HistoryRowsModel::titleFor(const chat::VantrelChatSessionEntry &entry)
+const HistoryRow &HistoryRowsModel::row(int index) const
 {
-    // The title depends on these four fields only; a search re-lists the same entries.
-    const QChar separator(0x1F);
-    const QString naming = entry.key + separator + entry.derivedTitle.value_or(QString()) + separator
-        + entry.displayName.value_or(QString()) + separator + entry.subject.value_or(QString());
-    if (const auto found = m_titles.constFind(naming); found != m_titles.constEnd())
-        return found.value();
-    const QString title = VantrelHistoryTitles::friendlyName(entry);
-    m_titles.insert(naming, title);
-    return title;
+    HistoryRow &row = m_rows[index]; // clazy:exclude=detaching-member (it writes the naming)
+    if (!row.named) {
+        const Naming &naming = namingFor(row.entry, row.cloud);
+        row.title = naming.title;
+        row.preview = naming.preview;
+        row.named = true;
+    }
+    return row;
+}
+
+const HistoryRowsModel::Naming &HistoryRowsModel::namingFor(
+    const chat::VantrelChatSessionEntry &entry, bool cloud) const
+{
+    auto found = m_naming.find(entry.key); // clazy:exclude=detaching-member (it may write)
+    if (found != m_naming.end() && found->derivedTitle == entry.derivedTitle && found->displayName == entry.displayName
+        && found->subject == entry.subject && found->model == entry.model)
+        return *found;
+    Naming naming { entry.derivedTitle, entry.displayName, entry.subject, entry.model,
+        VantrelHistoryTitles::friendlyName(entry), HistorySessionRow::previewText(entry, cloud) };
+    return *m_naming.insert(entry.key, std::move(naming));
 }
 
 int HistoryRowsModel::rowCount(const QModelIndex &parent) const
@@ -90,7 +99,7 @@ QVariant HistoryRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const HistoryRow &row = m_rows.at(index.row());
+    const HistoryRow &row = this->row(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return row.title;

@@ -17,8 +17,10 @@ namespace vantrel {
 struct HistoryRow
 {
     chat::VantrelChatSessionEntry entry;
+    // Made when the row is first read (painted), not for every row of a long list.
     QString title;
     QString preview;
+    bool named = false;
     bool pinned = false;
     bool cloud = false;
 };
@@ -30,19 +32,28 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the rows; titles are cleaned once per distinct naming and kept.
-    void setEntries(
-        const QList<chat::VantrelChatSessionEntry> &entries, const std::function<bool(const QString &)> &isPinned);
-    const HistoryRow &row(int index) const { return m_rows.at(index); }
+    void setEntries(QList<chat::VantrelChatSessionEntry> entries, const std::function<bool(const QString &)> &isPinned);
+    // The row with its title and preview.
+    const HistoryRow &row(int index) const;
+    // The rows as listed; titles and previews only of rows read so far.
     const QList<HistoryRow> &rows() const { return m_rows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QString titleFor(const chat::VantrelChatSessionEntry &entry);
+    // A row's title and preview depend on these fields only; a search re-lists the same
+    // entries, so both are kept per key and made again only when a field changed.
+    struct Naming
+    {
+        std::optional<QString> derivedTitle, displayName, subject, model;
+        QString title;
+        QString preview;
+    };
+    const Naming &namingFor(const chat::VantrelChatSessionEntry &entry, bool cloud) const;
 
-    QList<HistoryRow> m_rows;
-    QHash<QString, QString> m_titles;
+    mutable QList<HistoryRow> m_rows;
+    mutable QHash<QString, Naming> m_naming;
 };
 
 class HistoryRowDelegate : public QStyledItemDelegate

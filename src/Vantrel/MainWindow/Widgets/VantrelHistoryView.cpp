@@ -242,9 +242,10 @@ QList<VantrelHistoryView::Entry> VantrelHistoryView::shownEntries() const
 
 void VantrelHistoryView::refresh()
 {
-    const QList<Entry> entries = m_model.filteredSessions();
-    m_rows->setEntries(entries, [this](const QString &key) { return m_model.isPinned(key); });
-    m_stack->setCurrentWidget(entries.isEmpty() && !m_model.isLoading() ? m_empty : m_list->parentWidget());
+    QList<Entry> entries = m_model.filteredSessions();
+    const bool empty = entries.isEmpty();
+    m_rows->setEntries(std::move(entries), [this](const QString &key) { return m_model.isPinned(key); });
+    m_stack->setCurrentWidget(empty && !m_model.isLoading() ? m_empty : m_list->parentWidget());
 }
 
 void VantrelHistoryView::advanceTimestampTick()

@@ -1,10 +1,9 @@
 #include "Vantrel/AccountSettings/Widgets/AccountGlyphs.h"
 
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
+#include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
 
 #include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
 
 namespace vantrel::AccountGlyphs {
 
@@ -19,13 +18,11 @@ const QHash<QString, QByteArray> &glyphs()
         const QByteArray f = R"(fill="#000")";
         QHash<QString, QByteArray> t;
         const auto add = [&t](const char *name, const QByteArray &body) {
-            t.insert(QString::fromLatin1(name),
-                QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + body + "</svg>");
+            t.insert(QString::fromLatin1(name), TintedSvgGlyph::document(body));
         };
         // What is cut out of a filled glyph (drawn as a hole, so it shows the background).
         const auto cut = [&t](const char *name, const QByteArray &body) {
-            t.insert(QString::fromLatin1(name) + QStringLiteral("#cut"),
-                QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + body + "</svg>");
+            t.insert(QString::fromLatin1(name) + QStringLiteral("#cut"), TintedSvgGlyph::document(body));
         };
         add("bolt.fill", "<path " + f + R"( d="M13.5 2 4.5 13.5H11L10 22l9.5-12H13z"/>)");
         add("arrow.triangle.2.circlepath",
@@ -116,24 +113,9 @@ QPixmap pixmap(const QString &name, int size, const QColor &color, qreal deviceP
     const auto it = glyphs().constFind(name);
     if (it == glyphs().constEnd())
         return MainWindowGlyphs::pixmap(name, size, color, devicePixelRatio);
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap out(pixels, pixels);
-    out.fill(Qt::transparent);
-    QSvgRenderer renderer(it.value());
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), color);
     const auto hole = glyphs().constFind(name + QStringLiteral("#cut"));
-    if (hole != glyphs().constEnd()) {
-        QSvgRenderer cutRenderer(hole.value());
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        cutRenderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    }
-    painter.end();
-    out.setDevicePixelRatio(devicePixelRatio);
-    return out;
+    return TintedSvgGlyph::render(
+        it.value(), size, color, devicePixelRatio, hole != glyphs().constEnd() ? hole.value() : QByteArray());
 }
 
 } // namespace vantrel::AccountGlyphs

@@ -1,10 +1,9 @@
 #include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
 
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
+#include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
 
 #include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
 
 namespace vantrel::HistoryGlyphs {
 
@@ -19,8 +18,7 @@ const QHash<QString, QByteArray> &glyphs()
         const QByteArray f = R"(fill="#000")";
         QHash<QString, QByteArray> t;
         const auto add = [&t](const char *name, const QByteArray &body) {
-            t.insert(QString::fromLatin1(name),
-                QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + body + "</svg>");
+            t.insert(QString::fromLatin1(name), TintedSvgGlyph::document(body));
         };
         add("cloud.fill",
             "<path " + f + R"( d="M7 19h10.5a4.5 4.5 0 0 0 .6-8.96A6 6 0 0 0 6.6 9.1 5 5 0 0 0 7 19z"/>)");
@@ -46,18 +44,7 @@ QPixmap render(const QString &name, int size, const QColor &color, qreal deviceP
     const auto it = glyphs().constFind(name);
     if (it == glyphs().constEnd())
         return MainWindowGlyphs::pixmap(name, size, color, devicePixelRatio);
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap out(pixels, pixels);
-    out.fill(Qt::transparent);
-    QSvgRenderer renderer(it.value());
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), color);
-    painter.end();
-    out.setDevicePixelRatio(devicePixelRatio);
-    return out;
+    return TintedSvgGlyph::render(it.value(), size, color, devicePixelRatio);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
 
 #include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
 
 namespace vantrel::MainWindowGlyphs {
 
@@ -19,8 +18,7 @@ const QHash<QString, QByteArray> &glyphs()
         const QByteArray f = R"(fill="#000")";
         QHash<QString, QByteArray> t;
         const auto add = [&t](const char *name, const QByteArray &body) {
-            t.insert(QString::fromLatin1(name),
-                QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + body + "</svg>");
+            t.insert(QString::fromLatin1(name), TintedSvgGlyph::document(body));
         };
         add("bubble.left.fill",
             "<path " + f + R"( d="M4 4h16a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H9l-5 4v-4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2z"/>)");
@@ -86,18 +84,7 @@ QPixmap pixmap(const QString &name, int size, const QColor &color, qreal deviceP
     const auto it = glyphs().constFind(name);
     if (it == glyphs().constEnd())
         return ChatGlyphs::pixmap(name, size, color, devicePixelRatio);
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap out(pixels, pixels);
-    out.fill(Qt::transparent);
-    QSvgRenderer renderer(it.value());
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(out.rect(), color);
-    painter.end();
-    out.setDevicePixelRatio(devicePixelRatio);
-    return out;
+    return TintedSvgGlyph::render(it.value(), size, color, devicePixelRatio);
 }
 
 QIcon icon(const QString &name, int size, const QColor &color, qreal devicePixelRatio)

@@ -11,7 +11,7 @@ namespace vantrel::TintedSvgGlyph {
 
 // Wraps path elements in an SVG document with a 24 × 24 view box.
 QByteArray document(const QByteArray &body);
-QPixmap render(const QByteArray &svg, int size, const QColor &color, qreal devicePixelRatio,
-    const QByteArray &cutOut = {});
+QPixmap render(
+    const QByteArray &svg, int size, const QColor &color, qreal devicePixelRatio, const QByteArray &cutOut = {});
 
 } // namespace vantrel::TintedSvgGlyph

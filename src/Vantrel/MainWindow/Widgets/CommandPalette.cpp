@@ -1,5 +1,6 @@
 #include "Vantrel/MainWindow/Widgets/CommandPalette.h"
 
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 
@@ -15,18 +16,6 @@
 
 namespace vantrel {
 
-namespace {
-
-QFont pixelFont(const QFont &base, int size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
-
 // One action of the palette: symbol, title and (for some) a shortcut badge.
 class CommandRow : public QWidget
 {
@@ -39,7 +28,7 @@ public:
     {
         setObjectName(PaletteActions::rawValue(action));
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(QFontMetrics(pixelFont(font(), 13)).height() + 14);
+        setFixedHeight(QFontMetrics(ChatText::pixelFont(13)).height() + 14);
         setAccessibleName(PaletteActions::title(action));
     }
     PaletteAction action() const { return m_action; }
@@ -71,14 +60,14 @@ protected:
         const QColor iconColor = m_selected ? QColor(Qt::white) : VantrelTheme::textSecondary();
         painter.drawPixmap(QPointF(10 + 3, mid - 7),
             MainWindowGlyphs::pixmap(PaletteActions::icon(m_action), 14, iconColor, devicePixelRatioF()));
-        const QFont titleFont = pixelFont(font(), 13, QFont::Medium);
+        const QFont titleFont = ChatText::pixelFont(13, QFont::Medium);
         painter.setFont(titleFont);
         painter.setPen(m_selected ? QColor(Qt::white) : VantrelTheme::textPrimary());
         painter.drawText(QRectF(10 + 20 + 10, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft,
             PaletteActions::title(m_action));
         const QString hint = PaletteActions::shortcutHint(m_action);
         if (!hint.isEmpty()) {
-            QFont mono = pixelFont(font(), 10, QFont::Medium);
+            QFont mono = ChatText::pixelFont(10, QFont::Medium);
             mono.setStyleHint(QFont::Monospace);
             mono.setFamilies({ QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace") });
             const QFontMetrics metrics(mono);
@@ -120,7 +109,7 @@ CommandPalette::CommandPalette(QWidget *parent)
     m_search->setObjectName(QStringLiteral("paletteSearch"));
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Type a command..."));
-    m_search->setFont(pixelFont(m_search->font(), 14));
+    m_search->setFont(ChatText::pixelFont(14));
     QPalette searchPalette = m_search->palette();
     searchPalette.setColor(QPalette::Base, Qt::transparent);
     searchPalette.setColor(QPalette::Text, VantrelTheme::textPrimary());
@@ -131,7 +120,7 @@ CommandPalette::CommandPalette(QWidget *parent)
     m_esc->setObjectName(QStringLiteral("paletteEsc"));
     m_esc->setText(QStringLiteral("esc"));
     m_esc->setCursor(Qt::PointingHandCursor);
-    m_esc->setFont(pixelFont(m_esc->font(), 10, QFont::Medium));
+    m_esc->setFont(ChatText::pixelFont(10, QFont::Medium));
     m_esc->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px 5px; color: %1; "
                                         "background: %2; }")
                              .arg(VantrelTheme::textMuted().name(), VantrelTheme::bgTertiary().name()));

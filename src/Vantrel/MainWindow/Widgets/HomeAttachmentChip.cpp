@@ -1,5 +1,6 @@
 #include "Vantrel/MainWindow/Widgets/HomeAttachmentChip.h"
 
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 
 #include <QPainter>
@@ -15,11 +16,9 @@ constexpr int pad = 6;
 constexpr int thumb = 56;
 constexpr int nameWidth = 64;
 
-QFont nameFont(const QFont &base)
+QFont nameFont()
 {
-    QFont font = base;
-    font.setPixelSize(10);
-    return font;
+    return ChatText::pixelFont(10);
 }
 
 } // namespace
@@ -53,7 +52,7 @@ HomeAttachmentChip::HomeAttachmentChip(const QString &fileName, const QString &i
 
 QSize HomeAttachmentChip::sizeHint() const
 {
-    const QFontMetrics metrics(nameFont(font()));
+    const QFontMetrics metrics(nameFont());
     const int tileWidth = pad + std::max(thumb, nameWidth) + pad;
     const int tileHeight = pad + thumb + 4 + metrics.height() + pad;
     return QSize(tileWidth + corner, tileHeight + corner);
@@ -66,7 +65,7 @@ QRectF HomeAttachmentChip::tileRect() const
 
 QString HomeAttachmentChip::shownName() const
 {
-    return QFontMetrics(nameFont(font())).elidedText(m_fileName, Qt::ElideMiddle, nameWidth);
+    return QFontMetrics(nameFont()).elidedText(m_fileName, Qt::ElideMiddle, nameWidth);
 }
 
 void HomeAttachmentChip::paintEvent(QPaintEvent *)
@@ -97,7 +96,7 @@ void HomeAttachmentChip::paintEvent(QPaintEvent *)
         painter.drawPixmap(QPointF(thumbRect.center().x() - 11, thumbRect.center().y() - 11), symbol);
     }
 
-    painter.setFont(nameFont(font()));
+    painter.setFont(nameFont());
     painter.setPen(palette().color(QPalette::PlaceholderText));
     const QRectF nameRect(
         tile.center().x() - nameWidth / 2.0, thumbRect.bottom() + 4, nameWidth, QFontMetrics(painter.font()).height());

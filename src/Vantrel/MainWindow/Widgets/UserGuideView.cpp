@@ -1,5 +1,6 @@
 #include "Vantrel/MainWindow/Widgets/UserGuideView.h"
 
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/MainWindow/UserGuidePages.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
@@ -17,23 +18,10 @@ namespace vantrel {
 
 namespace {
 
-QFont pixelFont(const QFont &base, int size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel *label = ChatText::plainLabel(text, font, color, parent);
     label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
     return label;
 }
 
@@ -139,10 +127,10 @@ void UserGuideView::showPage(int index)
     auto *icon = new QLabel(m_pageView);
     icon->setPixmap(MainWindowGlyphs::pixmap(page.icon, 48, page.iconColor, devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *title = plainLabel(page.title, pixelFont(font(), 24, QFont::Bold), Qt::white, m_pageView);
+    QLabel *title = plainLabel(page.title, ChatText::pixelFont(24, QFont::Bold), Qt::white, m_pageView);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    QLabel *subtitle = plainLabel(page.subtitle, pixelFont(font(), 14), QColor(255, 255, 255, 153), m_pageView);
+    QLabel *subtitle = plainLabel(page.subtitle, ChatText::pixelFont(14), QColor(255, 255, 255, 153), m_pageView);
     subtitle->setAlignment(Qt::AlignHCenter);
     column->addWidget(subtitle);
     auto *bullets = new QVBoxLayout;
@@ -158,7 +146,7 @@ void UserGuideView::showPage(int index)
             MainWindowGlyphs::pixmap(QStringLiteral("checkmark.circle.fill"), 14, markColor, devicePixelRatioF()));
         mark->setContentsMargins(0, 1, 0, 0);
         row->addWidget(mark, 0, Qt::AlignTop);
-        QLabel *bullet = plainLabel(text, pixelFont(font(), 13), QColor(255, 255, 255, 217), m_pageView);
+        QLabel *bullet = plainLabel(text, ChatText::pixelFont(13), QColor(255, 255, 255, 217), m_pageView);
         bullet->setObjectName(QStringLiteral("guideBullet"));
         bullet->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(bullet, 1);

@@ -1,5 +1,6 @@
 #include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/MainWindow/VantrelHomeRules.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
@@ -30,14 +31,6 @@ namespace vantrel {
 
 namespace {
 
-QFont pixelFont(const QFont &base, int size, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
-
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
@@ -56,7 +49,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFont(pixelFont(font(), 15));
+        setFont(ChatText::pixelFont(15));
         setPlaceholderText(VantrelHomeRules::placeholder);
         setTabChangesFocus(true);
         document()->setDocumentMargin(1);
@@ -169,7 +162,7 @@ public:
     {
         setPopupMode(QToolButton::InstantPopup);
         setCursor(Qt::PointingHandCursor);
-        setFont(pixelFont(font(), 12));
+        setFont(ChatText::pixelFont(12));
     }
     QSize sizeHint() const override
     {
@@ -213,7 +206,7 @@ public:
         setToolTip(action.text);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFont(pixelFont(font(), 13));
+        setFont(ChatText::pixelFont(13));
         setAttribute(Qt::WA_Hover);
     }
     QSize sizeHint() const override { return QSize(160, QFontMetrics(font()).height() + 24); }
@@ -296,7 +289,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(m_opacity);
         painter.fillRect(rect(), QColor(0, 0, 0, 128));
-        const QFont font = pixelFont(this->font(), 16, QFont::DemiBold);
+        const QFont font = ChatText::pixelFont(16, QFont::DemiBold);
         const QFontMetrics metrics(font);
         const QSizeF content(std::max(36, metrics.horizontalAdvance(text())), 36 + 12 + metrics.height());
         const QRectF box(QPointF(width() / 2.0 - content.width() / 2 - 24, height() / 2.0 - content.height() / 2 - 24),
@@ -345,7 +338,7 @@ VantrelHomeView::VantrelHomeView(
     m_greeting = new QLabel(this);
     m_greeting->setTextFormat(Qt::PlainText);
     m_greeting->setAlignment(Qt::AlignHCenter);
-    QFont greetingFont = pixelFont(font(), 28);
+    QFont greetingFont = ChatText::pixelFont(28);
     greetingFont.setStyleHint(QFont::Serif);
     greetingFont.setFamilies({ QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif") });
     m_greeting->setFont(greetingFont);
@@ -481,7 +474,7 @@ QWidget *VantrelHomeView::makeStatusBar()
     const auto label = [bar](const QColor &color) {
         auto *l = new QLabel(bar);
         l->setTextFormat(Qt::PlainText);
-        l->setFont(pixelFont(l->font(), 11));
+        l->setFont(ChatText::pixelFont(11));
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, color);
         l->setPalette(p);

@@ -61,6 +61,11 @@ QList<HistoryListModel::Entry> HistoryListModel::filteredSessions() const
     return HistorySessionList::filtered(m_sessions, m_cloudOnly, m_searchText, m_pins);
 }
 
+QList<qsizetype> HistoryListModel::filteredPositions() const
+{
+    return HistorySessionList::filteredPositions(m_sessions, m_cloudOnly, m_searchText, m_pins);
+}
+
 QString HistoryListModel::selectionKey(const Entry &entry) const
 {
     return HistorySessionList::selectionKey(entry.key, m_mainSessionKey);

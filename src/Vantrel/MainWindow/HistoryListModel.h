@@ -60,6 +60,10 @@ public:
 
     // What the list shows: local sessions, then the cloud-only ones; filtered, pins first.
     QList<Entry> filteredSessions() const;
+    // The same as positions into `sessions()` followed by `cloudOnly()`.
+    QList<qsizetype> filteredPositions() const;
+    // The synced conversations no local session mirrors, as entries.
+    const QList<Entry> &cloudOnly() const { return m_cloudOnly; }
     // The key that opening `entry` hands to the main window.
     QString selectionKey(const Entry &entry) const;
 

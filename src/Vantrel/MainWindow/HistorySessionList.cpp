@@ -84,7 +84,7 @@ QList<Entry> cloudOnlyEntries(const QList<Entry> &sessions, const QList<chat::Va
     return entries;
 }
 
-QString searchText(const Entry &entry)
+const QString &searchText(const Entry &entry)
 {
     if (entry.displayName)
         return *entry.displayName;
@@ -93,23 +93,35 @@ QString searchText(const Entry &entry)
     return entry.key;
 }
 
+QList<qsizetype> filteredPositions(
+    const QList<Entry> &sessions, const QList<Entry> &cloudOnly, const QString &search, const QSet<QString> &pins)
+{
+    QList<qsizetype> pinned;
+    QList<qsizetype> others;
+    others.reserve(sessions.size() + cloudOnly.size());
+    const auto take = [&](const QList<Entry> &list, qsizetype offset) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Entry &entry = list.at(i);
+            if (!search.isEmpty() && !searchText(entry).contains(search, Qt::CaseInsensitive))
+                continue;
+            (!pins.isEmpty() && pins.contains(entry.key) ? pinned : others).append(offset + i);
+        }
+    };
+    take(sessions, 0);
+    take(cloudOnly, sessions.size());
+    if (pinned.isEmpty())
+        return others;
+    pinned.append(others);
+    return pinned;
+}
+
 QList<Entry> filtered(
     const QList<Entry> &sessions, const QList<Entry> &cloudOnly, const QString &search, const QSet<QString> &pins)
 {
-    QList<Entry> pinned;
-    QList<Entry> others;
-    others.reserve(sessions.size() + cloudOnly.size());
-    const auto take = [&](const QList<Entry> &list) {
-        for (const Entry &entry : list) {
-            if (!search.isEmpty() && !searchText(entry).contains(search, Qt::CaseInsensitive))
-                continue;
-            (pins.contains(entry.key) ? pinned : others).append(entry);
-        }
-    };
-    take(sessions);
-    take(cloudOnly);
-    pinned.append(std::move(others));
-    return pinned;
+    QList<Entry> entries;
+    for (const qsizetype position : filteredPositions(sessions, cloudOnly, search, pins))
+        entries.append(position < sessions.size() ? sessions.at(position) : cloudOnly.at(position - sessions.size()));
+    return entries;
 }
 
 QString selectionKey(const QString &entryKey, const QString &mainSessionKey)

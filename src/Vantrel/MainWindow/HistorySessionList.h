@@ -38,11 +38,15 @@ std::optional<Entry> cloudEntry(const chat::VantrelCloudChat &chat);
 // The synced conversations, in their order, that do not mirror one of `sessions`.
 QList<Entry> cloudOnlyEntries(const QList<Entry> &sessions, const QList<chat::VantrelCloudChat> &chats);
 // What a search looks at: the display name, else the subject, else the key.
-QString searchText(const Entry &entry);
+const QString &searchText(const Entry &entry);
 // The local sessions then the cloud-only entries, kept when their search text contains
 // `search` (case-insensitively; an empty search keeps all), pinned ones first, each group in
 // list order.
 QList<Entry> filtered(
+    const QList<Entry> &sessions, const QList<Entry> &cloudOnly, const QString &search, const QSet<QString> &pins);
+// The same selection as positions, so that a search keystroke copies no entry: a position
+// below `sessions.size()` is a local session, the ones after it count on into `cloudOnly`.
+QList<qsizetype> filteredPositions(
     const QList<Entry> &sessions, const QList<Entry> &cloudOnly, const QString &search, const QSet<QString> &pins);
 
 // The key a chosen row opens: the canonical main key for the main session, else the row's key

@@ -50,17 +50,23 @@ void drawGlyph(QPainter *painter, const QString &name, int size, const QColor &c
 
 // ---- rows ----
 
-void HistoryRowsModel::setEntries(
-    QList<chat::VantrelChatSessionEntry> entries, const std::function<bool(const QString &)> &isPinned)
+void HistoryRowsModel::setEntries(QList<chat::VantrelChatSessionEntry> sessions,
+    QList<chat::VantrelChatSessionEntry> cloudOnly, const QList<qsizetype> &positions,
+    const std::function<bool(const QString &)> &isPinned)
 {
     beginResetModel();
     m_rows.clear();
-    m_rows.reserve(entries.size());
-    for (auto &entry : entries) { // clazy:exclude=range-loop-detach (moved from, so it writes)
+    m_sessions = std::move(sessions);
+    m_cloudOnly = std::move(cloudOnly);
+    const qsizetype local = m_sessions.size();
+    m_rows.reserve(positions.size());
+    for (const qsizetype position : positions) {
+        if (position < 0 || position >= local + m_cloudOnly.size())
+            continue;
         HistoryRow row;
-        row.cloud = entry.key.startsWith(HistorySessionList::cloudPrefix);
-        row.pinned = isPinned(entry.key);
-        row.entry = std::move(entry);
+        row.source = position < local ? &m_sessions.at(position) : &m_cloudOnly.at(position - local);
+        row.cloud = row.source->key.startsWith(HistorySessionList::cloudPrefix);
+        row.pinned = isPinned(row.source->key);
         m_rows.append(std::move(row));
     }
     endResetModel();
@@ -70,7 +76,7 @@ const HistoryRow &HistoryRowsModel::row(int index) const
 {
     HistoryRow &row = m_rows[index]; // clazy:exclude=detaching-member (it writes the naming)
     if (!row.named) {
-        const Naming &naming = namingFor(row.entry, row.cloud);
+        const Naming &naming = namingFor(row.entry(), row.cloud);
         row.title = naming.title;
         row.preview = naming.preview;
         row.named = true;
@@ -164,7 +170,7 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
     // Trailing column: the time, and the buttons while hovered.
     const QFont timeFont = sized(option.font, 10);
-    const QString time = row.entry.updatedAt ? VantrelHistoryTitles::relativeTime(*row.entry.updatedAt) : QString();
+    const QString time = row.entry().updatedAt ? VantrelHistoryTitles::relativeTime(*row.entry().updatedAt) : QString();
     const int timeWidth = time.isEmpty() ? 0 : QFontMetrics(timeFont).horizontalAdvance(time);
     const int trailingWidth = qMax(timeWidth, hovered ? 2 * buttonSize + 1 : 0);
     const int right = rect.right() - padX;

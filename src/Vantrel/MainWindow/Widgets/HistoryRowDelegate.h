@@ -16,7 +16,9 @@ namespace vantrel {
 
 struct HistoryRow
 {
-    chat::VantrelChatSessionEntry entry;
+    // Points into the lists the rows model keeps, which never change while the row exists.
+    const chat::VantrelChatSessionEntry *source = nullptr;
+    const chat::VantrelChatSessionEntry &entry() const { return *source; }
     // Made when the row is first read (painted), not for every row of a long list.
     QString title;
     QString preview;
@@ -31,8 +33,11 @@ class HistoryRowsModel : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the rows; titles are cleaned once per distinct naming and kept.
-    void setEntries(QList<chat::VantrelChatSessionEntry> entries, const std::function<bool(const QString &)> &isPinned);
+    // Replaces the rows with the entries at `positions` of `sessions` followed by `cloudOnly`;
+    // both lists are kept (shared, not copied), so a search copies no entry. Titles are cleaned
+    // once per distinct naming and kept.
+    void setEntries(QList<chat::VantrelChatSessionEntry> sessions, QList<chat::VantrelChatSessionEntry> cloudOnly,
+        const QList<qsizetype> &positions, const std::function<bool(const QString &)> &isPinned);
     // The row with its title and preview.
     const HistoryRow &row(int index) const;
     // The rows as listed; titles and previews only of rows read so far.
@@ -52,6 +57,8 @@ private:
     };
     const Naming &namingFor(const chat::VantrelChatSessionEntry &entry, bool cloud) const;
 
+    QList<chat::VantrelChatSessionEntry> m_sessions;
+    QList<chat::VantrelChatSessionEntry> m_cloudOnly;
     mutable QList<HistoryRow> m_rows;
     mutable QHash<QString, Naming> m_naming;
 };

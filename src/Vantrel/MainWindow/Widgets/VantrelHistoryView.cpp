@@ -165,7 +165,7 @@ VantrelHistoryView::VantrelHistoryView(
     connect(delegate, &HistoryRowDelegate::activated, this, [this](int row, HistoryRowDelegate::Part part) {
         if (row < 0 || row >= m_rows->rows().size())
             return;
-        const Entry entry = m_rows->row(row).entry;
+        const Entry entry = m_rows->row(row).entry();
         switch (part) {
         case HistoryRowDelegate::Part::pin:
             m_model.togglePin(entry.key);
@@ -182,7 +182,7 @@ VantrelHistoryView::VantrelHistoryView(
         const QModelIndex index = m_list->indexAt(pos);
         if (!index.isValid())
             return;
-        QMenu *menu = makeContextMenu(m_rows->row(index.row()).entry);
+        QMenu *menu = makeContextMenu(m_rows->row(index.row()).entry());
         menu->popup(m_list->viewport()->mapToGlobal(pos));
     });
 
@@ -236,15 +236,16 @@ QList<VantrelHistoryView::Entry> VantrelHistoryView::shownEntries() const
     QList<Entry> entries;
     entries.reserve(m_rows->rows().size());
     for (const HistoryRow &row : m_rows->rows())
-        entries.append(row.entry);
+        entries.append(row.entry());
     return entries;
 }
 
 void VantrelHistoryView::refresh()
 {
-    QList<Entry> entries = m_model.filteredSessions();
-    const bool empty = entries.isEmpty();
-    m_rows->setEntries(std::move(entries), [this](const QString &key) { return m_model.isPinned(key); });
+    const QList<qsizetype> positions = m_model.filteredPositions();
+    const bool empty = positions.isEmpty();
+    m_rows->setEntries(m_model.sessions(), m_model.cloudOnly(), positions,
+        [this](const QString &key) { return m_model.isPinned(key); });
     m_stack->setCurrentWidget(empty && !m_model.isLoading() ? m_empty : m_list->parentWidget());
 }
 

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <time.h>
+
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -23,6 +25,15 @@ inline QElapsedTimer &benchClock()
     if (!timer.isValid())
         timer.start();
     return timer;
+}
+
+// Milliseconds of CPU the calling thread has used: beside the wall time, a figure that other
+// load on the machine does not inflate.
+inline double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 inline void spinUntil(const std::function<bool()> &done)

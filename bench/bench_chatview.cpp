@@ -5,6 +5,7 @@
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
+#include "BenchSupport.h"
 #include "ChatBenchHistory.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ using vantrel::protocol::AnyCodable;
 namespace {
 
 using namespace vantrel::chat::bench;
+using vantrel::bench::threadCpuMs;
 
 void settle()
 {
@@ -32,7 +34,11 @@ void settle()
 
 void paint(QWidget &widget)
 {
-    QPixmap target(widget.size());
+    // One target kept across steps, as a window keeps its backing store: a fresh picture each
+    // step would measure page faults of the allocation rather than the view's painting.
+    static QPixmap target;
+    if (target.size() != widget.size())
+        target = QPixmap(widget.size());
     widget.render(&target);
 }
 
@@ -51,6 +57,7 @@ void BM_FirstPaint(benchmark::State &state)
         VantrelChatViewModel model(QStringLiteral("main"), transport);
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMs();
         VantrelChatView view(model, benchOptions());
         view.resize(760, 900);
         view.show(); // loads the history; the transport answers at once
@@ -58,6 +65,7 @@ void BM_FirstPaint(benchmark::State &state)
         paint(view);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         state.counters["first_paint_ms"] = timer.nsecsElapsed() / 1e6;
+        state.counters["first_paint_cpu_ms"] = threadCpuMs() - cpuStart;
         state.counters["rows_built"] = view.rows().size();
     }
 }
@@ -77,6 +85,7 @@ void BM_ScrollTopToBottom(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer total;
         total.start();
+        const double cpuStart = threadCpuMs();
         for (int step = 0; step <= 100; ++step) {
             QElapsedTimer timer;
             timer.start();
@@ -86,6 +95,7 @@ void BM_ScrollTopToBottom(benchmark::State &state)
             worst = std::max(worst, timer.nsecsElapsed() / 1e6);
         }
         state.counters["ms_per_step"] = total.nsecsElapsed() / 1e6 / 101;
+        state.counters["cpu_ms_per_step"] = (threadCpuMs() - cpuStart) / 101;
         state.counters["worst_step_ms"] = worst;
     }
     state.counters["rows_built"] = view.rows().size();
@@ -108,6 +118,7 @@ void BM_StreamReply(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer total;
         total.start();
+        const double cpuStart = threadCpuMs();
         double worst = 0;
         for (int i = 1; i <= 200; ++i) {
             QElapsedTimer timer;
@@ -123,6 +134,7 @@ void BM_StreamReply(benchmark::State &state)
             worst = std::max(worst, timer.nsecsElapsed() / 1e6);
         }
         state.counters["ms_per_delta"] = total.nsecsElapsed() / 1e6 / 200;
+        state.counters["cpu_ms_per_delta"] = (threadCpuMs() - cpuStart) / 200;
         state.counters["worst_delta_ms"] = worst;
     }
 }

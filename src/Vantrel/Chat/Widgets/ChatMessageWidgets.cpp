@@ -636,23 +636,14 @@ void ChatMessageBubble::changeEvent(QEvent *event)
         update();
 }
 
-void ChatMessageBubble::paintEvent(QPaintEvent *)
+void ChatMessageBubble::paintEvent(QPaintEvent *event)
 {
-    const qreal dpr = devicePixelRatioF();
-    const bool dark = ChatTheme::isDark(palette());
-    if (m_chrome.isNull() || m_chrome.deviceIndependentSize().toSize() != size() || m_chrome.devicePixelRatio() != dpr
-        || m_chromeDark != dark) {
-        QPixmap chrome(size() * dpr);
-        chrome.setDevicePixelRatio(dpr);
-        chrome.fill(Qt::transparent);
-        QPainter painter(&chrome);
-        paintChrome(painter, dark);
-        painter.end();
-        m_chrome = chrome;
-        m_chromeDark = dark;
-    }
+    // Painted straight into the exposed part: a cached picture of the whole bubble costs a
+    // full-size fill and rasterisation for every new row, and most of a tall bubble is never
+    // on screen at once.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_chrome);
+    painter.setClipRect(event->rect());
+    paintChrome(painter, ChatTheme::isDark(palette()));
 }
 
 void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const
@@ -672,7 +663,12 @@ void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const
     painter.setRenderHint(QPainter::Antialiasing);
     QColor shadow = m_isUser ? m_userColor : QColor(0, 0, 0);
     shadow.setAlphaF(m_isUser ? 0.3f : (onboarding ? 0.28f : 0.2f));
-    ChatPaint::softShadow(painter, outline, shadow, m_isUser ? 5 : 3, QPointF(0, m_isUser ? 2 : 1));
+    const qreal shadowRadius = m_isUser ? 5 : 3;
+    const QPointF shadowOffset(0, m_isUser ? 2 : 1);
+    if (shape.tail == ChatBubbleShape::Tail::none)
+        ChatPaint::softShadowRoundedRect(painter, area, shape.cornerRadius, shadow, shadowRadius, shadowOffset);
+    else
+        ChatPaint::softShadow(painter, outline, shadow, shadowRadius, shadowOffset);
     if (m_isUser) {
         QLinearGradient gradient(area.topLeft(), area.bottomLeft());
         gradient.setColorAt(0, m_userColor);

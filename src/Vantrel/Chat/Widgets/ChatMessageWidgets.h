@@ -181,8 +181,6 @@ private:
     QColor m_userColor;
     // The shadow, fill and border, drawn once per size and appearance: the list repaints
     // bubbles often (scrolling, a reply streaming below them).
-    QPixmap m_chrome;
-    bool m_chromeDark = false;
 };
 
 class ChatMessageRow : public QWidget

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -161,6 +162,58 @@ void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color
         painter.drawPath(path);
     }
     painter.restore();
+}
+void softShadowRoundedRect(
+    QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color, qreal radius, QPointF offset)
+{
+    const int corner = int(std::ceil(cornerRadius));
+    const int pad = int(std::ceil(radius / 2)) + 1;
+    // The tile's rounded rectangle: two corners and a two-pixel straight run each way.
+    const int inner = 2 * corner + 4;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // A smaller rectangle rounds its corners to less than the radius: stroke it as it is.
+    if (rect.width() < inner || rect.height() < inner || dpr != std::round(dpr)) {
+        QPainterPath path;
+        path.addRoundedRect(rect, cornerRadius, cornerRadius);
+        softShadow(painter, path, color, radius, offset);
+        return;
+    }
+    const QString key = QStringLiteral("vantrel-chat-shadow:%1:%2:%3:%4")
+                            .arg(cornerRadius)
+                            .arg(radius)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(dpr);
+    QPixmap tile;
+    if (!QPixmapCache::find(key, &tile)) {
+        const int size = inner + 2 * pad;
+        tile = QPixmap(QSize(size, size) * dpr);
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(Qt::transparent);
+        QPainter tilePainter(&tile);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(pad, pad, inner, inner), cornerRadius, cornerRadius);
+        softShadow(tilePainter, path, color, radius, QPointF());
+        tilePainter.end();
+        QPixmapCache::insert(key, tile);
+    }
+    // Corners as they are, edges stretched along; the middle lies under the bubble and is left out.
+    const int m = pad + corner + 1; // the slice: the corner with its pad
+    const int t = inner + 2 * pad;
+    const QRect target = rect.translated(offset).toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    const int x0 = target.left(), x1 = target.left() + m, x2 = target.right() + 1 - m;
+    const int y0 = target.top(), y1 = target.top() + m, y2 = target.bottom() + 1 - m;
+    const auto piece = [&](int tx, int ty, int tw, int th, int sx, int sy, int sw, int sh) {
+        if (tw > 0 && th > 0)
+            painter.drawPixmap(QRectF(tx, ty, tw, th), tile, QRectF(sx * dpr, sy * dpr, sw * dpr, sh * dpr));
+    };
+    piece(x0, y0, m, m, 0, 0, m, m);
+    piece(x2, y0, m, m, t - m, 0, m, m);
+    piece(x0, y2, m, m, 0, t - m, m, m);
+    piece(x2, y2, m, m, t - m, t - m, m, m);
+    piece(x1, y0, x2 - x1, m, m, 0, t - 2 * m, m);
+    piece(x1, y2, x2 - x1, m, m, t - m, t - 2 * m, m);
+    piece(x0, y1, m, y2 - y1, 0, m, m, t - 2 * m);
+    piece(x2, y1, m, y2 - y1, t - m, m, m, t - 2 * m);
 }
 } // namespace ChatPaint
 

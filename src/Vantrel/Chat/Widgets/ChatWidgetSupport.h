@@ -81,6 +81,10 @@ namespace ChatPaint {
 void roundedPanel(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke,
     qreal strokeWidth = 1.0);
 void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, QPointF offset);
+// The same shadow under a rounded rectangle, stretched from a small tile made once per look, so
+// that a tall bubble costs no more than a short one.
+void softShadowRoundedRect(
+    QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color, qreal radius, QPointF offset);
 } // namespace ChatPaint
 
 // A read-only view of a rendered Markdown (or plain) text that is exactly as tall as its text

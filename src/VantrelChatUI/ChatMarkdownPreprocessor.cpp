@@ -208,14 +208,19 @@ QString normalize(QString text)
 
 Result preprocess(const QString &markdown)
 {
+    // Each pattern runs only when the text holds the literal it needs: most messages hold none,
+    // and a long history is cleaned message by message when it loads.
     QString text = markdown;
-    text.remove(regex(R"((?m)^System:\s*\[.+?\]\s*(?:Node:|reason\s+\w+).*$\n?)"));
+    if (text.contains(QLatin1String("System:")))
+        text.remove(regex(R"((?m)^System:\s*\[.+?\]\s*(?:Node:|reason\s+\w+).*$\n?)"));
     text = stripEnvelope(text);
     text = stripMessageIdHints(text);
     text = stripInboundContextBlocks(text);
-    text = stripToolResponseJSON(text);
-    text.remove(
-        regex(R"((?m)^\[[A-Za-z]{3}\s+\d{4}-\d{2}-\d{2}\s+\d{2}:\d{2}(?::\d{2})?\s+[A-Za-z/+\-\d]{2,10}\]\s*)"));
+    if (text.contains(QLatin1Char('{')))
+        text = stripToolResponseJSON(text);
+    if (text.contains(QLatin1Char('[')))
+        text.remove(
+            regex(R"((?m)^\[[A-Za-z]{3}\s+\d{4}-\d{2}-\d{2}\s+\d{2}:\d{2}(?::\d{2})?\s+[A-Za-z/+\-\d]{2,10}\]\s*)"));
 
     Result result;
     const QRegularExpression &imagePattern = regex(R"(!\[([^\]]*)\]\(([^)]+)\))");
@@ -225,7 +230,9 @@ Result preprocess(const QString &markdown)
         QString label, source;
     };
     QList<Match> matches;
-    for (auto it = imagePattern.globalMatch(text); it.hasNext();) {
+    for (auto it
+         = text.contains(QLatin1String("![")) ? imagePattern.globalMatch(text) : QRegularExpressionMatchIterator();
+         it.hasNext();) {
         const auto m = it.next();
         matches.append({ m.capturedStart(), m.capturedLength(), m.captured(1), m.captured(2) });
     }

@@ -353,6 +353,7 @@ QCoro::Task<TalkModeGatewayConfigState> TalkModeRuntime::fetchTalkConfig()
 {
     const auto environment
         = m_deps.environment ? m_deps.environment() : TalkModeGatewayConfigParser::Environment::fromProcess();
+    QPointer<TalkModeRuntime> self(this);
     std::optional<ConfigSnapshot> snapshot;
     std::optional<GatewayConnection::Object> params = talkConfigParams();
     const std::optional<double> timeoutMs = 8000.0;
@@ -366,6 +367,8 @@ QCoro::Task<TalkModeGatewayConfigState> TalkModeRuntime::fetchTalkConfig()
             snapshot.reset();
         }
     }
+    if (!self)
+        co_return TalkModeGatewayConfigParser::fallback(environment);
     co_return applyFetchedConfig(snapshot, environment);
 }
 
@@ -948,7 +951,8 @@ QCoro::Task<void> TalkModeRuntime::playHostedVoice(PlaybackInput input, QString 
     auto stream = client->streamSynthesize(voiceId, request);
     if (!isCurrent(input.generation))
         co_return;
-    if (m_interruptOnSpeech) {
+    // Listening for barge-in; a paused session keeps the microphone closed.
+    if (m_interruptOnSpeech && !m_isPaused) {
         startRecognition();
         if (!isCurrent(input.generation))
             co_return;
@@ -998,7 +1002,7 @@ QCoro::Task<void> TalkModeRuntime::playSystemVoice(PlaybackInput input)
 {
     m_ttsLogger.info(
         QStringLiteral("talk system voice start chars=") + QString::number(characterCount(input.cleanedText)));
-    if (m_interruptOnSpeech)
+    if (m_interruptOnSpeech && !m_isPaused)
         startRecognition();
     // Nothing is spoken once talk mode is off, the fallback after a failure included.
     if (!isCurrent(input.generation))

@@ -436,14 +436,15 @@ TEST(TalkRuntimeRules, ReplyIsTheFirstAssistantTextAfterTheTurnsMessage)
                     { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } } } },
             { QStringLiteral("timestamp"), ts } });
     };
-    const double since = 1000;
-    // An older reply stamped by a clock ahead of ours is not taken.
-    const QList<AnyCodable> waiting { msg("user", QStringLiteral("earlier"), 990),
-        msg("assistant", QStringLiteral("old"), 2000), msg("user", QStringLiteral("prompt"), 5) };
+    const double since = 1700000000;
+    // The gateway stamps by its own clock (here 30 s behind ours, with an older reply stamped
+    // ahead): the reply is found after the turn's own message, not by comparing stamps.
+    const QList<AnyCodable> waiting { msg("user", QStringLiteral("earlier"), since - 10),
+        msg("assistant", QStringLiteral("old"), since + 60), msg("user", QStringLiteral("prompt"), since - 30) };
     EXPECT_EQ(TalkModeRuntime::replyAfter(waiting, QStringLiteral("prompt"), since), std::nullopt);
     QList<AnyCodable> answered = waiting;
-    answered.append(msg("assistant", QString(), 6));
-    answered.append(msg("assistant", QStringLiteral(" new "), 7));
+    answered.append(msg("assistant", QString(), since - 29));
+    answered.append(msg("assistant", QStringLiteral(" new "), since - 28));
     EXPECT_EQ(TalkModeRuntime::replyAfter(answered, QStringLiteral("prompt"), since), QStringLiteral("new"));
     // Without the turn's message: by time, with half a second of slack, seconds or ms.
     const QList<AnyCodable> byTime { msg("assistant", QStringLiteral("close"), since - 0.4) };

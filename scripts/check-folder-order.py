@@ -42,6 +42,7 @@ FOLDER_ORDER = [
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
     'VoiceWake',   # always-on listening: wake-word gate, capture, chimes, trigger sync
     'Dictation',   # the chat composers' dictation engine
+    'Talk',        # talk mode: the spoken conversation loop, its controller, the orb overlay
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'SettingsPanes',  # the settings panes' host and the About pane

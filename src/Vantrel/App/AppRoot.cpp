@@ -61,6 +61,7 @@
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
+#include "Vantrel/Platform/QtStreamingAudioPlayers.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Remote/SSHControlTunnelManager.h"
 #include "Vantrel/Remote/TailscaleService.h"
@@ -75,6 +76,10 @@
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
+#include "Vantrel/Talk/TalkModeController.h"
+#include "Vantrel/Talk/TalkModeRuntime.h"
+#include "Vantrel/Talk/TalkOverlayController.h"
+#include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
@@ -83,6 +88,7 @@
 #include "VantrelKit/Platform/KeychainBackend.h"
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
+#include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -196,6 +202,16 @@ public:
             runtime->refresh(VoiceWakeRuntime::settingsOf(state));
         co_return;
     }
+    QCoro::Task<void> setTalkModeEnabled(bool enabled) override
+    {
+        if (auto *talk = SharedInstance<TalkModeController>::current())
+            co_await talk->setEnabled(enabled);
+    }
+    QCoro::Task<void> talkMode(bool enabled, QString phase) override
+    {
+        if (auto *connection = SharedInstance<GatewayConnection>::current())
+            co_await connection->talkMode(enabled, phase);
+    }
     QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers) override
     {
         if (auto *connection = SharedInstance<GatewayConnection>::current())
@@ -220,6 +236,50 @@ template<typename T> T &AppRoot::own(std::unique_ptr<T> object)
 void AppRoot::atTeardown(std::function<void()> step)
 {
     m_teardown.push_back(std::move(step));
+}
+
+void AppRoot::setUpTalkMode(AppState &state)
+{
+    TalkOverlayController &overlay = own(std::make_unique<TalkOverlayController>());
+    auto *pcmPlayer = new QtPcmStreamPlayer(&overlay);
+    auto *mp3Player = new QtMp3StreamPlayer(&overlay);
+    TalkModeRuntime::Dependencies deps = TalkModeRuntime::live(
+        &GatewayConnection::shared(), &TalkSystemSpeechSynthesizer::shared(), pcmPlayer, mp3Player);
+    deps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
+    deps.localeID = [&state] { return state.voiceWakeLocaleID(); };
+    deps.visibleSession.isChatPanelVisible = [] {
+        const WebChatManager *chatPanel = WebChatManager::current();
+        return chatPanel && chatPanel->isPanelVisible();
+    };
+    deps.visibleSession.chatPanelSessionKey = []() -> std::optional<QString> {
+        const WebChatManager *chatPanel = WebChatManager::current();
+        return chatPanel ? chatPanel->panelSessionKey() : std::nullopt;
+    };
+    deps.visibleSession.mainWindowSessionKey = []() -> std::optional<QString> {
+        const MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current();
+        return main ? main->visibleSessionKey() : std::nullopt;
+    };
+    deps.setSeamColor = [&state](const std::optional<QString> &hex) { state.setSeamColorHex(hex); };
+    deps.updatePhase = [](TalkModePhase phase) {
+        if (auto *talk = SharedInstance<TalkModeController>::current())
+            talk->updatePhase(phase);
+    };
+    deps.updateLevel = [&overlay](double level) { overlay.updateLevel(level); };
+    TalkModeRuntime &runtime = own(std::make_unique<TalkModeRuntime>(std::move(deps)));
+    TalkModeController &controller
+        = own(std::make_unique<TalkModeController>(TalkModeController::Dependencies { &overlay, &runtime,
+            [&state] { return state.talkEnabled(); }, [&state](bool enabled) { return state.setTalkEnabled(enabled); },
+            [](bool enabled, QString phase) { return RootStateServices().talkMode(enabled, std::move(phase)); } }));
+    auto panel = std::make_shared<std::unique_ptr<TalkOverlayPanel>>();
+    overlay.setSurfaceFactory([panel, &overlay, &state, &controller]() -> TalkOverlaySurface * {
+        *panel = std::make_unique<TalkOverlayPanel>(
+            &overlay, [&state] { return state.seamColorHex(); }, &controller);
+        return panel->get();
+    });
+    atTeardown([panel, &overlay] {
+        overlay.setSurfaceFactory({});
+        panel->reset();
+    });
 }
 
 AppRoot::AppRoot(Options options)
@@ -393,6 +453,9 @@ AppRoot::AppRoot(Options options)
     own(std::make_unique<VoiceWakeGlobalSettingsSync>(VoiceWakeGlobalSettingsSync::Environment::live()));
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
+    // Talk mode: its overlay, its loop (own recognizer and audio, the hosted speech service or
+    // the system voice) and the controller the talk switch and the orb drive.
+    setUpTalkMode(state);
 
     // Node mode: the node session, its dispatcher and the system commands.
     MacNodeModeCoordinator::Dependencies nodeDeps = MacNodeModeCoordinator::Dependencies::live();

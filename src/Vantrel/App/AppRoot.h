@@ -17,6 +17,8 @@
 
 namespace vantrel {
 
+class AppState;
+
 class AppServices;
 class KeychainBackend;
 class VantrelApp;
@@ -55,6 +57,8 @@ private:
     // destruction for the teardown.
     template<typename T> T &own(std::unique_ptr<T> object);
     void atTeardown(std::function<void()> step);
+    // Talk mode's overlay, loop and controller, wired to the chat panel and the main window.
+    void setUpTalkMode(AppState &state);
 
     std::vector<std::function<void()>> m_teardown;
     std::shared_ptr<AppServices> m_services;

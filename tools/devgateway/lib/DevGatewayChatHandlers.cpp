@@ -191,11 +191,15 @@ DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
     auto run = std::make_shared<StreamedRun>();
     run->runId = runId;
     run->sessionKey = key;
-    run->reply = replyFor(text->asString());
+    run->reply = state.chatReplyText.value_or(replyFor(text->asString()));
     run->replyTimestamp = now;
     auto &history = state.chatHistories[key];
     history.push_back(message(QStringLiteral("user"), std::move(content), now));
-    history.push_back(textMessage(QStringLiteral("assistant"), run->reply, now));
+    if (state.chatReplyAfterHistoryPolls)
+        state.heldChatReplies[key]
+            = { *state.chatReplyAfterHistoryPolls, textMessage(QStringLiteral("assistant"), run->reply, now) };
+    else
+        history.push_back(textMessage(QStringLiteral("assistant"), run->reply, now));
     run->failWithError = text->asString().trimmed().startsWith(u"/error");
     state.chatRuns[runId] = DevGatewayChatRun { key, QString(), false };
     if (state.gateway)

@@ -121,6 +121,12 @@ DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
     if (const auto *error = std::get_if<protocol::ErrorShape>(&sessionKey))
         return *error;
     const QString key = std::get<QString>(sessionKey);
+    if (auto held = state.heldChatReplies.find(key); held != state.heldChatReplies.end()) {
+        if (--held->second.first <= 0) {
+            state.chatHistories[key].push_back(held->second.second);
+            state.heldChatReplies.erase(held);
+        }
+    }
     AnyCodable::Array messages;
     if (const auto it = state.chatHistories.find(key); it != state.chatHistories.end())
         messages = it->second;
@@ -306,6 +312,13 @@ DevGatewayReply talkMode(DevGatewayState &state, const AnyCodable &params)
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("talk.mode needs \"enabled\""));
     state.talkMode = params.asObject();
     return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true } });
+}
+
+// The configuration snapshot talk mode reads its settings from (secrets included: the
+// development gateway keeps none of its own).
+DevGatewayReply talkConfig(DevGatewayState &state, const AnyCodable &params)
+{
+    return configGet(state, params);
 }
 
 DevGatewayReply skillsInstall(DevGatewayState &, const AnyCodable &params)
@@ -630,6 +643,7 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("voicewake.get"), voicewakeGet },
         { QStringLiteral("voicewake.set"), voicewakeSet },
         { QStringLiteral("talk.mode"), talkMode },
+        { QStringLiteral("talk.config"), talkConfig },
         { QStringLiteral("skills.install"), skillsInstall },
         { QStringLiteral("device.pair.approve"), pairing::decision(QStringLiteral("device.pair.approve")) },
         { QStringLiteral("device.pair.reject"), pairing::decision(QStringLiteral("device.pair.reject")) },

@@ -101,6 +101,11 @@ struct DevGatewayState
     // The chat runs that stream right now, and the time between their steps.
     std::map<QString, DevGatewayChatRun> chatRuns;
     int chatStreamStepMs = 160;
+    // Talk mode: when set, "chat.send" holds its assistant reply back until "chat.history" of
+    // that session was asked this many more times; `chatReplyText` replaces the echo.
+    std::optional<int> chatReplyAfterHistoryPolls;
+    std::optional<QString> chatReplyText;
+    std::map<QString, std::pair<int, protocol::AnyCodable>> heldChatReplies; // session key -> polls left, message
     // The account's synced conversations (DevGatewaySyncHandlers.h): the chats "sync.chats"
     // lists, their messages by chat id, what "sync.share" answers, and the titles the gateway
     // derived per session key ("sessions.list" with "includeDerivedTitles").

@@ -1,0 +1,292 @@
+#include "TalkOrbView.h"
+
+#include "Vantrel/Talk/TalkModeController.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+} // namespace
+
+TalkOrbView::Actions TalkOrbView::actionsFor(TalkModeController *controller)
+{
+    QPointer<TalkModeController> c(controller);
+    Actions actions;
+    actions.togglePause = [c] {
+        if (c)
+            c->setPaused(!c->isPaused());
+    };
+    actions.stopSpeaking = [c] {
+        if (c)
+            c->stopSpeaking(TalkStopReason::userTap);
+    };
+    actions.pauseForDrag = [c] {
+        if (c)
+            c->setPaused(true);
+    };
+    actions.exitTalkMode = [c] {
+        if (c)
+            c->exitTalkMode();
+    };
+    return actions;
+}
+
+TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std::optional<QString>()> seamColorHex,
+    Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_overlay(overlay)
+    , m_seamColorHex(std::move(seamColorHex))
+    , m_actions(std::move(actions))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFixedSize(TalkOverlayController::panelSize, TalkOverlayController::panelSize);
+    m_clock.start();
+    m_frameTimer.setInterval(16);
+    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_closeFade.setDuration(120);
+    m_closeFade.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_closeFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_closeOpacity = value.toDouble();
+        update(closeButtonRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    });
+    if (m_overlay) {
+        connect(m_overlay, &TalkOverlayController::modelChanged, this, [this] {
+            updateAnimation();
+            update();
+        });
+    }
+}
+
+void TalkOrbView::reset()
+{
+    m_clicks = {};
+    m_manualDragOffset.reset();
+    m_closeFade.stop();
+    m_hovering = false;
+    m_closeOpacity = 0;
+    update();
+}
+
+QRectF TalkOrbView::paddedOrbRect() const
+{
+    const double side = TalkOrbGeometry::orbSize + TalkOrbGeometry::orbInset;
+    return QRectF(width() - side, 0, side, side);
+}
+
+QRectF TalkOrbView::orbRect() const
+{
+    return QRectF(width() - TalkOrbGeometry::orbInset - TalkOrbGeometry::orbSize, TalkOrbGeometry::orbInset,
+        TalkOrbGeometry::orbSize, TalkOrbGeometry::orbSize);
+}
+
+QRectF TalkOrbView::closeButtonRect() const
+{
+    const QPointF corner = paddedOrbRect().topLeft();
+    // Two left of the padded square; kept inside the panel at the top.
+    return QRectF(corner.x() - 2, corner.y(), 18, 18);
+}
+
+void TalkOrbView::updateAnimation()
+{
+    const bool paused = !m_overlay || m_overlay->model().isPaused;
+    const bool run = isVisible() && !paused && !m_now;
+    if (run && !m_frameTimer.isActive())
+        m_frameTimer.start();
+    else if (!run)
+        m_frameTimer.stop();
+}
+
+void TalkOrbView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void TalkOrbView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frameTimer.stop();
+}
+
+void TalkOrbView::paintBall(QPainter &painter, const QColor &accent, double scale, bool paused) const
+{
+    const QRectF orb = orbRect();
+    const QPointF centre = orb.center();
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    // Soft shadow below the ball.
+    const QPointF shadowCentre = centre + QPointF(0, 5);
+    const double radius = orb.width() / 2;
+    QRadialGradient shadow(shadowCentre, radius + 10);
+    const double shadowAlpha = paused ? 0.18 : 0.22;
+    shadow.setColorAt(0, withAlpha(Qt::black, shadowAlpha));
+    shadow.setColorAt(radius / (radius + 10), withAlpha(Qt::black, shadowAlpha * 0.8));
+    shadow.setColorAt(1, withAlpha(Qt::black, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shadow);
+    painter.drawEllipse(shadowCentre, radius + 10, radius + 10);
+    // White at the top-left corner of the frame into the accent.
+    QRadialGradient fill(orb.topLeft(), 52);
+    fill.setColorAt(4.0 / 52.0, Qt::white);
+    fill.setColorAt(1, accent);
+    painter.setBrush(fill);
+    painter.setPen(QPen(withAlpha(Qt::white, paused ? 0.35 : 0.45), 1));
+    painter.drawEllipse(orb.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+void TalkOrbView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TalkOverlayController::Model model = m_overlay ? m_overlay->model() : TalkOverlayController::Model {};
+    const QColor accent = TalkOrbGeometry::accent(m_seamColorHex ? m_seamColorHex() : std::nullopt);
+    const QRectF orb = orbRect();
+    const QPointF centre = orb.center();
+
+    if (model.isPaused) {
+        painter.setOpacity(TalkOrbGeometry::pausedOpacity);
+        paintBall(painter, accent, 1, true);
+    } else {
+        const double t = m_now ? m_now() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+        paintBall(painter, accent, TalkOrbGeometry::ballScale(model.phase, model.level, t), false);
+        painter.setBrush(Qt::NoBrush);
+        for (const auto &ring : TalkOrbGeometry::rings(model.phase, model.level, t)) {
+            const double r = orb.width() / 2 * ring.scale;
+            painter.setPen(QPen(withAlpha(accent, ring.strokeOpacity * std::clamp(ring.opacity, 0.0, 1.0)), 1.6));
+            painter.drawEllipse(centre, r, r);
+        }
+        if (model.phase == TalkModePhase::thinking) {
+            const double r = orb.width() / 2 * TalkOrbGeometry::arcsScale;
+            const QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+            for (const auto &arc : TalkOrbGeometry::orbitArcs(t)) {
+                QPen pen(withAlpha(Qt::white, arc.whiteOpacity), arc.lineWidth);
+                pen.setCapStyle(Qt::RoundCap);
+                painter.setPen(pen);
+                // Fractions of the outline from the rightmost point, clockwise, then turned.
+                const double start = -(arc.startFraction * 360 + arc.rotationDegrees);
+                const double span = -(arc.endFraction - arc.startFraction) * 360;
+                painter.drawArc(box, int(start * 16), int(span * 16));
+            }
+        }
+    }
+    painter.setOpacity(1);
+    if (m_closeOpacity > 0) {
+        painter.setOpacity(m_closeOpacity);
+        const QRectF button = closeButtonRect();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(Qt::black, 0.4));
+        painter.drawEllipse(button);
+        QPen cross(withAlpha(Qt::white, 0.95), 1.8);
+        cross.setCapStyle(Qt::RoundCap);
+        painter.setPen(cross);
+        const QRectF glyph = button.adjusted(6, 6, -6, -6);
+        painter.drawLine(glyph.topLeft(), glyph.bottomRight());
+        painter.drawLine(glyph.topRight(), glyph.bottomLeft());
+    }
+}
+
+bool TalkOrbView::inOrb(QPointF position) const
+{
+    // The circle inscribed in the padded square.
+    const QRectF padded = paddedOrbRect();
+    const QPointF d = position - padded.center();
+    const double r = padded.width() / 2;
+    return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
+void TalkOrbView::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_closeFade.stop();
+    m_closeFade.setStartValue(m_closeOpacity);
+    m_closeFade.setEndValue(hovering ? 1.0 : 0.0);
+    m_closeFade.start();
+}
+
+void TalkOrbView::handlePress(QMouseEvent *event, int clickCount)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_closeOpacity > 0.5 && closeButtonRect().contains(event->position())) {
+        m_pressOnClose = true;
+        return;
+    }
+    if (!inOrb(event->position()))
+        return;
+    if (m_clicks.press(event->globalPosition(), clickCount) == TalkOrbGeometry::ClickTracker::Action::doubleClick
+        && m_actions.stopSpeaking)
+        m_actions.stopSpeaking();
+}
+
+void TalkOrbView::mousePressEvent(QMouseEvent *event)
+{
+    handlePress(event, 1);
+}
+
+void TalkOrbView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    handlePress(event, 2);
+}
+
+void TalkOrbView::mouseMoveEvent(QMouseEvent *event)
+{
+    setHovering(paddedOrbRect().contains(event->position()));
+    if (m_manualDragOffset) {
+        window()->move(event->globalPosition().toPoint() - *m_manualDragOffset);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (m_clicks.move(event->globalPosition()) != TalkOrbGeometry::ClickTracker::Action::dragStart)
+        return;
+    if (m_actions.pauseForDrag)
+        m_actions.pauseForDrag();
+    QWindow *handle = window()->windowHandle();
+    if (!handle || !handle->startSystemMove())
+        m_manualDragOffset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+}
+
+void TalkOrbView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_manualDragOffset.reset();
+    if (m_pressOnClose) {
+        m_pressOnClose = false;
+        if (closeButtonRect().contains(event->position()) && m_actions.exitTalkMode)
+            m_actions.exitTalkMode();
+        return;
+    }
+    if (m_clicks.release() == TalkOrbGeometry::ClickTracker::Action::singleClick && m_actions.togglePause)
+        m_actions.togglePause();
+}
+
+void TalkOrbView::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+} // namespace vantrel

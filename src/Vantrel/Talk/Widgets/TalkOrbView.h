@@ -1,0 +1,85 @@
+#pragma once
+// The talk overlay's content: a transparent 440 x 440 area with the orb in its top-right
+// corner. The orb shows the phase and the microphone level (a breathing or pulsing ball, three
+// expanding rings, and orbiting arcs while thinking) in the accent colour; a click pauses or
+// resumes, a double click stops the speech, a drag moves the panel, and the small close
+// button shown while the pointer is over the orb leaves talk mode. The animation timer runs
+// only while the view is shown and talk mode is not paused.
+
+#include "Vantrel/Talk/TalkOrbGeometry.h"
+#include "Vantrel/Talk/TalkOverlayController.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+class TalkModeController;
+
+class TalkOrbView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        std::function<void()> togglePause;
+        std::function<void()> stopSpeaking;
+        std::function<void()> pauseForDrag;
+        std::function<void()> exitTalkMode;
+    };
+    // The orb's actions on the talk mode controller.
+    static Actions actionsFor(TalkModeController *controller);
+
+    TalkOrbView(const TalkOverlayController *overlay, std::function<std::optional<QString>()> seamColorHex,
+        Actions actions, QWidget *parent = nullptr);
+
+    // Seconds for the animation; the wall clock unless set (screenshots fix it).
+    void setTimeSource(std::function<double()> now) { m_now = std::move(now); }
+    // Starts over as a freshly presented overlay: no hover, no drag.
+    void reset();
+    bool isAnimating() const { return m_frameTimer.isActive(); }
+    double closeButtonOpacity() const { return m_closeOpacity; }
+
+    QRectF orbRect() const;
+    QRectF paddedOrbRect() const;
+    QRectF closeButtonRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void updateAnimation();
+    void setHovering(bool hovering);
+    bool inOrb(QPointF position) const;
+    void handlePress(QMouseEvent *event, int clickCount);
+    void paintBall(QPainter &painter, const QColor &accent, double scale, bool paused) const;
+
+    QPointer<const TalkOverlayController> m_overlay;
+    std::function<std::optional<QString>()> m_seamColorHex;
+    Actions m_actions;
+    std::function<double()> m_now;
+    QElapsedTimer m_clock;
+    QTimer m_frameTimer;
+    TalkOrbGeometry::ClickTracker m_clicks;
+    bool m_hovering = false;
+    double m_closeOpacity = 0;
+    QVariantAnimation m_closeFade;
+    bool m_pressOnClose = false;
+    // Manual drag, where the window system cannot move the window itself.
+    std::optional<QPoint> m_manualDragOffset;
+};
+
+} // namespace vantrel

@@ -1,0 +1,77 @@
+#include "TalkOverlayPanel.h"
+
+#include "TalkOrbView.h"
+
+#include "Vantrel/Overlay/Widgets/OverlayPanelFactory.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace vantrel {
+
+TalkOverlayPanel::TalkOverlayPanel(const TalkOverlayController *overlay,
+    std::function<std::optional<QString>()> seamColorHex, TalkModeController *controller)
+{
+    const int side = TalkOverlayController::panelSize;
+    m_window = OverlayPanelFactory::makePanel(QSize(side, side), OverlayPanelFactory::Level::floating, false, true);
+    m_window->setObjectName(QStringLiteral("talkOverlayPanel"));
+    auto *layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_orb = new TalkOrbView(overlay, std::move(seamColorHex), TalkOrbView::actionsFor(controller), m_window);
+    layout->addWidget(m_orb);
+}
+
+TalkOverlayPanel::~TalkOverlayPanel()
+{
+    delete m_window.data();
+}
+
+QRect TalkOverlayPanel::targetFrame(const QRect &available)
+{
+    const int side = TalkOverlayController::panelSize;
+    return QRect(available.x() + available.width() - side, available.y(), side, side);
+}
+
+void TalkOverlayPanel::present(bool animate)
+{
+    if (!m_window)
+        return;
+    ++m_presents;
+    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    const QRect target = screen ? targetFrame(screen->availableGeometry()) : QRect();
+    m_orb->reset();
+    if (animate) {
+        OverlayPanelFactory::animatePresent(
+            m_window, target.translated(0, 6), target, TalkOverlayController::presentMs);
+        return;
+    }
+    // Also ends a dismissal still running: its completion sees the newer present.
+    m_window->setWindowOpacity(1);
+    m_window->setGeometry(target);
+    m_window->show();
+    m_window->raise();
+}
+
+void TalkOverlayPanel::dismiss(std::function<void()> completion)
+{
+    if (!m_window) {
+        if (completion)
+            completion();
+        return;
+    }
+    const quint64 presents = m_presents;
+    QPointer<QWidget> window = m_window;
+    OverlayPanelFactory::animateDismiss(
+        m_window, 6, 6, TalkOverlayController::dismissMs, [this, window, presents, completion = std::move(completion)] {
+            if (!window)
+                return;
+            if (m_presents == presents)
+                window->hide();
+            if (completion)
+                completion();
+        });
+}
+
+} // namespace vantrel

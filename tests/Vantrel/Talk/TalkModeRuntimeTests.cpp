@@ -1,0 +1,468 @@
+// Talk mode's turn loop against the development gateway on loopback ("talk.config",
+// "chat.send", "chat.history", "talk.mode"), on a manual clock. Recognition and speech output
+// are fakes: no microphone or speakers exist in a test run, and no real recognizer can be made
+// to hear chosen words at chosen moments. The system voice is the real wrapper over a fake
+// engine, so its cancellation and completion rules are the shipped ones.
+
+#include "Vantrel/Platform/FakeAudioCaptureSource.h"
+#include "Vantrel/Platform/FakeSpeechRecognizer.h"
+#include "Vantrel/Talk/TalkModeController.h"
+#include "Vantrel/Talk/TalkModeRuntime.h"
+#include "Vantrel/Talk/TalkOverlayController.h"
+
+#include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/Platform/FakeSpeechSynthesizerEngine.h"
+#include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
+
+#include "../StatusItem/DevGatewayFixture.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+using test::runVoidTask;
+using test::waitUntil;
+
+namespace {
+
+// A player that plays nothing: it records the stream and ends when the test says.
+class FakePcmPlayer final : public QObject, public PCMStreamingAudioPlaying
+{
+public:
+    QList<double> rates;
+    std::shared_ptr<AsyncPromise<StreamingPlaybackResult>> pending;
+    QCoro::Task<StreamingPlaybackResult> play(std::shared_ptr<StreamingAudioChunks>, double sampleRate) override
+    {
+        rates << sampleRate;
+        pending = AsyncPromise<StreamingPlaybackResult>::create();
+        auto waiting = pending;
+        co_return co_await waiting->wait();
+    }
+    std::optional<double> stop() override
+    {
+        if (!pending || pending->isSettled())
+            return std::nullopt;
+        pending->resolve({ false, 3.4 });
+        return 3.4;
+    }
+};
+
+class FakeMp3Player final : public QObject, public StreamingAudioPlaying
+{
+public:
+    int plays = 0;
+    QCoro::Task<StreamingPlaybackResult> play(std::shared_ptr<StreamingAudioChunks>) override
+    {
+        ++plays;
+        co_return StreamingPlaybackResult { false, std::nullopt };
+    }
+    std::optional<double> stop() override { return std::nullopt; }
+};
+
+class NoChunks final : public StreamingAudioChunks
+{
+public:
+    QCoro::Task<std::optional<QByteArray>> next() override { co_return std::nullopt; }
+};
+
+class FakeSpeechClient final : public TextToSpeechClient
+{
+public:
+    QList<std::pair<QString, TextToSpeechRequest>> *requests;
+    QList<TextToSpeechVoice> voices;
+    std::shared_ptr<StreamingAudioChunks> streamSynthesize(
+        const QString &voiceId, const TextToSpeechRequest &request) override
+    {
+        requests->append({ voiceId, request });
+        return std::make_shared<NoChunks>();
+    }
+    QCoro::Task<QList<TextToSpeechVoice>> listVoices() override { co_return voices; }
+};
+
+class TalkRuntime : public test::DevGatewayFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::DevGatewayFixture::SetUp();
+        engine = new FakeSpeechSynthesizerEngine();
+        systemVoice
+            = std::make_unique<TalkSystemSpeechSynthesizer>(std::unique_ptr<SpeechSynthesizerEngine>(engine), 1.0);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        runtime.reset();
+        test::DevGatewayFixture::TearDown();
+    }
+
+    void make()
+    {
+        TalkModeRuntime::Dependencies deps;
+        deps.supported = [] { return true; };
+        deps.permissionsGranted = [] { return true; };
+        deps.localeID = [] { return QStringLiteral("en-US"); };
+        deps.makeRecognizer = [this](const QString &) -> std::unique_ptr<SpeechRecognizer> {
+            auto made = std::make_unique<FakeSpeechRecognizer>();
+            recognizer = made.get();
+            return made;
+        };
+        deps.makeCaptureSource = [this]() -> std::unique_ptr<AudioCaptureSource> {
+            auto made = std::make_unique<FakeAudioCaptureSource>();
+            made->startError = captureError;
+            capture = made.get();
+            ++capturesMade;
+            return made;
+        };
+        deps.defaultInputDeviceUID = [this] { return device; };
+        deps.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic-1") }; };
+        deps.clock = clock;
+        deps.gateway = connection.get();
+        deps.visibleSession.isChatPanelVisible = [this] { return panelVisible; };
+        deps.visibleSession.chatPanelSessionKey = [this] { return panelKey; };
+        deps.visibleSession.mainWindowSessionKey = [] { return std::nullopt; };
+        deps.environment = [this] { return environment; };
+        deps.setSeamColor = [this](const std::optional<QString> &hex) { seam = hex; };
+        deps.updatePhase = [this](TalkModePhase phase) {
+            phases << talkModePhaseName(phase);
+            if (controller)
+                controller->updatePhase(phase);
+        };
+        deps.updateLevel = [this](double level) { overlay.updateLevel(level); };
+        deps.makeSpeechClient = [this](const QString &key) -> std::unique_ptr<TextToSpeechClient> {
+            keys << key;
+            auto client = std::make_unique<FakeSpeechClient>();
+            client->requests = &requests;
+            client->voices = { { QStringLiteral("first-voice-id"), QStringLiteral("Ada") } };
+            return client;
+        };
+        deps.pcmPlayer = &pcm;
+        deps.mp3Player = &mp3;
+        deps.systemVoice = systemVoice.get();
+        deps.replyTimeoutSeconds = 30;
+        runtime = std::make_unique<TalkModeRuntime>(std::move(deps));
+        controller = std::make_unique<TalkModeController>(
+            TalkModeController::Dependencies { &overlay, runtime.get(), [] { return true; }, {},
+                [this](bool enabled, QString phase) -> QCoro::Task<void> {
+                    co_await connection->talkMode(enabled, phase);
+                } });
+    }
+
+    void speak(const QString &text, bool final = false, double confidence = 0.9)
+    {
+        QList<SpeechWordSegment> segments;
+        for (const QString &word : text.split(u' '))
+            segments.append({ word, 0, 10, confidence });
+        const SpeechRecognitionResult result { recognizer->openRun, text, segments, final };
+        if (final)
+            Q_EMIT recognizer->finalResult(result);
+        else
+            Q_EMIT recognizer->partialResult(result);
+    }
+
+    // Runs the loop while moving the manual clock on, until the predicate holds.
+    bool advanceUntil(const std::function<bool()> &done, double step = 0.1)
+    {
+        return waitUntil(
+            [&] {
+                if (done())
+                    return true;
+                clock->advance(step);
+                return done();
+            },
+            8000);
+    }
+
+    void setTalkConfig(AnyCodable::Object talk) { gateway->state().config[QStringLiteral("talk")] = std::move(talk); }
+
+    std::shared_ptr<ManualVoiceWakeClock> clock = std::make_shared<ManualVoiceWakeClock>();
+    FakeSpeechRecognizer *recognizer = nullptr;
+    FakeAudioCaptureSource *capture = nullptr;
+    int capturesMade = 0;
+    QString captureError;
+    std::optional<QString> device = QStringLiteral("mic-1");
+    bool panelVisible = false;
+    std::optional<QString> panelKey;
+    TalkModeGatewayConfigParser::Environment environment;
+    std::optional<QString> seam;
+    QStringList phases;
+    QStringList keys;
+    QList<std::pair<QString, TextToSpeechRequest>> requests;
+    FakePcmPlayer pcm;
+    FakeMp3Player mp3;
+    FakeSpeechSynthesizerEngine *engine = nullptr;
+    std::unique_ptr<TalkSystemSpeechSynthesizer> systemVoice;
+    TalkOverlayController overlay;
+    std::unique_ptr<TalkModeRuntime> runtime;
+    std::unique_ptr<TalkModeController> controller;
+};
+
+} // namespace
+
+TEST_F(TalkRuntime, SpokenQuestionIsSentRepliedSpokenAndListeningResumes)
+{
+    gateway->state().chatReplyAfterHistoryPolls = 2;
+    gateway->state().chatReplyText = QStringLiteral("It is noon.");
+    gateway->state().config[QStringLiteral("ui")]
+        = AnyCodable::Object { { QStringLiteral("seamColor"), QStringLiteral(" #112233 ") } };
+    make();
+    ASSERT_TRUE(runVoidTask(controller->setEnabled(true)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_TRUE(runtime->isRecognizing());
+    EXPECT_EQ(seam, QStringLiteral("#112233"));
+    EXPECT_TRUE(overlay.model().isVisible);
+
+    speak(QStringLiteral("what time is it"));
+    clock->advance(0.6);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening); // inside the silence window
+    clock->advance(0.4);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::thinking);
+    EXPECT_FALSE(runtime->isRecognizing()); // nothing is heard while waiting
+
+    // No key: the system voice speaks the reply found on the gateway's timeline.
+    ASSERT_TRUE(advanceUntil([&] { return !engine->utterances().isEmpty(); }));
+    EXPECT_EQ(engine->utterances().last().text, QStringLiteral("It is noon."));
+    const AnyCodable sent = lastParams(QStringLiteral("chat.send"));
+    EXPECT_EQ(sent.find(QStringLiteral("sessionKey"))->asString(), QStringLiteral("agent:main:main"));
+    EXPECT_EQ(sent.find(QStringLiteral("thinking"))->asString(), QStringLiteral("low"));
+    EXPECT_TRUE(sent.find(QStringLiteral("message"))
+                    ->asString()
+                    .startsWith(QStringLiteral("Talk Mode active. Reply in a concise, spoken tone.")));
+    EXPECT_TRUE(sent.find(QStringLiteral("message"))->asString().endsWith(QStringLiteral("\n\nwhat time is it")));
+    EXPECT_GE(requestsOf(QStringLiteral("chat.history")), 2);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::speaking);
+    EXPECT_TRUE(runtime->isRecognizing()); // barge-in can be heard
+
+    engine->reportFinished(engine->current());
+    ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); }));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_TRUE(runtime->isRecognizing());
+    ASSERT_TRUE(waitUntil([&] { return gateway->state().talkMode.has_value(); }));
+    EXPECT_GE(requestsOf(QStringLiteral("talk.config")), 2); // at start and before the turn
+
+    ASSERT_TRUE(runVoidTask(controller->setEnabled(false)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    EXPECT_FALSE(runtime->isRecognizing());
+}
+
+TEST_F(TalkRuntime, VisibleChatPanelSessionReceivesTheUtterance)
+{
+    panelVisible = true;
+    panelKey = QStringLiteral("agent:main:panel");
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    speak(QStringLiteral("hello there"), true);
+    clock->advance(1.0);
+    ASSERT_TRUE(advanceUntil([&] { return requestsOf(QStringLiteral("chat.send")) == 1; }));
+    EXPECT_EQ(lastParams(QStringLiteral("chat.send")).find(QStringLiteral("sessionKey"))->asString(), *panelKey);
+    ASSERT_TRUE(advanceUntil([&] { return !engine->utterances().isEmpty(); }));
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, SwitchedOffWhileStartingNeverOpensTheMicrophone)
+{
+    gateway->setReplyDelay(QStringLiteral("talk.config"), 200);
+    make();
+    auto starting = runtime->setEnabled(true);
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(false)));
+    ASSERT_TRUE(runVoidTask(std::move(starting)));
+    EXPECT_EQ(capturesMade, 0);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+}
+
+TEST_F(TalkRuntime, NoInputDeviceReportsIdleAndReEnablingListens)
+{
+    device.reset();
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    EXPECT_FALSE(runtime->isRecognizing());
+    EXPECT_EQ(phases.last(), QStringLiteral("idle"));
+    runVoidTask(runtime->setEnabled(false));
+    device = QStringLiteral("mic-1");
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, EngineStartFailureReportsIdle)
+{
+    captureError = QStringLiteral("device busy");
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    EXPECT_FALSE(runtime->isRecognizing());
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, PauseStopsListeningAndResumeRestartsIt)
+{
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    ASSERT_TRUE(runVoidTask(runtime->setPaused(true)));
+    EXPECT_FALSE(runtime->isRecognizing());
+    speak(QStringLiteral("ignored words"));
+    EXPECT_TRUE(runtime->lastTranscript().isEmpty());
+    ASSERT_TRUE(runVoidTask(runtime->setPaused(false)));
+    EXPECT_TRUE(runtime->isRecognizing());
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, StaleRecognitionResultsAndEmptyFinalsSendNothing)
+{
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    const quint64 oldRun = recognizer->openRun;
+    runtime->handleRecognition(
+        { QStringLiteral("old words"), true, false, std::nullopt, runtime->recognitionGeneration() - 1 });
+    EXPECT_TRUE(runtime->lastTranscript().isEmpty());
+    speak(QStringLiteral("some words"));
+    speak(QString(), true); // a final with no text clears the utterance
+    clock->advance(2.0);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_EQ(requestsOf(QStringLiteral("chat.send")), 0);
+    EXPECT_EQ(recognizer->openRun, oldRun);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, HostedVoiceStreamsPcmAndTheUsersVoiceStopsIt)
+{
+    setTalkConfig({ { QStringLiteral("apiKey"), QStringLiteral("secret-key") },
+        { QStringLiteral("voiceAliases"),
+            AnyCodable::Object { { QStringLiteral("Nova"), QStringLiteral("nova-voice-0001") } } } });
+    gateway->state().chatReplyText = QStringLiteral("{\"voice\":\"NOVA\",\"once\":true}\nThe weather is fine today.");
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    speak(QStringLiteral("how is the weather"));
+    clock->advance(1.0);
+    ASSERT_TRUE(advanceUntil([&] { return !pcm.rates.isEmpty(); }));
+    EXPECT_EQ(pcm.rates.last(), 44100.0);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].first, QStringLiteral("nova-voice-0001"));
+    EXPECT_EQ(requests[0].second.text, QStringLiteral("The weather is fine today."));
+    EXPECT_EQ(requests[0].second.outputFormat, QStringLiteral("pcm_44100"));
+    EXPECT_EQ(requests[0].second.modelId, QStringLiteral("eleven_v3"));
+    EXPECT_EQ(keys.value(0), QStringLiteral("secret-key"));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::speaking);
+    EXPECT_EQ(runtime->currentVoiceId(), std::nullopt); // a once-only voice changes nothing
+
+    // An echo of the reply does not interrupt; the user's own words do.
+    speak(QStringLiteral("weather is fine"));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::speaking);
+    speak(QStringLiteral("stop please"));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_EQ(runtime->lastInterruptedAtSeconds(), 3.4);
+    ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); }));
+    EXPECT_EQ(mp3.plays, 0);
+
+    // The next prompt names the interruption, once.
+    gateway->state().chatReplyText = QStringLiteral("Sure.");
+    speak(QStringLiteral("go on"));
+    clock->advance(1.0);
+    ASSERT_TRUE(advanceUntil([&] { return requestsOf(QStringLiteral("chat.send")) == 2; }));
+    EXPECT_TRUE(lastParams(QStringLiteral("chat.send"))
+                    .find(QStringLiteral("message"))
+                    ->asString()
+                    .contains(QStringLiteral("Assistant speech interrupted at 3.4s.")));
+    ASSERT_TRUE(advanceUntil([&] { return pcm.rates.size() == 2; }));
+    pcm.pending->resolve({ true, std::nullopt });
+    ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); }));
+    EXPECT_EQ(runtime->lastInterruptedAtSeconds(), std::nullopt);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, FailedPcmPlaybackRetriesMp3ThenFallsBackToTheSystemVoice)
+{
+    setTalkConfig({ { QStringLiteral("apiKey"), QStringLiteral("k") } });
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    speak(QStringLiteral("tell me a joke"));
+    clock->advance(1.0);
+    ASSERT_TRUE(advanceUntil([&] { return !pcm.rates.isEmpty(); }));
+    // No voice configured: the account's first voice is taken and kept.
+    EXPECT_EQ(requests.value(0).first, QStringLiteral("first-voice-id"));
+    EXPECT_EQ(runtime->fallbackVoiceId(), QStringLiteral("first-voice-id"));
+    pcm.pending->resolve({ false, std::nullopt });
+    ASSERT_TRUE(advanceUntil([&] { return !engine->utterances().isEmpty(); }));
+    EXPECT_EQ(mp3.plays, 1);
+    EXPECT_EQ(requests.value(1).second.outputFormat, QStringLiteral("mp3_44100"));
+    engine->reportFinished(engine->current());
+    ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); }));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, SwitchedOffWhileWaitingForTheReplySpeaksNothing)
+{
+    gateway->state().chatReplyAfterHistoryPolls = 3;
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    speak(QStringLiteral("a question"));
+    clock->advance(1.0);
+    ASSERT_TRUE(advanceUntil([&] { return requestsOf(QStringLiteral("chat.history")) >= 1; }));
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(false)));
+    ASSERT_TRUE(advanceUntil([&] { return !runtime->isTurnRunning(); }));
+    EXPECT_TRUE(engine->utterances().isEmpty());
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    EXPECT_FALSE(runtime->isRecognizing());
+}
+
+TEST_F(TalkRuntime, TurnEndingWhilePausedLeavesIdleSoResumeListens)
+{
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    speak(QStringLiteral("a question"));
+    clock->advance(1.0);
+    ASSERT_TRUE(runVoidTask(runtime->setPaused(true)));
+    ASSERT_TRUE(advanceUntil([&] { return !engine->utterances().isEmpty(); }));
+    engine->reportFinished(engine->current());
+    ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); }));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    EXPECT_FALSE(runtime->isRecognizing());
+    ASSERT_TRUE(runVoidTask(runtime->setPaused(false)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_TRUE(runtime->isRecognizing());
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST(TalkRuntimeRules, ReplyIsTheFirstAssistantTextAfterTheTurnsMessage)
+{
+    auto msg = [](const char *role, const QString &text, double ts) {
+        return AnyCodable(AnyCodable::Object { { QStringLiteral("role"), QString::fromUtf8(role) },
+            { QStringLiteral("content"),
+                AnyCodable::Array { AnyCodable::Object {
+                    { QStringLiteral("type"), QStringLiteral("text") }, { QStringLiteral("text"), text } } } },
+            { QStringLiteral("timestamp"), ts } });
+    };
+    const double since = 1700000000;
+    // The gateway stamps by its own clock (here 30 s behind ours, with an older reply stamped
+    // ahead): the reply is found after the turn's own message, not by comparing stamps.
+    const QList<AnyCodable> waiting { msg("user", QStringLiteral("earlier"), since - 10),
+        msg("assistant", QStringLiteral("old"), since + 60), msg("user", QStringLiteral("prompt"), since - 30) };
+    EXPECT_EQ(TalkModeRuntime::replyAfter(waiting, QStringLiteral("prompt"), since), std::nullopt);
+    QList<AnyCodable> answered = waiting;
+    answered.append(msg("assistant", QString(), since - 29));
+    answered.append(msg("assistant", QStringLiteral(" new "), since - 28));
+    EXPECT_EQ(TalkModeRuntime::replyAfter(answered, QStringLiteral("prompt"), since), QStringLiteral("new"));
+    // Without the turn's message: by time, with half a second of slack, seconds or ms.
+    const QList<AnyCodable> byTime { msg("assistant", QStringLiteral("close"), since - 0.4) };
+    EXPECT_EQ(TalkModeRuntime::replyAfter(byTime, QStringLiteral("other"), since), QStringLiteral("close"));
+    const QList<AnyCodable> tooOld { msg("assistant", QStringLiteral("close"), since - 0.6) };
+    EXPECT_EQ(TalkModeRuntime::replyAfter(tooOld, QStringLiteral("other"), since), std::nullopt);
+    const QList<AnyCodable> ms { msg("assistant", QStringLiteral("ms"), since * 1000 - 400) };
+    EXPECT_EQ(TalkModeRuntime::replyAfter(ms, QStringLiteral("other"), since), QStringLiteral("ms"));
+}
+
+TEST(TalkRuntimeRules, VoiceAliases)
+{
+    const std::map<QString, QString> aliases { { QStringLiteral("nova"), QStringLiteral("NovaVoiceId") } };
+    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral(" NoVa "), aliases), QStringLiteral("NovaVoiceId"));
+    EXPECT_EQ(
+        TalkModeRuntime::resolveVoiceAlias(QStringLiteral("novavoiceid"), aliases), QStringLiteral("novavoiceid"));
+    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral("abcdefghij"), aliases), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral("short"), aliases), std::nullopt);
+    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral("has space 12345"), aliases), std::nullopt);
+    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(std::nullopt, aliases), std::nullopt);
+}

@@ -1,0 +1,182 @@
+// The talk overlay's model, the orb's animation rules and click handling, and the orb view
+// offscreen.
+
+#include "Vantrel/Talk/TalkOrbGeometry.h"
+#include "Vantrel/Talk/TalkOverlayController.h"
+#include "Vantrel/Talk/Widgets/TalkOrbView.h"
+#include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using Action = TalkOrbGeometry::ClickTracker::Action;
+
+namespace {
+
+// Records what the controller asks of the panel; the test ends dismissals.
+class RecordingSurface final : public TalkOverlaySurface
+{
+public:
+    QList<bool> presents;
+    QList<std::function<void()>> dismissals;
+    void present(bool animate) override { presents << animate; }
+    void dismiss(std::function<void()> completion) override { dismissals << std::move(completion); }
+};
+
+} // namespace
+
+TEST(TalkOverlay, LevelIsClampedAndOnlySetWhileVisible)
+{
+    TalkOverlayController overlay;
+    overlay.updateLevel(0.5);
+    EXPECT_EQ(overlay.model().level, 0);
+    overlay.present();
+    for (auto [in, out] : { std::pair { 0.5, 0.5 }, { 1.7, 1.0 }, { -0.2, 0.0 } }) {
+        overlay.updateLevel(in);
+        EXPECT_EQ(overlay.model().level, out);
+    }
+}
+
+TEST(TalkOverlay, PresentReusesThePanelAndAnimatesOnlyFromHidden)
+{
+    TalkOverlayController overlay;
+    overlay.dismiss(); // before any present: only the flag
+    EXPECT_FALSE(overlay.model().isVisible);
+    RecordingSurface surface;
+    int made = 0;
+    overlay.setSurfaceFactory([&]() -> TalkOverlaySurface * {
+        ++made;
+        return &surface;
+    });
+    overlay.present();
+    overlay.present();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(surface.presents, (QList<bool> { true, false }));
+    overlay.dismiss();
+    EXPECT_TRUE(overlay.model().isVisible); // until the animation ends
+    surface.dismissals.takeFirst()();
+    EXPECT_FALSE(overlay.model().isVisible);
+}
+
+TEST(TalkOverlay, PresentDuringDismissalKeepsThePanel)
+{
+    TalkOverlayController overlay;
+    RecordingSurface surface;
+    overlay.setSurfaceFactory([&]() -> TalkOverlaySurface * { return &surface; });
+    overlay.present();
+    overlay.dismiss();
+    overlay.present();
+    surface.dismissals.takeFirst()();
+    EXPECT_TRUE(overlay.model().isVisible);
+}
+
+TEST(TalkOverlay, PhaseAndPauseChangeOnlyOnRealChanges)
+{
+    TalkOverlayController overlay;
+    int changes = 0;
+    QObject::connect(&overlay, &TalkOverlayController::modelChanged, [&] { ++changes; });
+    overlay.updatePhase(TalkModePhase::listening);
+    overlay.updatePhase(TalkModePhase::listening);
+    overlay.updatePaused(true);
+    overlay.updatePaused(true);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(TalkOrb, PanelSitsFlushTopRight)
+{
+    EXPECT_EQ(TalkOverlayPanel::targetFrame(QRect(0, 25, 1512, 919)), QRect(1072, 25, 440, 440));
+}
+
+TEST(TalkOrb, AccentColour)
+{
+    for (const auto &bad : { std::optional<QString>(), std::optional<QString>(QString()),
+             std::optional<QString>(QStringLiteral("12345")), std::optional<QString>(QStringLiteral("#GGGGGG")) })
+        EXPECT_EQ(TalkOrbGeometry::accent(bad), QColor(0x4F, 0x7A, 0x9A));
+    EXPECT_EQ(TalkOrbGeometry::accent(QStringLiteral(" #112233 ")), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(TalkOrbGeometry::accent(QStringLiteral("112233")), QColor(0x11, 0x22, 0x33));
+}
+
+TEST(TalkOrb, RingsAndBallFollowPhaseAndLevel)
+{
+    // Listening at level 0: rings from 0.75 to 1.25 at base opacity 0.58; at level 1 from 0.9
+    // to 2.1 at 0.86, and the ball swells to 1.12.
+    const double t0 = 0.0; // ring 0 at progress 0
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::rings(TalkModePhase::listening, 0, t0)[0].scale, 0.75);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::rings(TalkModePhase::listening, 0, t0)[0].opacity, 0.58);
+    EXPECT_NEAR(TalkOrbGeometry::rings(TalkModePhase::listening, 0, 0.999 / 0.9)[0].scale, 1.25, 0.001);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::rings(TalkModePhase::listening, 1, t0)[0].scale, 0.9);
+    EXPECT_NEAR(TalkOrbGeometry::rings(TalkModePhase::listening, 1, 0.999 / 0.9)[0].scale, 2.1, 0.002);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::rings(TalkModePhase::listening, 1, t0)[0].opacity, 0.86);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::ballScale(TalkModePhase::listening, 1, 5), 1.12);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::ballScale(TalkModePhase::thinking, 1, 5), 1.0);
+    EXPECT_NE(TalkOrbGeometry::ballScale(TalkModePhase::speaking, 0, 0.2), 1.0);
+    // Rings are staggered by 0.28 of a cycle.
+    EXPECT_NEAR(TalkOrbGeometry::rings(TalkModePhase::idle, 0, t0)[1].scale, 0.75 + 0.35 * 0.28, 1e-9);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::orbitArcs(2)[0].rotationDegrees, 84);
+    EXPECT_DOUBLE_EQ(TalkOrbGeometry::orbitArcs(2)[1].rotationDegrees, -70);
+}
+
+TEST(TalkOrb, ClicksDoubleClicksAndDrags)
+{
+    TalkOrbGeometry::ClickTracker clicks;
+    // A double click: the first release toggles, the second press stops, its release does nothing.
+    EXPECT_EQ(clicks.press({ 0, 0 }, 1), Action::none);
+    EXPECT_EQ(clicks.release(), Action::singleClick);
+    EXPECT_EQ(clicks.press({ 0, 0 }, 2), Action::doubleClick);
+    EXPECT_EQ(clicks.release(), Action::none);
+    EXPECT_EQ(clicks.press({ 0, 0 }, 3), Action::none);
+    EXPECT_EQ(clicks.release(), Action::none);
+    // Under 2 points of movement is still a click; more is a drag and no click.
+    clicks.press({ 10, 10 }, 1);
+    EXPECT_EQ(clicks.move({ 11, 10.5 }), Action::none);
+    EXPECT_EQ(clicks.release(), Action::singleClick);
+    clicks.press({ 10, 10 }, 1);
+    EXPECT_EQ(clicks.move({ 11, 11 }), Action::dragStart);
+    EXPECT_EQ(clicks.move({ 20, 20 }), Action::none);
+    EXPECT_EQ(clicks.release(), Action::none);
+}
+
+TEST(TalkOrb, ViewAnimatesOnlyWhileShownAndNotPausedAndClicksToggle)
+{
+    TalkOverlayController overlay;
+    int toggles = 0, stops = 0;
+    TalkOrbView::Actions actions;
+    actions.togglePause = [&] { ++toggles; };
+    actions.stopSpeaking = [&] { ++stops; };
+    TalkOrbView view(
+        &overlay, [] { return std::nullopt; }, actions);
+    EXPECT_FALSE(view.isAnimating());
+    view.show();
+    EXPECT_TRUE(view.isAnimating());
+    overlay.updatePaused(true);
+    EXPECT_FALSE(view.isAnimating());
+    overlay.updatePaused(false);
+    EXPECT_TRUE(view.isAnimating());
+
+    const QPointF centre = view.orbRect().center();
+    const QPointF global = view.mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent doubleClick(
+        QEvent::MouseButtonDblClick, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    QApplication::sendEvent(&view, &release);
+    QApplication::sendEvent(&view, &doubleClick);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(stops, 1);
+    // Outside the orb nothing happens.
+    QMouseEvent farPress(QEvent::MouseButtonPress, QPointF(20, 400), view.mapToGlobal(QPointF(20, 400)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &farPress);
+    QApplication::sendEvent(&view, &release);
+    EXPECT_EQ(toggles, 1);
+    view.hide();
+    EXPECT_FALSE(view.isAnimating());
+}

@@ -131,7 +131,7 @@ struct PaneWorld
 
     void announceGateways()
     {
-        if (browsers.isEmpty())
+        if (browsers.isEmpty() || !browsers[0])
             return;
         browsers[0]->emitState({ DnsBrowserState::Kind::ready, {} });
         QList<GatewayEndpoint> endpoints;
@@ -149,7 +149,8 @@ struct PaneWorld
         const QStringList hosts { QStringLiteral("studio.local."), QStringLiteral("build-box.local."),
             QStringLiteral("kitchen-mini.local.") };
         for (qsizetype i = 0; i < hosts.size() && i < resolvers.size(); ++i)
-            resolvers[i]->emitResolved({ hosts[i], 18789, {} });
+            if (resolvers[i])
+                resolvers[i]->emitResolved({ hosts[i], 18789, {} });
         viewshots::ShotContext::settle(60);
     }
 

@@ -491,6 +491,8 @@ QWidget *GeneralSettings::buildDataSection()
     m_exportStatus = label(QString(), TextStyle::caption, exportRow, true);
     m_exportStatus->setWordWrap(true);
     h->addWidget(m_exportStatus, 1);
+    // Keeps the button at the leading edge while there is no status line.
+    h->addStretch(0);
     v->addWidget(exportRow);
 
     m_deleteBox = new QWidget(section);

@@ -70,7 +70,8 @@ QLabel *note(const QString &text, QWidget *parent)
 {
     QLabel *l = label(text, TextStyle::caption, parent, true);
     l->setWordWrap(true);
-    l->setContentsMargins(noteIndent, 0, 0, 0);
+    // Lines up with the fields (an indent, not a margin, which a style may reset).
+    l->setIndent(noteIndent);
     return l;
 }
 
@@ -374,7 +375,7 @@ QWidget *GeneralSettings::buildRemoteCard()
         h->addWidget(m_sshTest);
         s->addWidget(line);
         m_sshValidation = label(QString(), TextStyle::caption, m_sshRow);
-        m_sshValidation->setContentsMargins(noteIndent, 0, 0, 0);
+        m_sshValidation->setIndent(noteIndent);
         setTint(m_sshValidation, red);
         s->addWidget(m_sshValidation);
         v->addWidget(m_sshRow);

@@ -131,9 +131,9 @@ struct PaneWorld
 
     void announceGateways()
     {
-        if (browsers.isEmpty() || !browsers[0])
+        if (browsers.isEmpty() || !browsers.at(0))
             return;
-        browsers[0]->emitState({ DnsBrowserState::Kind::ready, {} });
+        browsers.at(0)->emitState({ DnsBrowserState::Kind::ready, {} });
         QList<GatewayEndpoint> endpoints;
         const QStringList names { QStringLiteral("Studio"), QStringLiteral("build-box"),
             QStringLiteral("Kitchen Mini") };
@@ -144,13 +144,13 @@ struct PaneWorld
             endpoint.domain = QStringLiteral("local.");
             endpoints.append(endpoint);
         }
-        browsers[0]->emitResults(endpoints);
+        browsers.at(0)->emitResults(endpoints);
         viewshots::ShotContext::waitFor([this, &names] { return resolvers.size() >= names.size(); }, 2000);
         const QStringList hosts { QStringLiteral("studio.local."), QStringLiteral("build-box.local."),
             QStringLiteral("kitchen-mini.local.") };
         for (qsizetype i = 0; i < hosts.size() && i < resolvers.size(); ++i)
-            if (resolvers[i])
-                resolvers[i]->emitResolved({ hosts[i], 18789, {} });
+            if (FakeDnsServiceResolver *resolver = resolvers.at(i))
+                resolver->emitResolved({ hosts.at(i), 18789, {} });
         viewshots::ShotContext::settle(60);
     }
 

@@ -264,13 +264,13 @@ void GeneralSettings::refreshHealth()
 {
     HealthStore *health = m_model->health();
     for (qsizetype i = 0; i < m_healthDots.size(); ++i) {
-        m_healthDots[i]->setTone(
+        m_healthDots.at(i)->setTone(
             health ? GeneralSettingsTexts::healthTone(health->state()) : GeneralSettingsTexts::DotTone::secondary);
-        m_healthSummaries[i]->setText(health ? health->summaryLine() : QString());
+        m_healthSummaries.at(i)->setText(health ? health->summaryLine() : QString());
         const std::optional<QString> detail = health ? health->detailLine() : std::nullopt;
-        m_healthDetails[i]->setVisible(detail.has_value());
-        m_healthDetails[i]->setText(detail.value_or(QString()));
-        m_retryButtons[i]->setEnabled(health && !health->isRefreshing());
+        m_healthDetails.at(i)->setVisible(detail.has_value());
+        m_healthDetails.at(i)->setText(detail.value_or(QString()));
+        m_retryButtons.at(i)->setEnabled(health && !health->isRefreshing());
     }
 }
 

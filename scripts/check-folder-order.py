@@ -48,6 +48,7 @@ FOLDER_ORDER = [
     'SettingsPanes',  # the settings panes' host and the About pane
     'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
+    'GeneralPane',  # the General settings pane: account card, switches, connection, data, legal
     'AccountSettings',  # the account settings pane and the sign-in page
     'ChatPanel',   # the chat panel under the tray icon and its manager
     'App',         # the composition root

@@ -262,8 +262,27 @@ QByteArray DevAccountService::handle(const RecordedRequest &request)
             reply.insert(QStringLiteral("availableTools"), QJsonArray::fromStringList(*availableTools));
         return response(200, "OK", "application/json", json(reply));
     }
-    if (request.path == QLatin1String("/privacy") || request.path == QLatin1String("/terms")
-        || request.path == QLatin1String("/studio/settings") || request.path == QLatin1String("/connect")) {
+    if (request.path == QLatin1String("/api/delete-account")) {
+        if (request.method != "DELETE")
+            return response(405, "Method Not Allowed", "application/json", R"({"error":"method not allowed"})");
+        const QByteArray authorization = request.headers.value("authorization");
+        const QString token = QString::fromUtf8(authorization.mid(7));
+        if (!authorization.startsWith("Bearer ") || !m_idTokens.contains(token)
+            || m_idTokens.value(token) <= currentTime())
+            return response(401, "Unauthorized", "application/json", R"({"error":"unauthorized"})");
+        // The account is gone: none of its tokens works any more.
+        m_idTokens.clear();
+        m_refreshTokens.clear();
+        ++deletedAccounts;
+        return response(200, "OK", "application/json", R"({"deleted":true})");
+    }
+    if (request.path == QLatin1String("/cookies") || request.path == QLatin1String("/privacy")
+        || request.path == QLatin1String("/terms")) {
+        return response(200, "OK", "text/plain; charset=utf-8",
+            (QStringLiteral("Vantrel ") + request.path.mid(1) + QStringLiteral(" (development account service)\n"))
+                .toUtf8());
+    }
+    if (request.path == QLatin1String("/studio/settings") || request.path == QLatin1String("/connect")) {
         return response(200, "OK", "text/html; charset=utf-8",
             html(QStringLiteral("Vantrel"),
                 QStringLiteral("<h1>%1</h1><p>Development account service</p>").arg(request.path.toHtmlEscaped())));

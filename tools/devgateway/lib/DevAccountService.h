@@ -13,7 +13,9 @@
 // - GET /api/integrations/status?agentId=mac-app with "Authorization: Bearer <ID token>": the
 //   per-service flags and "availableTools"; 401 for an unknown or expired token, or once when
 //   asked to.
-// - /privacy, /terms, /studio/settings and /connect: small pages.
+// - DELETE /api/delete-account with "Authorization: Bearer <ID token>": 200 for a live token
+//   (every token of the account stops working), 401 otherwise.
+// - /privacy, /terms and /cookies as plain text; /studio/settings and /connect: small pages.
 // Every request is recorded.
 
 #include <QByteArray>
@@ -70,6 +72,8 @@ public:
     std::optional<QStringList> availableTools;
     // The next status request gets 401 (once).
     bool unauthorizedOnce = false;
+    // Accounts deleted so far.
+    int deletedAccounts = 0;
     // Token refreshes answer 400.
     bool refuseRefresh = false;
     // New refresh tokens on refresh.

@@ -1,0 +1,146 @@
+// The General pane's widgets offscreen: which card each sign-in state and mode shows, the
+// remote card's discovery following the card, the SSH row's validation and test button, the
+// masked token, the deletion alert's Cancel, and no Updates section without a working updater.
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/UpdaterProviding.h"
+#include "Vantrel/State/AppState.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace vantrel;
+using test::runVoidTask;
+
+namespace {
+
+struct ViewRig
+{
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
+    AppState state { true };
+    std::unique_ptr<AuthStore> auth;
+    int probes = 0;
+    std::unique_ptr<GeneralSettings> pane;
+
+    explicit ViewRig(UpdaterProviding *updater = nullptr)
+    {
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        auth = std::make_unique<AuthStore>(defaults);
+        GeneralSettings::Dependencies deps;
+        deps.model.state = &state;
+        deps.model.auth = auth.get();
+        deps.model.defaults = defaults;
+        deps.model.isPreview = true;
+        deps.model.probe = [this]() -> QCoro::Task<RemoteGatewayProbeResult> {
+            ++probes;
+            co_return RemoteGatewayProbeResult::failed(QStringLiteral("Disconnected"));
+        };
+        deps.updater = updater;
+        deps.makeDiscovery = [] {
+            GatewayDiscoveryOptions options;
+            options.browserFactory = [] { return std::make_unique<FakeDnsServiceBrowser>(); };
+            options.wideAreaDomain = [] { return std::optional<QString>(); };
+            return std::make_unique<GatewayDiscoveryModel>(options);
+        };
+        pane = std::make_unique<GeneralSettings>(std::move(deps));
+        pane->resize(680, 900);
+        pane->show();
+    }
+    ~ViewRig() { pane.reset(); }
+};
+
+} // namespace
+
+TEST(GeneralSettingsView, AccountCardFollowsTheSignIn)
+{
+    ViewRig rig;
+    EXPECT_TRUE(rig.pane->signedOutCard()->isVisible());
+    EXPECT_FALSE(rig.pane->signedInCard()->isVisible());
+    EXPECT_FALSE(rig.pane->deleteButton()->isVisible());
+    ASSERT_TRUE(runVoidTask(rig.auth->signIn(
+        QStringLiteral("token"), QStringLiteral("ada@example.com"), QStringLiteral("uid"), std::nullopt)));
+    EXPECT_TRUE(rig.pane->signedInCard()->isVisible());
+    EXPECT_FALSE(rig.pane->signedOutCard()->isVisible());
+    EXPECT_TRUE(rig.pane->deleteButton()->isVisible());
+    ASSERT_TRUE(runVoidTask(rig.auth->signOut()));
+    EXPECT_TRUE(rig.pane->signedOutCard()->isVisible());
+}
+
+TEST(GeneralSettingsView, EachModeShowsItsCardAndDiscoveryFollowsTheRemoteCard)
+{
+    ViewRig rig;
+    rig.state.setConnectionMode(ConnectionMode::unconfigured);
+    EXPECT_FALSE(rig.pane->localCards()->isVisible());
+    EXPECT_FALSE(rig.pane->remoteCard()->isVisible());
+    rig.state.setConnectionMode(ConnectionMode::local);
+    EXPECT_TRUE(rig.pane->localCards()->isVisible());
+    rig.state.setConnectionMode(ConnectionMode::cloud);
+    EXPECT_TRUE(rig.pane->cloudCard()->isVisible());
+    EXPECT_FALSE(rig.pane->localCards()->isVisible());
+    EXPECT_FALSE(rig.pane->discovery()->isBrowsing());
+    rig.state.setConnectionMode(ConnectionMode::remote);
+    EXPECT_TRUE(rig.pane->remoteCard()->isVisible());
+    EXPECT_TRUE(rig.pane->discovery()->isBrowsing());
+    rig.state.setConnectionMode(ConnectionMode::local);
+    EXPECT_FALSE(rig.pane->discovery()->isBrowsing());
+    rig.state.setConnectionMode(ConnectionMode::remote);
+    EXPECT_TRUE(rig.pane->discovery()->isBrowsing());
+    rig.pane->hide();
+    EXPECT_FALSE(rig.pane->discovery()->isBrowsing());
+}
+
+TEST(GeneralSettingsView, SshRowValidationAndTheTestButton)
+{
+    ViewRig rig;
+    rig.state.setConnectionMode(ConnectionMode::remote);
+    rig.state.setRemoteTransport(RemoteTransport::ssh);
+    rig.state.setRemoteTarget(QStringLiteral("-oProxyCommand=touch /tmp/x"));
+    QPushButton *test = rig.pane->testRemoteButton();
+    EXPECT_FALSE(test->isEnabled());
+    bool shown = false;
+    for (QLabel *label : rig.pane->findChildren<QLabel *>())
+        shown |= label->isVisible() && label->text() == QStringLiteral("SSH target cannot start with '-'");
+    EXPECT_TRUE(shown);
+    rig.state.setRemoteTarget(QStringLiteral("ssh ada@build-box"));
+    EXPECT_TRUE(test->isEnabled());
+    test->click();
+    EXPECT_EQ(rig.probes, 1);
+    EXPECT_EQ(rig.pane->remoteStatusLabel()->text(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(rig.pane->remoteStatusLabel()->textFormat(), Qt::PlainText);
+
+    rig.state.setRemoteTransport(RemoteTransport::direct);
+    rig.state.setRemoteUrl(QStringLiteral("   "));
+    EXPECT_FALSE(rig.pane->testRemoteButton()->isEnabled());
+
+    bool masked = false;
+    for (QLineEdit *field : rig.pane->findChildren<QLineEdit *>())
+        masked |= field->placeholderText().contains(QStringLiteral("gateway.remote.token"))
+            && field->echoMode() == QLineEdit::Password;
+    EXPECT_TRUE(masked);
+}
+
+TEST(GeneralSettingsView, DeleteAlertCancelSendsNothingAndNoUpdatesSection)
+{
+    DisabledUpdaterController disabled;
+    ViewRig rig(&disabled);
+    EXPECT_EQ(rig.pane->updatesSection(), nullptr);
+    ASSERT_TRUE(runVoidTask(rig.auth->signIn(
+        QStringLiteral("token"), QStringLiteral("ada@example.com"), QStringLiteral("uid"), std::nullopt)));
+    rig.pane->showDeleteConfirmation();
+    auto *box = qobject_cast<QMessageBox *>(rig.pane->deleteConfirmation());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete your account?"));
+    box->button(QMessageBox::Cancel)->click();
+    EXPECT_FALSE(rig.pane->model().deleteStatus().has_value());
+    EXPECT_TRUE(rig.auth->isSignedIn());
+}

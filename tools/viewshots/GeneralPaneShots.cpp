@@ -1,0 +1,310 @@
+// The General settings pane in each place the gateway can run: local (installer states,
+// readiness, health row), hosted, remote over SSH (advanced group open, discovered gateways,
+// a failed test) and remote direct (a passed test); signed in and out; an export status and
+// the account deletion alert. Stores are fed fixed answers; a fake DNS-SD browser stands in
+// for the network.
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/Health/HealthStore.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/State/AppState.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
+#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
+#include "ViewShots.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+const QByteArray healthyPayload = R"({"ok":true,"ts":1,"durationMs":12,"channels":{"telegram":{"configured":true,
+  "linked":true},"discord":{"configured":true,"linked":true}},"channelOrder":["telegram","discord"],
+  "channelLabels":{},"heartbeatSeconds":30,"sessions":{"path":"/x","count":14,"recent":[]}})";
+
+struct PaneWorld
+{
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
+    AppState state { true };
+    std::unique_ptr<HealthStore> health;
+    std::unique_ptr<AuthStore> auth;
+    QList<QPointer<FakeDnsServiceBrowser>> browsers;
+    QList<QPointer<FakeDnsServiceResolver>> resolvers;
+    RemoteGatewayProbeResult probeResult = RemoteGatewayProbeResult::failed(QString());
+    GatewayEnvironmentStatus environment;
+    std::unique_ptr<GeneralSettings> pane;
+
+    explicit PaneWorld(std::optional<QByteArray> healthPayload)
+    {
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+        HealthStore::Dependencies healthDeps;
+        healthDeps.health = [healthPayload](double) -> QCoro::Task<QByteArray> {
+            if (!healthPayload)
+                throw std::runtime_error("Could not connect to gateway at 127.0.0.1:18789");
+            co_return *healthPayload;
+        };
+        health = std::make_unique<HealthStore>(healthDeps);
+        auth = std::make_unique<AuthStore>(defaults);
+        environment.kind = GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::ok);
+        environment.message = QStringLiteral("Gateway 2026.2.1 and Node 22.12.0 are ready.");
+        environment.nodeVersion = QStringLiteral("22.12.0");
+        environment.gatewayVersion = QStringLiteral("2026.2.1");
+        environment.requiredGateway = QStringLiteral("2026.2.1");
+    }
+
+    void signIn(const QString &email)
+    {
+        auth->signIn(QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOjQxMDI0NDQ4MDB9.sig"), email, QStringLiteral("uid-1"),
+            std::nullopt);
+        viewshots::ShotContext::waitFor([this] { return auth->isSignedIn(); }, 2000);
+    }
+
+    std::function<void(GeneralSettings::Dependencies &)> adjust;
+
+    void build()
+    {
+        health->refresh(false);
+        viewshots::ShotContext::waitFor([this] { return !health->isRefreshing(); }, 2000);
+        GeneralSettings::Dependencies deps;
+        deps.model.state = &state;
+        deps.model.health = health.get();
+        deps.model.auth = auth.get();
+        deps.model.defaults = defaults;
+        deps.model.probe = [this]() -> QCoro::Task<RemoteGatewayProbeResult> { co_return probeResult; };
+        deps.model.checkEnvironment = [this]() -> QCoro::Task<GatewayEnvironmentStatus> { co_return environment; };
+        deps.model.snapshotPaths = [] { return GatewayConnection::SnapshotPaths {}; };
+        deps.model.mainSessionKey = []() -> QCoro::Task<QString> { co_return QStringLiteral("agent:main:main"); };
+        deps.model.readDaemonLoaded = []() -> QCoro::Task<std::optional<bool>> { co_return true; };
+        deps.model.computedPaths = [] {
+            return VantrelRuntimePaths { QStringLiteral("/home/ada/.vantrel"),
+                QStringLiteral("/home/ada/.vantrel/vantrel.json"), {}, {} };
+        };
+        deps.makeDiscovery = [this] {
+            GatewayDiscoveryOptions options;
+            options.browserFactory = [this] {
+                auto browser = std::make_unique<FakeDnsServiceBrowser>();
+                browsers.append(browser.get());
+                return browser;
+            };
+            options.resolverFactory = [this] {
+                auto resolver = std::make_unique<FakeDnsServiceResolver>();
+                resolvers.append(resolver.get());
+                return resolver;
+            };
+            options.wideAreaDomain = [] { return std::optional<QString>(); };
+            return std::make_unique<GatewayDiscoveryModel>(options);
+        };
+        QVariantMap info;
+        info.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.4.0"));
+        info.insert(QStringLiteral("CFBundleVersion"), QStringLiteral("412"));
+        deps.info = info;
+        deps.now = [] { return QDateTime::currentDateTimeUtc(); };
+        if (adjust)
+            adjust(deps);
+        pane = std::make_unique<GeneralSettings>(std::move(deps));
+        pane->resize(680, 2100);
+    }
+
+    // Shows the pane so its refreshes run and the remote card starts discovery.
+    void show()
+    {
+        pane->show();
+        viewshots::ShotContext::settle(80);
+        fit();
+    }
+
+    // The whole page in one picture: as tall as its content.
+    void fit()
+    {
+        if (auto *scroll = pane->findChild<QScrollArea *>())
+            pane->resize(680, scroll->widget()->sizeHint().height() + 4);
+        viewshots::ShotContext::settle(40);
+    }
+
+    void announceGateways()
+    {
+        if (browsers.isEmpty() || !browsers.at(0))
+            return;
+        browsers.at(0)->emitState({ DnsBrowserState::Kind::ready, {} });
+        QList<GatewayEndpoint> endpoints;
+        const QStringList names { QStringLiteral("Studio"), QStringLiteral("build-box"),
+            QStringLiteral("Kitchen Mini") };
+        for (const QString &name : names) {
+            GatewayEndpoint endpoint;
+            endpoint.name = name;
+            endpoint.type = QStringLiteral("_vantrel-gw._tcp");
+            endpoint.domain = QStringLiteral("local.");
+            endpoints.append(endpoint);
+        }
+        browsers.at(0)->emitResults(endpoints);
+        viewshots::ShotContext::waitFor([this, &names] { return resolvers.size() >= names.size(); }, 2000);
+        const QStringList hosts { QStringLiteral("studio.local."), QStringLiteral("build-box.local."),
+            QStringLiteral("kitchen-mini.local.") };
+        for (qsizetype i = 0; i < hosts.size() && i < resolvers.size(); ++i)
+            if (FakeDnsServiceResolver *resolver = resolvers.at(i))
+                resolver->emitResolved({ hosts.at(i), 18789, {} });
+        viewshots::ShotContext::settle(60);
+    }
+
+    void runTest()
+    {
+        pane->model().startRemoteTest();
+        viewshots::ShotContext::settle(60);
+    }
+};
+
+} // namespace
+
+VANTREL_VIEW_SHOT("general-local-signed-out")
+{
+    PaneWorld world(std::nullopt);
+    world.state.setConnectionMode(ConnectionMode::local);
+    world.environment.kind = GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingNode);
+    world.environment.message = QStringLiteral("Node.js 22 or newer is required to run the gateway.");
+    world.environment.nodeVersion.reset();
+    world.environment.gatewayVersion = QStringLiteral("2026.1.4");
+    world.environment.requiredGateway = QStringLiteral("2026.2.1");
+    world.build();
+    world.show();
+    shot.save(world.pane.get(), QStringLiteral("general-local-signed-out"));
+}
+
+VANTREL_VIEW_SHOT("general-local-signed-in")
+{
+    PaneWorld world(healthyPayload);
+    world.signIn(QStringLiteral("ada@example.com"));
+    world.state.setConnectionMode(ConnectionMode::local);
+    world.build();
+    world.show();
+    shot.save(world.pane.get(), QStringLiteral("general-local-signed-in"));
+}
+
+VANTREL_VIEW_SHOT("general-hosted")
+{
+    PaneWorld world(healthyPayload);
+    world.signIn(QStringLiteral("grace@example.com"));
+    world.state.setConnectionMode(ConnectionMode::cloud);
+    world.build();
+    world.show();
+    shot.save(world.pane.get(), QStringLiteral("general-hosted"));
+}
+
+VANTREL_VIEW_SHOT("general-remote-ssh")
+{
+    PaneWorld world(std::nullopt);
+    world.state.setConnectionMode(ConnectionMode::remote);
+    world.state.setRemoteTransport(RemoteTransport::ssh);
+    world.state.setRemoteTarget(QStringLiteral("ada@build-box.local"));
+    world.state.setRemoteIdentity(QStringLiteral("/home/ada/.ssh/id_ed25519"));
+    world.probeResult = RemoteGatewayProbeResult::failed(
+        QStringLiteral("SSH check failed: ada@build-box.local: Permission denied (publickey,password). (exit 255)"));
+    world.build();
+    world.show();
+    world.pane->setAdvancedExpanded(true);
+    world.fit();
+    world.announceGateways();
+    world.runTest();
+    world.fit();
+    shot.save(world.pane.get(), QStringLiteral("general-remote-ssh"));
+}
+
+VANTREL_VIEW_SHOT("general-remote-ssh-invalid")
+{
+    PaneWorld world(std::nullopt);
+    world.state.setConnectionMode(ConnectionMode::remote);
+    world.state.setRemoteTransport(RemoteTransport::ssh);
+    world.state.setRemoteTarget(QStringLiteral("ada@build-box -p 22"));
+    world.build();
+    world.show();
+    shot.save(world.pane.get(), QStringLiteral("general-remote-ssh-invalid"));
+}
+
+VANTREL_VIEW_SHOT("general-remote-direct")
+{
+    PaneWorld world(healthyPayload);
+    world.signIn(QStringLiteral("ada@example.com"));
+    world.state.setConnectionMode(ConnectionMode::remote);
+    world.state.setRemoteTransport(RemoteTransport::direct);
+    world.state.setRemoteUrl(QStringLiteral("wss://studio.tailnet-name.ts.net"));
+    world.probeResult = RemoteGatewayProbeResult::ok({ GatewayAuthSource::deviceToken });
+    world.build();
+    world.show();
+    world.announceGateways();
+    world.runTest();
+    world.fit();
+    shot.save(world.pane.get(), QStringLiteral("general-remote-direct"));
+}
+
+VANTREL_VIEW_SHOT("general-remote-direct-refused")
+{
+    PaneWorld world(std::nullopt);
+    world.state.setConnectionMode(ConnectionMode::remote);
+    world.state.setRemoteTransport(RemoteTransport::direct);
+    world.state.setRemoteUrl(QStringLiteral("wss://studio.tailnet-name.ts.net"));
+    world.state.setRemoteTokenUnsupported(true);
+    world.probeResult = RemoteGatewayProbeResult::authProblem(RemoteGatewayAuthIssue::tokenMismatch);
+    world.build();
+    world.show();
+    world.runTest();
+    world.fit();
+    shot.save(world.pane.get(), QStringLiteral("general-remote-direct-refused"));
+}
+
+VANTREL_VIEW_SHOT("general-delete-alert")
+{
+    PaneWorld world(healthyPayload);
+    world.signIn(QStringLiteral("ada@example.com"));
+    world.state.setConnectionMode(ConnectionMode::unconfigured);
+    world.build();
+    world.show();
+    world.pane->showDeleteConfirmation();
+    viewshots::ShotContext::settle(80);
+    if (QWidget *alert = world.pane->deleteConfirmation())
+        shot.save(alert, QStringLiteral("general-delete-alert"));
+}
+
+VANTREL_VIEW_SHOT("general-data")
+{
+    PaneWorld world(healthyPayload);
+    world.signIn(QStringLiteral("ada@example.com"));
+    world.state.setConnectionMode(ConnectionMode::unconfigured);
+    world.adjust = [](GeneralSettings::Dependencies &deps) {
+        deps.model.listSessions = []() -> QCoro::Task<chat::VantrelChatSessionsListResponse> {
+            chat::VantrelChatSessionsListResponse list;
+            for (const QString &key : { QStringLiteral("agent:main:main"), QStringLiteral("cron:digest") }) {
+                chat::VantrelChatSessionEntry entry;
+                entry.key = key;
+                list.sessions.append(entry);
+            }
+            co_return list;
+        };
+        deps.model.chatHistory = [](QString key) -> QCoro::Task<chat::VantrelChatHistoryPayload> {
+            if (key.startsWith(QStringLiteral("cron:")))
+                throw std::runtime_error("chat.history: UNAVAILABLE");
+            co_return chat::VantrelChatHistoryPayload {};
+        };
+        deps.chooseExportPath = [](QWidget *) -> QCoro::Task<std::optional<QString>> {
+            co_return QDir::temp().filePath(QStringLiteral("vantrel-viewshot-export.json"));
+        };
+        deps.model.endpoints = [] {
+            AccountEndpoints endpoints = AccountEndpoints::builtIn();
+            endpoints.serviceBase = QStringLiteral("http://127.0.0.1:9");
+            return endpoints;
+        };
+    };
+    world.build();
+    world.show();
+    world.pane->model().exportAllData();
+    world.pane->model().deleteAccount();
+    viewshots::ShotContext::waitFor([&world] { return world.pane->model().deleteStatus().has_value(); }, 3000);
+    world.fit();
+    shot.save(world.pane.get(), QStringLiteral("general-data"));
+}

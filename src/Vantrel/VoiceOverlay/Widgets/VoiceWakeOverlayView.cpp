@@ -137,7 +137,8 @@ void VoiceOverlaySendButton::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(box, 8, 8);
     painter.setClipPath(clip);
-    QColor accent = palette().color(QPalette::Highlight);
+    // The active colours also while disabled: a dimmed button keeps its hue.
+    QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
     QColor track = accent;
     track.setAlphaF(0.12);
     painter.fillPath(clip, track);
@@ -162,7 +163,7 @@ void VoiceOverlaySendButton::paintEvent(QPaintEvent *)
         painter.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), pixmap);
         painter.restore();
     };
-    const QColor foreground = palette().color(QPalette::WindowText);
+    const QColor foreground = palette().color(QPalette::Active, QPalette::WindowText);
     drawScaled(glyphPixmap("paperplane.fill", 14, foreground, dpr), 1.0 - p, 1.0 - 0.5 * p);
     drawScaled(glyphPixmap("checkmark.circle.fill", 16, QColor(52, 199, 89), dpr, "checkmark.cut"), p, 0.8 + 0.25 * p);
 }

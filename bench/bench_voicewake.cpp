@@ -6,7 +6,8 @@
 // the time; the room alone; speech without pause. Reported: the process's CPU time over the
 // scene as a share of one core (target: at most 5 % for the first scene), and resident memory.
 // A last case speaks the trigger, a pause and a command, and reports the time from the end of
-// the trigger's audio to the start of the capture.
+// the trigger's audio to the start of the capture (with a small grammar: the open model hears
+// a synthetic voice's trigger poorly).
 
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -103,6 +104,13 @@ QByteArray scene(double speechShare)
     return pcm.left(total);
 }
 
+// Waits in the event loop without spinning, so the process's CPU time is the listener's.
+void waitUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 double cpuSeconds()
 {
     rusage usage {};
@@ -126,10 +134,13 @@ double residentMegabytes()
 struct Listener
 {
     std::unique_ptr<VoiceWakeRuntime> runtime;
-    Listener()
+    // With `phrases`, a small grammar instead of the open model (a synthetic voice's trigger is
+    // heard poorly by the open model).
+    explicit Listener(const QStringList &phrases = {})
     {
         pulse();
         VoiceWakeRuntime::Dependencies deps = VoiceWakeRuntime::live();
+        deps.phrases = phrases;
         deps.permissionsGranted = [] { return true; };
         deps.playChime = {};
         deps.earsOn = {};
@@ -147,7 +158,7 @@ struct Listener
             qFatal("the runtime is not listening");
         // The model is loaded and the stream runs before anything is measured.
         pulse().play(roomNoise(1000));
-        bench::spinUntil([] { return !pulse().isPlaying(); });
+        waitUntil([] { return !pulse().isPlaying(); });
     }
 };
 
@@ -160,7 +171,7 @@ void listenTo(benchmark::State &state, double speechShare)
         QElapsedTimer wall;
         wall.start();
         pulse().play(audio);
-        bench::spinUntil([] { return !pulse().isPlaying(); });
+        waitUntil([] { return !pulse().isPlaying(); });
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         state.counters["cpu_pct_of_core"] = 100.0 * (cpuSeconds() - cpuBefore) / seconds;
@@ -187,7 +198,7 @@ void BM_TriggerEndToCaptureStart(benchmark::State &state)
 {
     const QByteArray lead = roomNoise(500) + overNoise(speech(QStringLiteral("vantrel")));
     const QByteArray rest = roomNoise(700) + overNoise(speech(QStringLiteral("what time is it"))) + roomNoise(2000);
-    Listener listener;
+    Listener listener({ QStringLiteral("vantrel what time is it"), QStringLiteral("what time is it") });
     std::vector<double> latencies;
     for (auto _ : state) {
         std::optional<qint64> startedAt;
@@ -197,13 +208,13 @@ void BM_TriggerEndToCaptureStart(benchmark::State &state)
             [&](const QString &) { startedAt = clock.nsecsElapsed(); });
         clock.start();
         pulse().play(lead + rest);
-        bench::spinUntil([] { return !pulse().isPlaying(); });
-        bench::spinUntil([&] { return !listener.runtime->isCapturing(); });
+        waitUntil([] { return !pulse().isPlaying(); });
+        waitUntil([&] { return !listener.runtime->isCapturing(); });
         const double triggerEnd = double(lead.size()) / test::PulsePipeSource::bytesPerSecond;
         const double latency = startedAt ? double(*startedAt) / 1e9 - triggerEnd : -1;
         latencies.push_back(latency);
         state.SetIterationTime(std::max(latency, 0.0));
-        bench::spinUntil([&] { return listener.runtime->isListening(); });
+        waitUntil([&] { return listener.runtime->isListening(); });
     }
     state.counters["heard"]
         = double(std::count_if(latencies.begin(), latencies.end(), [](double l) { return l >= 0; }));

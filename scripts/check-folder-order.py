@@ -41,6 +41,7 @@ FOLDER_ORDER = [
     'Shell',       # the app shell's services: deep links, hot key, notifications, sounds
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
     'VoiceWake',   # always-on listening: wake-word gate, capture, chimes, trigger sync
+    'VoiceOverlay',  # voice sessions and the floating transcript overlay
     'Dictation',   # the chat composers' dictation engine
     'Talk',        # talk mode: the spoken conversation loop, its controller, the orb overlay
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands

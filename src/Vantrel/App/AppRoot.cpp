@@ -81,6 +81,9 @@
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
 #include "Vantrel/Usage/AgentEventStore.h"
+#include "Vantrel/VoiceOverlay/VoiceSessionCoordinator.h"
+#include "Vantrel/VoiceOverlay/VoiceWakeSessionBridge.h"
+#include "Vantrel/VoiceOverlay/Widgets/VoiceWakeOverlayWindow.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -448,9 +451,25 @@ AppRoot::AppRoot(Options options)
     VoiceWakeRuntime::Dependencies voiceWakeDeps = VoiceWakeRuntime::live();
     voiceWakeDeps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
     VoiceWakeRuntime &voiceWake = own(std::make_unique<VoiceWakeRuntime>(std::move(voiceWakeDeps)));
-    // Captured commands go to the chat panel once it exists (below); until then the forwarder
-    // sends them to the agent.
     own(std::make_unique<VoiceWakeGlobalSettingsSync>(VoiceWakeGlobalSettingsSync::Environment::live()));
+    // Voice sessions: a capture shows live in the transcript overlay and its final text goes
+    // to the chat panel (made below), which sends it 0.6 s later.
+    VoiceWakeOverlayController &voiceOverlay = own(std::make_unique<VoiceWakeOverlayController>(
+        VoiceWakeOverlayController::live(), &VoiceWakeOverlayWindow::make));
+    VoiceSessionCoordinator::Dependencies voiceSessionDeps = VoiceSessionCoordinator::live();
+    voiceSessionDeps.showPanelWithMessage
+        = [](const QString &message, double autoSendAfter, const VoiceSessionCoordinator::AnchorProvider &anchor) {
+              if (auto *panel = SharedInstance<WebChatManager>::current())
+                  panel->showPanelWithMessage(message, autoSendAfter, anchor);
+          };
+    voiceSessionDeps.refreshRuntime = [&voiceWake] {
+        if (auto *appState = SharedInstance<AppState>::current())
+            voiceWake.refresh(VoiceWakeRuntime::settingsOf(*appState));
+    };
+    VoiceSessionCoordinator &voiceSessions
+        = own(std::make_unique<VoiceSessionCoordinator>(voiceOverlay, std::move(voiceSessionDeps)));
+    voiceWake.setSessionHooks(VoiceWakeSessionBridge::hooks(voiceSessions));
+    atTeardown([&voiceWake] { voiceWake.setSessionHooks({}); });
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
     // Talk mode: its overlay, its loop (own recognizer and audio, the hosted speech service or
@@ -540,9 +559,6 @@ AppRoot::AppRoot(Options options)
     atTeardown([&chatPanel] { SharedInstance<WebChatManager>::uninstall(&chatPanel); });
     ChatPanelTunnels::setShared(WebChatManager::tunnels(chatPanel));
     atTeardown([] { ChatPanelTunnels::setShared(nullptr); });
-    // A command heard after the wake word opens in the panel, which sends it 0.6 s later.
-    voiceWake.setCommandSink([&chatPanel](const QString &text) { chatPanel.showPanelWithMessage(text, 0.6); });
-    atTeardown([&voiceWake] { voiceWake.setCommandSink({}); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

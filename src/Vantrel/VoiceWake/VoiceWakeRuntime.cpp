@@ -13,10 +13,12 @@
 
 #include "VantrelKit/Text/GraphemeText.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantrel {
 
@@ -61,10 +63,14 @@ VoiceWakeRuntime::Settings VoiceWakeRuntime::settingsOf(const AppState &state)
 VoiceWakeRuntime::Dependencies VoiceWakeRuntime::live()
 {
     Dependencies deps;
-    deps.supported = [] { return PocketSphinxRecognizer::modelForLocale(QString()).has_value(); };
+    // Supported when the recognizer's model is installed.
+    deps.supported = [] { return QFileInfo::exists(PocketSphinxRecognizer::defaultModel().acousticModel); };
     deps.permissionsGranted = [] { return true; };
     deps.makeRecognizer = [](const QString &locale) -> std::unique_ptr<SpeechRecognizer> {
-        const auto model = PocketSphinxRecognizer::modelForLocale(locale);
+        // No language chosen (or the C locale): the installed model.
+        const bool unset = locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX");
+        const auto model
+            = unset ? PocketSphinxRecognizer::defaultModel() : PocketSphinxRecognizer::modelForLocale(locale);
         if (!model)
             return nullptr;
         return std::make_unique<PocketSphinxRecognizer>(*model);
@@ -263,6 +269,9 @@ void VoiceWakeRuntime::stop(bool dismissOverlay, bool cancelScheduledRestart)
     m_logger.debug(QStringLiteral("voicewake runtime stopped"));
     if (m_deps.diagnostics)
         m_deps.diagnostics(QStringLiteral("stopped"), {});
+    const std::optional<QUuid> token = std::exchange(m_overlayToken, std::nullopt);
+    if (dismissOverlay && m_sessionHooks.dismiss)
+        m_sessionHooks.dismiss(token);
     Q_EMIT stopped(dismissOverlay);
 }
 
@@ -527,6 +536,11 @@ void VoiceWakeRuntime::beginCapture(
             m_deps.playChime(config.triggerChime, QStringLiteral("voicewake.trigger"));
     }
     Q_EMIT captureStarted(m_committedTranscript + m_volatileTranscript);
+    m_overlayToken.reset();
+    if (m_sessionHooks.start) {
+        m_overlayToken = m_sessionHooks.start(m_committedTranscript + m_volatileTranscript,
+            VoiceOverlayText::makeAttributed(m_committedTranscript, m_volatileTranscript, false));
+    }
     if (m_deps.earsOn)
         m_deps.earsOn();
     cancelTimer(m_monitorTimer);
@@ -557,6 +571,10 @@ void VoiceWakeRuntime::updateCapture(
             = command.startsWith(m_committedTranscript) ? command.mid(m_committedTranscript.size()) : command;
     }
     Q_EMIT captureTextChanged(m_committedTranscript, m_volatileTranscript, isFinal);
+    if (m_overlayToken && m_sessionHooks.updatePartial) {
+        m_sessionHooks.updatePartial(*m_overlayToken, m_committedTranscript + m_volatileTranscript,
+            VoiceOverlayText::makeAttributed(m_committedTranscript, m_volatileTranscript, isFinal));
+    }
 }
 
 void VoiceWakeRuntime::noteAudioLevel(double rms)
@@ -570,7 +588,10 @@ void VoiceWakeRuntime::noteAudioLevel(double rms)
     const double threshold = std::max(floor * speechBoostFactor, minSpeechRMS);
     if (m_heardBeyondTrigger && rms >= threshold)
         m_lastHeard = m_deps.clock->now();
-    Q_EMIT captureLevelChanged(std::clamp(rms / threshold, 0.0, 1.0));
+    const double level = std::clamp(rms / threshold, 0.0, 1.0);
+    Q_EMIT captureLevelChanged(level);
+    if (m_overlayToken && m_sessionHooks.updateLevel)
+        m_sessionHooks.updateLevel(*m_overlayToken, level);
 }
 
 void VoiceWakeRuntime::monitorCapture()
@@ -619,20 +640,24 @@ void VoiceWakeRuntime::finalizeCapture()
     if (m_deps.earsOff)
         m_deps.earsOff();
     Q_EMIT captureLevelChanged(0);
+    if (m_overlayToken && m_sessionHooks.updateLevel)
+        m_sessionHooks.updateLevel(*m_overlayToken, 0);
     Q_EMIT captureFinished(finalText);
     const VoiceWakeChime sendChime
         = finalText.isEmpty() || !m_currentConfig ? VoiceWakeChime::none() : m_currentConfig->sendChime;
-    if (!finalText.isEmpty()) {
+    if (m_overlayToken && m_sessionHooks.finalize) {
+        // The session shows the final text and sends it with the chime, or ends when it is empty.
+        m_sessionHooks.finalize(*m_overlayToken, finalText, sendChime);
+    } else if (!finalText.isEmpty()) {
         if (sendChime.kind != VoiceWakeChime::Kind::none && m_deps.playChime)
             m_deps.playChime(sendChime, QStringLiteral("voicewake.send"));
-        if (m_commandSink) {
-            m_commandSink(finalText);
-        } else if (m_deps.forward) {
+        if (m_deps.forward) {
             // The forwarder logs its own outcome.
             [](auto forward, QString text) -> QCoro::Task<void> { co_await forward(std::move(text)); }(
                                                m_deps.forward, finalText);
         }
     }
+    m_overlayToken.reset();
     scheduleRestart(restartDelay, true);
 }
 

@@ -2,17 +2,18 @@
 // The always-on voice wake listener. While voice wake is on and its permissions are granted it
 // keeps the default audio input running into the speech recognizer, finds the trigger phrase
 // (the wake-word gate, then three plain-text fallbacks), captures the command spoken after it
-// until the speaker pauses, and hands the command on: to the command sink (the chat panel,
-// which shows and sends it) when one is set, else straight to the agent through the
-// forwarder. After each capture it pauses 0.35 s for new triggers and restarts recognition
-// 0.2 s later with the same settings; a recognition run that ends by itself while listening is
-// restarted the same way, so voice wake never goes deaf until a setting changes.
+// until the speaker pauses, and hands the command on: to the voice session (the transcript
+// overlay shows the command live and sends the final text through the chat panel) when the
+// session hooks are set, else straight to the agent through the forwarder. After each capture it pauses 0.35 s for new
+// triggers and restarts recognition 0.2 s later with the same settings; a recognition run that ends by itself while
+// listening is restarted the same way, so voice wake never goes deaf until a setting changes.
 //
 // One instance, on the main thread; the recognizer (whose model costs half a second and some
 // 100 MB to load) is made once per language and reused for every run. All timed rules run on
 // the injected clock. Transcripts are private: they reach the log only at debug level and
 // never the diagnostics file.
 
+#include "VoiceOverlayText.h"
 #include "VoiceWakeClock.h"
 #include "VoiceWakeForwarder.h"
 #include "WakeWordGate.h"
@@ -27,6 +28,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -105,9 +107,22 @@ public:
     void pauseForPushToTalk();
     void applyPushToTalkCooldown();
 
-    // The chat panel that shows and sends a captured command. Unset: the forwarder sends it.
-    using CommandSink = std::function<void(const QString &text)>;
-    void setCommandSink(CommandSink sink) { m_commandSink = std::move(sink); }
+    // The voice session that shows a capture and sends it. Each capture opens one session and
+    // passes its token with every later call; a session that was replaced or dismissed ignores
+    // them. Without hooks a finished command goes to the agent through the forwarder.
+    struct SessionHooks
+    {
+        std::function<QUuid(const QString &text, const VoiceOverlayText &styled)> start;
+        std::function<void(const QUuid &token, const QString &text, const VoiceOverlayText &styled)> updatePartial;
+        // Shows the final text and sends it at once with the chime (or ends the session when
+        // the text is empty).
+        std::function<void(const QUuid &token, const QString &text, const VoiceWakeChime &sendChime)> finalize;
+        std::function<void(const QUuid &token, double level)> updateLevel;
+        // With a token: ends that session; without: takes the overlay down.
+        std::function<void(const std::optional<QUuid> &token)> dismiss;
+    };
+    void setSessionHooks(SessionHooks hooks) { m_sessionHooks = std::move(hooks); }
+    std::optional<QUuid> overlayToken() const { return m_overlayToken; }
 
     bool isListening() const { return m_runId != 0; }
     bool isCapturing() const { return m_isCapturing; }
@@ -163,7 +178,8 @@ private:
 
     Dependencies m_deps;
     Logger m_logger;
-    CommandSink m_commandSink;
+    SessionHooks m_sessionHooks;
+    std::optional<QUuid> m_overlayToken; // the voice session of the running capture
 
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     QString m_recognizerLocale;

@@ -31,7 +31,11 @@ struct Harness
     QStringList finalLens;
     QList<std::pair<QString, QString>> chimes; // reason, name
     QStringList forwarded;
-    QStringList sunk;
+    QStringList sunk; // final texts handed to the voice session
+    QList<VoiceWakeChime> sessionChimes;
+    QList<VoiceOverlayText> partials;
+    QList<std::optional<QUuid>> dismissals;
+    QList<QUuid> tokens;
     int earsOn = 0;
     int earsOff = 0;
     std::unique_ptr<VoiceWakeRuntime> runtime;
@@ -77,6 +81,28 @@ struct Harness
         runtime = std::make_unique<VoiceWakeRuntime>(std::move(deps));
     }
 
+    // A voice session that records what the runtime tells it.
+    void useSessions()
+    {
+        VoiceWakeRuntime::SessionHooks hooks;
+        hooks.start = [this](const QString &, const VoiceOverlayText &) {
+            tokens << QUuid::createUuid();
+            return tokens.constLast();
+        };
+        hooks.updatePartial = [this](const QUuid &token, const QString &, const VoiceOverlayText &styled) {
+            if (token == tokens.constLast())
+                partials << styled;
+        };
+        hooks.finalize = [this](const QUuid &token, const QString &text, const VoiceWakeChime &chime) {
+            EXPECT_EQ(token, tokens.constLast());
+            if (!text.isEmpty())
+                sunk << text;
+            sessionChimes << chime;
+        };
+        hooks.dismiss = [this](const std::optional<QUuid> &token) { dismissals << token; };
+        runtime->setSessionHooks(std::move(hooks));
+    }
+
     static VoiceWakeRuntime::Settings settings(bool enabled = true)
     {
         VoiceWakeRuntime::Settings s;
@@ -120,7 +146,7 @@ QByteArray tone(double amplitude, int samples = 1600)
 TEST(VoiceWakeRuntime, GateMatchCapturesTheCommandAndSendsItAfterSilence)
 {
     Harness h;
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     h.runtime->refresh(Harness::settings());
     ASSERT_TRUE(h.runtime->isListening());
     EXPECT_EQ(h.events, (QStringList { QStringLiteral("stopped"), QStringLiteral("started") }));
@@ -141,7 +167,12 @@ TEST(VoiceWakeRuntime, GateMatchCapturesTheCommandAndSendsItAfterSilence)
     EXPECT_FALSE(h.runtime->isCapturing());
     EXPECT_EQ(h.sunk, QStringList { QStringLiteral("open mail") });
     EXPECT_TRUE(h.forwarded.isEmpty());
-    EXPECT_EQ(h.chimes.value(1), (std::pair { QStringLiteral("voicewake.send"), QStringLiteral("Pop") }));
+    // The session plays the send chime when it sends.
+    EXPECT_EQ(h.chimes.size(), 1);
+    EXPECT_EQ(h.sessionChimes, QList<VoiceWakeChime> { VoiceWakeChime::system(QStringLiteral("Pop")) });
+    // The live text: the tail dimmed until a final result fixes it.
+    ASSERT_FALSE(h.partials.isEmpty());
+    EXPECT_EQ(h.partials.constLast(), VoiceOverlayText::makeAttributed(QString(), QStringLiteral("open mail"), false));
     EXPECT_EQ(h.earsOff, 1);
     EXPECT_EQ(h.finalLens, QStringList { QStringLiteral("9") });
     EXPECT_FALSE(h.runtime->isListening());
@@ -154,19 +185,42 @@ TEST(VoiceWakeRuntime, GateMatchCapturesTheCommandAndSendsItAfterSilence)
     EXPECT_EQ(h.recognizersMade, 1); // the model is loaded once
 }
 
-TEST(VoiceWakeRuntime, WithoutAChatPanelTheForwarderSends)
+TEST(VoiceWakeRuntime, WithoutAVoiceSessionTheForwarderSends)
 {
     Harness h;
     h.runtime->refresh(Harness::settings());
     h.partial({ word("vantrel", 0, 0.4), word("lights", 1.0, 1.3), word("off", 1.35, 1.6) });
     h.clock->advance(1.2);
     EXPECT_EQ(h.forwarded, QStringList { QStringLiteral("lights off") });
+    EXPECT_EQ(h.chimes.value(1), (std::pair { QStringLiteral("voicewake.send"), QStringLiteral("Pop") }));
+}
+
+TEST(VoiceWakeRuntime, StoppingTakesTheCapturesSessionDownAndPushToTalkKeepsIt)
+{
+    Harness h;
+    h.useSessions();
+    h.runtime->refresh(Harness::settings());
+    EXPECT_EQ(h.dismissals, QList<std::optional<QUuid>> { std::nullopt }); // no session: the overlay goes
+    h.partial({ word("vantrel", 0, 0.4), word("open", 1.0, 1.3) });
+    ASSERT_EQ(h.tokens.size(), 1);
+    EXPECT_EQ(h.runtime->overlayToken(), h.tokens.constFirst());
+    h.runtime->refresh(Harness::settings(false));
+    EXPECT_EQ(h.dismissals.constLast(), std::optional<QUuid>(h.tokens.constFirst()));
+    EXPECT_FALSE(h.runtime->overlayToken());
+    EXPECT_TRUE(h.sunk.isEmpty());
+
+    h.runtime->refresh(Harness::settings());
+    h.partial({ word("vantrel", 0, 0.4), word("open", 1.0, 1.3) });
+    const auto before = h.dismissals.size();
+    h.runtime->pauseForPushToTalk();
+    EXPECT_EQ(h.dismissals.size(), before);
+    EXPECT_FALSE(h.runtime->overlayToken());
 }
 
 TEST(VoiceWakeRuntime, TriggerOnlyPauseBeginsAnEmptyCaptureThatEndsAfterFourSeconds)
 {
     Harness h;
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     h.runtime->refresh(Harness::settings());
     h.finalText(QStringLiteral("Vantrel"));
     EXPECT_FALSE(h.runtime->isCapturing());
@@ -179,6 +233,7 @@ TEST(VoiceWakeRuntime, TriggerOnlyPauseBeginsAnEmptyCaptureThatEndsAfterFourSeco
     h.clock->advance(0.2);
     EXPECT_FALSE(h.runtime->isCapturing());
     EXPECT_TRUE(h.sunk.isEmpty()); // nothing to send, and no send chime
+    EXPECT_EQ(h.sessionChimes, QList<VoiceWakeChime> { VoiceWakeChime::none() }); // the session ends itself
     EXPECT_EQ(h.chimes.size(), 1);
     EXPECT_EQ(h.finalLens, QStringList { QStringLiteral("0") });
 }
@@ -186,7 +241,7 @@ TEST(VoiceWakeRuntime, TriggerOnlyPauseBeginsAnEmptyCaptureThatEndsAfterFourSeco
 TEST(VoiceWakeRuntime, TriggerOnlyCaptureTakesTheCommandFromTheNextRun)
 {
     Harness h;
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     h.runtime->refresh(Harness::settings());
     h.finalText(QStringLiteral("vantrel"));
     h.clock->advance(0.25);
@@ -204,7 +259,7 @@ TEST(VoiceWakeRuntime, TriggerOnlyCaptureTakesTheCommandFromTheNextRun)
 TEST(VoiceWakeRuntime, SilenceFallbackAndTextOnlyFallback)
 {
     Harness h;
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     h.runtime->refresh(Harness::settings());
     h.partialText(QStringLiteral("vantrel open"));
     h.clock->advance(0.3);
@@ -323,7 +378,7 @@ TEST(VoiceWakeRuntime, StartFailsWithoutAUsableInputAndWorksOnceOneIsBack)
 TEST(VoiceWakeRuntime, HardStopAndLoudnessRules)
 {
     Harness h;
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     QList<double> levels;
     QObject::connect(h.runtime.get(), &VoiceWakeRuntime::captureLevelChanged, h.runtime.get(),
         [&](double level) { levels << level; });
@@ -356,7 +411,7 @@ TEST(VoiceWakeRuntime, HardStopAndLoudnessRules)
 TEST(VoiceWakeRuntime, PushToTalkPauseEndsACaptureWithoutSending)
 {
     Harness h;
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     bool dismissed = true;
     QObject::connect(h.runtime.get(), &VoiceWakeRuntime::stopped, h.runtime.get(), [&](bool d) { dismissed = d; });
     h.runtime->refresh(Harness::settings());
@@ -387,7 +442,7 @@ TEST(VoiceWakeRuntime, HearsASpokenTriggerAndCommand)
     const QByteArray command = test::synthesizedSpeech(QStringLiteral("open the pod bay doors"), &error);
     ASSERT_FALSE(trigger.isEmpty() || command.isEmpty()) << error.toStdString();
     Harness h({ QStringLiteral("vantrel open the pod bay doors"), QStringLiteral("what time is it") });
-    h.runtime->setCommandSink([&](const QString &text) { h.sunk << text; });
+    h.useSessions();
     h.runtime->refresh(Harness::settings());
     ASSERT_TRUE(h.runtime->isListening());
     const QByteArray audio

@@ -73,10 +73,23 @@ void animateFrame(QWidget *window, const QRect &to, int durationMs)
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void animateDismiss(QWidget *window, int offsetX, int offsetY, int durationMs, std::function<void()> completion)
+void animateFrameAndReveal(QWidget *window, const QRect &to, int durationMs)
 {
     auto *group = startGroup(window);
-    add(group, window, "geometry", window->geometry().translated(offsetX, -offsetY), durationMs);
+    add(group, window, "geometry", to, durationMs);
+    add(group, window, "windowOpacity", 1.0, durationMs);
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void animateDismiss(QWidget *window, int offsetX, int offsetY, int durationMs, std::function<void()> completion)
+{
+    animateDismissToFrame(window, window->geometry().translated(offsetX, -offsetY), durationMs, std::move(completion));
+}
+
+void animateDismissToFrame(QWidget *window, const QRect &to, int durationMs, std::function<void()> completion)
+{
+    auto *group = startGroup(window);
+    add(group, window, "geometry", to, durationMs);
     add(group, window, "windowOpacity", 0.0, durationMs);
     QPointer<QWidget> guard(window);
     QObject::connect(group, &QAbstractAnimation::finished, window, [guard, completion = std::move(completion)] {

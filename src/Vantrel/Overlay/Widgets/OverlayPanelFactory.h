@@ -26,6 +26,12 @@ QWidget *makePanel(
 void animatePresent(QWidget *window, const QRect &from, const QRect &to, int durationMs);
 // Moves or resizes a visible panel; alpha and stacking are left alone.
 void animateFrame(QWidget *window, const QRect &to, int durationMs);
+// Moves or resizes a panel and brings its alpha to 1 (a present whose fade-in was cut short by
+// a move still ends fully shown).
+void animateFrameAndReveal(QWidget *window, const QRect &to, int durationMs);
+// Animates to `to` while fading out; the panel stays shown at alpha 0. The completion runs from
+// the event loop after the animation has ended (never when a later animation stopped it).
+void animateDismissToFrame(QWidget *window, const QRect &to, int durationMs, std::function<void()> completion);
 // Slides by the offsets while fading out; the panel stays shown at alpha 0. The completion
 // runs from the event loop after the animation has ended.
 void animateDismiss(QWidget *window, int offsetX, int offsetY, int durationMs, std::function<void()> completion);

@@ -1,0 +1,245 @@
+// The voice wake runtime listening through the real audio path: a PulseAudio daemon of the
+// benchmark's own whose default input is a pipe source, fed at real-time pace, recorded by Qt
+// Multimedia and decoded by pocketsphinx with the open dictation model, as the app listens.
+//
+// Scenes of 60 s: a quiet room (low noise) with sentences that hold no trigger about 15 % of
+// the time; the room alone; speech without pause. Reported: the process's CPU time over the
+// scene as a share of one core (target: at most 5 % for the first scene), and resident memory.
+// A last case speaks the trigger, a pause and a command, and reports the time from the end of
+// the trigger's audio to the start of the capture (with a small grammar: the open model hears
+// a synthetic voice's trigger poorly).
+
+#include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
+#include "VantrelKit/Logging/Logger.h"
+
+#include "BenchSupport.h"
+#include "PulsePipeSource.h"
+#include "SpeechTestAudio.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <sys/resource.h>
+
+namespace {
+
+using namespace vantrel;
+
+constexpr int sceneSeconds = 60;
+
+test::PulsePipeSource &pulse()
+{
+    static test::PulsePipeSource source;
+    static const bool started = [] {
+        QString error;
+        if (!source.start(&error))
+            qFatal("%s", qPrintable(QStringLiteral("PulseAudio: ") + error));
+        return true;
+    }();
+    Q_UNUSED(started)
+    return source;
+}
+
+// Room noise around -50 dBFS.
+QByteArray roomNoise(int milliseconds)
+{
+    const int samples = milliseconds * 16;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    auto *random = QRandomGenerator::global();
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16(int(random->bounded(200)) - 100), pcm.data() + 2 * i);
+    return pcm;
+}
+
+// Mixes the room noise under speech.
+QByteArray overNoise(const QByteArray &speech)
+{
+    QByteArray mixed = speech;
+    const QByteArray noise = roomNoise(int(speech.size() / 32));
+    for (qsizetype i = 0; i + 1 < mixed.size() && i + 1 < noise.size(); i += 2) {
+        const int sum
+            = qFromLittleEndian<qint16>(mixed.constData() + i) + qFromLittleEndian<qint16>(noise.constData() + i);
+        qToLittleEndian<qint16>(qint16(std::clamp(sum, -32768, 32767)), mixed.data() + i);
+    }
+    return mixed;
+}
+
+const QStringList &sentences()
+{
+    static const QStringList list = { QStringLiteral("the weather looks fine for the weekend"),
+        QStringLiteral("could you pass me the salt please"), QStringLiteral("i think the meeting starts at ten"),
+        QStringLiteral("we should water the plants tonight") };
+    return list;
+}
+
+QByteArray speech(const QString &text)
+{
+    QString error;
+    const QByteArray pcm = test::synthesizedSpeech(text, &error);
+    if (pcm.isEmpty())
+        qFatal("%s", qPrintable(QStringLiteral("espeak-ng: ") + error));
+    return pcm;
+}
+
+// `speechShare` of the scene is speech, spread evenly between stretches of room noise.
+QByteArray scene(double speechShare)
+{
+    const qsizetype total = qsizetype(sceneSeconds) * test::PulsePipeSource::bytesPerSecond;
+    QByteArray pcm;
+    if (speechShare <= 0)
+        return roomNoise(sceneSeconds * 1000);
+    qsizetype spoken = 0;
+    int next = 0;
+    while (pcm.size() < total) {
+        const QByteArray words = overNoise(speech(sentences().at(next++ % sentences().size())));
+        spoken += words.size();
+        pcm += words;
+        // Noise until the speech share is back at its target.
+        const qsizetype gap = qsizetype(double(spoken) / speechShare) - pcm.size();
+        if (gap > 0)
+            pcm += roomNoise(int(gap / 32));
+    }
+    return pcm.left(total);
+}
+
+// Waits in the event loop without spinning, so the process's CPU time is the listener's.
+void waitUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+struct Listener
+{
+    std::unique_ptr<VoiceWakeRuntime> runtime;
+    // With `phrases`, a small grammar instead of the open model (a synthetic voice's trigger is
+    // heard poorly by the open model).
+    explicit Listener(const QStringList &phrases = {})
+    {
+        pulse();
+        VoiceWakeRuntime::Dependencies deps = VoiceWakeRuntime::live();
+        deps.phrases = phrases;
+        deps.permissionsGranted = [] { return true; };
+        deps.playChime = {};
+        deps.earsOn = {};
+        deps.earsOff = {};
+        deps.diagnostics = {};
+        deps.forward = [](QString) -> QCoro::Task<VoiceWakeForwarder::ForwardResult> { co_return {}; };
+        runtime = std::make_unique<VoiceWakeRuntime>(std::move(deps));
+        VoiceWakeRuntime::Settings settings;
+        settings.enabled = true;
+        settings.config.triggers = { QStringLiteral("vantrel") };
+        settings.config.triggerChime = VoiceWakeChime::none();
+        settings.config.sendChime = VoiceWakeChime::none();
+        runtime->refresh(settings);
+        if (!runtime->isListening())
+            qFatal("the runtime is not listening");
+        // The model is loaded and the stream runs before anything is measured.
+        pulse().play(roomNoise(1000));
+        waitUntil([] { return !pulse().isPlaying(); });
+    }
+};
+
+void listenTo(benchmark::State &state, double speechShare)
+{
+    const QByteArray audio = scene(speechShare);
+    Listener listener;
+    for (auto _ : state) {
+        const double cpuBefore = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        pulse().play(audio);
+        waitUntil([] { return !pulse().isPlaying(); });
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_pct_of_core"] = 100.0 * (cpuSeconds() - cpuBefore) / seconds;
+    }
+    state.counters["rss_mb"] = residentMegabytes();
+}
+
+void BM_QuietRoomWithSpeech15Percent(benchmark::State &state)
+{
+    listenTo(state, 0.15);
+}
+
+void BM_SilenceOnly(benchmark::State &state)
+{
+    listenTo(state, 0);
+}
+
+void BM_ContinuousSpeech(benchmark::State &state)
+{
+    listenTo(state, 1.0);
+}
+
+void BM_TriggerEndToCaptureStart(benchmark::State &state)
+{
+    const QByteArray lead = roomNoise(500) + overNoise(speech(QStringLiteral("vantrel")));
+    const QByteArray rest = roomNoise(700) + overNoise(speech(QStringLiteral("what time is it"))) + roomNoise(2000);
+    Listener listener({ QStringLiteral("vantrel what time is it"), QStringLiteral("what time is it") });
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        std::optional<qint64> startedAt;
+        QElapsedTimer clock;
+        QObject context;
+        QObject::connect(listener.runtime.get(), &VoiceWakeRuntime::captureStarted, &context,
+            [&](const QString &) { startedAt = clock.nsecsElapsed(); });
+        clock.start();
+        pulse().play(lead + rest);
+        waitUntil([] { return !pulse().isPlaying(); });
+        waitUntil([&] { return !listener.runtime->isCapturing(); });
+        const double triggerEnd = double(lead.size()) / test::PulsePipeSource::bytesPerSecond;
+        const double latency = startedAt ? double(*startedAt) / 1e9 - triggerEnd : -1;
+        latencies.push_back(latency);
+        state.SetIterationTime(std::max(latency, 0.0));
+        waitUntil([&] { return listener.runtime->isListening(); });
+    }
+    state.counters["heard"]
+        = double(std::count_if(latencies.begin(), latencies.end(), [](double l) { return l >= 0; }));
+}
+
+BENCHMARK(BM_QuietRoomWithSpeech15Percent)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SilenceOnly)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ContinuousSpeech)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TriggerEndToCaptureStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+class SilentBackend final : public LogBackend
+{
+public:
+    bool isEnabled(LogLevel) const override { return false; }
+    void write(const LogRecord &) override { }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

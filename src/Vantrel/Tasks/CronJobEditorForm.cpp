@@ -344,8 +344,8 @@ CronJobEditorForm::Result CronJobEditorForm::buildPayload() const
         return { std::nullopt, error };
     const AnyCodable::Object selected = buildSelectedPayload();
     const QString target = effectiveSessionTargetRaw();
-    const AnyCodable *kindValue = AnyCodable(selected).find(QStringLiteral("kind"));
-    const QString kind = kindValue && kindValue->isString() ? kindValue->asString() : QString();
+    const auto kindIt = selected.find(QStringLiteral("kind"));
+    const QString kind = kindIt != selected.end() && kindIt->second.isString() ? kindIt->second.asString() : QString();
     if (target == QLatin1String("main") && kind == QLatin1String("agentTurn"))
         return { std::nullopt, mainNeedsSystemEventMessage() };
     if (target != QLatin1String("main") && kind == QLatin1String("systemEvent"))

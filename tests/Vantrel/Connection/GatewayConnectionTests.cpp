@@ -500,7 +500,8 @@ TEST_F(GatewayConnectionTest, ScheduledTaskRequests)
     const auto status = runTask(connection->cronStatus());
     EXPECT_TRUE(status->enabled);
     EXPECT_EQ(status->jobs, 1);
-    EXPECT_FALSE(status->nextWakeAtMs.has_value());
+    // The scheduler wakes for the job's next run.
+    EXPECT_TRUE(status->nextWakeAtMs.has_value());
 
     runVoidTask(connection->cronRun(QStringLiteral("job-1"), false));
     EXPECT_EQ(lastParams(QStringLiteral("cron.run")).find(QStringLiteral("mode"))->asString(), QStringLiteral("due"));

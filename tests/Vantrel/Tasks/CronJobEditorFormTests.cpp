@@ -208,8 +208,8 @@ TEST(CronJobEditorForm, AnEditChangesOnlyWhatTheUserTouched)
     form.agentId = QString();
     payload = build(form);
     EXPECT_EQ(payload.at(QStringLiteral("schedule")), json(R"({"kind":"every","everyMs":10800000})"));
-    EXPECT_EQ(
-        payload.at(QStringLiteral("delivery")), json(R"({"mode":"announce","channel":"last","bestEffort":false})"));
+    EXPECT_EQ(payload.at(QStringLiteral("delivery")),
+        json(R"({"mode":"announce","channel":"last","to":"https://hooks.example/x","bestEffort":false})"));
     EXPECT_EQ(payload.at(QStringLiteral("agentId")), AnyCodable()); // null clears it
     // Changing the text back to what was shown sends the original interval again.
     form.everyText = QStringLiteral("2h");

@@ -226,7 +226,9 @@ TEST_F(TasksTab, DeletingAsksFirst)
     EXPECT_EQ(box->text(), QStringLiteral("Delete this task?"));
     EXPECT_EQ(box->informativeText(), QStringLiteral("Water the plants"));
     EXPECT_EQ(view.confirmDelete()->id, id);
-    box->button(QMessageBox::Cancel) ? box->button(QMessageBox::Cancel)->click() : box->buttons().first()->click();
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
     ASSERT_TRUE(waitUntil([&] { return !view.deleteConfirmation(); }));
     EXPECT_FALSE(view.confirmDelete());
     EXPECT_EQ(gateway->state().cronJobs.size(), 1u);

@@ -104,13 +104,13 @@ TEST(CronTaskRules, Titles)
     turn.message = QString(85, QLatin1Char('x'));
     j.payload.value = turn;
     EXPECT_EQ(taskTitle(j), QString(80, QLatin1Char('x')));
-    // User-perceived characters: a flag is one.
-    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
-    QString flags;
+    // User-perceived characters: a letter with a combining accent is one.
+    const QString accented = QStringLiteral("e\u0301");
+    QString letters;
     for (int i = 0; i < 82; ++i)
-        flags += flag;
-    j.payload.value = CronPayload::SystemEvent { flags };
-    EXPECT_EQ(taskTitle(j), flags.left(80 * flag.size()));
+        letters += accented;
+    j.payload.value = CronPayload::SystemEvent { letters };
+    EXPECT_EQ(taskTitle(j), letters.left(80 * accented.size()));
     j.name = QStringLiteral(" Daily ");
     EXPECT_EQ(taskTitle(j), QStringLiteral("Daily"));
 }

@@ -23,6 +23,7 @@ FOLDER_ORDER = [
     'Config',
     'Gateway',     # the local gateway's runtime and tools
     'ExecApprovals',  # exec policy, approvals file, command analysis, approvals socket
+    'Tasks',       # the scheduler's job records and the task editor's rules
     'Connection',  # the gateway connection, control channel and endpoints
     'State',       # the app's state store
     'Channels',    # the gateway's messaging channels and the configuration draft
@@ -52,6 +53,7 @@ FOLDER_ORDER = [
     'GeneralPane',  # the General settings pane: account card, switches, connection, data, legal
     'AccountSettings',  # the account settings pane and the sign-in page
     'ChatPanel',   # the chat panel under the tray icon and its manager
+    'TasksTab',    # the task store, the Tasks tab, its cards and the task editor sheet
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

@@ -8,6 +8,7 @@
 #include "DevGatewayAnnouncer.h"
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayChatHandlers.h"
+#include "DevGatewayCronHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
 #include "DevGatewaySyncHandlers.h"
@@ -53,6 +54,9 @@ int main(int argc, char **argv)
         { portOption, tokenOption, passwordOption, bindOption, allowRemoteOption, tickOption, deviceOption });
     parser.addOption(announceOption);
     parser.addOption(pairingOption);
+    const QCommandLineOption cronDisabledOption(QStringLiteral("cron-disabled"),
+        QStringLiteral("Start with the task scheduler switched off (the Tasks tab warns)."));
+    parser.addOption(cronDisabledOption);
     const QCommandLineOption accountOption(QStringLiteral("account-service"),
         QStringLiteral("Also run the development account service (sign-in, token refresh, integrations) on a free "
                        "loopback port."));
@@ -94,6 +98,10 @@ int main(int argc, char **argv)
     vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
     // Synced conversations, derived titles and the user's name for the main window.
     vantrel::devgateway::sync::seedSync(gateway.state());
+    // Scheduled tasks of every kind; one fires every two minutes and one always fails.
+    vantrel::devgateway::cron::seedJobs(gateway.state());
+    if (parser.isSet(cronDisabledOption))
+        vantrel::devgateway::cron::setSchedulerEnabled(gateway.state(), false);
     if (parser.isSet(pairingOption))
         vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
     if (!gateway.listen()) {

@@ -80,6 +80,8 @@
 #include "Vantrel/Talk/TalkModeRuntime.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
+#include "Vantrel/TasksTab/CronJobsStore.h"
+#include "Vantrel/TasksTab/Widgets/CronSettings.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/VoiceOverlay/VoiceSessionCoordinator.h"
 #include "Vantrel/VoiceOverlay/VoiceWakeSessionBridge.h"
@@ -559,6 +561,21 @@ AppRoot::AppRoot(Options options)
     atTeardown([&chatPanel] { SharedInstance<WebChatManager>::uninstall(&chatPanel); });
     ChatPanelTunnels::setShared(WebChatManager::tunnels(chatPanel));
     atTeardown([] { ChatPanelTunnels::setShared(nullptr); });
+    // The gateway scheduler's tasks; the Tasks tab starts the store while it shows and opens a
+    // task's conversation in the chat panel's manager.
+    CronJobsStore &cronJobs
+        = own(std::make_unique<CronJobsStore>(CronJobsStore::Dependencies { &GatewayConnection::shared() }, false));
+    MainWindowTabContent::setFactory(VantrelTab::tasks, [&cronJobs, &chatPanel](QWidget *parent) -> QWidget * {
+        CronSettings::Dependencies deps;
+        deps.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        deps.locale = QLocale();
+        deps.openConversation = [&chatPanel](const QString &sessionKey) { chatPanel.show(sessionKey); };
+        return new CronSettings(&cronJobs, &ChannelsStore::shared(), std::move(deps), parent);
+    });
+    atTeardown([] { MainWindowTabContent::setFactory(VantrelTab::tasks, {}); });
+    // A command heard after the wake word opens in the panel, which sends it 0.6 s later.
+    voiceWake.setCommandSink([&chatPanel](const QString &text) { chatPanel.showPanelWithMessage(text, 0.6); });
+    atTeardown([&voiceWake] { voiceWake.setCommandSink({}); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

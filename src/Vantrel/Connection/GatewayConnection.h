@@ -19,6 +19,7 @@
 #include "Vantrel/Connection/GatewayMethod.h"
 #include "Vantrel/Connection/GatewayRequestRecords.h"
 #include "Vantrel/Support/ConnectionMode.h"
+#include "Vantrel/Tasks/CronModels.h"
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelKit/Async/BufferedStream.h"
@@ -150,14 +151,14 @@ public:
         QStringList keys, std::optional<int> limit, std::optional<int> maxChars, std::optional<int> timeoutMs);
     static QString senderName(const ChatSenderAccount &account);
 
-    QCoro::Task<QList<protocol::CronJob>> cronList(bool includeDisabled);
-    QCoro::Task<QList<protocol::CronRunLogEntry>> cronRuns(QString jobId, int limit);
+    QCoro::Task<QList<CronJob>> cronList(bool includeDisabled);
+    QCoro::Task<QList<CronRunLogEntry>> cronRuns(QString jobId, int limit);
     QCoro::Task<void> cronRun(QString jobId, bool force);
     QCoro::Task<void> cronRemove(QString jobId);
     QCoro::Task<void> cronUpdate(QString jobId, Object patch);
     QCoro::Task<CronSchedulerStatus> cronStatus();
-    static QList<protocol::CronJob> decodeCronListResponse(const QByteArray &data);
-    static QList<protocol::CronRunLogEntry> decodeCronRunsResponse(const QByteArray &data);
+    static QList<CronJob> decodeCronListResponse(const QByteArray &data);
+    static QList<CronRunLogEntry> decodeCronRunsResponse(const QByteArray &data);
 
     QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers);
     QCoro::Task<QStringList> voiceWakeGetTriggers();

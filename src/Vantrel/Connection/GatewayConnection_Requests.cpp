@@ -244,35 +244,35 @@ QCoro::Task<chat::VantrelSessionsPreviewPayload> GatewayConnection::sessionsPrev
 
 // ---- scheduled tasks ----
 
-QList<protocol::CronJob> GatewayConnection::decodeCronListResponse(const QByteArray &data)
+QList<CronJob> GatewayConnection::decodeCronListResponse(const QByteArray &data)
 {
     int skipped = 0;
-    auto jobs = decodeLossyList<protocol::CronJob>(data, rawValue(Method::cronList), QStringLiteral("jobs"), &skipped);
+    auto jobs = decodeLossyList<CronJob>(data, rawValue(Method::cronList), QStringLiteral("jobs"), &skipped);
     if (skipped > 0)
         Logger::make(QStringLiteral("gateway.connection"))
             .warning(QStringLiteral("cron.list skipped %1 malformed jobs").arg(skipped));
     return jobs;
 }
 
-QList<protocol::CronRunLogEntry> GatewayConnection::decodeCronRunsResponse(const QByteArray &data)
+QList<CronRunLogEntry> GatewayConnection::decodeCronRunsResponse(const QByteArray &data)
 {
     int skipped = 0;
-    auto entries = decodeLossyList<protocol::CronRunLogEntry>(
-        data, rawValue(Method::cronRuns), QStringLiteral("entries"), &skipped);
+    auto entries
+        = decodeLossyList<CronRunLogEntry>(data, rawValue(Method::cronRuns), QStringLiteral("entries"), &skipped);
     if (skipped > 0)
         Logger::make(QStringLiteral("gateway.connection"))
             .warning(QStringLiteral("cron.runs skipped %1 malformed entries").arg(skipped));
     return entries;
 }
 
-QCoro::Task<QList<protocol::CronJob>> GatewayConnection::cronList(bool includeDisabled)
+QCoro::Task<QList<CronJob>> GatewayConnection::cronList(bool includeDisabled)
 {
     Object params { { QStringLiteral("includeDisabled"), includeDisabled } };
     const QByteArray data = co_await request(rawValue(Method::cronList), std::move(params));
     co_return decodeCronListResponse(data);
 }
 
-QCoro::Task<QList<protocol::CronRunLogEntry>> GatewayConnection::cronRuns(QString jobId, int limit)
+QCoro::Task<QList<CronRunLogEntry>> GatewayConnection::cronRuns(QString jobId, int limit)
 {
     Object params { { QStringLiteral("id"), jobId }, { QStringLiteral("limit"), qint64(limit) } };
     const QByteArray data = co_await request(rawValue(Method::cronRuns), std::move(params));

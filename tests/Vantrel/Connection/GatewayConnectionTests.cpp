@@ -487,17 +487,31 @@ TEST(GatewayConnectionSender, NamesFromTheAccount)
 TEST_F(GatewayConnectionTest, ScheduledTaskRequests)
 {
     auto connection = makeConnection();
-    runTask(connection->request(
-        QStringLiteral("cron.add"), AnyCodable::Object { { QStringLiteral("name"), QStringLiteral("daily") } }));
+    runTask(connection->request(QStringLiteral("cron.add"),
+        AnyCodable::Object { { QStringLiteral("name"), QStringLiteral("daily") },
+            { QStringLiteral("schedule"),
+                AnyCodable::Object { { QStringLiteral("kind"), QStringLiteral("every") },
+                    { QStringLiteral("everyMs"), qint64(3600000) } } },
+            { QStringLiteral("sessionTarget"), QStringLiteral("main") },
+            { QStringLiteral("wakeMode"), QStringLiteral("now") },
+            { QStringLiteral("payload"),
+                AnyCodable::Object { { QStringLiteral("kind"), QStringLiteral("systemEvent") },
+                    { QStringLiteral("text"), QStringLiteral("Stand up") } } } }));
     const auto status = runTask(connection->cronStatus());
     EXPECT_TRUE(status->enabled);
     EXPECT_EQ(status->jobs, 1);
-    EXPECT_FALSE(status->nextWakeAtMs.has_value());
+    // The scheduler wakes for the job's next run.
+    EXPECT_TRUE(status->nextWakeAtMs.has_value());
 
     runVoidTask(connection->cronRun(QStringLiteral("job-1"), false));
     EXPECT_EQ(lastParams(QStringLiteral("cron.run")).find(QStringLiteral("mode"))->asString(), QStringLiteral("due"));
     runVoidTask(connection->cronUpdate(QStringLiteral("job-1"), {}));
     EXPECT_TRUE(lastParams(QStringLiteral("cron.update")).find(QStringLiteral("patch"))->isObject());
+    // The app's records come back, with the scheduler's state.
+    const auto jobs = runTask(connection->cronList(true));
+    ASSERT_TRUE(jobs && jobs->size() == 1);
+    EXPECT_EQ(jobs->first().payload.text(), QStringLiteral("Stand up"));
+    EXPECT_TRUE(jobs->first().state.nextRunAtMs.has_value());
     runVoidTask(connection->cronRemove(QStringLiteral("job-1")));
     EXPECT_TRUE(runTask(connection->cronList(true))->isEmpty());
 }
@@ -509,7 +523,12 @@ TEST(GatewayConnectionCron, TolerantListDecoding)
         "payload":{"kind":"systemEvent","text":"t"},"state":{}})";
     const auto jobs = GatewayConnection::decodeCronListResponse("{\"jobs\":[" + job + ",3," + job + "]}");
     // Entries that do not read are skipped; what reads is kept in order.
-    EXPECT_LE(jobs.size(), 2);
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(jobs[0].id, QStringLiteral("a"));
+    const auto runs = GatewayConnection::decodeCronRunsResponse(
+        R"({"entries":[{"ts":2,"jobId":"a","action":"finished"},null,{"ts":"x"}]})");
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].id(), QStringLiteral("a-2"));
     EXPECT_TRUE(GatewayConnection::decodeCronListResponse("{}").isEmpty());
     EXPECT_TRUE(GatewayConnection::decodeCronListResponse(R"({"jobs":null})").isEmpty());
     EXPECT_THROW(GatewayConnection::decodeCronListResponse(R"({"jobs":{}})"), GatewayDecodingError);

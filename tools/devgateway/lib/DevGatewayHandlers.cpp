@@ -5,6 +5,7 @@
 #include "DevGateway.h"
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayChatHandlers.h"
+#include "DevGatewayCronHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
 #include "DevGatewaySyncHandlers.h"
@@ -170,113 +171,6 @@ DevGatewayReply sessionsPreview(DevGatewayState &state, const AnyCodable &params
     }
     return AnyCodable(AnyCodable::Object { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
         { QStringLiteral("previews"), std::move(previews) } });
-}
-
-std::optional<std::size_t> jobIndex(const DevGatewayState &state, const QString &id)
-{
-    for (std::size_t i = 0; i < state.cronJobs.size(); ++i) {
-        const AnyCodable *jobId = state.cronJobs[i].find(QStringLiteral("id"));
-        if (jobId && jobId->isString() && jobId->asString() == id)
-            return i;
-    }
-    return std::nullopt;
-}
-
-DevGatewayReply cronList(DevGatewayState &state, const AnyCodable &params)
-{
-    const AnyCodable *include = param(params, "includeDisabled");
-    const bool includeDisabled = include && include->isBool() && include->asBool();
-    AnyCodable::Array jobs;
-    for (const AnyCodable &job : state.cronJobs) {
-        const AnyCodable *enabled = job.find(QStringLiteral("enabled"));
-        if (includeDisabled || !enabled || !enabled->isBool() || enabled->asBool())
-            jobs.push_back(job);
-    }
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("jobs"), std::move(jobs) } });
-}
-
-DevGatewayReply cronAdd(DevGatewayState &state, const AnyCodable &params)
-{
-    if (!params.isObject())
-        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("cron.add needs an object"));
-    AnyCodable::Object job = params.asObject();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    job[QStringLiteral("id")] = QStringLiteral("job-%1").arg(state.cronJobs.size() + 1);
-    job.emplace(QStringLiteral("enabled"), true);
-    job[QStringLiteral("createdAtMs")] = now;
-    job[QStringLiteral("updatedAtMs")] = now;
-    state.cronJobs.push_back(AnyCodable(job));
-    return AnyCodable(job);
-}
-
-DevGatewayReply cronById(DevGatewayState &state, const AnyCodable &params, const QString &method)
-{
-    const auto id = requiredText(params, "id", method);
-    if (const auto *error = std::get_if<protocol::ErrorShape>(&id))
-        return *error;
-    const auto index = jobIndex(state, std::get<QString>(id));
-    if (!index)
-        return devGatewayError(QStringLiteral("NOT_FOUND"), QStringLiteral("unknown cron job"));
-    return state.cronJobs[*index];
-}
-
-DevGatewayReply cronRuns(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto job = cronById(state, params, QStringLiteral("cron.runs"));
-    if (std::holds_alternative<protocol::ErrorShape>(job))
-        return job;
-    AnyCodable::Array entries = state.cronRuns[textParam(params, "id")];
-    if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0)
-        while (entries.size() > std::size_t(limit->asInteger()))
-            entries.erase(entries.begin());
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("entries"), std::move(entries) } });
-}
-
-DevGatewayReply cronRun(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto job = cronById(state, params, QStringLiteral("cron.run"));
-    if (std::holds_alternative<protocol::ErrorShape>(job))
-        return job;
-    const QString id = textParam(params, "id");
-    state.cronRuns[id].push_back(
-        AnyCodable(AnyCodable::Object { { QStringLiteral("ts"), QDateTime::currentMSecsSinceEpoch() },
-            { QStringLiteral("jobId"), id }, { QStringLiteral("action"), QStringLiteral("finished") },
-            { QStringLiteral("status"), QStringLiteral("ok") } }));
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("ran"), true } });
-}
-
-DevGatewayReply cronRemove(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto job = cronById(state, params, QStringLiteral("cron.remove"));
-    if (std::holds_alternative<protocol::ErrorShape>(job))
-        return job;
-    state.cronJobs.erase(state.cronJobs.begin() + qsizetype(*jobIndex(state, textParam(params, "id"))));
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("removed"), true } });
-}
-
-DevGatewayReply cronUpdate(DevGatewayState &state, const AnyCodable &params)
-{
-    const auto job = cronById(state, params, QStringLiteral("cron.update"));
-    if (std::holds_alternative<protocol::ErrorShape>(job))
-        return job;
-    const AnyCodable *patch = param(params, "patch");
-    if (!patch || !patch->isObject())
-        return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("cron.update needs \"patch\""));
-    const std::size_t index = *jobIndex(state, textParam(params, "id"));
-    AnyCodable::Object updated = state.cronJobs[index].asObject();
-    for (const auto &[key, value] : patch->asObject())
-        if (key != QLatin1String("id"))
-            updated[key] = value;
-    updated[QStringLiteral("updatedAtMs")] = QDateTime::currentMSecsSinceEpoch();
-    state.cronJobs[index] = AnyCodable(updated);
-    return AnyCodable(updated);
-}
-
-DevGatewayReply cronStatus(DevGatewayState &state, const AnyCodable &)
-{
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("enabled"), true },
-        { QStringLiteral("storePath"), state.configPath + QStringLiteral(".cron.json") },
-        { QStringLiteral("jobs"), qint64(state.cronJobs.size()) } });
 }
 
 DevGatewayReply voicewakeGet(DevGatewayState &state, const AnyCodable &)
@@ -633,13 +527,13 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("chat.send"), chatdemo::chatSend },
         { QStringLiteral("chat.history"), chatHistory },
         { QStringLiteral("sessions.preview"), sessionsPreview },
-        { QStringLiteral("cron.list"), cronList },
-        { QStringLiteral("cron.add"), cronAdd },
-        { QStringLiteral("cron.runs"), cronRuns },
-        { QStringLiteral("cron.run"), cronRun },
-        { QStringLiteral("cron.remove"), cronRemove },
-        { QStringLiteral("cron.update"), cronUpdate },
-        { QStringLiteral("cron.status"), cronStatus },
+        { QStringLiteral("cron.list"), cron::cronList },
+        { QStringLiteral("cron.add"), cron::cronAdd },
+        { QStringLiteral("cron.runs"), cron::cronRuns },
+        { QStringLiteral("cron.run"), cron::cronRun },
+        { QStringLiteral("cron.remove"), cron::cronRemove },
+        { QStringLiteral("cron.update"), cron::cronUpdate },
+        { QStringLiteral("cron.status"), cron::cronStatus },
         { QStringLiteral("voicewake.get"), voicewakeGet },
         { QStringLiteral("voicewake.set"), voicewakeSet },
         { QStringLiteral("talk.mode"), talkMode },

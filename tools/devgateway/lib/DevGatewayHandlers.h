@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <variant>
 
 namespace vantrel::devgateway {
@@ -45,6 +46,13 @@ struct DevGatewayState
     std::map<QString, protocol::AnyCodable::Array> chatHistories; // session key -> messages
     protocol::AnyCodable::Array cronJobs;
     std::map<QString, protocol::AnyCodable::Array> cronRuns; // job id -> run entries
+    // The scheduler (DevGatewayCronHandlers.h): whether it fires jobs, the jobs that fail, how
+    // long a run takes, the next job number and the generation of its wake-up timer.
+    bool cronEnabled = true;
+    std::set<QString> cronFailingJobs;
+    int cronRunDurationMs = 1200;
+    qint64 nextCronJob = 1;
+    quint64 cronWakeGeneration = 0;
     QStringList pairingDecisions; // "<method> <requestId>"
     // Pairing requests that wait for a decision, and what was paired (DevGatewayPairingHandlers.h).
     protocol::AnyCodable::Array pendingNodePairs;

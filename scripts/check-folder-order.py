@@ -47,6 +47,7 @@ FOLDER_ORDER = [
     'SettingsPanes',  # the settings panes' host and the About pane
     'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
+    'Debug',       # the Debug settings tab: maintenance actions, its controller and view
     'AccountSettings',  # the account settings pane and the sign-in page
     'ChatPanel',   # the chat panel under the tray icon and its manager
     'App',         # the composition root

@@ -2,6 +2,7 @@
 
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
+#include "Vantrel/Debug/Widgets/DebugSettings.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
@@ -29,6 +30,7 @@ void registerSettingsPanes(const SettingsPanesContext &context)
             return new ConfigSettings(channels, { ProcessInfoSupport::isNixMode(), false }, parent);
         });
     }
+    setFactory(SettingsTab::debug, [](QWidget *parent) -> QWidget * { return new DebugSettings(parent); });
     setFactory(SettingsTab::about, [updater = context.updater](QWidget *parent) -> QWidget * {
         AboutSettings::Dependencies deps;
         deps.updater = updater ? updater() : nullptr;

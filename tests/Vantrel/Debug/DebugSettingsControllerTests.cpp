@@ -387,10 +387,11 @@ TEST_F(DebugController, PortCheckFindsTheListenerAndAnUnexpectedOneIsKilledAtOnc
     EXPECT_TRUE(bystander.running());
     EXPECT_FALSE(controller.portKillStatus());
 
-    ASSERT_TRUE(runVoidTask(controller.requestKill(listener.pid())));
+    const qint32 pid = listener.pid(); // the process forgets it once it has ended
+    ASSERT_TRUE(runVoidTask(controller.requestKill(pid)));
     EXPECT_EQ(confirmations.count(), 0);
     EXPECT_TRUE(listener.endsWithin(5000));
-    EXPECT_EQ(controller.portKillStatus(), u"Sent kill to "_s + QString::number(listener.pid()) + u"."_s);
+    EXPECT_EQ(controller.portKillStatus(), u"Sent kill to "_s + QString::number(pid) + u"."_s);
     ASSERT_EQ(controller.portReports().size(), 1);
     EXPECT_TRUE(controller.portReports().first().listeners.isEmpty()); // checked again after the kill
     EXPECT_TRUE(bystander.running());

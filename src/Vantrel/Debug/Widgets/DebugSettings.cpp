@@ -436,7 +436,7 @@ QWidget *DebugSettings::buildAppSection()
     w->setLayout(grid);
     grid->addWidget(gridLabel(u"Health"_s, w), 0, 0);
     m_healthDot = new QLabel(w);
-    m_healthText = label({}, w);
+    m_healthText = label({}, w, 1.0, false, false);
     QWidget *health = row(w, { m_healthDot, m_healthText });
     grid->addWidget(health, 0, 1);
 

@@ -51,6 +51,7 @@ FOLDER_ORDER = [
     'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
     'GeneralPane',  # the General settings pane: account card, switches, connection, data, legal
+    'Debug',       # the Debug settings tab: maintenance actions, its controller and view
     'AccountSettings',  # the account settings pane and the sign-in page
     'ChatPanel',   # the chat panel under the tray icon and its manager
     'TasksTab',    # the task store, the Tasks tab, its cards and the task editor sheet

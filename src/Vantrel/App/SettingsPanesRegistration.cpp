@@ -3,6 +3,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/Debug/Widgets/DebugSettings.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
@@ -33,6 +34,7 @@ void registerSettingsPanes(const SettingsPanesContext &context)
     setFactory(SettingsTab::general, [updater = context.updater](QWidget *parent) -> QWidget * {
         return new GeneralSettings(GeneralSettings::Dependencies::live(updater ? updater() : nullptr), parent);
     });
+    setFactory(SettingsTab::debug, [](QWidget *parent) -> QWidget * { return new DebugSettings(parent); });
     setFactory(SettingsTab::about, [updater = context.updater](QWidget *parent) -> QWidget * {
         AboutSettings::Dependencies deps;
         deps.updater = updater ? updater() : nullptr;

@@ -8,6 +8,7 @@
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
 #include "DevGatewaySyncHandlers.h"
+#include "DevGatewayWizardHandlers.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -666,6 +667,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("sync.messages"), sync::syncMessages },
         { QStringLiteral("sync.share"), sync::syncShare },
         { QStringLiteral("dev.sync.share"), sync::devSyncShare },
+        { QStringLiteral("wizard.start"), wizard::wizardStart },
+        { QStringLiteral("wizard.next"), wizard::wizardNext },
+        { QStringLiteral("wizard.cancel"), wizard::wizardCancel },
     };
     return table;
 }

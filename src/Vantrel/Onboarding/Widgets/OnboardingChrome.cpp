@@ -3,8 +3,10 @@
 #include "Vantrel/MainWindow/VantrelTheme.h"
 
 #include <QPainter>
+
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -53,7 +55,8 @@ QLabel *pageSubtitle(const QString &text, int maxWidth)
     QLabel *subtitle = label(text, "body", VantrelTheme::textSecondary());
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
-    subtitle->setMaximumWidth(maxWidth);
+    // A fixed width, so that the wrapped height is known to the layout.
+    subtitle->setFixedWidth(std::min(maxWidth, pageContentWidth));
     return subtitle;
 }
 

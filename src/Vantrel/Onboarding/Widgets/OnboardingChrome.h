@@ -14,6 +14,8 @@ namespace OnboardingChrome {
 inline constexpr int pageWidth = 630;
 inline constexpr int contentHeight = 640;
 inline constexpr int windowHeight = 830;
+// What a page frame leaves for the content: 28 on both sides and 18 for the scroll bar.
+inline constexpr int pageContentWidth = pageWidth - 2 * 28 - 18;
 
 // Text styles by name: "largeTitle", "title2", "headline", "body", "subheadline", "caption".
 QFont font(const char *style, QFont::Weight weight = QFont::Normal);

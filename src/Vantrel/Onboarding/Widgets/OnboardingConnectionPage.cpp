@@ -36,12 +36,14 @@ QWidget *divider()
 {
     auto *line = new QWidget;
     line->setFixedHeight(9);
-    line->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *layout = new QVBoxLayout(line);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto *rule = new QFrame;
+    auto *rule = new QWidget;
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(VantrelTheme::borderPrimary().name()));
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, VantrelTheme::borderPrimary());
+    rule->setPalette(palette);
     layout->addWidget(rule);
     return line;
 }

@@ -77,9 +77,10 @@ OnboardingWelcomePage::OnboardingWelcomePage(QWidget *parent)
         QStringLiteral("Your personal AI agent that works across Linux, iOS, and Telegram."), 560);
     // At most two lines.
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    subtitle->setMinimumHeight(subtitle->fontMetrics().lineSpacing());
     column->addWidget(subtitle, 0, Qt::AlignHCenter);
     auto *card = new OnboardingCard(14, 16);
-    card->setMaximumWidth(520);
+    card->setFixedWidth(520);
     card->column()->addWidget(onboardingFeatureRow(QStringLiteral("bolt.fill"), QStringLiteral("Autonomous Agent"),
         QStringLiteral("Give it a task and it figures out the steps, uses the right tools, and gets it done.")));
     card->column()->addWidget(

@@ -208,15 +208,27 @@ void GradientDotsBackground::paint(QPainter &painter, const QSizeF &size, double
         layer.fillRect(QRectF(0, h * 0.85, w, h * 0.15), bottom);
     }
 
+    // The surface, then each dot in the colour seen through it: one small solid fill per dot,
+    // which is what the odd-even mask leaves visible (the mask itself would make the painter
+    // rasterise every dot's outline against the whole surface each frame).
     painter.save();
     painter.fillRect(QRectF(0, 0, w, h), VantrelTheme::bgPrimary());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QBrush through(m_layer);
-    through.setTransform(QTransform::fromScale(1 / layerScale, 1 / layerScale));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(through);
-    painter.drawPath(dotsPath(size));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const Grid g = grid(size);
+    const double d = m_parameters.dotSize;
+    const int lastX = m_layer.width() - 1;
+    const int lastY = m_layer.height() - 1;
+    for (int row = 0; row < g.rows; ++row) {
+        for (int column = 0; column < g.columns; ++column) {
+            const QPointF centre = dotCentre(row, column);
+            if (centre.x() < -d || centre.y() < -d || centre.x() > w + d || centre.y() > h + d)
+                continue;
+            const int x = std::clamp(int(centre.x() * layerScale), 0, lastX);
+            const int y = std::clamp(int(centre.y() * layerScale), 0, lastY);
+            painter.fillRect(
+                QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d), QColor::fromRgb(m_layer.pixel(x, y)));
+        }
+    }
     painter.restore();
 }
 

@@ -343,7 +343,7 @@ void OnboardingConnectionPage::rebuildGateways()
     }
     for (qsizetype i = 0; i < shown; ++i) {
         const DiscoveredGateway &gateway = gateways.at(i);
-        m_rows[i]->setContent(
+        m_rows.at(i)->setContent(
             gateway.displayName, m_connection->gatewaySubtitle(gateway), m_connection->isSelectedGateway(gateway));
     }
 }

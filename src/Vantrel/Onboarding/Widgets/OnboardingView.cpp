@@ -305,7 +305,7 @@ void OnboardingView::syncNavigation()
     m_next->setText(m_flow.buttonTitle());
     m_next->setEnabled(m_flow.canAdvance());
     for (int i = 0; i < m_dots.size(); ++i) {
-        auto *dot = static_cast<PageDot *>(m_dots[i]);
+        auto *dot = static_cast<PageDot *>(m_dots.at(i));
         dot->setCurrent(i == m_flow.currentPage());
         dot->setEnabled(m_flow.isPageDotEnabled(i));
     }

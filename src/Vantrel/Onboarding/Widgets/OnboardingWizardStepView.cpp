@@ -169,8 +169,8 @@ void OnboardingWizardStepView::rebuild()
         rows->setSpacing(8);
         for (int i = 0; i < m_options.size(); ++i) {
             auto *row = new OnboardingChoiceRow(
-                single ? OnboardingChoiceRow::Mark::radio : OnboardingChoiceRow::Mark::checkbox, m_options[i].label,
-                m_options[i].hint);
+                single ? OnboardingChoiceRow::Mark::radio : OnboardingChoiceRow::Mark::checkbox, m_options.at(i).label,
+                m_options.at(i).hint);
             connect(row, &QAbstractButton::clicked, this, [this, i, single](bool checked) {
                 if (single)
                     m_input.selectedIndex = i;
@@ -217,7 +217,7 @@ void OnboardingWizardStepView::syncRows()
 {
     const bool single = m_kind == OnboardingWizardStepKind::select;
     for (int i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->setChecked(single ? m_input.selectedIndex == i : m_input.selectedIndices.contains(i));
+        m_rows.at(i)->setChecked(single ? m_input.selectedIndex == i : m_input.selectedIndices.contains(i));
 }
 
 } // namespace vantrel

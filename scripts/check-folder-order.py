@@ -48,11 +48,13 @@ FOLDER_ORDER = [
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'SettingsPanes',  # the settings panes' host and the About pane
+    'Skills',      # the agent's skills and its workspace folder
     'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
     'GeneralPane',  # the General settings pane: account card, switches, connection, data, legal
     'Debug',       # the Debug settings tab: maintenance actions, its controller and view
     'AccountSettings',  # the account settings pane and the sign-in page
+    'Onboarding',  # the first-run window: page flow, gateway choice, setup wizard
     'ChatPanel',   # the chat panel under the tray icon and its manager
     'TasksTab',    # the task store, the Tasks tab, its cards and the task editor sheet
     'App',         # the composition root

@@ -72,7 +72,7 @@ if [ -z "$gateway" ]; then
   export VANTREL_GATEWAY_TOKEN=${VANTREL_GATEWAY_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
   announce=()
   if [ "${VANTREL_RUN_ANNOUNCE:-}" = "1" ]; then announce=(--announce); fi
-  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" --account-service "${announce[@]}" > "$run/devgateway.out" 2>&1 &
+  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" --account-service --config-file "$VANTREL_CONFIG_PATH" "${announce[@]}" > "$run/devgateway.out" 2>&1 &
   devgateway_pid=$!
   gateway=""
   for _ in $(seq 1 100); do

@@ -61,6 +61,11 @@ int main(int argc, char **argv)
         QStringLiteral("Also run the development account service (sign-in, token refresh, integrations) on a free "
                        "loopback port."));
     parser.addOption(accountOption);
+    const QCommandLineOption configFileOption(QStringLiteral("config-file"),
+        QStringLiteral(
+            "The app's configuration file, into which a finished setup wizard writes its \"wizard\" object."),
+        QStringLiteral("path"));
+    parser.addOption(configFileOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -104,6 +109,7 @@ int main(int argc, char **argv)
         vantrel::devgateway::cron::setSchedulerEnabled(gateway.state(), false);
     if (parser.isSet(pairingOption))
         vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
+    gateway.state().wizardConfigFile = parser.value(configFileOption);
     if (!gateway.listen()) {
         err << "cannot listen: " << gateway.errorString() << '\n';
         return 1;

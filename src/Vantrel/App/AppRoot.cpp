@@ -11,7 +11,7 @@
 #include "Vantrel/Account/SignInAttempts.h"
 #include "Vantrel/Account/SignInFlow.h"
 #include "Vantrel/Account/VantrelAuthManager.h"
-#include "Vantrel/AccountSettings/Widgets/OnboardingSignInWindow.h"
+#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/AccountSettings/Widgets/VantrelConsumerSettingsView.h"
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
@@ -28,12 +28,14 @@
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
+#include "Vantrel/Discovery/GatewayDiscoveryLiveSearches.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 #include "Vantrel/ExecApprovalsApp/ExecApprovalsDefaultsAdapter.h"
 #include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
 #include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
+#include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/Health/HealthStore.h"
@@ -47,6 +49,7 @@
 #include "Vantrel/MainWindow/Widgets/VantrelHistoryView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 #include "Vantrel/Overlay/Widgets/NotifyOverlayPanel.h"
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
@@ -63,6 +66,7 @@
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Platform/QtStreamingAudioPlayers.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Remote/RemoteGatewayProbe.h"
 #include "Vantrel/Remote/SSHControlTunnelManager.h"
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
@@ -88,6 +92,7 @@
 #include "Vantrel/VoiceOverlay/Widgets/VoiceWakeOverlayWindow.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
@@ -503,15 +508,47 @@ AppRoot::AppRoot(Options options)
         [&state] { state.applyCloudGatewayDefaultsForOnboardingIfNeeded(); } });
     SignInFlow *flow = signInFlow.get();
     atTeardown([signInFlow = std::shared_ptr<SignInFlow>(std::move(signInFlow))]() mutable { signInFlow.reset(); });
-    auto onboardingWindow = std::make_shared<QPointer<OnboardingSignInWindow>>();
+    auto onboardingWindow = std::make_shared<QPointer<OnboardingWindow>>();
     own(std::make_unique<OnboardingController>(OnboardingController::Dependencies {
-        [onboardingWindow, &auth, flow]() -> QWindow * {
-            auto *window = new OnboardingSignInWindow(auth, *flow, [] {
+        [onboardingWindow, &auth, &state, flow]() -> QWindow * {
+            OnboardingWindow::Dependencies deps;
+            deps.flow.connectionMode = [&state] { return state.connectionMode(); };
+            deps.flow.isSignedIn = [&auth] { return auth.isSignedIn(); };
+            deps.flow.registerPermissionMonitor = [] { PermissionMonitor::shared().registerObserver(); };
+            deps.flow.unregisterPermissionMonitor = [] { PermissionMonitor::shared().unregisterObserver(); };
+            deps.flow.finishOnboarding = [] {
                 if (auto *onboarding = SharedInstance<OnboardingController>::current())
                     onboarding->setShouldContinueAfterSignIn(false);
                 AppWindowRouter::markOnboardingComplete();
                 AppWindowRouter::showPrimaryWindowForCurrentAuthState();
-            });
+            };
+            deps.flow.wizard = OnboardingWizardModel::Dependencies::live();
+            deps.signInPage = [&auth, flow] { return new SignInPage(auth, *flow); };
+            deps.workspace = OnboardingWorkspace::Dependencies::live([&state] { return state.connectionMode(); });
+            deps.refreshPermissions
+                = []() -> QCoro::Task<void> { return PermissionMonitor::shared().checkStatus(true); };
+            deps.refreshCLIStatus = [] {};
+            deps.connection.state = &state;
+            deps.connection.defaults = UserDefaults::standard();
+            deps.connection.runProbe
+                = []() -> QCoro::Task<RemoteGatewayProbeResult> { return RemoteGatewayProbe::run(); };
+            deps.connection.gatewayPort = [] { return GatewayEnvironment::gatewayPort(); };
+            deps.connection.describePort = [](int port) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> {
+                return PortGuardian::shared().describe(port);
+            };
+            deps.connection.setNodePreferredGateway = [](const std::optional<QString> &id) {
+                if (auto *node = SharedInstance<MacNodeModeCoordinator>::current())
+                    node->setPreferredGatewayStableID(id);
+            };
+            deps.connection.configWriter = GatewayDiscoverySelectionSupport::liveConfigWriter();
+            deps.makeDiscovery = [] { return makeGatewayDiscoveryModel(false); };
+            deps.defaults = UserDefaults::standard();
+            auto *window = new OnboardingWindow(std::move(deps));
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(&state, &AppState::connectionModeChanged, window,
+                [window] { window->flow().connectionModeDidChange(); });
+            QObject::connect(
+                &auth, &AuthStore::isSignedInChanged, window, [window] { window->flow().authStateDidChange(); });
             *onboardingWindow = window;
             window->winId();
             return window->windowHandle();

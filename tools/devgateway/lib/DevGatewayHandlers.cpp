@@ -9,6 +9,7 @@
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
 #include "DevGatewaySyncHandlers.h"
+#include "DevGatewayWizardHandlers.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -574,6 +575,9 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("sync.messages"), sync::syncMessages },
         { QStringLiteral("sync.share"), sync::syncShare },
         { QStringLiteral("dev.sync.share"), sync::devSyncShare },
+        { QStringLiteral("wizard.start"), wizard::wizardStart },
+        { QStringLiteral("wizard.next"), wizard::wizardNext },
+        { QStringLiteral("wizard.cancel"), wizard::wizardCancel },
     };
     return table;
 }

@@ -28,6 +28,13 @@ struct DevGatewayChatRun
     bool aborted = false;
 };
 
+// One run of the scripted setup wizard (DevGatewayWizardHandlers.h): the step it waits for.
+struct DevGatewayWizardRun
+{
+    int stepIndex = 0;
+    QString mode;
+};
+
 // What handlers share: the in-memory configuration and the gateway (to push events).
 struct DevGatewayState
 {
@@ -122,6 +129,18 @@ struct DevGatewayState
     enum class ShareAnswer { link, none, failure };
     ShareAnswer shareAnswer = ShareAnswer::link;
     std::map<QString, QString> derivedTitles;
+    // The scripted setup wizard (DevGatewayWizardHandlers.h): open runs by session id, the
+    // answers received ({sessionId, stepId, value?}) and the sessions cancelled. Tests make the
+    // next "wizard.next" lose its session, end the run with a status of their choice, or leave
+    // the status out of the final result (null). When set, the configuration file a finished
+    // run also writes its "wizard" object into.
+    std::map<QString, DevGatewayWizardRun> wizardRuns;
+    protocol::AnyCodable::Array wizardAnswers;
+    QStringList wizardCancelled;
+    int wizardLoseSessions = 0;
+    std::optional<QString> wizardEndNextRun;
+    std::optional<QString> wizardFinalStatus = QStringLiteral("done");
+    QString wizardConfigFile;
 
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;

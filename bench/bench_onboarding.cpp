@@ -1,0 +1,129 @@
+// The onboarding window offscreen: one backdrop frame at 630 × 830 (device pixel ratio 1 and
+// 2), one frame of the page slide with every page of the longest page order built, and the
+// process's CPU share while the window sits on the welcome page with its backdrop animating.
+#include "BenchSupport.h"
+
+#include "Vantrel/Onboarding/GradientDotsBackground.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+
+namespace {
+
+std::unique_ptr<OnboardingWindow> makeWindow(QTemporaryDir &home)
+{
+    OnboardingWindow::Dependencies d;
+    d.flow.connectionMode = [] { return ConnectionMode::local; };
+    d.flow.isSignedIn = [] { return true; };
+    d.flow.wizard.request = [](QString, AnyCodable::Object) -> QCoro::Task<QByteArray> {
+        co_return QByteArray(R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})");
+    };
+    d.flow.wizard.activateLocalGateway = [] {};
+    d.flow.wizard.waitForGatewayReady = [](double) -> QCoro::Task<bool> { co_return true; };
+    d.flow.wizard.loadConfig = [] { return AnyCodable::Object {}; };
+    d.workspace.loadConfig = []() -> QCoro::Task<AnyCodable::Object> { co_return AnyCodable::Object {}; };
+    d.workspace.saveConfig = [](AnyCodable::Object) -> QCoro::Task<void> { co_return; };
+    d.workspace.defaultFolder = [&home] { return home.filePath(QStringLiteral("workspace")); };
+    d.workspace.connectionMode = [] { return ConnectionMode::local; };
+    return std::make_unique<OnboardingWindow>(std::move(d));
+}
+
+void BM_BackgroundFrame(benchmark::State &state)
+{
+    const int dpr = int(state.range(0));
+    GradientDotsBackground background;
+    QImage frame(QSize(630, 830) * dpr, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    double time = 0;
+    std::vector<qint64> latencies;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&frame);
+        background.paint(painter, QSizeF(630, 830), time, background.hueRotation(time));
+        painter.end();
+        latencies.push_back(timer.nsecsElapsed());
+        time += 1.0 / 60;
+    }
+    bench::reportPercentiles(state, latencies);
+}
+
+void BM_PageSlideFrame(benchmark::State &state)
+{
+    QTemporaryDir home;
+    auto window = makeWindow(home);
+    window->show();
+    window->flow().setNeedsBootstrap(true); // the longest order: eight pages
+    QCoreApplication::processEvents();
+    QWidget *row = window->view()->pageRow();
+    QImage frame(window->size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    std::vector<qint64> latencies;
+    for (auto _ : state) {
+        // One frame of a slide between the second and the third page.
+        row->move(-630 - (step++ % 60) * 630 / 60, 0);
+        QElapsedTimer timer;
+        timer.start();
+        window->render(&frame);
+        latencies.push_back(timer.nsecsElapsed());
+    }
+    state.counters["pages"] = double(window->view()->builtPages().size());
+    bench::reportPercentiles(state, latencies);
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_WelcomePageCpu(benchmark::State &state)
+{
+    QTemporaryDir home;
+    auto window = makeWindow(home);
+    window->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        // Idle in the event loop (spinning would measure the spin): the backdrop's timer runs.
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - before) / (double(wall.elapsed()) / 1000.0);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BackgroundFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageSlideFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WelcomePageCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

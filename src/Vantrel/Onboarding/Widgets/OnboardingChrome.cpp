@@ -1,0 +1,174 @@
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+
+#include "Vantrel/MainWindow/VantrelTheme.h"
+
+#include <QPainter>
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace vantrel {
+
+namespace OnboardingChrome {
+
+QFont font(const char *style, QFont::Weight weight)
+{
+    static const struct
+    {
+        const char *name;
+        int pixelSize;
+    } sizes[] = { { "largeTitle", 26 }, { "title2", 17 }, { "title3", 15 }, { "headline", 13 }, { "body", 13 },
+        { "subheadline", 11 }, { "caption", 10 } };
+    QFont result;
+    result.setPixelSize(13);
+    for (const auto &size : sizes) {
+        if (qstrcmp(size.name, style) == 0)
+            result.setPixelSize(size.pixelSize);
+    }
+    result.setWeight(qstrcmp(style, "headline") == 0 && weight == QFont::Normal ? QFont::DemiBold : weight);
+    return result;
+}
+
+QLabel *label(const QString &text, const char *style, const QColor &color, QFont::Weight weight, QWidget *parent)
+{
+    auto *result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setFont(font(style, weight));
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    result->setPalette(palette);
+    return result;
+}
+
+QLabel *pageTitle(const QString &text)
+{
+    QLabel *title = label(text, "largeTitle", VantrelTheme::textPrimary(), QFont::DemiBold);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    return title;
+}
+
+QLabel *pageSubtitle(const QString &text, int maxWidth)
+{
+    QLabel *subtitle = label(text, "body", VantrelTheme::textSecondary());
+    subtitle->setAlignment(Qt::AlignHCenter);
+    subtitle->setWordWrap(true);
+    // A fixed width, so that the wrapped height is known to the layout.
+    subtitle->setFixedWidth(std::min(maxWidth, pageContentWidth));
+    return subtitle;
+}
+
+QWidget *pageFrame(QWidget *content)
+{
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 18, 0);
+    column->setSpacing(16);
+    column->addWidget(content);
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("onboardingPageScroll"));
+    scroll->setWidget(inner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
+                                         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); "
+                                         "border-radius: 4px; min-height: 24px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    auto *frame = new QWidget;
+    auto *margins = new QVBoxLayout(frame);
+    margins->setContentsMargins(28, 0, 28, 0);
+    margins->addWidget(scroll);
+    frame->setFixedWidth(pageWidth);
+    return frame;
+}
+
+QString prominentButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; "
+                          "padding: 6px 16px; font-weight: 600; min-width: 120px; }"
+                          "QPushButton:hover { background: %2; }"
+                          "QPushButton:disabled { background: rgba(255,255,255,0.08); color: %3; }"
+                          "QPushButton:focus { border: 1px solid white; }")
+        .arg(VantrelTheme::accent().name(), VantrelTheme::accent().lighter(112).name(),
+            VantrelTheme::textMuted().name());
+}
+
+QString borderedButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: rgba(255,255,255,0.06); color: %1; border: 1px solid %2; "
+                          "border-radius: 7px; padding: 5px 14px; }"
+                          "QPushButton:hover { background: rgba(255,255,255,0.1); }"
+                          "QPushButton:disabled { color: %3; }"
+                          "QPushButton:focus { border: 1px solid %4; }")
+        .arg(VantrelTheme::textPrimary().name(), VantrelTheme::borderPrimary().name(), VantrelTheme::textMuted().name(),
+            VantrelTheme::accent().name());
+}
+
+} // namespace OnboardingChrome
+
+OnboardingCard::OnboardingCard(int spacing, int padding, QWidget *parent)
+    : QFrame(parent)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setSpacing(spacing);
+    m_column->setContentsMargins(padding, padding, padding, padding);
+    m_column->setAlignment(Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void OnboardingCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(VantrelTheme::borderPrimary(), 1));
+    painter.setBrush(VantrelTheme::bgCard());
+    painter.drawRoundedRect(box, 12, 12);
+}
+
+VantrelWordmark::VantrelWordmark(qreal fontSize, QWidget *parent)
+    : QWidget(parent)
+{
+    m_font.setPixelSize(qRound(fontSize));
+    m_font.setWeight(QFont::Bold);
+    setAccessibleName(QStringLiteral("Vantrel"));
+}
+
+QSize VantrelWordmark::sizeHint() const
+{
+    QFont tracked = m_font;
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    const QFontMetrics word(tracked);
+    const QFontMetrics plain(m_font);
+    return { word.horizontalAdvance(QStringLiteral("VANTREL")) + plain.horizontalAdvance(QStringLiteral("_")),
+        plain.height() };
+}
+
+void VantrelWordmark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont tracked = m_font;
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    const QSize hint = sizeHint();
+    const int x = (width() - hint.width()) / 2;
+    const QFontMetrics metrics(m_font);
+    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    painter.setFont(tracked);
+    painter.setPen(VantrelTheme::textPrimary());
+    painter.drawText(QPoint(x, baseline), QStringLiteral("VANTREL"));
+    const int wordWidth = QFontMetrics(tracked).horizontalAdvance(QStringLiteral("VANTREL"));
+    painter.setFont(m_font);
+    painter.setPen(VantrelTheme::accent());
+    painter.drawText(QPoint(x + wordWidth, baseline), QStringLiteral("_"));
+}
+
+} // namespace vantrel

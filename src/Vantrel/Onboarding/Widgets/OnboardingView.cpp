@@ -1,0 +1,314 @@
+#include "Vantrel/Onboarding/Widgets/OnboardingView.h"
+
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Onboarding/OnboardingFlow.h"
+#include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
+
+#include <QAbstractButton>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int headerHeight = 90;
+
+// One page dot: 8 × 8, the accent when current, else dotInactive; dimmed when disabled.
+class PageDot : public QAbstractButton
+{
+public:
+    explicit PageDot(QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setFixedSize(16, 16);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setCurrent(bool current)
+    {
+        if (m_current == current)
+            return;
+        m_current = current;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_current ? VantrelTheme::accent() : VantrelTheme::dotInactive());
+        painter.drawEllipse(QRectF(4, 4, 8, 8));
+        if (hasFocus()) {
+            painter.setOpacity(1);
+            painter.setPen(QPen(VantrelTheme::textSecondary(), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        }
+    }
+
+private:
+    bool m_current = false;
+};
+
+// The bar's background: bgPrimary at 0.95 with a 1 px divider on top.
+class NavigationBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor background = VantrelTheme::bgPrimary();
+        background.setAlphaF(0.95f);
+        painter.fillRect(rect(), background);
+        painter.fillRect(QRect(0, 0, width(), 1), VantrelTheme::borderPrimary());
+    }
+};
+
+} // namespace
+
+qreal OnboardingView::springProgress(qreal progress)
+{
+    // A damped spring released from 0 towards 1: natural frequency from the response, the
+    // curve pinned to 1 at the end so the slide lands exactly.
+    const double response = 0.5;
+    const double damping = 0.86;
+    const double omega = 2 * M_PI / response;
+    const double damped = omega * std::sqrt(1 - damping * damping);
+    const double t = progress * slideDurationMs / 1000.0;
+    const double envelope = std::exp(-damping * omega * t);
+    const double value = 1 - envelope * (std::cos(damped * t) + damping * omega / damped * std::sin(damped * t));
+    if (progress >= 1)
+        return 1;
+    return value;
+}
+
+OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget *parent)
+    : QWidget(parent)
+    , m_flow(flow)
+    , m_factory(std::move(pages))
+    , m_backdrop(new GradientDotsView(this))
+    , m_viewport(new QWidget)
+    , m_row(new QWidget(m_viewport))
+    , m_slide(new QPropertyAnimation(m_row, "pos", this))
+    , m_back(new QPushButton(QStringLiteral("Back")))
+    , m_dotsBox(new QWidget)
+    , m_dotsLayout(new QHBoxLayout(m_dotsBox))
+    , m_next(new QPushButton(QStringLiteral("Next")))
+{
+    setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::windowHeight);
+    setPalette(VantrelTheme::palette());
+    m_backdrop->setGeometry(rect());
+    m_backdrop->lower();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget;
+    header->setFixedHeight(headerHeight);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 36, 0, 12);
+    headerLayout->addWidget(new VantrelWordmark(32));
+    column->addWidget(header);
+
+    m_viewport->setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
+    column->addWidget(m_viewport);
+    column->addStretch(1);
+
+    QEasingCurve spring;
+    spring.setCustomType(&OnboardingView::springProgress);
+    m_slide->setEasingCurve(spring);
+    m_slide->setDuration(slideDurationMs);
+
+    auto *bar = new NavigationBar;
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(28, 13, 28, 12);
+    barLayout->setSpacing(20);
+    auto *backArea = new QWidget;
+    backArea->setMinimumWidth(80);
+    auto *backLayout = new QHBoxLayout(backArea);
+    backLayout->setContentsMargins(0, 0, 0, 0);
+    m_back->setIcon(
+        QIcon(OnboardingGlyphs::pixmap(QStringLiteral("chevron.left"), 14, VantrelTheme::textMuted(), 2.0)));
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 2px; }"
+                       "QPushButton:hover { color: %2; }"
+                       "QPushButton:focus { text-decoration: underline; }")
+            .arg(VantrelTheme::textMuted().name(), VantrelTheme::textSecondary().name()));
+    QSizePolicy keep = m_back->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_back->setSizePolicy(keep);
+    backLayout->addWidget(m_back, 0, Qt::AlignLeft);
+    barLayout->addWidget(backArea);
+    barLayout->addStretch(1);
+    m_dotsLayout->setContentsMargins(0, 0, 0, 0);
+    m_dotsLayout->setSpacing(0);
+    barLayout->addWidget(m_dotsBox);
+    barLayout->addStretch(1);
+    m_next->setMinimumWidth(88);
+    m_next->setCursor(Qt::PointingHandCursor);
+    QColor dimmed = VantrelTheme::accent();
+    dimmed.setAlphaF(0.4f);
+    m_next->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
+                       "padding: 8px 16px; font-size: 13px; font-weight: 600; }"
+                       "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.7); }"
+                       "QPushButton:focus { border: 1px solid white; }")
+            .arg(VantrelTheme::accent().name(), dimmed.name(QColor::HexArgb)));
+    barLayout->addWidget(m_next);
+    column->addWidget(bar);
+
+    connect(m_back, &QPushButton::clicked, &m_flow, &OnboardingFlow::handleBack);
+    connect(m_next, &QPushButton::clicked, &m_flow, &OnboardingFlow::handleNext);
+    for (const QKeySequence &keys :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_flow.canAdvance())
+                m_flow.handleNext();
+        });
+    }
+    connect(&m_flow, &OnboardingFlow::pageOrderChanged, this, [this] {
+        syncPages();
+        rebuildDots();
+        syncPosition(false);
+    });
+    connect(&m_flow, &OnboardingFlow::currentPageChanged, this, [this](bool animated) {
+        syncPosition(animated);
+        syncNavigation();
+    });
+    connect(&m_flow, &OnboardingFlow::navigationChanged, this, &OnboardingView::syncNavigation);
+    syncPages();
+    rebuildDots();
+    syncPosition(false);
+    syncNavigation();
+}
+
+OnboardingView::~OnboardingView() = default;
+
+QList<int> OnboardingView::builtPages() const
+{
+    QList<int> built;
+    for (const int page : m_order) {
+        if (m_pages.count(page) && m_pages.at(page))
+            built.append(page);
+    }
+    return built;
+}
+
+QWidget *OnboardingView::pageWidget(int page) const
+{
+    const auto it = m_pages.find(page);
+    return it == m_pages.end() ? nullptr : it->second.data();
+}
+
+void OnboardingView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_flow.appear();
+}
+
+void OnboardingView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!m_appeared || event->spontaneous())
+        return;
+    m_appeared = false;
+    m_flow.disappear();
+}
+
+void OnboardingView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_backdrop->setGeometry(rect());
+}
+
+void OnboardingView::syncPages()
+{
+    const QList<int> order = m_flow.activeOrder();
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (!order.contains(it->first)) {
+            delete it->second.data();
+            it = m_pages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const int page : order) {
+        if (m_pages.count(page) && m_pages.at(page))
+            continue;
+        QWidget *view = m_factory ? m_factory(page) : nullptr;
+        if (!view)
+            view = new QWidget;
+        view->setParent(m_row);
+        view->setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
+        view->show();
+        m_pages[page] = view;
+    }
+    m_order = order;
+    for (int i = 0; i < order.size(); ++i)
+        m_pages[order[i]]->move(i * OnboardingChrome::pageWidth, 0);
+    m_row->resize(int(order.size()) * OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
+}
+
+void OnboardingView::syncPosition(bool animated)
+{
+    const int clamped = std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
+    const QPoint target(-clamped * OnboardingChrome::pageWidth, 0);
+    m_slide->stop();
+    if (!animated || !isVisible()) {
+        m_row->move(target);
+        return;
+    }
+    m_slide->setStartValue(m_row->pos());
+    m_slide->setEndValue(target);
+    m_slide->start();
+}
+
+void OnboardingView::rebuildDots()
+{
+    qDeleteAll(m_dots);
+    m_dots.clear();
+    for (int i = 0; i < m_order.size(); ++i) {
+        auto *dot = new PageDot(m_dotsBox);
+        dot->setAccessibleName(QStringLiteral("Page %1 of %2").arg(i + 1).arg(m_order.size()));
+        connect(dot, &QAbstractButton::clicked, this, [this, i] { m_flow.selectPosition(i); });
+        m_dotsLayout->addWidget(dot);
+        m_dots.append(dot);
+    }
+    syncNavigation();
+}
+
+void OnboardingView::syncNavigation()
+{
+    m_back->setVisible(m_flow.currentPage() >= 1);
+    m_next->setText(m_flow.buttonTitle());
+    m_next->setEnabled(m_flow.canAdvance());
+    for (int i = 0; i < m_dots.size(); ++i) {
+        auto *dot = static_cast<PageDot *>(m_dots.at(i));
+        dot->setCurrent(i == m_flow.currentPage());
+        dot->setEnabled(m_flow.isPageDotEnabled(i));
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,160 @@
+#include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
+
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWelcomePage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/WindowPlacement.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
+
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+// Detached: the window guards itself after every wait.
+void detach(QCoro::Task<void> task)
+{
+    Q_UNUSED(task);
+}
+
+} // namespace
+
+OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_deps(std::move(dependencies))
+    , m_discovery(m_deps.makeDiscovery ? m_deps.makeDiscovery() : nullptr)
+    , m_workspace(std::make_unique<OnboardingWorkspace>(m_deps.workspace))
+    , m_view(nullptr)
+{
+    // Each appearance runs the start-up work, bound to this window; the connection page's
+    // discovery and port probe run from the flow's monitors.
+    OnboardingFlow::Dependencies flowDeps = m_deps.flow;
+    flowDeps.startUp = [this] { detach(startUp()); };
+    if (m_discovery) {
+        flowDeps.startDiscovery = [this] { m_discovery->start(); };
+        flowDeps.stopDiscovery = [this] { m_discovery->stop(); };
+    }
+    flowDeps.refreshLocalGatewayProbe = [this] { detach(m_connection->refreshLocalGatewayProbe()); };
+    m_flow = std::make_unique<OnboardingFlow>(std::move(flowDeps));
+    OnboardingConnection::Dependencies connectionDeps = m_deps.connection;
+    connectionDeps.pageInOrder = [this] { return m_flow->activeOrder().contains(OnboardingPage::connection); };
+    connectionDeps.cancelWizard = [this] { detach(m_flow->wizard().cancelIfRunning()); };
+    m_connection = std::make_unique<OnboardingConnection>(std::move(connectionDeps));
+    connect(m_workspace.get(), &OnboardingWorkspace::changed, this,
+        [this] { m_flow->setNeedsBootstrap(m_workspace->needsBootstrap()); });
+    setWindowTitle(QStringLiteral("Welcome to Vantrel"));
+    setObjectName(QStringLiteral("OnboardingWindow"));
+    setPalette(VantrelTheme::palette());
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, VantrelTheme::bgPrimary());
+    setPalette(background);
+    setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::windowHeight);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_view = new OnboardingView(*m_flow, [this](int page) { return pageView(page); });
+    column->addWidget(m_view);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(400);
+    connect(&m_saveTimer, &QTimer::timeout, this, &OnboardingWindow::savePlacement);
+    restorePlacement();
+}
+
+OnboardingWindow::~OnboardingWindow()
+{
+    // The view goes before the flow it observes.
+    delete m_view;
+    m_view = nullptr;
+}
+
+QWidget *OnboardingWindow::pageView(int page)
+{
+    switch (page) {
+    case OnboardingPage::welcome:
+        return OnboardingChrome::pageFrame(new OnboardingWelcomePage);
+    case OnboardingPage::wizard:
+        return OnboardingChrome::pageFrame(
+            new OnboardingWizardPage(m_flow->wizard(), m_flow->connectionMode(), m_workspace->workspacePath()));
+    case OnboardingPage::connection:
+        if (m_deps.connection.state)
+            return OnboardingChrome::pageFrame(
+                new OnboardingConnectionPage(*m_connection, m_discovery.get(), *m_deps.connection.state));
+        break;
+    case OnboardingPage::signIn:
+        if (m_deps.signInPage)
+            return OnboardingChrome::pageFrame(m_deps.signInPage());
+        break;
+    default:
+        break;
+    }
+    return new QWidget;
+}
+
+QCoro::Task<void> OnboardingWindow::startUp()
+{
+    const QPointer<OnboardingWindow> self(this);
+    if (m_deps.refreshPermissions) {
+        co_await m_deps.refreshPermissions();
+        if (!self)
+            co_return;
+    }
+    if (m_deps.refreshCLIStatus)
+        m_deps.refreshCLIStatus();
+    OnboardingWorkspace *workspace = m_workspace.get();
+    co_await workspace->loadWorkspaceDefaults();
+    if (!self)
+        co_return;
+    co_await workspace->ensureDefaultWorkspace();
+    if (!self)
+        co_return;
+    workspace->refreshBootstrapStatus();
+    if (m_deps.defaults)
+        m_connection->setPreferredGatewayID(GatewayDiscoveryPreferences::preferredStableID(*m_deps.defaults));
+}
+
+void OnboardingWindow::restorePlacement()
+{
+    m_restoring = true;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(WindowPlacement::centeredFrame(size(), screen).topLeft());
+    if (m_deps.defaults) {
+        if (const std::optional<QString> saved = m_deps.defaults->string(QString::fromLatin1(geometryKey)))
+            restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
+    }
+    setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::windowHeight);
+    winId(); // the platform window, for the on-screen check
+    WindowPlacement::ensureOnScreen(windowHandle(), size());
+    m_restoring = false;
+}
+
+void OnboardingWindow::savePlacement()
+{
+    m_saveTimer.stop();
+    if (m_deps.defaults)
+        m_deps.defaults->setString(QString::fromLatin1(geometryKey), QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void OnboardingWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (!m_restoring && isVisible())
+        m_saveTimer.start();
+}
+
+void OnboardingWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        savePlacement();
+}
+
+} // namespace vantrel

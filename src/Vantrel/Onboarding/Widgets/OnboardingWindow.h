@@ -1,0 +1,78 @@
+#pragma once
+// The onboarding window: a fixed 630 × 830 top-level window titled "Welcome to Vantrel" around
+// one OnboardingView, dark on VantrelTheme whatever the desktop theme. Its place is saved under
+// "VantrelOnboardingWindow" and pulled back on screen when it lies on none. It owns the flow and
+// the page dispatcher: each page number becomes its page in the shared page frame.
+
+#include "Vantrel/Onboarding/OnboardingConnection.h"
+#include "Vantrel/Onboarding/OnboardingFlow.h"
+#include "Vantrel/Onboarding/OnboardingWorkspace.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+class GatewayDiscoveryModel;
+class OnboardingView;
+class UserDefaults;
+
+class OnboardingWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Dependencies
+    {
+        OnboardingFlow::Dependencies flow;
+        // The sign-in page's content (the account issue's page); none gives an empty page.
+        std::function<QWidget *()> signInPage;
+        // The agent workspace (its path is read when the wizard starts).
+        OnboardingWorkspace::Dependencies workspace;
+        // The first step of each appearance: PermissionMonitor::checkStatus(force: true).
+        std::function<QCoro::Task<void>()> refreshPermissions;
+        // Then the command-line tool's status.
+        std::function<void()> refreshCLIStatus;
+        std::shared_ptr<UserDefaults> defaults;
+        // The connection page's logic (its state is the app state; none: an empty page) and
+        // the gateway discovery the window owns while it lives.
+        OnboardingConnection::Dependencies connection;
+        std::function<std::unique_ptr<GatewayDiscoveryModel>()> makeDiscovery;
+    };
+
+    explicit OnboardingWindow(Dependencies dependencies, QWidget *parent = nullptr);
+    ~OnboardingWindow() override;
+
+    OnboardingFlow &flow() { return *m_flow; }
+    OnboardingWorkspace &workspace() { return *m_workspace; }
+    OnboardingConnection &connection() { return *m_connection; }
+    GatewayDiscoveryModel *discovery() const { return m_discovery.get(); }
+    OnboardingView *view() const { return m_view; }
+
+    // The view of a page number inside its frame; an empty page for numbers without one.
+    QWidget *pageView(int page);
+
+    static constexpr const char *geometryKey = "VantrelOnboardingWindow";
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QCoro::Task<void> startUp();
+    void restorePlacement();
+    void savePlacement();
+
+    Dependencies m_deps;
+    std::unique_ptr<GatewayDiscoveryModel> m_discovery;
+    std::unique_ptr<OnboardingWorkspace> m_workspace;
+    std::unique_ptr<OnboardingConnection> m_connection;
+    std::unique_ptr<OnboardingFlow> m_flow;
+    OnboardingView *m_view;
+    QTimer m_saveTimer;
+    bool m_restoring = false;
+};
+
+} // namespace vantrel

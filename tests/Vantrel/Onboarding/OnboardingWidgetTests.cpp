@@ -1,0 +1,275 @@
+// The onboarding window's widgets offscreen: pages built and destroyed with the page order, the
+// wizard page starting the wizard when it is built, the step view's inputs and answers, the
+// navigation bar, Ctrl+Return, the window's size and title, and the backdrop's timer.
+#include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
+#include "VantrelProtocol/Json.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+using vantrel::test::waitUntil;
+namespace P = OnboardingPage;
+
+namespace {
+
+protocol::WizardStep stepFrom(const char *json)
+{
+    const auto value = protocol::Json::parse(QByteArray(json));
+    return protocol::decodeWizardStep(value->asObject()).value_or(protocol::WizardStep {});
+}
+
+QStringList labelTexts(const QWidget *root)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+// A window over a wizard whose gateway answers from a script.
+struct WindowRig
+{
+    QTemporaryDir folder;
+    ConnectionMode mode = ConnectionMode::local;
+    bool signedIn = false;
+    QStringList requests;
+    std::deque<QByteArray> replies;
+    int finishes = 0;
+    std::unique_ptr<OnboardingWindow> window;
+
+    // `replies`: what the wizard's gateway answers, in order (the wizard page starts at once).
+    explicit WindowRig(std::deque<QByteArray> initialReplies = {})
+        : replies(std::move(initialReplies))
+    {
+        // A workspace whose ritual is done: no first-chat page in the order.
+        QDir().mkpath(folder.filePath(QStringLiteral("workspace")));
+        QFile identity(folder.filePath(QStringLiteral("workspace/IDENTITY.md")));
+        if (identity.open(QIODevice::WriteOnly))
+            identity.write("- Name: Nova\n");
+        OnboardingWindow::Dependencies d;
+        d.flow.connectionMode = [this] { return mode; };
+        d.flow.isSignedIn = [this] { return signedIn; };
+        d.flow.finishOnboarding = [this] { ++finishes; };
+        d.flow.wizard.request = [this](QString method, AnyCodable::Object) -> QCoro::Task<QByteArray> {
+            requests << method;
+            if (replies.empty())
+                throw GatewayTransportError::gateway(9, QStringLiteral("no reply"));
+            const QByteArray reply = replies.front();
+            replies.pop_front();
+            co_return reply;
+        };
+        d.flow.wizard.activateLocalGateway = [] {};
+        d.flow.wizard.waitForGatewayReady = [](double) -> QCoro::Task<bool> { co_return true; };
+        d.flow.wizard.loadConfig = [] { return AnyCodable::Object {}; };
+        d.workspace.loadConfig = []() -> QCoro::Task<AnyCodable::Object> { co_return AnyCodable::Object {}; };
+        d.workspace.saveConfig = [](AnyCodable::Object) -> QCoro::Task<void> { co_return; };
+        d.workspace.defaultFolder = [this] { return folder.filePath(QStringLiteral("workspace")); };
+        d.workspace.connectionMode = [this] { return mode; };
+        window = std::make_unique<OnboardingWindow>(std::move(d));
+    }
+    OnboardingFlow &flow() { return window->flow(); }
+    OnboardingView &view() { return *window->view(); }
+};
+
+} // namespace
+
+TEST(OnboardingWidgets, WindowIsFixedAndTitled)
+{
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
+    EXPECT_EQ(rig.window->windowTitle(), QStringLiteral("Welcome to Vantrel"));
+    EXPECT_EQ(rig.window->minimumSize(), QSize(630, 830));
+    EXPECT_EQ(rig.window->maximumSize(), QSize(630, 830));
+    EXPECT_STREQ(OnboardingWindow::geometryKey, "VantrelOnboardingWindow");
+}
+
+TEST(OnboardingWidgets, PagesFollowTheOrder)
+{
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
+    // Local mode: the wizard page is built with the order and starts the wizard at once.
+    rig.window->show();
+    EXPECT_EQ(rig.view().builtPages(), (QList<int> { 0, 10, 1, 3, 5, 11, 9 }));
+    ASSERT_TRUE(waitUntil([&] { return rig.flow().wizard().currentStep().has_value(); }));
+    EXPECT_EQ(rig.requests, QStringList { QStringLiteral("wizard.start") });
+    auto *wizardPage = rig.view().pageWidget(P::wizard)->findChild<OnboardingWizardPage *>();
+    ASSERT_TRUE(wizardPage);
+    EXPECT_EQ(wizardPage->cardKind(), OnboardingWizardCard::Kind::showingStep);
+
+    // Remote: the connection and wizard pages leave (and are destroyed); a running wizard is not
+    // started again when local mode returns while its session is open.
+    QPointer<QWidget> wizardView = rig.view().pageWidget(P::wizard);
+    rig.mode = ConnectionMode::remote;
+    rig.flow().connectionModeDidChange();
+    EXPECT_EQ(rig.view().builtPages(), (QList<int> { 0, 10, 5, 11, 9 }));
+    EXPECT_TRUE(wizardView.isNull());
+    EXPECT_EQ(rig.view().pageDots().size(), 5);
+    rig.mode = ConnectionMode::local;
+    rig.flow().connectionModeDidChange();
+    EXPECT_EQ(rig.view().builtPages().size(), 7);
+    EXPECT_EQ(rig.requests.size(), 1);
+}
+
+TEST(OnboardingWidgets, NavigationBarFollowsTheFlow)
+{
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note"}})" });
+    rig.window->show();
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    OnboardingView &view = rig.view();
+    EXPECT_FALSE(view.backButton()->isVisible());
+    EXPECT_TRUE(view.nextButton()->isEnabled());
+    EXPECT_EQ(view.nextButton()->text(), QStringLiteral("Next"));
+    QTest::mouseClick(view.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.flow().activePage(), P::signIn);
+    EXPECT_TRUE(view.backButton()->isVisible());
+    EXPECT_FALSE(view.nextButton()->isEnabled());
+    // Ctrl+Return is Next only while Next is enabled.
+    QTest::keyClick(rig.window.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(rig.flow().activePage(), P::signIn);
+    rig.signedIn = true;
+    rig.flow().authStateDidChange();
+    EXPECT_TRUE(view.nextButton()->isEnabled());
+    QTest::keyClick(rig.window.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(rig.flow().activePage(), P::connection);
+    // The dots past the wizard are dimmed while it runs.
+    ASSERT_EQ(view.pageDots().size(), 7);
+    EXPECT_TRUE(view.pageDots()[3]->isEnabled());
+    EXPECT_FALSE(view.pageDots()[4]->isEnabled());
+    QTest::mouseClick(view.pageDots()[3], Qt::LeftButton);
+    EXPECT_EQ(rig.flow().activePage(), P::wizard);
+    EXPECT_FALSE(view.nextButton()->isEnabled());
+    // The row slides to the position.
+    ASSERT_TRUE(waitUntil([&] { return view.pageRow()->pos() == QPoint(-3 * 630, 0); }));
+}
+
+TEST(OnboardingWidgets, SpringEasingLandsWithoutOvershootingMuch)
+{
+    EXPECT_DOUBLE_EQ(OnboardingView::springProgress(0), 0);
+    EXPECT_DOUBLE_EQ(OnboardingView::springProgress(1), 1);
+    double previous = 0;
+    for (int i = 1; i <= 100; ++i) {
+        const double value = OnboardingView::springProgress(i / 100.0);
+        EXPECT_LT(value, 1.02);
+        if (i < 50) {
+            EXPECT_GE(value, previous);
+        }
+        previous = value;
+    }
+    EXPECT_GT(OnboardingView::springProgress(0.5), 0.9);
+}
+
+TEST(OnboardingWidgets, StepViewKeepsInputsForTheSameStep)
+{
+    OnboardingWizardStepView view;
+    std::optional<AnyCodable> answered;
+    int presses = 0;
+    QObject::connect(&view, &OnboardingWizardStepView::submitted, &view, [&](const std::optional<AnyCodable> &value) {
+        answered = value;
+        ++presses;
+    });
+    view.setStep(
+        stepFrom(R"({"id":"k","type":"text","title":"API key","sensitive":true,"placeholder":"sk-…"})"), false);
+    ASSERT_TRUE(view.textField());
+    EXPECT_EQ(view.textField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(view.textField()->placeholderText(), QStringLiteral("sk-…"));
+    QTest::keyClicks(view.textField(), QStringLiteral("abc"));
+    // Return in the field submits nothing.
+    QTest::keyClick(view.textField(), Qt::Key_Return);
+    EXPECT_EQ(presses, 0);
+    // The same step again (re-sent) keeps the text; a submitting flag disables only the button.
+    view.setStep(stepFrom(R"({"id":"k","type":"text","title":"API key","sensitive":true,"placeholder":"sk-…"})"), true);
+    EXPECT_EQ(view.textField()->text(), QStringLiteral("abc"));
+    EXPECT_FALSE(view.button()->isEnabled());
+    EXPECT_TRUE(view.textField()->isEnabled());
+    view.setStep(
+        stepFrom(R"({"id":"k","type":"text","title":"API key","sensitive":true,"placeholder":"sk-…"})"), false);
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(answered, AnyCodable(QStringLiteral("abc")));
+    // A new id starts afresh; a plain field for a step that is not sensitive.
+    view.setStep(stepFrom(R"({"id":"n","type":"text","initialValue":5})"), false);
+    EXPECT_EQ(view.textField()->text(), QStringLiteral("5"));
+    EXPECT_EQ(view.textField()->echoMode(), QLineEdit::Normal);
+}
+
+TEST(OnboardingWidgets, StepViewChoices)
+{
+    OnboardingWizardStepView view;
+    std::optional<AnyCodable> answered;
+    QObject::connect(&view, &OnboardingWizardStepView::submitted, &view,
+        [&](const std::optional<AnyCodable> &value) { answered = value; });
+    view.setStep(stepFrom(R"({"id":"c","type":"multiselect","options":[{"value":"a","label":"A","hint":"first"},
+        {"value":"b","label":"B","hint":""},{"value":"c","label":"<b>C</b>"}]})"),
+        false);
+    ASSERT_EQ(view.choiceRows().size(), 3);
+    EXPECT_TRUE(view.choiceRows()[0]->hasHint());
+    EXPECT_FALSE(view.choiceRows()[1]->hasHint());
+    EXPECT_TRUE(labelTexts(&view).contains(QStringLiteral("<b>C</b>")));
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    QTest::mouseClick(view.choiceRows()[2], Qt::LeftButton);
+    QTest::mouseClick(view.choiceRows()[0], Qt::LeftButton);
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    EXPECT_EQ(answered, AnyCodable(AnyCodable::Array { QStringLiteral("a"), QStringLiteral("c") }));
+
+    view.setStep(stepFrom(R"({"id":"s","type":"select","options":[]})"), false);
+    EXPECT_FALSE(view.button()->isEnabled());
+    view.setStep(stepFrom(R"({"id":"x","type":"action"})"), false);
+    EXPECT_EQ(view.button()->text(), QStringLiteral("Run"));
+    view.setStep(stepFrom(R"({"id":"u","type":"Text"})"), false);
+    EXPECT_TRUE(labelTexts(&view).contains(QStringLiteral("Unsupported step type")));
+    EXPECT_TRUE(view.button()->isEnabled());
+    view.setStep(stepFrom(R"({"id":"y","type":"confirm","initialValue":"YES"})"), false);
+    ASSERT_TRUE(view.confirmSwitch());
+    EXPECT_TRUE(view.confirmSwitch()->isChecked());
+    QTest::mouseClick(view.confirmSwitch(), Qt::LeftButton);
+    QTest::mouseClick(view.button(), Qt::LeftButton);
+    EXPECT_EQ(answered, AnyCodable(false));
+}
+
+TEST(OnboardingWidgets, WizardPageRetriesAfterAnError)
+{
+    WindowRig rig;
+    OnboardingWizardPage page(rig.flow().wizard(), ConnectionMode::local, QString());
+    ASSERT_TRUE(waitUntil([&] { return page.cardKind() == OnboardingWizardCard::Kind::failed; }));
+    EXPECT_TRUE(labelTexts(&page).contains(QStringLiteral("Wizard error")));
+    ASSERT_TRUE(page.retryButton());
+    rig.replies.push_back(R"({"sessionId":"s","done":true})");
+    QTest::mouseClick(page.retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.cardKind() == OnboardingWizardCard::Kind::complete; }));
+    EXPECT_TRUE(labelTexts(&page).contains(QStringLiteral("Wizard complete. Continue to the next step.")));
+}
+
+TEST(OnboardingWidgets, BackdropAnimatesOnlyWhileShown)
+{
+    QWidget window;
+    window.resize(200, 200);
+    auto *dots = new GradientDotsView(&window, [] { return 0.0; });
+    dots->resize(200, 200);
+    EXPECT_FALSE(dots->isAnimating());
+    window.show();
+    EXPECT_TRUE(dots->isAnimating());
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    // Offscreen windows may not report minimising; when they do, the timer stops.
+    if (window.isMinimized()) {
+        EXPECT_FALSE(dots->isAnimating());
+    }
+    window.hide();
+    EXPECT_FALSE(dots->isAnimating());
+}

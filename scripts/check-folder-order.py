@@ -34,6 +34,7 @@ FOLDER_ORDER = [
     'ChannelsPane',  # the Channels settings tab: status texts, the schema form and their views
     'ConfigPane',  # the Config settings tab: sections of the gateway's schema and their view
     'Pairing',
+    'Skills',      # the agent's skills: records, settings model, default skills, workspace, Skills tab
     'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',
     'StatusItem',

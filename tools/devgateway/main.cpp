@@ -94,6 +94,8 @@ int main(int argc, char **argv)
     vantrel::devgateway::chatdemo::seedChatDemo(gateway.state());
     // Synced conversations, derived titles and the user's name for the main window.
     vantrel::devgateway::sync::seedSync(gateway.state());
+    // Skill installs take a moment, as a real installer would.
+    gateway.state().skillsInstallDelayMs = 2500;
     if (parser.isSet(pairingOption))
         vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
     if (!gateway.listen()) {

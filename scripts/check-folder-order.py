@@ -35,6 +35,7 @@ FOLDER_ORDER = [
     'ChannelsPane',  # the Channels settings tab: status texts, the schema form and their views
     'ConfigPane',  # the Config settings tab: sections of the gateway's schema and their view
     'Pairing',
+    'Skills',      # the agent's skills: records, settings model, default skills, workspace, Skills tab
     'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',
     'StatusItem',
@@ -48,7 +49,6 @@ FOLDER_ORDER = [
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'SettingsPanes',  # the settings panes' host and the About pane
-    'Skills',      # the agent's skills and its workspace folder
     'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
     'GeneralPane',  # the General settings pane: account card, switches, connection, data, legal

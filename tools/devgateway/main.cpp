@@ -107,6 +107,8 @@ int main(int argc, char **argv)
     vantrel::devgateway::cron::seedJobs(gateway.state());
     if (parser.isSet(cronDisabledOption))
         vantrel::devgateway::cron::setSchedulerEnabled(gateway.state(), false);
+    // Skill installs take a moment, as a real installer would.
+    gateway.state().skillsInstallDelayMs = 2500;
     if (parser.isSet(pairingOption))
         vantrel::devgateway::pairing::seedPairingRequests(gateway.state());
     gateway.state().wizardConfigFile = parser.value(configFileOption);

@@ -74,6 +74,7 @@
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
+#include "Vantrel/Skills/DefaultSkillsInstaller.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
@@ -341,6 +342,17 @@ AppRoot::AppRoot(Options options)
     // settings tab that shows channels asks it to.
     own(std::make_unique<ChannelsStore>(
         ChannelsStore::Dependencies { &GatewayConnection::shared(), &ConfigStore::shared(), &state }, false));
+    // The default skills are put in place (once per user) when the control channel first
+    // connects in this run.
+    {
+        ControlChannel &control = ControlChannel::shared();
+        QObject::connect(&control, &ControlChannel::stateChanged, &control, [&control, fired = false]() mutable {
+            if (fired || control.state().kind != ControlChannel::ConnectionState::Kind::connected)
+                return;
+            fired = true;
+            DefaultSkillsInstaller::installIfNeeded();
+        });
+    }
     // Exec approvals: the dialog, the skill bins, the socket's executor and server, the
     // gateway's approval prompter. The launch order starts them (server, then prompter).
     auto approvalDialogs = std::make_shared<ExecApprovalDialogPresenter>();

@@ -10,6 +10,7 @@
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/SettingsPanes/Widgets/AboutSettings.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
+#include "Vantrel/Skills/Widgets/SkillsSettings.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -35,6 +36,9 @@ void registerSettingsPanes(const SettingsPanesContext &context)
         return new GeneralSettings(GeneralSettings::Dependencies::live(updater ? updater() : nullptr), parent);
     });
     setFactory(SettingsTab::debug, [](QWidget *parent) -> QWidget * { return new DebugSettings(parent); });
+    setFactory(SettingsTab::skills, [state = context.state](QWidget *parent) -> QWidget * {
+        return new SkillsSettings({ nullptr, state, {}, true }, parent);
+    });
     setFactory(SettingsTab::about, [updater = context.updater](QWidget *parent) -> QWidget * {
         AboutSettings::Dependencies deps;
         deps.updater = updater ? updater() : nullptr;

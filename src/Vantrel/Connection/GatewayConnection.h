@@ -163,6 +163,8 @@ public:
     QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers);
     QCoro::Task<QStringList> voiceWakeGetTriggers();
     QCoro::Task<void> talkMode(bool enabled, std::optional<QString> phase);
+    // The reply is awaited `timeoutMs` plus skillsInstallReplyMarginMs (the default limit without one).
+    static constexpr int skillsInstallReplyMarginMs = 5000;
     QCoro::Task<SkillInstallResult> skillsInstall(QString name, QString installId, std::optional<int> timeoutMs);
     QCoro::Task<void> devicePairApprove(QString requestId);
     QCoro::Task<void> devicePairReject(QString requestId);

@@ -340,9 +340,14 @@ QCoro::Task<SkillInstallResult> GatewayConnection::skillsInstall(
     QString name, QString installId, std::optional<int> timeoutMs)
 {
     Object params { { QStringLiteral("name"), name }, { QStringLiteral("installId"), installId } };
-    if (timeoutMs)
+    // The reply is awaited as long as the gateway may work on the install, plus a margin for
+    // the answer to arrive, so a running install is not reported as timed out.
+    std::optional<double> waitMs;
+    if (timeoutMs) {
         params[QStringLiteral("timeoutMs")] = qint64(*timeoutMs);
-    co_return co_await requestDecoded<SkillInstallResult>(Method::skillsInstall, std::move(params));
+        waitMs = double(*timeoutMs) + double(skillsInstallReplyMarginMs);
+    }
+    co_return co_await requestDecoded<SkillInstallResult>(Method::skillsInstall, std::move(params), waitMs);
 }
 
 QCoro::Task<void> GatewayConnection::devicePairApprove(QString requestId)

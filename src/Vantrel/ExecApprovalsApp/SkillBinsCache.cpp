@@ -7,8 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 
 namespace vantrel {
@@ -32,12 +30,8 @@ std::optional<QString> resolveSkillBinPath(const QString &bin, const QStringList
 SkillBinsCache::Environment SkillBinsCache::Environment::live()
 {
     Environment env;
-    env.fetchReport = []() -> QCoro::Task<std::optional<QJsonObject>> {
-        const QByteArray data = co_await GatewayConnection::shared().request(QStringLiteral("skills.status"));
-        const QJsonDocument document = QJsonDocument::fromJson(data);
-        if (!document.isObject())
-            co_return std::nullopt;
-        co_return document.object();
+    env.fetchReport = []() -> QCoro::Task<std::optional<SkillsStatusReport>> {
+        co_return co_await GatewayConnection::shared().requestDecoded<SkillsStatusReport>(GatewayMethod::skillsStatus);
     };
     env.searchPaths = [] { return CommandResolver::preferredPaths(ToolContext::current()); };
     env.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -77,7 +71,7 @@ QCoro::Task<ExecSkillTrustIndex> SkillBinsCache::currentTrust(bool force)
 QCoro::Task<void> SkillBinsCache::refresh()
 {
     QPointer<SkillBinsCache> self(this);
-    std::optional<QJsonObject> report;
+    std::optional<SkillsStatusReport> report;
     try {
         report = co_await m_env.fetchReport();
     } catch (...) {
@@ -98,16 +92,12 @@ QCoro::Task<void> SkillBinsCache::refresh()
     m_lastRefresh = m_env.now();
 }
 
-SkillBinTrustIndex SkillBinsCache::buildTrustIndex(const QJsonObject &report, const QStringList &searchPaths)
+SkillBinTrustIndex SkillBinsCache::buildTrustIndex(const SkillsStatusReport &report, const QStringList &searchPaths)
 {
     SkillBinTrustIndex index;
-    for (const QJsonValue &skill : report.value(QStringLiteral("skills")).toArray()) {
-        const QJsonArray bins
-            = skill.toObject().value(QStringLiteral("requirements")).toObject().value(QStringLiteral("bins")).toArray();
-        for (const QJsonValue &value : bins) {
-            if (!value.isString())
-                continue;
-            const QString name = ExecApprovalHelpers::trimmed(value.toString());
+    for (const SkillStatus &skill : report.skills) {
+        for (const QString &bin : skill.requirements.bins) {
+            const QString name = ExecApprovalHelpers::trimmed(bin);
             if (name.isEmpty())
                 continue;
             index.bins.insert(name);

@@ -5,9 +5,9 @@
 // are kept for 90 seconds; a failed refresh keeps the last good values.
 
 #include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
+#include "Vantrel/Skills/SkillsModels.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QObject>
 
 #include <functional>
@@ -27,7 +27,7 @@ public:
     struct Environment
     {
         // The "skills.status" report; throws or answers nothing when it cannot be had.
-        std::function<QCoro::Task<std::optional<QJsonObject>>()> fetchReport;
+        std::function<QCoro::Task<std::optional<SkillsStatusReport>>()> fetchReport;
         std::function<QStringList()> searchPaths;
         std::function<QDateTime()> now;
         static Environment live();
@@ -41,7 +41,7 @@ public:
     QCoro::Task<ExecSkillTrustIndex> currentTrust(bool force) override;
     QCoro::Task<void> refresh();
 
-    static SkillBinTrustIndex buildTrustIndex(const QJsonObject &report, const QStringList &searchPaths);
+    static SkillBinTrustIndex buildTrustIndex(const SkillsStatusReport &report, const QStringList &searchPaths);
 
 private:
     bool isFresh() const;

@@ -57,10 +57,19 @@ QCoro::Task<void> OnboardingWorkspace::ensureDefaultWorkspace()
         co_return;
     const std::optional<QString> configured = AgentWorkspaceConfig::workspace(config);
     const QString folder = resolveFolder(configured, m_deps.defaultFolder());
-    if (const std::optional<QString> reason = AgentWorkspace::bootstrapSafety(folder)) {
+    std::optional<QString> bootstrapError;
+    const std::optional<QString> reason = AgentWorkspace::bootstrapSafety(folder).unsafeReason;
+    if (!reason) {
+        try {
+            AgentWorkspace::bootstrap(folder);
+        } catch (const AgentWorkspaceError &error) {
+            bootstrapError = error.message();
+        }
+    }
+    if (reason) {
         m_workspaceStatus = QStringLiteral("Workspace not touched: ") + *reason;
-    } else if (const AgentWorkspace::BootstrapResult made = AgentWorkspace::bootstrap(folder); made.error) {
-        m_workspaceStatus = QStringLiteral("Failed to create workspace: ") + *made.error;
+    } else if (bootstrapError) {
+        m_workspaceStatus = QStringLiteral("Failed to create workspace: ") + *bootstrapError;
     } else if (configured.value_or(QString()).trimmed().isEmpty()) {
         // The configuration names no workspace yet: record the default, on a fresh load.
         Object fresh = co_await m_deps.loadConfig();

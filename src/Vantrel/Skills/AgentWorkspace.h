@@ -1,39 +1,70 @@
 #pragma once
-// The agent's workspace folder: its short "~" form, whether a folder may be used, creating it
-// with its seed files, and whether the agent's first-run ritual is still ahead. Plain functions
-// on paths; loading and saving the configuration belong to the callers.
-//
-// Only what onboarding needs so far; the skills settings complete the templates.
+// The agent's workspace folder: whether a chosen folder may be used, seeding it with its
+// instruction files (never overwriting one), whether the agent's first-run ritual is still
+// ahead, and a path's short "~" form. Plain file-system paths; synchronous; any thread.
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-namespace vantrel::AgentWorkspace {
+namespace vantrel {
 
-inline constexpr const char *agentsFile = "AGENTS.md";
-inline constexpr const char *bootstrapFile = "BOOTSTRAP.md";
-
-// The path with the home folder as "~" ("~" alone for the home folder itself).
-QString displayPath(const QString &path);
-// A leading "~" expanded to the home folder.
-QString expandHome(const QString &path);
-
-// Why the folder may not be used as the workspace, or none: a file, an unreadable folder
-// without AGENTS.md, or a non-empty folder without AGENTS.md.
-std::optional<QString> bootstrapSafety(const QString &path);
-
-// Creates the folder and writes the missing seed files (BOOTSTRAP.md only into a folder that
-// was empty); never replaces a file. The path of AGENTS.md, or the error's description.
-struct BootstrapResult
+class AgentWorkspace
 {
-    QString agentsPath;
-    std::optional<QString> error;
+public:
+    // The verdict on a candidate folder: no reason means it may be used.
+    struct BootstrapSafety
+    {
+        std::optional<QString> unsafeReason;
+    };
+
+    // Entries that do not count as content.
+    static const QSet<QString> &ignoredEntries();
+    // The five seed files.
+    static const QSet<QString> &templateEntries();
+
+    // Creates the folder and writes each missing seed file (BOOTSTRAP.md only into a folder
+    // that was empty or missing); answers the path of its AGENTS.md. Throws
+    // AgentWorkspaceError when the folder cannot be created or a file cannot be written.
+    static QString bootstrap(const QString &workspacePath);
+    static BootstrapSafety bootstrapSafety(const QString &path);
+    static bool needsBootstrap(const QString &workspacePath);
+    static QString displayPath(const QString &path);
+    // "~" and a leading "~/" as the home folder; any other path as it is.
+    static QString expandHome(const QString &path);
+    // The folder's direct entries without the ignored ones; throws AgentWorkspaceError when the
+    // folder cannot be listed.
+    static QStringList workspaceEntries(const QString &workspacePath);
+    static bool isWorkspaceEmpty(const QString &workspacePath);
+
+    // The built-in text of a seed file (empty for another name).
+    static QString builtInTemplate(const QString &name);
+    // The first candidate that reads as non-blank UTF-8 text, front matter removed; else the
+    // fallback.
+    static QString loadTemplate(const QString &name, const QString &fallback);
+    static QString loadTemplate(const QStringList &candidates, const QString &fallback);
+    // Where a template is looked for: the app's resources, then (developer builds only) the
+    // source tree's and the working folder's docs/templates.
+    static QStringList templateCandidates(const QString &name);
+    static bool identityLinesHaveValues(const QString &text);
 };
-BootstrapResult bootstrap(const QString &path);
 
-// Whether the first-run ritual is still ahead: no folder; or BOOTSTRAP.md present, IDENTITY.md
-// not filled in, and nothing but the seed files in the folder.
-bool needsBootstrap(const QString &path);
+class AgentWorkspaceError : public std::exception
+{
+public:
+    explicit AgentWorkspaceError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
 
-} // namespace vantrel::AgentWorkspace
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+} // namespace vantrel

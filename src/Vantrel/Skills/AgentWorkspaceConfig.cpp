@@ -1,4 +1,4 @@
-#include "AgentWorkspaceConfig.h"
+#include "Vantrel/Skills/AgentWorkspaceConfig.h"
 
 namespace vantrel::AgentWorkspaceConfig {
 
@@ -7,10 +7,12 @@ using protocol::AnyCodable;
 std::optional<QString> workspace(const AnyCodable::Object &config)
 {
     const auto agents = config.find(QStringLiteral("agents"));
-    if (agents == config.end())
+    if (agents == config.end() || !agents->second.isObject())
         return std::nullopt;
     const AnyCodable *defaults = agents->second.find(QStringLiteral("defaults"));
-    const AnyCodable *value = defaults ? defaults->find(QStringLiteral("workspace")) : nullptr;
+    if (!defaults || !defaults->isObject())
+        return std::nullopt;
+    const AnyCodable *value = defaults->find(QStringLiteral("workspace"));
     if (!value || !value->isString())
         return std::nullopt;
     return value->asString();
@@ -18,19 +20,25 @@ std::optional<QString> workspace(const AnyCodable::Object &config)
 
 void setWorkspace(AnyCodable::Object &config, const std::optional<QString> &workspace)
 {
-    AnyCodable::Object agents;
-    if (const auto it = config.find(QStringLiteral("agents")); it != config.end() && it->second.isObject())
-        agents = it->second.asObject();
-    AnyCodable::Object defaults;
-    if (const auto it = agents.find(QStringLiteral("defaults")); it != agents.end() && it->second.isObject())
-        defaults = it->second.asObject();
-    const QString trimmed = workspace.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
-        defaults.erase(QStringLiteral("workspace"));
+    const auto objectAt = [](const AnyCodable::Object &in, const QString &key) {
+        const auto it = in.find(key);
+        return it != in.end() && it->second.isObject() ? it->second.asObject() : AnyCodable::Object {};
+    };
+    AnyCodable::Object agents = objectAt(config, QStringLiteral("agents"));
+    AnyCodable::Object defaults = objectAt(agents, QStringLiteral("defaults"));
+    const QString trimmed = workspace ? workspace->trimmed() : QString();
+    if (!trimmed.isEmpty())
+        defaults.insert_or_assign(QStringLiteral("workspace"), AnyCodable(trimmed));
     else
-        defaults[QStringLiteral("workspace")] = AnyCodable(trimmed);
-    agents[QStringLiteral("defaults")] = AnyCodable(std::move(defaults));
-    config[QStringLiteral("agents")] = AnyCodable(std::move(agents));
+        defaults.erase(QStringLiteral("workspace"));
+    if (defaults.empty())
+        agents.erase(QStringLiteral("defaults"));
+    else
+        agents.insert_or_assign(QStringLiteral("defaults"), AnyCodable(std::move(defaults)));
+    if (agents.empty())
+        config.erase(QStringLiteral("agents"));
+    else
+        config.insert_or_assign(QStringLiteral("agents"), AnyCodable(std::move(agents)));
 }
 
 } // namespace vantrel::AgentWorkspaceConfig

@@ -1,5 +1,6 @@
 #pragma once
-// The workspace setting of the gateway's configuration: agents.defaults.workspace.
+// The workspace setting in the gateway's configuration: the text at
+// agents.defaults.workspace. Changes nothing else in the dictionary.
 
 #include "VantrelProtocol/AnyCodable.h"
 
@@ -7,10 +8,10 @@
 
 namespace vantrel::AgentWorkspaceConfig {
 
-// The text at agents.defaults.workspace as stored; none when a level is missing or not of its type.
+// The stored text exactly as stored, or nothing when a level is missing or of another kind.
 std::optional<QString> workspace(const protocol::AnyCodable::Object &config);
-// Writes the trimmed path there (creating "agents" and "defaults", keeping their other keys), or
-// removes the key for none or an empty path.
+// Stores the trimmed path, or removes the key (and the levels it leaves empty) when nothing
+// is left of it.
 void setWorkspace(protocol::AnyCodable::Object &config, const std::optional<QString> &workspace);
 
 } // namespace vantrel::AgentWorkspaceConfig

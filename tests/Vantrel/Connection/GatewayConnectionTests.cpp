@@ -551,10 +551,10 @@ TEST_F(GatewayConnectionTest, VoiceWakeTalkSkillsAndPairing)
     EXPECT_EQ(lastParams(QStringLiteral("talk.mode")).asObject().size(), 2u);
 
     const auto installed
-        = runTask(connection->skillsInstall(QStringLiteral("weather"), QStringLiteral("brew"), 300000));
+        = runTask(connection->skillsInstall(QStringLiteral("github"), QStringLiteral("brew-gh"), 300000));
     EXPECT_TRUE(installed->ok);
     EXPECT_EQ(lastParams(QStringLiteral("skills.install")).find(QStringLiteral("timeoutMs"))->asInteger(), 300000);
-    const auto refused = runTask(connection->skillsInstall(QStringLiteral("weather"), QString(), std::nullopt));
+    const auto refused = runTask(connection->skillsInstall(QStringLiteral("github"), QString(), std::nullopt));
     EXPECT_FALSE(refused->ok);
     EXPECT_EQ(lastParams(QStringLiteral("skills.install")).find(QStringLiteral("timeoutMs")), nullptr);
 

@@ -199,11 +199,13 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
     QFile plain(dir.filePath("plain"_q));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    const QJsonObject report = QJsonDocument::fromJson(QStringLiteral(R"({"skills":[
-        {"requirements":{"bins":["tool"," tool ","%1","missing"]}},{"requirements":{"bins":["TOOL"]}}]})")
-                                                           .arg(dir.filePath("plain"_q))
-                                                           .toUtf8())
-                                   .object();
+    const auto skill = [](QList<QString> bins) {
+        SkillStatus status;
+        status.requirements.bins = std::move(bins);
+        return status;
+    };
+    SkillsStatusReport report;
+    report.skills = { skill({ "tool"_q, " tool "_q, dir.filePath("plain"_q), "missing"_q }), skill({ "TOOL"_q }) };
     const SkillBinTrustIndex index = SkillBinsCache::buildTrustIndex(report, { dir.path() });
     EXPECT_TRUE(index.bins.contains("tool"_q));
     EXPECT_TRUE(index.bins.contains("missing"_q));
@@ -216,7 +218,7 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
     bool reachable = true;
     QDateTime now = QDateTime::fromMSecsSinceEpoch(1'000'000);
     SkillBinsCache::Environment env;
-    env.fetchReport = [&]() -> QCoro::Task<std::optional<QJsonObject>> {
+    env.fetchReport = [&]() -> QCoro::Task<std::optional<SkillsStatusReport>> {
         ++fetches;
         if (!reachable)
             co_return std::nullopt;

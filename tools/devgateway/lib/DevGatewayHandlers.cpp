@@ -8,6 +8,7 @@
 #include "DevGatewayCronHandlers.h"
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
+#include "DevGatewaySkillsHandlers.h"
 #include "DevGatewaySyncHandlers.h"
 #include "DevGatewayWizardHandlers.h"
 
@@ -214,19 +215,6 @@ DevGatewayReply talkMode(DevGatewayState &state, const AnyCodable &params)
 DevGatewayReply talkConfig(DevGatewayState &state, const AnyCodable &params)
 {
     return configGet(state, params);
-}
-
-DevGatewayReply skillsInstall(DevGatewayState &, const AnyCodable &params)
-{
-    const auto name = requiredText(params, "name", QStringLiteral("skills.install"));
-    if (const auto *error = std::get_if<protocol::ErrorShape>(&name))
-        return *error;
-    const QString installId = textParam(params, "installId");
-    const bool ok = !installId.isEmpty();
-    return AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), ok },
-        { QStringLiteral("message"),
-            ok ? QStringLiteral("installed ") + std::get<QString>(name) : QStringLiteral("unknown install option") },
-        { QStringLiteral("stdout"), QString() }, { QStringLiteral("code"), qint64(ok ? 0 : 1) } });
 }
 
 DevGatewayReply lastHeartbeat(DevGatewayState &state, const AnyCodable &)
@@ -468,29 +456,6 @@ protocol::ErrorShape devGatewayError(const QString &code, const QString &message
 
 namespace {
 
-// The skills the gateway reports: their executables are what auto-allow may trust.
-DevGatewayReply skillsStatus(DevGatewayState &state, const AnyCodable &)
-{
-    if (!state.skillsStatus) {
-        auto skill = [](const QString &name, const QStringList &bins) {
-            AnyCodable::Array list;
-            for (const QString &bin : bins)
-                list.push_back(AnyCodable(bin));
-            return AnyCodable(AnyCodable::Object { { QStringLiteral("name"), name },
-                { QStringLiteral("eligible"), true }, { QStringLiteral("disabled"), false },
-                { QStringLiteral("requirements"),
-                    AnyCodable(AnyCodable::Object { { QStringLiteral("bins"), list } }) } });
-        };
-        state.skillsStatus
-            = AnyCodable::Object { { QStringLiteral("workspaceDir"), QStringLiteral("/tmp/vantrel-workspace") },
-                  { QStringLiteral("managedSkillsDir"), QStringLiteral("/tmp/vantrel-skills") },
-                  { QStringLiteral("skills"),
-                      AnyCodable(AnyCodable::Array { skill(QStringLiteral("git-helper"), { QStringLiteral("git") }),
-                          skill(QStringLiteral("print"), { QStringLiteral("printf") }) }) } };
-    }
-    return AnyCodable(*state.skillsStatus);
-}
-
 // The app's answer to an approval request; recorded for tests and the log.
 DevGatewayReply execApprovalResolve(DevGatewayState &state, const AnyCodable &params)
 {
@@ -539,7 +504,7 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("voicewake.set"), voicewakeSet },
         { QStringLiteral("talk.mode"), talkMode },
         { QStringLiteral("talk.config"), talkConfig },
-        { QStringLiteral("skills.install"), skillsInstall },
+        { QStringLiteral("skills.install"), skills::skillsInstall },
         { QStringLiteral("device.pair.approve"), pairing::decision(QStringLiteral("device.pair.approve")) },
         { QStringLiteral("device.pair.reject"), pairing::decision(QStringLiteral("device.pair.reject")) },
         { QStringLiteral("node.pair.approve"), pairing::decision(QStringLiteral("node.pair.approve")) },
@@ -565,7 +530,8 @@ const std::map<QString, DevGatewayHandler> &devGatewayHandlers()
         { QStringLiteral("web.login.start"), channels::webLoginStart },
         { QStringLiteral("web.login.wait"), channels::webLoginWait },
         { QStringLiteral("config.schema"), channels::configSchema },
-        { QStringLiteral("skills.status"), skillsStatus },
+        { QStringLiteral("skills.status"), skills::skillsStatus },
+        { QStringLiteral("skills.update"), skills::skillsUpdate },
         { QStringLiteral("exec.approval.resolve"), execApprovalResolve },
         { QStringLiteral("dev.exec.approval.push"), devExecApprovalPush },
         { QStringLiteral("node.pair.list"), pairing::nodePairList },

@@ -7,6 +7,7 @@
 
 #include "VantrelProtocol/GatewayFrames.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -109,9 +110,13 @@ struct DevGatewayState
     // channel, or adds a channel of another id (listed after the known ones, without labels).
     std::map<QString, protocol::AnyCodable::Object> channelStatusOverrides;
     // Exec approvals: the answers "exec.approval.resolve" received, and the skills report
-    // "skills.status" gives (a skill that needs git and printf unless a test set its own).
+    // "skills.status" gives (DevGatewaySkillsHandlers.h: a realistic one unless a test set its
+    // own; updates and installs change it), how long an install takes, and the install
+    // options whose install fails.
     QList<protocol::AnyCodable> execApprovalResolutions;
     std::optional<protocol::AnyCodable::Object> skillsStatus;
+    int skillsInstallDelayMs = 0;
+    QSet<QString> failingInstallIds { QStringLiteral("brew-memo") };
     qint64 nextExecApproval = 1;
     // The chat runs that stream right now, and the time between their steps.
     std::map<QString, DevGatewayChatRun> chatRuns;

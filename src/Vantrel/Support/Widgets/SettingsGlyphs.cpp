@@ -75,6 +75,12 @@ const QHash<QString, QByteArray> &glyphs()
         add("arrow.right.circle",
             "<circle " + s + R"( cx="12" cy="12" r="9"/><path )" + s + R"( d="M7.5 12h9M13 8.5l3.5 3.5-3.5 3.5"/>)");
         add("arrow.clockwise", "<path " + s + R"( d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3M20 3.5V8h-4.5"/>)");
+        add("link",
+            "<path " + s
+                + R"( d="M10.5 13.5a3.5 3.5 0 0 0 5 0l3-3a3.5 3.5 0 0 0-5-5l-1 1M13.5 10.5a3.5 3.5 0 0 0-5 0l-3 3a3.5 3.5 0 0 0 5 5l1-1"/>)");
+        add("checkmark.circle",
+            "<circle " + s + R"( cx="12" cy="12" r="9"/><path )" + s + R"( d="M8 12.3l2.8 2.8L16.2 9.5"/>)");
+        add("xmark.circle", "<circle " + s + R"( cx="12" cy="12" r="9"/><path )" + s + R"( d="M9 9l6 6M15 9l-6 6"/>)");
         return t;
     }();
     return table;

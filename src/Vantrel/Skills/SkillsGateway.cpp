@@ -1,0 +1,47 @@
+#include "Vantrel/Skills/SkillsGateway.h"
+
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
+
+namespace vantrel {
+
+namespace {
+
+GatewayConnection &connectionOf(GatewayConnection *connection)
+{
+    return connection ? *connection : GatewayConnection::shared();
+}
+
+} // namespace
+
+SkillsGateway SkillsGateway::over(GatewayConnection *connection)
+{
+    SkillsGateway gateway;
+    gateway.status = [connection]() -> QCoro::Task<SkillsStatusReport> {
+        co_return co_await connectionOf(connection).requestDecoded<SkillsStatusReport>(GatewayMethod::skillsStatus);
+    };
+    gateway.update = [connection](Object params) -> QCoro::Task<SkillUpdateResult> {
+        co_return co_await connectionOf(connection)
+            .requestDecoded<SkillUpdateResult>(GatewayMethod::skillsUpdate, std::move(params));
+    };
+    gateway.install = [connection](QString name, QString installId, int timeoutMs) -> QCoro::Task<SkillInstallResult> {
+        co_return co_await connectionOf(connection).skillsInstall(std::move(name), std::move(installId), timeoutMs);
+    };
+    return gateway;
+}
+
+QString skillsFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        return text.isEmpty() ? QStringLiteral("Unknown error") : text;
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,235 @@
+// The Skills tab and its rows, offscreen, over a model fed by a scripted gateway (the rows'
+// actions are checked by what reaches the gateway).
+
+#include "Vantrel/Skills/Widgets/EnvEditorDialog.h"
+#include "Vantrel/Skills/Widgets/SkillRow.h"
+#include "Vantrel/Skills/Widgets/SkillsSettings.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace vantrel;
+using namespace Qt::Literals::StringLiterals;
+using protocol::AnyCodable;
+
+namespace {
+
+SkillStatus skill(const QString &name)
+{
+    SkillStatus s;
+    s.name = name;
+    s.skillKey = name + "-key"_L1;
+    s.description = "<b>"_L1 + name + "</b>"_L1;
+    s.source = "vantrel-bundled"_L1;
+    s.eligible = true;
+    return s;
+}
+
+struct Fixture
+{
+    QList<SkillStatus> skills;
+    bool statusFails = false;
+    QList<AnyCodable> updates;
+    QStringList installs;
+    QList<QUrl> opened;
+    AppState state { true };
+    std::unique_ptr<SkillsSettingsModel> model;
+    std::unique_ptr<SkillsSettings> pane;
+
+    Fixture()
+    {
+        SkillStatus ready = skill("alpha"_L1);
+        ready.homepage = "https://alpha.example"_L1;
+        SkillStatus setup = skill("beta"_L1);
+        setup.eligible = false;
+        setup.missing.bins = { "bb"_L1 };
+        setup.install = { SkillInstallOption { "brew-bb"_L1, "brew"_L1, "Install bb"_L1, { "bb"_L1 } } };
+        SkillStatus keyed = skill("gamma"_L1);
+        keyed.eligible = false;
+        keyed.primaryEnv = "GAMMA_KEY"_L1;
+        keyed.missing.env = { "GAMMA_KEY"_L1, "GAMMA_REGION"_L1 };
+        SkillStatus off = skill("delta"_L1);
+        off.disabled = true;
+        skills = { off, keyed, setup, ready };
+
+        SkillsSettingsModel::Environment env;
+        env.gateway.status = [this]() -> QCoro::Task<SkillsStatusReport> {
+            if (statusFails)
+                throw GatewayTransportError("GatewayEndpoint"_L1, 1, "gateway went away"_L1);
+            co_return SkillsStatusReport { "/w"_L1, "/m"_L1, skills };
+        };
+        env.gateway.update = [this](SkillsGateway::Object params) -> QCoro::Task<SkillUpdateResult> {
+            updates.append(AnyCodable(params));
+            co_return SkillUpdateResult { true, "k"_L1, std::nullopt };
+        };
+        env.gateway.install = [this](QString name, QString id, int) -> QCoro::Task<SkillInstallResult> {
+            installs.append(name + ' '_L1 + id);
+            co_return SkillInstallResult { true, "Installed bb"_L1, std::nullopt, std::nullopt, std::nullopt };
+        };
+        env.connectionMode = [this] { return state.connectionMode(); };
+        env.switchToLocal = []() -> QCoro::Task<bool> { co_return true; };
+        model = std::make_unique<SkillsSettingsModel>(std::move(env));
+        pane = std::make_unique<SkillsSettings>(SkillsSettings::Dependencies {
+            model.get(), &state, [this](const QUrl &url) { opened.append(url); }, true });
+        pane->resize(700, 600);
+    }
+
+    void show()
+    {
+        pane->show();
+        EXPECT_TRUE(test::waitUntil([this] { return !model->isLoading() && !model->skills().isEmpty(); }));
+    }
+    SkillRow *row(const QString &name) const
+    {
+        for (SkillRow *r : pane->visibleRows()) {
+            if (r->skill().name == name)
+                return r;
+        }
+        return nullptr;
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (SkillRow *r : pane->visibleRows())
+            names.append(r->skill().name);
+        return names;
+    }
+};
+
+TEST(SkillsSettingsView, EmptyTextsFiltersAndRowReuse)
+{
+    Fixture f;
+    EXPECT_EQ(f.pane->emptyLabel()->text(), "No skills reported yet."_L1);
+    f.pane->setFilter(SkillsFilter::disabled);
+    EXPECT_FALSE(f.pane->noMatchLabel()->isVisibleTo(f.pane.get()));
+    f.pane->setFilter(SkillsFilter::all);
+    f.show();
+    EXPECT_EQ(f.rowNames(), (QStringList { "alpha"_L1, "beta"_L1, "delta"_L1, "gamma"_L1 }));
+    SkillRow *first = f.pane->visibleRows().first();
+
+    f.pane->filterBox()->setCurrentIndex(1);
+    Q_EMIT f.pane->filterBox()->activated(1);
+    EXPECT_EQ(f.pane->filter(), SkillsFilter::ready);
+    EXPECT_EQ(f.rowNames(), QStringList { "alpha"_L1 });
+    f.pane->setFilter(SkillsFilter::needsSetup);
+    EXPECT_EQ(f.rowNames(), (QStringList { "beta"_L1, "gamma"_L1 }));
+    f.pane->setFilter(SkillsFilter::disabled);
+    EXPECT_EQ(f.rowNames(), QStringList { "delta"_L1 });
+    EXPECT_FALSE(f.pane->noMatchLabel()->isVisibleTo(f.pane.get()));
+    f.skills = { skill("alpha"_L1) };
+    test::runVoidTask(f.model->refresh());
+    EXPECT_TRUE(f.rowNames().isEmpty());
+    EXPECT_TRUE(f.pane->noMatchLabel()->isVisibleTo(f.pane.get()));
+    f.pane->setFilter(SkillsFilter::all);
+    // The same row widget shows the first skill after the reload.
+    EXPECT_EQ(f.pane->visibleRows().first(), first);
+}
+
+TEST(SkillsSettingsView, BannerErrorWinsAndTheListStays)
+{
+    Fixture f;
+    f.show();
+    EXPECT_FALSE(f.pane->banner()->isVisibleTo(f.pane.get()));
+    f.row("delta"_L1)->enableSwitch()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return f.model->busySkills().isEmpty() && f.model->statusMessage(); }));
+    EXPECT_EQ(f.pane->banner()->text(), "Skill enabled"_L1);
+    EXPECT_EQ(f.updates.first(),
+        AnyCodable(AnyCodable::Object {
+            { QStringLiteral("skillKey"), QStringLiteral("delta-key") }, { QStringLiteral("enabled"), true } }));
+    f.statusFails = true;
+    test::runVoidTask(f.model->refresh());
+    EXPECT_EQ(f.pane->banner()->text(), "gateway went away"_L1);
+    EXPECT_EQ(f.pane->banner()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(f.rowNames().size(), 4);
+}
+
+TEST(SkillsSettingsView, RowsOfferWhatFits)
+{
+    Fixture f;
+    f.state.setConnectionMode(ConnectionMode::remote);
+    f.show();
+    SkillRow *beta = f.row("beta"_L1);
+    ASSERT_TRUE(beta);
+    ASSERT_EQ(beta->installButtons().size(), 2);
+    EXPECT_EQ(beta->installButtons().at(0)->text(), "Install on Gateway"_L1);
+    EXPECT_EQ(beta->installButtons().at(1)->toolTip(), "Switches to Local mode to install on this Mac."_L1);
+    EXPECT_FALSE(beta->enableSwitch());
+    beta->installButtons().at(0)->click();
+    EXPECT_TRUE(f.model->isBusy("beta-key"_L1));
+    EXPECT_TRUE(test::waitUntil([&] { return f.model->busySkills().isEmpty(); }));
+    EXPECT_EQ(f.installs, QStringList { "beta brew-bb"_L1 });
+    EXPECT_EQ(f.pane->banner()->text(), "Installed bb"_L1);
+
+    f.state.setConnectionMode(ConnectionMode::local);
+    EXPECT_EQ(f.row("beta"_L1)->installButtons().size(), 1);
+
+    SkillRow *gamma = f.row("gamma"_L1);
+    ASSERT_TRUE(gamma && gamma->enableSwitch());
+    EXPECT_FALSE(gamma->enableSwitch()->isEnabled());
+    EXPECT_EQ(gamma->statusTexts(), QStringList { "Missing env: GAMMA_KEY, GAMMA_REGION"_L1 });
+    ASSERT_EQ(gamma->envButtons().size(), 2);
+    EXPECT_EQ(gamma->envButtons().at(0)->text(), "Set API Key"_L1);
+    EXPECT_EQ(gamma->envButtons().at(1)->text(), "Set GAMMA_REGION"_L1);
+
+    SkillRow *alpha = f.row("alpha"_L1);
+    ASSERT_TRUE(alpha->websiteLink());
+    alpha->websiteLink()->click();
+    EXPECT_EQ(f.opened, QList<QUrl> { QUrl("https://alpha.example"_L1) });
+    EXPECT_FALSE(f.row("delta"_L1)->websiteLink());
+    // Descriptions from the gateway are plain text.
+    const QList<QLabel *> labels = alpha->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->text() == "<b>alpha</b>"_L1) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
+TEST(SkillsSettingsView, EnvironmentEditorSendsTheValueAsTyped)
+{
+    Fixture f;
+    f.show();
+    f.row("gamma"_L1)->envButtons().at(0)->click();
+    EnvEditorDialog *dialog = f.pane->envEditor();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->editor().id(), "gamma-key::GAMMA_KEY"_L1);
+    EXPECT_EQ(dialog->field()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->field()->placeholderText(), "GAMMA_KEY"_L1);
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    dialog->field()->setText("   "_L1);
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    dialog->field()->setText("  s3cret "_L1);
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    dialog->saveButton()->click();
+    EXPECT_TRUE(test::waitUntil([&] { return f.model->busySkills().isEmpty() && !f.updates.isEmpty(); }));
+    EXPECT_EQ(f.updates.first(),
+        AnyCodable(AnyCodable::Object { { QStringLiteral("skillKey"), QStringLiteral("gamma-key") },
+            { QStringLiteral("apiKey"), QStringLiteral("  s3cret ") } }));
+    EXPECT_EQ(f.pane->banner()->text(), "Saved API key"_L1);
+
+    // Cancel sends nothing; another key replaces an open editor.
+    f.row("gamma"_L1)->envButtons().at(1)->click();
+    QPointer<EnvEditorDialog> second = f.pane->envEditor();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->windowTitle(), "Set Environment Variable"_L1);
+    second->field()->setText("eu"_L1);
+    f.pane->openEnvEditor(EnvEditorState { "gamma-key"_L1, "gamma"_L1, "GAMMA_KEY"_L1, true });
+    EXPECT_TRUE(f.pane->envEditor()->field()->text().isEmpty());
+    f.pane->envEditor()->cancelButton()->click();
+    EXPECT_TRUE(test::waitUntil([&] { return !second; }));
+    EXPECT_EQ(f.updates.size(), 1);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 // the key where it arose.
 
 #include "Capability.h"
+#include "VantrelCameraFacing.h"
 #include "VantrelNotificationKinds.h"
 
 #include "VantrelProtocol/RecordCoding.h"
@@ -26,7 +27,7 @@
 
 namespace vantrel {
 
-enum class CameraFacing { front, back };
+using CameraFacing = VantrelCameraFacing;
 using NotificationPriority = VantrelNotificationPriority;
 using NotificationDelivery = VantrelNotificationDelivery;
 enum class CanvasShowStatus { shown, web, ok, notFound, welcome };
@@ -34,8 +35,6 @@ enum class CanvasA2UICommand { pushJSONL, reset };
 
 } // namespace vantrel
 
-VANTREL_STRING_ENUM(
-    vantrel::CameraFacing, { vantrel::CameraFacing::front, "front" }, { vantrel::CameraFacing::back, "back" })
 VANTREL_STRING_ENUM(vantrel::CanvasShowStatus, { vantrel::CanvasShowStatus::shown, "shown" },
     { vantrel::CanvasShowStatus::web, "web" }, { vantrel::CanvasShowStatus::ok, "ok" },
     { vantrel::CanvasShowStatus::notFound, "notFound" }, { vantrel::CanvasShowStatus::welcome, "welcome" })

@@ -5,6 +5,10 @@
 #include "Vantrel/Connection/GatewayDiscoveryPreferences.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/HostedGateway.h"
+#include "Vantrel/NodeMode/CameraCaptureService.h"
+#include "Vantrel/NodeMode/MacNodeBrowserProxy.h"
+#include "Vantrel/NodeMode/MacNodeLocationService.h"
+#include "Vantrel/NodeMode/ScreenRecordService.h"
 #include "Vantrel/Permissions/PermissionManager.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
@@ -35,6 +39,30 @@ QString describe(std::exception_ptr error)
 const char *flag(bool value)
 {
     return value ? "true" : "false";
+}
+
+// The location service is made on the first "location.get", so that no positioning source
+// is opened while nobody asks; authorisation is the permissions' location backend.
+MacNodeRuntime::Handler liveLocationHandler()
+{
+    auto service = std::make_shared<std::unique_ptr<MacNodeLocationService>>();
+    return [service](BridgeInvokeRequest request) -> QCoro::Task<BridgeInvokeResponse> {
+        if (!*service)
+            *service = std::make_unique<MacNodeLocationService>(QtLocationProvider::makeDefault());
+        MacNodeLocationService::HandlerDependencies deps;
+        deps.authorized = []() -> QCoro::Task<bool> {
+            PermissionManager *manager = SharedInstance<PermissionManager>::current();
+            std::shared_ptr<PermissionBackend> backend
+                = manager ? manager->dependencies().backends.get(Capability::location) : nullptr;
+            if (!backend)
+                co_return false;
+            const bool granted = co_await backend->granted();
+            co_return granted;
+        };
+        const MacNodeRuntime::Handler handler = MacNodeLocationService::handler(service->get(), std::move(deps));
+        BridgeInvokeResponse response = co_await handler(std::move(request));
+        co_return response;
+    };
 }
 
 } // namespace
@@ -69,6 +97,14 @@ MacNodeModeCoordinator::Dependencies MacNodeModeCoordinator::Dependencies::live(
         GatewayDiscoveryPreferences::setPreferredStableID(*UserDefaults::standard(), stableID);
     };
     deps.displayName = InstanceIdentity::displayName();
+    deps.runtime.handleBrowserProxyInvoke
+        = MacNodeBrowserProxy::handler(std::make_shared<MacNodeBrowserProxy>(MacNodeBrowserProxy::live()),
+            [] { return VantrelConfigFile::browserControlEnabled(true); });
+    deps.runtime.handleLocationInvoke = liveLocationHandler();
+    deps.runtime.handleScreenRecordInvoke
+        = ScreenRecordService::handler(std::make_shared<ScreenRecordService>(ScreenRecordService::live()));
+    deps.runtime.handleCameraInvoke = CameraCaptureService::handler(
+        std::make_shared<CameraCaptureService>(std::make_shared<QtCameraBackend>()), nullptr);
     return deps;
 }
 

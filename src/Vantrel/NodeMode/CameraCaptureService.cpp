@@ -1,0 +1,352 @@
+#include "Vantrel/NodeMode/CameraCaptureService.h"
+
+#include "Vantrel/NodeMode/CaptureFiles.h"
+#include "Vantrel/NodeMode/JPEGTranscoder.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+#include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/NodeCommands/ScreenCommands.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <QAudioDevice>
+#include <QAudioInput>
+#include <QBuffer>
+#include <QCamera>
+#include <QCameraDevice>
+#include <QFile>
+#include <QImageCapture>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+constexpr auto warmUp = std::chrono::milliseconds(150);
+
+QString positionLabel(QCameraDevice::Position position)
+{
+    switch (position) {
+    case QCameraDevice::FrontFace:
+        return QStringLiteral("front");
+    case QCameraDevice::BackFace:
+        return QStringLiteral("back");
+    case QCameraDevice::UnspecifiedPosition:
+        break;
+    }
+    return QStringLiteral("unspecified");
+}
+
+std::optional<QCameraDevice> deviceById(const QString &id)
+{
+    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    const auto found = std::find_if(devices.cbegin(), devices.cend(),
+        [&id](const QCameraDevice &device) { return QString::fromUtf8(device.id()) == id; });
+    if (found == devices.cend())
+        return std::nullopt;
+    return *found;
+}
+
+struct CameraClipPayload
+{
+    QString format;
+    QString base64;
+    qint64 durationMs = 0;
+    bool hasAudio = false;
+    VANTREL_RECORD(CameraClipPayload, VANTREL_FIELD("format", format), VANTREL_FIELD("base64", base64),
+        VANTREL_FIELD("durationMs", durationMs), VANTREL_FIELD("hasAudio", hasAudio))
+};
+
+struct CameraSnapPayload
+{
+    QString format;
+    QString base64;
+    qint64 width = 0;
+    qint64 height = 0;
+    VANTREL_RECORD(CameraSnapPayload, VANTREL_FIELD("format", format), VANTREL_FIELD("base64", base64),
+        VANTREL_FIELD("width", width), VANTREL_FIELD("height", height))
+};
+
+struct CameraListPayload
+{
+    QList<CameraDeviceInfo> devices;
+    VANTREL_RECORD(CameraListPayload, VANTREL_FIELD("devices", devices))
+};
+
+} // namespace
+
+// ---- Qt Multimedia ----
+
+QList<CameraDeviceInfo> QtCameraBackend::listDevices()
+{
+    QList<CameraDeviceInfo> list;
+    for (const QCameraDevice &device : QMediaDevices::videoInputs())
+        list.append({ QString::fromUtf8(device.id()), device.description(), positionLabel(device.position()),
+            QStringLiteral("external") });
+    return list;
+}
+
+bool QtCameraBackend::hasMicrophone()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}
+
+QCoro::Task<QByteArray> QtCameraBackend::capturePhoto(QString deviceId)
+{
+    const std::optional<QCameraDevice> device = deviceById(deviceId);
+    if (!device)
+        throw MacNodeError(QStringLiteral("Camera unavailable"));
+    auto camera = std::make_unique<QCamera>(*device);
+    auto capture = std::make_unique<QImageCapture>();
+    QMediaCaptureSession session;
+    session.setCamera(camera.get());
+    session.setImageCapture(capture.get());
+    auto result = AsyncPromise<QByteArray>::create();
+    QObject::connect(capture.get(), &QImageCapture::imageCaptured, capture.get(), [result](int, const QImage &image) {
+        if (result->isSettled())
+            return;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "jpeg", 95))
+            result->reject(MacNodeError(QStringLiteral("Photo data empty")));
+        else
+            result->resolve(bytes);
+    });
+    QObject::connect(capture.get(), &QImageCapture::errorOccurred, capture.get(),
+        [result](int, QImageCapture::Error, const QString &text) {
+            if (!result->isSettled())
+                result->reject(MacNodeError(text));
+        });
+    QObject::connect(
+        camera.get(), &QCamera::errorOccurred, camera.get(), [result](QCamera::Error, const QString &text) {
+            if (!result->isSettled())
+                result->reject(MacNodeError(text));
+        });
+    auto *captureRaw = capture.get();
+    QObject::connect(capture.get(), &QImageCapture::readyForCaptureChanged, capture.get(), [captureRaw](bool ready) {
+        if (ready)
+            captureRaw->capture();
+    });
+    camera->start();
+    if (capture->isReadyForCapture())
+        capture->capture();
+    QByteArray bytes;
+    std::exception_ptr failed;
+    try {
+        bytes = co_await result->wait();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    camera->stop();
+    if (failed)
+        std::rethrow_exception(failed);
+    co_return bytes;
+}
+
+QCoro::Task<void> QtCameraBackend::recordClip(QString deviceId, qint64 durationMs, bool includeAudio, QString outPath)
+{
+    const std::optional<QCameraDevice> device = deviceById(deviceId);
+    if (!device)
+        throw MacNodeError(QStringLiteral("Camera unavailable"));
+    auto camera = std::make_unique<QCamera>(*device);
+    auto recorder = std::make_unique<QMediaRecorder>();
+    std::unique_ptr<QAudioInput> audio;
+    QMediaCaptureSession session;
+    session.setCamera(camera.get());
+    if (includeAudio) {
+        audio = std::make_unique<QAudioInput>();
+        session.setAudioInput(audio.get());
+    }
+    session.setRecorder(recorder.get());
+    QMediaFormat format(QMediaFormat::MPEG4);
+    format.setVideoCodec(QMediaFormat::VideoCodec::H264);
+    if (includeAudio)
+        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    recorder->setMediaFormat(format);
+    recorder->setQuality(QMediaRecorder::NormalQuality);
+    recorder->setOutputLocation(QUrl::fromLocalFile(outPath));
+    auto done = AsyncPromise<bool>::create();
+    QObject::connect(recorder.get(), &QMediaRecorder::recorderStateChanged, recorder.get(),
+        [done](QMediaRecorder::RecorderState state) {
+            if (state == QMediaRecorder::StoppedState && !done->isSettled())
+                done->resolve(true);
+        });
+    QObject::connect(recorder.get(), &QMediaRecorder::errorOccurred, recorder.get(),
+        [done](QMediaRecorder::Error, const QString &text) {
+            if (!done->isSettled())
+                done->reject(MacNodeError(text));
+        });
+    // The length is a timer stopping the recorder: reaching it is success.
+    QTimer stop;
+    stop.setSingleShot(true);
+    auto *recorderRaw = recorder.get();
+    QObject::connect(&stop, &QTimer::timeout, recorder.get(), [recorderRaw] { recorderRaw->stop(); });
+    camera->start();
+    co_await QCoro::sleepFor(warmUp);
+    recorder->record();
+    stop.start(int(durationMs));
+    std::exception_ptr failed;
+    try {
+        co_await done->wait();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    camera->stop();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+// ---- the service ----
+
+CameraCaptureService::CameraCaptureService(std::shared_ptr<CameraBackend> backend, Sleep sleep)
+    : m_backend(std::move(backend))
+    , m_sleep(sleep ? std::move(sleep)
+                    : Sleep([](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); }))
+    , m_logger(Logger::make(QStringLiteral("camera")))
+{
+}
+
+QList<CameraDeviceInfo> CameraCaptureService::listDevices()
+{
+    return m_backend->listDevices();
+}
+
+std::optional<CameraDeviceInfo> CameraCaptureService::pickCamera(
+    std::optional<VantrelCameraFacing> facing, const QString &deviceId)
+{
+    const QList<CameraDeviceInfo> devices = m_backend->listDevices();
+    if (!deviceId.isEmpty()) {
+        for (const CameraDeviceInfo &device : devices)
+            if (device.id == deviceId)
+                return device;
+    }
+    const QString wanted = facing == VantrelCameraFacing::back ? QStringLiteral("back") : QStringLiteral("front");
+    for (const CameraDeviceInfo &device : devices)
+        if (device.position == wanted)
+            return device;
+    if (!devices.isEmpty())
+        return devices.first();
+    return std::nullopt;
+}
+
+QCoro::Task<CameraSnapResult> CameraCaptureService::snap(std::optional<VantrelCameraFacing> facing,
+    std::optional<qint64> maxWidth, std::optional<double> quality, std::optional<QString> deviceId, qint64 delayMs)
+{
+    const qint64 delay = std::clamp<qint64>(delayMs, 0, 10000);
+    const std::optional<CameraDeviceInfo> camera = pickCamera(facing, deviceId.value_or(QString()).trimmed());
+    if (!camera)
+        throw MacNodeError(QStringLiteral("Camera unavailable"));
+    Sleep sleep = m_sleep;
+    co_await sleep(warmUp);
+    if (delay >= 1)
+        co_await sleep(std::chrono::milliseconds(delay));
+    std::shared_ptr<CameraBackend> backend = m_backend;
+    const QByteArray raw = co_await backend->capturePhoto(camera->id);
+    if (raw.isEmpty())
+        throw MacNodeError(QStringLiteral("Photo data empty"));
+    try {
+        const JPEGTranscodeResult jpeg = JPEGTranscoder::transcodeToJPEG(
+            raw, (maxWidth && *maxWidth > 0) ? *maxWidth : 1600, quality.value_or(0.9), snapMaxBytes);
+        co_return CameraSnapResult { jpeg.data, jpeg.width, jpeg.height };
+    } catch (const JPEGTranscodeError &e) {
+        throw MacNodeError(e.description());
+    }
+}
+
+QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCameraFacing> facing,
+    std::optional<qint64> durationMs, bool includeAudio, std::optional<QString> deviceId,
+    std::optional<QString> outPath)
+{
+    const qint64 duration = CaptureRateLimits::clampDurationMs(durationMs, 3000, 250, 60000);
+    const std::optional<CameraDeviceInfo> camera = pickCamera(facing, deviceId.value_or(QString()).trimmed());
+    if (!camera)
+        throw MacNodeError(QStringLiteral("Camera unavailable"));
+    if (includeAudio && !m_backend->hasMicrophone())
+        throw MacNodeError(QStringLiteral("Microphone unavailable"));
+    QString path;
+    if (outPath && !outPath->trimmed().isEmpty()) {
+        path = *outPath;
+    } else {
+        QString error;
+        const std::optional<QString> made
+            = CaptureFiles::newPath(QStringLiteral("vantrel-camera-"), QStringLiteral(".mp4"), &error);
+        if (!made)
+            throw MacNodeError(error);
+        path = *made;
+    }
+    QFile::remove(path);
+    std::shared_ptr<CameraBackend> backend = m_backend;
+    QString failure;
+    try {
+        co_await backend->recordClip(camera->id, duration, includeAudio, path);
+    } catch (const MacNodeError &e) {
+        failure = e.description();
+    }
+    if (!failure.isEmpty()) {
+        m_logger.error(QStringLiteral("camera record failed: ") + failure);
+        QFile::remove(path);
+        throw MacNodeError(failure);
+    }
+    CaptureFiles::makePrivate(path);
+    co_return CameraClipResult { path, duration, includeAudio };
+}
+
+MacNodeRuntime::Handler CameraCaptureService::handler(
+    std::shared_ptr<CameraCaptureService> service, std::shared_ptr<UserDefaults> defaults)
+{
+    return [service, defaults](BridgeInvokeRequest request) -> QCoro::Task<BridgeInvokeResponse> {
+        const std::shared_ptr<UserDefaults> store = defaults ? defaults : UserDefaults::standard();
+        if (!store->storedBool(AppDefaultsKeys::cameraEnabled).value_or(false))
+            co_return MacNodeRuntime::failure(request.id, VantrelNodeErrorCode::unavailable,
+                QStringLiteral("CAMERA_DISABLED: enable Camera in Settings"));
+        const std::optional<VantrelCameraCommand> command
+            = protocol::enumFromRaw<VantrelCameraCommand>(request.command);
+        if (command == VantrelCameraCommand::snap) {
+            VantrelCameraSnapParams params;
+            try {
+                params = MacNodeRuntime::decodeParams<VantrelCameraSnapParams>(request.paramsJSON);
+            } catch (const MacNodeError &) {
+                params = {};
+            }
+            const CameraSnapResult shot = co_await service->snap(params.facing, params.maxWidth, params.quality,
+                params.deviceId, std::clamp<qint64>(params.delayMs.value_or(2000), 0, 10000));
+            const CameraSnapPayload payload { params.format == VantrelCameraImageFormat::jpeg ? QStringLiteral("jpeg")
+                                                                                              : QStringLiteral("jpg"),
+                QString::fromLatin1(shot.jpeg.toBase64()), shot.width, shot.height };
+            co_return MacNodeRuntime::success(request.id, MacNodeRuntime::encodePayload(payload));
+        }
+        if (command == VantrelCameraCommand::clip) {
+            VantrelCameraClipParams params;
+            try {
+                params = MacNodeRuntime::decodeParams<VantrelCameraClipParams>(request.paramsJSON);
+            } catch (const MacNodeError &) {
+                params = {};
+            }
+            const CameraClipResult clip = co_await service->clip(
+                params.facing, params.durationMs, params.includeAudio.value_or(true), params.deviceId, std::nullopt);
+            QFile file(clip.path);
+            const bool opened = file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = opened ? file.readAll() : QByteArray();
+            const QString readError = file.errorString();
+            file.close();
+            QFile::remove(clip.path);
+            if (!opened)
+                throw MacNodeError(readError);
+            const CameraClipPayload payload { QStringLiteral("mp4"), QString::fromLatin1(bytes.toBase64()),
+                clip.durationMs, clip.hasAudio };
+            co_return MacNodeRuntime::success(request.id, MacNodeRuntime::encodePayload(payload));
+        }
+        co_return MacNodeRuntime::success(
+            request.id, MacNodeRuntime::encodePayload(CameraListPayload { service->listDevices() }));
+    };
+}
+
+} // namespace vantrel

@@ -97,6 +97,8 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
+#include "VantrelKit/Platform/LazySpeechSynthesizerEngine.h"
+#include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
@@ -251,11 +253,16 @@ void AppRoot::atTeardown(std::function<void()> step)
 
 void AppRoot::setUpTalkMode(AppState &state)
 {
+    // The system voice: the speech service is first touched when something is spoken.
+    TalkSystemSpeechSynthesizer &systemVoice = own(std::make_unique<TalkSystemSpeechSynthesizer>(
+        std::make_unique<LazySpeechSynthesizerEngine>([] { return std::make_unique<QtSpeechSynthesizerEngine>(); })));
+    SharedInstance<TalkSystemSpeechSynthesizer>::install(&systemVoice);
+    atTeardown([&systemVoice] { SharedInstance<TalkSystemSpeechSynthesizer>::uninstall(&systemVoice); });
     TalkOverlayController &overlay = own(std::make_unique<TalkOverlayController>());
     auto *pcmPlayer = new QtPcmStreamPlayer(&overlay);
     auto *mp3Player = new QtMp3StreamPlayer(&overlay);
-    TalkModeRuntime::Dependencies deps = TalkModeRuntime::live(
-        &GatewayConnection::shared(), &TalkSystemSpeechSynthesizer::shared(), pcmPlayer, mp3Player);
+    TalkModeRuntime::Dependencies deps
+        = TalkModeRuntime::live(&GatewayConnection::shared(), &systemVoice, pcmPlayer, mp3Player);
     deps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
     deps.localeID = [&state] { return state.voiceWakeLocaleID(); };
     deps.visibleSession.isChatPanelVisible = [] {
@@ -622,9 +629,6 @@ AppRoot::AppRoot(Options options)
         return new CronSettings(&cronJobs, &ChannelsStore::shared(), std::move(deps), parent);
     });
     atTeardown([] { MainWindowTabContent::setFactory(VantrelTab::tasks, {}); });
-    // A command heard after the wake word opens in the panel, which sends it 0.6 s later.
-    voiceWake.setCommandSink([&chatPanel](const QString &text) { chatPanel.showPanelWithMessage(text, 0.6); });
-    atTeardown([&voiceWake] { voiceWake.setCommandSink({}); });
 
     // The app: its delegate, the tray and the status-item hooks.
     VantrelApp::Options appOptions;

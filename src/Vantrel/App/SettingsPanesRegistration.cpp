@@ -2,8 +2,8 @@
 
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
-#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"

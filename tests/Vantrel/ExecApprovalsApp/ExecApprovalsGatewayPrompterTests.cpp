@@ -222,7 +222,8 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
         ++fetches;
         if (!reachable)
             co_return std::nullopt;
-        co_return report;
+        // A copy named as such: g++ 12 moves a captured variable named in co_return.
+        co_return std::optional<SkillsStatusReport>(report);
     };
     env.searchPaths = [&] { return QStringList { dir.path() }; };
     env.now = [&] { return now; };

@@ -102,8 +102,13 @@ TEST(OnboardingConnection, LocalPortProbeThroughThePortGuardian)
     ASSERT_TRUE(connection.localGatewayProbe());
     EXPECT_EQ(connection.localGatewayProbe()->port, port);
     EXPECT_EQ(connection.localGatewayProbe()->pid, qint32(QCoreApplication::applicationPid()));
-    EXPECT_FALSE(connection.localGatewayProbe()->expected) << connection.localGatewayProbe()->command.toStdString();
-    EXPECT_TRUE(connection.localGatewaySubtitle().startsWith(QStringLiteral("Port %1 already in use (").arg(port)))
+    // The listener is this test program: whether it reads as a gateway depends on its name.
+    const bool looksExpected = OnboardingConnection::looksLikeGateway(connection.localGatewayProbe()->command);
+    EXPECT_EQ(connection.localGatewayProbe()->expected, looksExpected)
+        << connection.localGatewayProbe()->command.toStdString();
+    const QString prefix = looksExpected ? QStringLiteral("Existing gateway detected (")
+                                         : QStringLiteral("Port %1 already in use (").arg(port);
+    EXPECT_TRUE(connection.localGatewaySubtitle().startsWith(prefix))
         << connection.localGatewaySubtitle().toStdString();
     EXPECT_TRUE(connection.localGatewaySubtitle().endsWith(
         QStringLiteral(" pid %1). Will attach.").arg(QCoreApplication::applicationPid())));

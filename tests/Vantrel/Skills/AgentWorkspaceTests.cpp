@@ -174,8 +174,8 @@ TEST_F(AgentWorkspaceTest, TemplatesDropFrontMatterAndSkipBlankOnes)
     write(notUtf8, "caf\xe9\n");
     EXPECT_EQ(AgentWorkspace::loadTemplate({ path("missing.md"_L1), notUtf8, blank, withFront }, "fb"_L1),
         "# Body\n\ntext\n"_L1);
-    EXPECT_EQ(AgentWorkspace::loadTemplate({ unclosed }, "fb"_L1), "---\nno end\n"_L1);
-    EXPECT_EQ(AgentWorkspace::loadTemplate({ blank }, "fb"_L1), "fb"_L1);
+    EXPECT_EQ(AgentWorkspace::loadTemplate(QStringList { unclosed }, "fb"_L1), "---\nno end\n"_L1);
+    EXPECT_EQ(AgentWorkspace::loadTemplate(QStringList { blank }, "fb"_L1), "fb"_L1);
     // The app's own resources come first.
     const QStringList candidates = AgentWorkspace::templateCandidates("AGENTS.md"_L1);
     ASSERT_FALSE(candidates.isEmpty());

@@ -10,6 +10,9 @@
 
 #include "TestSupport.h"
 
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -76,6 +79,11 @@ struct Fixture
         };
         env.gateway.install = [this](QString name, QString id, int) -> QCoro::Task<SkillInstallResult> {
             installs.append(name + ' '_L1 + id);
+            // Answers on the next turn of the event loop, as a gateway would, so the busy mark shows.
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await turn;
             co_return SkillInstallResult { true, "Installed bb"_L1, std::nullopt, std::nullopt, std::nullopt };
         };
         env.connectionMode = [this] { return state.connectionMode(); };

@@ -83,7 +83,7 @@ VANTREL_VIEW_SHOT("skills-installing")
     live.gateway->state().skillsInstallDelayMs = 60000;
     live.pane->setFilter(SkillsFilter::needsSetup);
     if (SkillRow *row = live.row(u"apple-reminders"_s); row && !row->installButtons().isEmpty())
-        row->installButtons().first()->click();
+        row->installButtons().constFirst()->click();
     viewshots::ShotContext::waitFor([&] { return !live.model->busySkills().isEmpty(); }, 2000);
     shot.save(live.pane.get(), u"skills-installing"_s);
 }

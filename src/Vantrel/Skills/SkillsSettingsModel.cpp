@@ -87,8 +87,8 @@ QList<SkillStatus> SkillsSettingsModel::sortedByName(QList<SkillStatus> skills)
 
 void SkillsSettingsModel::setBusy(const QString &skillKey, bool busy)
 {
-    int &count = m_busyCount[skillKey];
-    count += busy ? 1 : -1;
+    const int count = m_busyCount.value(skillKey) + (busy ? 1 : -1);
+    m_busyCount.insert(skillKey, count);
     if (count <= 0) {
         m_busyCount.remove(skillKey);
         m_busy.remove(skillKey);

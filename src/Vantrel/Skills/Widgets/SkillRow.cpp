@@ -134,6 +134,15 @@ void SkillRow::rebuild()
     emoji->setFont(scaled(font(), 1.55));
     emoji->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     emoji->setFixedWidth(QFontMetrics(emoji->font()).height() + 4);
+    // Without a font that has the symbol the column stays, empty, rather than showing a box.
+    const QString symbol = SkillRowModel::emoji(skill);
+    const QFontMetrics emojiMetrics(emoji->font());
+    for (const uint codePoint : symbol.toUcs4()) {
+        if (codePoint > 0x2000 && codePoint != 0xFE0F && codePoint != 0x200D && !emojiMetrics.inFontUcs4(codePoint)) {
+            emoji->clear();
+            break;
+        }
+    }
     row->addWidget(emoji, 0, Qt::AlignTop);
 
     // The details.

@@ -392,16 +392,14 @@ void CronSettings::updateCards(const QList<CronJob> &visible, bool refreshTimes)
     }
 
     // Cards of tasks no longer listed go; the others are updated in place.
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!listed.contains(it.key())) {
-            m_cardLayout->removeWidget(it.value());
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_cards.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m_cards.removeIf([this, &listed](QHash<QString, CronTaskCard *>::iterator it) {
+        if (listed.contains(it.key()))
+            return false;
+        m_cardLayout->removeWidget(it.value());
+        it.value()->hide();
+        it.value()->deleteLater();
+        return true;
+    });
     for (const CronJob &job : visible) {
         CronTaskCard *card = m_cards.value(job.id);
         if (!card) {

@@ -157,8 +157,8 @@ void BM_TasksTabPushedChange(benchmark::State &state)
     // Connected before the tab exists, so it runs before the tab's own reaction: the moment the
     // store took the new list.
     QObject context;
-    QObject::connect(
-        g_live->store.get(), &CronJobsStore::jobsChanged, &context, [&] { listTakenNs = clock.nsecsElapsed(); });
+    QObject::connect(g_live->store.get(), &CronJobsStore::jobsChanged, &context,
+        [taken = &listTakenNs, timer = &clock] { *taken = timer->nsecsElapsed(); });
     auto tab = g_live->makeTab();
     tab->show();
     QImage image(tab->size(), QImage::Format_ARGB32_Premultiplied);

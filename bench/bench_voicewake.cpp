@@ -5,6 +5,8 @@
 // Scenes of 60 s: a quiet room (low noise) with sentences that hold no trigger about 15 % of
 // the time; the room alone; speech without pause. Reported: the process's CPU time over the
 // scene as a share of one core (target: at most 5 % for the first scene), and resident memory.
+// A child process feeds the pipe, as a microphone's driver would, so the CPU time is the
+// listener's own.
 // A last case speaks the trigger, a pause and a command, and reports the time from the end of
 // the trigger's audio to the start of the capture (with a small grammar: the open model hears
 // a synthetic voice's trigger poorly).
@@ -36,6 +38,7 @@ test::PulsePipeSource &pulse()
         QString error;
         if (!source.start(&error))
             qFatal("%s", qPrintable(QStringLiteral("PulseAudio: ") + error));
+        source.setFeedFromChildProcess(true);
         return true;
     }();
     Q_UNUSED(started)

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <functional>
@@ -23,6 +24,14 @@ Logger speechLogger()
 }
 
 const char *kGrammarSearch = "phrases";
+const char *kSpottingSearch = "spotting";
+
+// Audio kept while spotting: what the open model decodes once a phrase is heard. Enough for
+// a trigger and the words before it, and a bounded cost for that catch-up decode.
+constexpr qsizetype kHeldSamples = SpeechRecognizer::sampleRate * 3;
+// Spotting threshold per phrase. A loose one: a false alarm only costs a catch-up decode, and
+// what counts as the trigger is still decided on the open model's transcript.
+constexpr const char *kSpottingThreshold = "1e-30";
 
 bool isFillerWord(const QString &word)
 {
@@ -119,11 +128,20 @@ public:
             fail(runId, SpeechRecognitionError::Kind::Unavailable, QStringLiteral("The speech model is not available"));
             return;
         }
-        if (!selectSearch(options.phrases)) {
+        m_spotting = options.phrases.isEmpty() && !options.spottingPhrases.isEmpty();
+        if (m_spotting && !selectSpotting(options.spottingPhrases)) {
+            // Without a spotting search the run listens with the open model from the start.
+            speechLogger().warning(QStringLiteral("Phrase spotting could not be set up; using the open model"));
+            m_spotting = false;
+        }
+        if (!m_spotting && !selectSearch(options.phrases)) {
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The phrase list could not be compiled"));
             return;
         }
-        if (ps_start_utt(m_decoder) < 0) {
+        m_held.clear();
+        m_frameShift = 0;
+        // A new stream: word times count from this run's first sample, not from the first run.
+        if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0) {
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer could not start"));
             return;
         }
@@ -142,14 +160,28 @@ public:
         const auto samples = size_t(pcm.size()) / sizeof(int16);
         if (samples == 0)
             return;
+        if (m_spotting) {
+            m_held.append(pcm.constData(), qsizetype(samples * sizeof(int16)));
+            if (m_held.size() > kHeldSamples * qsizetype(sizeof(int16)))
+                m_held.remove(0, m_held.size() - kHeldSamples * qsizetype(sizeof(int16)));
+        }
         if (ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(pcm.constData()), samples, FALSE, FALSE) < 0) {
             ps_end_utt(m_decoder);
             m_runId = 0;
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer refused the audio"));
             return;
         }
+        const bool spotted = m_spotting && heardWords();
+        if (spotted && !switchToOpenModel(m_samples + qint64(samples))) {
+            ps_end_utt(m_decoder);
+            m_runId = 0;
+            fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer could not start"));
+            return;
+        }
         m_samples += qint64(samples);
         const int frame = int(m_samples / SpeechRecognizer::samplesPerFrame);
+        if (spotted)
+            m_lastSpeechFrame = frame;
         // The voice detector says "speech" while it settles on the room's noise at the start of
         // a run, so until it first says "silence" only a hypothesis counts as speech; otherwise
         // a run that hears nothing would never reach its silence limit.
@@ -159,14 +191,16 @@ public:
         } else {
             m_voiceDetectorSettled = true;
         }
-        if (m_options.reportPartialResults) {
+        if (m_options.reportPartialResults && !m_spotting) {
             SpeechRecognitionResult partial = collect(runId, false);
             if (!partial.text.isEmpty() && partial.text != m_lastPartial) {
                 m_lastPartial = partial.text;
                 m_report([partial](PocketSphinxRecognizer &r) { r.deliverPartial(partial); });
             }
         }
-        if (m_options.silenceLimitFrames > 0 && frame - m_lastSpeechFrame >= m_options.silenceLimitFrames)
+        // A run still waiting for its phrases has nothing to end: it goes on spotting.
+        if (m_options.silenceLimitFrames > 0 && !m_spotting
+            && frame - m_lastSpeechFrame >= m_options.silenceLimitFrames)
             finish(runId, true);
     }
 
@@ -176,7 +210,13 @@ public:
             return;
         ps_end_utt(m_decoder);
         m_runId = 0;
-        const SpeechRecognitionResult result = collect(runId, true);
+        // A run that never heard its phrases has nothing to report.
+        SpeechRecognitionResult result;
+        result.runId = runId;
+        result.isFinal = true;
+        if (!std::exchange(m_spotting, false))
+            result = collect(runId, true);
+        m_held.clear();
         if (!silence || !result.text.isEmpty())
             m_report([result](PocketSphinxRecognizer &r) { r.deliverFinal(result); });
         if (silence)
@@ -229,24 +269,76 @@ private:
             if (ps_add_word(m_decoder, entry.toUtf8().constData(), pronunciations[i].toLatin1().constData(), TRUE) < 0)
                 speechLogger().warning(QStringLiteral("Could not add a word to the speech dictionary"));
         }
-        m_grammarKey.clear(); // compiled grammars keep their old word list
+        m_grammarKey.clear(); // compiled grammars and phrase lists keep their old word list
+        m_spottingKey.clear();
+    }
+
+    // Known words of a phrase, with unknown ones added to the dictionary first.
+    QStringList dictionaryWords(const QString &phrase)
+    {
+        QStringList words;
+        for (const QString &token : phrase.split(u' ', Qt::SkipEmptyParts)) {
+            const QString form = SpeechPronunciation::dictionaryForm(token);
+            if (form.isEmpty())
+                continue;
+            const QByteArray bytes = form.toUtf8();
+            if (!knows(bytes))
+                applyWord(form, {});
+            if (knows(bytes))
+                words << form;
+        }
+        return words;
+    }
+
+    bool selectSpotting(const QStringList &phrases)
+    {
+        QStringList lines;
+        for (const QString &phrase : phrases) {
+            const QStringList words = dictionaryWords(phrase);
+            if (!words.isEmpty())
+                lines << words.join(u' ');
+        }
+        lines.removeDuplicates();
+        if (lines.isEmpty())
+            return false;
+        const QString key = lines.join(u'|');
+        if (key != m_spottingKey) {
+            // The decoder reads its phrase list from a file: one phrase and its threshold a line.
+            QTemporaryFile file;
+            if (!file.open())
+                return false;
+            for (const QString &line : std::as_const(lines))
+                file.write(QStringLiteral("%1 /%2/\n").arg(line, QLatin1String(kSpottingThreshold)).toUtf8());
+            file.flush();
+            if (ps_set_kws(m_decoder, kSpottingSearch, QFile::encodeName(file.fileName()).constData()) < 0)
+                return false;
+            m_spottingKey = key;
+        }
+        return ps_set_search(m_decoder, kSpottingSearch) >= 0;
+    }
+
+    // A phrase was spotted: decode the held audio with the open model and go on with it.
+    // `heardSamples` is the run's audio so far, the held audio at its end.
+    bool switchToOpenModel(qint64 heardSamples)
+    {
+        m_spotting = false;
+        ps_end_utt(m_decoder);
+        if (ps_set_search(m_decoder, m_openSearch.constData()) < 0 || ps_start_stream(m_decoder) < 0
+            || ps_start_utt(m_decoder) < 0)
+            return false;
+        const QByteArray held = std::exchange(m_held, {});
+        const auto samples = size_t(held.size()) / sizeof(int16);
+        // The new stream starts at the held audio; words are timed from the run's start.
+        m_frameShift = int((heardSamples - qint64(samples)) / SpeechRecognizer::samplesPerFrame);
+        return samples == 0
+            || ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(held.constData()), samples, FALSE, FALSE) >= 0;
     }
 
     bool selectSearch(const QStringList &phrases)
     {
         QStringList alternatives;
         for (const QString &phrase : phrases) {
-            QStringList words;
-            for (const QString &token : phrase.split(u' ', Qt::SkipEmptyParts)) {
-                const QString form = SpeechPronunciation::dictionaryForm(token);
-                if (form.isEmpty())
-                    continue;
-                const QByteArray bytes = form.toUtf8();
-                if (!knows(bytes))
-                    applyWord(form, {});
-                if (knows(bytes))
-                    words << form;
-            }
+            const QStringList words = dictionaryWords(phrase);
             if (!words.isEmpty())
                 alternatives << words.join(u' ');
         }
@@ -283,6 +375,8 @@ private:
             SpeechWordSegment segment;
             segment.word = word;
             ps_seg_frames(seg, &segment.startFrame, &segment.endFrame);
+            segment.startFrame += m_frameShift;
+            segment.endFrame += m_frameShift;
             int32 acoustic = 0, language = 0, backoff = 0;
             const int32 prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
             segment.confidence = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
@@ -300,6 +394,10 @@ private:
     bool m_loadAttempted = false;
     QByteArray m_openSearch;
     QString m_grammarKey;
+    QString m_spottingKey;
+    bool m_spotting = false;
+    QByteArray m_held; // the last seconds of audio, while spotting
+    int m_frameShift = 0; // from the decoder's frame numbers to the run's
     QList<std::pair<QString, QString>> m_pendingWords;
     quint64 m_runId = 0;
     SpeechRunOptions m_options;

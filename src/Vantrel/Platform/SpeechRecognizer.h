@@ -23,6 +23,7 @@ namespace vantrel {
 struct SpeechWordSegment
 {
     QString word;
+    // Frames of 10 ms from the start of the run's audio.
     int startFrame = 0; // first frame, inclusive
     int endFrame = 0; // last frame, inclusive
     double confidence = 0; // 0 to 1
@@ -60,6 +61,12 @@ struct SpeechRunOptions
     // dictation model. Meant for tests and fixed commands; words unknown to the dictionary are
     // added with a derived pronunciation.
     QStringList phrases;
+    // When set (and `phrases` is empty), the run first only spots these phrases, at a fraction
+    // of the open model's cost, and reports nothing. Once one is heard, the last seconds of
+    // audio are decoded with the open model and the run goes on with it as usual, so the
+    // results still hold what was said just before and after the phrase. Until then the
+    // silence limit does not apply: the run goes on spotting.
+    QStringList spottingPhrases;
     // With this much audio (in frames) after the run's start or the last speech and no speech
     // in it, the run ends: a final result when anything was heard, then the NoSpeech error.
     // 0 turns the limit off.

@@ -230,6 +230,12 @@ bool VoiceWakeRuntime::startRun(const RuntimeConfig &config)
             });
             SpeechRunOptions options;
             options.phrases = m_deps.phrases;
+            // Between commands only the triggers matter: spotting them costs a fraction of
+            // decoding everything said in the room. A capture goes on with the open model.
+            if (!m_isCapturing) {
+                for (const QStringList &words : WakeWordGate::normalizeTriggers(config.triggers))
+                    options.spottingPhrases << words.join(u' ');
+            }
             options.silenceLimitFrames = m_deps.silenceLimitFrames;
             options.reportPartialResults = true;
             m_runId = m_recognizer->startRun(options);

@@ -164,6 +164,57 @@ TEST_F(PocketSphinxRecognizerTest, OpenModelRunEndsWithAFinalResult)
     EXPECT_FALSE(recorder.outcomes.value(run).final->text.isEmpty());
 }
 
+// Spotting: nothing is reported until a phrase is heard; then the held audio, the words before
+// the phrase included, goes through the open model and the run reports as an open run does.
+TEST_F(PocketSphinxRecognizerTest, SpottedPhraseHandsTheHeldAudioToTheOpenModel)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.spottingPhrases = { QStringLiteral("weather") };
+    const quint64 run = recognizer.startRun(options);
+    feed(recognizer, run,
+        test::silenceSamples(300) + speech(QStringLiteral("the weather looks fine for the weekend"))
+            + test::silenceSamples(400));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    const Outcome &outcome = recorder.outcomes.value(run);
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_FALSE(outcome.partials.isEmpty());
+    ASSERT_FALSE(outcome.final->segments.isEmpty());
+    // The open model's words vary for a synthetic voice, but they start with the speech, before
+    // the spotted word, and are timed from the run's start: after the 300 ms of silence.
+    EXPECT_GE(outcome.final->segments.first().startFrame, 20);
+    EXPECT_LT(outcome.final->segments.first().startFrame, 60);
+    EXPECT_GE(outcome.final->segments.size(), 3);
+}
+
+TEST_F(PocketSphinxRecognizerTest, RunThatNeverHearsItsPhrasesReportsNothing)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.spottingPhrases = { QStringLiteral("refrigerator magnet") };
+    options.silenceLimitFrames = 150;
+    const quint64 run = recognizer.startRun(options);
+    // Nothing to end either: the silence limit waits for a spotted phrase.
+    feed(recognizer, run, speech(QStringLiteral("could you pass me the salt please")) + test::silenceSamples(2500));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    const Outcome &outcome = recorder.outcomes.value(run);
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_TRUE(outcome.partials.isEmpty());
+    EXPECT_TRUE(outcome.final->text.isEmpty());
+    // The decoder is back to normal for the next run.
+    options = {};
+    options.phrases = kPhrases;
+    const quint64 next = recognizer.startRun(options);
+    feed(recognizer, next, speech(QStringLiteral("turn off the lights")) + test::silenceSamples(300));
+    recognizer.finishRun(next);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(next).final.has_value(); }, 30000));
+    EXPECT_EQ(recorder.outcomes.value(next).final->text, QStringLiteral("turn off the lights"));
+}
+
 TEST_F(PocketSphinxRecognizerTest, SilenceLimitEndsTheRunWithNoSpeech)
 {
     // Faint room noise only: the voice detector's start-up must not count as speech.
@@ -193,6 +244,8 @@ TEST_F(PocketSphinxRecognizerTest, SilenceAfterSpeechGivesTheFinalThenNoSpeech)
     ASSERT_TRUE(recorder.outcomes.value(run).final.has_value());
     EXPECT_EQ(recorder.outcomes.value(run).final->text, QStringLiteral("turn off the lights"));
     EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::NoSpeech);
+    // Timed from this run's start, whatever the decoder heard in earlier runs.
+    EXPECT_LT(recorder.outcomes.value(run).final->segments.first().startFrame, 30);
 }
 
 TEST_F(PocketSphinxRecognizerTest, CancelledRunReportsNothingAndTheNextRunWorks)

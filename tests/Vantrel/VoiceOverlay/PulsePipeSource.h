@@ -15,9 +15,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -32,6 +37,7 @@ public:
 
     ~PulsePipeSource()
     {
+        stopFeeder();
         if (m_fd >= 0)
             ::close(m_fd);
         if (m_daemon) {
@@ -90,9 +96,17 @@ public:
         return true;
     }
 
+    // Feeds the pipe from a child process instead of this process's event loop, as a
+    // microphone's driver would: the benchmark then measures only the listener's CPU time.
+    void setFeedFromChildProcess(bool child) { m_feedFromChild = child; }
+
     // Queues audio; it reaches the source at real-time pace while the event loop runs.
     void play(const QByteArray &pcm, std::function<void()> done = {})
     {
+        if (m_feedFromChild) {
+            playFromChild(pcm, std::move(done));
+            return;
+        }
         m_pending = pcm;
         m_written = 0;
         m_done = std::move(done);
@@ -104,7 +118,7 @@ public:
         }
         m_timer->start();
     }
-    bool isPlaying() const { return m_timer && m_timer->isActive(); }
+    bool isPlaying() const { return (m_timer && m_timer->isActive()) || m_feeder > 0; }
 
 private:
     static bool fail(QString *error, const QString &message)
@@ -133,6 +147,62 @@ private:
         }
     }
 
+    // The child writes 20 ms blocks on an absolute schedule and exits; the end of its status
+    // pipe wakes this process's event loop.
+    void playFromChild(const QByteArray &pcm, std::function<void()> done)
+    {
+        stopFeeder();
+        int status[2];
+        if (::pipe(status) != 0)
+            qFatal("pipe: %d", errno);
+        m_pending = pcm;
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            qFatal("fork: %d", errno);
+        if (pid == 0) {
+            ::close(status[0]);
+            constexpr qint64 block = bytesPerSecond / 50;
+            timespec next {};
+            ::clock_gettime(CLOCK_MONOTONIC, &next);
+            for (qint64 at = 0; at < m_pending.size();) {
+                const qint64 n = std::min<qint64>(block, m_pending.size() - at);
+                const auto written = ::write(m_fd, m_pending.constData() + at, size_t(n));
+                if (written > 0)
+                    at += written;
+                next.tv_nsec += 20'000'000;
+                if (next.tv_nsec >= 1'000'000'000) {
+                    next.tv_nsec -= 1'000'000'000;
+                    ++next.tv_sec;
+                }
+                ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+            }
+            ::_exit(0);
+        }
+        ::close(status[1]);
+        m_feeder = pid;
+        m_done = std::move(done);
+        m_feederEnd = std::make_unique<QSocketNotifier>(status[0], QSocketNotifier::Read);
+        QObject::connect(m_feederEnd.get(), &QSocketNotifier::activated, m_feederEnd.get(), [this] {
+            stopFeeder();
+            if (auto finished = std::exchange(m_done, {}))
+                finished();
+        });
+    }
+
+    void stopFeeder()
+    {
+        if (m_feeder > 0) {
+            ::kill(m_feeder, SIGKILL);
+            ::waitpid(m_feeder, nullptr, 0);
+            m_feeder = 0;
+        }
+        if (m_feederEnd) {
+            const int fd = int(m_feederEnd->socket());
+            m_feederEnd.reset();
+            ::close(fd);
+        }
+    }
+
     QTemporaryDir m_dir;
     QString m_fifo;
     int m_fd = -1;
@@ -142,6 +212,9 @@ private:
     QByteArray m_pending;
     qint64 m_written = 0;
     std::function<void()> m_done;
+    bool m_feedFromChild = false;
+    pid_t m_feeder = 0;
+    std::unique_ptr<QSocketNotifier> m_feederEnd;
 };
 
 } // namespace vantrel::test

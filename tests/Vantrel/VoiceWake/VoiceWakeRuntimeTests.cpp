@@ -250,6 +250,10 @@ TEST(VoiceWakeRuntime, TriggerOnlyCaptureTakesTheCommandFromTheNextRun)
     h.finalText(QStringLiteral("what time is it"));
     EXPECT_EQ(h.runtime->committedTranscript(), QStringLiteral("what time is it"));
     h.clock->advance(0.2); // the run ended: a new one goes on listening
+    // Listening only spots the triggers; the run that carries the command hears everything.
+    ASSERT_GE(h.recognizer->runs.size(), 2);
+    EXPECT_EQ(h.recognizer->runs.first().spottingPhrases, QStringList { QStringLiteral("vantrel") });
+    EXPECT_TRUE(h.recognizer->runs.last().spottingPhrases.isEmpty());
     h.partialText(QStringLiteral("in tokyo"));
     EXPECT_EQ(h.runtime->volatileTranscript(), QStringLiteral(" in tokyo"));
     h.clock->advance(1.2);

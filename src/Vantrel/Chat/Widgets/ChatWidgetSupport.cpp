@@ -240,6 +240,9 @@ public:
         setFocusPolicy(Qt::ClickFocus);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
+        QPalette p = palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        setPalette(p);
         setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     }
 
@@ -258,10 +261,7 @@ ChatTextView::ChatTextView(const ChatViewEnvironment *environment, QWidget *pare
     : QWidget(parent)
     , m_environment(environment)
 {
-    auto document = std::make_unique<chat::ChatMarkdownDocument>();
-    document->setDocumentMargin(0);
-    document->setParent(this);
-    m_document = document.release();
+    // No document until a text is set: making one is dear, and every row makes its own.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -323,10 +323,20 @@ void ChatTextView::setMaximumTextWidth(int width)
     updateGeometry();
 }
 
+QTextDocument *ChatTextView::document() const
+{
+    if (!m_document) {
+        m_document = new chat::ChatMarkdownDocument(const_cast<ChatTextView *>(this));
+        m_document->setDocumentMargin(0);
+    }
+    return m_document;
+}
+
 QTextBrowser *ChatTextView::makeInteractive()
 {
     if (m_browser)
         return m_browser;
+    document();
     auto *browser = new ChatTextBrowser(this);
     browser->setFont(m_document->defaultFont());
     // The browser's own first document goes; this one stays ours.
@@ -349,6 +359,8 @@ int ChatTextView::measure(int width) const
     // hit-tests the layout it made at its own width: for it the width is put back.
     if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
         return *it;
+    if (!m_document)
+        return 0;
     QTextDocument *doc = m_document;
     const qreal laidOut = doc->textWidth();
     const bool same = laidOut > 0 && qFuzzyCompare(laidOut, qreal(width));
@@ -397,7 +409,7 @@ QSize ChatTextView::minimumSizeHint() const
 
 void ChatTextView::paintEvent(QPaintEvent *event)
 {
-    if (m_browser || width() <= 0)
+    if (m_browser || !m_document || width() <= 0)
         return; // the browser paints the text
     if (!qFuzzyCompare(m_document->textWidth(), qreal(width())))
         m_document->setTextWidth(width());

@@ -109,8 +109,8 @@ public:
     // document at another width), as a streaming reply does.
     void setFillsWidth(bool fills);
 
-    QTextDocument *document() const { return m_document; }
-    QString toPlainText() const { return m_document->toPlainText(); }
+    QTextDocument *document() const;
+    QString toPlainText() const { return m_document ? m_document->toPlainText() : QString(); }
     // The text browser over the text, once made (selection, links, copying).
     QTextBrowser *interactiveView() const { return m_browser; }
     // Makes the text browser now (the pointer came over the text).
@@ -136,7 +136,7 @@ private:
     void forwardMouse(QMouseEvent *event);
 
     const ChatViewEnvironment *m_environment;
-    QTextDocument *m_document = nullptr;
+    mutable QTextDocument *m_document = nullptr;
     QTextBrowser *m_browser = nullptr;
     int m_maxTextWidth = 536;
     bool m_fillsWidth = false;

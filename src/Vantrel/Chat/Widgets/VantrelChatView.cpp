@@ -84,8 +84,9 @@ private:
 constexpr int listMarginX = 6;
 constexpr int listTop = 12;
 constexpr int listSpacing = 6;
-// Rows this far above and below the viewport exist as widgets.
-constexpr int windowMargin = 120;
+// Rows this far above and below the viewport exist as widgets: a turn of the wheel finds its
+// rows built, and a jump builds few that are never seen.
+constexpr int windowMargin = 64;
 // Row widgets kept (hidden) outside that window before the farthest go.
 constexpr int keptRows = 24;
 
@@ -490,7 +491,7 @@ void VantrelChatView::releaseRows(const QSet<QUuid> &inWindow)
         ChatMessageRow *row = it.value();
         if (focus && row->isAncestorOf(focus))
             continue;
-        if (row->actionButtons() && row->actionButtons()->readAloud()->isSpeaking())
+        if (row->isReadingAloud())
             continue;
         candidates.append({ qAbs(tops.value(it.key()) - value), it.key() });
     }

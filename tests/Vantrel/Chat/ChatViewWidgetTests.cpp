@@ -14,6 +14,7 @@
 #include "../Support/LoopbackGatewayConnection.h"
 #include "TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -27,6 +28,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +336,92 @@ TEST(ChatMessageRow, UserRowsHaveNoActionsAndAssistantRowsShowThemOnHover)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&row, &leave);
     EXPECT_FALSE(row.actionButtons()->isVisible());
+}
+
+TEST(ChatMessageRow, KeepsItsHeightWhenTheButtonsAreMadeOnHover)
+{
+    ChatRowOptions options;
+    chat::VantrelChatMessage assistant;
+    assistant.role = QStringLiteral("assistant");
+    assistant.content = { chat::VantrelChatMessageContent::textPart(QStringLiteral("An answer")) };
+    ChatMessageRow row(assistant, options);
+    row.resize(500, row.heightForWidth(500));
+    row.show();
+    const int before = row.heightForWidth(500);
+    EXPECT_FALSE(row.isReadingAloud());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&row, &enter);
+    ASSERT_TRUE(row.actionButtons());
+    EXPECT_TRUE(row.actionButtons()->isVisible());
+    EXPECT_EQ(row.heightForWidth(500), before); // the space held for the buttons was theirs
+    EXPECT_FALSE(row.isReadingAloud());
+}
+
+namespace {
+
+// Where the middle of the first occurrence of `word` lies in the view's document.
+QPoint pointOf(ChatTextView &view, const QString &word)
+{
+    QTextDocument *document = view.document();
+    document->setTextWidth(view.width());
+    const int at = document->toPlainText().indexOf(word) + int(word.size()) / 2;
+    QTextCursor cursor(document);
+    cursor.setPosition(at);
+    const QTextBlock block = cursor.block();
+    const QTextLine line = block.layout()->lineForTextPosition(at - block.position());
+    const QPointF origin = document->documentLayout()->blockBoundingRect(block).topLeft();
+    return QPointF(origin.x() + line.cursorToX(at - block.position()), origin.y() + line.y() + line.height() / 2)
+        .toPoint();
+}
+
+} // namespace
+
+TEST(ChatTextView, PaintsItselfUntilThePointerComesThenSelectsAndFollowsLinks)
+{
+    QList<QUrl> opened;
+    ChatViewEnvironment environment;
+    environment.openUrl = [&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    };
+    const QString text = QStringLiteral("See [the site](https://example.com/a) for more.");
+    const QFont font = ChatText::pixelFont(14);
+    ChatTextView view(&environment);
+    view.setMarkdown(text, chat::ChatMarkdownContext::assistant, chat::ChatMarkdownVariant::standard, font, Qt::black);
+    view.resize(400, view.heightForWidth(400));
+    view.show();
+    EXPECT_EQ(view.interactiveView(), nullptr);
+    EXPECT_FALSE(view.grab().isNull());
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("See the site for more."));
+
+    // The pointer comes: the browser shows the same document and follows the link on a click.
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&view, &enter);
+    QTextBrowser *browser = view.interactiveView();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->document(), view.document());
+    EXPECT_EQ(browser->geometry(), view.rect());
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, pointOf(view, QStringLiteral("site")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://example.com/a")));
+    // Selection copies plain text.
+    browser->selectAll();
+    browser->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("See the site for more."));
+    // A new text (a reply streaming on) reaches the browser.
+    view.setMarkdown(QStringLiteral("Now *more*"), chat::ChatMarkdownContext::assistant,
+        chat::ChatMarkdownVariant::standard, font, Qt::black);
+    EXPECT_EQ(browser->document(), view.document());
+    EXPECT_EQ(browser->toPlainText(), QStringLiteral("Now more"));
+
+    // A click that reaches a view before any hover is handed on to a new browser.
+    ChatTextView other(&environment);
+    other.setMarkdown(text, chat::ChatMarkdownContext::assistant, chat::ChatMarkdownVariant::standard, font, Qt::black);
+    other.resize(400, other.heightForWidth(400));
+    other.show();
+    QTest::mouseClick(&other, Qt::LeftButton, {}, pointOf(other, QStringLiteral("site")));
+    EXPECT_TRUE(other.interactiveView());
+    EXPECT_EQ(opened.size(), 2);
 }
 
 TEST(ToolResultCard, CollapsesBeyondEightLines)

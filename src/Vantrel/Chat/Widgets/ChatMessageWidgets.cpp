@@ -718,7 +718,8 @@ void ChatMessageRow::setMessage(const chat::VantrelChatMessage &message)
         delete item;
     }
     m_actions = nullptr;
-    m_actionsHolder = nullptr;
+    m_actionsSpace = nullptr;
+    m_hasActions = false;
     build();
 }
 
@@ -737,20 +738,58 @@ void ChatMessageRow::build()
     m_layout->addLayout(bubbleRow);
     if (m_bubble->isUser() || ChatVisibleMessages::messageText(m_message).isEmpty())
         return;
-    // The buttons keep their room while hidden, so hovering never moves the list.
+    // The buttons keep their room while hidden, so hovering never moves the list. The list
+    // builds rows as it scrolls: until the pointer first comes, an empty space of their height
+    // stands in for them.
+    m_hasActions = true;
+    // (An empty space gets no spacing before it: the spacing is part of its height.)
+    m_actionsSpace
+        = new QSpacerItem(0, actionButtonsHeight() + m_layout->spacing(), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_layout->addItem(m_actionsSpace);
+    if (m_hovered)
+        actionButtons();
+}
+
+int ChatMessageRow::actionButtonsHeight()
+{
+    static const int height = [] {
+        chat::VantrelChatMessage message;
+        message.role = QStringLiteral("assistant");
+        const ChatMessageActionButtons probe(message, nullptr);
+        return probe.sizeHint().height();
+    }();
+    return height;
+}
+
+ChatMessageActionButtons *ChatMessageRow::actionButtons()
+{
+    if (m_actions || !m_hasActions)
+        return m_actions;
     m_actions = new ChatMessageActionButtons(m_message, m_options.environment, this);
     QSizePolicy keep = m_actions->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_actions->setSizePolicy(keep);
-    m_actions->setVisible(m_hovered || m_actions->readAloud()->isSpeaking());
+    m_actions->setVisible(m_hovered);
     connect(m_actions->readAloud(), &ChatReadAloud::isSpeakingChanged, this,
         [this](bool speaking) { m_actions->setVisible(m_hovered || speaking); });
-    m_layout->addWidget(m_actions);
+    const int at = m_layout->indexOf(m_actionsSpace);
+    m_layout->removeItem(m_actionsSpace);
+    delete m_actionsSpace;
+    m_actionsSpace = nullptr;
+    m_layout->insertWidget(at, m_actions);
+    return m_actions;
+}
+
+bool ChatMessageRow::isReadingAloud() const
+{
+    return m_actions && m_actions->readAloud()->isSpeaking();
 }
 
 void ChatMessageRow::setHovered(bool hovered)
 {
     m_hovered = hovered;
+    if (hovered)
+        actionButtons();
     if (m_actions)
         m_actions->setVisible(hovered || m_actions->readAloud()->isSpeaking());
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QLabel;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -194,7 +195,9 @@ public:
     // Rebuilds the bubble when the message's content changed; keeps the row otherwise.
     void setMessage(const chat::VantrelChatMessage &message);
     bool isHovered() const { return m_hovered; }
-    ChatMessageActionButtons *actionButtons() const { return m_actions; }
+    // Copy and read aloud (assistant rows with text; made when first asked for or hovered).
+    ChatMessageActionButtons *actionButtons();
+    bool isReadingAloud() const;
     ChatMessageBubble *bubble() const { return m_bubble; }
 
 protected:
@@ -204,12 +207,14 @@ protected:
 private:
     void build();
     void setHovered(bool hovered);
+    static int actionButtonsHeight();
     chat::VantrelChatMessage m_message;
     ChatRowOptions m_options;
     bool m_hovered = false;
     QVBoxLayout *m_layout;
     ChatMessageBubble *m_bubble = nullptr;
-    QWidget *m_actionsHolder = nullptr;
+    bool m_hasActions = false;
+    QSpacerItem *m_actionsSpace = nullptr;
     ChatMessageActionButtons *m_actions = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -219,47 +220,82 @@ void softShadowRoundedRect(
 
 // ---- ChatTextView ----
 
+namespace {
+
+// The browser a text view puts over its text once the pointer comes near: it selects, copies
+// and follows links; the list scrolls, not the text.
+class ChatTextBrowser : public QTextBrowser
+{
+public:
+    explicit ChatTextBrowser(QWidget *parent)
+        : QTextBrowser(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setReadOnly(true);
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+        setFocusPolicy(Qt::ClickFocus);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        QPalette p = palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        setPalette(p);
+        setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTextBrowser::resizeEvent(event);
+        verticalScrollBar()->setValue(0);
+    }
+};
+
+} // namespace
+
 ChatTextView::ChatTextView(const ChatViewEnvironment *environment, QWidget *parent)
-    : QTextBrowser(parent)
+    : QWidget(parent)
     , m_environment(environment)
 {
-    setFrameShape(QFrame::NoFrame);
-    setReadOnly(true);
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
-    setFocusPolicy(Qt::ClickFocus);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    QPalette p = palette();
-    p.setColor(QPalette::Base, Qt::transparent);
-    setPalette(p);
-    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    // No document until a text is set: making one is dear, and every row makes its own.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        chat::ChatMarkdownRenderer::activateLink(
-            url, m_environment ? m_environment->deepLinks : nullptr, m_environment ? m_environment->openUrl : nullptr);
-    });
 }
 
-void ChatTextView::adopt(std::unique_ptr<QTextDocument> document)
+ChatTextView::~ChatTextView()
 {
-    // The first document belongs to the text control, which deletes it when replaced; later
-    // ones are ours.
-    QTextDocument *old = this->document();
-    const bool ours = old && old->parent() == this;
+    // The browser lets go of the document before it goes.
+    delete m_browser;
+}
+
+void ChatTextView::adopt(std::unique_ptr<QTextDocument> document, const QFont &font, const QColor &color)
+{
     document->setDocumentMargin(0);
+    // Long words break where they must, as in a text browser.
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
     document->setParent(this);
-    setDocument(document.release());
-    if (ours)
-        delete old;
+    QPalette p = palette();
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+    QTextDocument *old = m_document;
+    m_document = document.release();
+    if (m_browser) {
+        m_browser->setFont(font);
+        m_browser->setDocument(m_document);
+    }
+    delete old;
     m_heights.clear();
     m_idealWidth = -1;
     updateGeometry();
+    update();
 }
 
 void ChatTextView::setMarkdown(const QString &text, chat::ChatMarkdownContext context,
@@ -267,23 +303,16 @@ void ChatTextView::setMarkdown(const QString &text, chat::ChatMarkdownContext co
 {
     chat::ChatMarkdownRenderer renderer(text, context, variant, font, color, ChatColors::accent(this));
     chat::ChatMarkdownRendering rendering = renderer.render();
-    QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
-    setFont(font);
-    adopt(std::move(rendering.document));
+    adopt(std::move(rendering.document), font, color);
 }
 
 void ChatTextView::setPlain(const QString &text, const QFont &font, const QColor &color)
 {
     auto document = std::make_unique<chat::ChatMarkdownDocument>();
+    document->setUndoRedoEnabled(false);
     document->setDefaultFont(font);
     document->setPlainText(text);
-    QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
-    setFont(font);
-    adopt(std::move(document));
+    adopt(std::move(document), font, color);
 }
 
 void ChatTextView::setMaximumTextWidth(int width)
@@ -294,24 +323,54 @@ void ChatTextView::setMaximumTextWidth(int width)
     updateGeometry();
 }
 
+QTextDocument *ChatTextView::document() const
+{
+    if (!m_document) {
+        m_document = new chat::ChatMarkdownDocument(const_cast<ChatTextView *>(this));
+        m_document->setDocumentMargin(0);
+    }
+    return m_document;
+}
+
+QTextBrowser *ChatTextView::makeInteractive()
+{
+    if (m_browser)
+        return m_browser;
+    document();
+    auto *browser = new ChatTextBrowser(this);
+    browser->setFont(m_document->defaultFont());
+    // The browser's own first document goes; this one stays ours.
+    browser->setDocument(m_document);
+    connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        chat::ChatMarkdownRenderer::activateLink(
+            url, m_environment ? m_environment->deepLinks : nullptr, m_environment ? m_environment->openUrl : nullptr);
+    });
+    browser->setGeometry(rect());
+    m_browser = browser;
+    browser->show();
+    return browser;
+}
+
 int ChatTextView::measure(int width) const
 {
-    // Measured on the shown document, then put back to the width the view lays it out at, so
-    // the painted layout never differs from the shown one. Results are kept per document.
-    // Every change of width lays the whole document out again: at the shown width it is read
-    // as it is.
+    // Results are kept per document. Every change of width lays the whole document out again,
+    // so the document stays laid out at the width measured last (mostly the one it is shown
+    // at); painting lays it out at the shown width if that differs. The browser paints and
+    // hit-tests the layout it made at its own width: for it the width is put back.
     if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
         return *it;
-    QTextDocument *doc = document();
-    const qreal shown = doc->textWidth();
-    const bool atShown = shown > 0 && qFuzzyCompare(shown, qreal(width));
-    if (!atShown)
+    if (!m_document)
+        return 0;
+    QTextDocument *doc = m_document;
+    const qreal laidOut = doc->textWidth();
+    const bool same = laidOut > 0 && qFuzzyCompare(laidOut, qreal(width));
+    if (!same)
         doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
     if (m_idealWidth < 0 && width == m_maxTextWidth)
         m_idealWidth = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
-    if (!atShown)
-        doc->setTextWidth(shown);
+    if (!same && m_browser)
+        doc->setTextWidth(laidOut);
     if (m_heights.size() > 16)
         m_heights.clear();
     m_heights.insert(width, height);
@@ -333,7 +392,7 @@ QSize ChatTextView::sizeHint() const
 {
     if (m_fillsWidth) {
         // As wide as allowed: only the height at the shown width is needed.
-        const int shown = qRound(document()->textWidth());
+        const int shown = testAttribute(Qt::WA_Resized) ? width() : 0;
         return { m_maxTextWidth, measure(shown > 0 ? qMin(shown, m_maxTextWidth) : m_maxTextWidth) };
     }
     if (m_idealWidth < 0) {
@@ -348,17 +407,69 @@ QSize ChatTextView::minimumSizeHint() const
     return { 40, 0 };
 }
 
-void ChatTextView::wheelEvent(QWheelEvent *event)
+void ChatTextView::paintEvent(QPaintEvent *event)
 {
-    event->ignore(); // the list scrolls, not the text
+    if (m_browser || !m_document || width() <= 0)
+        return; // the browser paints the text
+    if (!qFuzzyCompare(m_document->textWidth(), qreal(width())))
+        m_document->setTextWidth(width());
+    QPainter painter(this);
+    painter.setClipRect(event->rect());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = event->rect();
+    m_document->documentLayout()->draw(&painter, context);
 }
 
 void ChatTextView::resizeEvent(QResizeEvent *event)
 {
-    QTextBrowser::resizeEvent(event);
-    if (measure(viewport()->width()) != viewport()->height())
+    QWidget::resizeEvent(event);
+    if (m_browser)
+        m_browser->setGeometry(rect());
+    if (measure(width()) != height())
         updateGeometry();
-    verticalScrollBar()->setValue(0);
+}
+
+void ChatTextView::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    makeInteractive();
+}
+
+void ChatTextView::forwardMouse(QMouseEvent *event)
+{
+    // A press that came before the browser (or a drag that began on this view) goes on to it.
+    QTextBrowser *browser = makeInteractive();
+    QMouseEvent forwarded(event->type(), browser->viewport()->mapFrom(this, event->position()), event->scenePosition(),
+        event->globalPosition(), event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    QApplication::sendEvent(browser->viewport(), &forwarded);
+    event->setAccepted(forwarded.isAccepted());
+}
+
+void ChatTextView::mousePressEvent(QMouseEvent *event)
+{
+    forwardMouse(event);
+}
+
+void ChatTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_browser)
+        forwardMouse(event);
+    else
+        event->ignore();
+}
+
+void ChatTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_browser)
+        forwardMouse(event);
+    else
+        event->ignore();
+}
+
+void ChatTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    forwardMouse(event);
 }
 
 // ---- ChatIconButton ----

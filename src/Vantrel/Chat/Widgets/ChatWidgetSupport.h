@@ -89,11 +89,16 @@ void softShadowRoundedRect(
 
 // A read-only view of a rendered Markdown (or plain) text that is exactly as tall as its text
 // for the width it gets, and no wider than its text needs. Links act only on a click.
-class ChatTextView : public QTextBrowser
+//
+// The list builds many of these while it scrolls, so the view paints its document itself; the
+// text browser that selects text and follows links is put over it only once the pointer comes
+// over the text (or a press reaches it), and kept from then on.
+class ChatTextView : public QWidget
 {
     Q_OBJECT
 public:
     explicit ChatTextView(const ChatViewEnvironment *environment, QWidget *parent = nullptr);
+    ~ChatTextView() override;
 
     void setMarkdown(const QString &text, chat::ChatMarkdownContext context, chat::ChatMarkdownVariant variant,
         const QFont &font, const QColor &color);
@@ -104,20 +109,35 @@ public:
     // document at another width), as a streaming reply does.
     void setFillsWidth(bool fills);
 
+    QTextDocument *document() const;
+    QString toPlainText() const { return m_document ? m_document->toPlainText() : QString(); }
+    // The text browser over the text, once made (selection, links, copying).
+    QTextBrowser *interactiveView() const { return m_browser; }
+    // Makes the text browser now (the pointer came over the text).
+    QTextBrowser *makeInteractive();
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void adopt(std::unique_ptr<QTextDocument> document);
+    void adopt(std::unique_ptr<QTextDocument> document, const QFont &font, const QColor &color);
     int measure(int width) const;
+    void forwardMouse(QMouseEvent *event);
 
     const ChatViewEnvironment *m_environment;
+    mutable QTextDocument *m_document = nullptr;
+    QTextBrowser *m_browser = nullptr;
     int m_maxTextWidth = 536;
     bool m_fillsWidth = false;
     mutable QHash<int, int> m_heights; // width -> height of the current document

@@ -84,8 +84,9 @@ private:
 constexpr int listMarginX = 6;
 constexpr int listTop = 12;
 constexpr int listSpacing = 6;
-// Rows this far above and below the viewport exist as widgets.
-constexpr int windowMargin = 120;
+// Rows this far above and below the viewport exist as widgets: a turn of the wheel finds its
+// rows built, and a jump builds few that are never seen.
+constexpr int windowMargin = 64;
 // Row widgets kept (hidden) outside that window before the farthest go.
 constexpr int keptRows = 24;
 
@@ -264,6 +265,12 @@ void VantrelChatView::syncRows()
     m_heights.removeIf([&kept](QHash<QUuid, RowHeight>::iterator it) { return !kept.contains(it.key()); });
     m_visible = visible;
     m_firstBuilt = first;
+    // The heights by position, so that laying out the list looks nothing up.
+    m_heightAt.assign(m_visible.size(), RowHeight());
+    for (int i = first; i < m_visible.size(); ++i) {
+        if (const auto cached = m_heights.constFind(m_visible.at(i).id); cached != m_heights.constEnd())
+            m_heightAt[i] = *cached;
+    }
     relayout();
 }
 
@@ -290,6 +297,7 @@ int VantrelChatView::measureRow(int index, int width)
         ++m_measuredCount;
     }
     m_heights.insert(id, { width, height });
+    m_heightAt[index] = { width, height };
     return height;
 }
 
@@ -328,7 +336,7 @@ void VantrelChatView::layoutPass()
     std::optional<QUuid> anchorId;
     int anchorOffset = 0;
     const bool pinned = m_autoScroll.isPinnedToBottom();
-    if (!pinned && !m_placed.isEmpty()) {
+    if (!pinned && !m_placed.empty()) {
         const int value = bar->value();
         const auto it = std::upper_bound(m_placed.cbegin(), m_placed.cend(), value,
             [](int v, const PlacedRow &row) { return v < row.top + row.height; });
@@ -353,7 +361,8 @@ void VantrelChatView::layoutPass()
     }
     const int anchorHeight = m_bottomAnchor->height();
 
-    QList<PlacedRow> placed;
+    // Built in the spare list (its room kept from the last layout), then swapped in.
+    std::vector<PlacedRow> &placed = m_placing;
     int shift = 0;
     int fullHeight = viewHeight;
     int value = bar->value();
@@ -361,14 +370,13 @@ void VantrelChatView::layoutPass()
     int windowBottom = 0;
     // Rows that come into the window are measured at this width; a changed height lays out again.
     for (int pass = 0; pass < 4; ++pass) {
-        placed.clear();
-        placed.reserve(count - m_firstBuilt);
+        placed.resize(size_t(count - m_firstBuilt));
+        const int estimate = estimatedRowHeight();
         int y = 0;
         for (int i = m_firstBuilt; i < count; ++i) {
-            const QUuid &id = m_visible.at(i).id;
-            const auto cached = m_heights.constFind(id);
-            const int height = cached != m_heights.constEnd() ? cached->height : estimatedRowHeight();
-            placed.append({ id, y, height });
+            const RowHeight &cached = m_heightAt[i];
+            const int height = cached.width >= 0 ? cached.height : estimate;
+            placed[size_t(i - m_firstBuilt)] = { m_visible.at(i).id, y, height };
             y += height + listSpacing;
         }
         const int contentHeight = listTop + y + bubblesHeight + anchorHeight;
@@ -399,11 +407,10 @@ void VantrelChatView::layoutPass()
         auto first = std::upper_bound(placed.begin(), placed.end(), windowTop,
             [](int v, const PlacedRow &row) { return v < row.top + row.height; });
         for (auto it = first; it != placed.end() && it->top < windowBottom; ++it) {
-            const auto cached = m_heights.constFind(it->id);
-            const bool exists = m_rows.contains(it->id);
-            if (cached != m_heights.constEnd() && cached->width == inner && !exists)
+            const int index = m_firstBuilt + int(it - placed.begin());
+            if (m_heightAt[index].width == inner && !m_rows.contains(it->id))
                 continue;
-            const int height = measureRow(m_firstBuilt + int(it - placed.begin()), inner);
+            const int height = measureRow(index, inner);
             if (height != it->height)
                 changed = true;
         }
@@ -436,11 +443,11 @@ void VantrelChatView::layoutPass()
     // A row holding the focus (a selection being copied, a focused button) stays shown where
     // it belongs, out of sight, until the focus moves on.
     if (const QWidget *focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus)) {
-        for (int i = 0; i < placed.size(); ++i) {
-            ChatMessageRow *row = m_rows.value(placed.at(i).id);
-            if (row && !inWindow.contains(placed.at(i).id) && row->isAncestorOf(focus)) {
-                row->setGeometry(listMarginX, placed.at(i).top, inner, placed.at(i).height);
-                inWindow.insert(placed.at(i).id);
+        for (const PlacedRow &placedRow : placed) {
+            ChatMessageRow *row = m_rows.value(placedRow.id);
+            if (row && !inWindow.contains(placedRow.id) && row->isAncestorOf(focus)) {
+                row->setGeometry(listMarginX, placedRow.top, inner, placedRow.height);
+                inWindow.insert(placedRow.id);
                 break;
             }
         }
@@ -449,7 +456,7 @@ void VantrelChatView::layoutPass()
         if (!row->isHidden() && !inWindow.contains(row->messageId()))
             row->hide();
     }
-    int y = placed.isEmpty() ? listTop + shift : placed.last().top + placed.last().height + listSpacing;
+    int y = placed.empty() ? listTop + shift : placed.back().top + placed.back().height + listSpacing;
     for (int i = 0; i < bubbles.size(); ++i) {
         QWidget *bubble = bubbles.at(i);
         const int w = bubble == m_typing ? inner : qMin(inner, bubble->maximumWidth());
@@ -459,7 +466,7 @@ void VantrelChatView::layoutPass()
         y += bubbleHeights.at(i) + listSpacing;
     }
     m_bottomAnchor->setGeometry(listMarginX, y, inner, anchorHeight);
-    m_placed = std::move(placed);
+    std::swap(m_placed, m_placing);
     releaseRows(inWindow);
 }
 
@@ -472,8 +479,11 @@ void VantrelChatView::releaseRows(const QSet<QUuid> &inWindow)
     const int value = m_scroll->verticalScrollBar()->value();
     QList<std::pair<int, QUuid>> candidates;
     QHash<QUuid, int> tops;
-    for (const PlacedRow &row : std::as_const(m_placed))
-        tops.insert(row.id, row.top);
+    tops.reserve(m_rows.size());
+    for (const PlacedRow &row : std::as_const(m_placed)) {
+        if (m_rows.contains(row.id))
+            tops.insert(row.id, row.top);
+    }
     const QWidget *focus = QApplication::focusWidget();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         if (inWindow.contains(it.key()))
@@ -481,7 +491,7 @@ void VantrelChatView::releaseRows(const QSet<QUuid> &inWindow)
         ChatMessageRow *row = it.value();
         if (focus && row->isAncestorOf(focus))
             continue;
-        if (row->actionButtons() && row->actionButtons()->readAloud()->isSpeaking())
+        if (row->isReadingAloud())
             continue;
         candidates.append({ qAbs(tops.value(it.key()) - value), it.key() });
     }

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QPropertyAnimation;
 class QScrollArea;
@@ -147,7 +148,9 @@ private:
     // were measured at) and where the last layout put them.
     QHash<QUuid, ChatMessageRow *> m_rows;
     QHash<QUuid, RowHeight> m_heights;
-    QList<PlacedRow> m_placed;
+    std::vector<RowHeight> m_heightAt; // the same by position in m_visible (unbuilt: width -1)
+    std::vector<PlacedRow> m_placed;
+    std::vector<PlacedRow> m_placing;
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
     bool m_inRelayout = false;

@@ -62,7 +62,7 @@ struct PaneScene
         meter.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic") }; };
         deps.meter = std::make_unique<MicLevelMonitor>(std::move(meter));
         pane = std::make_unique<VoiceWakeSettings>(*state, std::move(deps));
-        pane->resize(680, 1180);
+        pane->resize(700, 860);
         pane->show();
         viewshots::ShotContext::settle(50);
         // A voice at about -14 dB.

@@ -215,12 +215,12 @@ bool X11HotkeyBackend::grabChord(const QString &name, HotkeyChord chord, std::fu
 
 void X11HotkeyBackend::ungrabChord(const QString &name)
 {
-    const auto it = m_chords.find(name);
-    if (it == m_chords.end())
+    const auto it = std::as_const(m_chords).find(name);
+    if (it == m_chords.cend())
         return;
-    for (const quint16 mask : std::as_const(it->masks))
+    for (const quint16 mask : it->masks)
         xcb_ungrab_key(m_connection, it->keycode, m_root, mask);
-    m_chords.erase(it);
+    m_chords.remove(name);
     xcb_flush(m_connection);
     stopReadingIfIdle();
 }

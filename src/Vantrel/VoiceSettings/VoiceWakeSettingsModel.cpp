@@ -469,7 +469,7 @@ void VoiceWakeSettingsModel::addAdditionalLocale()
     if (m_locales.isEmpty())
         return;
     QStringList ids = m_state.voiceWakeAdditionalLocaleIDs();
-    ids.append(m_locales.first());
+    ids.append(m_locales.constFirst());
     m_state.setVoiceWakeAdditionalLocaleIDs(ids);
     Q_EMIT localesChanged();
 }

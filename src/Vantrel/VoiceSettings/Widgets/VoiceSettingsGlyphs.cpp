@@ -20,6 +20,8 @@ const QHash<QString, QByteArray> &bodies()
             R"(<circle cx="12" cy="12" r="9.5" fill="none" stroke="black" stroke-width="2"/><path d="M10 8v8l6-4z" fill="black"/>)" },
         { QStringLiteral("stop.circle.fill"),
             R"(<circle cx="12" cy="12" r="10.5" fill="black"/><rect x="8.5" y="8.5" width="7" height="7" rx="1" fill="white"/>)" },
+        { QStringLiteral("trash"),
+            R"(<path d="M4 6.5h16M9.5 6.5V4.5h5v2M6.5 6.5l1 13h9l1-13M10.5 10v6.5M13.5 10v6.5" fill="none" stroke="black" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)" },
         { QStringLiteral("plus"),
             R"(<path d="M12 5v14M5 12h14" stroke="black" stroke-width="2.2" stroke-linecap="round"/>)" },
         { QStringLiteral("chevron.down"),

@@ -1,7 +1,7 @@
 #pragma once
 // The voice settings' symbols as tinted outlines: "ear.and.waveform", "exclamationmark.triangle.fill",
-// "play.circle", "stop.circle.fill", "plus", "chevron.down", "trash", "waveform" and
-// "checkmark.circle.fill" (the last three from the settings glyphs).
+// "play.circle", "stop.circle.fill", "plus", "chevron.down", "trash", and "waveform" and
+// "checkmark.circle.fill" from the settings glyphs.
 
 #include <QColor>
 #include <QPixmap>

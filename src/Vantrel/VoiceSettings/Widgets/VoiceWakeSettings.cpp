@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -154,6 +155,19 @@ void VoiceWakeSettings::showEvent(QShowEvent *event)
     }
 }
 
+void VoiceWakeSettings::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The symbols are tinted with the palette's text colour.
+    if (event->type() == QEvent::PaletteChange && m_addWord && m_addLocale && m_triggerRows) {
+        m_addWord->setIcon(glyph(this, QStringLiteral("plus")));
+        m_addLocale->setIcon(glyph(this, QStringLiteral("plus")));
+        m_addFirstLocale->setIcon(glyph(this, QStringLiteral("plus")));
+        refreshLocales();
+        rebuildTriggerRows();
+    }
+}
+
 void VoiceWakeSettings::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
@@ -276,7 +290,7 @@ void VoiceWakeSettings::refreshLocales()
         layout->setSpacing(8);
         auto *picker = new QComboBox(row);
         picker->setAccessibleName(QStringLiteral("Extra %1").arg(i + 1));
-        picker->setFixedWidth(220);
+        picker->setFixedWidth(260);
         for (const QString &id : m_model->availableLocales())
             picker->addItem(VoiceWakeSettingsModel::friendlyName(id), id);
         if (picker->findData(extras[i]) < 0)
@@ -417,17 +431,16 @@ QWidget *VoiceWakeSettings::buildChimeSection()
     return block;
 }
 
-QWidget *VoiceWakeSettings::chimeRow(const QString &title, bool trigger, QToolButton **menuButton)
+QWidget *VoiceWakeSettings::chimeRow(const QString &title, bool trigger, QPushButton **menuButton)
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(fieldLabel(title, row));
-    auto *button = new QToolButton(row);
+    auto *button = new QPushButton(row);
     button->setAccessibleName(title);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
     button->setMinimumWidth(controlWidth);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *menu = new QMenu(button);
@@ -456,8 +469,7 @@ QWidget *VoiceWakeSettings::chimeRow(const QString &title, bool trigger, QToolBu
 
 void VoiceWakeSettings::refreshChimes()
 {
-    const auto label
-        = [](const VoiceWakeChime &chime) { return VoiceWakeSettingsModel::chimeLabel(chime) + QStringLiteral("  ▾"); };
+    const auto label = [](const VoiceWakeChime &chime) { return VoiceWakeSettingsModel::chimeLabel(chime); };
     m_triggerChime->setText(label(m_state.voiceWakeTriggerChime()));
     m_sendChime->setText(label(m_state.voiceWakeSendChime()));
     refreshTest();

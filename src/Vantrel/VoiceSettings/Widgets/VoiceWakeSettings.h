@@ -29,8 +29,8 @@ class VoiceWakeSettings : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int fieldLabelWidth = 140;
-    static constexpr int controlWidth = 260;
+    static constexpr int fieldLabelWidth = 170;
+    static constexpr int controlWidth = 300;
 
     VoiceWakeSettings(AppState &state, VoiceWakeSettingsModel::Dependencies dependencies, QWidget *parent = nullptr);
     ~VoiceWakeSettings() override;
@@ -47,6 +47,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildLocaleBlock();
@@ -54,7 +55,7 @@ private:
     QWidget *buildLevelBlock();
     QWidget *buildChimeSection();
     QWidget *buildTriggerTable();
-    QWidget *chimeRow(const QString &title, bool trigger, QToolButton **menuButton);
+    QWidget *chimeRow(const QString &title, bool trigger, QPushButton **menuButton);
     QCoro::Task<void> switchVoiceWake(bool on);
     void refreshSwitches();
     void refreshLocales();
@@ -83,8 +84,8 @@ private:
     QLabel *m_levelText = nullptr;
     QLabel *m_meterError = nullptr;
     VoiceWakeTestCard *m_testCard = nullptr;
-    QToolButton *m_triggerChime = nullptr;
-    QToolButton *m_sendChime = nullptr;
+    QPushButton *m_triggerChime = nullptr;
+    QPushButton *m_sendChime = nullptr;
     QWidget *m_triggerList = nullptr;
     QVBoxLayout *m_triggerRows = nullptr;
     QPushButton *m_addWord = nullptr;

@@ -44,11 +44,13 @@ FOLDER_ORDER = [
     'Permissions', # desktop permissions, their monitor and pane, the automation bridge host
     'VoiceWake',   # always-on listening: wake-word gate, capture, chimes, trigger sync
     'VoiceOverlay',  # voice sessions and the floating transcript overlay
+    'PushToTalk',  # push-to-talk capture and its hot keys
     'Dictation',   # the chat composers' dictation engine
     'Talk',        # talk mode: the spoken conversation loop, its controller, the orb overlay
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
     'Instances',   # the connected-instances list and its pane
     'SettingsPanes',  # the settings panes' host and the About pane
+    'VoiceSettings',  # the voice settings pane: trigger test, microphone level, languages, chimes
     'Account',     # the web account: session store, sign-in listener and flow, account manager
     'MainWindow',  # the main window: home, conversation, history, palette, guide
     'GeneralPane',  # the General settings pane: account card, switches, connection, data, legal

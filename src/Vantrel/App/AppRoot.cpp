@@ -66,6 +66,8 @@
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Platform/QtStreamingAudioPlayers.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/PushToTalk/VoicePushToTalk.h"
+#include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/Remote/RemoteGatewayProbe.h"
 #include "Vantrel/Remote/SSHControlTunnelManager.h"
 #include "Vantrel/Remote/TailscaleService.h"
@@ -444,6 +446,15 @@ AppRoot::AppRoot(Options options)
             chatPanel->showPanel();
     };
     hooks.quit = [] { QCoreApplication::quit(); };
+    // Push-to-talk's keys, made below; the menu switches them (test runs are guarded there).
+    hooks.setPushToTalkHotkeyEnabled = [](bool enabled) {
+        if (auto *keys = SharedInstance<VoicePushToTalkKeys>::current())
+            keys->hotkey().setEnabled(enabled);
+    };
+    hooks.setPushToTalkShortcutsRegistered = [](bool enabled) {
+        if (auto *keys = SharedInstance<VoicePushToTalkKeys>::current())
+            keys->shortcut().setEnabled(enabled);
+    };
     hooks.nodePairingPending = [&nodePrompter] { return nodePrompter.pendingCount(); };
     hooks.nodePairingRepairs = [&nodePrompter] { return nodePrompter.pendingRepairCount(); };
     hooks.devicePairingPending = [&devicePrompter] { return devicePrompter.pendingCount(); };
@@ -496,6 +507,11 @@ AppRoot::AppRoot(Options options)
         = own(std::make_unique<VoiceSessionCoordinator>(voiceOverlay, std::move(voiceSessionDeps)));
     voiceWake.setSessionHooks(VoiceWakeSessionBridge::hooks(voiceSessions));
     atTeardown([&voiceWake] { voiceWake.setSessionHooks({}); });
+    // Push-to-talk: its capture (voice wake pauses meanwhile) and its keys on their own
+    // X connection (nothing is grabbed on Wayland or offscreen).
+    own(std::make_unique<VoicePushToTalk>(VoicePushToTalk::live()));
+    own(std::make_unique<VoicePushToTalkKeys>(
+        options.registerHotkey ? GlobalHotkey::makePlatformBackend() : std::make_unique<NoHotkeyBackend>()));
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
     // Talk mode: its overlay, its loop (own recognizer and audio, the hosted speech service or

@@ -13,6 +13,7 @@
 #include "Vantrel/Skills/Widgets/SkillsSettings.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
+#include "Vantrel/VoiceSettings/Widgets/VoiceWakeSettings.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDateTime>
@@ -44,6 +45,12 @@ void registerSettingsPanes(const SettingsPanesContext &context)
         deps.updater = updater ? updater() : nullptr;
         return new AboutSettings(std::move(deps), parent);
     });
+
+    if (AppState *voiceState = context.state) {
+        setFactory(SettingsTab::voiceWake, [voiceState](QWidget *parent) -> QWidget * {
+            return new VoiceWakeSettings(*voiceState, VoiceWakeSettingsModel::live(), parent);
+        });
+    }
 
     AppState *state = context.state;
     MainWindowTabContent::setFactory(

@@ -1,9 +1,19 @@
 #pragma once
 // A system-wide key grab. One backend per display system; a no-op one where none exists.
 
+#include <QString>
+
 #include <functional>
 
 namespace vantrel {
+
+// A key with one modifier, grabbed system-wide under a name of the caller's choosing.
+struct HotkeyChord
+{
+    enum class Modifier { control, super };
+    Modifier modifier = Modifier::control;
+    quint32 keysym = 0; // X keysym of the key, such as 0x6a for "j"
+};
 
 class HotkeyBackend
 {
@@ -12,6 +22,19 @@ public:
     // Grabs Alt+Space; `pressed` runs on the main thread for each press. False when refused.
     virtual bool grab(std::function<void()> pressed) = 0;
     virtual void ungrab() = 0;
+
+    // Named grabs beside Alt+Space: `pressed` runs on the main thread for each press of that
+    // chord only. Grabbing a name again replaces it. False when refused or not possible here.
+    virtual bool grabChord(const QString & /*name*/, HotkeyChord /*chord*/, std::function<void()> /*pressed*/)
+    {
+        return false;
+    }
+    virtual void ungrabChord(const QString & /*name*/) { }
+    // Watches one key system-wide without taking it from other programs: `changed` runs on the
+    // main thread with true when it goes down and false when it comes up. No other key is
+    // observed. False where that is not possible.
+    virtual bool watchHeldKey(quint32 /*keysym*/, std::function<void(bool down)> /*changed*/) { return false; }
+    virtual void unwatchHeldKey() { }
 };
 
 // Used where no global grab is possible (Wayland, offscreen).

@@ -1,0 +1,14 @@
+#pragma once
+// The voice settings' symbols as tinted outlines: "ear.and.waveform", "exclamationmark.triangle.fill",
+// "play.circle", "stop.circle.fill", "plus", "chevron.down", "trash", and "waveform" and
+// "checkmark.circle.fill" from the settings glyphs.
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+namespace vantrel::VoiceSettingsGlyphs {
+
+QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio);
+
+} // namespace vantrel::VoiceSettingsGlyphs

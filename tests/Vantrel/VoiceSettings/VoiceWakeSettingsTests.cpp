@@ -1,0 +1,230 @@
+// The voice settings pane: its trigger rows, the test as the pane drives it, the microphone
+// and language lists, and the widgets offscreen. The tester runs over a fake recognizer and
+// audio source (no microphone exists in a test run); time runs on a manual clock.
+
+#include "Vantrel/Platform/FakeAudioCaptureSource.h"
+#include "Vantrel/Platform/FakeSpeechRecognizer.h"
+#include "Vantrel/VoiceSettings/VoiceWakeSettingsModel.h"
+#include "Vantrel/VoiceSettings/Widgets/VoiceWakeSettings.h"
+#include "Vantrel/VoiceSettings/Widgets/VoiceWakeTestCard.h"
+
+#include "../State/AppStateTestSupport.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using State = VoiceWakeTestState;
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Harness
+{
+    test::StateFixture fixture;
+    std::unique_ptr<AppState> state = fixture.make();
+    std::shared_ptr<ManualVoiceWakeClock> clock = std::make_shared<ManualVoiceWakeClock>();
+    FakeSpeechRecognizer *recognizer = nullptr;
+    QList<std::pair<QString, QString>> chimes; // reason, label
+    bool supported = true;
+
+    VoiceWakeSettingsModel::Dependencies deps()
+    {
+        VoiceWakeSettingsModel::Dependencies d;
+        d.supported = [this] { return supported; };
+        d.recognizerLocales = [] { return QStringList { QStringLiteral("en-US"), QStringLiteral("de-DE") }; };
+        d.systemLocale = [] { return QStringLiteral("en-US"); };
+        d.playChime = [this](const VoiceWakeChime &chime, const std::optional<QString> &reason) {
+            chimes.append({ reason.value_or(QString()), VoiceWakeSettingsModel::chimeLabel(chime) });
+        };
+        d.clock = clock;
+        VoiceWakeTester::Dependencies t;
+        t.makeRecognizer = [this](const QString &) -> std::unique_ptr<SpeechRecognizer> {
+            auto made = std::make_unique<FakeSpeechRecognizer>();
+            recognizer = made.get();
+            return made;
+        };
+        t.makeCaptureSource = [] { return std::make_unique<FakeAudioCaptureSource>(); };
+        t.ensurePermissions = []() -> QCoro::Task<bool> { co_return true; };
+        t.defaultInputDeviceUID = [] { return std::optional<QString>(QStringLiteral("mic-1")); };
+        t.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic-1") }; };
+        t.clock = clock;
+        d.tester = std::make_unique<VoiceWakeTester>(std::move(t));
+        MicLevelMonitor::Dependencies m;
+        m.defaultInputDeviceUID = [] { return std::optional<QString>(); };
+        d.meter = std::make_unique<MicLevelMonitor>(std::move(m));
+        return d;
+    }
+};
+
+QStringList values(const VoiceWakeSettingsModel &model)
+{
+    QStringList out;
+    for (const auto &entry : model.triggerEntries())
+        out << entry.value;
+    return out;
+}
+
+} // namespace
+
+TEST(VoiceWakeSettings, TriggerRowsAreWrittenBackOnlyWhenEdited)
+{
+    Harness h;
+    h.state->setPlinderTriggerWords({ QStringLiteral("vantrel"), QStringLiteral("computer") });
+    VoiceWakeSettingsModel model(*h.state, h.deps());
+    model.appeared();
+    EXPECT_EQ(values(model), (QStringList { QStringLiteral("vantrel"), QStringLiteral("computer") }));
+
+    // Add word: one empty row, then disabled until it holds text; spaces count as empty.
+    model.addWord();
+    EXPECT_FALSE(model.canAddWord());
+    model.setEntryValue(model.triggerEntries().last().id, QStringLiteral("   "));
+    EXPECT_FALSE(model.canAddWord());
+    model.setEntryValue(model.triggerEntries().last().id, QStringLiteral("jarvis"));
+    EXPECT_TRUE(model.canAddWord());
+    EXPECT_EQ(h.state->plinderTriggerWords().size(), 2); // typing alone writes nothing
+    model.syncTriggerEntriesToState(); // Return
+    EXPECT_EQ(h.state->plinderTriggerWords().last(), QStringLiteral("jarvis"));
+
+    // A list changed elsewhere while nothing was typed is reloaded, not overwritten.
+    h.state->setPlinderTriggerWords({ QStringLiteral("from the gateway") });
+    model.setActive(false);
+    EXPECT_EQ(h.state->plinderTriggerWords(), QStringList { QStringLiteral("from the gateway") });
+    EXPECT_EQ(values(model), QStringList { QStringLiteral("from the gateway") });
+
+    // Edited rows are written when the pane goes inactive, empty rows and duplicates included.
+    model.setActive(true);
+    model.addWord();
+    model.setActive(false);
+    EXPECT_EQ(h.state->plinderTriggerWords(), (QStringList { QStringLiteral("from the gateway"), QString() }));
+
+    model.setActive(true);
+    model.resetDefaults();
+    EXPECT_EQ(h.state->plinderTriggerWords(), QStringList { QStringLiteral("vantrel") });
+    model.removeWord(model.triggerEntries().first().id);
+    EXPECT_TRUE(h.state->plinderTriggerWords().isEmpty());
+    EXPECT_EQ(model.primaryTriggerForTesting(), QStringLiteral("vantrel"));
+}
+
+TEST(VoiceWakeSettings, TestTimesOutStopsAndDetects)
+{
+    Harness h;
+    h.state->setVoiceWakeTriggerChime(VoiceWakeChime::system(QStringLiteral("Glass")));
+    VoiceWakeSettingsModel model(*h.state, h.deps());
+    model.appeared();
+    EXPECT_EQ(model.triggerSoundLabelForTesting(), QStringLiteral("Glass"));
+
+    model.toggleTest();
+    EXPECT_TRUE(model.isTesting());
+    pump();
+    EXPECT_EQ(model.testState(), State::listening());
+    h.clock->advance(10);
+    EXPECT_EQ(model.testState(), State::failed(QStringLiteral("Timeout: no trigger heard")));
+    EXPECT_FALSE(model.isTesting());
+
+    // At the time-out a last heard text with the trigger counts.
+    model.toggleTest();
+    pump();
+    h.recognizer->emitPartial(h.recognizer->openRun, QStringLiteral("vantrel lights on"));
+    pump();
+    EXPECT_EQ(model.testState(), State::hearing(QStringLiteral("vantrel lights on")));
+    h.clock->advance(0.5);
+    h.recognizer->emitPartial(h.recognizer->openRun, QStringLiteral("vantrel lights on"));
+    pump();
+    h.clock->advance(9.5);
+    EXPECT_EQ(model.testState(), State::detected(QStringLiteral("lights on")));
+    EXPECT_EQ(h.chimes.last(),
+        (std::pair<QString, QString> { QStringLiteral("voicewake.test.detected"), QStringLiteral("Glass") }));
+
+    // Ending a test that gets no further report: "Stopped" after 2 s.
+    model.toggleTest();
+    pump();
+    model.toggleTest();
+    EXPECT_EQ(model.testState(), State::finalizing());
+    EXPECT_FALSE(model.isTesting());
+    h.clock->advance(2);
+    EXPECT_EQ(model.testState(), State::failed(QStringLiteral("Stopped")));
+
+    // Leaving the pane resets the test.
+    model.toggleTest();
+    pump();
+    model.setActive(false);
+    EXPECT_EQ(model.testState(), State::idle());
+    EXPECT_FALSE(model.isTesting());
+
+    h.supported = false;
+    model.toggleTest();
+    EXPECT_EQ(model.testState().kind, State::Kind::failed);
+    EXPECT_FALSE(model.isTesting());
+}
+
+TEST(VoiceWakeSettings, MicrophoneAndLanguageLists)
+{
+    Harness h;
+    VoiceWakeSettingsModel model(*h.state, h.deps());
+    EXPECT_FALSE(model.isSelectedMicUnavailable());
+    h.state->setVoiceWakeMicID(QStringLiteral("usb-mic"));
+    h.state->setVoiceWakeMicName(QStringLiteral("USB Mic"));
+    EXPECT_TRUE(model.isSelectedMicUnavailable()); // not in the (empty) list
+    model.updateSelectedMicName();
+    EXPECT_EQ(h.state->voiceWakeMicName(), QStringLiteral("USB Mic")); // kept until the list loads
+    model.loadMics(true);
+    EXPECT_EQ(h.state->voiceWakeMicName(), QString()); // no device has that id
+
+    model.loadLocales();
+    // Sorted by their names in their own language: "American English (…)" before "Deutsch (…)".
+    EXPECT_EQ(model.availableLocales(), (QStringList { QStringLiteral("en-US"), QStringLiteral("de-DE") }));
+    model.addAdditionalLocale();
+    model.addAdditionalLocale();
+    EXPECT_EQ(
+        h.state->voiceWakeAdditionalLocaleIDs(), (QStringList { QStringLiteral("en-US"), QStringLiteral("en-US") }));
+    model.setAdditionalLocale(1, QStringLiteral("de-DE"));
+    model.setAdditionalLocale(5, QStringLiteral("de-DE"));
+    model.removeAdditionalLocale(0);
+    EXPECT_EQ(h.state->voiceWakeAdditionalLocaleIDs(), QStringList { QStringLiteral("de-DE") });
+
+    EXPECT_EQ(VoiceWakeSettingsModel::friendlyName(QStringLiteral("de-DE")), QStringLiteral("Deutsch (Deutschland)"));
+    EXPECT_EQ(VoiceWakeSettingsModel::friendlyName(QStringLiteral("de-DE@collation=phonebook")),
+        VoiceWakeSettingsModel::friendlyName(QStringLiteral("de-DE-u-co-phonebk")));
+    EXPECT_EQ(VoiceWakeSettingsModel::friendlyName(QStringLiteral("fr")), QStringLiteral("français"));
+}
+
+TEST(VoiceWakeSettings, PaneShowsTheStateAndItsRows)
+{
+    Harness h;
+    VoiceWakeSettings pane(*h.state, h.deps());
+    pane.resize(640, 900);
+    pane.show();
+    pump();
+    EXPECT_EQ(pane.triggerFields().size(), 1);
+    EXPECT_EQ(pane.triggerFields().first()->text(), QStringLiteral("vantrel"));
+    EXPECT_EQ(pane.testCard()->titleLabel()->text(), QStringLiteral("Press Start test, then say \"vantrel\"."));
+    EXPECT_EQ(pane.testCard()->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(pane.localePicker()->itemText(0),
+        VoiceWakeSettingsModel::friendlyName(QStringLiteral("en-US")) + QStringLiteral(" (System)"));
+    EXPECT_EQ(pane.micPicker()->itemText(0), QStringLiteral("System default"));
+
+    pane.addWordButton()->click();
+    pump();
+    EXPECT_EQ(pane.triggerFields().size(), 2);
+    EXPECT_FALSE(pane.addWordButton()->isEnabled());
+
+    pane.testCard()->button()->click();
+    pump();
+    EXPECT_EQ(pane.testCard()->button()->text(), QStringLiteral("Stop test"));
+    EXPECT_EQ(pane.testCard()->titleLabel()->text(), QStringLiteral("Listening now for \"vantrel\"."));
+    pane.hide();
+    pump();
+    EXPECT_EQ(pane.testCard()->button()->text(), QStringLiteral("Start test"));
+    EXPECT_EQ(h.state->plinderTriggerWords(), (QStringList { QStringLiteral("vantrel"), QString() }));
+}

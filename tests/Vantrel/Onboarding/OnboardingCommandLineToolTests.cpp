@@ -107,7 +107,9 @@ TEST(OnboardingCommandLineTool, InstallRunsTheInstallerAndLooksAgain)
     EXPECT_TRUE(page.installButton()->isEnabled());
     EXPECT_FALSE(page.installSpinner()->isVisible());
     EXPECT_TRUE(page.installedLabel()->isVisible());
-    EXPECT_EQ(page.installedLabel()->text(), QStringLiteral("Installed at ") + rig.bin + QStringLiteral("/vantrel"));
+    EXPECT_EQ(page.installedLabel()->accessibleName(),
+        QStringLiteral("Installed at ") + rig.bin + QStringLiteral("/vantrel"));
+    EXPECT_TRUE(page.installedLabel()->text().startsWith(QStringLiteral("Installed at ")));
     EXPECT_EQ(page.statusLabel()->text(), QStringLiteral("Installed vantrel 1.4.2."));
 }
 

@@ -48,22 +48,26 @@ void GradientDotsView::tick()
         m_requested = colours;
         dirty = QRegion(rect());
     } else {
-        // Only the dots that moved by a visible step since they were last asked for: one small
-        // rectangle each, row by row and left to right, as a region's bands are kept.
-        QList<QRect> dots;
+        // Only the dots that moved by a visible step since they were last asked for: per row of
+        // dots, one thin strip from the first such dot to the last (a few dozen rectangles to
+        // paint and flush, rather than one per dot), top to bottom as a region's bands are kept.
+        QList<QRect> strips;
         const QRect bounds = rect();
         for (qsizetype i = 0; i < colours.size(); ++i) {
             if (GradientDotsBackground::channelChange(m_requested.at(i), colours.at(i)) < visibleChange)
                 continue;
             m_requested[i] = colours.at(i);
             const QRect dot = m_background.dotBounds(i) & bounds;
-            if (!dot.isEmpty()
-                && (dots.isEmpty() || dot.top() != dots.last().top() || dot.left() > dots.last().right()))
-                dots.append(dot);
+            if (dot.isEmpty())
+                continue;
+            if (!strips.isEmpty() && strips.last().top() == dot.top())
+                strips.last() |= dot;
+            else
+                strips.append(dot);
         }
-        if (dots.isEmpty())
+        if (strips.isEmpty())
             return;
-        dirty.setRects(dots.constData(), int(dots.size()));
+        dirty.setRects(strips.constData(), int(strips.size()));
     }
     ++m_framesRequested;
     if (m_covered)

@@ -6,6 +6,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -84,10 +85,13 @@ OnboardingCommandLineToolPage::OnboardingCommandLineToolPage(OnboardingCommandLi
     check->setPixmap(
         OnboardingGlyphs::pixmap(QStringLiteral("checkmark.circle.fill"), 12, green(), qMax(devicePixelRatioF(), 2.0)));
     installedRow->addWidget(check);
-    // The path is the disk's, shown as it is.
-    m_installed->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The path is the disk's, shown as it is (shortened in the middle when long; the tooltip
+    // holds all of it).
+    m_installed->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_installed->installEventFilter(this);
     installedRow->addWidget(m_installed, 1);
     buttons->addWidget(m_installedBox, 1, Qt::AlignVCenter);
+    buttons->addStretch(0);
     card->column()->addLayout(buttons);
     m_status->setWordWrap(true);
     card->column()->addWidget(m_status);
@@ -95,6 +99,27 @@ OnboardingCommandLineToolPage::OnboardingCommandLineToolPage(OnboardingCommandLi
 
     connect(&m_tool, &OnboardingCommandLineTool::changed, this, &OnboardingCommandLineToolPage::sync);
     sync();
+}
+
+bool OnboardingCommandLineToolPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_installed && event->type() == QEvent::Resize)
+        elideInstalled();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingCommandLineToolPage::elideInstalled()
+{
+    // The path shortened in the middle to the label's width (before layout: an estimate).
+    if (!m_tool.installLocation())
+        return;
+    const QString prefix = QStringLiteral("Installed at ");
+    const int room = m_installed->width() > 1 ? m_installed->width()
+                                              : OnboardingChrome::pageContentWidth - 2 * 16
+            - m_install->sizeHint().width() - m_copy->sizeHint().width() - 2 * 12 - 16;
+    const QFontMetrics metrics = m_installed->fontMetrics();
+    m_installed->setText(prefix
+        + metrics.elidedText(*m_tool.installLocation(), Qt::ElideMiddle, room - metrics.horizontalAdvance(prefix)));
 }
 
 void OnboardingCommandLineToolPage::sync()
@@ -111,8 +136,12 @@ void OnboardingCommandLineToolPage::sync()
     m_copy->setEnabled(!installing);
     const bool showInstalled = m_tool.isInstalled();
     m_installedBox->setVisible(showInstalled);
-    if (showInstalled)
-        m_installed->setText(QStringLiteral("Installed at ") + *m_tool.installLocation());
+    if (showInstalled) {
+        const QString text = QStringLiteral("Installed at ") + *m_tool.installLocation();
+        m_installed->setToolTip(text);
+        m_installed->setAccessibleName(text);
+        elideInstalled();
+    }
     if (m_tool.status()) {
         // The installer's words, shown as they are.
         m_status->setFont(OnboardingChrome::font("caption"));

@@ -26,8 +26,12 @@ public:
     QLabel *statusLabel() const { return m_status; }
     BusySpinner *installSpinner() const { return m_spinner; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void sync();
+    void elideInstalled();
 
     OnboardingCommandLineTool &m_tool;
     QPushButton *m_install;

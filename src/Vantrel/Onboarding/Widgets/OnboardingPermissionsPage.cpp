@@ -57,6 +57,8 @@ OnboardingPermissionsPage::OnboardingPermissionsPage(OnboardingPermissions &perm
                                                                 "You can change these anytime in System Settings."),
         "caption", VantrelTheme::textMuted());
     noticeText->setWordWrap(true);
+    // A fixed width, so that the wrapped height is known to the layout.
+    noticeText->setFixedWidth(520 - 18 - 10);
     noticeRow->addWidget(noticeText, 1, Qt::AlignTop);
     column->addWidget(notice, 0, Qt::AlignHCenter);
 

@@ -52,8 +52,8 @@ TEST(OnboardingChat, EmptySessionGetsTheOpeningMessage)
     VantrelChatViewModel model(QString::fromLatin1(OnboardingChatKickoff::sessionKey), transport);
     ASSERT_TRUE(runVoidTask(OnboardingChatKickoff::run(model, quick())));
     ASSERT_TRUE(waitUntil([&] { return transport->sends.size() == 1; }));
-    EXPECT_EQ(transport->sends[0].sessionKey, QStringLiteral("onboarding"));
-    EXPECT_EQ(transport->sends[0].message, OnboardingChatKickoff::openingMessage());
+    EXPECT_EQ(transport->sends.at(0).sessionKey, QStringLiteral("onboarding"));
+    EXPECT_EQ(transport->sends.at(0).message, OnboardingChatKickoff::openingMessage());
     EXPECT_EQ(transport->callCount(QStringLiteral("history:onboarding")), 1);
 }
 
@@ -98,7 +98,7 @@ TEST(OnboardingChat, WaitsForTheHistoryButNotForever)
         EXPECT_TRUE(waitUntil([&] {
             return model.input() == OnboardingChatKickoff::openingMessage()
                 || (transport->sends.size() == 1
-                    && transport->sends[0].message == OnboardingChatKickoff::openingMessage());
+                    && transport->sends.at(0).message == OnboardingChatKickoff::openingMessage());
         }));
         never.open();
     }
@@ -172,7 +172,7 @@ TEST(OnboardingChat, PageSendsTheOpeningMessageOnceAndKeepsTheConversation)
 
     rig.flow().selectPosition(int(position));
     ASSERT_TRUE(waitUntil([&] { return rig.transport->sends.size() == 1; }));
-    EXPECT_EQ(rig.transport->sends[0].message, OnboardingChatKickoff::openingMessage());
+    EXPECT_EQ(rig.transport->sends.at(0).message, OnboardingChatKickoff::openingMessage());
     // Away and back: the same conversation, nothing sent again.
     rig.flow().handleBack();
     rig.flow().handleNext();

@@ -148,7 +148,7 @@ TEST(OnboardingCommandLineTool, CopyShowsCopiedForAWhile)
     // A second copy copies again; the first copy's reset still ends the mark.
     rig.version.reset();
     QTest::mouseClick(page.copyButton(), Qt::LeftButton);
-    EXPECT_EQ(rig.copies.last(), QStringLiteral("npm install -g vantrel@latest"));
+    EXPECT_EQ(rig.copies.constLast(), QStringLiteral("npm install -g vantrel@latest"));
     ASSERT_TRUE(waitUntil([&] { return !rig.tool->copied(); }));
     EXPECT_EQ(page.copyButton()->text(), QStringLiteral("Copy install command"));
 }

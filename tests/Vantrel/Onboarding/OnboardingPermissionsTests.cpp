@@ -104,7 +104,7 @@ TEST(OnboardingPermissions, PageShowsEveryPermissionInOrder)
 
     rig.next = { { Capability::notifications, true }, { Capability::camera, false } };
     QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page.rows()[1]->state() == PermissionRow::State::granted; }));
+    ASSERT_TRUE(waitUntil([&] { return page.rows().at(1)->state() == PermissionRow::State::granted; }));
     EXPECT_EQ(rowOrder(page), expected);
     for (const PermissionRow *row : page.rows()) {
         if (row->capability() != Capability::notifications) {
@@ -121,14 +121,14 @@ TEST(OnboardingPermissions, GrantShowsTheSpinnerBesideRefreshAndNeverInTheRow)
     OnboardingPermissionsPage page(*rig.permissions);
     page.show();
     EXPECT_FALSE(page.requestSpinner()->isVisible());
-    PermissionRow *camera = page.rows()[6];
+    PermissionRow *camera = page.rows().at(6);
     ASSERT_EQ(camera->capability(), Capability::camera);
     QTest::mouseClick(camera->grantButton(), Qt::LeftButton);
     EXPECT_TRUE(page.requestSpinner()->isVisible());
     for (const PermissionRow *row : page.rows())
         EXPECT_FALSE(row->isPending());
     // Another row's "Grant" meanwhile does nothing.
-    QTest::mouseClick(page.rows()[4]->grantButton(), Qt::LeftButton);
+    QTest::mouseClick(page.rows().at(4)->grantButton(), Qt::LeftButton);
     EXPECT_EQ(rig.ensured.size(), 1);
 
     rig.next = { { Capability::camera, true } };
@@ -169,7 +169,7 @@ TEST(OnboardingPermissionsUnderX, RealBackendsFillThePage)
     OnboardingPermissionsPage page(permissions);
     ASSERT_TRUE(runVoidTask(permissions.request(Capability::screenRecording), 20000));
     EXPECT_TRUE(permissions.isGranted(Capability::screenRecording));
-    EXPECT_EQ(page.rows()[3]->state(), PermissionRow::State::granted);
+    EXPECT_EQ(page.rows().at(3)->state(), PermissionRow::State::granted);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(monitor.status().size(), 8u);
 }

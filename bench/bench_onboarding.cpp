@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "Vantrel/Onboarding/GradientDotsBackground.h"
+#include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 
@@ -18,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <algorithm>
 
 using namespace vantrel;
 using protocol::AnyCodable;
@@ -93,21 +96,33 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The window on its welcome page for a few seconds: the process's CPU share and the main
+// thread's (the window's own work: backdrop ticks, painting, flushing), as a percentage of one
+// core, with the backdrop's ticks and the frames it asked for. Run it under xvfb-run with
+// QT_QPA_PLATFORM=xcb to include the flushes to a real X server.
 void BM_WelcomePageCpu(benchmark::State &state)
 {
     QTemporaryDir home;
     auto window = makeWindow(home);
     window->show();
     QCoreApplication::processEvents();
+    GradientDotsView *backdrop = window->view()->backdrop();
     for (auto _ : state) {
         const double before = cpuSeconds();
+        const double threadBefore = bench::threadCpuMs();
+        const int ticksBefore = backdrop->ticks();
+        const int framesBefore = backdrop->framesRequested();
         QElapsedTimer wall;
         wall.start();
         // Idle in the event loop (spinning would measure the spin): the backdrop's timer runs.
         QEventLoop loop;
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
-        state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - before) / (double(wall.elapsed()) / 1000.0);
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - before) / seconds;
+        state.counters["main_thread_cpu_percent"] = (bench::threadCpuMs() - threadBefore) / 10.0 / seconds;
+        state.counters["ticks_per_s"] = double(backdrop->ticks() - ticksBefore) / seconds;
+        state.counters["frames_per_s"] = double(backdrop->framesRequested() - framesBefore) / seconds;
     }
 }
 
@@ -127,3 +142,37 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+
+// Where a backdrop frame's time goes on the welcome page: working out the dot colours, and the
+// repaint of the backdrop with the content above it outside the cards.
+void BM_WelcomeFrameParts(benchmark::State &state)
+{
+    QTemporaryDir home;
+    auto window = makeWindow(home);
+    window->show();
+    QCoreApplication::processEvents();
+    GradientDotsView *backdrop = window->view()->backdrop();
+    std::vector<qint64> prepare;
+    std::vector<qint64> repaint;
+    double time = 0;
+    for (auto _ : state) {
+        time += 1.0 / 60;
+        QElapsedTimer timer;
+        timer.start();
+        backdrop->background().prepare(QSizeF(backdrop->size()), time, backdrop->background().hueRotation(time));
+        prepare.push_back(timer.nsecsElapsed());
+        timer.restart();
+        backdrop->repaint(QRegion(backdrop->rect()));
+        repaint.push_back(timer.nsecsElapsed());
+    }
+    std::sort(prepare.begin(), prepare.end());
+    std::sort(repaint.begin(), repaint.end());
+    state.counters["prepare_p50_ms"] = double(prepare[prepare.size() / 2]) / 1e6;
+    state.counters["repaint_p50_ms"] = double(repaint[repaint.size() / 2]) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_WelcomeFrameParts)->Unit(benchmark::kMillisecond)->Iterations(200);

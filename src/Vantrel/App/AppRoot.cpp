@@ -562,7 +562,9 @@ AppRoot::AppRoot(Options options)
             deps.workspace = OnboardingWorkspace::Dependencies::live([&state] { return state.connectionMode(); });
             deps.refreshPermissions
                 = []() -> QCoro::Task<void> { return PermissionMonitor::shared().checkStatus(true); };
-            deps.refreshCLIStatus = [] {};
+            deps.cli = OnboardingCommandLineTool::Dependencies::live();
+            deps.permissions = OnboardingPermissions::Dependencies::live();
+            deps.chatTransport = std::make_shared<MacGatewayChatTransport>();
             deps.connection.state = &state;
             deps.connection.defaults = UserDefaults::standard();
             deps.connection.runProbe

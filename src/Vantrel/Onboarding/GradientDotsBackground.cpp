@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 namespace vantrel {
 
@@ -28,8 +31,6 @@ constexpr GlowSpec glowSpecs[] = {
 constexpr double pi = 3.141592653589793;
 constexpr double rowFactor = 1.732;
 constexpr double glowLayerOpacity = 0.8;
-// The glows are soft: the layer seen through the dots is drawn at a quarter of the size.
-constexpr double layerScale = 0.25;
 
 QColor rotatedHue(const QColor &colour, double degrees)
 {
@@ -176,60 +177,149 @@ const QPainterPath &GradientDotsBackground::dotsPath(const QSizeF &size)
 
 void GradientDotsBackground::paint(QPainter &painter, const QSizeF &size, double time, double hueDegrees)
 {
+    prepare(size, time, hueDegrees);
+    paintPrepared(painter);
+}
+
+void GradientDotsBackground::prepare(const QSizeF &size, double time, double hueDegrees)
+{
     const double w = size.width();
     const double h = size.height();
+    m_preparedSize = size;
+    m_dotColours.clear();
     if (w <= 0 || h <= 0)
         return;
-    // What shows through the dots: the surface, the glows (each as its own layer at 0.8) and the
+    // What shows through each dot: the surface, the glows (each as its own layer at 0.8) and the
     // edge fades; everywhere else the surface covers it, as the odd-even mask of rectangle and
-    // dots would.
-    const QSize layerSize(std::max(1, int(std::ceil(w * layerScale))), std::max(1, int(std::ceil(h * layerScale))));
-    if (m_layer.size() != layerSize)
-        m_layer = QImage(layerSize, QImage::Format_RGB32);
+    // dots would. Worked out per dot rather than rasterised, so a frame costs a few thousand
+    // distance tests.
+    struct Rgba
     {
-        QPainter layer(&m_layer);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.scale(layerScale, layerScale);
-        layer.fillRect(QRectF(0, 0, w, h), VantrelTheme::bgPrimary());
-        layer.setPen(Qt::NoPen);
-        layer.setOpacity(glowLayerOpacity);
-        for (const Glow &glow : glows(size, time)) {
-            QRadialGradient gradient(glow.centre, glow.diameter / 2);
-            gradient.setStops(glowStops(rotatedHue(glow.colour, hueDegrees)));
-            layer.setBrush(gradient);
-            layer.drawEllipse(glow.centre, glow.diameter / 2, glow.diameter / 2);
-        }
-        layer.setOpacity(1);
-        QLinearGradient top(QPointF(w * 0.5, h * 0.15), QPointF(w * 0.5, 0));
-        top.setStops(fadeStops());
-        layer.fillRect(QRectF(0, 0, w, h * 0.15), top);
-        QLinearGradient bottom(QPointF(w * 0.5, h * 0.85), QPointF(w * 0.5, h));
-        bottom.setStops(fadeStops());
-        layer.fillRect(QRectF(0, h * 0.85, w, h * 0.15), bottom);
+        double r, g, b, a;
+    };
+    const auto rgba = [](const QColor &c) { return Rgba { c.redF(), c.greenF(), c.blueF(), c.alphaF() }; };
+    // A glow's four evenly spaced stops, straight alpha.
+    struct GlowTerm
+    {
+        double x, y, radius2, radius;
+        Rgba stops[4];
+    };
+    QList<GlowTerm> terms;
+    for (const Glow &glow : glows(size, time)) {
+        const double radius = glow.diameter / 2;
+        if (radius <= 0)
+            continue;
+        const QGradientStops stops = glowStops(rotatedHue(glow.colour, hueDegrees));
+        terms.append({ glow.centre.x(), glow.centre.y(), radius * radius, radius,
+            { rgba(stops[0].second), rgba(stops[1].second), rgba(stops[2].second), rgba(stops[3].second) } });
     }
+    const auto over = [](double &r, double &g, double &b, const Rgba &c, double opacity) {
+        const double a = c.a * opacity;
+        r = r * (1 - a) + c.r * a;
+        g = g * (1 - a) + c.g * a;
+        b = b * (1 - a) + c.b * a;
+    };
+    const QGradientStops fades = fadeStops();
+    const QColor surface = VantrelTheme::bgPrimary();
+    const Grid g = grid(size);
+    m_dotColours.reserve(qsizetype(g.rows) * g.columns);
+    for (int row = 0; row < g.rows; ++row) {
+        const double y = dotCentre(row, 0).y();
+        std::optional<Rgba> fade;
+        if (y < h * 0.15)
+            fade = rgba(stopColour(fades, 1 - y / (h * 0.15)));
+        else if (y > h * 0.85)
+            fade = rgba(stopColour(fades, std::min(1.0, (y - h * 0.85) / (h * 0.15))));
+        for (int column = 0; column < g.columns; ++column) {
+            const double x = dotCentre(row, column).x();
+            double r = surface.redF(), gr = surface.greenF(), b = surface.blueF();
+            for (const GlowTerm &term : std::as_const(terms)) {
+                const double dx = x - term.x;
+                const double dy = y - term.y;
+                const double distance2 = dx * dx + dy * dy;
+                if (distance2 >= term.radius2)
+                    continue;
+                // Between the two stops around t, in thirds.
+                const double t = std::sqrt(distance2) / term.radius * 3;
+                const int i = std::min(int(t), 2);
+                const double f = t - i;
+                const Rgba &a = term.stops[i];
+                const Rgba &c = term.stops[i + 1];
+                over(r, gr, b,
+                    { a.r + (c.r - a.r) * f, a.g + (c.g - a.g) * f, a.b + (c.b - a.b) * f, a.a + (c.a - a.a) * f },
+                    glowLayerOpacity);
+            }
+            if (fade)
+                over(r, gr, b, *fade, 1);
+            m_dotColours.append(qRgb(qRound(r * 255), qRound(gr * 255), qRound(b * 255)));
+        }
+    }
+}
 
+void GradientDotsBackground::paintPrepared(QPainter &painter, const QRegion *region) const
+{
+    const double w = m_preparedSize.width();
+    const double h = m_preparedSize.height();
+    if (w <= 0 || h <= 0)
+        return;
     // The surface, then each dot in the colour seen through it: one small solid fill per dot,
     // which is what the odd-even mask leaves visible (the mask itself would make the painter
     // rasterise every dot's outline against the whole surface each frame).
     painter.save();
-    painter.fillRect(QRectF(0, 0, w, h), VantrelTheme::bgPrimary());
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const Grid g = grid(size);
+    const Grid g = grid(m_preparedSize);
     const double d = m_parameters.dotSize;
-    const int lastX = m_layer.width() - 1;
-    const int lastY = m_layer.height() - 1;
-    for (int row = 0; row < g.rows; ++row) {
-        for (int column = 0; column < g.columns; ++column) {
-            const QPointF centre = dotCentre(row, column);
-            if (centre.x() < -d || centre.y() < -d || centre.x() > w + d || centre.y() > h + d)
-                continue;
-            const int x = std::clamp(int(centre.x() * layerScale), 0, lastX);
-            const int y = std::clamp(int(centre.y() * layerScale), 0, lastY);
-            painter.fillRect(
-                QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d), QColor::fromRgb(m_layer.pixel(x, y)));
+    const double spacing = m_parameters.spacing;
+    const auto paintDots = [&](int firstRow, int lastRow, double left, double right) {
+        for (int row = std::max(firstRow, 0); row <= std::min(lastRow, g.rows - 1); ++row) {
+            const double offset = row % 2 == 0 ? 0 : spacing / 2;
+            const int firstColumn = std::max(0, int(std::floor((left - d - offset) / spacing)));
+            const int lastColumn = std::min(g.columns - 1, int(std::ceil((right + d - offset) / spacing)));
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const QPointF centre = dotCentre(row, column);
+                painter.fillRect(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d),
+                    QColor::fromRgb(m_dotColours.at(qsizetype(row) * g.columns + column)));
+            }
+        }
+    };
+    if (!region) {
+        painter.fillRect(QRectF(0, 0, w, h), VantrelTheme::bgPrimary());
+        paintDots(0, g.rows - 1, -d, w + d);
+    } else {
+        // Only the dots in the region's rectangles (a frame's region is mostly single dots).
+        for (const QRect &rect : *region) {
+            painter.fillRect(rect, VantrelTheme::bgPrimary());
+            paintDots(int(std::floor((rect.top() - d) / g.rowStep)),
+                int(std::ceil((rect.bottom() + 1 + d) / g.rowStep)), rect.left(), rect.right() + 1);
         }
     }
     painter.restore();
+}
+
+int GradientDotsBackground::channelChange(QRgb from, QRgb to)
+{
+    return std::max(
+        { std::abs(qRed(from) - qRed(to)), std::abs(qGreen(from) - qGreen(to)), std::abs(qBlue(from) - qBlue(to)) });
+}
+
+int GradientDotsBackground::largestChange(const QList<QRgb> &from, const QList<QRgb> &to)
+{
+    if (from.size() != to.size())
+        return 255;
+    int largest = 0;
+    for (qsizetype i = 0; i < from.size(); ++i)
+        largest = std::max(largest, channelChange(from.at(i), to.at(i)));
+    return largest;
+}
+
+QRect GradientDotsBackground::dotBounds(qsizetype index) const
+{
+    const Grid g = grid(m_preparedSize);
+    if (g.columns <= 0)
+        return {};
+    const QPointF centre = dotCentre(int(index / g.columns), int(index % g.columns));
+    const double d = m_parameters.dotSize;
+    return QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d).toAlignedRect();
 }
 
 } // namespace vantrel

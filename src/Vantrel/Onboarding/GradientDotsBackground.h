@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRegion>
 #include <QSizeF>
 
 class QPainter;
@@ -60,13 +61,28 @@ public:
     // Paints a frame into (0, 0, size).
     void paint(QPainter &painter, const QSizeF &size, double time, double hueDegrees);
 
+    // A frame in two steps, so a view can tell whether it changed before painting it: the colour
+    // seen through each dot of the frame (row by row), then the surface and the dots in those
+    // colours, only within `region` when one is given.
+    void prepare(const QSizeF &size, double time, double hueDegrees);
+    const QList<QRgb> &dotColours() const { return m_dotColours; }
+    QSizeF preparedSize() const { return m_preparedSize; }
+    void paintPrepared(QPainter &painter, const QRegion *region = nullptr) const;
+    // The largest difference of one colour channel between two frames' dots (255 when the
+    // frames have different grids), and between two colours.
+    static int largestChange(const QList<QRgb> &from, const QList<QRgb> &to);
+    static int channelChange(QRgb from, QRgb to);
+    // The pixels a dot of the prepared frame touches (index as in dotColours()).
+    QRect dotBounds(qsizetype index) const;
+
 private:
     const QPainterPath &dotsPath(const QSizeF &size);
 
     Parameters m_parameters;
     QSizeF m_pathSize;
     QPainterPath m_dots;
-    QImage m_layer;
+    QSizeF m_preparedSize;
+    QList<QRgb> m_dotColours;
 };
 
 } // namespace vantrel

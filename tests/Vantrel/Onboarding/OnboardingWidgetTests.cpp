@@ -273,3 +273,51 @@ TEST(OnboardingWidgets, BackdropAnimatesOnlyWhileShown)
     window.hide();
     EXPECT_FALSE(dots->isAnimating());
 }
+
+TEST(OnboardingWidgets, BackdropRepaintsOnlyVisibleChangesAndNotUnderCards)
+{
+    // Counts the paint events of the backdrop and of an opaque card above it.
+    struct PaintCounter : QObject
+    {
+        int backdrop = 0;
+        int card = 0;
+        QObject *backdropWidget = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++(watched == backdropWidget ? backdrop : card);
+            return false;
+        }
+    } counter;
+    double time = 0;
+    double hue = 0;
+    QWidget window;
+    window.resize(240, 240);
+    auto *dots = new GradientDotsView(
+        &window, [&] { return time; }, [&] { return hue; });
+    dots->setGeometry(window.rect());
+    auto *card = new QWidget(&window);
+    card->setGeometry(40, 40, 120, 120);
+    dots->setCoveredRegion([card] { return QRegion(card->geometry()); });
+    counter.backdropWidget = dots;
+    dots->installEventFilter(&counter);
+    card->installEventFilter(&counter);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return counter.backdrop > 0; }));
+
+    // The same frame again asks for nothing; a step a user would see asks for one frame.
+    dots->tick();
+    const int frames = dots->framesRequested();
+    dots->tick();
+    EXPECT_EQ(dots->framesRequested(), frames);
+    const int backdropPaints = counter.backdrop;
+    const int cardPaints = counter.card;
+    time += 3;
+    hue += 2;
+    dots->tick();
+    EXPECT_EQ(dots->framesRequested(), frames + 1);
+    ASSERT_TRUE(waitUntil([&] { return counter.backdrop > backdropPaints; }));
+    // The card's area is not repainted for a frame.
+    EXPECT_EQ(counter.card, cardPaints);
+}

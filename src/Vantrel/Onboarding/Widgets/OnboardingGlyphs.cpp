@@ -21,6 +21,7 @@ const QHash<QString, QByteArray> &glyphs()
             t.insert(QString::fromLatin1(name), TintedSvgGlyph::document(body));
         };
         add("bolt.fill", "<path " + f + R"( d="M13.5 2 4.5 13.5H11L10 22l9-11.5h-6.5z"/>)");
+        add("arrow.clockwise", "<path " + s + R"( d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3M20 3.5V8h-4.5"/>)");
         add("desktopcomputer",
             "<rect " + s + R"( x="2.5" y="3.5" width="19" height="13" rx="2"/><path )" + s
                 + R"( d="M9 20.5h6M12 16.5v4"/>)");

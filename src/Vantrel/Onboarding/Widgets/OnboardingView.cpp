@@ -115,6 +115,7 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     setPalette(VantrelTheme::palette());
     m_backdrop->setGeometry(rect());
     m_backdrop->lower();
+    m_backdrop->setCoveredRegion([this] { return coveredByContent(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -241,6 +242,31 @@ void OnboardingView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_backdrop->setGeometry(rect());
+}
+
+QRegion OnboardingView::coveredByContent() const
+{
+    // A card's fill is opaque inside its outline; its rounded corners and its antialiased edge
+    // are left to the backdrop.
+    const QRect sight = m_viewport->geometry();
+    QRegion covered;
+    for (const OnboardingCard *card : m_viewport->findChildren<OnboardingCard *>()) {
+        if (!card->isVisible())
+            continue;
+        const QRect box(card->mapTo(this, QPoint(0, 0)), card->size());
+        if (!box.intersects(sight))
+            continue;
+        QRegion inner(box.adjusted(1, 12, -1, -12));
+        inner += box.adjusted(12, 1, -12, -1);
+        // A card inside a scrolling page is seen only within the page's scroll area.
+        QRect clip = sight;
+        for (const QWidget *up = card->parentWidget(); up && up != m_viewport; up = up->parentWidget()) {
+            if (up->inherits("QAbstractScrollArea") || up->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                clip &= QRect(up->mapTo(this, QPoint(0, 0)), up->size());
+        }
+        covered += inner & clip;
+    }
+    return covered;
 }
 
 void OnboardingView::syncPages()

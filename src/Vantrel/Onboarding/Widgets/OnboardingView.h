@@ -53,6 +53,8 @@ private:
     void syncPosition(bool animated);
     void syncNavigation();
     void rebuildDots();
+    // What the content paints opaquely over the backdrop: the cards in sight.
+    QRegion coveredByContent() const;
 
     OnboardingFlow &m_flow;
     PageFactory m_factory;

@@ -1,13 +1,17 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChatPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingCommandLineToolPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingPermissionsPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWelcomePage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Shell/WindowPlacement.h"
+#include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 
 #include <QGuiApplication>
@@ -33,6 +37,8 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     , m_deps(std::move(dependencies))
     , m_discovery(m_deps.makeDiscovery ? m_deps.makeDiscovery() : nullptr)
     , m_workspace(std::make_unique<OnboardingWorkspace>(m_deps.workspace))
+    , m_cli(std::make_unique<OnboardingCommandLineTool>(m_deps.cli))
+    , m_permissions(std::make_unique<OnboardingPermissions>(m_deps.permissions))
     , m_view(nullptr)
 {
     // Each appearance runs the start-up work, bound to this window; the connection page's
@@ -44,6 +50,16 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
         flowDeps.stopDiscovery = [this] { m_discovery->stop(); };
     }
     flowDeps.refreshLocalGatewayProbe = [this] { detach(m_connection->refreshLocalGatewayProbe()); };
+    // The first chat lives as long as the window, so leaving its page keeps the conversation.
+    if (m_deps.chatTransport)
+        m_chatModel = std::make_unique<chat::VantrelChatViewModel>(
+            QString::fromLatin1(OnboardingChatKickoff::sessionKey), m_deps.chatTransport);
+    if (!flowDeps.kickoffOnboardingChat) {
+        flowDeps.kickoffOnboardingChat = [this] {
+            if (m_chatModel)
+                detach(OnboardingChatKickoff::run(*m_chatModel, m_deps.kickoff));
+        };
+    }
     m_flow = std::make_unique<OnboardingFlow>(std::move(flowDeps));
     OnboardingConnection::Dependencies connectionDeps = m_deps.connection;
     connectionDeps.pageInOrder = [this] { return m_flow->activeOrder().contains(OnboardingPage::connection); };
@@ -89,6 +105,14 @@ QWidget *OnboardingWindow::pageView(int page)
             return OnboardingChrome::pageFrame(
                 new OnboardingConnectionPage(*m_connection, m_discovery.get(), *m_deps.connection.state));
         break;
+    case OnboardingPage::permissions:
+        return OnboardingChrome::pageFrame(new OnboardingPermissionsPage(*m_permissions));
+    case OnboardingPage::cli:
+        return OnboardingChrome::pageFrame(new OnboardingCommandLineToolPage(*m_cli));
+    case OnboardingPage::chat:
+        if (m_chatModel)
+            return new OnboardingChatPage(*m_chatModel, m_deps.chatReducesMotion);
+        break;
     case OnboardingPage::signIn:
         if (m_deps.signInPage)
             return OnboardingChrome::pageFrame(m_deps.signInPage());
@@ -107,8 +131,7 @@ QCoro::Task<void> OnboardingWindow::startUp()
         if (!self)
             co_return;
     }
-    if (m_deps.refreshCLIStatus)
-        m_deps.refreshCLIStatus();
+    m_cli->refreshStatus();
     OnboardingWorkspace *workspace = m_workspace.get();
     co_await workspace->loadWorkspaceDefaults();
     if (!self)

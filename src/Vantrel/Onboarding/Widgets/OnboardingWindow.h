@@ -4,8 +4,11 @@
 // "VantrelOnboardingWindow" and pulled back on screen when it lies on none. It owns the flow and
 // the page dispatcher: each page number becomes its page in the shared page frame.
 
+#include "Vantrel/Onboarding/OnboardingChatKickoff.h"
+#include "Vantrel/Onboarding/OnboardingCommandLineTool.h"
 #include "Vantrel/Onboarding/OnboardingConnection.h"
 #include "Vantrel/Onboarding/OnboardingFlow.h"
+#include "Vantrel/Onboarding/OnboardingPermissions.h"
 #include "Vantrel/Onboarding/OnboardingWorkspace.h"
 
 #include <QTimer>
@@ -15,6 +18,11 @@
 #include <memory>
 
 namespace vantrel {
+
+namespace chat {
+class VantrelChatTransport;
+class VantrelChatViewModel;
+} // namespace chat
 
 class GatewayDiscoveryModel;
 class OnboardingView;
@@ -33,8 +41,16 @@ public:
         OnboardingWorkspace::Dependencies workspace;
         // The first step of each appearance: PermissionMonitor::checkStatus(force: true).
         std::function<QCoro::Task<void>()> refreshPermissions;
-        // Then the command-line tool's status.
-        std::function<void()> refreshCLIStatus;
+        // Then the command-line tool's status; the command-line tool page installs it.
+        OnboardingCommandLineTool::Dependencies cli;
+        // The permissions page's monitor and requests (no monitor: every row reads not granted).
+        OnboardingPermissions::Dependencies permissions;
+        // The first chat's transport (none: an empty first-chat page and no opening message),
+        // and how long the opening message waits for the history.
+        std::shared_ptr<chat::VantrelChatTransport> chatTransport;
+        OnboardingChatKickoff::Options kickoff;
+        // The first chat's dots stay still (screenshots).
+        bool chatReducesMotion = false;
         std::shared_ptr<UserDefaults> defaults;
         // The connection page's logic (its state is the app state; none: an empty page) and
         // the gateway discovery the window owns while it lives.
@@ -48,6 +64,10 @@ public:
     OnboardingFlow &flow() { return *m_flow; }
     OnboardingWorkspace &workspace() { return *m_workspace; }
     OnboardingConnection &connection() { return *m_connection; }
+    OnboardingCommandLineTool &commandLineTool() { return *m_cli; }
+    OnboardingPermissions &permissions() { return *m_permissions; }
+    // The first chat's session ("onboarding"); none without a chat transport.
+    chat::VantrelChatViewModel *onboardingChatModel() const { return m_chatModel.get(); }
     GatewayDiscoveryModel *discovery() const { return m_discovery.get(); }
     OnboardingView *view() const { return m_view; }
 
@@ -69,6 +89,9 @@ private:
     std::unique_ptr<GatewayDiscoveryModel> m_discovery;
     std::unique_ptr<OnboardingWorkspace> m_workspace;
     std::unique_ptr<OnboardingConnection> m_connection;
+    std::unique_ptr<OnboardingCommandLineTool> m_cli;
+    std::unique_ptr<OnboardingPermissions> m_permissions;
+    std::unique_ptr<chat::VantrelChatViewModel> m_chatModel;
     std::unique_ptr<OnboardingFlow> m_flow;
     OnboardingView *m_view;
     QTimer m_saveTimer;

@@ -4,9 +4,11 @@
 // "VantrelOnboardingWindow" and pulled back on screen when it lies on none. It owns the flow and
 // the page dispatcher: each page number becomes its page in the shared page frame.
 
+#include "Vantrel/Onboarding/OnboardingConnectedServices.h"
 #include "Vantrel/Onboarding/OnboardingConnection.h"
 #include "Vantrel/Onboarding/OnboardingFlow.h"
 #include "Vantrel/Onboarding/OnboardingWorkspace.h"
+#include "Vantrel/StatusItem/MenuContentInputs.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +18,8 @@
 
 namespace vantrel {
 
+class AppState;
+class AuthStore;
 class GatewayDiscoveryModel;
 class OnboardingView;
 class UserDefaults;
@@ -40,6 +44,13 @@ public:
         // the gateway discovery the window owns while it lives.
         OnboardingConnection::Dependencies connection;
         std::function<std::unique_ptr<GatewayDiscoveryModel>()> makeDiscovery;
+        // The account's connected services (connect-tools and ready pages), the account row
+        // (none: signed out), the app state of the launch-at-login and voice settings (none: the
+        // ready page has no switch and the voice page is empty) and the connected microphones.
+        OnboardingConnectedServices::Dependencies services;
+        AuthStore *auth = nullptr;
+        AppState *appState = nullptr;
+        std::function<QList<AudioInputDevice>()> microphones;
     };
 
     explicit OnboardingWindow(Dependencies dependencies, QWidget *parent = nullptr);
@@ -50,6 +61,7 @@ public:
     OnboardingConnection &connection() { return *m_connection; }
     GatewayDiscoveryModel *discovery() const { return m_discovery.get(); }
     OnboardingView *view() const { return m_view; }
+    OnboardingConnectedServices &services() { return *m_services; }
 
     // The view of a page number inside its frame; an empty page for numbers without one.
     QWidget *pageView(int page);
@@ -70,6 +82,7 @@ private:
     std::unique_ptr<OnboardingWorkspace> m_workspace;
     std::unique_ptr<OnboardingConnection> m_connection;
     std::unique_ptr<OnboardingFlow> m_flow;
+    std::unique_ptr<OnboardingConnectedServices> m_services;
     OnboardingView *m_view;
     QTimer m_saveTimer;
     bool m_restoring = false;

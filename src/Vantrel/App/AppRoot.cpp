@@ -529,8 +529,8 @@ AppRoot::AppRoot(Options options)
     atTeardown([signInFlow = std::shared_ptr<SignInFlow>(std::move(signInFlow))]() mutable { signInFlow.reset(); });
     auto onboardingWindow = std::make_shared<QPointer<OnboardingWindow>>();
     own(std::make_unique<OnboardingController>(OnboardingController::Dependencies {
-        [onboardingWindow, &auth, &state, flow, microphones = std::weak_ptr<GatewayStatusMenuEnvironment>(menu)]()
-            -> QWindow * {
+        [onboardingWindow, &auth, &state, flow,
+            microphones = std::weak_ptr<GatewayStatusMenuEnvironment>(menu)]() -> QWindow * {
             OnboardingWindow::Dependencies deps;
             deps.flow.connectionMode = [&state] { return state.connectionMode(); };
             deps.flow.isSignedIn = [&auth] { return auth.isSignedIn(); };

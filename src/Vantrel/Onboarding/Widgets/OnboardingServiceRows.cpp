@@ -207,11 +207,11 @@ OnboardingQrCodeView::OnboardingQrCodeView(QWidget *parent)
 
 void OnboardingQrCodeView::setLink(const QString &link)
 {
-    if (link == m_link && (m_hasCode || link.isEmpty()))
+    if (link == m_link && m_code)
         return;
     m_link = link;
-    m_hasCode = QrCodeMatrix::encode(link.toUtf8()).has_value();
-    setAccessibleName(m_hasCode ? QStringLiteral("QR code of the pairing link") : QStringLiteral("QR failed"));
+    m_code = QrCodeMatrix::encode(link.toUtf8());
+    setAccessibleName(m_code ? QStringLiteral("QR code of the pairing link") : QStringLiteral("QR failed"));
     update();
 }
 
@@ -222,8 +222,7 @@ void OnboardingQrCodeView::paintEvent(QPaintEvent *)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(clip, Qt::white);
-    const std::optional<QrCodeMatrix> code = QrCodeMatrix::encode(m_link.toUtf8());
-    if (!code) {
+    if (!m_code) {
         painter.setPen(QColor(142, 142, 147));
         painter.setFont(OnboardingChrome::font("caption"));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("QR failed"));
@@ -232,7 +231,7 @@ void OnboardingQrCodeView::paintEvent(QPaintEvent *)
     // Drawn in device pixels, each module a whole number of them.
     const qreal ratio = devicePixelRatioF();
     const int pixels = qRound(side * ratio);
-    QImage image = code->render(pixels);
+    QImage image = m_code->render(pixels);
     image.setDevicePixelRatio(ratio);
     painter.setClipPath(clip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -5,6 +5,8 @@
 // view, and the Telegram block that follows OnboardingConnectedServices through its faces
 // (connect button, QR pairing, connected). Texts from the service are shown as plain text.
 
+#include "Vantrel/Onboarding/QrCodeMatrix.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -99,7 +101,7 @@ class OnboardingQrCodeView : public QWidget
 public:
     explicit OnboardingQrCodeView(QWidget *parent = nullptr);
     void setLink(const QString &link);
-    bool hasCode() const { return m_hasCode; }
+    bool hasCode() const { return m_code.has_value(); }
     QSize sizeHint() const override { return { side, side }; }
     static constexpr int side = 140;
 
@@ -108,7 +110,7 @@ protected:
 
 private:
     QString m_link;
-    bool m_hasCode = false;
+    std::optional<QrCodeMatrix> m_code;
 };
 
 // The QR pairing view: header, the code, "Open in Telegram" and the waiting line.

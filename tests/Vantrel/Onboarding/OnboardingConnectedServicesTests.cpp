@@ -411,7 +411,7 @@ TEST(OnboardingConnectedServices, TokenGoesOnlyToASafeServiceAddress)
 
 TEST(OnboardingConnectedServices, LogExcerptIsShortAndPrintable)
 {
-    EXPECT_EQ(Services::logExcerpt("ok\r\n\x1b[31mred\t"), QStringLiteral("ok    [31mred "));
+    EXPECT_EQ(Services::logExcerpt("ok\r\n\x1b[31mred\t"), QStringLiteral("ok   [31mred "));
     EXPECT_EQ(Services::logExcerpt(QByteArray(1000, 'a')).size(), 200);
 }
 

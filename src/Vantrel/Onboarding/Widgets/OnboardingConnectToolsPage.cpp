@@ -19,7 +19,13 @@ QFrame *divider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(VantrelTheme::borderPrimary().name()));
+    // The border colour is translucent: its alpha must reach the style sheet.
+    const QColor ink = VantrelTheme::borderPrimary();
+    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
+                            .arg(ink.red())
+                            .arg(ink.green())
+                            .arg(ink.blue())
+                            .arg(ink.alpha()));
     return line;
 }
 

@@ -27,7 +27,13 @@ QWidget *paddedDivider()
     layout->setContentsMargins(0, 4, 0, 4);
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(VantrelTheme::borderPrimary().name()));
+    // The border colour is translucent: its alpha must reach the style sheet.
+    const QColor ink = VantrelTheme::borderPrimary();
+    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
+                            .arg(ink.red())
+                            .arg(ink.green())
+                            .arg(ink.blue())
+                            .arg(ink.alpha()));
     layout->addWidget(line);
     return holder;
 }
@@ -91,6 +97,10 @@ OnboardingReadyPage::OnboardingReadyPage(
         card->column()->addWidget(paddedDivider());
         m_launch = new QCheckBox(QStringLiteral("Launch at login"));
         m_launch->setFont(OnboardingChrome::font("body"));
+        QPalette text = m_launch->palette();
+        text.setColor(QPalette::WindowText, VantrelTheme::textPrimary());
+        text.setColor(QPalette::ButtonText, VantrelTheme::textPrimary());
+        m_launch->setPalette(text);
         m_launch->setChecked(m_state->launchAtLogin());
         // The app state's setter queues the login-item change (the last value wins); the page
         // writes nothing else.

@@ -326,7 +326,8 @@ OnboardingTelegramBlock::OnboardingTelegramBlock(OnboardingConnectedServices &se
         m_connect->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }"
                            "QPushButton:hover { background: %2; } QPushButton:disabled { background: %3; }"
-                           "QPushButton:focus { border: 2px solid %4; }")
+                           "QPushButton:focus { border: 2px solid %4; }"
+                           "QLabel { color: white; background: transparent; }")
                 .arg(OnboardingServiceRows::telegramBlue().name(),
                     OnboardingServiceRows::telegramBlue().lighter(112).name(),
                     OnboardingServiceRows::telegramBlue().darker(130).name(), VantrelTheme::accentBorder().name()));
@@ -344,6 +345,8 @@ OnboardingTelegramBlock::OnboardingTelegramBlock(OnboardingConnectedServices &se
         QLabel *text
             = OnboardingChrome::label(QStringLiteral("Connect Telegram"), "subheadline", Qt::white, QFont::Medium);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The button's style sheet reaches its children: the face's colour is set the same way.
+        text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         m_qrGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         face->addWidget(text);
         m_connect->setFixedSize(face->sizeHint());

@@ -57,7 +57,13 @@ QFrame *divider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(VantrelTheme::borderPrimary().name()));
+    // The border colour is translucent: its alpha must reach the style sheet.
+    const QColor ink = VantrelTheme::borderPrimary();
+    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
+                            .arg(ink.red())
+                            .arg(ink.green())
+                            .arg(ink.blue())
+                            .arg(ink.alpha()));
     return line;
 }
 
@@ -125,6 +131,7 @@ OnboardingVoiceInputPage::OnboardingVoiceInputPage(
     auto *toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(8);
     m_handsFree->setAccessibleName(QStringLiteral("Hands-free mode"));
+    m_handsFree->setCursor(Qt::PointingHandCursor);
     toggleRow->addWidget(m_handsFree, 0, Qt::AlignTop);
     auto *toggleTexts = new QVBoxLayout;
     toggleTexts->setSpacing(2);

@@ -20,6 +20,7 @@ PACKAGES=(
   avahi-daemon avahi-utils bind9-dnsutils
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox
   gnome-keyring
+  libqrencode-dev
 )
 
 missing=()

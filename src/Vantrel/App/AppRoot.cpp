@@ -545,7 +545,8 @@ AppRoot::AppRoot(Options options)
     atTeardown([signInFlow = std::shared_ptr<SignInFlow>(std::move(signInFlow))]() mutable { signInFlow.reset(); });
     auto onboardingWindow = std::make_shared<QPointer<OnboardingWindow>>();
     own(std::make_unique<OnboardingController>(OnboardingController::Dependencies {
-        [onboardingWindow, &auth, &state, flow]() -> QWindow * {
+        [onboardingWindow, &auth, &state, flow,
+            microphones = std::weak_ptr<GatewayStatusMenuEnvironment>(menu)]() -> QWindow * {
             OnboardingWindow::Dependencies deps;
             deps.flow.connectionMode = [&state] { return state.connectionMode(); };
             deps.flow.isSignedIn = [&auth] { return auth.isSignedIn(); };
@@ -580,6 +581,15 @@ AppRoot::AppRoot(Options options)
             deps.connection.configWriter = GatewayDiscoverySelectionSupport::liveConfigWriter();
             deps.makeDiscovery = [] { return makeGatewayDiscoveryModel(false); };
             deps.defaults = UserDefaults::standard();
+            deps.services.freshToken = [&auth] { return auth.freshToken(); };
+            deps.services.endpoints = [] { return AccountEndpoints::current(*UserDefaults::standard()); };
+            deps.services.openUrl = ChatHtmlArtifact::desktopOpener();
+            deps.auth = &auth;
+            deps.appState = &state;
+            deps.microphones = [microphones] {
+                const std::shared_ptr<GatewayStatusMenuEnvironment> menu = microphones.lock();
+                return menu ? menu->microphones().connectedMicrophones() : QList<AudioInputDevice> {};
+            };
             auto *window = new OnboardingWindow(std::move(deps));
             window->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(&state, &AppState::connectionModeChanged, window,

@@ -134,6 +134,13 @@ void DevAccountService::releaseReplies()
     }
 }
 
+bool DevAccountService::isLiveBearer(const RecordedRequest &request) const
+{
+    const QByteArray authorization = request.headers.value("authorization");
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    return authorization.startsWith("Bearer ") && m_idTokens.contains(token) && m_idTokens.value(token) > currentTime();
+}
+
 QList<DevAccountService::RecordedRequest> DevAccountService::requestsTo(const QString &path) const
 {
     QList<RecordedRequest> out;
@@ -282,7 +289,66 @@ QByteArray DevAccountService::handle(const RecordedRequest &request)
             (QStringLiteral("Vantrel ") + request.path.mid(1) + QStringLiteral(" (development account service)\n"))
                 .toUtf8());
     }
-    if (request.path == QLatin1String("/studio/settings") || request.path == QLatin1String("/connect")) {
+    if (request.path == QLatin1String("/api/telegram/pair")) {
+        if (request.method != "POST")
+            return response(405, "Method Not Allowed", "application/json", R"({"error":"method not allowed"})");
+        if (!isLiveBearer(request))
+            return response(401, "Unauthorized", "application/json", R"({"error":"unauthorized"})");
+        if (!telegramPairScript.isEmpty()) {
+            const ScriptedReply scripted = telegramPairScript.takeFirst();
+            return response(scripted.status, "Scripted", "application/json", scripted.body);
+        }
+        if (telegramPaired)
+            return response(409, "Conflict", "application/json", R"({"error":"already connected"})");
+        if (telegramPairFailures > 0) {
+            --telegramPairFailures;
+            return response(500, "Internal Server Error", "application/json", R"({"error":"pairing unavailable"})");
+        }
+        const QString code = randomText(9);
+        m_telegramCodes.insert(code);
+        const QString link = baseUrl() + QStringLiteral("/telegram/start?code=") + code;
+        telegramLinks.append(link);
+        return response(200, "OK", "application/json", json(QJsonObject { { QStringLiteral("link"), link } }));
+    }
+    if (request.path == QLatin1String("/telegram/start")) {
+        if (!m_telegramCodes.remove(param("code")))
+            return response(404, "Not Found", "text/html; charset=utf-8",
+                html(QStringLiteral("Vantrel"), QStringLiteral("<h1>This pairing link has expired</h1>")));
+        telegramPaired = true;
+        integrationFlags.insert(QStringLiteral("telegramConnected"), true);
+        return response(200, "OK", "text/html; charset=utf-8",
+            html(QStringLiteral("Vantrel"),
+                QStringLiteral("<h1>Telegram connected</h1><p>Development account service: paired as @%1</p>")
+                    .arg(telegramUsername.toHtmlEscaped())));
+    }
+    if (request.path == QLatin1String("/api/telegram/status")) {
+        if (!isLiveBearer(request))
+            return response(401, "Unauthorized", "application/json", R"({"error":"unauthorized"})");
+        if (!telegramStatusScript.isEmpty()) {
+            const ScriptedReply scripted = telegramStatusScript.takeFirst();
+            return response(scripted.status, "Scripted", "application/json", scripted.body);
+        }
+        QJsonObject reply { { QStringLiteral("connected"), telegramPaired } };
+        if (telegramPaired)
+            reply.insert(QStringLiteral("telegramUsername"), telegramUsername);
+        return response(200, "OK", "application/json", json(reply));
+    }
+    if (request.path == QLatin1String("/connect")) {
+        static const QMap<QString, QString> flags { { QStringLiteral("gmail"), QStringLiteral("gmailConnected") },
+            { QStringLiteral("calendar"), QStringLiteral("calendarConnected") },
+            { QStringLiteral("outlook"), QStringLiteral("outlookMailConnected") },
+            { QStringLiteral("outlook-calendar"), QStringLiteral("outlookCalendarConnected") } };
+        const QString service = param("service");
+        if (flags.contains(service)) {
+            integrationFlags.insert(flags.value(service), true);
+            return response(200, "OK", "text/html; charset=utf-8",
+                html(QStringLiteral("Vantrel"),
+                    QStringLiteral("<h1>%1 connected</h1><p>Development account service</p>")
+                        .arg(service.toHtmlEscaped())));
+        }
+    }
+    if (request.path == QLatin1String("/studio") || request.path == QLatin1String("/studio/settings")
+        || request.path == QLatin1String("/connect")) {
         return response(200, "OK", "text/html; charset=utf-8",
             html(QStringLiteral("Vantrel"),
                 QStringLiteral("<h1>%1</h1><p>Development account service</p>").arg(request.path.toHtmlEscaped())));

@@ -15,7 +15,14 @@
 //   asked to.
 // - DELETE /api/delete-account with "Authorization: Bearer <ID token>": 200 for a live token
 //   (every token of the account stops working), 401 otherwise.
-// - /privacy, /terms and /cookies as plain text; /studio/settings and /connect: small pages.
+// - /privacy, /terms and /cookies as plain text; /studio and /studio/settings: small pages.
+// - GET /connect?service=gmail|calendar|outlook|outlook-calendar: a page that marks the service
+//   connected.
+// - POST /api/telegram/pair (bearer): {"link": "<base>/telegram/start?code=…"}, a page of its
+//   own; 409 once Telegram is paired; 500 while `telegramPairFailures` lasts.
+// - GET /telegram/start?code=: visiting a live link pairs Telegram (as `telegramUsername`).
+// - GET /api/telegram/status (bearer): {"connected": …, "telegramUsername": …}.
+// - Scripted replies (`telegramPairScript`, `telegramStatusScript`) answer first, in order.
 // Every request is recorded.
 
 #include <QByteArray>
@@ -78,6 +85,20 @@ public:
     bool refuseRefresh = false;
     // New refresh tokens on refresh.
     bool rotateRefreshTokens = false;
+    // Telegram: paired (by visiting a pairing link, or set here), the name it reports, and
+    // how many pairing requests fail with 500 before one succeeds.
+    bool telegramPaired = false;
+    QString telegramUsername = QStringLiteral("vantrel_dev");
+    int telegramPairFailures = 0;
+    struct ScriptedReply
+    {
+        int status = 200;
+        QByteArray body;
+    };
+    QList<ScriptedReply> telegramPairScript;
+    QList<ScriptedReply> telegramStatusScript;
+    // Pairing links handed out so far (their codes stay live until one is visited).
+    QStringList telegramLinks;
     // Replies wait until releaseReplies() (to land a sign-out while a request is in flight).
     bool holdReplies = false;
     void releaseReplies();
@@ -105,6 +126,8 @@ private:
     void serve(QTcpSocket *socket);
     QByteArray handle(const RecordedRequest &request);
     double currentTime() const;
+    bool isLiveBearer(const RecordedRequest &request) const;
+    QSet<QString> m_telegramCodes;
 
     QTcpServer *m_server = nullptr;
     QList<RecordedRequest> m_requests;

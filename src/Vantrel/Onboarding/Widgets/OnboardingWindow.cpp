@@ -6,7 +6,11 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingCommandLineToolPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingPermissionsPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingConnectToolsPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingReadyPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingVoiceInputPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWelcomePage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -65,6 +69,7 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     connectionDeps.pageInOrder = [this] { return m_flow->activeOrder().contains(OnboardingPage::connection); };
     connectionDeps.cancelWizard = [this] { detach(m_flow->wizard().cancelIfRunning()); };
     m_connection = std::make_unique<OnboardingConnection>(std::move(connectionDeps));
+    m_services = std::make_unique<OnboardingConnectedServices>(m_deps.services);
     connect(m_workspace.get(), &OnboardingWorkspace::changed, this,
         [this] { m_flow->setNeedsBootstrap(m_workspace->needsBootstrap()); });
     setWindowTitle(QStringLiteral("Welcome to Vantrel"));
@@ -116,6 +121,14 @@ QWidget *OnboardingWindow::pageView(int page)
     case OnboardingPage::signIn:
         if (m_deps.signInPage)
             return OnboardingChrome::pageFrame(m_deps.signInPage());
+        break;
+    case OnboardingPage::connectTools:
+        return OnboardingChrome::pageFrame(new OnboardingConnectToolsPage(*m_services));
+    case OnboardingPage::ready:
+        return OnboardingChrome::pageFrame(new OnboardingReadyPage(*m_flow, *m_services, m_deps.auth, m_deps.appState));
+    case OnboardingPage::voiceInput:
+        if (m_deps.appState)
+            return OnboardingChrome::pageFrame(new OnboardingVoiceInputPage(*m_deps.appState, m_deps.microphones));
         break;
     default:
         break;

@@ -6,10 +6,12 @@
 
 #include "Vantrel/Onboarding/OnboardingChatKickoff.h"
 #include "Vantrel/Onboarding/OnboardingCommandLineTool.h"
+#include "Vantrel/Onboarding/OnboardingConnectedServices.h"
 #include "Vantrel/Onboarding/OnboardingConnection.h"
 #include "Vantrel/Onboarding/OnboardingFlow.h"
 #include "Vantrel/Onboarding/OnboardingPermissions.h"
 #include "Vantrel/Onboarding/OnboardingWorkspace.h"
+#include "Vantrel/StatusItem/MenuContentInputs.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +26,8 @@ class VantrelChatTransport;
 class VantrelChatViewModel;
 } // namespace chat
 
+class AppState;
+class AuthStore;
 class GatewayDiscoveryModel;
 class OnboardingView;
 class UserDefaults;
@@ -56,6 +60,13 @@ public:
         // the gateway discovery the window owns while it lives.
         OnboardingConnection::Dependencies connection;
         std::function<std::unique_ptr<GatewayDiscoveryModel>()> makeDiscovery;
+        // The account's connected services (connect-tools and ready pages), the account row
+        // (none: signed out), the app state of the launch-at-login and voice settings (none: the
+        // ready page has no switch and the voice page is empty) and the connected microphones.
+        OnboardingConnectedServices::Dependencies services;
+        AuthStore *auth = nullptr;
+        AppState *appState = nullptr;
+        std::function<QList<AudioInputDevice>()> microphones;
     };
 
     explicit OnboardingWindow(Dependencies dependencies, QWidget *parent = nullptr);
@@ -70,6 +81,7 @@ public:
     chat::VantrelChatViewModel *onboardingChatModel() const { return m_chatModel.get(); }
     GatewayDiscoveryModel *discovery() const { return m_discovery.get(); }
     OnboardingView *view() const { return m_view; }
+    OnboardingConnectedServices &services() { return *m_services; }
 
     // The view of a page number inside its frame; an empty page for numbers without one.
     QWidget *pageView(int page);
@@ -93,6 +105,7 @@ private:
     std::unique_ptr<OnboardingPermissions> m_permissions;
     std::unique_ptr<chat::VantrelChatViewModel> m_chatModel;
     std::unique_ptr<OnboardingFlow> m_flow;
+    std::unique_ptr<OnboardingConnectedServices> m_services;
     OnboardingView *m_view;
     QTimer m_saveTimer;
     bool m_restoring = false;

@@ -1,0 +1,405 @@
+#include "Vantrel/Onboarding/OnboardingConnectedServices.h"
+
+#include "Vantrel/Account/AccountHttp.h"
+#include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <QCoro/QCoroTimer>
+
+namespace vantrel {
+
+namespace {
+
+Logger telegramLog()
+{
+    return Logger::make(QStringLiteral("telegram"));
+}
+
+Logger integrationsLog()
+{
+    return Logger::make(QStringLiteral("onboarding.integrations"));
+}
+
+QUrl joined(const QString &base, const QString &path)
+{
+    const QUrl url(base + path, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return {};
+    return url;
+}
+
+QNetworkRequest bearerRequest(const QUrl &url, const QString &token)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + token.toUtf8());
+    // A redirect would carry the token to another address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray &body)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<QString> usernameOf(const QJsonObject &object)
+{
+    const QJsonValue name = object.value(QStringLiteral("telegramUsername"));
+    if (!name.isString())
+        return std::nullopt;
+    return name.toString();
+}
+
+} // namespace
+
+OnboardingConnectedServices::OnboardingConnectedServices(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies))
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+OnboardingConnectedServices::~OnboardingConnectedServices() = default;
+
+OnboardingConnectedServices::TelegramBlock OnboardingConnectedServices::telegramBlock() const
+{
+    if (m_telegramConnected)
+        return TelegramBlock::connected;
+    if (m_pairingLink)
+        return TelegramBlock::qrPairing;
+    return TelegramBlock::connectButton;
+}
+
+QString OnboardingConnectedServices::telegramConnectedSubtitle() const
+{
+    if (m_telegramUsername && !m_telegramUsername->isEmpty())
+        return QLatin1Char('@') + *m_telegramUsername;
+    return QStringLiteral("Connected");
+}
+
+AccountEndpoints OnboardingConnectedServices::endpoints() const
+{
+    return m_deps.endpoints ? m_deps.endpoints() : AccountEndpoints::builtIn();
+}
+
+QUrl OnboardingConnectedServices::serviceUrl(const QString &path) const
+{
+    return joined(endpoints().serviceBase, path);
+}
+
+QUrl OnboardingConnectedServices::dashboardUrl() const
+{
+    return joined(endpoints().siteBase, QStringLiteral("/studio"));
+}
+
+QString OnboardingConnectedServices::dashboardDomain() const
+{
+    const QUrl site(endpoints().siteBase);
+    return site.host().isEmpty() ? endpoints().siteBase : site.host();
+}
+
+bool OnboardingConnectedServices::isOpenable(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("tg"))
+        return true;
+    if (url.host().isEmpty())
+        return false;
+    return mayCarryToken(url);
+}
+
+bool OnboardingConnectedServices::mayCarryToken(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString OnboardingConnectedServices::logExcerpt(const QByteArray &body)
+{
+    QString text = QString::fromUtf8(body.left(800)).left(200);
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+bool OnboardingConnectedServices::open(const QUrl &url, const char *what)
+{
+    if (!url.isValid())
+        return false;
+    if (!isOpenable(url)) {
+        telegramLog().warning(QStringLiteral("Refused to open %1 with scheme \"%2\"")
+                                  .arg(QString::fromLatin1(what), logExcerpt(url.scheme().toUtf8())));
+        return false;
+    }
+    return m_deps.openUrl && m_deps.openUrl(url);
+}
+
+bool OnboardingConnectedServices::openServicePath(const QString &path)
+{
+    return open(serviceUrl(path), "a connect page");
+}
+
+bool OnboardingConnectedServices::openDashboard()
+{
+    return open(dashboardUrl(), "the web dashboard");
+}
+
+bool OnboardingConnectedServices::openPairingLink()
+{
+    if (!m_pairingLink)
+        return false;
+    return open(QUrl(*m_pairingLink, QUrl::StrictMode), "a pairing link");
+}
+
+QCoro::Task<void> OnboardingConnectedServices::fetchIntegrationsStatus()
+{
+    const QPointer<OnboardingConnectedServices> self(this);
+    ++m_integrationsLoading;
+    Q_EMIT changed();
+    // Every way out ends the loading state (also when the request is given up).
+    const auto finish = [&self] {
+        if (!self)
+            return;
+        --self->m_integrationsLoading;
+        Q_EMIT self->changed();
+    };
+    std::optional<QString> token;
+    if (m_deps.freshToken) {
+        auto tokenTask = m_deps.freshToken();
+        token = co_await std::move(tokenTask);
+    }
+    if (!self || !token) {
+        finish();
+        co_return;
+    }
+    const QUrl url = self->serviceUrl(QStringLiteral("/api/integrations/status?agentId=gateway"));
+    if (!url.isValid() || !mayCarryToken(url)) {
+        if (url.isValid())
+            integrationsLog().warning(QStringLiteral("The account service address must use https"));
+        finish();
+        co_return;
+    }
+    const AccountHttp::Reply reply = co_await AccountHttp::send(
+        *self->m_network, bearerRequest(url, *token), "GET", {}, self->m_deps.requestLimit);
+    if (!self)
+        co_return;
+    if (reply.transportFailed || reply.status != 200) {
+        finish();
+        co_return;
+    }
+    const std::optional<QJsonObject> object = jsonObject(reply.body);
+    if (!object) {
+        finish();
+        co_return;
+    }
+    const std::optional<protocol::AnyCodable> decoded = protocol::Json::parse(reply.body);
+    if (decoded && decoded->isObject()) {
+        self->m_integrations = IntegrationConnectionStatus(decoded->asObject());
+        if (self->m_integrations.telegramConnected)
+            self->m_telegramConnected = true;
+    }
+    finish();
+}
+
+QCoro::Task<OnboardingConnectedServices::TelegramStatus> OnboardingConnectedServices::requestTelegramStatus(
+    QString token)
+{
+    TelegramStatus result;
+    const QUrl url = serviceUrl(QStringLiteral("/api/telegram/status"));
+    if (!url.isValid() || !mayCarryToken(url))
+        co_return result;
+    result.sent = true;
+    const AccountHttp::Reply reply
+        = co_await AccountHttp::send(*m_network, bearerRequest(url, token), "GET", {}, m_deps.requestLimit);
+    result.transportFailed = reply.transportFailed;
+    result.status = reply.status;
+    result.body = reply.body;
+    co_return result;
+}
+
+QCoro::Task<void> OnboardingConnectedServices::checkTelegramStatus()
+{
+    const QPointer<OnboardingConnectedServices> self(this);
+    telegramLog().info(QStringLiteral("checkTelegramStatus called"));
+    std::optional<QString> token;
+    if (m_deps.freshToken) {
+        auto tokenTask = m_deps.freshToken();
+        token = co_await std::move(tokenTask);
+    }
+    if (!self)
+        co_return;
+    if (!token) {
+        telegramLog().error(QStringLiteral("No auth token available (even after refresh attempt)"));
+        co_return;
+    }
+    telegramLog().info(QStringLiteral("Token ready, checking status..."));
+    const TelegramStatus answer = co_await self->requestTelegramStatus(*token);
+    if (!self || !answer.sent)
+        co_return;
+    if (answer.transportFailed) {
+        telegramLog().error(QStringLiteral("Request failed"));
+        co_return;
+    }
+    telegramLog().info(QStringLiteral("HTTP %1").arg(answer.status));
+    telegramLog().debug(QStringLiteral("Status reply: ") + logExcerpt(answer.body));
+    if (answer.status != 200)
+        co_return;
+    const std::optional<QJsonObject> object = jsonObject(answer.body);
+    if (!object)
+        co_return;
+    const QJsonValue connected = object->value(QStringLiteral("connected"));
+    self->m_telegramConnected = connected.isBool() && connected.toBool();
+    self->m_telegramUsername = usernameOf(*object);
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<void> OnboardingConnectedServices::startTelegramPairing()
+{
+    if (m_pairingLoading)
+        co_return;
+    const QPointer<OnboardingConnectedServices> self(this);
+    m_pairingLoading = true;
+    m_pairingError.reset();
+    Q_EMIT changed();
+    const auto fail = [&self](const QString &text) {
+        self->m_pairingError = text;
+        self->m_pairingLoading = false;
+        Q_EMIT self->changed();
+    };
+    std::optional<QString> token;
+    if (m_deps.freshToken) {
+        auto tokenTask = m_deps.freshToken();
+        token = co_await std::move(tokenTask);
+    }
+    if (!self)
+        co_return;
+    if (!token) {
+        fail(notSignedInError);
+        co_return;
+    }
+    const QUrl url = self->serviceUrl(QStringLiteral("/api/telegram/pair"));
+    if (!url.isValid() || !mayCarryToken(url)) {
+        telegramLog().error(QStringLiteral("Pair request not sent: the account service address is not usable"));
+        fail(pairingFailedError);
+        co_return;
+    }
+    const AccountHttp::Reply reply = co_await AccountHttp::send(
+        *self->m_network, bearerRequest(url, *token), "POST", {}, self->m_deps.requestLimit);
+    if (!self)
+        co_return;
+    if (reply.transportFailed) {
+        telegramLog().error(QStringLiteral("Pair request failed: ") + reply.errorText);
+        fail(networkError);
+        co_return;
+    }
+    if (reply.status == 200) {
+        const std::optional<QJsonObject> object = jsonObject(reply.body);
+        const QJsonValue link = object ? object->value(QStringLiteral("link")) : QJsonValue();
+        if (link.isString()) {
+            self->m_pairingLink = link.toString();
+            self->m_pairingLoading = false;
+            const quint64 generation = ++self->m_pollGeneration;
+            self->m_polling = true;
+            self->m_pollAttemptsMade = 0;
+            Q_EMIT self->changed();
+            auto poll = self->pollTelegramStatus(generation);
+            Q_UNUSED(poll);
+            co_return;
+        }
+    }
+    if (reply.status == 409) {
+        self->m_telegramConnected = true;
+        self->m_pairingLoading = false;
+        Q_EMIT self->changed();
+        co_return;
+    }
+    telegramLog().error(QStringLiteral("Pair failed HTTP %1").arg(reply.status));
+    telegramLog().debug(QStringLiteral("Pair reply: ") + logExcerpt(reply.body));
+    fail(pairingFailedError);
+}
+
+void OnboardingConnectedServices::stopPolling()
+{
+    if (!m_polling)
+        return;
+    ++m_pollGeneration;
+    m_polling = false;
+    // The link is of no use without the wait for it.
+    m_pairingLink.reset();
+    if (!m_telegramConnected)
+        m_pairingError = pairingExpiredError;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> OnboardingConnectedServices::pollTelegramStatus(quint64 generation)
+{
+    const QPointer<OnboardingConnectedServices> self(this);
+    const auto current = [&self, generation] { return self && self->m_pollGeneration == generation; };
+    const int attempts = m_deps.pollAttempts;
+    const std::chrono::milliseconds interval = m_deps.pollInterval;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!current())
+            co_return;
+        co_await QCoro::sleepFor(interval);
+        if (!current())
+            co_return;
+        ++self->m_pollAttemptsMade;
+        std::optional<QString> token;
+        if (self->m_deps.freshToken) {
+            auto tokenTask = self->m_deps.freshToken();
+            token = co_await std::move(tokenTask);
+        }
+        if (!current())
+            co_return;
+        if (!token)
+            continue;
+        const TelegramStatus answer = co_await self->requestTelegramStatus(*token);
+        if (!current())
+            co_return;
+        if (!answer.sent || answer.transportFailed || answer.status != 200)
+            continue;
+        const std::optional<QJsonObject> object = jsonObject(answer.body);
+        if (!object)
+            continue;
+        const QJsonValue connected = object->value(QStringLiteral("connected"));
+        if (connected.isBool() && connected.toBool()) {
+            self->m_telegramConnected = true;
+            self->m_telegramUsername = usernameOf(*object);
+            self->m_pairingLink.reset();
+            self->m_polling = false;
+            ++self->m_pollGeneration;
+            Q_EMIT self->changed();
+            co_return;
+        }
+    }
+    // Every attempt used without a connection: the link has expired.
+    if (current())
+        self->stopPolling();
+}
+
+} // namespace vantrel

@@ -1,0 +1,149 @@
+#include "Vantrel/Onboarding/Widgets/OnboardingReadyPage.h"
+
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Onboarding/OnboardingConnectedServices.h"
+#include "Vantrel/Onboarding/OnboardingFlow.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingServiceRows.h"
+#include "Vantrel/State/AppState.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+QWidget *paddedDivider()
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 4, 0, 4);
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    // The border colour is translucent: its alpha must reach the style sheet.
+    const QColor ink = VantrelTheme::borderPrimary();
+    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
+                            .arg(ink.red())
+                            .arg(ink.green())
+                            .arg(ink.blue())
+                            .arg(ink.alpha()));
+    layout->addWidget(line);
+    return holder;
+}
+
+} // namespace
+
+OnboardingReadyPage::OnboardingReadyPage(
+    OnboardingFlow &flow, OnboardingConnectedServices &model, AuthStore *auth, AppState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_flow(flow)
+    , m_model(model)
+    , m_auth(auth)
+    , m_state(state)
+    , m_account(new OnboardingServiceRows::ConnectedServiceRow(QStringLiteral("Vantrel Account"),
+          QStringLiteral("Signed in"), QStringLiteral("person.crop.circle.fill"), false))
+    , m_telegram(new OnboardingTelegramBlock(model, OnboardingTelegramBlock::Style::ready))
+{
+    setObjectName(QStringLiteral("OnboardingReadyPage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(OnboardingChrome::pageTitle(QStringLiteral("All set")));
+    column->addWidget(
+        OnboardingChrome::pageSubtitle(QStringLiteral("Your Vantrel agent is ready. Here is what is connected.")));
+    auto *card = new OnboardingCard(12, 16);
+    card->column()->addWidget(m_account);
+    card->column()->addWidget(paddedDivider());
+    card->column()->addWidget(m_telegram);
+    card->column()->addWidget(paddedDivider());
+
+    // The web dashboard: a feature row whose accessory is a link-styled button.
+    const QString domain = m_model.dashboardDomain();
+    auto *dashboard = new QWidget;
+    auto *dashboardRow = new QHBoxLayout(dashboard);
+    dashboardRow->setContentsMargins(0, 4, 0, 4);
+    dashboardRow->setSpacing(12);
+    dashboardRow->addWidget(
+        new OnboardingServiceGlyph(QStringLiteral("globe"), VantrelTheme::accent()), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(OnboardingChrome::label(
+        QStringLiteral("Web Dashboard"), "headline", VantrelTheme::textPrimary(), QFont::DemiBold));
+    QLabel *about = OnboardingChrome::label(QStringLiteral("Manage your agent and its connections on %1.").arg(domain),
+        "subheadline", VantrelTheme::textSecondary());
+    about->setWordWrap(true);
+    texts->addWidget(about);
+    m_dashboard = new QPushButton(QStringLiteral("Open ") + domain);
+    m_dashboard->setFlat(true);
+    m_dashboard->setCursor(Qt::PointingHandCursor);
+    m_dashboard->setFont(OnboardingChrome::font("subheadline"));
+    m_dashboard->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                              "padding: 2px 0px 0px 0px; text-align: left; }"
+                                              "QPushButton:focus { text-decoration: underline; }")
+                                   .arg(VantrelTheme::accent().name()));
+    connect(m_dashboard, &QPushButton::clicked, this, [this] { m_model.openDashboard(); });
+    texts->addWidget(m_dashboard, 0, Qt::AlignLeft);
+    dashboardRow->addLayout(texts, 1);
+    card->column()->addWidget(dashboard);
+
+    if (m_state) {
+        card->column()->addWidget(paddedDivider());
+        m_launch = new QCheckBox(QStringLiteral("Launch at login"));
+        m_launch->setFont(OnboardingChrome::font("body"));
+        QPalette text = m_launch->palette();
+        text.setColor(QPalette::WindowText, VantrelTheme::textPrimary());
+        text.setColor(QPalette::ButtonText, VantrelTheme::textPrimary());
+        m_launch->setPalette(text);
+        m_launch->setChecked(m_state->launchAtLogin());
+        // The app state's setter queues the login-item change (the last value wins); the page
+        // writes nothing else.
+        connect(m_launch, &QCheckBox::toggled, this, [this](bool on) {
+            if (m_state->launchAtLogin() != on)
+                m_state->setLaunchAtLogin(on);
+        });
+        connect(m_state, &AppState::launchAtLoginChanged, this, [this] {
+            const QSignalBlocker blocker(m_launch);
+            m_launch->setChecked(m_state->launchAtLogin());
+        });
+        card->column()->addWidget(m_launch);
+    }
+    column->addWidget(card);
+    column->addStretch(1);
+
+    if (m_auth) {
+        connect(m_auth, &AuthStore::emailChanged, this, &OnboardingReadyPage::syncAccount);
+        connect(m_auth, &AuthStore::isSignedInChanged, this, &OnboardingReadyPage::syncAccount);
+    }
+    syncAccount();
+    connect(&m_flow, &OnboardingFlow::currentPageChanged, this, &OnboardingReadyPage::pageMaybeShown);
+    connect(&m_flow, &OnboardingFlow::pageOrderChanged, this, &OnboardingReadyPage::pageMaybeShown);
+    // Built while already current (an order that starts here): checked once the page is placed.
+    QTimer::singleShot(0, this, &OnboardingReadyPage::pageMaybeShown);
+}
+
+void OnboardingReadyPage::syncAccount()
+{
+    const bool signedIn = m_auth && m_auth->isSignedIn();
+    const std::optional<QString> email = m_auth ? m_auth->email() : std::nullopt;
+    m_account->setSubtitle(email && !email->isEmpty() ? *email : QStringLiteral("Signed in"));
+    m_account->setConnected(signedIn);
+}
+
+void OnboardingReadyPage::pageMaybeShown()
+{
+    const bool current = m_flow.activePage() == OnboardingPage::ready;
+    if (current && !m_wasCurrent) {
+        auto task = m_model.checkTelegramStatus();
+        Q_UNUSED(task);
+    }
+    m_wasCurrent = current;
+}
+
+} // namespace vantrel

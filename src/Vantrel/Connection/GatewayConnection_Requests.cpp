@@ -32,6 +32,8 @@ QList<T> decodeLossyList(const QByteArray &data, const QString &method, const QS
         return out;
     if (!list->isArray())
         throw GatewayDecodingError(method, QStringLiteral("\"%1\" is not a list").arg(key));
+    // Room for every element at once: growing the list on the way copies what it already holds.
+    out.reserve(qsizetype(list->asArray().size()));
     for (const AnyCodable &element : list->asArray()) {
         if (auto value = protocol::decode<T>(element))
             out.append(std::move(*value));

@@ -153,6 +153,9 @@ void BM_TasksTabFirstPaint(benchmark::State &state)
         tab.reset();
         g_live->store->stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Showing the tab started a refresh of the list; it is let finish here, or the refreshes
+        // of every round would still be arriving while the next benchmark measures.
+        bench::runVoid(g_live->store->refreshJobs());
         state.ResumeTiming();
     }
     state.counters["cpu_ms"] = cpuMs / double(state.iterations());
@@ -175,6 +178,8 @@ void BM_TasksTabPushedChange(benchmark::State &state)
         });
     auto tab = g_live->makeTab();
     tab->show();
+    // The refresh that showing started is over before the rounds begin.
+    bench::runVoid(g_live->store->refreshJobs());
     QImage image(tab->size(), QImage::Format_ARGB32_Premultiplied);
     tab->render(&image);
     std::vector<qint64> afterList;

@@ -264,7 +264,20 @@ QSize CronTaskCardDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     const bool last = index.row() == m_rows.rows().size() - 1;
     // The list gives every row its whole width; a narrow hint keeps it from growing wider.
     const int width = m_view->viewport()->width();
-    return QSize(1, cardHeight(m_rows.rows()[index.row()], width, option.font) + (last ? bottomMargin : spacing));
+    if (width != m_heightsWidth || option.font != m_heightsFont || m_heights.size() > 4 * m_rows.rows().size() + 64) {
+        m_heights.clear();
+        m_heightsWidth = width;
+        m_heightsFont = option.font;
+    }
+    const CronTaskRow &row = m_rows.rows()[index.row()];
+    const QChar separator(0x1f);
+    const QString key = row.title + separator + (row.time ? row.time->text : QString()) + separator
+        + row.delivery.value_or(QString()) + separator + row.statusWord
+        + (row.retryHint ? QStringLiteral("!") : QString());
+    auto found = m_heights.constFind(key);
+    if (found == m_heights.constEnd())
+        found = m_heights.insert(key, cardHeight(row, width, option.font));
+    return QSize(1, *found + (last ? bottomMargin : spacing));
 }
 
 void CronTaskCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

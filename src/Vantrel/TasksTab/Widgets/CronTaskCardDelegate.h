@@ -52,6 +52,11 @@ Q_SIGNALS:
 private:
     const CronTaskListModel &m_rows;
     QListView *m_view;
+    // Card heights by what they depend on, for the width and font they were measured at: the
+    // list lays every row out again when rows come, go or move.
+    mutable QHash<QString, int> m_heights;
+    mutable int m_heightsWidth = -1;
+    mutable QFont m_heightsFont;
     int m_pressedRow = -1;
     Part m_pressedPart = Part::card;
 };

@@ -190,7 +190,9 @@ TEST_F(TasksTab, TheListIsKeyboardReachable)
     QTest::keyClick(list, Qt::Key_Return);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Run now"));
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("Run now"));
     menu->close();
     // Delete asks first.
     QTest::keyClick(list, Qt::Key_Delete);

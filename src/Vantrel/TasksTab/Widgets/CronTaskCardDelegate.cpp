@@ -274,10 +274,12 @@ QSize CronTaskCardDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     const QString key = row.title + separator + (row.time ? row.time->text : QString()) + separator
         + row.delivery.value_or(QString()) + separator + row.statusWord
         + (row.retryHint ? QStringLiteral("!") : QString());
-    auto found = m_heights.constFind(key);
-    if (found == m_heights.constEnd())
-        found = m_heights.insert(key, cardHeight(row, width, option.font));
-    return QSize(1, *found + (last ? bottomMargin : spacing));
+    int height = m_heights.value(key, -1);
+    if (height < 0) {
+        height = cardHeight(row, width, option.font);
+        m_heights.insert(key, height);
+    }
+    return QSize(1, height + (last ? bottomMargin : spacing));
 }
 
 void CronTaskCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -4,6 +4,8 @@
 // and the tab repainted).
 // Goals: 2,000 jobs read <= 30 ms; first paint <= 150 ms; a change repainted <= 16 ms after the
 // list arrives (counter "after_list_ms": from the store taking the new list to the painted tab).
+// Each also reports "cpu_ms", the main thread's CPU time for the same span, which other load on
+// the machine does not inflate.
 #include "BenchSupport.h"
 #include "DevGateway.h"
 #include "DevGatewayCronHandlers.h"
@@ -78,10 +80,14 @@ void BM_CronListRead2000(benchmark::State &state)
         jobs.push_back(AnyCodable(benchJob(i, now)));
     const QByteArray bytes
         = *protocol::Json::serialize(AnyCodable(AnyCodable::Object { { QStringLiteral("jobs"), std::move(jobs) } }));
+    double cpuMs = 0;
     for (auto _ : state) {
+        const double cpuStart = bench::threadCpuMs();
         const auto decoded = GatewayConnection::decodeCronListResponse(bytes);
         benchmark::DoNotOptimize(decoded.size());
+        cpuMs += bench::threadCpuMs() - cpuStart;
     }
+    state.counters["cpu_ms"] = cpuMs / double(state.iterations());
 }
 BENCHMARK(BM_CronListRead2000)->Unit(benchmark::kMillisecond);
 
@@ -136,16 +142,23 @@ Live *g_live = nullptr;
 void BM_TasksTabFirstPaint(benchmark::State &state)
 {
     QImage image(QSize(760, 900), QImage::Format_ARGB32_Premultiplied);
+    double cpuMs = 0;
     for (auto _ : state) {
+        const double cpuStart = bench::threadCpuMs();
         auto tab = g_live->makeTab();
         tab->show();
         tab->render(&image);
+        cpuMs += bench::threadCpuMs() - cpuStart;
         state.PauseTiming();
         tab.reset();
         g_live->store->stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Showing the tab started a refresh of the list; it is let finish here, or the refreshes
+        // of every round would still be arriving while the next benchmark measures.
+        bench::runVoid(g_live->store->refreshJobs());
         state.ResumeTiming();
     }
+    state.counters["cpu_ms"] = cpuMs / double(state.iterations());
 }
 BENCHMARK(BM_TasksTabFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -154,16 +167,23 @@ void BM_TasksTabPushedChange(benchmark::State &state)
     QElapsedTimer clock;
     clock.start();
     qint64 listTakenNs = 0;
+    double listTakenCpuMs = 0;
     // Connected before the tab exists, so it runs before the tab's own reaction: the moment the
     // store took the new list.
     QObject context;
     QObject::connect(g_live->store.get(), &CronJobsStore::jobsChanged, &context,
-        [taken = &listTakenNs, timer = &clock] { *taken = timer->nsecsElapsed(); });
+        [taken = &listTakenNs, takenCpu = &listTakenCpuMs, timer = &clock] {
+            *taken = timer->nsecsElapsed();
+            *takenCpu = bench::threadCpuMs();
+        });
     auto tab = g_live->makeTab();
     tab->show();
+    // The refresh that showing started is over before the rounds begin.
+    bench::runVoid(g_live->store->refreshJobs());
     QImage image(tab->size(), QImage::Format_ARGB32_Premultiplied);
     tab->render(&image);
     std::vector<qint64> afterList;
+    std::vector<double> afterListCpu;
     qint64 round = 0;
     for (auto _ : state) {
         // The gateway changes one task: a run finished.
@@ -176,10 +196,14 @@ void BM_TasksTabPushedChange(benchmark::State &state)
         bench::runVoid(g_live->store->refreshJobs());
         tab->render(&image);
         afterList.push_back(clock.nsecsElapsed() - listTakenNs);
+        afterListCpu.push_back(bench::threadCpuMs() - listTakenCpuMs);
     }
     std::sort(afterList.begin(), afterList.end());
     if (!afterList.empty())
         state.counters["after_list_ms"] = double(afterList[afterList.size() / 2]) / 1e6;
+    std::sort(afterListCpu.begin(), afterListCpu.end());
+    if (!afterListCpu.empty())
+        state.counters["cpu_ms"] = afterListCpu[afterListCpu.size() / 2];
     tab.reset();
     g_live->store->stop();
 }

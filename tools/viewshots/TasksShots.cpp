@@ -1,7 +1,7 @@
 // The Tasks tab live against the in-process development gateway's scheduler: cards of every
-// status, the scheduler-off banner with an error row, the empty and loading states, a card's
-// menu, the delete alert, and the task editor new and editing each schedule and payload kind,
-// with a validation message.
+// status (and one with the keyboard on it), the scheduler-off banner with an error row, the
+// empty and loading states, a card's menu, the delete alert, and the task editor new and
+// editing each schedule and payload kind, with a validation message.
 #include "DevGateway.h"
 #include "DevGatewayChannelsHandlers.h"
 #include "DevGatewayConnection.h"
@@ -13,10 +13,10 @@
 #include "Vantrel/TasksTab/CronJobsStore.h"
 #include "Vantrel/TasksTab/Widgets/CronJobEditor.h"
 #include "Vantrel/TasksTab/Widgets/CronSettings.h"
-#include "Vantrel/TasksTab/Widgets/CronTaskCard.h"
 #include "ViewShots.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
@@ -106,6 +106,20 @@ VANTREL_VIEW_SHOT("tasks-list")
         shot.save(live.tab.get(), QStringLiteral("tasks-list"));
 }
 
+// The list with the keyboard on its second card: that card is outlined in the accent colour.
+VANTREL_VIEW_SHOT("tasks-list-focus")
+{
+    LiveTasks live;
+    if (!live.tab || live.tab->taskRows().rows().size() < 2)
+        return;
+    QListView *list = live.tab->listView();
+    live.tab->activateWindow();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    viewshots::ShotContext::waitFor([list] { return list->hasFocus(); }, 2000);
+    shot.save(live.tab.get(), QStringLiteral("tasks-list-focus"));
+}
+
 VANTREL_VIEW_SHOT("tasks-banner")
 {
     LiveTasks live(LiveTasks::Seed::tasks, true);
@@ -132,13 +146,14 @@ VANTREL_VIEW_SHOT("tasks-loading")
 VANTREL_VIEW_SHOT("tasks-menu")
 {
     LiveTasks live;
-    if (!live.tab || live.tab->cards().isEmpty())
+    if (!live.tab)
         return;
-    CronTaskCard *card = live.tab->card(QStringLiteral("morning-briefing"));
-    if (!card)
+    const QString id = QStringLiteral("morning-briefing");
+    const QRect card = live.tab->partRect(id, CronTaskCardDelegate::Part::card);
+    if (card.isEmpty())
         return;
-    QMenu *menu = card->makeMenu(live.tab.get());
-    menu->popup(card->mapToGlobal(QPoint(40, card->height() / 2)));
+    QMenu *menu = live.tab->makeMenu(live.job(id), live.tab.get());
+    menu->popup(live.tab->listView()->viewport()->mapToGlobal(QPoint(card.left() + 40, card.center().y())));
     shot.save(menu, QStringLiteral("tasks-menu"));
     delete menu;
 }
@@ -146,7 +161,7 @@ VANTREL_VIEW_SHOT("tasks-menu")
 VANTREL_VIEW_SHOT("tasks-delete")
 {
     LiveTasks live;
-    if (!live.tab || live.tab->cards().isEmpty())
+    if (!live.tab || live.tab->taskRows().rows().isEmpty())
         return;
     live.tab->askToDelete(live.job(QStringLiteral("weekly-report")));
     if (QMessageBox *box = live.tab->deleteConfirmation())

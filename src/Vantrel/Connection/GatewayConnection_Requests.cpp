@@ -32,11 +32,15 @@ QList<T> decodeLossyList(const QByteArray &data, const QString &method, const QS
         return out;
     if (!list->isArray())
         throw GatewayDecodingError(method, QStringLiteral("\"%1\" is not a list").arg(key));
+    // Room for every element at once: growing the list on the way copies what it already holds.
+    out.reserve(qsizetype(list->asArray().size()));
+    // Each element is read in place, into the list's next slot.
     for (const AnyCodable &element : list->asArray()) {
-        if (auto value = protocol::decode<T>(element))
-            out.append(std::move(*value));
-        else
+        T &slot = out.emplace_back();
+        if (!protocol::coding::Codec<T>::decode(element, slot, protocol::coding::Context {})) {
+            out.removeLast();
             ++*skipped;
+        }
     }
     return out;
 }

@@ -12,33 +12,39 @@ using protocol::coding::Context;
 
 namespace {
 
-// Reads an optional member of an object with the record coder's rules (missing or null:
-// absent); false when a present value has the wrong kind.
-template<typename T>
-bool readOptional(const AnyCodable::Object &object, const char *key, std::optional<T> &out, const Context &ctx)
+// A member's coding context: its path is built only when a caller asked for the error (the
+// list readers do not), so reading a long list makes no path texts.
+Context childContext(const Context &ctx, const QString &name)
 {
-    const QString name = QString::fromLatin1(key);
+    return ctx.error ? ctx.child(name) : Context {};
+}
+
+// Reads an optional member of an object with the record coder's rules (missing or null:
+// absent); false when a present value has the wrong kind. Keys are literals, so looking one up
+// makes no text.
+template<typename T>
+bool readOptional(const AnyCodable::Object &object, const QString &name, std::optional<T> &out, const Context &ctx)
+{
     const auto it = object.find(name);
     out.reset();
     if (it == object.end() || it->second.isNull())
         return true;
     T value {};
-    if (!Codec<T>::decode(it->second, value, ctx.child(name)))
+    if (!Codec<T>::decode(it->second, value, childContext(ctx, name)))
         return false;
     out = std::move(value);
     return true;
 }
 
-template<typename T> bool readRequired(const AnyCodable::Object &object, const char *key, T &out, const Context &ctx)
+template<typename T>
+bool readRequired(const AnyCodable::Object &object, const QString &name, T &out, const Context &ctx)
 {
-    const QString name = QString::fromLatin1(key);
     const auto it = object.find(name);
-    const Context child = ctx.child(name);
     if (it == object.end())
-        return child.fail(DecodingError::Kind::KeyNotFound, QStringLiteral("key not found"));
+        return ctx.child(name).fail(DecodingError::Kind::KeyNotFound, QStringLiteral("key not found"));
     if (it->second.isNull())
-        return child.fail(DecodingError::Kind::ValueNotFound, QStringLiteral("value not found (null)"));
-    return Codec<T>::decode(it->second, out, child);
+        return ctx.child(name).fail(DecodingError::Kind::ValueNotFound, QStringLiteral("value not found (null)"));
+    return Codec<T>::decode(it->second, out, childContext(ctx, name));
 }
 
 template<typename T> void writeOptional(AnyCodable::Object &object, const char *key, const std::optional<T> &value)
@@ -112,18 +118,18 @@ bool Codec<vantrel::CronSchedule>::decode(const AnyCodable &in, vantrel::CronSch
         return ctx.mismatch("an object");
     const auto &object = in.asObject();
     QString kind;
-    if (!readRequired(object, "kind", kind, ctx))
+    if (!readRequired(object, QStringLiteral("kind"), kind, ctx))
         return false;
     if (kind == QLatin1String("at")) {
         std::optional<QString> at;
-        if (!readOptional(object, "at", at, ctx))
+        if (!readOptional(object, QStringLiteral("at"), at, ctx))
             return false;
         if (at && !at->trimmed().isEmpty()) {
-            out.value = vantrel::CronSchedule::At { *at };
+            out.value = vantrel::CronSchedule::At { std::move(*at) };
             return true;
         }
         std::optional<qint64> atMs;
-        if (!readOptional(object, "atMs", atMs, ctx))
+        if (!readOptional(object, QStringLiteral("atMs"), atMs, ctx))
             return false;
         if (atMs) {
             out.value = vantrel::CronSchedule::At { vantrel::CronSchedule::formatAtDate(
@@ -135,17 +141,18 @@ bool Codec<vantrel::CronSchedule>::decode(const AnyCodable &in, vantrel::CronSch
     }
     if (kind == QLatin1String("every")) {
         vantrel::CronSchedule::Every every;
-        if (!readRequired(object, "everyMs", every.everyMs, ctx)
-            || !readOptional(object, "anchorMs", every.anchorMs, ctx))
+        if (!readRequired(object, QStringLiteral("everyMs"), every.everyMs, ctx)
+            || !readOptional(object, QStringLiteral("anchorMs"), every.anchorMs, ctx))
             return false;
-        out.value = every;
+        out.value = std::move(every);
         return true;
     }
     if (kind == QLatin1String("cron")) {
         vantrel::CronSchedule::Cron cron;
-        if (!readRequired(object, "expr", cron.expr, ctx) || !readOptional(object, "tz", cron.tz, ctx))
+        if (!readRequired(object, QStringLiteral("expr"), cron.expr, ctx)
+            || !readOptional(object, QStringLiteral("tz"), cron.tz, ctx))
             return false;
-        out.value = cron;
+        out.value = std::move(cron);
         return true;
     }
     return ctx.child(QStringLiteral("kind"))
@@ -176,29 +183,30 @@ bool Codec<vantrel::CronPayload>::decode(const AnyCodable &in, vantrel::CronPayl
         return ctx.mismatch("an object");
     const auto &object = in.asObject();
     QString kind;
-    if (!readRequired(object, "kind", kind, ctx))
+    if (!readRequired(object, QStringLiteral("kind"), kind, ctx))
         return false;
     if (kind == QLatin1String("systemEvent")) {
         vantrel::CronPayload::SystemEvent event;
-        if (!readRequired(object, "text", event.text, ctx))
+        if (!readRequired(object, QStringLiteral("text"), event.text, ctx))
             return false;
-        out.value = event;
+        out.value = std::move(event);
         return true;
     }
     if (kind == QLatin1String("agentTurn")) {
         vantrel::CronPayload::AgentTurn turn;
-        if (!readRequired(object, "message", turn.message, ctx) || !readOptional(object, "thinking", turn.thinking, ctx)
-            || !readOptional(object, "timeoutSeconds", turn.timeoutSeconds, ctx)
-            || !readOptional(object, "deliver", turn.deliver, ctx)
-            || !readOptional(object, "channel", turn.channel, ctx))
+        if (!readRequired(object, QStringLiteral("message"), turn.message, ctx)
+            || !readOptional(object, QStringLiteral("thinking"), turn.thinking, ctx)
+            || !readOptional(object, QStringLiteral("timeoutSeconds"), turn.timeoutSeconds, ctx)
+            || !readOptional(object, QStringLiteral("deliver"), turn.deliver, ctx)
+            || !readOptional(object, QStringLiteral("channel"), turn.channel, ctx))
             return false;
         // Older gateways name the channel "provider".
-        if (!turn.channel && !readOptional(object, "provider", turn.channel, ctx))
+        if (!turn.channel && !readOptional(object, QStringLiteral("provider"), turn.channel, ctx))
             return false;
-        if (!readOptional(object, "to", turn.to, ctx)
-            || !readOptional(object, "bestEffortDeliver", turn.bestEffortDeliver, ctx))
+        if (!readOptional(object, QStringLiteral("to"), turn.to, ctx)
+            || !readOptional(object, QStringLiteral("bestEffortDeliver"), turn.bestEffortDeliver, ctx))
             return false;
-        out.value = turn;
+        out.value = std::move(turn);
         return true;
     }
     return ctx.child(QStringLiteral("kind"))

@@ -9,21 +9,21 @@
 #include "Vantrel/TasksTab/CronJobsStore.h"
 #include "Vantrel/TasksTab/Widgets/CronJobEditor.h"
 #include "Vantrel/TasksTab/Widgets/CronSettings.h"
-#include "Vantrel/TasksTab/Widgets/CronTaskCard.h"
 #include "VantrelProtocol/Json.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -49,12 +49,25 @@ AnyCodable::Object task(const QString &name, const char *schedule = R"({"kind":"
                 { QStringLiteral("text"), QStringLiteral("Text of ") + name } } } };
 }
 
-QStringList titles(const QList<CronTaskCard *> &cards)
+QStringList titles(const CronTaskListModel &rows)
 {
     QStringList out;
-    for (const CronTaskCard *card : cards)
-        out.append(card->titleText());
+    for (const CronTaskRow &row : rows.rows())
+        out.append(row.title);
     return out;
+}
+
+int cardCount(const CronSettings &view)
+{
+    return int(view.taskRows().rows().size());
+}
+
+// A click on a part of a task's card, where the list paints it.
+void clickPart(CronSettings &view, const QString &jobId, CronTaskCardDelegate::Part part)
+{
+    const QRect rect = view.partRect(jobId, part);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(view.listView()->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 class TasksTab : public test::DevGatewayFixture
@@ -140,18 +153,79 @@ TEST_F(TasksTab, CardsAreSortedAndUpdatedInPlace)
     paused[QStringLiteral("enabled")] = false;
     addJob(paused);
     CronSettings &view = showTab();
-    ASSERT_TRUE(waitUntil([&] { return view.cards().size() == 2; }));
-    EXPECT_EQ(titles(view.cards()), (QStringList { QStringLiteral("Sooner"), QStringLiteral("Later") }));
-    CronTaskCard *card = view.card(later);
-    EXPECT_EQ(card->pillText(), QStringLiteral("Pending"));
-    EXPECT_TRUE(card->timeText().startsWith(QStringLiteral("Fires in ")));
-    EXPECT_TRUE(card->deliveryText().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return cardCount(view) == 2; }));
+    EXPECT_EQ(titles(view.taskRows()), (QStringList { QStringLiteral("Sooner"), QStringLiteral("Later") }));
+    EXPECT_EQ(view.listView()->model()->rowCount(), 2);
+    const CronTaskRow *row = view.row(later);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->statusWord, QStringLiteral("Pending"));
+    EXPECT_TRUE(row->time->text.startsWith(QStringLiteral("Fires in ")));
+    EXPECT_FALSE(row->delivery);
+    EXPECT_EQ(view.listView()->model()->data(view.listView()->model()->index(1, 0), Qt::AccessibleTextRole),
+        QStringLiteral("Later, Pending"));
 
-    // A run that finishes updates the same card.
+    // A run that finishes updates the same row, and that row alone: nothing is rebuilt.
+    QSignalSpy resets(view.listView()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(view.listView()->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(view.listView()->model(), &QAbstractItemModel::dataChanged);
     runVoidTask(connection->cronRun(later, true));
-    ASSERT_TRUE(waitUntil([&] { return card->pillText() == QStringLiteral("Done"); }));
-    EXPECT_EQ(view.card(later), card);
-    EXPECT_EQ(card->timeText(), QStringLiteral("Ran just now"));
+    ASSERT_TRUE(waitUntil([&] { return view.row(later)->statusWord == QStringLiteral("Done"); }));
+    EXPECT_EQ(view.row(later)->time->text, QStringLiteral("Ran just now"));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    for (const QList<QVariant> &change : changed)
+        EXPECT_EQ(change[0].toModelIndex().data().toString(), QStringLiteral("Later"));
+}
+
+TEST_F(TasksTab, TheListIsKeyboardReachable)
+{
+    const QString id = addJob(task(QStringLiteral("Only")));
+    CronSettings &view = showTab();
+    ASSERT_TRUE(waitUntil([&] { return cardCount(view) == 1; }));
+    QListView *list = view.listView();
+    EXPECT_EQ(list->accessibleName(), QStringLiteral("Tasks"));
+    EXPECT_NE(list->focusPolicy() & Qt::TabFocus, 0);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    // Return opens the card's menu where the card is.
+    QTest::keyClick(list, Qt::Key_Return);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("Run now"));
+    menu->close();
+    // Delete asks first.
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_TRUE(view.deleteConfirmation());
+    EXPECT_EQ(view.confirmDelete()->id, id);
+    view.deleteConfirmation()->reject();
+}
+
+TEST_F(TasksTab, TapToRetryRunsAFailedTaskAgain)
+{
+    const QString id = addJob(task(QStringLiteral("Flaky")));
+    const QString fine = addJob(task(QStringLiteral("Fine")));
+    for (AnyCodable &stored : gateway->state().cronJobs) {
+        if (stored.find(QStringLiteral("id"))->asString() != id)
+            continue;
+        AnyCodable::Object object = stored.asObject();
+        AnyCodable::Object state = object[QStringLiteral("state")].asObject();
+        state.insert_or_assign(QStringLiteral("lastStatus"), QStringLiteral("error"));
+        state.insert_or_assign(QStringLiteral("lastRunAtMs"), QDateTime::currentMSecsSinceEpoch());
+        object.insert_or_assign(QStringLiteral("state"), AnyCodable(state));
+        stored = AnyCodable(object);
+    }
+    CronSettings &view = showTab();
+    ASSERT_TRUE(waitUntil([&] { return view.row(id) && view.row(id)->retryHint; }));
+    EXPECT_TRUE(view.partRect(fine, CronTaskCardDelegate::Part::retry).isEmpty());
+    // The card itself carries no action; the hint runs the task.
+    clickPart(view, id, CronTaskCardDelegate::Part::card);
+    EXPECT_TRUE(lastParams(QStringLiteral("cron.run")).isNull());
+    clickPart(view, id, CronTaskCardDelegate::Part::retry);
+    ASSERT_TRUE(waitUntil([&] { return !lastParams(QStringLiteral("cron.run")).isNull(); }));
+    EXPECT_EQ(*lastParams(QStringLiteral("cron.run")).find(QStringLiteral("id")), AnyCodable(id));
+    EXPECT_EQ(
+        *lastParams(QStringLiteral("cron.run")).find(QStringLiteral("mode")), AnyCodable(QStringLiteral("force")));
 }
 
 TEST_F(TasksTab, BannerAndErrorRow)
@@ -177,18 +251,19 @@ TEST_F(TasksTab, MenuActionsRunPauseOpenAndDelete)
     const QString id = addJob(isolated);
     const QString mainJob = addJob(task(QStringLiteral("Stretch")));
     CronSettings &view = showTab();
-    ASSERT_TRUE(waitUntil([&] { return view.cards().size() == 2; }));
-    CronTaskCard *card = view.card(id);
-    EXPECT_EQ(card->deliveryText(), QStringLiteral("Telegram"));
+    ASSERT_TRUE(waitUntil([&] { return cardCount(view) == 2; }));
+    const CronTaskRow *row = view.row(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->delivery, QStringLiteral("Telegram"));
 
-    std::unique_ptr<QMenu> menu(card->makeMenu(nullptr));
+    std::unique_ptr<QMenu> menu(view.makeMenu(row->job, nullptr));
     QStringList texts;
     for (QAction *action : menu->actions())
         texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(texts,
         (QStringList { QStringLiteral("Run now"), QStringLiteral("View conversation"), QStringLiteral("Edit\u2026"),
             QStringLiteral("-"), QStringLiteral("Pause"), QStringLiteral("-"), QStringLiteral("Delete\u2026") }));
-    std::unique_ptr<QMenu> mainMenu(view.card(mainJob)->makeMenu(nullptr));
+    std::unique_ptr<QMenu> mainMenu(view.makeMenu(view.row(mainJob)->job, nullptr));
     for (QAction *action : mainMenu->actions())
         EXPECT_NE(action->text(), QStringLiteral("View conversation"));
 
@@ -206,10 +281,10 @@ TEST_F(TasksTab, PausingTheLastTaskShowsTheEmptyState)
 {
     const QString id = addJob(task(QStringLiteral("Only")));
     CronSettings &view = showTab();
-    ASSERT_TRUE(waitUntil([&] { return view.cards().size() == 1; }));
-    view.pause(view.cards().first()->job());
+    ASSERT_TRUE(waitUntil([&] { return cardCount(view) == 1; }));
+    view.pause(view.taskRows().rows().first().job);
     ASSERT_TRUE(waitUntil([&] { return view.content() == CronSettings::Content::empty; }));
-    EXPECT_TRUE(view.cards().isEmpty());
+    EXPECT_EQ(cardCount(view), 0);
     EXPECT_FALSE(gateway->state().cronJobs.front().find(QStringLiteral("enabled"))->asBool());
     EXPECT_EQ(gateway->state().cronJobs.front().find(QStringLiteral("id"))->asString(), id);
 }
@@ -218,9 +293,9 @@ TEST_F(TasksTab, DeletingAsksFirst)
 {
     const QString id = addJob(task(QStringLiteral("  Water the plants ")));
     CronSettings &view = showTab();
-    ASSERT_TRUE(waitUntil([&] { return view.cards().size() == 1; }));
-    // Cancel keeps the task.
-    view.cards().first()->deleteButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cardCount(view) == 1; }));
+    // The bin asks; Cancel keeps the task.
+    clickPart(view, id, CronTaskCardDelegate::Part::remove);
     QMessageBox *box = view.deleteConfirmation();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("Delete this task?"));
@@ -233,12 +308,13 @@ TEST_F(TasksTab, DeletingAsksFirst)
     EXPECT_FALSE(view.confirmDelete());
     EXPECT_EQ(gateway->state().cronJobs.size(), 1u);
     // Delete closes the alert at once; the card goes after the refresh.
-    QTest::keyClick(view.cards().first(), Qt::Key_Delete);
+    view.listView()->setCurrentIndex(view.listView()->model()->index(0, 0));
+    QTest::keyClick(view.listView(), Qt::Key_Delete);
     box = view.deleteConfirmation();
     ASSERT_TRUE(box);
     box->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
     EXPECT_FALSE(view.confirmDelete());
-    ASSERT_TRUE(waitUntil([&] { return view.cards().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return cardCount(view) == 0; }));
     EXPECT_TRUE(gateway->state().cronJobs.empty());
 }
 
@@ -260,13 +336,13 @@ TEST_F(TasksTab, TheEditorCreatesAndChangesTasks)
     editor->everyField()->clear();
     QTest::keyClicks(editor->everyField(), QStringLiteral("45m"));
     QTest::keyClick(editor->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !view.editor() && view.cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !view.editor() && cardCount(view) == 1; }));
     const AnyCodable added = lastParams(QStringLiteral("cron.add"));
     EXPECT_EQ(*added.find(QStringLiteral("schedule")), json(R"({"kind":"every","everyMs":2700000})"));
     EXPECT_EQ(*added.find(QStringLiteral("payload")), json(R"({"kind":"systemEvent","text":"Stretch your legs"})"));
 
     // Editing: the gateway refuses, the sheet stays open with the error; Escape cancels.
-    const CronJob job = view.cards().first()->job();
+    const CronJob job = view.taskRows().rows().first().job;
     view.showEditor(job);
     editor = view.editor();
     ASSERT_TRUE(editor);

@@ -42,33 +42,46 @@ void StatusPill::setFillOpacity(double opacity)
     update();
 }
 
-QFont StatusPill::pillFont() const
+QFont StatusPill::pillFont(const QFont &font)
 {
-    QFont f = font();
+    QFont f = font;
     f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.8));
     f.setWeight(QFont::DemiBold);
     return f;
 }
 
+QSize StatusPill::sizeFor(const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(pillFont(font));
+    return { metrics.horizontalAdvance(text) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding };
+}
+
 QSize StatusPill::sizeHint() const
 {
-    const QFontMetrics metrics(pillFont());
-    return { metrics.horizontalAdvance(m_text) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding };
+    return sizeFor(m_text, font());
+}
+
+void StatusPill::paintPill(QPainter *painter, const QRect &rect, const QString &text, const QColor &tint,
+    const QFont &font, double fillOpacity)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = tint;
+    fill.setAlphaF(float(fillOpacity * tint.alphaF()));
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter->fillPath(capsule, fill);
+    painter->setFont(pillFont(font));
+    painter->setPen(tint);
+    painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter->restore();
 }
 
 void StatusPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = m_tint;
-    fill.setAlphaF(float(m_fillOpacity * m_tint.alphaF()));
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, fill);
-    painter.setFont(pillFont());
-    painter.setPen(m_tint);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    paintPill(&painter, rect(), m_text, m_tint, font(), m_fillOpacity);
 }
 
 void StatusPill::changeEvent(QEvent *event)

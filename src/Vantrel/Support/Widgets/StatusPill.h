@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace vantrel {
 
 class StatusPill : public QWidget
@@ -20,6 +22,12 @@ public:
     // How strongly the capsule shows the tint, 0 to 1.
     void setFillOpacity(double opacity);
 
+    // The same pill drawn without a widget (list delegates): its size for a text in a widget
+    // of font `font`, and the pill painted into `rect`.
+    static QSize sizeFor(const QString &text, const QFont &font);
+    static void paintPill(QPainter *painter, const QRect &rect, const QString &text, const QColor &tint,
+        const QFont &font, double fillOpacity = 0.12);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -28,7 +36,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QFont pillFont() const;
+    static QFont pillFont(const QFont &font);
 
     QString m_text;
     QColor m_tint;

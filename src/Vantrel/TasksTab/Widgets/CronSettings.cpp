@@ -7,7 +7,6 @@
 #include "Vantrel/TasksTab/CronJobsStore.h"
 #include "Vantrel/TasksTab/CronTaskRules.h"
 #include "Vantrel/TasksTab/Widgets/CronJobEditor.h"
-#include "Vantrel/TasksTab/Widgets/CronTaskCard.h"
 #include "Vantrel/TasksTab/Widgets/CronTaskColors.h"
 #include "Vantrel/TasksTab/Widgets/TasksGlyphs.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -15,14 +14,15 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSet>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -241,20 +241,41 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);
     m_states->addWidget(m_loading);
-    // Task list.
-    m_scroll = new QScrollArea(m_states);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *listBody = new QWidget(m_scroll);
-    listBody->setAutoFillBackground(false);
-    m_cardLayout = new QVBoxLayout(listBody);
-    m_cardLayout->setContentsMargins(0, 0, 0, 20);
-    m_cardLayout->setSpacing(8);
-    m_cardLayout->addStretch(1);
-    m_scroll->setWidget(listBody);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_states->addWidget(m_scroll);
+    // Task list: the cards are the rows of a list, painted by the delegate.
+    m_rows = new CronTaskListModel(this);
+    m_list = new QListView(m_states);
+    m_list->setObjectName(QStringLiteral("tasksList"));
+    m_list->setAccessibleName(QStringLiteral("Tasks"));
+    m_list->setModel(m_rows);
+    m_delegate = new CronTaskCardDelegate(*m_rows, m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows are laid out again when the width changes (titles wrap).
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setWordWrap(true);
+    m_list->setMouseTracking(true);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setAttribute(Qt::WA_Hover);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_states->addWidget(m_list);
+    connect(m_delegate, &CronTaskCardDelegate::activated, this, &CronSettings::activate);
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_list->indexAt(pos);
+        if (index.isValid())
+            popUpMenu(index.row(), m_list->viewport()->mapToGlobal(pos));
+    });
+    // A row whose title or lines changed may change height: the list lays it out again.
+    connect(m_rows, &CronTaskListModel::dataChanged, this,
+        [this](const QModelIndex &first, const QModelIndex &, const QList<int> &roles) {
+            if (roles.contains(CronTaskListModel::LayoutRole))
+                m_delegate->invalidate(first);
+        });
     content->addWidget(m_states, 1);
     root->addLayout(content, 1);
 
@@ -272,7 +293,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     clock->setInterval(30000);
     connect(clock, &QTimer::timeout, this, [this] {
         if (isVisible())
-            rebuildCards(true);
+            m_rows->refreshTimes(m_deps.nowMs(), m_deps.locale);
     });
     clock->start();
 
@@ -349,82 +370,44 @@ std::optional<QString> CronSettings::errorRowText() const
     return m_errorText->text();
 }
 
-QList<CronTaskCard *> CronSettings::cards() const
+const CronTaskRow *CronSettings::row(const QString &jobId) const
 {
-    QList<CronTaskCard *> out;
-    for (const QString &id : m_order)
-        out.append(m_cards.value(id));
-    return out;
+    const int at = m_rows->rowOf(jobId);
+    return at < 0 ? nullptr : &m_rows->rows()[at];
+}
+
+QRect CronSettings::partRect(const QString &jobId, CronTaskCardDelegate::Part part) const
+{
+    const int at = m_rows->rowOf(jobId);
+    if (at < 0)
+        return {};
+    const QRect rect = m_list->visualRect(m_rows->index(at));
+    return CronTaskCardDelegate::partRect(m_rows->rows()[at], rect, m_list->font(), part);
+}
+
+std::optional<CronJob> CronSettings::currentJob() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    if (!current.isValid() || current.row() >= m_rows->rows().size())
+        return std::nullopt;
+    return m_rows->rows()[current.row()].job;
 }
 
 void CronSettings::rebuild()
 {
-    rebuildCards(false);
-}
-
-void CronSettings::rebuildCards(bool refreshTimes)
-{
-    const Content state = content();
     m_refresh->setEnabled(!m_store->isLoadingJobs());
-    switch (state) {
+    switch (content()) {
     case Content::loading:
         m_states->setCurrentWidget(m_loading);
         break;
     case Content::list:
-        m_states->setCurrentWidget(m_scroll);
+        m_states->setCurrentWidget(m_list);
         break;
     case Content::empty:
         m_states->setCurrentWidget(m_empty);
         break;
     }
-    updateCards(CronTaskRules::visibleJobs(m_store->jobs()), refreshTimes);
-}
-
-void CronSettings::updateCards(const QList<CronJob> &visible, bool refreshTimes)
-{
-    const qint64 now = m_deps.nowMs();
-    QList<QString> order;
-    QSet<QString> listed;
-    order.reserve(visible.size());
-    for (const CronJob &job : visible) {
-        order.append(job.id);
-        listed.insert(job.id);
-    }
-
-    // Cards of tasks no longer listed go; the others are updated in place.
-    m_cards.removeIf([this, &listed](QHash<QString, CronTaskCard *>::iterator it) {
-        if (listed.contains(it.key()))
-            return false;
-        m_cardLayout->removeWidget(it.value());
-        it.value()->hide();
-        it.value()->deleteLater();
-        return true;
-    });
-    for (const CronJob &job : visible) {
-        CronTaskCard *card = m_cards.value(job.id);
-        if (!card) {
-            card = new CronTaskCard(m_scroll->widget());
-            connect(card, &CronTaskCard::runNowRequested, this, &CronSettings::runNow);
-            connect(card, &CronTaskCard::viewConversationRequested, this, [this](const QString &key) {
-                if (m_deps.openConversation)
-                    m_deps.openConversation(key);
-            });
-            connect(card, &CronTaskCard::editRequested, this, [this](const CronJob &job) { showEditor(job); });
-            connect(card, &CronTaskCard::pauseRequested, this, &CronSettings::pause);
-            connect(card, &CronTaskCard::deleteRequested, this, &CronSettings::askToDelete);
-            m_cards.insert(job.id, card);
-        } else if (card->job() == job && !refreshTimes)
-            continue;
-        card->setJob(job, now, m_deps.locale);
-    }
-    if (order != m_order) {
-        // Reordered: the layout takes the cards again in the new order (the stretch stays last).
-        for (const QString &id : std::as_const(order))
-            m_cardLayout->removeWidget(m_cards.value(id));
-        for (qsizetype i = 0; i < order.size(); ++i)
-            m_cardLayout->insertWidget(int(i), m_cards.value(order[i]));
-        m_order = order;
-    }
+    m_rows->setJobs(CronTaskRules::visibleJobs(m_store->jobs()), m_deps.nowMs(), m_deps.locale);
 }
 
 void CronSettings::updateBanner()
@@ -465,6 +448,96 @@ void CronSettings::runNow(const CronJob &job)
 void CronSettings::pause(const CronJob &job)
 {
     m_store->setJobEnabled(job.id, false);
+}
+
+void CronSettings::openConversation(const QString &sessionKey)
+{
+    if (m_deps.openConversation)
+        m_deps.openConversation(sessionKey);
+}
+
+QMenu *CronSettings::makeMenu(const CronJob &job, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setPalette(VantrelTheme::palette());
+    menu->addAction(QStringLiteral("Run now"), this, [this, job] { runNow(job); });
+    if (const auto key = CronTaskRules::conversationKey(job))
+        menu->addAction(QStringLiteral("View conversation"), this, [this, key = *key] { openConversation(key); });
+    menu->addAction(QStringLiteral("Edit\u2026"), this, [this, job] { showEditor(job); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Pause"), this, [this, job] { pause(job); });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(TasksGlyphs::icon(QStringLiteral("trash"), 14, VantrelTheme::danger()),
+        QStringLiteral("Delete\u2026"), this, [this, job] { askToDelete(job); });
+    remove->setObjectName(QStringLiteral("deleteAction"));
+    return menu;
+}
+
+void CronSettings::popUpMenu(int row, const QPoint &globalPos)
+{
+    if (row < 0 || row >= m_rows->rows().size())
+        return;
+    m_list->setCurrentIndex(m_rows->index(row));
+    QMenu *menu = makeMenu(m_rows->rows()[row].job, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+void CronSettings::activate(int row, CronTaskCardDelegate::Part part)
+{
+    if (row < 0 || row >= m_rows->rows().size())
+        return;
+    const CronJob job = m_rows->rows()[row].job;
+    switch (part) {
+    case CronTaskCardDelegate::Part::remove:
+        askToDelete(job);
+        break;
+    case CronTaskCardDelegate::Part::retry:
+        runNow(job);
+        break;
+    case CronTaskCardDelegate::Part::card:
+        break;
+    }
+}
+
+bool CronSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = m_list->currentIndex();
+        if (!current.isValid() || key->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: {
+            const QRect rect = m_list->visualRect(current);
+            popUpMenu(current.row(), m_list->viewport()->mapToGlobal(QPoint(rect.left() + 24, rect.center().y())));
+            return true;
+        }
+        case Qt::Key_Delete:
+            if (const auto job = currentJob())
+                askToDelete(*job);
+            return true;
+        default:
+            break;
+        }
+    }
+    // The bin and the retry hint are buttons: the pointing hand over them.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseMove) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = m_list->indexAt(pos);
+        bool button = false;
+        if (index.isValid() && index.row() < m_rows->rows().size())
+            button = CronTaskCardDelegate::partAt(
+                         m_rows->rows()[index.row()], m_list->visualRect(index), m_list->font(), pos)
+                != CronTaskCardDelegate::Part::card;
+        if (button)
+            m_list->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            m_list->viewport()->unsetCursor();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CronSettings::askToDelete(const CronJob &job)

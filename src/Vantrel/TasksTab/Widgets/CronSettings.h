@@ -1,18 +1,25 @@
 #pragma once
 // The Tasks tab of the main window: the gateway scheduler's enabled tasks as cards, soonest
 // first, a warning while the scheduler is off, the store's last error, a loading and an empty
-// state, a refresh button and a "New task" button. Cards are kept by task id, so a refresh
-// updates them in place and the list keeps its scroll position.
+// state, a refresh button and a "New task" button. The cards are rows of a list painted by
+// CronTaskCardDelegate; a refresh merges the new list into the rows (a changed task repaints
+// its row alone) and the list keeps its scroll position.
+//
+// Each card's menu (right click, the menu key, Shift+F10, or Return or Space on the current
+// card) runs the task at once, opens its conversation, edits, pauses or deletes it; Delete on
+// the current card, or its bin, asks to delete; "Tap to retry" beside a failed task runs it
+// again.
 //
 // While on screen the tab keeps the task store and the channels store's polling running. The
 // editor sheet opens from "New task" and each card's "Edit…"; deleting asks first.
 
 #include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/TasksTab/CronTaskListModel.h"
 #include "Vantrel/TasksTab/Widgets/CronJobEditor.h"
+#include "Vantrel/TasksTab/Widgets/CronTaskCardDelegate.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,16 +29,15 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
+class QListView;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace vantrel {
 
 class ChannelsStore;
 class CronJobsStore;
-class CronTaskCard;
 
 class CronSettings : public QWidget
 {
@@ -57,10 +63,12 @@ public:
     std::optional<QString> errorRowText() const;
     QToolButton *refreshButton() const { return m_refresh; }
     QToolButton *newTaskButton() const { return m_newTask; }
-    QScrollArea *listScrollArea() const { return m_scroll; }
-    // The cards in their shown order.
-    QList<CronTaskCard *> cards() const;
-    CronTaskCard *card(const QString &jobId) const { return m_cards.value(jobId); }
+    QListView *listView() const { return m_list; }
+    // The cards' rows in their shown order.
+    const CronTaskListModel &taskRows() const { return *m_rows; }
+    const CronTaskRow *row(const QString &jobId) const;
+    // Where a part of a task's card is, in the list's viewport; empty when it is not listed.
+    QRect partRect(const QString &jobId, CronTaskCardDelegate::Part part) const;
     QMessageBox *deleteConfirmation() const { return m_deleteBox; }
     CronJobEditor *editor() const { return m_editor; }
     const std::optional<CronJob> &confirmDelete() const { return m_confirmDelete; }
@@ -71,18 +79,23 @@ public:
     void askToDelete(const CronJob &job);
     void runNow(const CronJob &job);
     void pause(const CronJob &job);
+    void openConversation(const QString &sessionKey);
+    // A card's menu (the caller owns it).
+    QMenu *makeMenu(const CronJob &job, QWidget *parent);
     QCoro::Task<void> save(protocol::AnyCodable::Object payload);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
-    // With refreshTimes, every card's time label is made again (they age).
-    void rebuildCards(bool refreshTimes);
-    void updateCards(const QList<CronJob> &visible, bool refreshTimes);
+    void popUpMenu(int row, const QPoint &globalPos);
+    void activate(int row, CronTaskCardDelegate::Part part);
+    // The current card when the list has one.
+    std::optional<CronJob> currentJob() const;
     void updateBanner();
     void updateError();
     void closeEditor();
@@ -100,10 +113,9 @@ private:
     QStackedWidget *m_states = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_loading = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_cardLayout = nullptr;
-    QHash<QString, CronTaskCard *> m_cards;
-    QList<QString> m_order;
+    QListView *m_list = nullptr;
+    CronTaskListModel *m_rows = nullptr;
+    CronTaskCardDelegate *m_delegate = nullptr;
 
     std::optional<CronJob> m_confirmDelete;
     QPointer<QMessageBox> m_deleteBox;

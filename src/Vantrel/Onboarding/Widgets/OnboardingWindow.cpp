@@ -7,7 +7,6 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingPermissionsPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectToolsPage.h"
-#include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingReadyPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingVoiceInputPage.h"

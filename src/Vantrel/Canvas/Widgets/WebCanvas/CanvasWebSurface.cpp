@@ -295,7 +295,9 @@ void CanvasPanelWindow::applyChromeOpacity(double value)
     const bool live = value > 0.02;
     m_strip->setVisible(live);
     m_grip->setVisible(live);
-    // The close button stays in the focus chain; while hidden it is drawn fully transparent.
+    // The close button stays in the focus chain; while hidden it is drawn fully transparent
+    // and lets clicks through to the page.
+    m_close->setAttribute(Qt::WA_TransparentForMouseEvents, !live && !m_close->hasFocus());
     // The backdrop is a dark, translucent disc in both appearances, as over any page.
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(255,255,255,%1); border-radius: 10px;"
                                           " background: rgba(0,0,0,%2); color: rgba(255,255,255,%3);"

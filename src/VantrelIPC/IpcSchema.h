@@ -13,7 +13,6 @@
 
 #include "Capability.h"
 #include "VantrelCameraFacing.h"
-#include "VantrelCanvasPlacement.h"
 #include "VantrelNotificationKinds.h"
 
 #include "VantrelProtocol/RecordCoding.h"
@@ -65,7 +64,16 @@ template<> struct Codec<QByteArray>
 
 namespace vantrel {
 
-using CanvasPlacement = VantrelCanvasPlacement;
+struct CanvasPlacement
+{
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> width;
+    std::optional<double> height;
+    friend bool operator==(const CanvasPlacement &, const CanvasPlacement &) = default;
+    VANTREL_RECORD(CanvasPlacement, VANTREL_FIELD("x", x), VANTREL_FIELD("y", y), VANTREL_FIELD("width", width),
+        VANTREL_FIELD("height", height))
+};
 
 struct CanvasShowResult
 {

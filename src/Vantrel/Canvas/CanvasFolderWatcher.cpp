@@ -56,7 +56,7 @@ void CanvasFolderWatcher::rebuild(const QStringList &folders)
     m_folders = folders;
     m_watcher = std::make_unique<CoalescingFSEventsWatcher>(
         folders, QStringLiteral("ai.vantrel.canvaswatcher"), m_delayMs, [](int, const QStringList &) { return true; },
-        [this] { changed(); });
+        [this] { changed(); }, this);
     m_watcher->startStream();
 }
 

@@ -6,7 +6,7 @@
 
 #include "DeviceCommands.h"
 
-#include "VantrelIPC/VantrelCanvasPlacement.h"
+#include "VantrelIPC/IpcSchema.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QList>
@@ -16,6 +16,10 @@
 #include <optional>
 
 namespace vantrel {
+
+// Where and how large the panel is to appear: the app's own placement record, one type under
+// both names (each present member replaces that part of the frame; an empty one changes nothing).
+using VantrelCanvasPlacement = CanvasPlacement;
 
 enum class VantrelCanvasSnapshotFormat { png, jpeg };
 

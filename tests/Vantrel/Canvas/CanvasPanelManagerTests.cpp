@@ -3,6 +3,7 @@
 #include "CanvasTestSurface.h"
 #include "TestSupport.h"
 
+#include "Vantrel/Canvas/CanvasFolderWatcher.h"
 #include "Vantrel/Canvas/CanvasPanelManager.h"
 #include "Vantrel/Canvas/CanvasScheme.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -282,18 +283,26 @@ TEST(CanvasPanelManager, folderChangesReloadCanvasPagesOnly)
     controller->load(u"https://example.com/"_s);
     controller->reloadIfNeeded();
     EXPECT_EQ(h.page().reloads, 1);
+}
 
-    // The watcher: a burst in a new sub-folder, then a change inside it, each reload once.
-    controller->load(u"page.html"_s);
-    QDir().mkpath(h.session("main") + u"/deep/er"_s);
-    EXPECT_TRUE(waitUntil([&] { return h.page().reloads >= 2; }));
-    runPastArmedTimers({ controller });
-    const int before = h.page().reloads;
-    write(h.session("main") + u"/deep/er/a.css"_s);
-    write(h.session("main") + u"/deep/er/b.css"_s);
-    EXPECT_TRUE(waitUntil([&] { return h.page().reloads > before; }));
-    runPastArmedTimers({ controller });
-    EXPECT_EQ(h.page().reloads, before + 1);
+TEST(CanvasFolderWatcher, watchesNewSubFoldersAndCoalescesBursts)
+{
+    QTemporaryDir dir;
+    int changes = 0;
+    CanvasFolderWatcher watcher(dir.path(), 20, [&changes] { ++changes; });
+    watcher.start();
+    EXPECT_TRUE(watcher.isRunning());
+    QDir().mkpath(dir.path() + u"/deep/er"_s);
+    EXPECT_TRUE(waitUntil([&] { return watcher.watchedFolders().contains(dir.path() + u"/deep/er"_s); }));
+    runPastArmedTimers({ &watcher });
+    const int before = changes;
+    write(dir.path() + u"/deep/er/a.css"_s);
+    write(dir.path() + u"/deep/er/b.css"_s);
+    EXPECT_TRUE(waitUntil([&] { return changes > before; }));
+    runPastArmedTimers({ &watcher });
+    EXPECT_EQ(changes, before + 1);
+    watcher.stop();
+    EXPECT_FALSE(watcher.isRunning());
 }
 
 TEST(CanvasPanelManager, agentToUIActionsReachTheAgent)

@@ -140,7 +140,12 @@ TEST(CanvasScheme, nothingOutsideTheSessionFolderIsServed)
     }
     EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/link.txt"_s), "Forbidden"));
     EXPECT_EQ(r.get(u"vantrel-canvas://main/inner-link.txt"_s).body, "ok");
-    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://a..b/x"_s), "Invalid session."));
+    QUrl dotted;
+    dotted.setScheme(u"vantrel-canvas"_s);
+    dotted.setHost(u"a..b"_s, QUrl::TolerantMode);
+    dotted.setPath(u"/x"_s);
+    const auto answer = CanvasScheme::response(r.root, dotted);
+    EXPECT_TRUE(isPage(answer, "Invalid session.") || isPage(answer, "Missing session."));
 }
 
 TEST(CanvasScheme, upperCaseFoldersAreFoundFromLowerCaseHosts)

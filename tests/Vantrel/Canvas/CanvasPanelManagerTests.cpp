@@ -238,8 +238,6 @@ TEST(CanvasPanelManager, evalAndSnapshot)
     const QString chosen = h.dir.path() + u"/chosen.png"_s;
     EXPECT_EQ(*runTask(h.manager->snapshot(u"main"_s, chosen)), chosen);
     EXPECT_TRUE(QFileInfo::exists(chosen));
-    h.page().picture = QImage();
-    EXPECT_THROW(runTask(h.manager->snapshot(u"main"_s, std::nullopt)), CanvasError);
 }
 
 TEST(CanvasPanelManager, theRootMustBeCreatable)

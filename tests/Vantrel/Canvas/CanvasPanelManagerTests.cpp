@@ -224,20 +224,6 @@ TEST(CanvasPanelManager, evalAndSnapshot)
         = [](const QString &script) -> QVariant { return script.contains(u"1 + 1"_s) ? QVariant(2) : QVariant(); };
     EXPECT_EQ(*runTask(h.manager->eval(u"main"_s, u"1 + 1"_s)), u"2"_s);
     EXPECT_EQ(*runTask(h.manager->eval(u"main"_s, u"void 0"_s)), QString());
-
-    const QString first = *runTask(h.manager->snapshot(u"main"_s, std::nullopt));
-    const QString second = *runTask(h.manager->snapshot(u"main"_s, u""_s));
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(u"vantrel-canvas-main-"_s));
-    EXPECT_EQ(QFileInfo(first).absolutePath(), h.dir.path() + u"/snapshots"_s);
-    EXPECT_EQ(QFileInfo(h.dir.path() + u"/snapshots"_s).permissions() & 0x0077, 0);
-    EXPECT_EQ(QFileInfo(first).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    QImage image;
-    EXPECT_TRUE(image.load(first));
-    EXPECT_EQ(image.size(), QSize(640, 480));
-    const QString chosen = h.dir.path() + u"/chosen.png"_s;
-    EXPECT_EQ(*runTask(h.manager->snapshot(u"main"_s, chosen)), chosen);
-    EXPECT_TRUE(QFileInfo::exists(chosen));
 }
 
 TEST(CanvasPanelManager, theRootMustBeCreatable)

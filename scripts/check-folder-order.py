@@ -48,6 +48,7 @@ FOLDER_ORDER = [
     'Dictation',   # the chat composers' dictation engine
     'Talk',        # talk mode: the spoken conversation loop, its controller, the orb overlay
     'NodeMode',    # the node registration loop, the invoke dispatcher and the system commands
+    'Canvas',      # the canvas panel, its URL scheme, the agent-to-UI bridge and the node's canvas commands
     'Instances',   # the connected-instances list and its pane
     'SettingsPanes',  # the settings panes' host and the About pane
     'VoiceSettings',  # the voice settings pane: trigger test, microphone level, languages, chimes

@@ -3,6 +3,7 @@
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // The canvas's web engine: its URL scheme and shared GL contexts before the application.
+    vantrel::CanvasWebSurface::registerScheme();
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     vantrel::QtMessageRouter::installForApp();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
@@ -35,6 +39,7 @@ int main(int argc, char **argv)
     vantrel::AppRoot::Options options;
     options.arguments = arguments;
     options.keychain = std::make_shared<vantrel::SecretServiceKeychainBackend>();
+    options.canvasSurfaces = vantrel::CanvasWebSurface::factory();
     vantrel::AppRoot root(std::move(options));
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,

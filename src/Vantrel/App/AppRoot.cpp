@@ -13,6 +13,8 @@
 #include "Vantrel/Account/VantrelAuthManager.h"
 #include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/AccountSettings/Widgets/VantrelConsumerSettingsView.h"
+#include "Vantrel/Canvas/CanvasNodeCommands.h"
+#include "Vantrel/Canvas/CanvasPanelManager.h"
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
@@ -523,7 +525,21 @@ AppRoot::AppRoot(Options options)
     nodeDeps.runtime.presenter = approvalDialogs.get();
     nodeDeps.runtime.skillTrust = &skillBins;
     nodeDeps.runtime.screenRecordingGranted = screenRecordingGranted;
+    CanvasNodeCommands::Environment canvasCommands;
+    canvasCommands.mainSessionKey = [] {
+        auto *node = SharedInstance<MacNodeModeCoordinator>::current();
+        return node ? node->runtime().mainSessionKey() : QString::fromLatin1(MacNodeRuntime::defaultMainSessionKey);
+    };
+    canvasCommands.canvasHostUrl = [] { return GatewayConnection::shared().canvasHostUrl(); };
+    nodeDeps.runtime.handleCanvasInvoke = CanvasNodeCommands::canvasHandler(canvasCommands);
+    nodeDeps.runtime.handleA2UIInvoke = CanvasNodeCommands::a2uiHandler(canvasCommands);
     own(std::make_unique<MacNodeModeCoordinator>(std::move(nodeDeps)));
+    // The canvas panel, when a web view was given.
+    if (options.canvasSurfaces) {
+        CanvasPanelManager &canvas
+            = own(std::make_unique<CanvasPanelManager>(CanvasPanelManager::Dependencies::live(options.canvasSurfaces)));
+        atTeardown([guard = canvas.installShared()]() mutable { guard.reset(); });
+    }
     // The account, onboarding and the main window, which the primary window routing reads;
     // every sign-in and sign-out routes again.
     AuthStore &auth = own(std::make_unique<AuthStore>(UserDefaults::standard()));

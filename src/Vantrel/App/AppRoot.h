@@ -7,6 +7,8 @@
 // The log (the logging facade and its diagnostics file) and the chat stream trace stay
 // process-wide: they are written to until the process ends, by this root's teardown too.
 
+#include "Vantrel/Canvas/CanvasSurface.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -39,6 +41,8 @@ public:
         bool ensureLaunchAgent = true;
         // Unset: decided from the session bus.
         std::optional<bool> widgetRows;
+        // The canvas panel's web view (its library links Qt WebEngine); none: no canvas.
+        CanvasSurfaceFactory canvasSurfaces;
     };
 
     explicit AppRoot(Options options);

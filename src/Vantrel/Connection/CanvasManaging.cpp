@@ -23,6 +23,7 @@ public:
         co_return QString();
     }
     void hideCanvas() override { }
+    void hide(QString) override { }
 
 private:
     static QString unavailable() { return QStringLiteral("canvas not available"); }

@@ -49,6 +49,8 @@ public:
     virtual QCoro::Task<QString> snapshot(QString sessionKey, std::optional<QString> outPath) = 0;
     // Hides the current panel, whatever session it shows; nothing when there is none.
     virtual void hideCanvas() = 0;
+    // Hides the panel when it shows that session (keys compared trimmed); nothing otherwise.
+    virtual void hide(QString sessionKey) = 0;
 };
 
 namespace CanvasManager {

@@ -119,6 +119,7 @@ public:
         co_return u"/tmp/vantrel-canvas-"_s + sessionKey + u"-1.png"_s;
     }
     void hideCanvas() override { calls << u"hide"_s; }
+    void hide(QString) override { calls << u"hide"_s; }
 };
 
 class DebugController : public ::testing::Test

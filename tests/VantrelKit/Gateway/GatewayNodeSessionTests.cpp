@@ -376,7 +376,8 @@ TEST_F(GatewayNodeSessionTest, CanvasCapabilityRefreshRewritesTheScopedUrl)
     const auto before = session->currentCanvasHostUrl();
     ASSERT_TRUE(before);
     EXPECT_TRUE(before->contains(QStringLiteral("/__vantrel__/cap/") + gateway->state().canvasCapability));
-    EXPECT_TRUE(before->startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(gateway->port())));
+    // The canvas host listens on loopback, on a port of its own.
+    EXPECT_TRUE(before->startsWith(QStringLiteral("http://127.0.0.1:")));
 
     ASSERT_TRUE(*runTask(session->refreshNodeCanvasCapability(1000)));
     const auto after = session->currentCanvasHostUrl();

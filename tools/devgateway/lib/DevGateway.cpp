@@ -96,6 +96,11 @@ bool DevGateway::listen()
         return false;
     }
     connect(m_server, &QWebSocketServer::newConnection, this, &DevGateway::onNewConnection);
+    m_canvasHost = new DevCanvasHost([this] { return m_state.canvasCapability; }, this);
+    if (!m_canvasHost->start(m_options.bindAddress)) {
+        delete m_canvasHost;
+        m_canvasHost = nullptr;
+    }
     m_tickTimer.start();
     return true;
 }
@@ -374,9 +379,11 @@ AnyCodable DevGateway::helloFor(
     hello.snapshot.sessiondefaults = m_state.sessionDefaults;
     hello.snapshot.authmode = AnyCodable(accepted.authMode);
     // Canvas URLs are scoped by a capability that "node.canvas.capability.refresh" rotates.
-    hello.canvashosturl = QStringLiteral("http://127.0.0.1:%1/__vantrel__/cap/%2/__vantrel__/canvas/")
-                              .arg(port())
-                              .arg(m_state.canvasCapability);
+    // The canvas host serves its agent-to-UI page over HTTP on a port of its own.
+    hello.canvashosturl = m_canvasHost ? m_canvasHost->canvasHostUrl()
+                                       : QStringLiteral("http://127.0.0.1:%1/__vantrel__/cap/%2/__vantrel__/canvas/")
+                                             .arg(port())
+                                             .arg(m_state.canvasCapability);
     if (deviceToken) {
         hello.auth = AnyCodable::Object { { QStringLiteral("deviceToken"), *deviceToken },
             { QStringLiteral("role"), accepted.role }, { QStringLiteral("scopes"), stringArray(accepted.scopes) } };

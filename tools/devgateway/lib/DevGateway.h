@@ -7,6 +7,7 @@
 // methods from the handler table (DevGatewayHandlers.h). Tests script it through the setters
 // below. Everything runs on the thread that made it.
 
+#include "DevCanvasHost.h"
 #include "DevGatewayAuth.h"
 #include "DevGatewayHandlers.h"
 
@@ -127,6 +128,8 @@ private:
     DevGatewayOptions m_options;
     DevGatewayState m_state;
     QWebSocketServer *m_server = nullptr;
+    // The canvas host the hello advertises (plain HTTP on loopback).
+    DevCanvasHost *m_canvasHost = nullptr;
     QTimer m_tickTimer;
     QString m_error;
     std::map<QWebSocket *, Connection> m_connections;

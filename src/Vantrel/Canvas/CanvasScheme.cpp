@@ -1,0 +1,309 @@
+#include "Vantrel/Canvas/CanvasScheme.h"
+
+#include "VantrelProtocol/AnyCodable.h"
+#include "VantrelProtocol/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+
+namespace vantrel::CanvasScheme {
+
+Q_LOGGING_CATEGORY(canvasSchemeLog, "vantrel.canvas.scheme")
+
+namespace {
+
+bool sessionScalar(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '+';
+}
+
+QString trimmedTarget(const QString &text)
+{
+    return text.trimmed();
+}
+
+// The folder's entry page: index.html, else index.htm (plain existence tests).
+std::optional<QString> resolveIndex(const QString &folder)
+{
+    for (const char *name : { "index.html", "index.htm" }) {
+        const QString candidate = folder + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// The request path as the handler and the status check both read it: before the first "?",
+// one leading "/" dropped, percent-decoded (once more, for the handler).
+QString sessionRelativePath(QString path)
+{
+    const qsizetype query = path.indexOf(QLatin1Char('?'));
+    if (query >= 0)
+        path.truncate(query);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return QUrl::fromPercentEncoding(path.toUtf8());
+}
+
+// The session's folder under the root. URL hosts arrive lower-cased, while folder names keep
+// the key's letter case, so a folder that differs only in case is found too.
+QString sessionFolder(const QString &root, const QString &host)
+{
+    const QString exact = root + QLatin1Char('/') + host;
+    if (QFileInfo(exact).isDir())
+        return exact;
+    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(host, Qt::CaseInsensitive) == 0)
+            return root + QLatin1Char('/') + entry;
+    }
+    return exact;
+}
+
+Response htmlPage(int status, const QString &title, const QString &message)
+{
+    return Response { QByteArrayLiteral("text/html"), page(title, message), status };
+}
+
+} // namespace
+
+QStringList allSchemes()
+{
+    return { QString::fromLatin1(scheme) };
+}
+
+bool isCanvasScheme(const QString &value)
+{
+    return allSchemes().contains(value);
+}
+
+QString sanitizeSessionKey(const QString &key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("main");
+    QString out;
+    for (const char32_t c : trimmed.toUcs4())
+        out.append(sessionScalar(c) ? QChar(char16_t(c)) : QLatin1Char('_'));
+    return out;
+}
+
+std::optional<QUrl> makeURL(const QString &session, const std::optional<QString> &path)
+{
+    QString p = trimmedTarget(path.value_or(QStringLiteral("/")));
+    if (p.isEmpty() || p == QLatin1String("/"))
+        p = QStringLiteral("/");
+    else if (!p.startsWith(QLatin1Char('/')))
+        p.prepend(QLatin1Char('/'));
+    QUrl url;
+    url.setScheme(QString::fromLatin1(scheme));
+    url.setHost(session, QUrl::StrictMode);
+    // Every "?" and "#" stays part of the path: encode them before the path is set.
+    QString encoded = p;
+    encoded.replace(QLatin1Char('%'), QLatin1String("%25"));
+    encoded.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    encoded.replace(QLatin1Char('#'), QLatin1String("%23"));
+    url.setPath(encoded, QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString mimeType(const QString &extension)
+{
+    static const QHash<QString, QString> types {
+        { QStringLiteral("html"), QStringLiteral("text/html") },
+        { QStringLiteral("htm"), QStringLiteral("text/html") },
+        { QStringLiteral("js"), QStringLiteral("application/javascript") },
+        { QStringLiteral("mjs"), QStringLiteral("application/javascript") },
+        { QStringLiteral("css"), QStringLiteral("text/css") },
+        { QStringLiteral("json"), QStringLiteral("application/json") },
+        { QStringLiteral("map"), QStringLiteral("application/json") },
+        { QStringLiteral("svg"), QStringLiteral("image/svg+xml") },
+        { QStringLiteral("png"), QStringLiteral("image/png") },
+        { QStringLiteral("jpg"), QStringLiteral("image/jpeg") },
+        { QStringLiteral("jpeg"), QStringLiteral("image/jpeg") },
+        { QStringLiteral("gif"), QStringLiteral("image/gif") },
+        { QStringLiteral("ico"), QStringLiteral("image/x-icon") },
+        { QStringLiteral("woff2"), QStringLiteral("font/woff2") },
+        { QStringLiteral("woff"), QStringLiteral("font/woff") },
+        { QStringLiteral("ttf"), QStringLiteral("font/ttf") },
+        { QStringLiteral("wasm"), QStringLiteral("application/wasm") },
+    };
+    return types.value(extension.toLower(), QStringLiteral("application/octet-stream"));
+}
+
+QString textEncodingName(const QString &type)
+{
+    if (type.startsWith(QLatin1String("text/")) || type == QLatin1String("application/javascript")
+        || type == QLatin1String("application/json") || type == QLatin1String("image/svg+xml"))
+        return QStringLiteral("utf-8");
+    return QString();
+}
+
+QString jsStringLiteral(const QString &text)
+{
+    const std::optional<QByteArray> json = protocol::Json::serialize(protocol::AnyCodable(text));
+    return json ? QString::fromUtf8(*json) : QStringLiteral("\"\"");
+}
+
+QString htmlEscape(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return out;
+}
+
+QByteArray page(const QString &title, const QString &messageHtml)
+{
+    const QString html = QStringLiteral(
+        "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>%1</title>\n"
+        "<style>\n:root { color-scheme: light; }\nhtml, body { height: 100%; margin: 0; }\n"
+        "body { font: 13px system-ui, -apple-system, sans-serif; display: flex; align-items: center; "
+        "justify-content: center; background: #fff; color: #111827; }\n"
+        ".card { max-width: 520px; padding: 18px; border-radius: 12px; border: 1px solid rgba(0,0,0,.08); "
+        "box-shadow: 0 10px 30px rgba(0,0,0,.08); }\n.muted { color: #6b7280; margin-top: 8px; }\n"
+        "code { font-family: ui-monospace, SFMono-Regular, Menlo, monospace; }\n</style>\n</head>\n"
+        "<body>\n<div class=\"card\">\n<div>%2</div>\n</div>\n</body>\n</html>\n")
+                             .arg(htmlEscape(title), messageHtml);
+    return html.toUtf8();
+}
+
+QByteArray welcomePage(const QString &sessionFolder)
+{
+    const QString message = QStringLiteral("<div style=\"font-weight: 600; font-size: 14px;\">Canvas is ready.</div>"
+                                           "<div class=\"muted\">Create <code>index.html</code> in:</div>"
+                                           "<div style=\"margin-top: 10px;\"><code>%1</code></div>")
+                                .arg(htmlEscape(sessionFolder));
+    return page(QStringLiteral("Canvas"), message);
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+Response response(const QString &canvasRoot, const QUrl &url)
+{
+    if (url.scheme().isEmpty() || !isCanvasScheme(url.scheme()))
+        return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Invalid scheme."));
+    const QString host = url.host(QUrl::FullyDecoded);
+    if (host.isEmpty())
+        return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Missing session."));
+    if (host.contains(QLatin1Char('/')) || host.contains(QLatin1String("..")))
+        return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Invalid session."));
+
+    const QString folder = sessionFolder(canvasRoot, host);
+    const QString requestPath = sessionRelativePath(url.path(QUrl::FullyDecoded));
+
+    if (requestPath.isEmpty() && !resolveIndex(folder))
+        return Response { QByteArrayLiteral("text/html"), welcomePage(folder), 200 };
+
+    // The file: the candidate itself, or a folder's entry page.
+    const QString candidate = folder + QLatin1Char('/') + requestPath;
+    const QFileInfo candidateInfo(candidate);
+    std::optional<QString> file;
+    if (candidateInfo.exists())
+        file = candidateInfo.isDir() ? resolveIndex(candidate) : std::optional<QString>(candidate);
+    if (!file)
+        return htmlPage(404, QStringLiteral("Canvas: 404"), QStringLiteral("Not Found"));
+
+    // Containment on canonical paths: "..", percent-encoded or not, and symbolic links that
+    // point out of the session folder are all refused.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFile = QFileInfo(*file).canonicalFilePath();
+    if (!isInside(canonicalFile, canonicalFolder) || QFileInfo(canonicalFile).isDir())
+        return htmlPage(403, QStringLiteral("Canvas: 403"), QStringLiteral("Forbidden"));
+
+    QFile reader(canonicalFile);
+    if (!reader.open(QIODevice::ReadOnly)) {
+        qCWarning(canvasSchemeLog).noquote()
+            << "failed reading" << canonicalFile + QStringLiteral(":") << reader.errorString();
+        return htmlPage(500, QStringLiteral("Canvas error"), QStringLiteral("Failed to read file."));
+    }
+    Response answer;
+    answer.body = reader.readAll();
+    answer.mimeType = mimeType(QFileInfo(canonicalFile).suffix()).toLatin1();
+    qCDebug(canvasSchemeLog).noquote() << "served" << host + QLatin1Char('/') + requestPath << "->" << canonicalFile;
+    return answer;
+}
+
+std::optional<QUrl> directURL(const QString &target, const QString &canvasRoot)
+{
+    const QString trimmed = target.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl parsed(trimmed, QUrl::StrictMode);
+    const QString lowerScheme = parsed.scheme().toLower();
+    if (parsed.isValid() && (lowerScheme == QLatin1String("https") || lowerScheme == QLatin1String("http")))
+        return parsed;
+    QString localPath;
+    if (parsed.isValid() && lowerScheme == QLatin1String("file"))
+        localPath = parsed.toLocalFile();
+    else if (trimmed.startsWith(QLatin1Char('/')))
+        localPath = trimmed;
+    if (localPath.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(localPath);
+    if (!info.exists() || info.isDir())
+        return std::nullopt;
+    const QString canonicalRoot = QFileInfo(canvasRoot).canonicalFilePath();
+    if (!isInside(info.canonicalFilePath(), canonicalRoot))
+        return std::nullopt;
+    return QUrl::fromLocalFile(info.canonicalFilePath());
+}
+
+CanvasShowStatus localStatus(const QString &sessionDir, const QString &target)
+{
+    const QString path = sessionRelativePath(target.trimmed());
+    if (path.isEmpty())
+        return resolveIndex(sessionDir) ? CanvasShowStatus::ok : CanvasShowStatus::welcome;
+    const QFileInfo info(sessionDir + QLatin1Char('/') + path);
+    if (!info.exists() || !isInside(info.canonicalFilePath(), QFileInfo(sessionDir).canonicalFilePath()))
+        return CanvasShowStatus::notFound;
+    if (info.isDir())
+        return resolveIndex(info.filePath()) ? CanvasShowStatus::ok : CanvasShowStatus::notFound;
+    return CanvasShowStatus::ok;
+}
+
+void fillShowResult(CanvasShowResult &result, const QString &effectiveTarget, const QString &canvasRoot)
+{
+    if (const std::optional<QUrl> direct = directURL(effectiveTarget, canvasRoot)) {
+        result.status = CanvasShowStatus::web;
+        result.url = direct->toString(QUrl::FullyEncoded);
+        return;
+    }
+    result.status = localStatus(result.directory, effectiveTarget);
+    const QString folderName = QFileInfo(result.directory).fileName();
+    const std::optional<QUrl> url = makeURL(folderName, effectiveTarget);
+    result.url = url ? std::optional<QString>(url->toString(QUrl::FullyEncoded)) : std::nullopt;
+}
+
+std::optional<QString> resolveA2UIHostUrl(const std::optional<QString> &canvasHostUrl)
+{
+    const QString raw = canvasHostUrl.value_or(QString()).trimmed();
+    if (raw.isEmpty())
+        return std::nullopt;
+    QUrl url(raw, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + QStringLiteral("__vantrel__/a2ui/"));
+    return url.toString(QUrl::FullyEncoded) + QStringLiteral("?platform=macos");
+}
+
+} // namespace vantrel::CanvasScheme

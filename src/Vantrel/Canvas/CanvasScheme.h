@@ -1,0 +1,72 @@
+#pragma once
+// The canvas's session folders and its URL scheme "vantrel-canvas": how a session key names a
+// folder, how canvas URLs are made, what a request answers (a file of the session folder, the
+// start page, or an error page), what a show request reports, and which targets are direct.
+//
+// Everything here is plain code over the file system, so the web view's scheme handler and
+// the manager share one mapping and tests check it without a web view.
+//
+// Containment: a request is served only when the file's canonical path (symbolic links
+// resolved) lies inside the canonical path of the session folder; a local file target is
+// direct only inside the canonical canvas root. Agent-written paths never reach outside.
+
+#include "VantrelIPC/IpcSchema.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vantrel {
+
+namespace CanvasScheme {
+
+inline constexpr char scheme[] = "vantrel-canvas";
+QStringList allSchemes();
+bool isCanvasScheme(const QString &scheme);
+
+// Trimmed; empty gives "main"; every scalar outside [A-Za-z0-9_+-] becomes one "_".
+QString sanitizeSessionKey(const QString &key);
+// vantrel-canvas://<session><path>; the path trimmed, "/" when empty, a "/" put in front, a
+// "?" kept inside the path. None when no valid URL results.
+std::optional<QUrl> makeURL(const QString &session, const std::optional<QString> &path);
+QString mimeType(const QString &extension);
+// "utf-8" for text types, JavaScript, JSON and SVG; empty otherwise.
+QString textEncodingName(const QString &mimeType);
+
+// The text as a JSON string literal, quotes included.
+QString jsStringLiteral(const QString &text);
+QString htmlEscape(const QString &text);
+
+struct Response
+{
+    QByteArray mimeType;
+    QByteArray body;
+    // 200 for files and the start page, 403/404/400/500 for the error pages (the engine
+    // shows the body either way).
+    int status = 200;
+};
+
+// The answer to one request for `url` under the canvas root.
+Response response(const QString &canvasRoot, const QUrl &url);
+// The fixed pages.
+QByteArray page(const QString &title, const QString &messageHtml);
+QByteArray welcomePage(const QString &sessionFolder);
+
+// A target that loads as it is: http, https (any letter case), or a local file inside the
+// canvas root (a file: URL or an absolute path naming an existing item that is not a folder).
+std::optional<QUrl> directURL(const QString &target, const QString &canvasRoot);
+// ok, notFound or welcome for a session-relative target.
+CanvasShowStatus localStatus(const QString &sessionDir, const QString &target);
+// The show result's status and URL for an effective target.
+void fillShowResult(CanvasShowResult &result, const QString &effectiveTarget, const QString &canvasRoot);
+
+// The canvas host's agent-to-UI page: "<host URL>/__vantrel__/a2ui/?platform=macos".
+std::optional<QString> resolveA2UIHostUrl(const std::optional<QString> &canvasHostUrl);
+// Whether `path` (canonical, symbolic links resolved) lies inside `folder` (canonical).
+bool isInside(const QString &path, const QString &folder);
+
+} // namespace CanvasScheme
+
+} // namespace vantrel

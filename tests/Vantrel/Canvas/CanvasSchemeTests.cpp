@@ -1,0 +1,238 @@
+// The session folders and the "vantrel-canvas" mapping, over real folders, files and links.
+#include "Vantrel/Canvas/CanvasNavigationPolicy.h"
+#include "Vantrel/Canvas/CanvasScheme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct Root
+{
+    Root()
+    {
+        root = dir.path() + u"/canvas"_s;
+        QDir().mkpath(root + u"/main"_s);
+    }
+    CanvasScheme::Response get(const QString &url) const { return CanvasScheme::response(root, QUrl(url)); }
+    QTemporaryDir dir;
+    QString root;
+};
+
+bool isPage(const CanvasScheme::Response &response, const char *text)
+{
+    return response.mimeType == "text/html" && response.body.contains(text);
+}
+
+} // namespace
+
+TEST(CanvasScheme, sessionKeysNameFolders)
+{
+    EXPECT_EQ(CanvasScheme::sanitizeSessionKey(u"   "_s), u"main"_s);
+    EXPECT_EQ(CanvasScheme::sanitizeSessionKey(u" agent:main:main "_s), u"agent_main_main"_s);
+    EXPECT_EQ(CanvasScheme::sanitizeSessionKey(u"a b/../c+D-1"_s), u"a_b____c+D-1"_s);
+    EXPECT_EQ(CanvasScheme::sanitizeSessionKey(u"\U0001F600x"_s), u"_x"_s);
+}
+
+TEST(CanvasScheme, urlsCarryQueriesInThePath)
+{
+    EXPECT_EQ(CanvasScheme::makeURL(u"main"_s, std::nullopt)->toString(), u"vantrel-canvas://main/"_s);
+    EXPECT_EQ(CanvasScheme::makeURL(u"main"_s, u"  "_s)->toString(), u"vantrel-canvas://main/"_s);
+    const QUrl url = *CanvasScheme::makeURL(u"main"_s, u"page.html?x=1"_s);
+    EXPECT_TRUE(url.query().isEmpty());
+    EXPECT_EQ(url.path(), u"/page.html?x=1"_s);
+    EXPECT_EQ(CanvasScheme::makeURL(u"main"_s, u"/a b.html"_s)->toString(QUrl::FullyEncoded),
+        u"vantrel-canvas://main/a%20b.html"_s);
+}
+
+TEST(CanvasScheme, mimeTypesAndEncodings)
+{
+    EXPECT_EQ(CanvasScheme::mimeType(u"HTML"_s), u"text/html"_s);
+    EXPECT_EQ(CanvasScheme::mimeType(u"mjs"_s), u"application/javascript"_s);
+    EXPECT_EQ(CanvasScheme::mimeType(u"wasm"_s), u"application/wasm"_s);
+    EXPECT_EQ(CanvasScheme::mimeType(u""_s), u"application/octet-stream"_s);
+    EXPECT_EQ(CanvasScheme::mimeType(u"exe"_s), u"application/octet-stream"_s);
+    EXPECT_EQ(CanvasScheme::textEncodingName(u"image/svg+xml"_s), u"utf-8"_s);
+    EXPECT_EQ(CanvasScheme::textEncodingName(u"text/css"_s), u"utf-8"_s);
+    EXPECT_TRUE(CanvasScheme::textEncodingName(u"image/png"_s).isEmpty());
+}
+
+TEST(CanvasScheme, servesFilesAndIndexPages)
+{
+    Root r;
+    write(r.root + u"/main/app.JS"_s, "let a = 1;");
+    write(r.root + u"/main/sub/index.htm"_s, "<p>sub</p>");
+    write(r.root + u"/main/a b.txt"_s, "spaced");
+    const auto js = r.get(u"vantrel-canvas://main/app.JS"_s);
+    EXPECT_EQ(js.mimeType, "application/javascript");
+    EXPECT_EQ(js.body, "let a = 1;");
+    const auto sub = r.get(u"vantrel-canvas://main/sub/"_s);
+    EXPECT_EQ(sub.mimeType, "text/html");
+    EXPECT_EQ(sub.body, "<p>sub</p>");
+    EXPECT_EQ(r.get(u"vantrel-canvas://main/a%20b.txt"_s).body, "spaced");
+    // The query stays out of the file name.
+    EXPECT_EQ(r.get(u"vantrel-canvas://main/app.JS?v=2"_s).body, "let a = 1;");
+    EXPECT_EQ(
+        r.get(QString::fromUtf8(CanvasScheme::makeURL(u"main"_s, u"app.JS?v=2"_s)->toEncoded())).body, "let a = 1;");
+}
+
+TEST(CanvasScheme, errorPages)
+{
+    Root r;
+    EXPECT_TRUE(isPage(r.get(u"https://main/x"_s), "Invalid scheme."));
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas:///x"_s), "Missing session."));
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/nothing/"_s), "Not Found"));
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/missing.html"_s), "Not Found"));
+    QDir().mkpath(r.root + u"/main/empty"_s);
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/empty/"_s), "Not Found"));
+}
+
+TEST(CanvasScheme, rootWithoutIndexShowsTheStartPage)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u"/can<&>vas"_s;
+    QDir().mkpath(root + u"/main"_s);
+    const auto answer = CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s));
+    EXPECT_TRUE(isPage(answer, "Canvas is ready."));
+    EXPECT_TRUE(answer.body.contains("can&lt;&amp;&gt;vas/main"));
+    write(root + u"/main/index.htm"_s, "<p>home</p>");
+    EXPECT_EQ(CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s)).body, "<p>home</p>");
+}
+
+TEST(CanvasScheme, nothingOutsideTheSessionFolderIsServed)
+{
+    Root r;
+    write(r.root + u"/secret.txt"_s, "root secret");
+    write(r.root + u"/main-other/page.html"_s, "sibling");
+    write(r.dir.path() + u"/outside.txt"_s, "outside");
+    write(r.root + u"/main/ok.txt"_s, "ok");
+    QFile::link(r.dir.path() + u"/outside.txt"_s, r.root + u"/main/link.txt"_s);
+    QFile::link(r.dir.path(), r.root + u"/main/linkdir"_s);
+    QFile::link(r.root + u"/main/ok.txt"_s, r.root + u"/main/inner-link.txt"_s);
+    const char *refused[] = {
+        "vantrel-canvas://main/%2e%2e/secret.txt",
+        "vantrel-canvas://main/%252e%252e/secret.txt",
+        "vantrel-canvas://main/..%2fsecret.txt",
+        "vantrel-canvas://main/%252E%252E%252Fmain-other/page.html",
+        "vantrel-canvas://main/link.txt",
+        "vantrel-canvas://main/linkdir/outside.txt",
+    };
+    for (const char *url : refused) {
+        const auto answer = r.get(QString::fromUtf8(url));
+        EXPECT_FALSE(
+            answer.body.contains("secret") || answer.body.contains("sibling") || answer.body.contains("outside"))
+            << url;
+        EXPECT_TRUE(isPage(answer, "Forbidden") || isPage(answer, "Not Found")) << url;
+    }
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/link.txt"_s), "Forbidden"));
+    EXPECT_EQ(r.get(u"vantrel-canvas://main/inner-link.txt"_s).body, "ok");
+    QUrl dotted;
+    dotted.setScheme(u"vantrel-canvas"_s);
+    dotted.setHost(u"a..b"_s, QUrl::TolerantMode);
+    dotted.setPath(u"/x"_s);
+    const auto answer = CanvasScheme::response(r.root, dotted);
+    EXPECT_TRUE(isPage(answer, "Invalid session.") || isPage(answer, "Missing session."));
+}
+
+TEST(CanvasScheme, upperCaseFoldersAreFoundFromLowerCaseHosts)
+{
+    Root r;
+    write(r.root + u"/Agent_X/page.html"_s, "upper");
+    EXPECT_EQ(r.get(u"vantrel-canvas://agent_x/page.html"_s).body, "upper");
+}
+
+TEST(CanvasScheme, localStatus)
+{
+    Root r;
+    const QString session = r.root + u"/main"_s;
+    EXPECT_EQ(CanvasScheme::localStatus(session, u"/"_s), CanvasShowStatus::welcome);
+    write(session + u"/index.htm"_s, "x");
+    EXPECT_EQ(CanvasScheme::localStatus(session, u""_s), CanvasShowStatus::ok);
+    write(session + u"/page.html"_s, "x");
+    EXPECT_EQ(CanvasScheme::localStatus(session, u"  page.html?x=1 "_s), CanvasShowStatus::ok);
+    QDir().mkpath(session + u"/sub"_s);
+    EXPECT_EQ(CanvasScheme::localStatus(session, u"sub"_s), CanvasShowStatus::notFound);
+    EXPECT_EQ(CanvasScheme::localStatus(session, u"nothing/"_s), CanvasShowStatus::notFound);
+    write(r.root + u"/other/x.html"_s, "x");
+    EXPECT_EQ(CanvasScheme::localStatus(session, u"../other/x.html"_s), CanvasShowStatus::notFound);
+}
+
+TEST(CanvasScheme, directTargets)
+{
+    Root r;
+    write(r.root + u"/main/page.html"_s, "x");
+    write(r.dir.path() + u"/outside.html"_s, "x");
+    EXPECT_EQ(CanvasScheme::directURL(u" HTTPS://example.com/a "_s, r.root)->host(), u"example.com"_s);
+    EXPECT_TRUE(CanvasScheme::directURL(u"http://127.0.0.1:8080/"_s, r.root));
+    const QString inside = r.root + u"/main/page.html"_s;
+    EXPECT_EQ(CanvasScheme::directURL(inside, r.root)->toLocalFile(), QFileInfo(inside).canonicalFilePath());
+    EXPECT_TRUE(CanvasScheme::directURL(QUrl::fromLocalFile(inside).toString(), r.root));
+    // Outside the canvas root: not direct (and so looked up in the session folder).
+    EXPECT_FALSE(CanvasScheme::directURL(r.dir.path() + u"/outside.html"_s, r.root));
+    EXPECT_FALSE(CanvasScheme::directURL(QUrl::fromLocalFile(r.dir.path() + u"/outside.html"_s).toString(), r.root));
+    EXPECT_FALSE(CanvasScheme::directURL(u"/etc/passwd"_s, r.root));
+    EXPECT_FALSE(CanvasScheme::directURL(r.root + u"/main"_s, r.root));
+    EXPECT_FALSE(CanvasScheme::directURL(u"data:text/html,hi"_s, r.root));
+}
+
+TEST(CanvasScheme, a2uiHostUrl)
+{
+    EXPECT_EQ(CanvasScheme::resolveA2UIHostUrl(u" http://127.0.0.1:18793 "_s),
+        u"http://127.0.0.1:18793/__vantrel__/a2ui/?platform=macos"_s);
+    EXPECT_EQ(
+        CanvasScheme::resolveA2UIHostUrl(u"http://h:1/base/"_s), u"http://h:1/base/__vantrel__/a2ui/?platform=macos"_s);
+    EXPECT_FALSE(CanvasScheme::resolveA2UIHostUrl(std::nullopt));
+    EXPECT_FALSE(CanvasScheme::resolveA2UIHostUrl(u"  "_s));
+    EXPECT_FALSE(CanvasScheme::resolveA2UIHostUrl(u"http://[bad"_s));
+}
+
+TEST(CanvasNavigationPolicy, decisions)
+{
+    using D = CanvasNavigationPolicy::Decision;
+    QTemporaryDir dir;
+    const QString root = dir.path() + u"/canvas"_s;
+    write(root + u"/main/page.html"_s, "x");
+    write(dir.path() + u"/outside.html"_s, "x");
+    const QUrl canvasPage(u"vantrel-canvas://main/"_s);
+    const QUrl webPage(u"https://example.com/"_s);
+    const struct
+    {
+        QString url;
+        QUrl current;
+        bool mainFrame;
+        D expected;
+    } cases[] = {
+        { u"vantrel://agent?message=hi"_s, canvasPage, true, D::deepLink },
+        { u"VANTREL://agent?message=hi"_s, canvasPage, true, D::deepLink },
+        { u"vantrel://agent?message=hi"_s, canvasPage, false, D::cancel },
+        { u"vantrel://agent?message=hi"_s, webPage, true, D::cancel },
+        { u"vantrel://agent?message=hi"_s, QUrl(), true, D::cancel },
+        { u"vantrel-canvas://main/x.html"_s, webPage, true, D::allow },
+        { u"https://example.com/sub"_s, canvasPage, false, D::allow },
+        { u"data:text/html,x"_s, canvasPage, true, D::allow },
+        { u"about:blank"_s, canvasPage, true, D::allow },
+        { u"mailto:someone@example.com"_s, canvasPage, true, D::openExternally },
+        { u"ftp://example.com/"_s, canvasPage, true, D::cancel },
+        { u"tel:123"_s, canvasPage, true, D::cancel },
+        { QUrl::fromLocalFile(root + u"/main/page.html"_s).toString(), canvasPage, true, D::allow },
+        { QUrl::fromLocalFile(dir.path() + u"/outside.html"_s).toString(), canvasPage, true, D::cancel },
+        { u""_s, canvasPage, true, D::cancel },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CanvasNavigationPolicy::decide(QUrl(c.url), c.current, c.mainFrame, root), c.expected)
+            << c.url.toStdString();
+}

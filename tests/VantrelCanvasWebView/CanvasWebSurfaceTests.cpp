@@ -1,0 +1,237 @@
+// The canvas panel over the real web engine: pages of the canvas scheme, the page bridge that
+// carries agent-to-UI actions, deep links from canvas pages, a canvas host page on a loopback
+// server, snapshots and the chrome.
+#include "Vantrel/Canvas/CanvasA2UIBridge.h"
+#include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
+
+#include "TestSupport.h"
+
+#include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The engine must be told before the application object exists; tests run as root in CI,
+// where Chromium's sandbox cannot start.
+const bool engineEnvironment = [] {
+    CanvasWebSurface::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    return true;
+}();
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Serves one page for every request, as the gateway's canvas host serves its A2UI page.
+class PageServer : public QTcpServer
+{
+public:
+    explicit PageServer(QByteArray html)
+        : m_html(std::move(html))
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                        + QByteArray::number(m_html.size()) + "\r\nConnection: close\r\n\r\n" + m_html);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return u"http://127.0.0.1:%1/"_s.arg(serverPort()); }
+
+private:
+    QByteArray m_html;
+};
+
+struct Panel
+{
+    Panel()
+    {
+        root = dir.path() + u"/canvas"_s;
+        QDir().mkpath(root + u"/main"_s);
+        CanvasSurface::Setup setup;
+        setup.sessionKey = u"main"_s;
+        setup.canvasRoot = root;
+        setup.bridgeScript = CanvasA2UIBridge::bridgeScript({ u"main"_s, u"secret-key-123"_s, u"Lab Box"_s, u"abc"_s });
+        setup.hooks.a2uiMessage = [this](const QString &json, const QUrl &page) {
+            posted.append(json);
+            postedFrom.append(page);
+        };
+        setup.hooks.deepLink = [this](const QUrl &url) { deepLinks.append(url); };
+        setup.hooks.openExternally = [this](const QUrl &url) { opened.append(url); };
+        setup.hooks.loadFinished = [this] { ++loads; };
+        setup.hooks.closeRequested = [this] { ++closes; };
+        surface = std::make_unique<CanvasWebSurface>(std::move(setup));
+        surface->present(QRect(40, 40, 520, 680));
+    }
+    bool loadAndWait(const QUrl &url)
+    {
+        const int before = loads;
+        surface->load(url);
+        return waitUntil([&] { return loads > before; }, 30000);
+    }
+    QString eval(const QString &script)
+    {
+        return *runTask(WebViewJavaScriptSupport::evaluateToString(surface->evaluator(), script), 20000);
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    std::unique_ptr<CanvasWebSurface> surface;
+    QStringList posted;
+    QList<QUrl> postedFrom;
+    QList<QUrl> deepLinks;
+    QList<QUrl> opened;
+    int loads = 0;
+    int closes = 0;
+};
+
+const char actionPage[] = R"(<!doctype html><html><body><p id="t">canvas page</p>
+<script>
+function fire(name) {
+  window.dispatchEvent(new CustomEvent('a2uiaction', { detail: { eventType: 'a2ui.action',
+    action: { name, context: [{ k: 'v' }] }, surfaceId: 'main', sourceComponentId: 'btn' } }));
+}
+</script></body></html>)";
+
+} // namespace
+
+TEST(CanvasWebSurface, servesSessionFilesThroughTheScheme)
+{
+    Panel panel;
+    write(panel.root + u"/main/index.html"_s, "<!doctype html><title>Home</title><p>hi</p>");
+    write(panel.root + u"/secret.txt"_s, "root secret");
+    ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
+    EXPECT_EQ(panel.eval(u"document.title"_s), u"Home"_s);
+    // A percent-encoded climb out of the folder gets the refusal page.
+    ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/%252e%252e/secret.txt"_s)));
+    const QString body = panel.eval(u"document.body.innerText"_s);
+    EXPECT_FALSE(body.contains(u"root secret"_s));
+    // Canvas pages cannot read local files.
+    EXPECT_EQ(panel.eval(u"location.protocol"_s), u"vantrel-canvas:"_s);
+}
+
+TEST(CanvasWebSurface, actionsTravelOverThePageBridge)
+{
+    Panel panel;
+    write(panel.root + u"/main/index.html"_s, actionPage);
+    ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return panel.eval(u"String(!!(window.webkit && window.webkit.messageHandlers.vantrelCanvasA2UIAction))"_s)
+                == u"true"_s;
+        },
+        10000));
+    panel.eval(u"fire('Submit')"_s);
+    ASSERT_TRUE(waitUntil([&] { return !panel.posted.isEmpty(); }, 10000));
+    EXPECT_TRUE(panel.posted[0].contains(u"\"name\":\"Submit\""_s));
+    EXPECT_TRUE(panel.posted[0].contains(u"\"userAction\""_s));
+    EXPECT_EQ(panel.postedFrom[0].scheme(), u"vantrel-canvas"_s);
+    const auto action = CanvasA2UIBridge::readAction(panel.posted[0], u"main"_s, u"Lab Box"_s, u"ABC"_s);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->agentMessage.contains(u"component=btn"_s));
+    // The install guard: running the bridge again adds no second listener.
+    panel.eval(CanvasA2UIBridge::bridgeScript({ u"main"_s, u"k"_s, u"m"_s, u"i"_s }));
+    panel.eval(u"fire('Again')"_s);
+    ASSERT_TRUE(waitUntil([&] { return panel.posted.size() >= 2; }, 10000));
+    runPastArmedTimers();
+    EXPECT_EQ(panel.posted.size(), 2);
+    // The unattended key is nowhere on the page's globals.
+    EXPECT_EQ(panel.eval(u"String(Object.getOwnPropertyNames(window).some(n => { try { return "
+                         u"String(window[n]).includes('secret-key-123'); } catch (e) { return false; } }))"_s),
+        u"false"_s);
+}
+
+TEST(CanvasWebSurface, deepLinksOnlyFromCanvasPagesAndMailToTheSystem)
+{
+    Panel panel;
+    write(panel.root + u"/main/index.html"_s, "<!doctype html><p>x</p>");
+    ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
+    panel.eval(u"location.href = 'vantrel://agent?message=hi'"_s);
+    ASSERT_TRUE(waitUntil([&] { return panel.deepLinks.size() == 1; }, 10000));
+    EXPECT_EQ(panel.deepLinks[0].host(), u"agent"_s);
+    panel.eval(u"location.href = 'mailto:someone@example.com'"_s);
+    ASSERT_TRUE(waitUntil([&] { return panel.opened.size() == 1; }, 10000));
+    panel.eval(u"location.href = 'tel:123'"_s);
+    runPastArmedTimers();
+    EXPECT_EQ(panel.opened.size(), 1);
+    EXPECT_EQ(panel.surface->currentUrl().scheme(), u"vantrel-canvas"_s);
+
+    // The same link from a web page is ignored.
+    PageServer server("<!doctype html><p>web</p>");
+    ASSERT_TRUE(panel.loadAndWait(QUrl(server.url())));
+    panel.eval(u"location.href = 'vantrel://agent?message=hi'"_s);
+    runPastArmedTimers();
+    EXPECT_EQ(panel.deepLinks.size(), 1);
+}
+
+TEST(CanvasWebSurface, canvasHostPageDrivesItsOwnHost)
+{
+    Panel panel;
+    PageServer server(R"(<!doctype html><p>host</p><script>
+      globalThis.vantrelA2UI = { applied: [], reset() { this.applied = []; return { ok: true }; },
+        applyMessages(m) { this.applied.push(...m); return { ok: true, count: this.applied.length }; } };
+      window.webkit.messageHandlers.vantrelCanvasA2UIAction.postMessage({ userAction: { name: 'hostAction' } });
+    </script>)");
+    ASSERT_TRUE(panel.loadAndWait(QUrl(server.url() + u"__vantrel__/a2ui/?platform=macos"_s)));
+    EXPECT_EQ(
+        panel.eval(u"(() => { const host = globalThis.vantrelA2UI; return String(Boolean(host)); })()"_s), u"true"_s);
+    EXPECT_EQ(panel.eval(u"JSON.stringify(globalThis.vantrelA2UI.applyMessages([{ beginRendering: {} }]))"_s),
+        u"{\"ok\":true,\"count\":1}"_s);
+    ASSERT_TRUE(waitUntil([&] { return !panel.posted.isEmpty(); }, 10000));
+    EXPECT_EQ(panel.postedFrom[0].port(), server.serverPort());
+}
+
+TEST(CanvasWebSurface, snapshotAndChrome)
+{
+    Panel panel;
+    write(panel.root + u"/main/index.html"_s,
+        "<!doctype html><body style='margin:0;background:rgb(0,128,255)'><p>colour</p></body>");
+    ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
+    QImage image;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            image = *runTask(panel.surface->snapshot());
+            return !image.isNull() && image.pixelColor(image.width() / 2, image.height() - 20) == QColor(0, 128, 255);
+        },
+        20000));
+    EXPECT_GE(image.width(), 500);
+
+    CanvasPanelWindow *window = panel.surface->window();
+    EXPECT_EQ(window->chromeOpacity(), 0);
+    window->closeButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return window->chromeOpacity() == 1; }));
+    window->closeButton()->click();
+    EXPECT_EQ(panel.closes, 1);
+    EXPECT_EQ(window->minimumSize(), QSize(360, 360));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+}

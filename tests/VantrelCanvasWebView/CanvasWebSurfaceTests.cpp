@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -170,17 +171,31 @@ TEST(CanvasWebSurface, actionsTravelOverThePageBridge)
         u"false"_s);
 }
 
+// The engine hands a page's links to other schemes over only after a user gesture: the test
+// clicks a link that covers the page, as the user would.
+void clickLink(Panel &panel, const QString &href)
+{
+    panel.eval(
+        u"document.body.innerHTML = '<a href=\"%1\" style=\"position:fixed;inset:0;display:block\">go</a>'; 'ok'"_s.arg(
+            href));
+    auto *view = panel.surface->window()->findChild<QWebEngineView *>();
+    ASSERT_NE(view, nullptr);
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint centre = target->rect().center();
+    QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+}
+
 TEST(CanvasWebSurface, deepLinksOnlyFromCanvasPagesAndMailToTheSystem)
 {
     Panel panel;
     write(panel.root + u"/main/index.html"_s, "<!doctype html><p>x</p>");
     ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
-    panel.eval(u"location.href = 'vantrel://agent?message=hi'"_s);
+    clickLink(panel, u"vantrel://agent?message=hi"_s);
     ASSERT_TRUE(waitUntil([&] { return panel.deepLinks.size() == 1; }, 10000));
     EXPECT_EQ(panel.deepLinks[0].host(), u"agent"_s);
-    panel.eval(u"location.href = 'mailto:someone@example.com'"_s);
+    clickLink(panel, u"mailto:someone@example.com"_s);
     ASSERT_TRUE(waitUntil([&] { return panel.opened.size() == 1; }, 10000));
-    panel.eval(u"location.href = 'tel:123'"_s);
+    clickLink(panel, u"tel:123"_s);
     runPastArmedTimers();
     EXPECT_EQ(panel.opened.size(), 1);
     EXPECT_EQ(panel.surface->currentUrl().scheme(), u"vantrel-canvas"_s);
@@ -188,7 +203,7 @@ TEST(CanvasWebSurface, deepLinksOnlyFromCanvasPagesAndMailToTheSystem)
     // The same link from a web page is ignored.
     PageServer server("<!doctype html><p>web</p>");
     ASSERT_TRUE(panel.loadAndWait(QUrl(server.url())));
-    panel.eval(u"location.href = 'vantrel://agent?message=hi'"_s);
+    clickLink(panel, u"vantrel://agent?message=hi"_s);
     runPastArmedTimers();
     EXPECT_EQ(panel.deepLinks.size(), 1);
 }

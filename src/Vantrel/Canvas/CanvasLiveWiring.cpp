@@ -10,6 +10,7 @@
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Net/CanvasHostUrl.h"
 #include "VantrelKit/Storage/VantrelNodeStorage.h"
 
 #include <QDesktopServices>
@@ -87,7 +88,11 @@ CanvasPanelManager::Dependencies CanvasPanelManager::Dependencies::live(CanvasSu
     env.snapshotFolder = base + QStringLiteral("/vantrel-canvas-snapshots-%1").arg(getuid());
     env.canvasHostUrl = []() -> std::optional<QString> {
         auto *connection = SharedInstance<GatewayConnection>::current();
-        return connection ? connection->canvasHostUrl() : std::nullopt;
+        if (!connection)
+            return std::nullopt;
+        // The gateway names its canvas host as it sees itself: a loopback host is re-pointed at
+        // the address this app reaches the gateway by, and a wss connection asks for https.
+        return canonicalizeCanvasHostUrl(connection->canvasHostUrl(), connection->configuredURL());
     };
     env.sendAgent = [](GatewayAgentInvocation invocation) -> QCoro::Task<GatewayAgentResult> {
         GatewayAgentResult result = co_await GatewayConnection::shared().sendAgent(std::move(invocation));

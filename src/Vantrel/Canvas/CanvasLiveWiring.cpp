@@ -8,6 +8,8 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/VoiceOverlay/VoiceWakeOverlayController.h"
+#include "Vantrel/VoiceOverlay/VoiceWakeOverlayPanel.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Net/CanvasHostUrl.h"
@@ -103,6 +105,11 @@ CanvasPanelManager::Dependencies CanvasPanelManager::Dependencies::live(CanvasSu
         if (state && state->connectionMode() == ConnectionMode::local)
             if (auto *gateway = SharedInstance<GatewayProcessManager>::current())
                 gateway->setActive(true);
+    };
+    env.keepVoiceOverlayInFront = [] {
+        VoiceWakeOverlayController *overlay = VoiceWakeOverlayController::current();
+        if (overlay && overlay->model().isVisible && overlay->panel())
+            overlay->panel()->orderFront();
     };
     env.deepLink = [](const QUrl &url) {
         if (auto *handler = SharedInstance<DeepLinkHandler>::current())

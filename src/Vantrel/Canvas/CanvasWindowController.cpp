@@ -157,6 +157,8 @@ void CanvasWindowController::presentAnchoredPanel()
 {
     m_surface->present(placedFrame());
     storeFrame();
+    if (m_env->keepVoiceOverlayInFront)
+        m_env->keepVoiceOverlayInFront();
     if (onVisibilityChanged)
         onVisibilityChanged(true);
 }

@@ -48,6 +48,8 @@ struct CanvasEnvironment
     std::function<QList<QRect>()> availableAreas;
     std::function<QList<QRect>()> screenFrames;
     std::function<double()> primaryHeight;
+    // Keeps the voice transcript overlay, when it is on screen, above a panel just shown.
+    std::function<void()> keepVoiceOverlayInFront;
 };
 
 class CanvasWindowController : public QObject

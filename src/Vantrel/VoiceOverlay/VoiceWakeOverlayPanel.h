@@ -30,6 +30,9 @@ public:
     // Fades the panel out; `completion` runs from the event loop when the fade has ended.
     virtual void fadeOut(Fade fade, std::function<void()> completion) = 0;
     virtual void orderOut() = 0;
+    // Puts the shown panel in front of other always-on-top windows (a canvas panel shown after
+    // it), without activating it.
+    virtual void orderFront() { }
     // Whether a dismissal fade is running.
     virtual bool isFading() const = 0;
 };

@@ -53,6 +53,7 @@ struct Harness
         env.watchDelayMs = 20;
         env.snapshotFolder = dir.path() + u"/snapshots"_s;
         env.canvasHostUrl = [this] { return canvasHost; };
+        env.keepVoiceOverlayInFront = [this] { overlayRaisedWithPanels.append(pages.size()); };
         env.sendAgent = [this](GatewayAgentInvocation invocation) -> QCoro::Task<GatewayAgentResult> {
             sent.append(invocation);
             co_return agentResult;
@@ -78,6 +79,7 @@ struct Harness
     QList<GatewayAgentInvocation> sent;
     GatewayAgentResult agentResult { true, std::nullopt };
     QList<bool> visibility;
+    QList<qsizetype> overlayRaisedWithPanels; // the number of panels made when it was asked
     std::unique_ptr<CanvasPanelManager> manager;
 };
 
@@ -104,6 +106,8 @@ TEST(CanvasPanelManager, firstShowWelcomesThenReusesThePanel)
     EXPECT_TRUE(h.page().shown);
     EXPECT_EQ(h.page().frame, QRect(910, 35, 520, 680));
     EXPECT_EQ(h.visibility, QList<bool> { true });
+    // Each time the panel is put on screen, the voice overlay is asked to stay above it.
+    EXPECT_EQ(h.overlayRaisedWithPanels, QList<qsizetype> { 1 });
     EXPECT_TRUE(h.page().setup.bridgeScript.contains(u"\"key-in-closure\""_s));
 
     const CanvasShowResult again = h.show(u" agent:main:main "_s);
@@ -112,6 +116,7 @@ TEST(CanvasPanelManager, firstShowWelcomesThenReusesThePanel)
     EXPECT_FALSE(again.url);
     EXPECT_EQ(h.pages.size(), 1);
     EXPECT_EQ(h.page().loads.size(), 1);
+    EXPECT_EQ(h.overlayRaisedWithPanels, (QList<qsizetype> { 1, 1 }));
 }
 
 TEST(CanvasPanelManager, showResults)

@@ -65,6 +65,12 @@ void VoiceWakeOverlayWindow::present(const QRect &frame, bool firstShow)
     }
 }
 
+void VoiceWakeOverlayWindow::orderFront()
+{
+    if (m_window && m_window->isVisible())
+        m_window->raise();
+}
+
 void VoiceWakeOverlayWindow::moveTo(const QRect &frame)
 {
     if (!m_window || m_fading)

@@ -29,6 +29,7 @@ public:
     void moveTo(const QRect &frame) override;
     void fadeOut(Fade fade, std::function<void()> completion) override;
     void orderOut() override;
+    void orderFront() override;
     bool isFading() const override { return m_fading; }
 
     QWidget *window() const;

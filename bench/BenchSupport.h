@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -34,6 +35,22 @@ inline double threadCpuMs()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Seconds of CPU the whole process has used, user and system, all threads.
+inline double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits in the event loop without spinning, so the process's CPU time is the work measured.
+inline void waitInEventLoop(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 inline void spinUntil(const std::function<bool()> &done)

@@ -18,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 
 using namespace vantrel;
@@ -88,14 +86,6 @@ void BM_PageSlideFrame(benchmark::State &state)
     bench::reportPercentiles(state, latencies);
 }
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The window on its welcome page for a few seconds: the process's CPU share and the main
 // thread's (the window's own work: backdrop ticks, painting, flushing), as a percentage of one
 // core, with the backdrop's ticks and the frames it asked for. Run it under xvfb-run with
@@ -108,7 +98,7 @@ void BM_WelcomePageCpu(benchmark::State &state)
     QCoreApplication::processEvents();
     GradientDotsView *backdrop = window->view()->backdrop();
     for (auto _ : state) {
-        const double before = cpuSeconds();
+        const double before = bench::processCpuSeconds();
         const double threadBefore = bench::threadCpuMs();
         const int ticksBefore = backdrop->ticks();
         const int framesBefore = backdrop->framesRequested();
@@ -119,7 +109,7 @@ void BM_WelcomePageCpu(benchmark::State &state)
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         const double seconds = double(wall.elapsed()) / 1000.0;
-        state.counters["cpu_percent"] = 100.0 * (cpuSeconds() - before) / seconds;
+        state.counters["cpu_percent"] = 100.0 * (bench::processCpuSeconds() - before) / seconds;
         state.counters["main_thread_cpu_percent"] = (bench::threadCpuMs() - threadBefore) / 10.0 / seconds;
         state.counters["ticks_per_s"] = double(backdrop->ticks() - ticksBefore) / seconds;
         state.counters["frames_per_s"] = double(backdrop->framesRequested() - framesBefore) / seconds;

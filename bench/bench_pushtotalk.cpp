@@ -21,8 +21,6 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <sys/resource.h>
-
 namespace {
 
 using namespace vantrel;
@@ -48,21 +46,6 @@ QByteArray roomNoise(int milliseconds)
     for (int i = 0; i < samples; ++i)
         qToLittleEndian<qint16>(qint16(random->bounded(-100, 100)), pcm.data() + i * 2);
     return pcm;
-}
-
-// Waits in the event loop without spinning, so the process's CPU time is the pipeline's.
-void waitUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The real recognizer, noting when the first buffer of a run arrives.
@@ -120,12 +103,12 @@ void BM_KeyPressToFirstAudio(benchmark::State &state)
     VoicePushToTalk ptt(std::move(deps));
     // A first capture loads the model.
     ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk);
-    waitUntil([&] { return recognizer && recognizer->firstAudioAt; });
+    bench::waitInEventLoop([&] { return recognizer && recognizer->firstAudioAt; });
     ptt.end();
     for (auto _ : state) {
         const double pressedAt = bench::benchClock().nsecsElapsed() / 1e6;
         ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk);
-        waitUntil([&] { return recognizer->firstAudioAt.has_value(); });
+        bench::waitInEventLoop([&] { return recognizer->firstAudioAt.has_value(); });
         state.SetIterationTime((*recognizer->firstAudioAt - pressedAt) / 1e3);
         ptt.end();
     }
@@ -139,14 +122,14 @@ void BM_LevelMeterCpu(benchmark::State &state)
         int levels = 0;
         if (const auto error = meter.start([&levels](double) { ++levels; }))
             qFatal("%s", qPrintable(*error));
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         bool over = false;
         QObject context;
         QTimer::singleShot(20000, &context, [&over] { over = true; });
-        waitUntil([&] { return over; });
-        const double cpu = cpuSeconds() - cpuBefore;
+        bench::waitInEventLoop([&] { return over; });
+        const double cpu = bench::processCpuSeconds() - cpuBefore;
         meter.stop();
         state.SetIterationTime(double(wall.elapsed()) / 1e3);
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / (double(wall.elapsed()) / 1e3);
@@ -159,15 +142,16 @@ void BM_SourceFeedOnlyCpu(benchmark::State &state)
 {
     pulse().play(roomNoise(600000));
     for (auto _ : state) {
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         bool over = false;
         QObject context;
         QTimer::singleShot(20000, &context, [&over] { over = true; });
-        waitUntil([&] { return over; });
+        bench::waitInEventLoop([&] { return over; });
         state.SetIterationTime(double(wall.elapsed()) / 1e3);
-        state.counters["cpu_percent_of_core"] = 100.0 * (cpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1e3);
+        state.counters["cpu_percent_of_core"]
+            = 100.0 * (bench::processCpuSeconds() - cpuBefore) / (double(wall.elapsed()) / 1e3);
     }
 }
 

@@ -23,8 +23,6 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
-#include <sys/resource.h>
-
 namespace {
 
 using namespace vantrel;
@@ -107,21 +105,6 @@ QByteArray scene(double speechShare)
     return pcm.left(total);
 }
 
-// Waits in the event loop without spinning, so the process's CPU time is the listener's.
-void waitUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double residentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -161,7 +144,7 @@ struct Listener
             qFatal("the runtime is not listening");
         // The model is loaded and the stream runs before anything is measured.
         pulse().play(roomNoise(1000));
-        waitUntil([] { return !pulse().isPlaying(); });
+        bench::waitInEventLoop([] { return !pulse().isPlaying(); });
     }
 };
 
@@ -170,14 +153,14 @@ void listenTo(benchmark::State &state, double speechShare)
     const QByteArray audio = scene(speechShare);
     Listener listener;
     for (auto _ : state) {
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         pulse().play(audio);
-        waitUntil([] { return !pulse().isPlaying(); });
+        bench::waitInEventLoop([] { return !pulse().isPlaying(); });
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
-        state.counters["cpu_pct_of_core"] = 100.0 * (cpuSeconds() - cpuBefore) / seconds;
+        state.counters["cpu_pct_of_core"] = 100.0 * (bench::processCpuSeconds() - cpuBefore) / seconds;
     }
     state.counters["rss_mb"] = residentMegabytes();
 }
@@ -211,13 +194,13 @@ void BM_TriggerEndToCaptureStart(benchmark::State &state)
             [&](const QString &) { startedAt = clock.nsecsElapsed(); });
         clock.start();
         pulse().play(lead + rest);
-        waitUntil([] { return !pulse().isPlaying(); });
-        waitUntil([&] { return !listener.runtime->isCapturing(); });
+        bench::waitInEventLoop([] { return !pulse().isPlaying(); });
+        bench::waitInEventLoop([&] { return !listener.runtime->isCapturing(); });
         const double triggerEnd = double(lead.size()) / test::PulsePipeSource::bytesPerSecond;
         const double latency = startedAt ? double(*startedAt) / 1e9 - triggerEnd : -1;
         latencies.push_back(latency);
         state.SetIterationTime(std::max(latency, 0.0));
-        waitUntil([&] { return listener.runtime->isListening(); });
+        bench::waitInEventLoop([&] { return listener.runtime->isListening(); });
     }
     state.counters["heard"]
         = double(std::count_if(latencies.begin(), latencies.end(), [](double l) { return l >= 0; }));

@@ -156,5 +156,11 @@ else
 fi
 chmod 600 "$VANTREL_CONFIG_PATH"
 echo "run: state in $run"
+# As root (a container, a CI box) the canvas's web engine only starts without its sandbox; a
+# development run allows that, the app on its own does not.
+if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+  echo "run: running as root: the canvas's web engine runs without its sandbox"
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 # shellcheck disable=SC2086
 "$build/src/Vantrel/Vantrel" $app_args ${VANTREL_APP_ARGS:-}

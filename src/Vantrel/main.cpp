@@ -2,8 +2,8 @@
 // composition root, which goes before the QApplication does.
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
+#include "Vantrel/App/CanvasWebViewPlugin.h"
 #include "Vantrel/App/VantrelApp.h"
-#include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
@@ -18,8 +18,8 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // The canvas's web engine: its URL scheme and shared GL contexts before the application.
-    vantrel::CanvasWebSurface::registerScheme();
+    // The canvas's web engine (loaded with its plugin when a canvas is first shown) shares GL
+    // contexts, which must be asked for before the application exists.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     vantrel::QtMessageRouter::installForApp();
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     vantrel::AppRoot::Options options;
     options.arguments = arguments;
     options.keychain = std::make_shared<vantrel::SecretServiceKeychainBackend>();
-    options.canvasSurfaces = vantrel::CanvasWebSurface::factory();
+    options.canvasSurfaces = vantrel::CanvasWebViewPlugin::lazyFactory(vantrel::CanvasWebViewPlugin::defaultFolders());
     vantrel::AppRoot root(std::move(options));
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,

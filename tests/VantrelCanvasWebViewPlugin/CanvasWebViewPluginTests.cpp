@@ -1,0 +1,95 @@
+// The app's canvas web view comes from a plugin loaded on first use: the web engine is not in
+// the process before a canvas is asked for, the plugin registers the canvas scheme late and
+// its panel serves session pages, and a missing plugin only means no panel.
+#include "Vantrel/App/CanvasWebViewPlugin.h"
+
+#include "TestSupport.h"
+
+#include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using namespace vantrel::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// As the app's main() does: only shared GL contexts are asked for before the application.
+// Tests run as root in CI, where Chromium's sandbox cannot start.
+const bool engineEnvironment = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    return true;
+}();
+
+bool webEngineMapped()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+CanvasSurface::Setup setupFor(const QString &root, int *loads)
+{
+    CanvasSurface::Setup setup;
+    setup.sessionKey = u"main"_s;
+    setup.canvasRoot = root;
+    setup.hooks.loadFinished = [loads] { ++*loads; };
+    return setup;
+}
+
+} // namespace
+
+TEST(CanvasWebViewPlugin, loadsTheWebEngineOnlyWhenAPanelIsFirstMade)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u"/canvas"_s;
+    QDir().mkpath(root + u"/main"_s);
+    QFile page(root + u"/main/index.html"_s);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<!doctype html><title>From the plugin</title><p>hi</p>");
+    page.close();
+
+    const CanvasSurfaceFactory factory
+        = CanvasWebViewPlugin::lazyFactory({ QStringLiteral(VANTREL_CANVAS_PLUGIN_DIR) });
+    EXPECT_FALSE(webEngineMapped());
+
+    int loads = 0;
+    std::unique_ptr<CanvasSurface> surface = factory(setupFor(root, &loads));
+    ASSERT_TRUE(surface);
+    EXPECT_TRUE(webEngineMapped());
+    surface->present(QRect(40, 40, 420, 520));
+    surface->load(QUrl(u"vantrel-canvas://main/"_s));
+    ASSERT_TRUE(waitUntil([&] { return loads > 0; }, 30000));
+    EXPECT_EQ(*runTask(WebViewJavaScriptSupport::evaluateToString(surface->evaluator(), u"document.title"_s), 20000),
+        u"From the plugin"_s);
+
+    // The second panel comes from the plugin already loaded.
+    int otherLoads = 0;
+    EXPECT_TRUE(factory(setupFor(root, &otherLoads)));
+}
+
+TEST(CanvasWebViewPlugin, noPluginMeansNoPanel)
+{
+    QTemporaryDir empty;
+    const CanvasSurfaceFactory factory = CanvasWebViewPlugin::lazyFactory({ empty.path(), empty.path() + u"/none"_s });
+    int loads = 0;
+    EXPECT_FALSE(factory(setupFor(empty.path(), &loads)));
+    // Asked again, it does not retry (and does not log again).
+    EXPECT_FALSE(factory(setupFor(empty.path(), &loads)));
+}
+
+TEST(CanvasWebViewPlugin, rootNeedsTheSandboxTurnedOff)
+{
+    EXPECT_TRUE(CanvasWebViewPlugin::refusalForRoot(1000, false, {}).isEmpty());
+    EXPECT_FALSE(CanvasWebViewPlugin::refusalForRoot(0, false, "--disable-gpu").isEmpty());
+    EXPECT_TRUE(CanvasWebViewPlugin::refusalForRoot(0, true, {}).isEmpty());
+    EXPECT_TRUE(CanvasWebViewPlugin::refusalForRoot(0, false, "--disable-gpu --no-sandbox").isEmpty());
+}

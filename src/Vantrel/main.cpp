@@ -2,8 +2,8 @@
 // composition root, which goes before the QApplication does.
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
-#include "Vantrel/App/CanvasWebViewPlugin.h"
 #include "Vantrel/App/VantrelApp.h"
+#include "Vantrel/App/WebViewPlugin.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // The canvas's web engine (loaded with its plugin when a canvas is first shown) shares GL
+    // The web engine (loaded with the web views' plugin when the first is shown) shares GL
     // contexts, which must be asked for before the application exists.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -39,7 +39,9 @@ int main(int argc, char **argv)
     vantrel::AppRoot::Options options;
     options.arguments = arguments;
     options.keychain = std::make_shared<vantrel::SecretServiceKeychainBackend>();
-    options.canvasSurfaces = vantrel::CanvasWebViewPlugin::lazyFactory(vantrel::CanvasWebViewPlugin::defaultFolders());
+    const vantrel::WebViewPlugin webViews(vantrel::WebViewPlugin::defaultFolders());
+    options.canvasSurfaces = webViews.canvasSurfaces();
+    vantrel::ChatViewEnvironment::setDefaultHtmlPreview(webViews.htmlPreviews());
     vantrel::AppRoot root(std::move(options));
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,

@@ -1,7 +1,8 @@
-// The app's canvas web view comes from a plugin loaded on first use: the web engine is not in
-// the process before a canvas is asked for, the plugin registers the canvas scheme late and
-// its panel serves session pages, and a missing plugin only means no panel.
-#include "Vantrel/App/CanvasWebViewPlugin.h"
+// The app's web views come from a plugin loaded on first use: the web engine is not in the
+// process before a view is asked for, the plugin registers the canvas scheme late and its
+// panel serves session pages, the HTML preview comes from the same library, and a missing
+// plugin only means no views.
+#include "Vantrel/App/WebViewPlugin.h"
 
 #include "TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ CanvasSurface::Setup setupFor(const QString &root, int *loads)
 
 } // namespace
 
-TEST(CanvasWebViewPlugin, loadsTheWebEngineOnlyWhenAPanelIsFirstMade)
+TEST(WebViewPlugin, loadsTheWebEngineOnlyWhenAPanelIsFirstMade)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + u"/canvas"_s;
@@ -57,8 +59,8 @@ TEST(CanvasWebViewPlugin, loadsTheWebEngineOnlyWhenAPanelIsFirstMade)
     page.write("<!doctype html><title>From the plugin</title><p>hi</p>");
     page.close();
 
-    const CanvasSurfaceFactory factory
-        = CanvasWebViewPlugin::lazyFactory({ QStringLiteral(VANTREL_CANVAS_PLUGIN_DIR) });
+    const WebViewPlugin plugin({ QStringLiteral(VANTREL_WEBVIEW_PLUGIN_DIR) });
+    const CanvasSurfaceFactory factory = plugin.canvasSurfaces();
     EXPECT_FALSE(webEngineMapped());
 
     int loads = 0;
@@ -71,25 +73,33 @@ TEST(CanvasWebViewPlugin, loadsTheWebEngineOnlyWhenAPanelIsFirstMade)
     EXPECT_EQ(*runTask(WebViewJavaScriptSupport::evaluateToString(surface->evaluator(), u"document.title"_s), 20000),
         u"From the plugin"_s);
 
-    // The second panel comes from the plugin already loaded.
+    // The second panel, and the HTML preview, come from the plugin already loaded.
     int otherLoads = 0;
     EXPECT_TRUE(factory(setupFor(root, &otherLoads)));
+    QWidget host;
+    QWidget *preview = plugin.htmlPreviews()(u"<p>artifact</p>"_s, {}, &host);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->parentWidget(), &host);
 }
 
-TEST(CanvasWebViewPlugin, noPluginMeansNoPanel)
+TEST(WebViewPlugin, noPluginMeansNoPanel)
 {
     QTemporaryDir empty;
-    const CanvasSurfaceFactory factory = CanvasWebViewPlugin::lazyFactory({ empty.path(), empty.path() + u"/none"_s });
+    const bool engineBefore = webEngineMapped();
+    const WebViewPlugin plugin({ empty.path(), empty.path() + u"/none"_s });
     int loads = 0;
-    EXPECT_FALSE(factory(setupFor(empty.path(), &loads)));
+    EXPECT_FALSE(plugin.canvasSurfaces()(setupFor(empty.path(), &loads)));
     // Asked again, it does not retry (and does not log again).
-    EXPECT_FALSE(factory(setupFor(empty.path(), &loads)));
+    EXPECT_FALSE(plugin.canvasSurfaces()(setupFor(empty.path(), &loads)));
+    QWidget host;
+    EXPECT_EQ(plugin.htmlPreviews()(u"<p>artifact</p>"_s, {}, &host), nullptr);
+    EXPECT_EQ(webEngineMapped(), engineBefore);
 }
 
-TEST(CanvasWebViewPlugin, rootNeedsTheSandboxTurnedOff)
+TEST(WebViewPlugin, rootNeedsTheSandboxTurnedOff)
 {
-    EXPECT_TRUE(CanvasWebViewPlugin::refusalForRoot(1000, false, {}).isEmpty());
-    EXPECT_FALSE(CanvasWebViewPlugin::refusalForRoot(0, false, "--disable-gpu").isEmpty());
-    EXPECT_TRUE(CanvasWebViewPlugin::refusalForRoot(0, true, {}).isEmpty());
-    EXPECT_TRUE(CanvasWebViewPlugin::refusalForRoot(0, false, "--disable-gpu --no-sandbox").isEmpty());
+    EXPECT_TRUE(WebViewPlugin::refusalForRoot(1000, false, {}).isEmpty());
+    EXPECT_FALSE(WebViewPlugin::refusalForRoot(0, false, "--disable-gpu").isEmpty());
+    EXPECT_TRUE(WebViewPlugin::refusalForRoot(0, true, {}).isEmpty());
+    EXPECT_TRUE(WebViewPlugin::refusalForRoot(0, false, "--disable-gpu --no-sandbox").isEmpty());
 }

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <map>
+
 namespace vantrel::test {
 
 struct SpeechServerRequest
@@ -93,7 +95,7 @@ private:
     }
 
     QTcpServer server;
-    QMap<QTcpSocket *, QByteArray> buffers;
+    std::map<QTcpSocket *, QByteArray> buffers;
 };
 
 } // namespace vantrel::test

@@ -191,9 +191,10 @@ TEST_F(TalkModePulseAudio, SpokenQuestionIsAnsweredAloudAndTheUsersVoiceStopsThe
 
     // The reply was asked of the speech service as PCM, with the key in its header only.
     ASSERT_EQ(speechServer.received.size(), 1);
-    EXPECT_EQ(speechServer.received[0].path, "/v1/text-to-speech/e2e-voice-0001/stream?output_format=pcm_16000");
-    EXPECT_EQ(speechServer.received[0].headers.value("xi-api-key"), "e2e-secret-key");
-    EXPECT_TRUE(speechServer.received[0].body.contains("It is twelve o'clock, time for lunch."));
+    const test::SpeechServerRequest &synthesis = speechServer.received.constFirst();
+    EXPECT_EQ(synthesis.path, "/v1/text-to-speech/e2e-voice-0001/stream?output_format=pcm_16000");
+    EXPECT_EQ(synthesis.headers.value("xi-api-key"), "e2e-secret-key");
+    EXPECT_TRUE(synthesis.body.contains("It is twelve o'clock, time for lunch."));
 
     // The user talks over the reply; from here until the reply is cut off the clock follows
     // real time. It stands still afterwards, so the rest of the words start no new turn.

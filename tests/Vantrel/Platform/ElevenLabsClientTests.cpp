@@ -51,7 +51,7 @@ TEST(ElevenLabsClient, StreamsSynthesisAndSendsTheKeyOnlyInTheHeader)
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->size(), 6410);
     ASSERT_EQ(server.received.size(), 1);
-    const SpeechServerRequest &got = server.received[0];
+    const SpeechServerRequest &got = server.received.constFirst();
     EXPECT_EQ(got.method, "POST");
     // The directive's voice cannot leave its path segment.
     EXPECT_EQ(

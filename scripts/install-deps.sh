@@ -19,6 +19,7 @@ PACKAGES=(
   openssh-client openssh-server
   avahi-daemon avahi-utils bind9-dnsutils
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox
+  pulseaudio pulseaudio-utils
   gnome-keyring
   libqrencode-dev
 )

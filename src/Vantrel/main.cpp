@@ -5,6 +5,7 @@
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/App/WebViewPlugin.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
+#include "Vantrel/Platform/MediaBackendChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
 
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A media backend that can play talk mode's speech, before Qt Multimedia is first used.
+    vantrel::MediaBackendChoice::applyForProcess();
 
     // The web engine (loaded with the web views' plugin when the first is shown) shares GL
     // contexts, which must be asked for before the application exists.

@@ -4,6 +4,7 @@
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
 #include "Vantrel/Platform/ElevenLabsClient.h"
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
+#include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
 
 #include "VantrelChatUI/ChatEventRecords.h"
@@ -16,6 +17,7 @@
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -118,10 +120,13 @@ TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
     TalkSystemSpeechSynthesizer *systemVoice, PCMStreamingAudioPlaying *pcmPlayer, StreamingAudioPlaying *mp3Player)
 {
     Dependencies deps;
-    deps.supported = [] { return PocketSphinxRecognizer::modelForLocale(QString()).has_value(); };
+    // A model is installed; whether it suits the chosen language is the recognizer's to say.
+    deps.supported = [] { return voiceWakeSupported(); };
     deps.permissionsGranted = [] { return true; };
     deps.makeRecognizer = [](const QString &locale) -> std::unique_ptr<SpeechRecognizer> {
-        const auto model = PocketSphinxRecognizer::modelForLocale(locale);
+        // No language chosen: the system's, as the voice wake tester does.
+        const QString id = locale.isEmpty() ? QLocale::system().name() : locale;
+        const auto model = PocketSphinxRecognizer::modelForLocale(id);
         if (!model)
             return nullptr;
         return std::make_unique<PocketSphinxRecognizer>(*model);

@@ -3,14 +3,12 @@
 
 #include "Vantrel/Platform/ElevenLabsClient.h"
 
+#include "LoopbackSpeechServer.h"
 #include "TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -19,87 +17,8 @@ using test::runTask;
 
 namespace {
 
-struct Received
-{
-    QByteArray method;
-    QByteArray path;
-    QMap<QByteArray, QByteArray> headers; // lower-case names
-    QByteArray body;
-};
-
-// One scripted answer per request.
-struct Answer
-{
-    int status = 200;
-    QList<QByteArray> chunks; // sent with chunked transfer encoding
-    bool truncate = false; // announce more than is sent, then close
-};
-
-class SpeechServer : public QObject
-{
-public:
-    SpeechServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        });
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())); }
-
-    QList<Received> received;
-    Answer answer;
-
-private:
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buffer = buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        Received request;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-        }
-        const int length = request.headers.value("content-length").toInt();
-        if (buffer.size() < end + 4 + length)
-            return;
-        request.body = buffer.mid(end + 4, length);
-        buffer.clear();
-        received.append(request);
-        respond(socket);
-    }
-
-    void respond(QTcpSocket *socket)
-    {
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-        if (answer.truncate) {
-            out += "Content-Type: audio/pcm\r\nContent-Length: 1000\r\n\r\n" + QByteArray(100, 'a');
-            socket->write(out);
-            socket->flush();
-            socket->disconnectFromHost();
-            return;
-        }
-        out += "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
-        for (const QByteArray &chunk : answer.chunks)
-            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-        out += "0\r\n\r\n";
-        socket->write(out);
-        socket->flush();
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server;
-    QMap<QTcpSocket *, QByteArray> buffers;
-};
+using SpeechServer = test::LoopbackSpeechServer;
+using test::SpeechServerRequest;
 
 QCoro::Task<QByteArray> readAll(std::shared_ptr<StreamingAudioChunks> stream)
 {
@@ -132,7 +51,7 @@ TEST(ElevenLabsClient, StreamsSynthesisAndSendsTheKeyOnlyInTheHeader)
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->size(), 6410);
     ASSERT_EQ(server.received.size(), 1);
-    const Received &got = server.received[0];
+    const SpeechServerRequest &got = server.received.constFirst();
     EXPECT_EQ(got.method, "POST");
     // The directive's voice cannot leave its path segment.
     EXPECT_EQ(

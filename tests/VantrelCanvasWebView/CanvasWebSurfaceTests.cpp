@@ -1,8 +1,11 @@
 // The canvas panel over the real web engine: pages of the canvas scheme, the page bridge that
 // carries agent-to-UI actions, deep links from canvas pages, a canvas host page on a loopback
-// server, snapshots and the chrome.
+// server, snapshots, the chrome, and the start page of an empty session folder with the
+// controller's debug status.
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
+#include "Vantrel/Canvas/CanvasWindowController.h"
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
+#include "Vantrel/Platform/UserDefaults.h"
 
 #include "TestSupport.h"
 
@@ -11,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -249,4 +253,60 @@ TEST(CanvasWebSurface, snapshotAndChrome)
     EXPECT_EQ(window->minimumSize(), QSize(360, 360));
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+}
+
+// The start page of a session folder without an index shows the debug status that the window
+// controller holds: applied at once, and again after every load.
+TEST(CanvasWebSurface, theControllersDebugStatusShowsOnTheStartPage)
+{
+    QTemporaryDir dir;
+    auto env = std::make_shared<CanvasEnvironment>();
+    int loads = 0;
+    env->makeSurface = [&loads](CanvasSurface::Setup setup) -> std::unique_ptr<CanvasSurface> {
+        setup.hooks.loadFinished = [&loads, controllerHook = std::move(setup.hooks.loadFinished)] {
+            if (controllerHook)
+                controllerHook();
+            ++loads;
+        };
+        return CanvasWebSurface::factory()(std::move(setup));
+    };
+    env->defaults = std::make_shared<UserDefaults>();
+    env->anchor = [] { return std::optional<QRect>(QRect(10, 10, 1, 1)); };
+    env->watchDelayMs = 20;
+    CanvasWindowController controller(u"main"_s, dir.path() + u"/canvas"_s, env);
+    auto eval = [&](const QString &script) {
+        return *runTask(WebViewJavaScriptSupport::evaluateToString(controller.surface().evaluator(), script), 20000);
+    };
+    // What the page shows: the status's two lines, or "hidden".
+    const QString shown = uR"JS((() => {
+          const status = document.getElementById('status');
+          if (!status) return 'no page';
+          if (status.hidden || getComputedStyle(status).display === 'none') return 'hidden';
+          const line = (id) => { const e = document.getElementById(id); return e.hidden ? '-' : e.innerText; };
+          return line('status-title') + '|' + line('status-subtitle');
+        })())JS"_s;
+
+    // Set before the page exists: the page gets it once it has loaded.
+    controller.updateDebugStatus(true, u"Remote control"_s, u"Connected"_s);
+    controller.showCanvas(u"/"_s);
+    ASSERT_TRUE(waitUntil([&] { return loads > 0; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return eval(shown) == u"Remote control|Connected"_s; }, 10000))
+        << eval(shown).toStdString();
+    EXPECT_EQ(eval(u"document.getElementById('session-name').textContent"_s), u"main"_s);
+    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    EXPECT_EQ(eval(u"document.documentElement.dataset.appearance"_s), dark ? u"dark"_s : u"light"_s);
+
+    // Switched off: hidden, the lines kept for the next time.
+    controller.updateDebugStatus(false, u"Remote control"_s, u"Disconnected"_s);
+    EXPECT_TRUE(waitUntil([&] { return eval(shown) == u"hidden"_s; }, 10000));
+    controller.updateDebugStatus(true, u"Unconfigured"_s, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return eval(shown) == u"Unconfigured|-"_s; }, 10000));
+
+    // A reload starts a fresh page; the status comes back with it. Text is shown as text.
+    controller.updateDebugStatus(true, u"<b>Local</b>"_s, u"local"_s);
+    const int before = loads;
+    controller.surface().reload();
+    ASSERT_TRUE(waitUntil([&] { return loads > before; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return eval(shown) == u"<b>Local</b>|local"_s; }, 10000));
+    EXPECT_EQ(eval(u"String(document.querySelector('#status b'))"_s), u"null"_s);
 }

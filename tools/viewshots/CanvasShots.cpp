@@ -1,7 +1,9 @@
 // The canvas panel: a session's own page, the start page of an empty session folder and an
-// agent-to-UI page served by a loopback canvas host, each without and with the hover chrome.
+// agent-to-UI page served by a loopback canvas host, each without and with the hover chrome;
+// the start page without and with the app's debug status line.
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
+#include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
 #include "ViewShots.h"
 
 #include <QCoreApplication>
@@ -118,4 +120,35 @@ VANTREL_VIEW_SHOT("canvas")
     shoot(shot, QStringLiteral("canvas-welcome"), QUrl(QStringLiteral("vantrel-canvas://agent_main_main/")), root);
     PageServer server(a2uiPage);
     shoot(shot, QStringLiteral("canvas-a2ui"), QUrl(server.url()), root);
+}
+
+VANTREL_VIEW_SHOT("canvas-scaffold")
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/canvas");
+    QDir().mkpath(root + QStringLiteral("/agent_main_main"));
+    int loads = 0;
+    CanvasSurface::Setup setup;
+    setup.sessionKey = QStringLiteral("agent:main:main");
+    setup.canvasRoot = root;
+    setup.bridgeScript = CanvasA2UIBridge::bridgeScript(
+        { setup.sessionKey, QStringLiteral("k"), QStringLiteral("m"), QStringLiteral("i") });
+    setup.hooks.loadFinished = [&loads] { ++loads; };
+    CanvasWebSurface surface(std::move(setup));
+    surface.present(QRect(60, 60, 520, 680));
+    surface.load(QUrl(QStringLiteral("vantrel-canvas://agent_main_main/")));
+    ShotContext::waitFor([&loads] { return loads > 0; }, 20000);
+    ShotContext::settle(600);
+    surface.window()->setChromeShown(false, false);
+    shot.save(surface.window(), QStringLiteral("canvas-scaffold"));
+    // What the window controller sends while the debug pane is on.
+    WebViewJavaScriptSupport::applyDebugStatus(
+        surface.evaluator(), true, QStringLiteral("Remote control"), QStringLiteral("Connected"));
+    ShotContext::settle(600);
+    shot.save(surface.window(), QStringLiteral("canvas-scaffold-status"));
+    WebViewJavaScriptSupport::applyDebugStatus(surface.evaluator(), true, QStringLiteral("Remote control"),
+        QStringLiteral("Gateway unreachable at wss://gateway.example.net:18789 (connection refused, retrying in 8 s)"));
+    ShotContext::settle(400);
+    surface.window()->setChromeShown(true, false);
+    shot.save(surface.window(), QStringLiteral("canvas-scaffold-status-long-chrome"));
 }

@@ -1,5 +1,6 @@
 #include "Vantrel/Canvas/CanvasScheme.h"
 
+#include "VantrelKit/ToolDisplay/VantrelKitResources.h"
 #include "VantrelProtocol/AnyCodable.h"
 #include "VantrelProtocol/Json.h"
 
@@ -67,6 +68,22 @@ QString sessionFolder(const QString &root, const QString &host)
 Response htmlPage(int status, const QString &title, const QString &message)
 {
     return Response { QByteArrayLiteral("text/html"), page(title, message), status };
+}
+
+// The start page's appearance is marked on its root element; "auto" follows the page's own
+// colour scheme preference, "light" and "dark" follow the app's palette.
+QByteArray withAppearance(QByteArray html, PageAppearance appearance)
+{
+    if (appearance == PageAppearance::automatic)
+        return html;
+    static const QByteArray marker = QByteArrayLiteral("data-appearance=\"auto\"");
+    const qsizetype at = html.indexOf(marker);
+    if (at < 0)
+        return html;
+    html.replace(at, marker.size(),
+        appearance == PageAppearance::dark ? QByteArrayLiteral("data-appearance=\"dark\"")
+                                           : QByteArrayLiteral("data-appearance=\"light\""));
+    return html;
 }
 
 } // namespace
@@ -195,7 +212,39 @@ bool isInside(const QString &path, const QString &folder)
     return path.startsWith(prefix);
 }
 
+std::optional<QByteArray> bundleResource(const QString &bundle, const QString &relativePath)
+{
+    const QString trimmed = relativePath.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1String("..")) || trimmed.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    QStringList pieces = trimmed.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    const QString fileName = pieces.takeLast();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == fileName.size() - 1)
+        return std::nullopt;
+    QStringList candidates;
+    if (!pieces.isEmpty())
+        candidates.append(bundle + QLatin1Char('/') + pieces.join(QLatin1Char('/')) + QLatin1Char('/') + fileName);
+    candidates.append(bundle + QLatin1Char('/') + fileName);
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        QFile file(candidate);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+    return std::nullopt;
+}
+
 Response response(const QString &canvasRoot, const QUrl &url)
+{
+    return response(canvasRoot, url, Serving { VantrelKitResources::bundle(), PageAppearance::automatic });
+}
+
+Response response(const QString &canvasRoot, const QUrl &url, const Serving &serving)
 {
     if (url.scheme().isEmpty() || !isCanvasScheme(url.scheme()))
         return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Invalid scheme."));
@@ -208,8 +257,12 @@ Response response(const QString &canvasRoot, const QUrl &url)
     const QString folder = sessionFolder(canvasRoot, host);
     const QString requestPath = sessionRelativePath(url.path(QUrl::FullyDecoded));
 
-    if (requestPath.isEmpty() && !resolveIndex(folder))
+    if (requestPath.isEmpty() && !resolveIndex(folder)) {
+        if (std::optional<QByteArray> scaffold
+            = bundleResource(serving.resourceBundle, QStringLiteral("CanvasScaffold/scaffold.html")))
+            return Response { QByteArrayLiteral("text/html"), withAppearance(*scaffold, serving.appearance), 200 };
         return Response { QByteArrayLiteral("text/html"), welcomePage(folder), 200 };
+    }
 
     // The file: the candidate itself, or a folder's entry page.
     const QString candidate = folder + QLatin1Char('/') + requestPath;

@@ -48,8 +48,27 @@ struct Response
     int status = 200;
 };
 
-// The answer to one request for `url` under the canvas root.
+// How the start page of a session folder without an index looks: as the page's own colour
+// scheme preference says, or as the app's palette says.
+enum class PageAppearance { automatic, light, dark };
+
+// What the handler serves besides the session folders.
+struct Serving
+{
+    // The folder of the kit's resources, which holds the start page.
+    QString resourceBundle;
+    PageAppearance appearance = PageAppearance::automatic;
+};
+
+// The answer to one request for `url` under the canvas root. The session's root without an
+// index page answers the kit's start page, or the welcome page when that cannot be read.
+Response response(const QString &canvasRoot, const QUrl &url, const Serving &serving);
+// The same with the kit's own resources and the automatic appearance.
 Response response(const QString &canvasRoot, const QUrl &url);
+// The bytes of a resource at a path relative to `bundle` ("CanvasScaffold/scaffold.html"):
+// looked up in its sub-folder, then by its file name alone. None for a path that is empty,
+// climbs ("..", "\\"), lacks a base name or an extension, or cannot be read.
+std::optional<QByteArray> bundleResource(const QString &bundle, const QString &relativePath);
 // The fixed pages.
 QByteArray page(const QString &title, const QString &messageHtml);
 QByteArray welcomePage(const QString &sessionFolder);

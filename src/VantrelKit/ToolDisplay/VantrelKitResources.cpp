@@ -6,6 +6,7 @@
 static void registerKitResources()
 {
     Q_INIT_RESOURCE(VantrelKitResources);
+    Q_INIT_RESOURCE(CanvasScaffold);
 }
 
 namespace vantrel::VantrelKitResources {

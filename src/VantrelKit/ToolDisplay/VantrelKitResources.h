@@ -8,7 +8,7 @@ namespace vantrel::VantrelKitResources {
 
 // The folder of the kit's resources (registered on first call).
 QString bundle();
-// The path of one resource, such as "tool-display.json".
+// The path of one resource, such as "tool-display.json" or "CanvasScaffold/scaffold.html".
 QString path(const QString &fileName);
 
 } // namespace vantrel::VantrelKitResources

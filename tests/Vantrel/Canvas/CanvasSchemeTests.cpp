@@ -1,6 +1,7 @@
 // The session folders and the "vantrel-canvas" mapping, over real folders, files and links.
 #include "Vantrel/Canvas/CanvasNavigationPolicy.h"
 #include "Vantrel/Canvas/CanvasScheme.h"
+#include "VantrelKit/ToolDisplay/VantrelKitResources.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,16 +102,102 @@ TEST(CanvasScheme, errorPages)
     EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/empty/"_s), "Not Found"));
 }
 
-TEST(CanvasScheme, rootWithoutIndexShowsTheStartPage)
+TEST(CanvasScheme, rootWithoutIndexShowsTheKitsScaffold)
+{
+    Root r;
+    const std::optional<QByteArray> scaffold
+        = CanvasScheme::bundleResource(VantrelKitResources::bundle(), u"CanvasScaffold/scaffold.html"_s);
+    ASSERT_TRUE(scaffold);
+    // The page that the app's debug status reaches.
+    EXPECT_TRUE(scaffold->contains("globalThis.__vantrel = api"));
+    EXPECT_TRUE(scaffold->contains("api.setDebugStatusEnabled = "));
+    EXPECT_TRUE(scaffold->contains("api.setStatus = "));
+    EXPECT_TRUE(scaffold->contains("data-appearance=\"auto\""));
+    EXPECT_FALSE(scaffold->contains("vantrelA2UI"));
+
+    // Only the session's root: with or without a path, a query or a fragment.
+    for (const char *url : { "vantrel-canvas://main/", "vantrel-canvas://main", "vantrel-canvas://main/?x=1",
+             "vantrel-canvas://main/#top", "vantrel-canvas://MAIN/" }) {
+        const auto answer = r.get(QString::fromUtf8(url));
+        EXPECT_EQ(answer.mimeType, "text/html") << url;
+        EXPECT_EQ(answer.status, 200) << url;
+        EXPECT_EQ(answer.body, *scaffold) << url;
+    }
+    // A sub-folder without an index, and a path that names nothing, are not the start page.
+    QDir().mkpath(r.root + u"/main/sub"_s);
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/sub/"_s), "Not Found"));
+    EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/index.html"_s), "Not Found"));
+    // Another session's folder that does not exist yet gets the start page too.
+    EXPECT_EQ(r.get(u"vantrel-canvas://later/"_s).body, *scaffold);
+
+    // The app's palette chooses its look; the automatic one leaves the page as it is.
+    const QUrl rootUrl(u"vantrel-canvas://main/"_s);
+    const QString kit = VantrelKitResources::bundle();
+    using A = CanvasScheme::PageAppearance;
+    const QByteArray dark = CanvasScheme::response(r.root, rootUrl, { kit, A::dark }).body;
+    const QByteArray light = CanvasScheme::response(r.root, rootUrl, { kit, A::light }).body;
+    EXPECT_TRUE(dark.contains("<html lang=\"en\" data-appearance=\"dark\">"));
+    EXPECT_TRUE(light.contains("<html lang=\"en\" data-appearance=\"light\">"));
+    EXPECT_EQ(CanvasScheme::response(r.root, rootUrl, { kit, A::automatic }).body, *scaffold);
+    EXPECT_EQ(dark.size(), scaffold->size());
+
+    // Once an index page exists (either name; a folder of that name counts), it is served.
+    write(r.root + u"/main/index.htm"_s, "<p>home</p>");
+    EXPECT_EQ(r.get(u"vantrel-canvas://main/"_s).body, "<p>home</p>");
+    write(r.root + u"/main/index.html"_s, "<p>html</p>");
+    EXPECT_EQ(r.get(u"vantrel-canvas://main/"_s).body, "<p>html</p>");
+    QDir().mkpath(r.root + u"/dirs/index.html"_s);
+    EXPECT_NE(r.get(u"vantrel-canvas://dirs/"_s).body, *scaffold);
+}
+
+TEST(CanvasScheme, withoutTheScaffoldTheRootShowsTheWelcomePage)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + u"/can<&>vas"_s;
     QDir().mkpath(root + u"/main"_s);
-    const auto answer = CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s));
+    const QString emptyBundle = dir.path() + u"/bundle"_s;
+    QDir().mkpath(emptyBundle);
+    const CanvasScheme::Serving serving { emptyBundle, CanvasScheme::PageAppearance::dark };
+    const auto answer = CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s), serving);
     EXPECT_TRUE(isPage(answer, "Canvas is ready."));
     EXPECT_TRUE(answer.body.contains("can&lt;&amp;&gt;vas/main"));
+    // An unreadable scaffold counts as absent.
+    QDir().mkpath(emptyBundle + u"/CanvasScaffold/scaffold.html"_s);
+    EXPECT_TRUE(isPage(CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s), serving), "Canvas is ready."));
     write(root + u"/main/index.htm"_s, "<p>home</p>");
-    EXPECT_EQ(CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s)).body, "<p>home</p>");
+    EXPECT_EQ(CanvasScheme::response(root, QUrl(u"vantrel-canvas://main/"_s), serving).body, "<p>home</p>");
+}
+
+TEST(CanvasScheme, bundleResourceLookup)
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.path() + u"/bundle"_s;
+    write(bundle + u"/CanvasScaffold/scaffold.html"_s, "in folder");
+    write(bundle + u"/only.html"_s, "top level");
+    write(bundle + u"/noext"_s, "x");
+    write(bundle + u"/.html"_s, "x");
+    write(dir.path() + u"/outside.html"_s, "outside");
+    const struct
+    {
+        QString path;
+        std::optional<QByteArray> expected;
+    } cases[] = {
+        { u"CanvasScaffold/scaffold.html"_s, QByteArray("in folder") },
+        { u"  /CanvasScaffold//scaffold.html "_s, QByteArray("in folder") },
+        // Not in the named sub-folder: found by its file name alone.
+        { u"Elsewhere/only.html"_s, QByteArray("top level") },
+        { u"only.html"_s, QByteArray("top level") },
+        { u"scaffold.html"_s, std::nullopt },
+        { u"../outside.html"_s, std::nullopt },
+        { u"CanvasScaffold\\scaffold.html"_s, std::nullopt },
+        { u"noext"_s, std::nullopt },
+        { u".html"_s, std::nullopt },
+        { u"CanvasScaffold/"_s, std::nullopt },
+        { u"  "_s, std::nullopt },
+        { u"missing.html"_s, std::nullopt },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CanvasScheme::bundleResource(bundle, c.path), c.expected) << c.path.toStdString();
 }
 
 TEST(CanvasScheme, nothingOutsideTheSessionFolderIsServed)

@@ -4,6 +4,7 @@
 #include "Vantrel/Canvas/CanvasNavigationPolicy.h"
 #include "Vantrel/Canvas/CanvasPanelGeometry.h"
 #include "Vantrel/Canvas/CanvasScheme.h"
+#include "VantrelKit/ToolDisplay/VantrelKitResources.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroSignal>
@@ -105,7 +106,10 @@ void CanvasSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    const CanvasScheme::Response answer = CanvasScheme::response(m_root, job->requestUrl());
+    // The start page follows the app's palette.
+    const CanvasScheme::Serving serving { VantrelKitResources::bundle(),
+        isDark(QGuiApplication::palette()) ? CanvasScheme::PageAppearance::dark : CanvasScheme::PageAppearance::light };
+    const CanvasScheme::Response answer = CanvasScheme::response(m_root, job->requestUrl(), serving);
     auto *body = new QBuffer(job);
     body->setData(answer.body);
     body->open(QIODevice::ReadOnly);

@@ -108,6 +108,11 @@ PY
   # The script owns this gateway: the app attaches to it and never installs a service.
   app_args="--attach-only"
   echo "run: development gateway $gateway (local mode)"
+  browser=$(sed -n 's/^browser control on //p' "$run/devgateway.out" | head -n 1)
+  if [ -n "$browser" ]; then
+    echo "run: browser-control stand-in $browser; with the same VANTREL_GATEWAY_TOKEN set, try"
+    echo "     $build/tools/devgateway/vantrel nodes invoke browser.proxy '{\"method\":\"POST\",\"path\":\"/screenshot\"}' --port $port"
+  fi
   if [ "${VANTREL_RUN_REMOTE:-}" = "ssh" ]; then
     sshd_dir="$build/run-sshd"
     mkdir -p "$sshd_dir"

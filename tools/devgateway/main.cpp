@@ -93,6 +93,8 @@ int main(int argc, char **argv)
         return 2;
     }
     options.requireDeviceIdentity = parser.isSet(deviceOption);
+    // What the app's "browser.proxy" talks to, beside the gateway.
+    options.browserControl = true;
 
     DevGateway gateway(options);
     // Something to look at in the status menu and the channel and configuration settings.
@@ -118,6 +120,10 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     out << "listening on " << gateway.url().toString() << Qt::endl;
+    if (gateway.browserControl())
+        out << "browser control on " << gateway.browserControl()->baseUrl() << Qt::endl;
+    else
+        err << "browser control: cannot listen on port " << gateway.port() + 2 << Qt::endl;
     vantrel::devgateway::DevAccountService accounts;
     if (parser.isSet(accountOption)) {
         if (!accounts.listen())

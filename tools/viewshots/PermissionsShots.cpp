@@ -4,8 +4,12 @@
 #include "Vantrel/Permissions/Widgets/PermissionStatusList.h"
 #include "Vantrel/Permissions/Widgets/PermissionsSettings.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "ViewShots.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace vantrel;
 
@@ -21,10 +25,35 @@ VANTREL_VIEW_SHOT("permissions")
     inputs.permissionIdentityIssue
         = QStringLiteral("Vantrel was started from a different build than the one that holds these permissions.");
     auto defaults = std::make_shared<UserDefaults>();
-    defaults->setString(QStringLiteral("vantrel.locationMode"), QStringLiteral("whileUsing"));
+    defaults->setString(AppDefaultsKeys::locationMode, protocol::rawValue(VantrelLocationMode::whileUsing));
     inputs.defaults = defaults;
     PermissionsSettings pane(std::move(inputs));
     pane.resize(560, 900);
     pane.statusList()->flow().handle(Capability::camera);
     shot.save(&pane, QStringLiteral("permissions"));
+}
+
+// The location settings at the foot of the pane: off (the precise switch unavailable), and
+// "Always" with precise location switched off.
+VANTREL_VIEW_SHOT("permissions-location")
+{
+    for (const VantrelLocationMode mode : { VantrelLocationMode::off, VantrelLocationMode::always }) {
+        PermissionsSettings::Inputs inputs;
+        for (const Capability capability : { Capability::notifications, Capability::screenRecording,
+                 Capability::microphone, Capability::camera, Capability::location })
+            inputs.status[capability] = true;
+        auto defaults = std::make_shared<UserDefaults>();
+        defaults->setString(AppDefaultsKeys::locationMode, protocol::rawValue(mode));
+        if (mode == VantrelLocationMode::always)
+            defaults->setBool(AppDefaultsKeys::locationPreciseEnabled, false);
+        inputs.defaults = defaults;
+        PermissionsSettings pane(std::move(inputs));
+        pane.resize(560, 420);
+        pane.show();
+        viewshots::ShotContext::settle(50);
+        // Scrolled to the foot, where the location settings are.
+        if (auto *scroll = pane.findChild<QScrollArea *>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        shot.save(&pane, QStringLiteral("permissions-location-") + protocol::rawValue(mode));
+    }
 }

@@ -1,20 +1,44 @@
 #include "LocationAccessModel.h"
 
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 
 namespace vantrel {
 
-const QString LocationAccessModel::modeKey = QStringLiteral("vantrel.locationMode");
-const QString LocationAccessModel::preciseKey = QStringLiteral("vantrel.locationPreciseEnabled");
-const QString LocationAccessModel::modeOff = QStringLiteral("off");
-const QString LocationAccessModel::modeWhileUsing = QStringLiteral("whileUsing");
-const QString LocationAccessModel::modeAlways = QStringLiteral("always");
+namespace {
+
+QString titleOf(VantrelLocationMode mode)
+{
+    switch (mode) {
+    case VantrelLocationMode::off:
+        return QStringLiteral("Off");
+    case VantrelLocationMode::whileUsing:
+        return QStringLiteral("While Using");
+    case VantrelLocationMode::always:
+        return QStringLiteral("Always");
+    }
+    return {};
+}
+
+} // namespace
+
+const QString LocationAccessModel::modeKey = AppDefaultsKeys::locationMode;
+const QString LocationAccessModel::preciseKey = AppDefaultsKeys::locationPreciseEnabled;
 
 LocationAccessModel::LocationAccessModel(std::shared_ptr<UserDefaults> defaults, Request request, QObject *parent)
     : QObject(parent)
     , m_defaults(std::move(defaults))
     , m_request(std::move(request))
+    , m_lastMode(protocol::rawValue(VantrelLocationMode::off))
 {
+}
+
+QList<LocationAccessModel::ModeOption> LocationAccessModel::modeOptions()
+{
+    QList<ModeOption> options;
+    for (const VantrelLocationMode mode : VantrelLocationModeList::allCases)
+        options.append({ mode, titleOf(mode) });
+    return options;
 }
 
 LocationAccessModel::Request LocationAccessModel::liveRequest()
@@ -24,7 +48,13 @@ LocationAccessModel::Request LocationAccessModel::liveRequest()
 
 QString LocationAccessModel::locationModeRaw() const
 {
-    return m_defaults ? m_defaults->string(modeKey).value_or(modeOff) : modeOff;
+    const QString off = protocol::rawValue(VantrelLocationMode::off);
+    return m_defaults ? m_defaults->string(modeKey).value_or(off) : off;
+}
+
+std::optional<VantrelLocationMode> LocationAccessModel::locationMode() const
+{
+    return protocol::enumFromRaw<VantrelLocationMode>(locationModeRaw());
 }
 
 bool LocationAccessModel::preciseEnabled() const
@@ -34,8 +64,8 @@ bool LocationAccessModel::preciseEnabled() const
 
 bool LocationAccessModel::preciseAvailable() const
 {
-    const QString mode = locationModeRaw();
-    return mode == modeWhileUsing || mode == modeAlways;
+    const auto mode = locationMode();
+    return mode == VantrelLocationMode::whileUsing || mode == VantrelLocationMode::always;
 }
 
 void LocationAccessModel::shown()
@@ -59,12 +89,20 @@ void LocationAccessModel::setLocationModeRaw(const QString &mode)
     const QString previous = m_lastMode;
     m_lastMode = mode;
     Q_EMIT locationModeChanged();
-    if (mode != modeOff && mode != modeWhileUsing && mode != modeAlways)
+    // A text that is none of the modes asks nothing.
+    const auto known = protocol::enumFromRaw<VantrelLocationMode>(mode);
+    if (!known)
         return;
-    apply(QPointer<LocationAccessModel>(this), mode, previous);
+    apply(QPointer<LocationAccessModel>(this), *known, previous);
 }
 
-QCoro::Task<void> LocationAccessModel::apply(QPointer<LocationAccessModel> self, QString mode, QString previous)
+void LocationAccessModel::setLocationMode(VantrelLocationMode mode)
+{
+    setLocationModeRaw(protocol::rawValue(mode));
+}
+
+QCoro::Task<void> LocationAccessModel::apply(
+    QPointer<LocationAccessModel> self, VantrelLocationMode mode, QString previous)
 {
     const bool allowed = co_await self->requestLocationAuthorization(mode);
     if (!self)
@@ -77,11 +115,11 @@ QCoro::Task<void> LocationAccessModel::apply(QPointer<LocationAccessModel> self,
     Q_EMIT self->modeRequestFinished(allowed);
 }
 
-QCoro::Task<bool> LocationAccessModel::requestLocationAuthorization(QString mode)
+QCoro::Task<bool> LocationAccessModel::requestLocationAuthorization(VantrelLocationMode mode)
 {
-    if (mode == modeOff)
+    if (mode == VantrelLocationMode::off)
         co_return true;
-    const bool always = mode == modeAlways;
+    const bool always = mode == VantrelLocationMode::always;
     const Request request = m_request;
     if (!request)
         co_return false;

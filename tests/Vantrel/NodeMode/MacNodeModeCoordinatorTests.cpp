@@ -5,6 +5,7 @@
 #include "DevGateway.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/NodeMode/MacNodeBrowserProxy.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,7 +123,10 @@ protected:
 
     void startCoordinator()
     {
-        coordinator = std::make_unique<MacNodeModeCoordinator>(deps());
+        MacNodeModeCoordinator::Dependencies d = deps();
+        if (adjust)
+            adjust(d);
+        coordinator = std::make_unique<MacNodeModeCoordinator>(std::move(d));
         QObject::connect(
             coordinator.get(), &MacNodeModeCoordinator::passFinished, coordinator.get(), [this] { ++passes; });
         coordinator->start();
@@ -148,6 +153,8 @@ protected:
     int passes = 0;
     QList<qint64> waits;
     QStringList preferred;
+    // Changes to the dependencies of the next start.
+    std::function<void(MacNodeModeCoordinator::Dependencies &)> adjust;
     std::unique_ptr<MacNodeModeCoordinator> coordinator;
 };
 
@@ -387,6 +394,45 @@ TEST_F(CoordinatorTest, DevToolInvokesTheNodeThroughTheGateway)
     EXPECT_FALSE(unknown.value(q("ok")).toBool());
     EXPECT_EQ(
         unknown.value(q("error")).toObject().value(q("message")).toString(), q("INVALID_REQUEST: unknown command"));
+}
+
+TEST_F(CoordinatorTest, DevToolRelaysBrowserProxyToTheGatewaysStandIn)
+{
+    DevGatewayOptions options;
+    options.tickIntervalMs = 600000;
+    options.browserControl = true;
+    gateway = std::make_unique<DevGateway>(options);
+    ASSERT_TRUE(gateway->listen()) << gateway->errorString().toStdString();
+    ASSERT_NE(gateway->browserControl(), nullptr);
+    endpoint = GatewayEndpointConfig(gateway->url(), std::nullopt, std::nullopt);
+    // The app's own proxy, finding the stand-in beside the local gateway's port.
+    qputenv("VANTREL_GATEWAY_PORT", QByteArray::number(gateway->port()));
+    browser = true;
+    adjust = [](MacNodeModeCoordinator::Dependencies &d) {
+        d.runtime.handleBrowserProxyInvoke = MacNodeBrowserProxy::handler(
+            std::make_shared<MacNodeBrowserProxy>(MacNodeBrowserProxy::live()), [] { return true; });
+    };
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->runtime().hasEventSender(); }));
+    EXPECT_TRUE(strings(lastConnect().find(q("commands"))).contains(q("browser.proxy")));
+
+    const QStringList args { q(VANTREL_DEV_TOOL_PATH), q("nodes"), q("invoke"), q("browser.proxy"),
+        q(R"({"method":"POST","path":"/screenshot"})"), q("--port"), QString::number(gateway->port()) };
+    const auto run = runTask(ShellExecutor::runDetailed(args, std::nullopt, std::nullopt, 20.0), 25000);
+    ASSERT_TRUE(run);
+    const QJsonObject answer = QJsonDocument::fromJson(run->stdoutText.toUtf8()).object();
+    ASSERT_TRUE(answer.value(q("ok")).toBool()) << run->stdoutText.toStdString() << run->stderrText.toStdString();
+    const QJsonObject payload = answer.value(q("payload")).toObject();
+    const QString path = payload.value(q("result")).toObject().value(q("path")).toString();
+    EXPECT_TRUE(path.startsWith(gateway->browserControl()->folder() + q("/")));
+    const QJsonArray files = payload.value(q("files")).toArray();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.first().toObject().value(q("path")).toString(), path);
+    EXPECT_EQ(files.first().toObject().value(q("mimeType")).toString(), q("image/png"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        QByteArray::fromBase64(files.first().toObject().value(q("base64")).toString().toLatin1()), written.readAll());
 }
 #endif
 

@@ -1,9 +1,11 @@
+#include "Vantrel/NodeMode/MacNodeLocationService.h"
 #include "Vantrel/Permissions/LocationAccessModel.h"
 #include "Vantrel/Permissions/PermissionGrantFlow.h"
 #include "Vantrel/Permissions/Widgets/PermissionRow.h"
 #include "Vantrel/Permissions/Widgets/PermissionStatusList.h"
 #include "Vantrel/Permissions/Widgets/PermissionsSettings.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include "TestSupport.h"
@@ -184,6 +186,66 @@ TEST(LocationAccess, ModesRevertWhenNotAllowed)
     EXPECT_EQ(asked.size(), 3);
     EXPECT_FALSE(model.preciseAvailable());
     EXPECT_EQ(defaults->string(LocationAccessModel::modeKey), QStringLiteral("sometimes"));
+}
+
+TEST(LocationAccess, StoresTheModesRawValueWhereNodeModeReadsIt)
+{
+    auto defaults = std::make_shared<UserDefaults>();
+    LocationAccessModel model(defaults,
+        [](bool) -> QCoro::Task<LocationAuthorization> { co_return LocationAuthorization::authorizedAlways; });
+    model.shown();
+    // Absent counts as off, for the pane and for node mode alike.
+    EXPECT_EQ(model.locationMode(), VantrelLocationMode::off);
+    EXPECT_EQ(MacNodeLocationService::locationMode(*defaults), VantrelLocationMode::off);
+
+    QSignalSpy finished(&model, &LocationAccessModel::modeRequestFinished);
+    int expected = 0;
+    for (const VantrelLocationMode mode :
+        { VantrelLocationMode::always, VantrelLocationMode::whileUsing, VantrelLocationMode::off }) {
+        model.setLocationMode(mode);
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == expected + 1; }));
+        ++expected;
+        EXPECT_EQ(model.locationMode(), mode);
+        EXPECT_EQ(defaults->string(AppDefaultsKeys::locationMode), protocol::rawValue(mode));
+        EXPECT_EQ(MacNodeLocationService::locationMode(*defaults), mode);
+        EXPECT_EQ(model.preciseAvailable(), mode != VantrelLocationMode::off);
+    }
+
+    // Texts are matched exactly: another spelling is no mode and asks nothing.
+    for (const char *text : { "Always", "always ", "sometimes" }) {
+        defaults->setString(AppDefaultsKeys::locationMode, QString::fromUtf8(text));
+        EXPECT_EQ(model.locationMode(), std::nullopt) << text;
+        EXPECT_FALSE(model.preciseAvailable()) << text;
+    }
+    EXPECT_EQ(finished.count(), expected);
+
+    // The switch's key, true when absent.
+    EXPECT_TRUE(model.preciseEnabled());
+    model.setPreciseEnabled(false);
+    EXPECT_EQ(defaults->storedBool(AppDefaultsKeys::locationPreciseEnabled), false);
+    EXPECT_FALSE(MacNodeLocationService::locationPreciseEnabled(*defaults));
+}
+
+TEST(LocationAccess, PickerOffersTheModesInOrder)
+{
+    PermissionsSettings::Inputs inputs;
+    inputs.defaults = std::make_shared<UserDefaults>();
+    inputs.defaults->setString(AppDefaultsKeys::locationMode, QStringLiteral("always"));
+    PermissionsSettings pane(inputs);
+    QComboBox *picker = pane.locationPicker();
+    ASSERT_EQ(picker->count(), 3);
+    const QStringList titles { QStringLiteral("Off"), QStringLiteral("While Using"), QStringLiteral("Always") };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(picker->itemText(i), titles.at(i));
+        EXPECT_EQ(picker->itemData(i).toString(), protocol::rawValue(VantrelLocationModeList::allCases.at(i)));
+    }
+    EXPECT_EQ(picker->currentIndex(), 2);
+    EXPECT_TRUE(pane.preciseSwitch()->isEnabled());
+    // A stored text that is none of the modes selects nothing and disables the switch.
+    inputs.defaults->setString(AppDefaultsKeys::locationMode, QStringLiteral("Always"));
+    PermissionsSettings unknown(inputs);
+    EXPECT_EQ(unknown.locationPicker()->currentIndex(), -1);
+    EXPECT_FALSE(unknown.preciseSwitch()->isEnabled());
 }
 
 TEST(LocationAccess, PaneFollowsTheModel)

@@ -101,6 +101,13 @@ bool DevGateway::listen()
         delete m_canvasHost;
         m_canvasHost = nullptr;
     }
+    if (m_options.browserControl && port() <= 65535 - 2) {
+        m_browserControl = new DevBrowserControl(m_options.token, m_options.password, this);
+        if (!m_browserControl->start(quint16(port() + 2))) {
+            delete m_browserControl;
+            m_browserControl = nullptr;
+        }
+    }
     m_tickTimer.start();
     return true;
 }

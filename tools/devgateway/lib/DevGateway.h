@@ -7,6 +7,7 @@
 // methods from the handler table (DevGatewayHandlers.h). Tests script it through the setters
 // below. Everything runs on the thread that made it.
 
+#include "DevBrowserControl.h"
 #include "DevCanvasHost.h"
 #include "DevGatewayAuth.h"
 #include "DevGatewayHandlers.h"
@@ -36,6 +37,8 @@ struct DevGatewayOptions
     bool issueDeviceTokens = true;
     int tickIntervalMs = 30000;
     QString configPath = QStringLiteral("(memory)");
+    // Also run the browser-control stand-in on the port plus 2 (DevBrowserControl.h).
+    bool browserControl = false;
 };
 
 class DevGateway : public QObject
@@ -53,6 +56,8 @@ public:
     quint16 port() const;
     QUrl url() const; // ws://127.0.0.1:<port>
     QString errorString() const { return m_error; }
+    // The browser-control stand-in, when asked for and its port could be had.
+    DevBrowserControl *browserControl() const { return m_browserControl; }
     const DevGatewayOptions &options() const { return m_options; }
     DevGatewayState &state() { return m_state; }
 
@@ -130,6 +135,7 @@ private:
     QWebSocketServer *m_server = nullptr;
     // The canvas host the hello advertises (plain HTTP on loopback).
     DevCanvasHost *m_canvasHost = nullptr;
+    DevBrowserControl *m_browserControl = nullptr;
     QTimer m_tickTimer;
     QString m_error;
     std::map<QWebSocket *, Connection> m_connections;

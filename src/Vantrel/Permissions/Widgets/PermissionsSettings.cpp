@@ -137,9 +137,9 @@ QWidget *PermissionsSettings::buildLocationSettings(QWidget *parent)
 
     m_picker = new QComboBox(box);
     m_picker->setAccessibleName(QStringLiteral("Location Access"));
-    m_picker->addItem(QStringLiteral("Off"), LocationAccessModel::modeOff);
-    m_picker->addItem(QStringLiteral("While Using"), LocationAccessModel::modeWhileUsing);
-    m_picker->addItem(QStringLiteral("Always"), LocationAccessModel::modeAlways);
+    // Each choice carries the mode's stored text.
+    for (const LocationAccessModel::ModeOption &option : LocationAccessModel::modeOptions())
+        m_picker->addItem(option.title, protocol::rawValue(option.mode));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto *pickerRow = new QHBoxLayout;
     pickerRow->addWidget(m_picker);

@@ -16,10 +16,13 @@
 #include "VantrelKit/Talk/TalkSpeechError.h"
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
+#include <QAudioDevice>
 #include <QDateTime>
 #include <QLocale>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QUuid>
 #include <QtEndian>
 
@@ -114,6 +117,48 @@ public:
     }
 };
 
+// Qt Multimedia's device notification, and a look at the inputs once a second: Qt 6.4's
+// GStreamer backend keeps its device list current without emitting audioInputsChanged, and
+// learns of another default input only when the old one goes away.
+class InputDeviceWatch final : public QObject
+{
+public:
+    explicit InputDeviceWatch(std::function<void()> onChange)
+        : m_onChange(std::move(onChange))
+    {
+        m_last = snapshot();
+        connect(&m_devices, &QMediaDevices::audioInputsChanged, this, [this] {
+            m_last = snapshot();
+            m_onChange();
+        });
+        m_poll.setInterval(1000);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            QStringList now = snapshot();
+            if (now == m_last)
+                return;
+            m_last = std::move(now);
+            m_onChange();
+        });
+        m_poll.start();
+    }
+
+private:
+    // The default input's id first, then every input's.
+    static QStringList snapshot()
+    {
+        QStringList ids { QString::fromUtf8(QMediaDevices::defaultAudioInput().id()) };
+        const auto inputs = QMediaDevices::audioInputs();
+        for (const QAudioDevice &device : inputs)
+            ids << QString::fromUtf8(device.id());
+        return ids;
+    }
+
+    std::function<void()> m_onChange;
+    QMediaDevices m_devices;
+    QTimer m_poll;
+    QStringList m_last;
+};
+
 } // namespace
 
 TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
@@ -134,6 +179,9 @@ TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
     deps.makeCaptureSource = [] { return std::make_unique<QtAudioCaptureSource>(); };
     deps.defaultInputDeviceUID = [] { return AudioInputDeviceObserver::defaultInputDeviceUID(); };
     deps.aliveInputDeviceUIDs = [] { return AudioInputDeviceObserver::aliveInputDeviceUIDs(); };
+    deps.watchInputDevices = [](std::function<void()> onChange) -> std::unique_ptr<QObject> {
+        return std::make_unique<InputDeviceWatch>(std::move(onChange));
+    };
     deps.clock = VoiceWakeClock::system();
     deps.gateway = gateway;
     deps.environment = [] { return TalkModeGatewayConfigParser::Environment::fromProcess(); };
@@ -162,6 +210,7 @@ TalkModeRuntime::~TalkModeRuntime()
 {
     m_deps.clock->cancel(m_silenceTimer);
     m_deps.clock->cancel(m_rmsTimer);
+    m_deps.clock->cancel(m_inputChangeTimer);
     if (m_recognizer && m_runId)
         m_recognizer->cancelRun(m_runId);
     if (m_capture)
@@ -273,10 +322,13 @@ QCoro::Task<void> TalkModeRuntime::start()
         m_logger.debug(QStringLiteral("talk runtime not starting: permissions missing"));
         co_return;
     }
+    watchInputDevices();
     QPointer<TalkModeRuntime> self(this);
     co_await reloadConfig();
     if (!self || !isCurrent(generation))
         co_return;
+    // From here on a device change moves listening; before, this start picks the default.
+    m_startedGeneration = generation;
     if (m_isPaused) {
         m_phase = TalkModePhase::idle;
         reportLevel(0);
@@ -296,6 +348,9 @@ void TalkModeRuntime::stop()
 {
     m_deps.clock->cancel(m_silenceTimer);
     m_silenceTimer = 0;
+    m_deps.clock->cancel(m_inputChangeTimer);
+    m_inputChangeTimer = 0;
+    m_inputWatch.reset();
     stopSpeaking(TalkStopReason::manual);
     m_lastTranscript.clear();
     m_lastHeard.reset();
@@ -462,6 +517,7 @@ bool TalkModeRuntime::startRecognition()
         m_logger.error(QStringLiteral("talk mode: no usable audio input device"));
         return false;
     }
+    m_inputDeviceUID = device;
     m_capture = m_deps.makeCaptureSource ? m_deps.makeCaptureSource() : nullptr;
     if (!m_capture) {
         m_logger.error(QStringLiteral("talk mode: no usable audio input device"));
@@ -523,6 +579,51 @@ void TalkModeRuntime::scheduleRmsTick()
             noteAudioLevel(m_latestRMS);
         scheduleRmsTick();
     });
+}
+
+void TalkModeRuntime::watchInputDevices()
+{
+    if (m_inputWatch || !m_deps.watchInputDevices)
+        return;
+    QPointer<TalkModeRuntime> self(this);
+    m_inputWatch = m_deps.watchInputDevices([self] {
+        if (self)
+            self->inputDevicesChanged();
+    });
+}
+
+void TalkModeRuntime::inputDevicesChanged()
+{
+    // While a start is under way it picks the default input itself.
+    if (!m_isEnabled || m_startedGeneration != m_lifecycleGeneration)
+        return;
+    const quint64 generation = m_lifecycleGeneration;
+    m_deps.clock->cancel(m_inputChangeTimer);
+    m_inputChangeTimer = m_deps.clock->after(inputChangeSettleSeconds, this, [this, generation] {
+        m_inputChangeTimer = 0;
+        followDefaultInput(generation);
+    });
+}
+
+// Listening moves to the default input when that changed, and starts when a missing or failed
+// input kept it from starting. A turn under way, or a pause, restarts listening when it ends.
+void TalkModeRuntime::followDefaultInput(quint64 generation)
+{
+    if (!isCurrent(generation) || m_isPaused || m_turnRunning)
+        return;
+    if (m_phase != TalkModePhase::idle && m_phase != TalkModePhase::listening)
+        return;
+    const auto device = m_deps.defaultInputDeviceUID ? m_deps.defaultInputDeviceUID() : std::nullopt;
+    const bool usable = device && m_deps.aliveInputDeviceUIDs && m_deps.aliveInputDeviceUIDs().contains(*device);
+    if (usable && isRecognizing() && m_inputDeviceUID == device)
+        return;
+    m_logger.info(QStringLiteral("talk input changed device=") + device.value_or(QStringLiteral("none")));
+    if (!startRecognition()) {
+        if (m_phase != TalkModePhase::idle)
+            setPhase(TalkModePhase::idle);
+        return;
+    }
+    startListening();
 }
 
 void TalkModeRuntime::noteAudioLevel(double rms)

@@ -4,7 +4,9 @@
 // chat message to the session in view (or the main session), polls the chat history for the
 // reply, speaks it (the hosted speech service, else the system voice) and listens again. While
 // it speaks it keeps listening, and when the user talks over the reply it stops the speech and
-// remembers where; the next prompt names that point.
+// remembers where; the next prompt names that point. Listening follows the system's default
+// input: when that changes, or an input arrives after none was usable, recognition moves to
+// it once the device notifications settle (a pause or a running turn restarts it when it ends).
 //
 // One instance, on the main thread; every wait is a suspension point after which the
 // lifecycle generation and the enabled flag are checked again, so a turn that began before
@@ -53,6 +55,9 @@ public:
         std::function<std::unique_ptr<AudioCaptureSource>()> makeCaptureSource;
         std::function<std::optional<QString>()> defaultInputDeviceUID;
         std::function<QSet<QString>()> aliveInputDeviceUIDs;
+        // Calls `onChange` whenever audio inputs come or go or the default input changes, for
+        // as long as the returned object lives.
+        std::function<std::unique_ptr<QObject>(std::function<void()> onChange)> watchInputDevices;
         std::shared_ptr<VoiceWakeClock> clock;
         GatewayConnection *gateway = nullptr;
         TalkVisibleSession visibleSession;
@@ -76,6 +81,9 @@ public:
     static constexpr double silenceTickSeconds = 0.2;
     static constexpr double replyPollSeconds = 0.3;
     static constexpr double bargeInEnergyWindow = 0.35;
+    // A burst of device notifications (a headset brings its input and becomes the default)
+    // moves listening once, this long after the last one.
+    static constexpr double inputChangeSettleSeconds = 0.3;
 
     explicit TalkModeRuntime(Dependencies dependencies, QObject *parent = nullptr);
     ~TalkModeRuntime() override;
@@ -102,6 +110,8 @@ public:
     bool isEnabled() const { return m_isEnabled; }
     bool isPaused() const { return m_isPaused; }
     bool isRecognizing() const { return m_runId != 0; }
+    // The input the running recognition records from; none while none runs.
+    std::optional<QString> inputDeviceUID() const { return m_runId ? m_inputDeviceUID : std::nullopt; }
     bool isTurnRunning() const { return m_turnRunning; }
     double silenceWindow() const { return m_silenceWindow; }
     const QString &lastTranscript() const { return m_lastTranscript; }
@@ -143,6 +153,9 @@ private:
     void startListening();
     void resumeListeningIfNeeded();
     void scheduleRmsTick();
+    void watchInputDevices();
+    void inputDevicesChanged();
+    void followDefaultInput(quint64 generation);
     void scheduleSilenceTick();
     void silenceTick();
     void finalizeTranscript(const QString &text);
@@ -187,6 +200,12 @@ private:
     bool m_haveRMS = false;
     VoiceWakeClock::TimerId m_rmsTimer = 0;
     VoiceWakeClock::TimerId m_silenceTimer = 0;
+    // The input the running recognition records from. Device changes are watched while talk
+    // mode is on and followed once the start of the current switch-on has completed.
+    std::optional<QString> m_inputDeviceUID;
+    std::unique_ptr<QObject> m_inputWatch;
+    VoiceWakeClock::TimerId m_inputChangeTimer = 0;
+    quint64 m_startedGeneration = 0;
 
     TalkModePhase m_phase = TalkModePhase::idle;
     bool m_isEnabled = false;

@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 using namespace vantrel;
 using protocol::AnyCodable;
@@ -116,7 +117,13 @@ protected:
             return made;
         };
         deps.defaultInputDeviceUID = [this] { return device; };
-        deps.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic-1") }; };
+        deps.aliveInputDeviceUIDs = [this] { return alive; };
+        deps.watchInputDevices = [this](std::function<void()> onChange) -> std::unique_ptr<QObject> {
+            auto watch = std::make_unique<QObject>();
+            inputWatch = watch.get();
+            inputsChanged = std::move(onChange);
+            return watch;
+        };
         deps.clock = clock;
         deps.gateway = connection.get();
         deps.visibleSession.isChatPanelVisible = [this] { return panelVisible; };
@@ -182,6 +189,16 @@ protected:
     int capturesMade = 0;
     QString captureError;
     std::optional<QString> device = QStringLiteral("mic-1");
+    QSet<QString> alive { QStringLiteral("mic-1") };
+    // The system's device notifications, delivered while the runtime watches them (Qt's
+    // device list here has nothing to plug in or out).
+    QPointer<QObject> inputWatch;
+    std::function<void()> inputsChanged;
+    void notifyInputsChanged()
+    {
+        if (inputWatch)
+            inputsChanged();
+    }
     bool panelVisible = false;
     std::optional<QString> panelKey;
     TalkModeGatewayConfigParser::Environment environment;
@@ -294,6 +311,155 @@ TEST_F(TalkRuntime, EngineStartFailureReportsIdle)
     EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
     EXPECT_FALSE(runtime->isRecognizing());
     runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, ListeningFollowsTheDefaultInputOnceABurstOfChangesSettles)
+{
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    EXPECT_EQ(runtime->inputDeviceUID(), QStringLiteral("mic-1"));
+    FakeAudioCaptureSource *first = capture;
+
+    // Another input comes and goes; the default stays: nothing moves.
+    alive << QStringLiteral("usb-2");
+    notifyInputsChanged();
+    clock->advance(TalkModeRuntime::inputChangeSettleSeconds);
+    EXPECT_EQ(capturesMade, 1);
+
+    // A headset arrives and becomes the default: three notifications, one restart.
+    speak(QStringLiteral("half an utter"));
+    alive << QStringLiteral("headset-3");
+    device = QStringLiteral("headset-3");
+    notifyInputsChanged();
+    clock->advance(0.1);
+    notifyInputsChanged();
+    clock->advance(0.1);
+    notifyInputsChanged();
+    clock->advance(TalkModeRuntime::inputChangeSettleSeconds - 0.05);
+    EXPECT_EQ(capturesMade, 1);
+    clock->advance(0.05);
+    EXPECT_EQ(capturesMade, 2);
+    EXPECT_FALSE(first == capture);
+    EXPECT_TRUE(capture->running);
+    EXPECT_EQ(runtime->inputDeviceUID(), QStringLiteral("headset-3"));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_TRUE(runtime->lastTranscript().isEmpty()); // the old input's words are not sent
+
+    // The headset is pulled and no input is left: idle, microphone closed.
+    alive.remove(QStringLiteral("headset-3"));
+    alive.remove(QStringLiteral("usb-2"));
+    alive.remove(QStringLiteral("mic-1"));
+    device.reset();
+    notifyInputsChanged();
+    clock->advance(TalkModeRuntime::inputChangeSettleSeconds);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    EXPECT_FALSE(runtime->isRecognizing());
+    EXPECT_FALSE(capture->running);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, AnInputArrivingAfterAStartWithoutOneStartsListening)
+{
+    device.reset();
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
+    device = QStringLiteral("mic-1");
+    notifyInputsChanged();
+    clock->advance(TalkModeRuntime::inputChangeSettleSeconds);
+    EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_TRUE(runtime->isRecognizing());
+    EXPECT_EQ(phases.last(), QStringLiteral("listening"));
+
+    // The loop runs as after any start: an utterance goes out.
+    speak(QStringLiteral("hello there"), true);
+    ASSERT_TRUE(advanceUntil([&] { return requestsOf(QStringLiteral("chat.send")) == 1; }));
+    runVoidTask(runtime->setEnabled(false));
+}
+
+// Changes that must not open or move the microphone.
+TEST_F(TalkRuntime, InputChangesMoveNothingWhileStartingPausedInATurnOrOff)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        int captures; // made in all, once the clock has moved on
+        TalkModePhase phase;
+    };
+    const auto switchToMic2 = [this] {
+        alive << QStringLiteral("mic-2");
+        device = QStringLiteral("mic-2");
+        notifyInputsChanged();
+    };
+    const QList<Case> cases = {
+        // The start itself tries the new default; its failure is not retried by the change.
+        { "during start-up",
+            [&] {
+                gateway->setReplyDelay(QStringLiteral("talk.config"), 100);
+                captureError = QStringLiteral("device busy");
+                auto starting = runtime->setEnabled(true);
+                switchToMic2();
+                ASSERT_TRUE(runVoidTask(std::move(starting)));
+            },
+            1, TalkModePhase::idle },
+        { "switched off before the change settles",
+            [&] {
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+                switchToMic2();
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(false)));
+            },
+            1, TalkModePhase::idle },
+        { "after talk mode is off",
+            [&] {
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(false)));
+                EXPECT_TRUE(inputWatch.isNull());
+                switchToMic2();
+            },
+            1, TalkModePhase::idle },
+        { "off and on again before the change settles",
+            [&] {
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+                switchToMic2();
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(false)));
+                captureError = QStringLiteral("device busy");
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+            },
+            2, TalkModePhase::idle },
+        { "paused",
+            [&] {
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+                ASSERT_TRUE(runVoidTask(runtime->setPaused(true)));
+                switchToMic2();
+            },
+            1, TalkModePhase::listening },
+        { "while the turn waits for the reply",
+            [&] {
+                gateway->state().chatReplyAfterHistoryPolls = 1000;
+                ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+                speak(QStringLiteral("what time is it"), true);
+                ASSERT_TRUE(advanceUntil([&] { return requestsOf(QStringLiteral("chat.send")) == 1; }));
+                switchToMic2();
+            },
+            1, TalkModePhase::thinking },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        capturesMade = 0;
+        captureError.clear();
+        device = QStringLiteral("mic-1");
+        alive = { QStringLiteral("mic-1") };
+        make();
+        c.act();
+        clock->advance(1.0);
+        EXPECT_EQ(capturesMade, c.captures);
+        EXPECT_EQ(runtime->phase(), c.phase);
+        runVoidTask(runtime->setEnabled(false));
+        controller.reset();
+        runtime.reset();
+        gateway->setReplyDelay(QStringLiteral("talk.config"), 0);
+    }
 }
 
 TEST_F(TalkRuntime, PauseStopsListeningAndResumeRestartsIt)

@@ -21,6 +21,17 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+// What a frame repaints: the widest ring (listening at full level reaches 2.1 times the orb's
+// size; the ball and its shadow stay well inside) and the close button. The rest of the view
+// stays clear, and repainting only this part costs a seventh of the whole.
+QRect animatedArea(const QRectF &orb, const QRectF &closeButton, const QRect &bounds)
+{
+    constexpr double widestRingScale = 2.1;
+    const double reach = orb.width() / 2 * widestRingScale + 3;
+    const QRectF rings(orb.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    return rings.united(closeButton).toAlignedRect().adjusted(-2, -2, 2, 2) & bounds;
+}
+
 } // namespace
 
 TalkOrbView::Actions TalkOrbView::actionsFor(TalkModeController *controller)
@@ -59,7 +70,8 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
     setFixedSize(TalkOverlayController::panelSize, TalkOverlayController::panelSize);
     m_clock.start();
     m_frameTimer.setInterval(16);
-    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(
+        &m_frameTimer, &QTimer::timeout, this, [this] { update(animatedArea(orbRect(), closeButtonRect(), rect())); });
     m_closeFade.setDuration(120);
     m_closeFade.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_closeFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -69,7 +81,9 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
     if (m_overlay) {
         connect(m_overlay, &TalkOverlayController::modelChanged, this, [this] {
             updateAnimation();
-            update();
+            // While animating, the next frame shows the change (the level comes 20 times a second).
+            if (!m_frameTimer.isActive())
+                update();
         });
     }
 }

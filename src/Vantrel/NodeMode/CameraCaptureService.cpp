@@ -23,6 +23,7 @@
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -345,6 +346,11 @@ QCoro::Task<void> CameraCaptureService::exportToMP4(QString inputPath, QString o
 {
     // The streams are copied as recorded; only when the container cannot take them as they are
     // is the movie encoded again (H.264 and AAC at a medium quality).
+    // A program that cannot start never reports "started": look for it first.
+    if (QStandardPaths::findExecutable(options.ffmpeg).isEmpty()) {
+        QFile::remove(outputPath);
+        throw MacNodeError(QStringLiteral("Failed to create export session"));
+    }
     QString failure;
     for (const bool copyStreams : { true, false }) {
         QFile::remove(outputPath);

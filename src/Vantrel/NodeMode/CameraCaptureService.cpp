@@ -7,6 +7,7 @@
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/NodeCommands/ScreenCommands.h"
 
+#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTimer>
 
 #include <QAudioDevice>
@@ -15,11 +16,14 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,6 +56,12 @@ std::optional<QCameraDevice> deviceById(const QString &id)
     if (found == devices.cend())
         return std::nullopt;
     return *found;
+}
+
+QString lastLine(const QByteArray &text)
+{
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    return QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
 }
 
 struct CameraClipPayload
@@ -206,10 +216,12 @@ QCoro::Task<void> QtCameraBackend::recordClip(QString deviceId, qint64 durationM
 
 // ---- the service ----
 
-CameraCaptureService::CameraCaptureService(std::shared_ptr<CameraBackend> backend, Sleep sleep)
+CameraCaptureService::CameraCaptureService(
+    std::shared_ptr<CameraBackend> backend, Sleep sleep, ClipExportOptions exportOptions)
     : m_backend(std::move(backend))
     , m_sleep(sleep ? std::move(sleep)
                     : Sleep([](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); }))
+    , m_exportOptions(std::move(exportOptions))
     , m_logger(Logger::make(QStringLiteral("camera")))
 {
 }
@@ -271,11 +283,15 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
         throw MacNodeError(QStringLiteral("Camera unavailable"));
     if (includeAudio && !m_backend->hasMicrophone())
         throw MacNodeError(QStringLiteral("Microphone unavailable"));
+    QString error;
+    const std::optional<QString> recording
+        = CaptureFiles::newPath(QStringLiteral("vantrel-camera-"), QStringLiteral(".mov"), &error);
+    if (!recording)
+        throw MacNodeError(error);
     QString path;
     if (outPath && !outPath->trimmed().isEmpty()) {
         path = *outPath;
     } else {
-        QString error;
         const std::optional<QString> made
             = CaptureFiles::newPath(QStringLiteral("vantrel-camera-"), QStringLiteral(".mp4"), &error);
         if (!made)
@@ -284,19 +300,86 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
     }
     QFile::remove(path);
     std::shared_ptr<CameraBackend> backend = m_backend;
+    const ClipExportOptions exportOptions = m_exportOptions;
     QString failure;
     try {
-        co_await backend->recordClip(camera->id, duration, includeAudio, path);
+        co_await backend->recordClip(camera->id, duration, includeAudio, *recording);
     } catch (const MacNodeError &e) {
         failure = e.description();
-    }
-    if (!failure.isEmpty()) {
         m_logger.error(QStringLiteral("camera record failed: ") + failure);
+    }
+    if (failure.isEmpty()) {
+        try {
+            co_await exportToMP4(*recording, path, exportOptions);
+        } catch (const MacNodeError &e) {
+            failure = e.description();
+        }
+    }
+    // The recording is only the export's input.
+    QFile::remove(*recording);
+    if (!failure.isEmpty()) {
         QFile::remove(path);
         throw MacNodeError(failure);
     }
     CaptureFiles::makePrivate(path);
     co_return CameraClipResult { path, duration, includeAudio };
+}
+
+QStringList CameraCaptureService::exportArguments(const QString &inputPath, const QString &outputPath, bool copyStreams)
+{
+    // "file:" keeps a name with a colon from being read as another protocol.
+    QStringList args { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+        QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("file:") + inputPath };
+    if (copyStreams)
+        args << QStringLiteral("-c") << QStringLiteral("copy");
+    else
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("veryfast") << QStringLiteral("-crf") << QStringLiteral("23")
+             << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-c:a")
+             << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
+    args << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-f") << QStringLiteral("mp4")
+         << QStringLiteral("file:") + outputPath;
+    return args;
+}
+
+QCoro::Task<void> CameraCaptureService::exportToMP4(QString inputPath, QString outputPath, ClipExportOptions options)
+{
+    // The streams are copied as recorded; only when the container cannot take them as they are
+    // is the movie encoded again (H.264 and AAC at a medium quality).
+    // A program that cannot start never reports "started": look for it first.
+    if (QStandardPaths::findExecutable(options.ffmpeg).isEmpty()) {
+        QFile::remove(outputPath);
+        throw MacNodeError(QStringLiteral("Failed to create export session"));
+    }
+    QString failure;
+    for (const bool copyStreams : { true, false }) {
+        QFile::remove(outputPath);
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(options.ffmpeg);
+        process->setArguments(exportArguments(inputPath, outputPath, copyStreams));
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        const bool started = co_await qCoro(*process).start();
+        if (!started) {
+            QFile::remove(outputPath);
+            throw MacNodeError(QStringLiteral("Failed to create export session"));
+        }
+        const bool finished = co_await qCoro(*process).waitForFinished(options.timeLimit);
+        if (!finished) {
+            process->kill();
+            co_await qCoro(*process).waitForFinished(std::chrono::milliseconds(2000));
+            QFile::remove(outputPath);
+            throw MacNodeError(QStringLiteral("clip export did not finish"));
+        }
+        if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
+            && QFileInfo(outputPath).size() > 0)
+            co_return;
+        const QString reason = lastLine(process->readAllStandardError());
+        failure = reason.isEmpty() ? QStringLiteral("clip export failed (exit %1)").arg(process->exitCode())
+                                   : QStringLiteral("clip export failed: ") + reason;
+    }
+    QFile::remove(outputPath);
+    throw MacNodeError(failure);
 }
 
 MacNodeRuntime::Handler CameraCaptureService::handler(

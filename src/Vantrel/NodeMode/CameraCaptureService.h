@@ -4,7 +4,10 @@
 //
 // Linux has no per-app camera consent: a listed device may be used. Qt reports no "still
 // adjusting exposure" state, so the photo is taken after the warm-up and the asked delay.
-// The clip is written to the private capture folder and deleted once read, on every path.
+// The clip is recorded to the private capture folder, then exported for network use: ffmpeg
+// rewrites it with the movie's index ahead of its media (copying the streams when it can), so
+// a player can start before the whole file has arrived. Every file is deleted once read, and
+// on every failure.
 
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 #include "VantrelKit/NodeCommands/CameraCommands.h"
@@ -65,11 +68,19 @@ struct CameraClipResult
     bool hasAudio = false;
 };
 
+struct ClipExportOptions
+{
+    QString ffmpeg = QStringLiteral("ffmpeg");
+    // An export still running after this is stopped as hung.
+    std::chrono::milliseconds timeLimit { 120000 };
+};
+
 class CameraCaptureService
 {
 public:
     using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
-    explicit CameraCaptureService(std::shared_ptr<CameraBackend> backend, Sleep sleep = {});
+    explicit CameraCaptureService(
+        std::shared_ptr<CameraBackend> backend, Sleep sleep = {}, ClipExportOptions exportOptions = {});
 
     QList<CameraDeviceInfo> listDevices();
     QCoro::Task<CameraSnapResult> snap(std::optional<VantrelCameraFacing> facing, std::optional<qint64> maxWidth,
@@ -83,11 +94,17 @@ public:
 
     static constexpr qint64 snapMaxBytes = 3932160;
 
+    // The recorded movie rewritten as an MPEG-4 file optimised for network use (its index
+    // first); throws MacNodeError and leaves no output behind on failure.
+    static QCoro::Task<void> exportToMP4(QString inputPath, QString outputPath, ClipExportOptions options);
+    static QStringList exportArguments(const QString &inputPath, const QString &outputPath, bool copyStreams);
+
 private:
     std::optional<CameraDeviceInfo> pickCamera(std::optional<VantrelCameraFacing> facing, const QString &deviceId);
 
     std::shared_ptr<CameraBackend> m_backend;
     Sleep m_sleep;
+    ClipExportOptions m_exportOptions;
     Logger m_logger;
 };
 

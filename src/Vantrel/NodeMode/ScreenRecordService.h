@@ -44,7 +44,7 @@ struct FfmpegScreenRecorderOptions
     QString ffmpeg = QStringLiteral("ffmpeg");
     // Past the recording's own length before the child is stopped as hung.
     std::chrono::milliseconds grace { 15000 };
-    // Whether a sound server answers; none: its socket is looked for each time.
+    // Whether a sound server answers; none: soundServerAnswers().
     std::function<QCoro::Task<bool>()> soundServerAvailable;
 };
 
@@ -57,6 +57,8 @@ public:
     QCoro::Task<bool> record(ScreenRecorderJob job) override;
 
     static QStringList arguments(const ScreenRecorderJob &job, bool withSound);
+    // Whether the PulseAudio server this process would use takes a connection on its socket.
+    static QCoro::Task<bool> soundServerAnswers();
 
 private:
     Options m_options;

@@ -1,5 +1,6 @@
 // The camera commands through a fake backend (this machine has no video device, and a
-// virtual one needs a kernel module), and the "no camera" road against Qt Multimedia.
+// virtual one needs a kernel module) that "records" a movie made by ffmpeg's test source, the
+// clip's export through a real ffmpeg child, and the "no camera" road against Qt Multimedia.
 
 #include "Vantrel/NodeMode/CameraCaptureService.h"
 #include "Vantrel/NodeMode/CaptureFiles.h"
@@ -13,12 +14,17 @@
 #include <QAudioDevice>
 #include <QBuffer>
 #include <QCameraDevice>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 namespace vantrel {
 namespace {
@@ -39,6 +45,98 @@ QByteArray fixturePhoto(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "jpeg", 90);
     return bytes;
+}
+
+bool haveFfmpeg()
+{
+    return !QStandardPaths::findExecutable(q("ffmpeg")).isEmpty()
+        && !QStandardPaths::findExecutable(q("ffprobe")).isEmpty();
+}
+
+#define REQUIRE_FFMPEG()                                                                                               \
+    if (!haveFfmpeg())                                                                                                 \
+    GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)"
+
+// A one-second movie of ffmpeg's test picture (with a tone when asked), written the way a plain
+// recorder writes it: the index (moov) after the media (mdat).
+QString testSourceMovie(bool withSound)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(withSound ? q("tone.mp4") : q("silent.mp4"));
+    if (!QFile::exists(path)) {
+        QStringList args { q("-hide_banner"), q("-loglevel"), q("error"), q("-nostdin"), q("-y"), q("-f"), q("lavfi"),
+            q("-i"), q("testsrc=size=160x120:rate=10") };
+        if (withSound)
+            args << q("-f") << q("lavfi") << q("-i") << q("sine=frequency=440:sample_rate=44100");
+        args << q("-t") << q("1") << q("-c:v") << q("libx264") << q("-preset") << q("ultrafast") << q("-pix_fmt")
+             << q("yuv420p");
+        if (withSound)
+            args << q("-c:a") << q("aac");
+        args << path;
+        QProcess::execute(q("ffmpeg"), args);
+    }
+    return path;
+}
+
+struct Mp4Box
+{
+    QByteArray type;
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+
+// The file's top-level boxes; nothing when they do not tile the file exactly.
+QList<Mp4Box> topLevelBoxes(const QByteArray &bytes)
+{
+    QList<Mp4Box> boxes;
+    qint64 at = 0;
+    while (at < bytes.size()) {
+        if (at + 8 > bytes.size())
+            return {};
+        qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        qint64 header = 8;
+        if (size == 1) {
+            if (at + 16 > bytes.size())
+                return {};
+            size = qint64(qFromBigEndian<quint64>(bytes.constData() + at + 8));
+            header = 16;
+        } else if (size == 0) {
+            size = bytes.size() - at;
+        }
+        if (size < header || size > bytes.size() - at)
+            return {};
+        boxes.append({ bytes.mid(at + 4, 4), at, size });
+        at += size;
+    }
+    return boxes;
+}
+
+qsizetype boxIndex(const QList<Mp4Box> &boxes, const char *type)
+{
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        if (boxes[i].type == type)
+            return i;
+    return -1;
+}
+
+// "codec_type codec_name" per stream, as ffprobe reads the file.
+QStringList probeStreams(const QString &path)
+{
+    QProcess probe;
+    probe.start(q("ffprobe"),
+        { q("-v"), q("error"), q("-show_entries"), q("stream=codec_type,codec_name"), q("-of"), q("csv=p=0"), path });
+    probe.waitForFinished(20000);
+    QStringList streams;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            streams.append(QString::fromUtf8(line.trimmed()));
+    streams.sort();
+    return streams;
+}
+
+QStringList cameraFilesInCaptureFolder()
+{
+    return QDir(*CaptureFiles::folder()).entryList({ q("vantrel-camera-*") }, QDir::Files);
 }
 
 // Fake: stands in for a camera this machine does not have.
@@ -69,14 +167,14 @@ public:
     QCoro::Task<void> recordClip(QString deviceId, qint64 durationMs, bool includeAudio, QString outPath) override
     {
         clips.append({ deviceId, durationMs, includeAudio, outPath });
-        QFile file(outPath);
-        file.open(QIODevice::WriteOnly);
-        file.write("\0\0\0\x18"
-                   "ftypmp42",
-            12);
-        file.close();
-        if (!clipFailure.isEmpty())
+        if (!clipFailure.isEmpty()) {
+            QFile file(outPath);
+            file.open(QIODevice::WriteOnly);
+            file.write("partial");
+            file.close();
             throw MacNodeError(clipFailure);
+        }
+        QFile::copy(testSourceMovie(includeAudio), outPath);
         co_return;
     }
 };
@@ -86,14 +184,21 @@ struct CameraFixture
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
     std::shared_ptr<FakeCameraBackend> backend = std::make_shared<FakeCameraBackend>();
     QList<qint64> sleeps;
-    std::shared_ptr<CameraCaptureService> service
-        = std::make_shared<CameraCaptureService>(backend, [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
-              sleeps.append(ms.count());
-              co_return;
-          });
-    MacNodeRuntime::Handler handler = CameraCaptureService::handler(service, defaults);
+    std::shared_ptr<CameraCaptureService> service;
+    MacNodeRuntime::Handler handler;
 
-    CameraFixture() { defaults->setBool(AppDefaultsKeys::cameraEnabled, true); }
+    explicit CameraFixture(ClipExportOptions exportOptions = {})
+        : service(std::make_shared<CameraCaptureService>(
+            backend,
+            [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+                sleeps.append(ms.count());
+                co_return;
+            },
+            std::move(exportOptions)))
+        , handler(CameraCaptureService::handler(service, defaults))
+    {
+        defaults->setBool(AppDefaultsKeys::cameraEnabled, true);
+    }
 
     BridgeInvokeResponse invoke(const char *command, std::optional<QString> params = std::nullopt)
     {
@@ -183,7 +288,9 @@ TEST(CameraCapture, SnapDefaultsChoiceAndTranscoding)
 
 TEST(CameraCapture, ClipIsReadThenDeletedOnEveryPath)
 {
+    REQUIRE_FFMPEG();
     CameraFixture f;
+    const QStringList before = cameraFilesInCaptureFolder();
     const auto clip = f.invoke("camera.clip", q(R"({"durationMs":100})"));
     ASSERT_TRUE(clip.ok) << clip.error->message.toStdString();
     ASSERT_EQ(f.backend->clips.size(), 1);
@@ -193,6 +300,8 @@ TEST(CameraCapture, ClipIsReadThenDeletedOnEveryPath)
     EXPECT_FALSE(QFile::exists(recorded.path));
     EXPECT_EQ(QFileInfo(recorded.path).absolutePath(), *CaptureFiles::folder());
     EXPECT_TRUE(QFileInfo(recorded.path).fileName().startsWith(q("vantrel-camera-")));
+    EXPECT_TRUE(recorded.path.endsWith(q(".mov")));
+    EXPECT_EQ(cameraFilesInCaptureFolder(), before); // the recording and the export
     const QJsonObject payload = QJsonDocument::fromJson(clip.payloadJSON->toUtf8()).object();
     EXPECT_EQ(payload.value(q("format")).toString(), q("mp4"));
     EXPECT_EQ(payload.value(q("durationMs")).toInt(), 250);
@@ -208,10 +317,87 @@ TEST(CameraCapture, ClipIsReadThenDeletedOnEveryPath)
     f.backend->clipFailure = q("recording failed");
     EXPECT_EQ(f.invoke("camera.clip", q("{}")).error->message, q("recording failed"));
     EXPECT_FALSE(QFile::exists(f.backend->clips.last().path));
+    EXPECT_EQ(cameraFilesInCaptureFolder(), before);
     f.backend->clipFailure.clear();
     f.backend->microphone = false;
     EXPECT_EQ(f.invoke("camera.clip", q("{}")).error->message, q("Microphone unavailable"));
     EXPECT_TRUE(f.invoke("camera.clip", q(R"({"includeAudio":false})")).ok);
+}
+
+TEST(CameraCapture, ClipIsExportedWithItsIndexFirstAndItsStreamsCopied)
+{
+    REQUIRE_FFMPEG();
+    for (const bool sound : { true, false }) {
+        CameraFixture f;
+        const QString source = testSourceMovie(sound);
+        QFile sourceFile(source);
+        ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+        const QList<Mp4Box> recorded = topLevelBoxes(sourceFile.readAll());
+        // As recorded, the index follows the media: the export is what moves it.
+        ASSERT_GT(boxIndex(recorded, "moov"), boxIndex(recorded, "mdat"));
+
+        const auto clip = f.invoke("camera.clip", sound ? q("{}") : q(R"({"includeAudio":false})"));
+        ASSERT_TRUE(clip.ok) << clip.error->message.toStdString();
+        const QByteArray movie = QByteArray::fromBase64(
+            QJsonDocument::fromJson(clip.payloadJSON->toUtf8()).object().value(q("base64")).toString().toLatin1());
+        const QList<Mp4Box> exported = topLevelBoxes(movie);
+        ASSERT_FALSE(exported.isEmpty()) << "not a well-formed MP4";
+        EXPECT_EQ(exported.first().type, QByteArray("ftyp"));
+        ASSERT_GE(boxIndex(exported, "moov"), 0);
+        ASSERT_GE(boxIndex(exported, "mdat"), 0);
+        EXPECT_LT(boxIndex(exported, "moov"), boxIndex(exported, "mdat"));
+        // Copied, not encoded again: the media are the same bytes.
+        EXPECT_EQ(exported[boxIndex(exported, "mdat")].size, recorded[boxIndex(recorded, "mdat")].size);
+
+        QTemporaryDir dir;
+        QFile out(dir.filePath(q("clip.mp4")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(movie);
+        out.close();
+        const QStringList expected
+            = sound ? QStringList { q("aac,audio"), q("h264,video") } : QStringList { q("h264,video") };
+        EXPECT_EQ(probeStreams(out.fileName()), expected);
+    }
+}
+
+TEST(CameraCapture, FailingExportLeavesNoFiles)
+{
+    REQUIRE_FFMPEG();
+    // A real child in ffmpeg's place that writes part of the output and fails.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath(q("ffmpeg"));
+    QFile script(fake);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor last; do :; done\nprintf partial > \"${last#file:}\"\n"
+                 "echo 'Could not write header for output file #0' >&2\nexit 1\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    struct Case
+    {
+        QString ffmpeg;
+        QString message;
+    } cases[] = {
+        { fake, q("clip export failed: Could not write header for output file #0") },
+        { bin.filePath(q("missing/ffmpeg")), q("Failed to create export session") },
+    };
+    for (const Case &c : cases) {
+        CameraFixture f(ClipExportOptions { c.ffmpeg, std::chrono::milliseconds(20000) });
+        const QStringList before = cameraFilesInCaptureFolder();
+        EXPECT_EQ(f.invoke("camera.clip", q(R"({"durationMs":500})")).error->message, c.message);
+        EXPECT_EQ(cameraFilesInCaptureFolder(), before);
+
+        // A caller's own output path is cleared too.
+        const QString out = bin.filePath(q("out.mp4"));
+        try {
+            runTask(f.service->clip(std::nullopt, 500, false, std::nullopt, out));
+            ADD_FAILURE() << "exported";
+        } catch (const MacNodeError &e) {
+            EXPECT_EQ(e.description(), c.message);
+        }
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_FALSE(QFile::exists(f.backend->clips.last().path));
+    }
 }
 
 TEST(CameraCapture, QtLayerWithoutCameraOrMicrophone)

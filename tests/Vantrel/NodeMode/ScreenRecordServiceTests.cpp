@@ -1,5 +1,6 @@
 // "screen.record": the parameter rules with a scripted recorder, the failure road with a real
-// child standing in for ffmpeg, and a real recording with ffmpeg under a virtual X server.
+// child standing in for ffmpeg, and real recordings with ffmpeg under a virtual X server, with
+// sound from a PulseAudio daemon of the test's own and without any sound server.
 
 #include "Vantrel/NodeMode/CaptureFiles.h"
 #include "Vantrel/NodeMode/ScreenRecordService.h"
@@ -9,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 namespace vantrel {
 namespace {
@@ -170,33 +175,239 @@ TEST(ScreenRecord, FfmpegArguments)
     EXPECT_TRUE(sound.join(QLatin1Char(' ')).contains(q("-c:a aac -ac 1 -ar 44100 -b:a 96k")));
 }
 
+// Sets or clears environment variables for the life of the object, then puts them back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char *, std::optional<QString>>> values)
+    {
+        for (const auto &[name, value] : values) {
+            std::optional<QByteArray> previous;
+            if (qEnvironmentVariableIsSet(name))
+                previous = qgetenv(name);
+            m_saved.append({ QByteArray(name), previous });
+            if (value)
+                qputenv(name, value->toUtf8());
+            else
+                qunsetenv(name);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            if (it->second)
+                qputenv(it->first.constData(), *it->second);
+            else
+                qunsetenv(it->first.constData());
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    QList<QPair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
+
+// A PulseAudio daemon of the test's own: private runtime folder and home, no configuration
+// but a script that makes a null sink and its monitor the default source, so the default
+// source records (silence) without any sound hardware. The socket is where the client library
+// looks by default, <runtime>/pulse/native. It runs as root in the test container (the daemon
+// warns about that).
+class PrivateSoundServer
+{
+public:
+    ~PrivateSoundServer() { stop(SIGTERM); }
+
+    QString runtime() const { return m_dir.filePath(q("runtime")); }
+    QString socket() const { return runtime() + q("/pulse/native"); }
+
+    bool start(QString *error)
+    {
+        const QString daemon = QStandardPaths::findExecutable(q("pulseaudio"));
+        if (daemon.isEmpty() || !m_dir.isValid()) {
+            *error = q("pulseaudio is not installed");
+            return false;
+        }
+        const QString home = m_dir.filePath(q("home"));
+        QDir().mkpath(runtime() + q("/pulse"));
+        QDir().mkpath(home);
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString script = m_dir.filePath(q("default.pa"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *error = q("cannot write the daemon's script");
+            return false;
+        }
+        file.write((q("load-module module-native-protocol-unix auth-anonymous=1 socket=") + socket()
+            + q("\nload-module module-null-sink sink_name=vantrel_test_sink\n"
+                "set-default-source vantrel_test_sink.monitor\n"))
+                       .toUtf8());
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(q("XDG_RUNTIME_DIR"), runtime());
+        env.insert(q("HOME"), home);
+        env.remove(q("PULSE_SERVER"));
+        env.remove(q("DISPLAY")); // no session bus autolaunched for it
+
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.start(daemon,
+            { q("-n"), q("-F"), script, q("--daemonize=no"), q("--exit-idle-time=-1"), q("--use-pid-file=no"),
+                q("--disable-shm=yes") });
+        if (!m_daemon.waitForStarted(5000)) {
+            *error = q("pulseaudio did not start");
+            return false;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(socket()) && waited.elapsed() < 10000) {
+            if (m_daemon.waitForFinished(50)) {
+                *error = q("pulseaudio ended: ") + QString::fromLocal8Bit(m_daemon.readAll());
+                return false;
+            }
+        }
+        if (!QFile::exists(socket())) {
+            *error = q("pulseaudio made no socket");
+            return false;
+        }
+        return true;
+    }
+
+    // SIGKILL leaves the socket file behind, as a crashed server does.
+    void stop(int signal)
+    {
+        if (m_daemon.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_daemon.processId()), signal);
+        if (!m_daemon.waitForFinished(5000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+};
+
+bool underXWithFfmpeg(QString *why)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        *why = q("no X display (the suite runs this under xvfb-run)");
+    else if (QStandardPaths::findExecutable(q("ffmpeg")).isEmpty()
+        || QStandardPaths::findExecutable(q("ffprobe")).isEmpty())
+        *why = q("ffmpeg is not installed (scripts/install-deps.sh installs it)");
+    return why->isEmpty();
+}
+
+// Records the virtual screen through the handler; the payload and the movie's streams as
+// ffprobe reads them ("codec_type" per stream, sorted).
+struct RecordedMovie
+{
+    std::optional<BridgeInvokeResponse> response;
+    bool hasAudio = false;
+    QByteArray movie;
+    QStringList streams;
+};
+
+RecordedMovie recordVirtualScreen(const char *params)
+{
+    auto service = std::make_shared<ScreenRecordService>(
+        ScreenRecordService::Dependencies { std::make_shared<FfmpegScreenRecorder>(),
+            [] { return QList { QRect(0, 0, 320, 240) }; }, [] { return qEnvironmentVariable("DISPLAY"); } });
+    const MacNodeRuntime::Handler handler = ScreenRecordService::handler(service);
+    BridgeInvokeRequest request;
+    request.id = q("x");
+    request.paramsJSON = q(params);
+    RecordedMovie recorded;
+    recorded.response = runTask(handler(request), 30000);
+    if (!recorded.response || !recorded.response->ok)
+        return recorded;
+    const QJsonObject payload = QJsonDocument::fromJson(recorded.response->payloadJSON->toUtf8()).object();
+    recorded.hasAudio = payload.value(q("hasAudio")).toBool();
+    recorded.movie = QByteArray::fromBase64(payload.value(q("base64")).toString().toLatin1());
+    QTemporaryDir dir;
+    QFile file(dir.filePath(q("movie.mp4")));
+    file.open(QIODevice::WriteOnly);
+    file.write(recorded.movie);
+    file.close();
+    QProcess probe;
+    probe.start(q("ffprobe"),
+        { q("-v"), q("error"), q("-show_entries"), q("stream=codec_type"), q("-of"), q("csv=p=0"), file.fileName() });
+    probe.waitForFinished(20000);
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            recorded.streams.append(QString::fromUtf8(line.trimmed()));
+    recorded.streams.sort();
+    return recorded;
+}
+
 // Under xvfb-run: ffmpeg grabs the virtual screen for real.
 TEST(ScreenRecordUnderX, RecordsAnMp4AndDeletesIt)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
-    if (QStandardPaths::findExecutable(q("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
-    // No sound server: asked for sound, the movie comes without it.
-    FfmpegScreenRecorder::Options options;
-    options.soundServerAvailable = []() -> QCoro::Task<bool> { co_return false; };
-    auto service = std::make_shared<ScreenRecordService>(
-        ScreenRecordService::Dependencies { std::make_shared<FfmpegScreenRecorder>(options),
-            [] { return QList { QRect(0, 0, 320, 240) }; }, [] { return qEnvironmentVariable("DISPLAY"); } });
-    const MacNodeRuntime::Handler handler = ScreenRecordService::handler(service);
+    QString why;
+    if (!underXWithFfmpeg(&why))
+        GTEST_SKIP() << why.toStdString();
+    // No sound server anywhere: asked for sound, the movie comes without it.
+    QTemporaryDir nowhere;
+    const ScopedEnvironment env { { "PULSE_SERVER", std::nullopt }, { "XDG_RUNTIME_DIR", nowhere.path() } };
+    EXPECT_FALSE(runTask(FfmpegScreenRecorder::soundServerAnswers()).value_or(true));
     const QStringList before = QDir(*CaptureFiles::folder()).entryList(QDir::Files);
-    BridgeInvokeRequest request;
-    request.id = q("x");
-    request.paramsJSON = q(R"({"durationMs":500,"fps":5,"includeAudio":true})");
-    const auto response = runTask(handler(request), 30000);
-    ASSERT_TRUE(response);
-    ASSERT_TRUE(response->ok) << response->error->message.toStdString();
-    const QJsonObject payload = QJsonDocument::fromJson(response->payloadJSON->toUtf8()).object();
-    const QByteArray movie = QByteArray::fromBase64(payload.value(q("base64")).toString().toLatin1());
-    EXPECT_GT(movie.size(), 100);
-    EXPECT_EQ(movie.mid(4, 4), QByteArray("ftyp"));
-    EXPECT_FALSE(payload.value(q("hasAudio")).toBool());
+    const RecordedMovie recorded = recordVirtualScreen(R"({"durationMs":500,"fps":5,"includeAudio":true})");
+    ASSERT_TRUE(recorded.response);
+    ASSERT_TRUE(recorded.response->ok) << recorded.response->error->message.toStdString();
+    EXPECT_GT(recorded.movie.size(), 100);
+    EXPECT_EQ(recorded.movie.mid(4, 4), QByteArray("ftyp"));
+    EXPECT_FALSE(recorded.hasAudio);
+    EXPECT_EQ(recorded.streams, QStringList { q("video") });
     EXPECT_EQ(QDir(*CaptureFiles::folder()).entryList(QDir::Files), before);
+}
+
+TEST(ScreenRecordUnderX, RecordsTheDefaultSoundSourceWhileAServerAnswers)
+{
+    QString why;
+    if (!underXWithFfmpeg(&why))
+        GTEST_SKIP() << why.toStdString();
+    if (QStandardPaths::findExecutable(q("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
+    PrivateSoundServer pulse;
+    QString error;
+    ASSERT_TRUE(pulse.start(&error)) << error.toStdString();
+
+    // Wherever the client library would find the server, it is found.
+    const QString socket = pulse.socket();
+    const std::optional<QString> namings[] = { std::nullopt, q("unix:") + socket, socket, q("{0123abcd}unix:") + socket,
+        q("tcp:127.0.0.1:9 unix:") + socket };
+    for (const std::optional<QString> &naming : namings) {
+        const ScopedEnvironment env { { "PULSE_SERVER", naming }, { "XDG_RUNTIME_DIR", pulse.runtime() } };
+        EXPECT_TRUE(runTask(FfmpegScreenRecorder::soundServerAnswers()).value_or(false))
+            << naming.value_or(q("(default)")).toStdString();
+    }
+
+    const ScopedEnvironment env { { "PULSE_SERVER", std::nullopt }, { "PULSE_SOURCE", std::nullopt },
+        { "XDG_RUNTIME_DIR", pulse.runtime() } };
+    const RecordedMovie withSound = recordVirtualScreen(R"({"durationMs":1000,"fps":5,"includeAudio":true})");
+    ASSERT_TRUE(withSound.response);
+    ASSERT_TRUE(withSound.response->ok) << withSound.response->error->message.toStdString();
+    EXPECT_TRUE(withSound.hasAudio);
+    EXPECT_EQ(withSound.streams, (QStringList { q("audio"), q("video") }));
+
+    // Not asked: no sound track even though a server answers.
+    const RecordedMovie silent = recordVirtualScreen(R"({"durationMs":500,"fps":5})");
+    ASSERT_TRUE(silent.response && silent.response->ok);
+    EXPECT_FALSE(silent.hasAudio);
+    EXPECT_EQ(silent.streams, QStringList { q("video") });
+
+    // The server dies and leaves its socket file: nothing answers there, and the recording
+    // goes on without sound.
+    pulse.stop(SIGKILL);
+    ASSERT_TRUE(QFile::exists(socket));
+    EXPECT_FALSE(runTask(FfmpegScreenRecorder::soundServerAnswers()).value_or(true));
+    const RecordedMovie after = recordVirtualScreen(R"({"durationMs":500,"fps":5,"includeAudio":true})");
+    ASSERT_TRUE(after.response);
+    ASSERT_TRUE(after.response->ok) << after.response->error->message.toStdString();
+    EXPECT_FALSE(after.hasAudio);
+    EXPECT_EQ(after.streams, QStringList { q("video") });
 }
 
 } // namespace

@@ -16,7 +16,6 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format-14 clang-format clazy
   xvfb xauth trayer dbus-daemon perl lsof procps psmisc openssl curl maim
   ffmpeg
-  pulseaudio
   openssh-client openssh-server
   avahi-daemon avahi-utils bind9-dnsutils
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox

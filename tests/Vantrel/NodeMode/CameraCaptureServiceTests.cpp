@@ -59,9 +59,12 @@ bool haveFfmpeg()
 
 // A one-second movie of ffmpeg's test picture (with a tone when asked), written the way a plain
 // recorder writes it: the index (moov) after the media (mdat).
+// Made once per process in the system's temporary folder, outside the tests' own ones.
+const QString systemTemporaryFolder = QDir::tempPath();
+
 QString testSourceMovie(bool withSound)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(systemTemporaryFolder + QStringLiteral("/vantrel-test-movies-XXXXXX"));
     const QString path = dir.filePath(withSound ? q("tone.mp4") : q("silent.mp4"));
     if (!QFile::exists(path)) {
         QStringList args { q("-hide_banner"), q("-loglevel"), q("error"), q("-nostdin"), q("-y"), q("-f"), q("lavfi"),
@@ -179,8 +182,26 @@ public:
     }
 };
 
+// A capture folder of the test's own: the folder lives in the temporary folder, and other
+// tests running at the same time make and delete their files in the shared one.
+struct PrivateTemporaryFolder
+{
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("TMPDIR");
+    bool hadPrevious = qEnvironmentVariableIsSet("TMPDIR");
+    PrivateTemporaryFolder() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
+    ~PrivateTemporaryFolder()
+    {
+        if (hadPrevious)
+            qputenv("TMPDIR", previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+};
+
 struct CameraFixture
 {
+    PrivateTemporaryFolder temporaryFolder;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
     std::shared_ptr<FakeCameraBackend> backend = std::make_shared<FakeCameraBackend>();
     QList<qint64> sleeps;

@@ -30,6 +30,7 @@
 #include "DevGateway.h"
 #include "LoopbackGatewayConnection.h"
 #include "PulsePipeSource.h"
+#include "SpeechScenes.h"
 #include "SpeechTestAudio.h"
 
 #include <QApplication>
@@ -53,78 +54,12 @@ constexpr int sceneSeconds = 60;
 
 test::PulsePipeSource &pulse()
 {
-    static test::PulsePipeSource source;
-    static const bool started = [] {
-        QString error;
-        if (!source.start(&error))
-            qFatal("%s", qPrintable(QStringLiteral("PulseAudio: ") + error));
-        source.setFeedFromChildProcess(true);
-        return true;
-    }();
-    Q_UNUSED(started)
-    return source;
+    return bench::childFedPulse();
 }
 
-// ---- the scenes of the voice wake benchmark ----
-
-// Room noise around -50 dBFS.
-QByteArray roomNoise(int milliseconds)
-{
-    const int samples = milliseconds * 16;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    auto *random = QRandomGenerator::global();
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(int(random->bounded(200)) - 100), pcm.data() + 2 * i);
-    return pcm;
-}
-
-QByteArray overNoise(const QByteArray &speech)
-{
-    QByteArray mixed = speech;
-    const QByteArray noise = roomNoise(int(speech.size() / 32));
-    for (qsizetype i = 0; i + 1 < mixed.size() && i + 1 < noise.size(); i += 2) {
-        const int sum
-            = qFromLittleEndian<qint16>(mixed.constData() + i) + qFromLittleEndian<qint16>(noise.constData() + i);
-        qToLittleEndian<qint16>(qint16(std::clamp(sum, -32768, 32767)), mixed.data() + i);
-    }
-    return mixed;
-}
-
-const QStringList &sentences()
-{
-    static const QStringList list = { QStringLiteral("the weather looks fine for the weekend"),
-        QStringLiteral("could you pass me the salt please"), QStringLiteral("i think the meeting starts at ten"),
-        QStringLiteral("we should water the plants tonight") };
-    return list;
-}
-
-QByteArray speech(const QString &text)
-{
-    QString error;
-    const QByteArray pcm = test::synthesizedSpeech(text, &error);
-    if (pcm.isEmpty())
-        qFatal("%s", qPrintable(QStringLiteral("espeak-ng: ") + error));
-    return pcm;
-}
-
-// `speechShare` of the scene is speech, spread evenly between stretches of room noise.
 QByteArray scene(double speechShare)
 {
-    const qsizetype total = qsizetype(sceneSeconds) * test::PulsePipeSource::bytesPerSecond;
-    if (speechShare <= 0)
-        return roomNoise(sceneSeconds * 1000);
-    QByteArray pcm;
-    qsizetype spoken = 0;
-    int next = 0;
-    while (pcm.size() < total) {
-        const QByteArray words = overNoise(speech(sentences().at(next++ % sentences().size())));
-        spoken += words.size();
-        pcm += words;
-        const qsizetype gap = qsizetype(double(spoken) / speechShare) - pcm.size();
-        if (gap > 0)
-            pcm += roomNoise(int(gap / 32));
-    }
-    return pcm.left(total);
+    return bench::scene(sceneSeconds, speechShare);
 }
 
 // ---- listening ----
@@ -165,7 +100,7 @@ struct Listener
         if (!runtime->isRecognizing())
             qFatal("talk mode is not listening");
         // The model is loaded and the stream runs before anything is measured.
-        pulse().play(roomNoise(1000));
+        pulse().play(bench::roomNoise(1000));
         bench::waitInEventLoop([] { return !pulse().isPlaying(); });
     }
     ~Listener()

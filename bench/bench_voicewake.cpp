@@ -16,6 +16,7 @@
 
 #include "BenchSupport.h"
 #include "PulsePipeSource.h"
+#include "SpeechScenes.h"
 #include "SpeechTestAudio.h"
 
 #include <QElapsedTimer>
@@ -31,78 +32,12 @@ constexpr int sceneSeconds = 60;
 
 test::PulsePipeSource &pulse()
 {
-    static test::PulsePipeSource source;
-    static const bool started = [] {
-        QString error;
-        if (!source.start(&error))
-            qFatal("%s", qPrintable(QStringLiteral("PulseAudio: ") + error));
-        source.setFeedFromChildProcess(true);
-        return true;
-    }();
-    Q_UNUSED(started)
-    return source;
+    return bench::childFedPulse();
 }
 
-// Room noise around -50 dBFS.
-QByteArray roomNoise(int milliseconds)
-{
-    const int samples = milliseconds * 16;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    auto *random = QRandomGenerator::global();
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(int(random->bounded(200)) - 100), pcm.data() + 2 * i);
-    return pcm;
-}
-
-// Mixes the room noise under speech.
-QByteArray overNoise(const QByteArray &speech)
-{
-    QByteArray mixed = speech;
-    const QByteArray noise = roomNoise(int(speech.size() / 32));
-    for (qsizetype i = 0; i + 1 < mixed.size() && i + 1 < noise.size(); i += 2) {
-        const int sum
-            = qFromLittleEndian<qint16>(mixed.constData() + i) + qFromLittleEndian<qint16>(noise.constData() + i);
-        qToLittleEndian<qint16>(qint16(std::clamp(sum, -32768, 32767)), mixed.data() + i);
-    }
-    return mixed;
-}
-
-const QStringList &sentences()
-{
-    static const QStringList list = { QStringLiteral("the weather looks fine for the weekend"),
-        QStringLiteral("could you pass me the salt please"), QStringLiteral("i think the meeting starts at ten"),
-        QStringLiteral("we should water the plants tonight") };
-    return list;
-}
-
-QByteArray speech(const QString &text)
-{
-    QString error;
-    const QByteArray pcm = test::synthesizedSpeech(text, &error);
-    if (pcm.isEmpty())
-        qFatal("%s", qPrintable(QStringLiteral("espeak-ng: ") + error));
-    return pcm;
-}
-
-// `speechShare` of the scene is speech, spread evenly between stretches of room noise.
 QByteArray scene(double speechShare)
 {
-    const qsizetype total = qsizetype(sceneSeconds) * test::PulsePipeSource::bytesPerSecond;
-    QByteArray pcm;
-    if (speechShare <= 0)
-        return roomNoise(sceneSeconds * 1000);
-    qsizetype spoken = 0;
-    int next = 0;
-    while (pcm.size() < total) {
-        const QByteArray words = overNoise(speech(sentences().at(next++ % sentences().size())));
-        spoken += words.size();
-        pcm += words;
-        // Noise until the speech share is back at its target.
-        const qsizetype gap = qsizetype(double(spoken) / speechShare) - pcm.size();
-        if (gap > 0)
-            pcm += roomNoise(int(gap / 32));
-    }
-    return pcm.left(total);
+    return bench::scene(sceneSeconds, speechShare);
 }
 
 double residentMegabytes()
@@ -143,7 +78,7 @@ struct Listener
         if (!runtime->isListening())
             qFatal("the runtime is not listening");
         // The model is loaded and the stream runs before anything is measured.
-        pulse().play(roomNoise(1000));
+        pulse().play(bench::roomNoise(1000));
         bench::waitInEventLoop([] { return !pulse().isPlaying(); });
     }
 };
@@ -182,8 +117,9 @@ void BM_ContinuousSpeech(benchmark::State &state)
 
 void BM_TriggerEndToCaptureStart(benchmark::State &state)
 {
-    const QByteArray lead = roomNoise(500) + overNoise(speech(QStringLiteral("vantrel")));
-    const QByteArray rest = roomNoise(700) + overNoise(speech(QStringLiteral("what time is it"))) + roomNoise(2000);
+    const QByteArray lead = bench::roomNoise(500) + bench::overNoise(bench::speech(QStringLiteral("vantrel")));
+    const QByteArray rest = bench::roomNoise(700) + bench::overNoise(bench::speech(QStringLiteral("what time is it")))
+        + bench::roomNoise(2000);
     Listener listener({ QStringLiteral("vantrel what time is it"), QStringLiteral("what time is it") });
     std::vector<double> latencies;
     for (auto _ : state) {

@@ -526,11 +526,12 @@ bool TalkModeRuntime::startRecognition()
     connect(m_capture.get(), &AudioCaptureSource::audioAvailable, this, [this](const QByteArray &pcm) {
         if (!m_runId || !m_recognizer)
             return;
-        m_recognizer->appendAudio(m_runId, pcm);
-        if (const auto rms = rmsLevel(pcm)) {
+        const auto rms = rmsLevel(pcm);
+        if (rms) {
             m_latestRMS = *rms;
             m_haveRMS = true;
         }
+        feedRecognizer(pcm, rms.value_or(0));
     });
     connect(m_capture.get(), &AudioCaptureSource::interrupted, this, [this](const QString &reason) {
         m_logger.error(QStringLiteral("talk audio input stopped: ") + reason);
@@ -541,6 +542,8 @@ bool TalkModeRuntime::startRecognition()
     SpeechRunOptions options;
     options.reportPartialResults = true;
     options.silenceLimitFrames = 0;
+    m_heldAudio.clear();
+    m_feedingRecognizer = false;
     m_runId = m_recognizer->startRun(options);
     QString error;
     if (!m_capture->start(&error)) {
@@ -624,6 +627,38 @@ void TalkModeRuntime::followDefaultInput(quint64 generation)
         return;
     }
     startListening();
+}
+
+// The recognizer gets the audio from shortly before speech energy (the same threshold as the
+// level and the silence window use) until the room has been quiet for a while; quiet audio is
+// held back, the last moments of it kept for when speech starts. Word times then count from
+// the audio the recognizer heard, which talk mode does not use.
+void TalkModeRuntime::feedRecognizer(const QByteArray &pcm, double rms)
+{
+    const quint64 runId = m_runId;
+    const double now = m_deps.clock->now();
+    if (rms >= std::max(m_noiseFloorRMS * speechBoostFactor, minSpeechRMS)) {
+        m_recognizerEnergyAt = now;
+        if (!m_feedingRecognizer) {
+            m_feedingRecognizer = true;
+            const QByteArray held = std::exchange(m_heldAudio, {});
+            if (!held.isEmpty())
+                m_recognizer->appendAudio(runId, held);
+            // A result handled while the held audio was decoded may have ended this run.
+            if (runId != m_runId || !m_recognizer)
+                return;
+        }
+    } else if (m_feedingRecognizer && now - m_recognizerEnergyAt > recognizerQuietSeconds) {
+        m_feedingRecognizer = false;
+    }
+    if (m_feedingRecognizer) {
+        m_recognizer->appendAudio(runId, pcm);
+        return;
+    }
+    m_heldAudio += pcm;
+    const qsizetype keep = qsizetype(recognizerPreRollSeconds * SpeechRecognizer::sampleRate) * 2;
+    if (m_heldAudio.size() > keep)
+        m_heldAudio.remove(0, m_heldAudio.size() - keep);
 }
 
 void TalkModeRuntime::noteAudioLevel(double rms)

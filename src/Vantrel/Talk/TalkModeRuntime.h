@@ -84,6 +84,11 @@ public:
     // A burst of device notifications (a headset brings its input and becomes the default)
     // moves listening once, this long after the last one.
     static constexpr double inputChangeSettleSeconds = 0.3;
+    // The recognizer hears the audio around speech energy only: the last this many seconds
+    // before the energy starts, and everything until it has been gone this long. Decoding a
+    // quiet room with the open model costs more than everything else talk mode does.
+    static constexpr double recognizerPreRollSeconds = 0.5;
+    static constexpr double recognizerQuietSeconds = 2.0;
 
     explicit TalkModeRuntime(Dependencies dependencies, QObject *parent = nullptr);
     ~TalkModeRuntime() override;
@@ -136,6 +141,7 @@ public:
     // ---- test entry points, as the recognizer's and audio tap's callbacks call them ----
     void handleRecognition(const RecognitionUpdate &update);
     void noteAudioLevel(double rms);
+    void feedRecognizer(const QByteArray &pcm, double rms);
 
 Q_SIGNALS:
     // A turn ended (for tests and benchmarks).
@@ -198,6 +204,10 @@ private:
     quint64 m_recognitionGeneration = 0;
     double m_latestRMS = 0;
     bool m_haveRMS = false;
+    // Audio held back from the recognizer while the room is quiet (see feedRecognizer).
+    QByteArray m_heldAudio;
+    bool m_feedingRecognizer = false;
+    double m_recognizerEnergyAt = 0;
     VoiceWakeClock::TimerId m_rmsTimer = 0;
     VoiceWakeClock::TimerId m_silenceTimer = 0;
     // The input the running recognition records from. Device changes are watched while talk

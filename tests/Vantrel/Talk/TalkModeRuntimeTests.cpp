@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QtEndian>
 
 using namespace vantrel;
 using protocol::AnyCodable;
@@ -460,6 +461,53 @@ TEST_F(TalkRuntime, InputChangesMoveNothingWhileStartingPausedInATurnOrOff)
         runtime.reset();
         gateway->setReplyDelay(QStringLiteral("talk.config"), 0);
     }
+}
+
+// The recognizer hears the audio around speech energy only: a quiet room is held back (its
+// last half second kept), speech and the pause after it go through, and a long quiet stops
+// the feed again.
+TEST_F(TalkRuntime, TheRecognizerHearsOnlyTheAudioAroundSpeech)
+{
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    const auto block = [](qint16 amplitude) {
+        QByteArray pcm(1600 * 2, Qt::Uninitialized); // 100 ms
+        for (int i = 0; i < 1600; ++i)
+            qToLittleEndian<qint16>(i % 2 ? amplitude : qint16(-amplitude), pcm.data() + 2 * i);
+        return pcm;
+    };
+    const auto heardBytes = [this] {
+        qsizetype bytes = 0;
+        for (const auto &[run, pcm] : recognizer->audio)
+            bytes += pcm.size();
+        return bytes;
+    };
+    const QByteArray quiet = block(8); // about -72 dBFS, under the lowest speech threshold
+    const QByteArray loud = block(6000);
+
+    for (int i = 0; i < 20; ++i) {
+        Q_EMIT capture->audioAvailable(quiet);
+        clock->advance(0.1);
+    }
+    EXPECT_EQ(heardBytes(), 0);
+
+    // Speech: the last half second of the quiet goes first, then the speech itself.
+    Q_EMIT capture->audioAvailable(loud);
+    ASSERT_EQ(recognizer->audio.size(), 2);
+    EXPECT_EQ(recognizer->audio.at(0).second, quiet.repeated(5));
+    EXPECT_EQ(recognizer->audio.at(1).second, loud);
+    EXPECT_EQ(recognizer->audio.at(0).first, recognizer->openRun);
+
+    // The pause after speech still goes through, until it has lasted a while.
+    const qsizetype afterSpeech = heardBytes();
+    clock->advance(0.1);
+    Q_EMIT capture->audioAvailable(quiet);
+    EXPECT_EQ(heardBytes(), afterSpeech + quiet.size());
+    clock->advance(TalkModeRuntime::recognizerQuietSeconds);
+    Q_EMIT capture->audioAvailable(quiet);
+    Q_EMIT capture->audioAvailable(quiet);
+    EXPECT_EQ(heardBytes(), afterSpeech + quiet.size());
+    runVoidTask(runtime->setEnabled(false));
 }
 
 TEST_F(TalkRuntime, PauseStopsListeningAndResumeRestartsIt)

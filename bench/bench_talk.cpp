@@ -165,9 +165,11 @@ public:
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        m_pcm = QByteArray(44100, Qt::Uninitialized);
-        for (int i = 0; i < m_pcm.size() / 2; ++i)
-            qToLittleEndian<qint16>(qint16(3000 * std::sin(double(i) * 0.06)), m_pcm.data() + 2 * i);
+        QByteArray pcm(44100, Qt::Uninitialized);
+        char *samples = pcm.data();
+        for (int i = 0; i < pcm.size() / 2; ++i)
+            qToLittleEndian<qint16>(qint16(3000 * std::sin(double(i) * 0.06)), samples + 2 * i);
+        m_pcm = pcm;
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
 
@@ -281,7 +283,7 @@ void animateOrb(benchmark::State &state, TalkModePhase phase, bool paused)
     overlay.updatePaused(paused);
     // The entrance animation is over before anything is measured.
     bool settled = false;
-    QTimer::singleShot(500, [&] { settled = true; });
+    QTimer::singleShot(500, &overlay, [&] { settled = true; });
     bench::waitInEventLoop([&] { return settled; });
 
     int frames = 0;
@@ -312,7 +314,7 @@ void animateOrb(benchmark::State &state, TalkModePhase phase, bool paused)
         QElapsedTimer wall;
         wall.start();
         bool done = false;
-        QTimer::singleShot(5000, [&] { done = true; });
+        QTimer::singleShot(5000, &overlay, [&] { done = true; });
         bench::waitInEventLoop([&] { return done; });
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);

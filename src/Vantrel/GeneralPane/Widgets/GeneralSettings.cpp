@@ -249,6 +249,9 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
 
 GeneralSettings::~GeneralSettings()
 {
+    // The card is hidden again while QWidget's destructor closes the children, after this
+    // object's members are gone: the watcher must not call back then.
+    delete m_remoteCardWatcher;
     if (m_discovery && m_discoveryRunning)
         m_discovery->stop();
 }

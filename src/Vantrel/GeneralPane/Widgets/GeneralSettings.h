@@ -152,6 +152,7 @@ private:
     QWidget *m_installerCard = nullptr;
     QWidget *m_cloudCard = nullptr;
     QWidget *m_remoteCard = nullptr;
+    QObject *m_remoteCardWatcher = nullptr; // reports the card's visibility; a child of the card
     QButtonGroup *m_transport = nullptr;
     QWidget *m_sshRow = nullptr;
     QLineEdit *m_sshTarget = nullptr;

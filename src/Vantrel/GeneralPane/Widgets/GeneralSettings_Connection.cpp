@@ -505,7 +505,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     m_tip = label(QString(), TextStyle::footnote, m_remoteCard, true);
     v->addWidget(m_tip);
 
-    new VisibilityWatcher(m_remoteCard, [this](bool visible) { remoteCardVisibility(visible); });
+    m_remoteCardWatcher = new VisibilityWatcher(m_remoteCard, [this](bool visible) { remoteCardVisibility(visible); });
     return m_remoteCard;
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include <ckd_alloc.h>
+#include <fsg_model.h>
+#include <jsgf.h>
 #include <logmath.h>
 #include <pocketsphinx.h>
 
@@ -95,8 +97,12 @@ public:
                 { { QStringLiteral("model"), m_model.acousticModel } });
             return false;
         }
-        if (const char *search = ps_get_search(m_decoder))
-            m_openSearch = QByteArray(search);
+        // The model's own search is the only one yet. Read through an iterator freed here:
+        // ps_get_search() leaves the one it walks with allocated.
+        if (ps_search_iter_t *searches = ps_search_iter(m_decoder)) {
+            m_openSearch = QByteArray(ps_search_iter_val(searches));
+            ps_search_iter_free(searches);
+        }
         for (const auto &[word, phones] : std::as_const(m_pendingWords))
             applyWord(word, phones);
         m_pendingWords.clear();
@@ -350,11 +356,31 @@ private:
             const QByteArray jsgf = QStringLiteral("#JSGF V1.0;\ngrammar phrases;\npublic <phrase> = %1;\n")
                                         .arg(alternatives.join(QStringLiteral(" | ")))
                                         .toUtf8();
-            if (ps_set_jsgf_string(m_decoder, kGrammarSearch, jsgf.constData()) < 0)
+            if (!setGrammar(jsgf))
                 return false;
             m_grammarKey = key;
         }
         return ps_set_search(m_decoder, kGrammarSearch) >= 0;
+    }
+
+    // What ps_set_jsgf_string() does, with the parsed grammar freed afterwards (that call keeps
+    // it allocated): parse, build the state graph from the public rule, install it as the
+    // grammar search.
+    bool setGrammar(const QByteArray &jsgfText)
+    {
+        jsgf_t *grammar = jsgf_parse_string(jsgfText.constData(), nullptr);
+        if (!grammar)
+            return false;
+        bool installed = false;
+        if (jsgf_rule_t *rule = jsgf_get_public_rule(grammar)) {
+            if (fsg_model_t *graph
+                = jsgf_build_fsg(grammar, rule, ps_get_logmath(m_decoder), cmd_ln_float32_r(m_config, "-lw"))) {
+                installed = ps_set_fsg(m_decoder, kGrammarSearch, graph) >= 0;
+                fsg_model_free(graph);
+            }
+        }
+        jsgf_grammar_free(grammar);
+        return installed;
     }
 
     SpeechRecognitionResult collect(quint64 runId, bool final)

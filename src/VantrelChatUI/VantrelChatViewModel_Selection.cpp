@@ -2,10 +2,9 @@
 #include "VantrelChatViewModel.h"
 
 #include "ChatSignalGate.h"
+#include "VantrelKit/Async/NextSignal.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Text/NonEmptyText.h"
-
-#include <QCoro/QCoroSignal>
 
 namespace vantrel::chat {
 
@@ -211,7 +210,7 @@ QCoro::Task<void> VantrelChatViewModel::waitForPendingModelPatches(QString sessi
     if (!gate)
         gate = new ChatSignalGate(this);
     QPointer<ChatSignalGate> waitOn = gate;
-    co_await qCoro(waitOn.data(), &ChatSignalGate::opened);
+    co_await QueuedSignal(waitOn.data(), &ChatSignalGate::opened);
 }
 
 QCoro::Task<void> VantrelChatViewModel::performSelectModel(QString selectionID)

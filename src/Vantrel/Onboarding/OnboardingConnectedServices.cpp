@@ -1,6 +1,7 @@
 #include "Vantrel/Onboarding/OnboardingConnectedServices.h"
 
 #include "Vantrel/Account/AccountHttp.h"
+#include "VantrelKit/Async/AsyncRace.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/Json.h"
 
@@ -9,8 +10,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
-
-#include <QCoro/QCoroTimer>
 
 namespace vantrel {
 
@@ -69,7 +68,17 @@ OnboardingConnectedServices::OnboardingConnectedServices(Dependencies dependenci
 {
 }
 
-OnboardingConnectedServices::~OnboardingConnectedServices() = default;
+OnboardingConnectedServices::~OnboardingConnectedServices()
+{
+    ++m_pollGeneration;
+    wakePollWaits();
+}
+
+void OnboardingConnectedServices::wakePollWaits()
+{
+    const CancellationToken woken = std::exchange(m_pollWake, CancellationToken());
+    woken.cancel();
+}
 
 OnboardingConnectedServices::TelegramBlock OnboardingConnectedServices::telegramBlock() const
 {
@@ -324,6 +333,7 @@ QCoro::Task<void> OnboardingConnectedServices::startTelegramPairing()
             self->m_pairingLink = link.toString();
             self->m_pairingLoading = false;
             const quint64 generation = ++self->m_pollGeneration;
+            self->wakePollWaits();
             self->m_polling = true;
             self->m_pollAttemptsMade = 0;
             Q_EMIT self->changed();
@@ -348,6 +358,7 @@ void OnboardingConnectedServices::stopPolling()
     if (!m_polling)
         return;
     ++m_pollGeneration;
+    wakePollWaits();
     m_polling = false;
     // The link is of no use without the wait for it.
     m_pairingLink.reset();
@@ -362,10 +373,11 @@ QCoro::Task<void> OnboardingConnectedServices::pollTelegramStatus(quint64 genera
     const auto current = [&self, generation] { return self && self->m_pollGeneration == generation; };
     const int attempts = m_deps.pollAttempts;
     const std::chrono::milliseconds interval = m_deps.pollInterval;
+    const CancellationToken wake = m_pollWake;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!current())
             co_return;
-        co_await QCoro::sleepFor(interval);
+        co_await AsyncRace::sleep(interval, wake);
         if (!current())
             co_return;
         ++self->m_pollAttemptsMade;

@@ -20,6 +20,7 @@
 
 #include "Vantrel/Account/AccountEndpoints.h"
 #include "Vantrel/Usage/IntegrationConnectionStatus.h"
+#include "VantrelKit/Async/CancellationToken.h"
 
 #include <QObject>
 #include <QString>
@@ -119,6 +120,9 @@ private:
     };
     QCoro::Task<TelegramStatus> requestTelegramStatus(QString token);
     QCoro::Task<void> pollTelegramStatus(quint64 generation);
+    // Wakes a poll's wait between attempts after the generation moved on, so it ends now
+    // rather than at its next attempt (or after its owner is gone).
+    void wakePollWaits();
     bool open(const QUrl &url, const char *what);
     AccountEndpoints endpoints() const;
 
@@ -133,6 +137,7 @@ private:
     std::optional<QString> m_pairingError;
     // Each new poll (and each stop) moves it on; a poll whose generation is old ends.
     quint64 m_pollGeneration = 0;
+    CancellationToken m_pollWake;
     bool m_polling = false;
     int m_pollAttemptsMade = 0;
 };

@@ -130,8 +130,10 @@ QCoro::Task<void> NodePairingApprovalPrompter::loadPendingRequestsFromGateway(Ca
         std::exception_ptr failure;
         std::optional<NodePairingList> list;
         try {
+            // The loop's token also ends the connection's retries, so stopping is not held up
+            // by a back-off wait.
             const QByteArray data = co_await connection->request(
-                QStringLiteral("node.pair.list"), std::nullopt, std::optional<double>(loadTimeoutMs));
+                QStringLiteral("node.pair.list"), std::nullopt, std::optional<double>(loadTimeoutMs), token);
             if (data.isEmpty())
                 co_return;
             NodePairingList decoded

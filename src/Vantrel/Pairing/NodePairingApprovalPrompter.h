@@ -97,6 +97,7 @@ public:
     QList<NodePairingRequest> queue() const { return m_queue; }
     std::optional<QString> activeRequestId() const { return m_alertState.activeRequestId; }
     bool reconcileLoopRunning() const { return m_reconcileLoop.has_value(); }
+    bool reconcileInFlight() const { return m_reconcileInFlight; }
 
     static QString describe(const NodePairingRequest &request);
     static PairingResolution inferResolution(const NodePairingRequest &request, const NodePairingList &list);

@@ -1,10 +1,10 @@
 #include "TalkSystemSpeechSynthesizer.h"
+#include "VantrelKit/Async/NextSignal.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
 #include "VantrelKit/Text/GraphemeText.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLocale>
 
 #include <algorithm>
@@ -129,8 +129,12 @@ QCoro::Task<void> TalkSystemSpeechSynthesizer::speak(
         if (m_currentToken == token)
             stop();
     });
-    while (!pending->done)
-        co_await qCoro(this, &TalkSystemSpeechSynthesizer::requestFinished);
+    const QPointer<TalkSystemSpeechSynthesizer> self(this);
+    while (!pending->done) {
+        co_await QueuedSignal(this, &TalkSystemSpeechSynthesizer::requestFinished);
+        if (!self)
+            throw TalkSpeechError::canceled();
+    }
     QObject::disconnect(onCancel);
 
     if (pending->error)

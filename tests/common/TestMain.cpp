@@ -5,6 +5,24 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// What a test leaves queued when it ends (a coroutine's resumption, a deferred delete) runs
+// before the next test starts, and before the process ends after the last one: a task the test
+// ended finishes instead of staying suspended, and never lands in the next test.
+class SettleAfterEachTest final : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     qputenv("VANTREL_RUNNING_TESTS", "1");
@@ -13,5 +31,6 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SettleAfterEachTest);
     return RUN_ALL_TESTS();
 }

@@ -61,6 +61,13 @@ struct ChatOverLoopback
             std::nullopt, std::function<void(const QString &)>(), options);
     }
 
+    ~ChatOverLoopback()
+    {
+        // Shutting the channel down fails its waiters, so what the test left running (a history
+        // load, a readiness retry) finishes instead of staying suspended.
+        test::runVoidTask(connection->shutdown());
+    }
+
     std::unique_ptr<VantrelChatView> makeView(VantrelChatViewOptions options = {})
     {
         options.environment.openUrl = [this](const QUrl &url) {

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -63,6 +64,12 @@ struct ViewFixture
         view = std::make_unique<PanelChatView>(*model, std::move(env));
         view->resize(440, 560);
         view->show();
+    }
+    ~ViewFixture()
+    {
+        // Shutting the channel down fails its waiters, so what the test left running (a history
+        // load, a readiness retry) finishes instead of staying suspended.
+        runVoidTask(connection->shutdown());
     }
 
     int sends() const { return gateway->receivedMethods().count(QStringLiteral("chat.send")); }
@@ -299,6 +306,8 @@ TEST(WebChatPanelWindow, ToolbarNewChatAndOpenFullWindow)
     });
     WebChatHostWindowController controller(
         QStringLiteral("main"), std::make_shared<MacGatewayChatTransport>(*connection), std::move(deps));
+    // Before the controller goes, the channel fails its waiters, so the history loads finish.
+    const auto shutdown = qScopeGuard([&connection] { runVoidTask(connection->shutdown()); });
     auto *panel = dynamic_cast<WebChatPanel *>(controller.window());
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::Tool));

@@ -57,7 +57,13 @@ struct Fixture
         QObject::connect(manager.get(), &WebChatManager::panelVisibilityChanged, manager.get(),
             [this](bool visible) { visibility << visible; });
     }
-    ~Fixture() { manager.reset(); }
+    ~Fixture()
+    {
+        // Shutting the channel down fails its waiters, so what the test left running (a history
+        // load, a readiness retry) finishes instead of staying suspended.
+        test::runVoidTask(connection->shutdown());
+        manager.reset();
+    }
 
     int sends() const { return gateway->receivedMethods().count(QStringLiteral("chat.send")); }
     QString lastSentMessage() const

@@ -5,6 +5,7 @@
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Debug/DebugSettingsController.h"
+#include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/ModelCatalogLoader.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -205,7 +206,15 @@ TEST_F(DebugController, AttachOnlyWritesTheMarkerAndTheToolUninstallsTheService)
     const QString unit = GatewayLaunchAgentManager::unitPath(context);
     test::writeFile(unit, "[Service]\nExecStart=/bin/true\n");
     DebugSettingsController::Dependencies d = deps();
-    d.uninstallGatewayService = {};
+    // What the controller does by default, counted when it ends: the test waits for every
+    // uninstall it started, so no tool run outlives it.
+    int uninstallsEnded = 0;
+    d.uninstallGatewayService = [this, &uninstallsEnded]() -> QCoro::Task<std::optional<QString>> {
+        const std::optional<QString> failure = co_await GatewayLaunchAgentManager::set(
+            context, false, QCoreApplication::applicationFilePath(), GatewayEnvironment::gatewayPort(context));
+        ++uninstallsEnded;
+        co_return failure;
+    };
     DebugSettingsController controller(d);
     const QString marker = controller.markerPath();
     EXPECT_TRUE(marker.startsWith(isolated.path(u"state"_s)));
@@ -227,6 +236,7 @@ TEST_F(DebugController, AttachOnlyWritesTheMarkerAndTheToolUninstallsTheService)
     controller.setLaunchAgentWriteDisabled(true);
     DebugSettingsController again(deps());
     EXPECT_TRUE(again.launchAgentWriteDisabled());
+    EXPECT_TRUE(waitUntil([&] { return uninstallsEnded == 2; }, 20000));
 #endif
 }
 

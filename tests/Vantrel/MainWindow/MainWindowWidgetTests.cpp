@@ -88,6 +88,9 @@ struct MainWindowHarness
 
     ~MainWindowHarness()
     {
+        // Shutting the channel down fails its waiters, so what the test left running (a history
+        // load, a readiness retry) finishes instead of staying suspended.
+        test::runVoidTask(connection->shutdown());
         controller.reset();
         qDeleteAll(QApplication::topLevelWidgets());
     }

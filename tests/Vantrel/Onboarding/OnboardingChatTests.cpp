@@ -100,7 +100,9 @@ TEST(OnboardingChat, WaitsForTheHistoryButNotForever)
                 || (transport->sends.size() == 1
                     && transport->sends.at(0).message == OnboardingChatKickoff::openingMessage());
         }));
+        // The gate resumes its waiter through a queued signal, delivered before the gate goes.
         never.open();
+        QCoreApplication::sendPostedEvents();
     }
 }
 
@@ -114,7 +116,9 @@ TEST(OnboardingChat, ModelGoneMeanwhileEndsQuietly)
     model.reset();
     EXPECT_TRUE(runVoidTask(std::move(run)));
     EXPECT_TRUE(transport->sends.isEmpty());
+    // The gate resumes its waiter through a queued signal, delivered before the gate goes.
     never.open();
+    QCoreApplication::sendPostedEvents();
 }
 
 namespace {

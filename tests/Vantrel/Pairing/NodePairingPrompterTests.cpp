@@ -175,6 +175,12 @@ TEST_F(NodePairing, LaterDropsTheRequestLocallyAndStopRestoresNothing)
     auto prompter = make();
     prompter->start();
     ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }));
+    // The connection's first snapshot asks for one reconcile pass; answered before that pass
+    // has its list, the dropped request would come straight back.
+    ASSERT_TRUE(waitUntil([&] {
+        return gateway->receivedMethods().count(QStringLiteral("node.pair.list")) >= 2
+            && !prompter->reconcileInFlight();
+    }));
     alerts.answerOpen(PairingAlertResponse::later);
     ASSERT_TRUE(waitUntil([&] { return prompter->pendingCount() == 0; }));
     EXPECT_FALSE(prompter->reconcileLoopRunning());

@@ -1,9 +1,9 @@
 // Loading and saving a 1 MB gateway configuration, as strict JSON and as JSON5.
 // Throughput is reported as bytes per second of configuration text.
 
+#include "BenchLogging.h"
 #include "Vantrel/Config/Json5Reader.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
-#include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCoreApplication>
@@ -17,13 +17,6 @@ using namespace vantrel;
 using protocol::AnyCodable;
 
 namespace {
-
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
 
 // A configuration shaped like a real one (channels, agents, skills), grown to about 1 MB.
 ConfigRoot makeConfig(qsizetype targetBytes)
@@ -184,7 +177,7 @@ BENCHMARK(BM_SaveOverJson5)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,10 +2,10 @@
 // chains, env prefixes) against a 500-entry allowlist, and ensureFile on an unchanged
 // 500-entry approvals file (which must not write).
 
+#include "BenchLogging.h"
 #include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,13 +17,6 @@
 using namespace vantrel;
 
 namespace {
-
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
 
 QList<ExecAllowlistEntry> allowlist(int count)
 {
@@ -118,7 +111,7 @@ BENCHMARK(BM_EnsureUnchangedFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,12 +2,12 @@
 // answered (latency from sending the request to the gateway holding the result), and the
 // coordinator's steady-state pass (nothing changed: no new connection).
 
+#include "BenchLogging.h"
 #include "BenchSupport.h"
 #include "DevGateway.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Async/AsyncRace.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,13 +20,6 @@ using devgateway::DevGateway;
 using protocol::AnyCodable;
 
 namespace {
-
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
 
 struct NodeRig
 {
@@ -123,7 +116,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

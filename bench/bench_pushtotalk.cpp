@@ -8,10 +8,10 @@
 //   (target: at most 2 %), beside the same 20 s without the meter (the feed of the test's
 //   sound source runs in this process too).
 
+#include "BenchLogging.h"
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 #include "Vantrel/PushToTalk/VoicePushToTalk.h"
 #include "Vantrel/VoiceSettings/MicLevelMonitor.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include "BenchSupport.h"
 #include "PulsePipeSource.h"
@@ -159,19 +159,12 @@ BENCHMARK(BM_KeyPressToFirstAudio)->UseManualTime()->Iterations(5)->Unit(benchma
 BENCHMARK(BM_LevelMeterCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SourceFeedOnlyCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

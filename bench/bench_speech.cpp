@@ -4,8 +4,8 @@
 // with a live microphone), for the open dictation model and for a small phrase grammar, and
 // the model's one-time load.
 
+#include "BenchLogging.h"
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include "BenchSupport.h"
 #include "SpeechTestAudio.h"
@@ -94,19 +94,12 @@ BENCHMARK(BM_OpenModelRealTimeFactor)->UseManualTime()->Iterations(3)->Unit(benc
 BENCHMARK(BM_GrammarRealTimeFactor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelLoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,13 +18,13 @@
 // timer for 5 s per phase, the level moving every 50 ms while listening as the runtime sends
 // it. Reported: process CPU time as a share of one core, and frames painted per second.
 
+#include "BenchLogging.h"
 #include "Vantrel/Platform/ElevenLabsClient.h"
 #include "Vantrel/Platform/QtStreamingAudioPlayers.h"
 #include "Vantrel/Talk/TalkModeRuntime.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include "BenchSupport.h"
 #include "DevGateway.h"
@@ -362,13 +362,6 @@ BENCHMARK(BM_OrbSpeaking)->UseManualTime()->Iterations(1)->Unit(benchmark::kSeco
 BENCHMARK(BM_OrbIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OrbPaused)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -377,7 +370,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,8 +11,8 @@
 // the trigger's audio to the start of the capture (with a small grammar: the open model hears
 // a synthetic voice's trigger poorly).
 
+#include "BenchLogging.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
-#include "VantrelKit/Logging/Logger.h"
 
 #include "BenchSupport.h"
 #include "PulsePipeSource.h"
@@ -147,19 +147,12 @@ BENCHMARK(BM_SilenceOnly)->UseManualTime()->Iterations(1)->Unit(benchmark::kSeco
 BENCHMARK(BM_ContinuousSpeech)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_TriggerEndToCaptureStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-class SilentBackend final : public LogBackend
-{
-public:
-    bool isEnabled(LogLevel) const override { return false; }
-    void write(const LogRecord &) override { }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    VantrelLogging::installBackend(std::make_shared<SilentBackend>());
+    bench::silenceLogging();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -151,13 +151,20 @@ QCoro::Task<void> GatewayConnection::backoffWait(std::size_t index, std::optiona
 QCoro::Task<QByteArray> GatewayConnection::attempts(QString method, std::optional<Object> params,
     std::optional<double> timeoutMs, bool askProvider, std::optional<CancellationToken> cancel)
 {
+    // A waiter whose connection went away meanwhile (its channel failed it on the way out)
+    // ends with what it has and touches nothing of the connection.
+    QPointer<GatewayConnection> guard(this);
     std::exception_ptr last;
     const std::size_t count = m_env.backoff.size();
     for (std::size_t n = 0; n < count; ++n) {
         co_await backoffWait(n, cancel);
+        if (!guard)
+            throw CancelledError();
         try {
             if (askProvider) {
                 const GatewayEndpointConfig next = co_await m_provider();
+                if (!guard)
+                    throw CancelledError();
                 co_await configure(next);
             }
             Channel channel = m_client;
@@ -167,7 +174,7 @@ QCoro::Task<QByteArray> GatewayConnection::attempts(QString method, std::optiona
         } catch (...) {
             last = std::current_exception();
         }
-        if (isCancellation(last))
+        if (!guard || isCancellation(last))
             std::rethrow_exception(last);
     }
     if (!last)
@@ -180,6 +187,8 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
 {
     QPointer<GatewayConnection> guard(this);
     const GatewayEndpointConfig endpoint = co_await m_provider();
+    if (!guard)
+        throw CancelledError();
     co_await configure(endpoint);
     Channel channel = m_client;
     if (!channel)
@@ -207,6 +216,8 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
         } catch (...) {
             // The attempts below report what still fails.
         }
+        if (!guard)
+            std::rethrow_exception(error);
         co_return co_await attempts(method, params, timeoutMs, true, cancel);
     }
     case ConnectionMode::local:
@@ -224,10 +235,10 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
     } catch (...) {
         retryError = std::current_exception();
     }
-    if (!UrlLoadingError::isUrlLoadingError(retryError))
+    if (!guard || !UrlLoadingError::isUrlLoadingError(retryError))
         std::rethrow_exception(retryError);
     const auto fallback = co_await m_env.fallbackToTailnet(endpoint.url);
-    if (!fallback)
+    if (!fallback || !guard)
         std::rethrow_exception(retryError);
     co_await configure(*fallback);
     co_return co_await attempts(method, params, timeoutMs, false, cancel);

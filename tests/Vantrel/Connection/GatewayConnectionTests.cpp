@@ -71,6 +71,8 @@ protected:
             co_return current;
         };
         env.account = [this] { return account; };
+        if (backoff)
+            env.backoff = *backoff;
         return env;
     }
 
@@ -101,6 +103,7 @@ protected:
     std::optional<QString> providerError;
     ConnectionMode mode = ConnectionMode::local;
     bool paused = false;
+    std::optional<std::vector<std::chrono::milliseconds>> backoff;
     int modeReads = 0;
     int providerCalls = 0;
     int localGatewayRequests = 0;
@@ -224,6 +227,22 @@ TEST_F(GatewayConnectionTest, CancellingDuringABackoffWaitEndsTheRequest)
     const auto error = failureOf(connection->request(QStringLiteral("health"), std::nullopt, std::nullopt, cancel));
     EXPECT_TRUE(isA<CancelledError>(error));
     EXPECT_EQ(providerCalls, 1);
+}
+
+TEST_F(GatewayConnectionTest, ARequestWhoseConnectionGoesMeanwhileEndsWithoutTouchingIt)
+{
+    // Refused everywhere: the local repair retries after back-off waits, and the connection is
+    // destroyed while the request is between attempts.
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
+    backoff = { { std::chrono::milliseconds(0), std::chrono::milliseconds(200), std::chrono::milliseconds(200) } };
+    auto connection = makeConnection();
+    QCoro::Task<QByteArray> request = connection->request(QStringLiteral("health"));
+    ASSERT_TRUE(waitUntil([&] { return providerCalls >= 2; }));
+    connection.reset();
+    const int callsWhenGone = providerCalls;
+    // Ends with an error once its wait is over, and makes no further attempt.
+    EXPECT_TRUE(failureOf(std::move(request)));
+    EXPECT_EQ(providerCalls, callsWhenGone);
 }
 
 TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)

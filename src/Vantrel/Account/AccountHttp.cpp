@@ -1,13 +1,12 @@
 #include "Vantrel/Account/AccountHttp.h"
 
-#include <QCoreApplication>
+#include "VantrelKit/Async/NextSignal.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-
-#include <coroutine>
 
 namespace vantrel::AccountHttp {
 
@@ -32,59 +31,6 @@ QString describe(QNetworkReply::NetworkError error)
     }
 }
 
-// Waits until the reply finishes or is deleted unfinished: a manager that goes away deletes its
-// replies without a finished signal, and a waiter that only listened for it would stay
-// suspended for good. A deleted reply resumes the waiter from the event loop, after whoever
-// owned the manager is fully gone, so the waiter's guards see its owner gone.
-class ReplyEnd
-{
-public:
-    explicit ReplyEnd(QNetworkReply *reply)
-        : m_reply(reply)
-    {
-    }
-    // Moved only before it is awaited (the coroutine machinery may move it into place).
-    ReplyEnd(ReplyEnd &&other) noexcept
-        : m_reply(other.m_reply)
-    {
-    }
-    ReplyEnd(const ReplyEnd &) = delete;
-    ReplyEnd &operator=(const ReplyEnd &) = delete;
-    ~ReplyEnd() { disconnect(); }
-
-    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        m_finished = QObject::connect(
-            m_reply, &QNetworkReply::finished, m_reply,
-            [this, waiting] {
-                disconnect();
-                waiting.resume(); // may destroy this awaiter: touch nothing afterwards
-            },
-            Qt::DirectConnection);
-        m_destroyed = QObject::connect(
-            m_reply, &QObject::destroyed, QCoreApplication::instance(),
-            [this, waiting] {
-                disconnect();
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-            },
-            Qt::DirectConnection);
-    }
-    void await_resume() const noexcept { }
-
-private:
-    void disconnect()
-    {
-        QObject::disconnect(m_finished);
-        QObject::disconnect(m_destroyed);
-    }
-
-    QPointer<QNetworkReply> m_reply;
-    QMetaObject::Connection m_finished;
-    QMetaObject::Connection m_destroyed;
-};
-
 } // namespace
 
 QCoro::Task<Reply> send(QNetworkAccessManager &network, QNetworkRequest request, QByteArray verb, QByteArray body,
@@ -93,7 +39,10 @@ QCoro::Task<Reply> send(QNetworkAccessManager &network, QNetworkRequest request,
     request.setTransferTimeout(int(limit.count()));
     QNetworkReply *raw = network.sendCustomRequest(request, verb, body);
     QPointer<QNetworkReply> reply(raw);
-    co_await ReplyEnd(raw);
+    // A manager that goes away deletes its replies without a finished signal: the wait
+    // resumes then too, and the reply reads as cancelled.
+    if (!raw->isFinished())
+        co_await QueuedSignal(raw, &QNetworkReply::finished);
     Reply result;
     if (!reply) {
         result.transportFailed = true;

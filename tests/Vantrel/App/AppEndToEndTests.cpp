@@ -85,7 +85,9 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     // The control channel comes up; the tray stops looking disabled and the app is ready.
     EXPECT_TRUE(test::waitUntil([&] { return ready.count() == 1; }, limitMs)) << int(
         app.statusItem().controlChannelState().kind) << app.statusItem().controlChannelState().reason.toStdString();
-    EXPECT_TRUE(app.statusItem().controlChannelState().isConnected());
+    // Services started at launch may configure the channel once more; each configure passes
+    // through "connecting" for a health round trip, which a loaded sanitizer build stretches.
+    EXPECT_TRUE(test::waitUntil([&] { return app.statusItem().controlChannelState().isConnected(); }, limitMs));
     EXPECT_FALSE(app.statusItem().appearsDisabled());
     EXPECT_FALSE(app.tray().label().inputs().isSleeping);
 
@@ -93,7 +95,7 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     ASSERT_TRUE(app.tray().injector());
     app.tray().menuAboutToShow();
     EXPECT_TRUE(app.statusItem().isMenuPresented());
-    EXPECT_TRUE(test::waitUntil([&] { return app.tray().injector()->cachedSnapshot().has_value(); }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return app.tray().injector()->cachedSnapshot().has_value(); }, limitMs));
     int sessionRows = 0;
     for (QAction *action : app.tray().menu()->actions())
         sessionRows += action->property(StatusMenu::tagProperty).toInt() == MenuSessionsInjector::tag ? 1 : 0;

@@ -200,7 +200,9 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
     } catch (...) {
         error = std::current_exception();
     }
-    if (isGatewayReported(error) || !guard)
+    // A connection shut down (not given a new channel) failed this request on purpose: nothing
+    // is repaired, so stopping never starts the gateway again.
+    if (isGatewayReported(error) || !guard || !m_client)
         std::rethrow_exception(error);
 
     switch (m_env.connectionMode()) {

@@ -245,6 +245,16 @@ TEST_F(GatewayConnectionTest, ARequestWhoseConnectionGoesMeanwhileEndsWithoutTou
     EXPECT_EQ(providerCalls, callsWhenGone);
 }
 
+TEST_F(GatewayConnectionTest, ARequestFailedByShutdownRepairsNothing)
+{
+    auto connection = makeConnection();
+    QCoro::Task<QByteArray> request = connection->request(QStringLiteral("health"));
+    ASSERT_TRUE(runVoidTask(connection->shutdown()));
+    EXPECT_TRUE(failureOf(std::move(request)));
+    EXPECT_EQ(localGatewayRequests, 0);
+    EXPECT_EQ(providerCalls, 1);
+}
+
 TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)
 {
     auto connection = makeConnection();

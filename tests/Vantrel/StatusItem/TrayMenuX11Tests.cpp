@@ -29,6 +29,15 @@ namespace {
 
 constexpr const char *traySideMarker = "VANTREL_TRAY_TEST_SIDE";
 
+// ctest takes "[  SKIPPED ]" anywhere in a test's output for a skip, failure messages included:
+// the side's output is shown with that marker reworded, lest a failure read as a skip.
+constexpr const char *skipLine = "[  SKIPPED ]";
+
+std::string sideLog(QByteArray output)
+{
+    return output.replace(skipLine, "[ side skipped ]").toStdString();
+}
+
 // A helper program that is stopped and reaped when the test ends, however it ends.
 class OwnedProcess : public QProcess
 {
@@ -89,18 +98,18 @@ QRect onScreen(const QWidget *widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-// The tray host has embedded the icon: the icon's window is on screen where the tray reports it.
-bool iconEmbedded(const StatusItemController &controller, const QMenu *menu)
+// The icon's own window once the tray host has embedded it: on screen where the tray reports it.
+QWidget *embeddedIcon(const StatusItemController &controller, const QMenu *menu)
 {
     const auto anchor = controller.anchorRect();
     if (!anchor)
-        return false;
+        return nullptr;
     for (auto *window : QApplication::topLevelWidgets()) {
         if (window != menu && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()
             && onScreen(window) == *anchor)
-            return true;
+            return window;
     }
-    return false;
+    return nullptr;
 }
 
 // Counts mouse releases that reach a widget or its children.
@@ -140,11 +149,25 @@ TEST(TrayMenuX11Side, RightClickOnTheIconOpensTheMenuWithoutPausing)
     StatusMenuRig rig(std::nullopt); // widget rows or not as the app decides: no tray menus over D-Bus here
     ASSERT_TRUE(rig.controller->statusMenu().widgetRows());
     rig.controller->show();
-    ASSERT_TRUE(waitUntil([&] { return iconEmbedded(*rig.controller, rig.menu()); }, 30000))
+    QWidget *icon = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (icon = embeddedIcon(*rig.controller, rig.menu())) != nullptr; }, 30000))
         << "the tray host did not embed the icon";
 
-    const QPoint spot = rig.controller->anchorRect()->center();
+    // The host may still move the icon while it lays its panel out: point at the icon until the
+    // icon itself has the pointer over it, then press there, as a user aims at what is drawn.
     Pointer pointer;
+    QPoint spot;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto anchor = rig.controller->anchorRect();
+            if (!anchor)
+                return false;
+            spot = anchor->center();
+            pointer.moveTo(spot);
+            return icon->underMouse() && rig.controller->anchorRect() == anchor;
+        },
+        30000))
+        << "the pointer never rested on the icon";
     pointer.press(3, spot);
     ASSERT_TRUE(
         waitUntil([&] { return exposed(rig.menu()) && rig.headerRow() && rig.headerRow()->isVisible(); }, 30000))
@@ -179,9 +202,9 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
     // The server picks a free display and writes its number to the descriptor given.
     OwnedProcess server;
     server.setProgram(xvfb);
-    server.setArguments(
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac") });
+    server.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+        QStringLiteral("-ac"), QStringLiteral("-noreset") });
     server.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray serverOutput;
     QObject::connect(
@@ -219,10 +242,10 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
     side.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=TrayMenuX11Side.*") });
     ASSERT_TRUE(waitUntil([&] { return side.state() == QProcess::NotRunning; }, 100000))
         << "the tray's side did not finish:\n"
-        << sideOutput.toStdString();
+        << sideLog(sideOutput);
     sideOutput += side.readAll();
     EXPECT_EQ(side.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(side.exitCode(), 0) << sideOutput.toStdString();
-    EXPECT_TRUE(sideOutput.contains("[  PASSED  ] 1 test.") && !sideOutput.contains("[  SKIPPED ]"))
-        << sideOutput.toStdString();
+    EXPECT_EQ(side.exitCode(), 0) << sideLog(sideOutput);
+    const bool sidePassed = sideOutput.contains("[  PASSED  ] 1 test.") && !sideOutput.contains(skipLine);
+    EXPECT_TRUE(sidePassed) << sideLog(sideOutput);
 }

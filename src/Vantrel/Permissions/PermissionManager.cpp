@@ -46,6 +46,15 @@ PermissionManager::PermissionManager(Dependencies dependencies)
 {
 }
 
+PermissionManager::~PermissionManager()
+{
+    m_lifetime.cancel();
+    for (const auto &[capability, backend] : m_deps.backends.byCapability) {
+        if (backend)
+            backend->cancelPending();
+    }
+}
+
 PermissionManager &PermissionManager::shared()
 {
     return SharedInstance<PermissionManager>::get();
@@ -62,6 +71,7 @@ QCoro::Task<bool> PermissionManager::backendGranted(Capability capability)
 
 QCoro::Task<PermissionStatusMap> PermissionManager::status(QList<Capability> capabilities)
 {
+    const CancellationToken lifetime = m_lifetime;
     PermissionStatusMap out;
     for (const Capability capability : std::as_const(capabilities)) {
         if (capability == Capability::appleScript) {
@@ -69,6 +79,8 @@ QCoro::Task<PermissionStatusMap> PermissionManager::status(QList<Capability> cap
             continue;
         }
         const bool granted = co_await backendGranted(capability);
+        if (lifetime.isCancelled())
+            co_return out;
         out[capability] = granted;
     }
     co_return out;
@@ -86,9 +98,12 @@ QCoro::Task<bool> PermissionManager::ensureAppleScript(bool interactive)
         defaults->setBool(AppleScriptPermission::grantedKey, false);
         co_return false;
     }
+    const CancellationToken lifetime = m_lifetime;
     bool passed = co_await AppleScriptPermission::checkNow(*test, *defaults);
-    if (!passed)
+    if (!passed && !lifetime.isCancelled())
         passed = co_await AppleScriptPermission::checkNow(*test, *defaults);
+    if (lifetime.isCancelled())
+        co_return AppleScriptPermission::remembered(*defaults);
     if (!passed && m_deps.openSettings)
         m_deps.openSettings(Capability::appleScript);
     co_return AppleScriptPermission::remembered(*defaults);
@@ -96,16 +111,21 @@ QCoro::Task<bool> PermissionManager::ensureAppleScript(bool interactive)
 
 QCoro::Task<PermissionStatusMap> PermissionManager::ensure(QList<Capability> capabilities, bool interactive)
 {
+    const CancellationToken lifetime = m_lifetime;
     PermissionStatusMap out;
     for (const Capability capability : std::as_const(capabilities)) {
         if (capability == Capability::appleScript) {
             const bool granted = co_await ensureAppleScript(interactive);
+            if (lifetime.isCancelled())
+                co_return out;
             out[capability] = granted;
             continue;
         }
         // Nothing to ask the user for here: a fresh reading is the answer. Where the desktop
         // has a settings page that can change it, an interactive request opens it.
         const bool granted = co_await backendGranted(capability);
+        if (lifetime.isCancelled())
+            co_return out;
         out[capability] = granted;
         if (!granted && interactive && opensSettingsWhenRefused(capability) && m_deps.openSettings)
             m_deps.openSettings(capability);

@@ -11,11 +11,13 @@
 // as the remembered outcome of the last test. Capabilities are handled one after another in
 // list order; a capability named twice is asked twice and the later answer stands.
 //
-// Main thread; the backends' waits never block it.
+// Main thread; the backends' waits never block it. When the manager goes, the checks under
+// way end: each answers what it has so far, and the rest read as not granted.
 
 #include "PermissionStatus.h"
 
 #include "Vantrel/Platform/PermissionBackend.h"
+#include "VantrelKit/Async/CancellationToken.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -42,6 +44,9 @@ public:
     static void openSystemSettings(Capability capability);
 
     explicit PermissionManager(Dependencies dependencies);
+    ~PermissionManager();
+    PermissionManager(const PermissionManager &) = delete;
+    PermissionManager &operator=(const PermissionManager &) = delete;
     static PermissionManager &shared();
 
     QCoro::Task<PermissionStatusMap> status(QList<Capability> capabilities);
@@ -56,6 +61,8 @@ private:
     QCoro::Task<bool> backendGranted(Capability capability);
 
     Dependencies m_deps;
+    // Cancelled as the manager goes; a check resuming after that touches nothing of it.
+    CancellationToken m_lifetime;
 };
 
 } // namespace vantrel

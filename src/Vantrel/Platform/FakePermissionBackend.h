@@ -6,6 +6,8 @@
 
 #include "VantrelKit/Async/AsyncPromise.h"
 
+#include <utility>
+
 namespace vantrel {
 
 class FakePermissionBackend final : public PermissionBackend
@@ -27,6 +29,14 @@ public:
         if (auto gate = hold)
             co_await gate->wait();
         co_return answer;
+    }
+    // A held answer is released, as refused.
+    void cancelPending() override
+    {
+        if (auto gate = std::exchange(hold, {})) {
+            answer = false;
+            gate->resolve(false);
+        }
     }
 };
 

@@ -21,6 +21,9 @@ public:
     virtual ~PermissionBackend() = default;
     // Whether the facility is there and usable right now. Never prompts, never fails.
     virtual QCoro::Task<bool> granted() = 0;
+    // Ends a check under way that waits on a time limit of its own, as not granted. The owner
+    // calls it as it goes, so that no check is left waiting on past it.
+    virtual void cancelPending() { }
 };
 
 struct PermissionBackends

@@ -3,6 +3,8 @@
 #include <QGeoPositionInfoSource>
 #include <QTimer>
 
+#include <utility>
+
 namespace vantrel {
 
 namespace {
@@ -28,8 +30,14 @@ PositioningPermissionBackend::PositioningPermissionBackend(SourceFactory factory
 
 PositioningPermissionBackend::~PositioningPermissionBackend()
 {
-    if (m_pending)
-        m_pending->resolve(false);
+    cancelPending();
+}
+
+void PositioningPermissionBackend::cancelPending()
+{
+    delete m_pendingContext.data();
+    if (auto pending = std::exchange(m_pending, {}))
+        pending->resolve(false);
 }
 
 QCoro::Task<bool> PositioningPermissionBackend::granted()
@@ -51,6 +59,7 @@ QCoro::Task<bool> PositioningPermissionBackend::granted()
     auto promise = AsyncPromise<bool>::create();
     m_pending = promise;
     auto *context = new QObject(this);
+    m_pendingContext = context;
     const auto settle = [this, promise, context](bool answer) {
         promise->resolve(answer);
         if (m_pending == promise)

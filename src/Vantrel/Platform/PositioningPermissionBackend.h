@@ -28,6 +28,7 @@ public:
     ~PositioningPermissionBackend() override;
 
     QCoro::Task<bool> granted() override;
+    void cancelPending() override;
 
 private:
     SourceFactory m_factory;
@@ -35,6 +36,8 @@ private:
     QPointer<QGeoPositionInfoSource> m_source;
     bool m_sourceTried = false;
     std::shared_ptr<AsyncPromise<bool>> m_pending;
+    // Holds the pending check's connections and time limit.
+    QPointer<QObject> m_pendingContext;
 };
 
 } // namespace vantrel

@@ -76,6 +76,27 @@ TEST(PermissionManager, StatusReadsEveryBackendButRemembersAutomation)
     EXPECT_TRUE(f.opened.isEmpty());
 }
 
+TEST(PermissionManager, GoingEndsTheChecksUnderWayWithWhatTheyHave)
+{
+    ManagerFixture f;
+    f.fakes[Capability::notifications]->answer = true;
+    f.fakes[Capability::camera]->answer = true;
+    f.fakes[Capability::camera]->hold = AsyncPromise<bool>::create();
+    QList<Capability> asked;
+    asked << Capability::notifications << Capability::camera << Capability::location;
+    auto run = std::make_shared<test::detail::TaskRun<PermissionStatusMap>>();
+    test::detail::drive(f.manager->status(asked), run);
+    ASSERT_TRUE(waitUntil([&] { return f.fakes[Capability::camera]->calls == 1; }));
+    EXPECT_FALSE(run->done);
+
+    // The camera's check is released as refused; the answer so far stands and nothing more is asked.
+    f.manager.reset();
+    ASSERT_TRUE(waitUntil([&] { return run->done; }));
+    EXPECT_FALSE(run->error);
+    EXPECT_EQ(run->value, (PermissionStatusMap { { Capability::notifications, true } }));
+    EXPECT_EQ(f.fakes[Capability::location]->calls, 0);
+}
+
 TEST(PermissionManager, InteractiveAutomationTestsTwiceThenOpensItsPageOnce)
 {
     struct Row

@@ -26,6 +26,7 @@
 
 using namespace vantrel;
 using vantrel::test::runTask;
+using vantrel::test::waitUntil;
 
 namespace {
 
@@ -180,6 +181,50 @@ TEST(PermissionBackends, LocationFromAnNmeaLog)
     // No source at all: refused.
     PositioningPermissionBackend none([](QObject *) { return nullptr; }, 2000);
     EXPECT_EQ(runTask(none.granted()), false);
+}
+
+namespace {
+
+// A positioning source that never answers: the check waits on its own time limit.
+class SilentSource final : public QGeoPositionInfoSource
+{
+    Q_OBJECT
+public:
+    explicit SilentSource(QObject *parent)
+        : QGeoPositionInfoSource(parent)
+    {
+    }
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override { }
+    void stopUpdates() override { }
+    void requestUpdate(int) override { }
+};
+
+} // namespace
+
+TEST(PermissionBackends, PositioningCheckEndsRefusedWhenCancelledOrWhenTheBackendGoes)
+{
+    for (const bool destroy : { false, true }) {
+        SCOPED_TRACE(destroy ? "backend destroyed" : "cancelled");
+        auto backend = std::make_unique<PositioningPermissionBackend>(
+            [](QObject *parent) { return new SilentSource(parent); }, 600000);
+        auto first = std::make_shared<test::detail::TaskRun<bool>>();
+        auto second = std::make_shared<test::detail::TaskRun<bool>>();
+        test::detail::drive(backend->granted(), first);
+        test::detail::drive(backend->granted(), second); // shares the pending answer
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(first->done);
+        if (destroy)
+            backend.reset();
+        else
+            backend->cancelPending();
+        ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+        EXPECT_EQ(first->value, false);
+        EXPECT_EQ(second->value, false);
+    }
 }
 
 TEST(PermissionBackends, MediaDevicesAsQtListsThem)

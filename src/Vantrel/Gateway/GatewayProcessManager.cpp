@@ -3,6 +3,7 @@
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
+#include "VantrelKit/Async/NextSignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 namespace vantrel {
@@ -179,8 +179,11 @@ void GatewayProcessManager::endWork()
 
 QCoro::Task<void> GatewayProcessManager::settled()
 {
-    while (m_work > 0)
-        co_await qCoro(this, &GatewayProcessManager::workIdle);
+    // Work can go idle more than once in one turn of the loop: QueuedSignal, not QCoro's
+    // awaiter, which would deliver the second wake-up to a wait already over.
+    QPointer<GatewayProcessManager> self(this);
+    while (self && self->m_work > 0)
+        co_await QueuedSignal(this, &GatewayProcessManager::workIdle);
 }
 
 // ---- wish and attempts ----
@@ -369,7 +372,7 @@ QCoro::Task<std::optional<QString>> GatewayProcessManager::changeJob(bool enable
     beginWork();
     QPointer<GatewayProcessManager> self(this);
     while (m_jobBusy) {
-        co_await qCoro(this, &GatewayProcessManager::jobChangeIdle);
+        co_await QueuedSignal(this, &GatewayProcessManager::jobChangeIdle);
         if (!self)
             co_return std::nullopt;
     }

@@ -1,13 +1,13 @@
 #include "Vantrel/Platform/QtProcessRunner.h"
 
 #include "Vantrel/Platform/ProcessWaker.h"
+#include "VantrelKit/Async/NextSignal.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 
 #include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
 
 #include <csignal>
 #include <sys/types.h>
@@ -85,8 +85,10 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
         = [&] { return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1)); };
     ProcessWaker waker(process);
     process.start(QIODevice::ReadOnly);
-    while (process.state() == QProcess::Starting && clock.elapsed() < limit.count())
-        co_await qCoro(&waker, &ProcessWaker::changed, left());
+    while (process.state() == QProcess::Starting && clock.elapsed() < limit.count()) {
+        waker.armLimit(left());
+        co_await QueuedSignal(&waker, &ProcessWaker::changed);
+    }
     if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart) {
         outcome.status = ProcessOutcome::Status::failedToStart;
         outcome.errorString = process.errorString();

@@ -1,6 +1,7 @@
 #include "SimpleTaskSupport.h"
 
-#include <QCoro/QCoroSignal>
+#include "VantrelKit/Async/NextSignal.h"
+
 #include <QTimer>
 
 namespace vantrel::SimpleTaskSupport {
@@ -30,7 +31,8 @@ QCoro::Task<void> runLoop(TaskSlot handle, std::chrono::milliseconds interval, O
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, handle.get(), &TaskHandle::wake);
         timer.start(interval);
-        co_await qCoro(handle.get(), &TaskHandle::wake);
+        // The timer and a cancel can both wake it in one turn of the loop.
+        co_await QueuedSignal(handle.get(), &TaskHandle::wake);
         co_await once();
     }
     handle->markFinished();

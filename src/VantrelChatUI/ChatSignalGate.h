@@ -4,7 +4,7 @@
 
 namespace vantrel::chat {
 
-// A one-shot point that coroutines wait on (co_await qCoro(gate, &ChatSignalGate::opened));
+// A one-shot point that coroutines wait on (co_await QueuedSignal(gate, &ChatSignalGate::opened));
 // waiters resume in the order they began to wait. Once open it stays open: check isOpen()
 // before waiting.
 class ChatSignalGate : public QObject

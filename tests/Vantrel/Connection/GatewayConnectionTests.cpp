@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -253,6 +254,31 @@ TEST_F(GatewayConnectionTest, ARequestFailedByShutdownRepairsNothing)
     EXPECT_TRUE(failureOf(std::move(request)));
     EXPECT_EQ(localGatewayRequests, 0);
     EXPECT_EQ(providerCalls, 1);
+}
+
+TEST_F(GatewayConnectionTest, ARequestOnTheChannelWhenTheConnectionGoesFailsAtOnce)
+{
+    // A server that accepts and never answers: the request waits in the channel's handshake,
+    // holding the channel.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    endpoint = GatewayEndpointConfig { QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(silent.serverPort())), token,
+        std::nullopt };
+    auto connection = makeConnection();
+    QCoro::Task<QByteArray> request = connection->request(QStringLiteral("health"));
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }));
+    connection.reset();
+    // Failed by the channel's shutdown, not left to the handshake's time limit.
+    const std::exception_ptr error = failureOf(std::move(request));
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QLatin1String("shutdown")) || message.contains(QLatin1String("cancelled")))
+            << e.what();
+    }
+    EXPECT_EQ(localGatewayRequests, 0);
 }
 
 TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)

@@ -1,15 +1,23 @@
 #include "Vantrel/Skills/SkillsGateway.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel {
 
 namespace {
 
+// The shared connection is looked up at each call: a run still going when the app takes its
+// instances down ends with a cancellation instead of asking for one that is gone.
 GatewayConnection &connectionOf(GatewayConnection *connection)
 {
-    return connection ? *connection : GatewayConnection::shared();
+    if (connection)
+        return *connection;
+    if (auto *shared = SharedInstance<GatewayConnection>::current())
+        return *shared;
+    throw CancelledError();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Skills/DefaultSkillsInstaller.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
@@ -123,6 +124,18 @@ TEST(DefaultSkillsInstaller, UnreachableGatewayEndsTheRunAndSetsTheFlag)
     EXPECT_TRUE(f.flag());
     EXPECT_FALSE(DefaultSkillsInstaller::installIfNeeded(f.environment()));
     EXPECT_EQ(f.script.calls.size(), 1);
+}
+
+TEST(DefaultSkillsInstaller, ALiveRunOutlivingTheAppsConnectionEndsAsCancelled)
+{
+    // No shared connection installed, as once the app has taken its instances down.
+    ASSERT_EQ(SharedInstance<GatewayConnection>::current(), nullptr);
+    DefaultSkillsInstaller::Environment env = DefaultSkillsInstaller::Environment::live();
+    QStringList lines;
+    env.defaults = std::make_shared<UserDefaults>();
+    env.log = [&lines](LogLevel, const QString &message) { lines.append(message); };
+    ASSERT_TRUE(runVoidTask(DefaultSkillsInstaller::run(std::move(env))));
+    EXPECT_EQ(lines.value(1), "Default skills installation failed: cancelled"_L1);
 }
 
 TEST(DefaultSkillsInstaller, EmptyReportSkipsEveryName)

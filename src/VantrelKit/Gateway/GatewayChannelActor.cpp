@@ -117,6 +117,7 @@ QCoro::Task<void> GatewayChannelActor::connect()
     }
     QPointer<GatewayChannelActor> self(this);
     m_isConnecting = true;
+    const quint64 shutdowns = m_shutdowns;
     if (m_task)
         m_task.cancel(1001);
     m_task = m_session.session->makeWebSocketTask(m_url);
@@ -133,6 +134,8 @@ QCoro::Task<void> GatewayChannelActor::connect()
     }
     if (!self || !m_alive) // destroyed meanwhile: its waiters have been failed already
         std::rethrow_exception(failure ? failure : shutdownError());
+    if (!failure && m_shutdowns != shutdowns)
+        failure = shutdownError();
 
     if (!failure) {
         listen();

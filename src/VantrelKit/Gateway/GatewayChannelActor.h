@@ -126,6 +126,9 @@ private:
     std::map<QString, std::shared_ptr<FramePromise>> m_pending;
     bool m_connected = false;
     bool m_isConnecting = false;
+    // Counts shutdowns: a connect that a shutdown overtook fails, even when its handshake
+    // finished meanwhile, so no request is sent on a channel that was shut down under it.
+    quint64 m_shutdowns = 0;
     std::vector<std::shared_ptr<AsyncPromise<bool>>> m_connectWaiters;
     const QUrl m_url;
     const std::optional<QString> m_token;

@@ -211,6 +211,7 @@ bool GatewayChannelActor::shouldPauseReconnectAfterAuthFailure(const std::except
 
 QCoro::Task<void> GatewayChannelActor::shutdown()
 {
+    ++m_shutdowns;
     m_shouldReconnect = false;
     m_connected = false;
     for (auto *token : { &m_watchdogToken, &m_tickToken, &m_keepaliveToken }) {

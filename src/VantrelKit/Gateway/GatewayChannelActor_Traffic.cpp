@@ -37,12 +37,15 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(
     QString method, std::optional<AnyCodable::Object> params, std::optional<double> timeoutMs)
 {
     QPointer<GatewayChannelActor> self(this);
+    // A waiter on another caller's connect resumes from the loop, after the connect is done: a
+    // shutdown in between has failed everything pending already and would not fail this one.
+    const quint64 shutdowns = m_shutdowns;
     try {
         co_await connect();
     } catch (...) {
         std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
     }
-    if (!self || !m_alive)
+    if (!self || !m_alive || m_shutdowns != shutdowns)
         std::rethrow_exception(shutdownError());
     const auto [id, bytes] = encodeRequest(method, params, QStringLiteral("request"));
     // A negative or non-finite limit from a caller falls back to the default.
@@ -104,12 +107,14 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(
 QCoro::Task<void> GatewayChannelActor::send(QString method, std::optional<AnyCodable::Object> params)
 {
     QPointer<GatewayChannelActor> self(this);
+    // As for requests: a shutdown after the connect and before this resumed ends the send.
+    const quint64 shutdowns = m_shutdowns;
     try {
         co_await connect();
     } catch (...) {
         std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
     }
-    if (!self || !m_alive)
+    if (!self || !m_alive || m_shutdowns != shutdowns)
         std::rethrow_exception(shutdownError());
     const auto [id, bytes] = encodeRequest(method, params, QStringLiteral("send"));
     if (!m_task)

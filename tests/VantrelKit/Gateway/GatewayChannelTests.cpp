@@ -499,6 +499,34 @@ TEST_F(GatewayChannelTest, ShutdownFailsWaitersAndStopsEverything)
         EXPECT_TRUE(reason.startsWith(QStringLiteral("receive failed: "))) << reason.toStdString();
 }
 
+TEST_F(GatewayChannelTest, ARequestWaitingOnAConnectFailsWhenAShutdownFollowsThatConnect)
+{
+    // The connect completes, its owner shuts the channel down at once, and only then does the
+    // request waiting on that connect resume: it must fail, not wait on a channel shut down.
+    startGateway();
+    auto channel = makeChannel();
+    auto connectThenShutDown = [&]() -> QCoro::Task<void> {
+        co_await channel->connect();
+        co_await channel->shutdown();
+    };
+    auto owner = connectThenShutDown();
+    std::exception_ptr error;
+    bool done = false;
+    auto waiting = [&]() -> QCoro::Task<void> {
+        try {
+            co_await channel->request(QStringLiteral("health"), std::nullopt, 60000);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = waiting();
+    ASSERT_TRUE(waitUntil([&] { return done; })) << "the request waits for its own time limit";
+    EXPECT_EQ(describe(error), QStringLiteral("gateway channel shutdown"));
+    EXPECT_FALSE(gateway->receivedMethods().contains(QStringLiteral("health")));
+    EXPECT_FALSE(channel->isConnected());
+}
+
 TEST_F(GatewayChannelTest, DebugLogIsPrivateAndNeverFollowsLinks)
 {
     startGateway();

@@ -113,6 +113,7 @@ void NodePairingApprovalPrompter::stop()
     updatePendingCounts();
     m_remoteResolutionsByRequestId.clear();
     m_autoApproveAttempts.clear();
+    m_pushedAt.clear();
 }
 
 // ---- loading ----
@@ -129,6 +130,7 @@ QCoro::Task<void> NodePairingApprovalPrompter::loadPendingRequestsFromGateway(Ca
             co_return;
         std::exception_ptr failure;
         std::optional<NodePairingList> list;
+        const quint64 askedAt = m_pushSerial;
         try {
             // The loop's token also ends the connection's retries, so stopping is not held up
             // by a back-off wait.
@@ -148,7 +150,7 @@ QCoro::Task<void> NodePairingApprovalPrompter::loadPendingRequestsFromGateway(Ca
             if (!list->pending.isEmpty()) {
                 logger.info(QStringLiteral("loaded ") + QString::number(list->pending.size())
                     + QStringLiteral(" pending node pairing request(s) on startup"));
-                co_await apply(std::move(*list));
+                co_await apply(std::move(*list), askedAt);
             }
             co_return;
         }
@@ -186,6 +188,7 @@ void NodePairingApprovalPrompter::handlePush(const GatewayPush &push)
             m_logger.error(QStringLiteral("failed to decode pairing request: ") + error.description());
             return;
         }
+        m_pushedAt[request->requestId] = ++m_pushSerial;
         enqueue(*request);
     } else if (event->event == QLatin1String("node.pair.resolved")) {
         protocol::DecodingError error;
@@ -231,7 +234,7 @@ PairingResolution NodePairingApprovalPrompter::inferResolution(
     return PairingResolution::approved;
 }
 
-QCoro::Task<void> NodePairingApprovalPrompter::apply(NodePairingList list)
+QCoro::Task<void> NodePairingApprovalPrompter::apply(NodePairingList list, quint64 askedAt)
 {
     if (m_isStopping)
         co_return;
@@ -245,6 +248,10 @@ QCoro::Task<void> NodePairingApprovalPrompter::apply(NodePairingList list)
     const QList<NodePairingRequest> snapshot = m_queue;
     for (const auto &element : snapshot) {
         if (pendingIds.count(element.requestId) > 0)
+            continue;
+        // Pushed after the list was asked for: the list may predate it, and says nothing of it.
+        if (const auto pushed = m_pushedAt.find(element.requestId);
+            pushed != m_pushedAt.end() && pushed->second > askedAt)
             continue;
         const PairingResolution resolution = inferResolution(element, list);
         if (m_alertState.activeRequestId == element.requestId && m_alertState.activeAlert && m_env.pairing.alerts) {
@@ -264,6 +271,10 @@ QCoro::Task<void> NodePairingApprovalPrompter::apply(NodePairingList list)
             releaseHandling(); // its silent attempt no longer acts
         notifyDetached(resolution, element, QStringLiteral("remote"));
     }
+    std::erase_if(m_pushedAt, [this](const auto &entry) {
+        return std::none_of(
+            m_queue.cbegin(), m_queue.cend(), [&](const NodePairingRequest &r) { return r.requestId == entry.first; });
+    });
     updatePendingCounts();
     presentNextIfNeeded();
     updateReconcileLoop();
@@ -283,6 +294,7 @@ QCoro::Task<void> NodePairingApprovalPrompter::reconcileOnce(double timeoutMs)
         co_return;
     m_reconcileInFlight = true;
     QPointer<NodePairingApprovalPrompter> self(this);
+    const quint64 askedAt = m_pushSerial;
     std::optional<NodePairingList> list;
     try {
         NodePairingList fetched = co_await fetchPairingList(timeoutMs);
@@ -293,7 +305,7 @@ QCoro::Task<void> NodePairingApprovalPrompter::reconcileOnce(double timeoutMs)
     if (!self)
         co_return;
     if (list)
-        co_await apply(std::move(*list));
+        co_await apply(std::move(*list), askedAt);
     if (self)
         m_reconcileInFlight = false;
 }

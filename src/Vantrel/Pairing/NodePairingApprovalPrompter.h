@@ -120,7 +120,8 @@ private:
     QCoro::Task<void> loadPendingRequestsFromGateway(CancellationToken token);
     void handlePush(const GatewayPush &push);
     void enqueue(const NodePairingRequest &request);
-    QCoro::Task<void> apply(NodePairingList list);
+    // `askedAt`: m_pushSerial when the list was asked for.
+    QCoro::Task<void> apply(NodePairingList list, quint64 askedAt);
     QCoro::Task<NodePairingList> fetchPairingList(double timeoutMs);
     QCoro::Task<void> reconcileOnce(double timeoutMs);
     QCoro::Task<void> reconcileLoop(LoopHandle handle);
@@ -159,6 +160,10 @@ private:
     PairingAlertState m_alertState;
     std::map<QString, PairingResolution> m_remoteResolutionsByRequestId;
     std::set<QString> m_autoApproveAttempts;
+    // When each queued request last came by push (a serial, counted by m_pushSerial): a list asked
+    // for before that may have been taken before the request existed.
+    std::map<QString, quint64> m_pushedAt;
+    quint64 m_pushSerial = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -169,6 +169,25 @@ TEST_F(NodePairing, ARepeatedRequestIsOneEntryWithTheNewerFields)
     EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
+TEST_F(NodePairing, AListTakenBeforeARequestArrivedDoesNotResolveThatRequest)
+{
+    // The gateway takes each list at once and sends it later, so the list reaches the app after
+    // a request pushed in between: that request is missing from the list, yet still pending.
+    gateway->setReplyDelay(QStringLiteral("node.pair.list"), 300);
+    auto prompter = make();
+    prompter->start();
+    ASSERT_TRUE(
+        waitUntil([&] { return prompter->reconcileInFlight() && requestsOf(QStringLiteral("node.pair.list")) >= 2; }));
+    devgateway::pairing::pushNodePairRequest(gateway->state(), nodeRequest(QStringLiteral("r1"), 1));
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !prompter->reconcileInFlight(); }));
+    EXPECT_EQ(prompter->activeRequestId(), QStringLiteral("r1"));
+    EXPECT_EQ(alerts.ended, 0);
+    EXPECT_EQ(alerts.openCount(), 1);
+    EXPECT_EQ(prompter->pendingCount(), 1);
+    EXPECT_TRUE(notifications.isEmpty()) << notifications.join(u',').toStdString();
+}
+
 TEST_F(NodePairing, LaterDropsTheRequestLocallyAndStopRestoresNothing)
 {
     queueOnGateway(nodeRequest(QStringLiteral("r1"), 1));

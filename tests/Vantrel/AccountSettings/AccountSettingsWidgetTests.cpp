@@ -235,3 +235,41 @@ TEST(SignInPage, FacesFollowTheFlowAndTheStore)
     EXPECT_EQ(page.face(), SignInPage::Face::signedIn);
     EXPECT_EQ(page.emailLabel()->text(), QStringLiteral("ada@example.com"));
 }
+
+TEST(ActivitySpinner, TurnsOnlyWhileSomeOfItIsOnScreen)
+{
+    // A window showing one page of a row of two, as the onboarding pages slide: the spinner sits
+    // on the second page.
+    QWidget window;
+    window.resize(100, 100);
+    auto *row = new QWidget(&window);
+    row->setGeometry(0, 0, 200, 100);
+    auto *spinner = new ActivitySpinner(row);
+    spinner->move(140, 40);
+    window.show();
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_FALSE(spinner->isTurning()) << "off the window's edge";
+
+    row->move(-100, 0);
+    EXPECT_TRUE(spinner->isTurning()) << "its page slid into view";
+    row->move(-30, 0);
+    EXPECT_FALSE(spinner->isTurning());
+    spinner->move(110, 40);
+    EXPECT_TRUE(spinner->isTurning()) << "partly in view";
+
+    window.hide();
+    EXPECT_FALSE(spinner->isTurning());
+    window.show();
+    EXPECT_TRUE(spinner->isTurning());
+
+    // A new parent is watched too.
+    auto *other = new QWidget(&window);
+    other->setGeometry(0, 0, 300, 100);
+    other->show();
+    spinner->setParent(other);
+    spinner->move(10, 10);
+    spinner->show();
+    EXPECT_TRUE(spinner->isTurning());
+    other->move(-200, 0);
+    EXPECT_FALSE(spinner->isTurning());
+}

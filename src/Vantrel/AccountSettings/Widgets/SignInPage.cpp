@@ -103,16 +103,62 @@ ActivitySpinner::ActivitySpinner(QWidget *parent)
 void ActivitySpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_timer)
-        m_timer = startTimer(16);
+    watchAncestors();
+    syncTimer();
 }
 
 void ActivitySpinner::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_timer)
+    syncTimer();
+}
+
+void ActivitySpinner::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    syncTimer();
+}
+
+bool ActivitySpinner::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        watchAncestors();
+    return QWidget::event(event);
+}
+
+// Whether any of it can be seen changes when an ancestor moves or resizes (a sliding row of
+// pages, a scrolled area) or a sibling page is shown over it.
+bool ActivitySpinner::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        syncTimer();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActivitySpinner::watchAncestors()
+{
+    // Installing a filter again only moves it to the front, so this may run more than once.
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+        ancestor->installEventFilter(this);
+}
+
+void ActivitySpinner::syncTimer()
+{
+    const bool onScreen = isVisible() && !visibleRegion().isEmpty();
+    if (onScreen && !m_timer) {
+        m_timer = startTimer(16);
+    } else if (!onScreen && m_timer) {
         killTimer(m_timer);
-    m_timer = 0;
+        m_timer = 0;
+    }
 }
 
 void ActivitySpinner::timerEvent(QTimerEvent *event)

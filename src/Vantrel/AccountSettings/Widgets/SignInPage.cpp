@@ -127,7 +127,8 @@ bool ActivitySpinner::event(QEvent *event)
 }
 
 // Whether any of it can be seen changes when an ancestor moves or resizes (a sliding row of
-// pages, a scrolled area) or a sibling page is shown over it.
+// pages, a scrolled area), or is shown or hidden. Ancestors it has left stay watched, which
+// only costs a needless check.
 bool ActivitySpinner::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

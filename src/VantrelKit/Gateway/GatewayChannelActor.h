@@ -127,7 +127,8 @@ private:
     bool m_connected = false;
     bool m_isConnecting = false;
     // Counts shutdowns: a connect that a shutdown overtook fails, even when its handshake
-    // finished meanwhile, so no request is sent on a channel that was shut down under it.
+    // finished meanwhile, and so does a request or send that waited on a connect through one,
+    // so nothing is sent on, or waits on, a channel that was shut down under it.
     quint64 m_shutdowns = 0;
     std::vector<std::shared_ptr<AsyncPromise<bool>>> m_connectWaiters;
     const QUrl m_url;

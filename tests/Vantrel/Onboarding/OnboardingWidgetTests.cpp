@@ -2,6 +2,7 @@
 // wizard page starting the wizard when it is built, the step view's inputs and answers, the
 // navigation bar, Ctrl+Return, the window's size and title, and the backdrop's timer.
 #include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
@@ -15,10 +16,13 @@
 
 #include <deque>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace vantrel;
@@ -320,4 +324,17 @@ TEST(OnboardingWidgets, BackdropRepaintsOnlyVisibleChangesAndNotUnderCards)
     ASSERT_TRUE(waitUntil([&] { return counter.backdrop > backdropPaints; }));
     // The card's area is not repainted for a frame.
     EXPECT_EQ(counter.card, cardPaints);
+}
+
+TEST(OnboardingWidgets, ALabelKeepsItsColourInsideAButtonUnderALightDesktopTheme)
+{
+    // The pages are dark whatever the desktop's theme: a label placed in a choice row (a button)
+    // must not fall back to the application's dark button text.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QPushButton row;
+    QLabel *label = OnboardingChrome::label(QStringLiteral("This Computer"), "body", QColor(242, 242, 247));
+    label->setParent(&row);
+    EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(242, 242, 247));
+    QApplication::setPalette(before);
 }

@@ -38,6 +38,9 @@ QLabel *label(const QString &text, const char *style, const QColor &color, QFont
     QPalette palette = result->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
+    // Inside a button (a choice row) a label takes the button's background role, and so draws
+    // in ButtonText: the application's, dark under a light desktop theme on these dark pages.
+    palette.setColor(QPalette::ButtonText, color);
     result->setPalette(palette);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 namespace vantrel {
@@ -189,13 +190,11 @@ void AuthCallbackServer::serve(QTcpSocket *socket)
     };
     connect(limit, &QTimer::timeout, socket, [finish] { finish(); });
     connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, handle] {
-        buffer->append(socket->readAll());
-        if (buffer->contains("\r\n\r\n")) {
+        // Nothing past the cap is read, however it arrives: a head that ends beyond it is
+        // judged on its first bytes only, never parsed whole.
+        buffer->append(socket->read(std::max<qint64>(0, m_options.maxRequestBytes - buffer->size())));
+        if (buffer->size() >= m_options.maxRequestBytes || buffer->contains("\r\n\r\n"))
             handle();
-        } else if (buffer->size() >= m_options.maxRequestBytes) {
-            buffer->truncate(m_options.maxRequestBytes);
-            handle();
-        }
     });
     // A peer that ends its side early is judged on what it sent.
     connect(socket, &QTcpSocket::disconnected, socket, [handle] { handle(); });

@@ -172,6 +172,29 @@ TEST(AuthCallbackServer, ServesALoopbackCallbackSplitOverSegments)
     EXPECT_EQ(results.size(), 1);
 }
 
+TEST(AuthCallbackServer, AHeadIsJudgedOnItsFirst64KiBAlsoWhenItArrivesAtOnce)
+{
+    SignInAttempts attempts;
+    AuthCallbackServer server(attempts);
+    QList<AuthCallbackServer::AuthResult> results;
+    const quint16 port = server.start([&results](const AuthCallbackServer::AuthResult &r) { results.append(r); });
+    ASSERT_NE(port, 0);
+    const QString state = attempts.begin();
+    // The state sits past 70 KiB of padding; the whole head goes out in one write.
+    const QByteArray padded = get(QStringLiteral("/auth/callback?token=t&email=e&uid=u&pad=")
+        + QString(70 * 1024, QLatin1Char('a')) + QStringLiteral("&state=") + state);
+    ASSERT_GT(padded.size(), 70 * 1024);
+    const QByteArray refused = exchange(port, { padded });
+    EXPECT_EQ(statusOf(refused), 400) << refused.left(200).constData();
+    EXPECT_EQ(bodyOf(refused), "Invalid request");
+    EXPECT_TRUE(results.isEmpty());
+    // The state was never read, so it still admits its own callback.
+    const QByteArray accepted
+        = exchange(port, { get(QStringLiteral("/auth/callback?token=t&email=e&uid=u&state=") + state) });
+    EXPECT_EQ(statusOf(accepted), 200);
+    EXPECT_EQ(results.size(), 1);
+}
+
 TEST(AuthCallbackServer, TheStopAfterACallbackSparesANewerListener)
 {
     SignInAttempts attempts;

@@ -19,13 +19,14 @@ QString sharedSuitePath()
 
 QString readOrCreateInstanceId(const QString &settingsFile)
 {
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    const QString stored = settings.value(QStringLiteral("instanceId")).toString().trimmed();
+    // Through the suite's opener: the file is private (0600) before anything is written to it.
+    const auto settings = SettingsSuite::openFile(settingsFile);
+    const QString stored = settings->value(QStringLiteral("instanceId")).toString().trimmed();
     if (!stored.isEmpty())
         return stored;
     const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    settings.setValue(QStringLiteral("instanceId"), fresh);
-    settings.sync();
+    settings->setValue(QStringLiteral("instanceId"), fresh);
+    settings->sync();
     return fresh;
 }
 

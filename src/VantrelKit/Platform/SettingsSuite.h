@@ -10,6 +10,9 @@ namespace vantrel::SettingsSuite {
 // $XDG_CONFIG_HOME/Vantrel/, opened afresh so that tests can move the folder. The folder
 // (0700) and the file (0600, created empty when missing) are private to the user.
 std::unique_ptr<QSettings> open(const QString &suiteName);
+// The same for a settings file at `path` (tests name their own): the file is made 0600 before
+// QSettings sees it, and its folder is created 0700 (tightened only inside the app's folder).
+std::unique_ptr<QSettings> openFile(const QString &path);
 // The suite's file: $XDG_CONFIG_HOME/Vantrel/<suiteName>.ini.
 QString filePath(const QString &suiteName);
 

@@ -272,3 +272,20 @@ TEST(InstanceIdentity, InstanceIdIsStableAndTrimmed)
     EXPECT_EQ(InstanceIdentity::platformStringFor(QStringLiteral("6.1.0-18-amd64")), QStringLiteral("Linux 6.1.0"));
     EXPECT_EQ(InstanceIdentity::platformStringFor(QStringLiteral("15.1")), QStringLiteral("Linux 15.1.0"));
 }
+
+TEST(InstanceIdentity, TheSharedSuiteIsCreatedPrivate)
+{
+    IsolatedEnvironment env;
+    // The usual desktop umask would leave a plain QSettings file readable by everyone.
+    const std::shared_ptr<void> restoreUmask(nullptr, [previous = ::umask(022)](void *) { ::umask(previous); });
+    const QString path = InstanceIdentity::sharedSuitePath();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/Vantrel/ai.vantrel.shared.ini"))) << path.toStdString();
+    ASSERT_FALSE(QFile::exists(path));
+    const QString id = InstanceIdentity::readOrCreateInstanceId(path);
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
+    // A file an older version left readable is tightened, and its id kept.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    EXPECT_EQ(InstanceIdentity::readOrCreateInstanceId(path), id);
+    EXPECT_EQ(modeOf(path), 0600);
+}

@@ -3,6 +3,7 @@
 // server, snapshots, the chrome, and the start page of an empty session folder with the
 // controller's debug status.
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
+#include "Vantrel/Canvas/CanvasScheme.h"
 #include "Vantrel/Canvas/CanvasWindowController.h"
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -142,6 +143,19 @@ TEST(CanvasWebSurface, servesSessionFilesThroughTheScheme)
     EXPECT_FALSE(body.contains(u"root secret"_s));
     // Canvas pages cannot read local files.
     EXPECT_EQ(panel.eval(u"location.protocol"_s), u"vantrel-canvas:"_s);
+}
+
+// The engine reads a numeric host as an IPv4 address ("123" as "0.0.0.123"): a session named
+// like a number still gets its own folder's page.
+TEST(CanvasWebSurface, aSessionNamedLikeANumberGetsItsOwnPage)
+{
+    Panel panel;
+    write(panel.root + u"/123/index.html"_s, "<!doctype html><title>Session 123</title>");
+    const std::optional<QUrl> url = CanvasScheme::makeURL(CanvasScheme::sanitizeSessionKey(u"123"_s), u"/"_s);
+    ASSERT_TRUE(url);
+    ASSERT_TRUE(panel.loadAndWait(*url));
+    EXPECT_EQ(panel.eval(u"document.title"_s), u"Session 123"_s);
+    EXPECT_EQ(panel.eval(u"location.host"_s), u"123.session"_s);
 }
 
 TEST(CanvasWebSurface, actionsTravelOverThePageBridge)

@@ -16,6 +16,7 @@
 #include "VantrelKit/Storage/VantrelNodeStorage.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -70,10 +71,16 @@ CanvasPanelManager::DebugLine liveDebugLine()
 
 } // namespace
 
+QString CanvasPanelManager::Dependencies::liveCanvasRoot()
+{
+    // The data folder's path ends in "/": joined as it is, the root would hold a "//".
+    return QDir::cleanPath(VantrelNodeStorage::appSupportDir() + QStringLiteral("/canvas"));
+}
+
 CanvasPanelManager::Dependencies CanvasPanelManager::Dependencies::live(CanvasSurfaceFactory makeSurface)
 {
     Dependencies deps;
-    deps.canvasRoot = VantrelNodeStorage::appSupportDir() + QStringLiteral("/canvas");
+    deps.canvasRoot = liveCanvasRoot();
     CanvasEnvironment &env = deps.environment;
     env.makeSurface = std::move(makeSurface);
     env.defaults = UserDefaults::standard();

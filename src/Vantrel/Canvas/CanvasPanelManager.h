@@ -45,6 +45,9 @@ public:
         // The app's wiring: the gateway connection, the deep-link handler, the status item
         // anchor, the panel over Qt WebEngine (given by the caller, who links it).
         static Dependencies live(CanvasSurfaceFactory makeSurface);
+        // The app's canvas root, "<data folder>/Vantrel/canvas", as a clean path: callers
+        // (the Debug tab's sample page) refuse a folder path that is not.
+        static QString liveCanvasRoot();
     };
 
     explicit CanvasPanelManager(Dependencies dependencies, QObject *parent = nullptr);

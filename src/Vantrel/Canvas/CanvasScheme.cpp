@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace vantrel::CanvasScheme {
 
 Q_LOGGING_CATEGORY(canvasSchemeLog, "vantrel.canvas.scheme")
@@ -20,6 +22,21 @@ bool sessionScalar(char32_t c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
         || c == '+';
+}
+
+const QLatin1String numericHostSuffix(".session");
+
+// What a URL host parser takes for an IPv4 number: decimal digits, or "0x" and hex digits.
+bool readsAsNumber(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (name.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        return std::all_of(name.begin() + 2, name.end(),
+            [&digit](QChar c) { return digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); });
+    }
+    return std::all_of(name.begin(), name.end(), digit);
 }
 
 QString trimmedTarget(const QString &text)
@@ -109,6 +126,21 @@ QString sanitizeSessionKey(const QString &key)
     return out;
 }
 
+QString hostForFolder(const QString &folderName)
+{
+    return readsAsNumber(folderName) ? folderName + numericHostSuffix : folderName;
+}
+
+QString folderForHost(const QString &host)
+{
+    if (host.endsWith(numericHostSuffix, Qt::CaseInsensitive)) {
+        const QString name = host.chopped(numericHostSuffix.size());
+        if (readsAsNumber(name))
+            return name;
+    }
+    return host;
+}
+
 std::optional<QUrl> makeURL(const QString &session, const std::optional<QString> &path)
 {
     QString p = trimmedTarget(path.value_or(QStringLiteral("/")));
@@ -118,7 +150,7 @@ std::optional<QUrl> makeURL(const QString &session, const std::optional<QString>
         p.prepend(QLatin1Char('/'));
     QUrl url;
     url.setScheme(QString::fromLatin1(scheme));
-    url.setHost(session, QUrl::StrictMode);
+    url.setHost(hostForFolder(session), QUrl::StrictMode);
     // Every "?" and "#" stays part of the path: encode them before the path is set.
     QString encoded = p;
     encoded.replace(QLatin1Char('%'), QLatin1String("%25"));
@@ -254,7 +286,7 @@ Response response(const QString &canvasRoot, const QUrl &url, const Serving &ser
     if (host.contains(QLatin1Char('/')) || host.contains(QLatin1String("..")))
         return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Invalid session."));
 
-    const QString folder = sessionFolder(canvasRoot, host);
+    const QString folder = sessionFolder(canvasRoot, folderForHost(host));
     const QString requestPath = sessionRelativePath(url.path(QUrl::FullyDecoded));
 
     if (requestPath.isEmpty() && !resolveIndex(folder)) {

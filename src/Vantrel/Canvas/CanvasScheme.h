@@ -31,6 +31,12 @@ QString sanitizeSessionKey(const QString &key);
 // vantrel-canvas://<session><path>; the path trimmed, "/" when empty, a "/" put in front, a
 // "?" kept inside the path. None when no valid URL results.
 std::optional<QUrl> makeURL(const QString &session, const std::optional<QString> &path);
+// The URL host that names a session folder, and back. A host that is a number ("123",
+// "0x1f") is an IPv4 address to QUrl and to the web engine, which rewrite it ("0.0.0.123"):
+// such a folder name travels as "<name>.session" instead. Folder names hold no ".", so no
+// other folder is ever named that way; every other name is its own host.
+QString hostForFolder(const QString &folderName);
+QString folderForHost(const QString &host);
 QString mimeType(const QString &extension);
 // "utf-8" for text types, JavaScript, JSON and SVG; empty otherwise.
 QString textEncodingName(const QString &mimeType);

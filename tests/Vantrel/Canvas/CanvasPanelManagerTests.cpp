@@ -30,9 +30,10 @@ void write(const QString &path, const QByteArray &bytes = "x")
 
 struct Harness
 {
-    Harness()
+    // The canvas root: a folder of this harness unless given.
+    explicit Harness(std::optional<QString> canvasRoot = std::nullopt)
     {
-        root = dir.path() + u"/canvas"_s;
+        root = canvasRoot.value_or(dir.path() + u"/canvas"_s);
         CanvasPanelManager::Dependencies deps;
         deps.canvasRoot = root;
         CanvasEnvironment &env = deps.environment;
@@ -56,7 +57,8 @@ struct Harness
         env.keepVoiceOverlayInFront = [this] { overlayRaisedWithPanels.append(pages.size()); };
         env.sendAgent = [this](GatewayAgentInvocation invocation) -> QCoro::Task<GatewayAgentResult> {
             sent.append(invocation);
-            co_return agentResult;
+            auto copy = agentResult; // a copy: co_return moves from what it names
+            co_return copy;
         };
         deps.debugLine = [] { return CanvasPanelManager::DebugLine { true, u"Remote control"_s, u"Connected"_s }; };
         deps.onPanelVisibilityChanged = [this](bool visible) { visibility.append(visible); };
@@ -91,6 +93,23 @@ protocol::HelloOk helloWith(std::optional<QString> host)
 }
 
 } // namespace
+
+TEST(CanvasPanelManager, theAppsRootGivesCleanFoldersAndNumberedSessionsTheirOwnPages)
+{
+    IsolatedEnvironment isolated;
+    const QString root = CanvasPanelManager::Dependencies::liveCanvasRoot();
+    EXPECT_EQ(root, isolated.path(u"home/.local/share/Vantrel/canvas"_s));
+    Harness h(root);
+    const CanvasShowResult shown = h.show(u"123"_s);
+    EXPECT_EQ(shown.directory, root + u"/123"_s);
+    EXPECT_EQ(QDir::cleanPath(shown.directory), shown.directory);
+    EXPECT_TRUE(QFileInfo(shown.directory).isDir());
+    // The page loaded is the session's own, not a numeric address's.
+    EXPECT_EQ(shown.url, u"vantrel-canvas://123.session/"_s);
+    ASSERT_EQ(h.page().loads.size(), 1);
+    write(shown.directory + u"/index.html"_s, "<title>123</title>");
+    EXPECT_EQ(CanvasScheme::response(root, h.page().loads.first()).body, "<title>123</title>");
+}
 
 TEST(CanvasPanelManager, firstShowWelcomesThenReusesThePanel)
 {

@@ -242,6 +242,43 @@ TEST(CanvasScheme, upperCaseFoldersAreFoundFromLowerCaseHosts)
     EXPECT_EQ(r.get(u"vantrel-canvas://agent_x/page.html"_s).body, "upper");
 }
 
+// URL hosts that are numbers are IPv4 addresses to QUrl and to the web engine ("123" becomes
+// "0.0.0.123"); the folders of such session keys still get their own pages.
+TEST(CanvasScheme, sessionsNamedLikeNumbersKeepTheirFolders)
+{
+    Root r;
+    struct Case
+    {
+        QString folder;
+        QString host;
+    };
+    const Case cases[] = {
+        { u"123"_s, u"123.session"_s },
+        { u"0"_s, u"0.session"_s },
+        { u"0x1F"_s, u"0x1f.session"_s },
+        { u"0x"_s, u"0x.session"_s },
+        { u"4294967296"_s, u"4294967296.session"_s }, // past IPv4: the engine refuses it bare
+        // Ordinary names keep their shape.
+        { u"main"_s, u"main"_s },
+        { u"agent_main_main"_s, u"agent_main_main"_s },
+        { u"0x1g"_s, u"0x1g"_s },
+        { u"12a"_s, u"12a"_s },
+        { u"+1"_s, u"+1"_s },
+    };
+    for (const Case &c : cases) {
+        write(r.root + u"/"_s + c.folder + u"/index.html"_s, c.folder.toUtf8());
+        const std::optional<QUrl> url = CanvasScheme::makeURL(c.folder, u"/"_s);
+        ASSERT_TRUE(url) << c.folder.toStdString();
+        // As the web engine hands it back: parsed again from its text.
+        const QUrl received(url->toString(QUrl::FullyEncoded));
+        EXPECT_EQ(received.host(), c.host) << c.folder.toStdString();
+        EXPECT_EQ(CanvasScheme::folderForHost(received.host()).toLower(), c.folder.toLower()) << c.folder.toStdString();
+        EXPECT_EQ(CanvasScheme::response(r.root, received).body, c.folder.toUtf8()) << c.folder.toStdString();
+    }
+    // A suffix on a name that is no number is no encoding: "main.session" is not "main".
+    EXPECT_EQ(CanvasScheme::folderForHost(u"main.session"_s), u"main.session"_s);
+}
+
 TEST(CanvasScheme, localStatus)
 {
     Root r;

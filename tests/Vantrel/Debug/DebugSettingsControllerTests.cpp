@@ -2,6 +2,7 @@
 // `vantrel` tool recording the uninstall, the icon override, the session store path in a real
 // configuration file, the port check and the guarded kill against listeners the test owns, the
 // tunnel reset, the catalog reload guard, the debug voice states and the canvas exercises.
+#include "Vantrel/Canvas/CanvasPanelManager.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Debug/DebugSettingsController.h"
@@ -12,6 +13,7 @@
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelProtocol/Json.h"
 
+#include "../Canvas/CanvasTestSurface.h"
 #include "../Gateway/GatewayTestSupport.h"
 #include "TestSupport.h"
 
@@ -616,6 +618,34 @@ TEST_F(DebugController, ASamplePageNeverLeavesTheFolderTheCanvasGave)
     EXPECT_TRUE(controller.canvasError());
     EXPECT_FALSE(QFileInfo::exists(isolated.path(u"escaped/index.html"_s)));
     EXPECT_FALSE(controller.canvasStatus());
+}
+
+// "Write sample page" against the app's own canvas: its manager over the canvas root in the
+// data folder, with a test panel standing in for the web view.
+TEST_F(DebugController, TheSamplePageLandsInTheAppsCanvasFolder)
+{
+    CanvasPanelManager::Dependencies canvasDeps;
+    canvasDeps.canvasRoot = CanvasPanelManager::Dependencies::liveCanvasRoot();
+    CanvasEnvironment &env = canvasDeps.environment;
+    env.makeSurface = [](CanvasSurface::Setup setup) -> std::unique_ptr<CanvasSurface> {
+        return std::make_unique<test::CanvasTestSurface>(std::move(setup), std::make_shared<test::CanvasTestPage>());
+    };
+    env.defaults = defaults;
+    env.anchor = [] { return std::optional<QRect>(QRect(10, 10, 1, 1)); };
+    env.screenFrames = [] { return QList<QRect> { QRect(0, 0, 1440, 900) }; };
+    env.availableAreas = [] { return QList<QRect> { QRect(0, 25, 1440, 875) }; };
+    env.primaryHeight = [] { return 900.0; };
+    env.snapshotFolder = isolated.path(u"snapshots"_s);
+    CanvasPanelManager manager(std::move(canvasDeps));
+    DebugSettingsController::Dependencies d = deps();
+    d.canvas = &manager;
+    DebugSettingsController controller(d);
+    controller.setCanvasSessionKey(u"work"_s);
+    ASSERT_TRUE(runVoidTask(controller.canvasWriteSamplePage()));
+    EXPECT_FALSE(controller.canvasError()) << controller.canvasError().value_or(QString()).toStdString();
+    const QString index = isolated.path(u"home/.local/share/Vantrel/canvas/work/index.html"_s);
+    EXPECT_EQ(controller.canvasStatus(), u"wrote: "_s + index);
+    EXPECT_TRUE(readAll(index).contains("generated: 2026-12-15T09:30:05Z"));
 }
 
 // ---- deep-link key ----

@@ -34,10 +34,12 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Static checks: formatting, and clazy's bug-catching checks over our sources (needs the
-# build's compile_commands.json). Both run, so that one failing does not hide the other.
+# Static checks: formatting, `co_return` of objects that outlive the coroutine (QCoro moves
+# from them), and clazy's bug-catching checks over our sources (needs the build's
+# compile_commands.json). All run, so that one failing does not hide another.
 check: build
 	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
+	  scripts/check-coreturn-copies.py || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 run: build

@@ -37,7 +37,10 @@ public:
     WA::DiscoveryContext context(QString status)
     {
         WA::DiscoveryContext context;
-        context.tailscaleStatus = [status]() -> QCoro::Task<std::optional<QString>> { co_return status; };
+        context.tailscaleStatus = [status]() -> QCoro::Task<std::optional<QString>> {
+            auto copy = status; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         context.dig = [this](QStringList arguments, double limit) { return run(std::move(arguments), limit); };
         context.domain = [] { return std::optional<QString>(QStringLiteral("example.com.")); };
         return context;
@@ -133,7 +136,10 @@ namespace {
 TS::DiscoveryContext tailnetContext(QString status, std::shared_ptr<QStringList> probed, QSet<QString> gateways)
 {
     TS::DiscoveryContext context;
-    context.tailscaleStatus = [status]() -> QCoro::Task<std::optional<QString>> { co_return status; };
+    context.tailscaleStatus = [status]() -> QCoro::Task<std::optional<QString>> {
+        auto copy = status;
+        co_return copy;
+    };
     context.probeHost = [probed, gateways](QString host, double limit) -> QCoro::Task<bool> {
         probed->append(host);
         EXPECT_LE(limit, 1.6);

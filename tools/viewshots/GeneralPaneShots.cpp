@@ -49,7 +49,8 @@ struct PaneWorld
         healthDeps.health = [healthPayload](double) -> QCoro::Task<QByteArray> {
             if (!healthPayload)
                 throw std::runtime_error("Could not connect to gateway at 127.0.0.1:18789");
-            co_return *healthPayload;
+            auto copy = *healthPayload; // a copy: co_return moves from what it names
+            co_return copy;
         };
         health = std::make_unique<HealthStore>(healthDeps);
         auth = std::make_unique<AuthStore>(defaults);
@@ -78,8 +79,14 @@ struct PaneWorld
         deps.model.health = health.get();
         deps.model.auth = auth.get();
         deps.model.defaults = defaults;
-        deps.model.probe = [this]() -> QCoro::Task<RemoteGatewayProbeResult> { co_return probeResult; };
-        deps.model.checkEnvironment = [this]() -> QCoro::Task<GatewayEnvironmentStatus> { co_return environment; };
+        deps.model.probe = [this]() -> QCoro::Task<RemoteGatewayProbeResult> {
+            auto copy = probeResult;
+            co_return copy;
+        };
+        deps.model.checkEnvironment = [this]() -> QCoro::Task<GatewayEnvironmentStatus> {
+            auto copy = environment;
+            co_return copy;
+        };
         deps.model.snapshotPaths = [] { return GatewayConnection::SnapshotPaths {}; };
         deps.model.mainSessionKey = []() -> QCoro::Task<QString> { co_return QStringLiteral("agent:main:main"); };
         deps.model.readDaemonLoaded = []() -> QCoro::Task<std::optional<bool>> { co_return true; };

@@ -60,7 +60,10 @@ struct CardRig
                 { QStringLiteral("tailscale"), AnyCodable::Object { { QStringLiteral("mode"), mode } } },
                 { QStringLiteral("auth"), auth } } } };
         TailscaleExposureSettings::Dependencies settingsDeps;
-        settingsDeps.load = [this]() -> QCoro::Task<ConfigRoot> { co_return config; };
+        settingsDeps.load = [this]() -> QCoro::Task<ConfigRoot> {
+            auto copy = config; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         settingsDeps.save = [this](ConfigRoot root) -> QCoro::Task<void> {
             config = std::move(root);
             co_return;

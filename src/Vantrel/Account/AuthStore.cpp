@@ -181,8 +181,11 @@ QCoro::Task<std::optional<QString>> AuthStore::freshToken()
 
 QCoro::Task<std::optional<QString>> AuthStore::loadToken()
 {
-    if (m_memoryIdToken)
-        co_return m_memoryIdToken;
+    if (m_memoryIdToken) {
+        // A copy: co_return moves from the object it names, and the session must keep its token.
+        std::optional<QString> token = m_memoryIdToken;
+        co_return token;
+    }
     const std::optional<QString> stored
         = co_await GenericPasswordKeychainStore::loadString(keychainService, idTokenAccount);
     co_return stored;
@@ -190,8 +193,10 @@ QCoro::Task<std::optional<QString>> AuthStore::loadToken()
 
 QCoro::Task<std::optional<QString>> AuthStore::loadRefreshToken()
 {
-    if (m_memoryRefreshToken)
-        co_return m_memoryRefreshToken;
+    if (m_memoryRefreshToken) {
+        std::optional<QString> token = m_memoryRefreshToken; // a copy, as above
+        co_return token;
+    }
     const std::optional<QString> stored
         = co_await GenericPasswordKeychainStore::loadString(keychainService, refreshTokenAccount);
     co_return stored;

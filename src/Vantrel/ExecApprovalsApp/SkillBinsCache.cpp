@@ -58,14 +58,17 @@ QCoro::Task<QSet<QString>> SkillBinsCache::currentBins(bool force)
 {
     if (force || !isFresh())
         co_await refresh();
-    co_return m_bins;
+    // A copy: co_return moves from the object it names, and the cache must keep its bins.
+    QSet<QString> bins = m_bins;
+    co_return bins;
 }
 
 QCoro::Task<ExecSkillTrustIndex> SkillBinsCache::currentTrust(bool force)
 {
     if (force || !isFresh())
         co_await refresh();
-    co_return m_trust;
+    ExecSkillTrustIndex trust = m_trust; // a copy, as above
+    co_return trust;
 }
 
 QCoro::Task<void> SkillBinsCache::refresh()

@@ -28,7 +28,8 @@ public:
         ++calls;
         if (auto gate = hold)
             co_await gate->wait();
-        co_return answer;
+        const bool given = answer; // a copy: co_return moves from the object it names
+        co_return given;
     }
     // A held answer is released, as refused.
     void cancelPending() override

@@ -32,8 +32,10 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection connection, QString app
 
 QCoro::Task<bool> FreedesktopNotifier::serverReadsMarkup()
 {
-    if (m_readsMarkup)
-        co_return *m_readsMarkup;
+    if (m_readsMarkup) {
+        const bool known = *m_readsMarkup; // a copy: co_return moves from the object it names
+        co_return known;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
     const QDBusMessage reply = co_await callAsync(m_connection, call);
     // Unknown servers are treated as reading markup: escaped text is safe, raw markup is not.

@@ -121,8 +121,11 @@ bool DeepLinkHandler::keysMatch(const QString &given, const QString &expected)
 
 QCoro::Task<QString> DeepLinkHandler::expectedKey()
 {
-    if (m_sessionKey)
-        co_return *m_sessionKey;
+    if (m_sessionKey) {
+        // A copy: co_return moves from the object it names, and the key must stay known.
+        QString key = *m_sessionKey;
+        co_return key;
+    }
     // Two links arriving together must not each make and store a different key.
     if (const auto lookup = m_keyLookup) {
         const QString key = co_await lookup->wait();

@@ -1018,8 +1018,11 @@ QCoro::Task<std::optional<QString>> TalkModeRuntime::resolveVoiceId(std::optiona
             co_return id;
         m_ttsLogger.warning(QStringLiteral("talk unknown voice alias ") + *trimmed);
     }
-    if (m_fallbackVoiceId)
-        co_return m_fallbackVoiceId;
+    if (m_fallbackVoiceId) {
+        // A copy: co_return moves from the object it names, and the fallback must stay.
+        std::optional<QString> fallback = m_fallbackVoiceId;
+        co_return fallback;
+    }
     if (!m_deps.makeSpeechClient)
         co_return std::nullopt;
     std::unique_ptr<TextToSpeechClient> client = m_deps.makeSpeechClient(apiKey);

@@ -57,7 +57,10 @@ public:
             co_await NextSignal(&m_signal, &AsyncPromiseSignal::settled);
         if (m_error)
             std::rethrow_exception(m_error);
-        co_return *m_value;
+        // Each waiter gets a copy: co_return moves from the object it names, which would leave
+        // the next waiter an empty value.
+        T value = *m_value;
+        co_return value;
     }
 
 private:

@@ -130,8 +130,12 @@ TEST(AuthStore, RefusedKeyringKeepsTheTokensForThisRunOnly)
         store.signIn(QStringLiteral("id"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("r"))));
     EXPECT_TRUE(store.isSignedIn());
     EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
-    EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(QStringLiteral("id")));
-    EXPECT_EQ(runTask(store.loadRefreshToken()), std::optional<std::optional<QString>>(QStringLiteral("r")));
+    // Read twice: a read leaves the tokens in place.
+    for (int read = 1; read <= 2; ++read) {
+        EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(QStringLiteral("id"))) << read;
+        EXPECT_EQ(runTask(store.loadRefreshToken()), std::optional<std::optional<QString>>(QStringLiteral("r")))
+            << read;
+    }
     ASSERT_TRUE(runVoidTask(store.signOut()));
     EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(std::in_place));
     EXPECT_EQ(runTask(store.loadRefreshToken()), std::optional<std::optional<QString>>(std::in_place));

@@ -83,7 +83,8 @@ public:
     QCoro::Task<QString> mainSessionKey(int timeoutMs) override
     {
         note(QStringLiteral("mainSessionKey:%1").arg(timeoutMs));
-        co_return sessionKey;
+        auto copy = sessionKey; // a copy: co_return moves from what it names
+        co_return copy;
     }
     void toggleChatPanel(const QString &key) override { note(QStringLiteral("togglePanel:") + key); }
     void showChat(const QString &key) override { note(QStringLiteral("showChat:") + key); }

@@ -209,7 +209,8 @@ public:
         QFile file(m_path);
         file.open(QIODevice::WriteOnly);
         file.write("not a picture");
-        co_return m_path;
+        auto copy = m_path; // a copy: co_return moves from what it names
+        co_return copy;
     }
     void hideCanvas() override { }
     void hide(QString) override { }

@@ -39,7 +39,11 @@ public:
     QUrl currentUrl() const override { return m_page->loads.isEmpty() ? QUrl() : m_page->loads.last(); }
     void reload() override { ++m_page->reloads; }
     JavaScriptEvaluator &evaluator() override { return *this; }
-    QCoro::Task<QImage> snapshot() override { co_return m_page->picture; }
+    QCoro::Task<QImage> snapshot() override
+    {
+        auto copy = m_page->picture; // a copy: co_return moves from what it names
+        co_return copy;
+    }
     void present(const QRect &frame) override
     {
         m_page->frame = frame;

@@ -60,7 +60,10 @@ struct ViewFixture
         env.playSendSound = [this] { ++sounds; };
         env.openUrl = [this](const QUrl &url) { opened << url; };
         env.typingStepMs = 5;
-        env.chooseFiles = [this](QWidget *) -> QCoro::Task<QList<QUrl>> { co_return chosen; };
+        env.chooseFiles = [this](QWidget *) -> QCoro::Task<QList<QUrl>> {
+            auto copy = chosen; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         view = std::make_unique<PanelChatView>(*model, std::move(env));
         view->resize(440, 560);
         view->show();

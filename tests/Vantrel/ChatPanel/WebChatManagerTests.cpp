@@ -38,7 +38,8 @@ struct Fixture
             d.chatOptions.readinessRetryDelayMs = 10;
             d.prepareGateway = [this]() -> QCoro::Task<bool> {
                 ++readinessWaits;
-                co_return gatewayReady;
+                auto copy = gatewayReady; // a copy: co_return moves from what it names
+                co_return copy;
             };
             d.makeWindow = WebChatPanel::factory([] {
                 WebChatPanel::Options options;

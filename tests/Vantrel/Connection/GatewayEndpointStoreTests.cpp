@@ -52,12 +52,18 @@ protected:
     GatewayEndpointStore::Deps deps()
     {
         GatewayEndpointStore::Deps d;
-        d.mode = [this]() -> QCoro::Task<ConnectionMode> { co_return mode; };
+        d.mode = [this]() -> QCoro::Task<ConnectionMode> {
+            auto copy = mode; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         d.token = [this] { return token; };
         d.password = [] { return std::optional<QString>(); };
         d.localPort = [] { return 19999; };
         d.localHost = []() -> QCoro::Task<QString> { co_return QStringLiteral("127.0.0.1"); };
-        d.remotePortIfRunning = [this]() -> QCoro::Task<std::optional<quint16>> { co_return tunnel.running; };
+        d.remotePortIfRunning = [this]() -> QCoro::Task<std::optional<quint16>> {
+            auto copy = tunnel.running;
+            co_return copy;
+        };
         d.ensureRemoteTunnel = [this]() { return tunnel.ensure(); };
         d.configRoot = [this] { return root; };
         d.environment = [] { return QProcessEnvironment(); };

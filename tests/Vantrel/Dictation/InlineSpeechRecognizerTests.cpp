@@ -53,7 +53,8 @@ struct Harness
                 auto held = heldPermission;
                 co_return co_await held->wait();
             }
-            co_return permission;
+            auto copy = permission; // a copy: co_return moves from what it names
+            co_return copy;
         };
         deps.localeIdentifier = [this] { return locale; };
         deps.makeRecognizer = [this](const QString &id) -> std::unique_ptr<SpeechRecognizer> {

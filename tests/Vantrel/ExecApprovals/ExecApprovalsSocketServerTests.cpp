@@ -107,7 +107,8 @@ public:
     QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
     {
         seen.append(request);
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     }
 };
 

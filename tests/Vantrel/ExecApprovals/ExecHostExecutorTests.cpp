@@ -21,7 +21,8 @@ public:
     QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
     {
         seen.append(request);
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     }
 };
 
@@ -34,7 +35,8 @@ struct ExecutorFixture
     ExecHostExecutor executor { ExecHostExecutor::Dependencies { &presenter, nullptr,
         [this]() -> QCoro::Task<bool> {
             ++screenQueries;
-            co_return screenGranted;
+            auto copy = screenGranted;
+            co_return copy;
         },
         {} } };
 

@@ -41,7 +41,8 @@ public:
     QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest) override
     {
         ++prompts;
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     }
 };
 
@@ -228,11 +229,17 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
     env.searchPaths = [&] { return QStringList { dir.path() }; };
     env.now = [&] { return now; };
     SkillBinsCache cache(env);
-    EXPECT_EQ(test::runTask(cache.currentTrust(false))->size(), 1);
-    test::runTask(cache.currentTrust(false));
+    EXPECT_EQ(*test::runTask(cache.currentTrust(false)), index.trustByName);
+    // A read leaves the cache whole: the next one, from the cache, sees the same values.
+    EXPECT_EQ(*test::runTask(cache.currentTrust(false)), index.trustByName);
     EXPECT_EQ(fetches, 1);
-    test::runTask(cache.currentBins(true));
+    const QSet<QString> bins = *test::runTask(cache.currentBins(false));
+    EXPECT_EQ(bins, index.bins);
+    EXPECT_EQ(*test::runTask(cache.currentBins(false)), index.bins);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(*test::runTask(cache.currentBins(true)), index.bins);
     EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(*test::runTask(cache.currentTrust(false)), index.trustByName);
     now = now.addSecs(100);
     reachable = false;
     EXPECT_EQ(test::runTask(cache.currentTrust(false))->size(), 1); // old values kept

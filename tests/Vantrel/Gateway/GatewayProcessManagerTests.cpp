@@ -88,7 +88,10 @@ struct Harness
         GatewayProcessManager::Dependencies deps;
         deps.context = [this] { return context(); };
         deps.probe = &probe;
-        deps.describePort = [this](int) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> { co_return listener; };
+        deps.describePort = [this](int) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> {
+            auto copy = listener; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         deps.checkEnvironment = [this](ToolContext) -> QCoro::Task<GatewayEnvironmentStatus> {
             ++environmentChecks;
             GatewayEnvironmentStatus status;
@@ -110,7 +113,10 @@ struct Harness
             jobCalls << QStringLiteral("done");
             co_return enabled ? jobError : std::nullopt;
         };
-        deps.readDaemonLoaded = [this](ToolContext) -> QCoro::Task<std::optional<bool>> { co_return loaded; };
+        deps.readDaemonLoaded = [this](ToolContext) -> QCoro::Task<std::optional<bool>> {
+            auto copy = loaded;
+            co_return copy;
+        };
         deps.commandLineArguments = arguments;
         deps.bundlePath = QStringLiteral("/opt/vantrel/bin/Vantrel");
         deps.nowMs = [this] { return now; };

@@ -67,7 +67,10 @@ struct Harness
         o.runner = &runner;
         o.recordsPath = dir.filePath(QStringLiteral("Vantrel/port-guard.json"));
         o.gatewayPort = [] { return 23456; };
-        o.answersAsGateway = [this](int) -> QCoro::Task<bool> { co_return answersAsGateway; };
+        o.answersAsGateway = [this](int) -> QCoro::Task<bool> {
+            auto copy = answersAsGateway; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         o.currentUser = 1000;
         o.processOwner
             = [this](qint32 pid) -> std::optional<uint> { return foreignPids.contains(pid) ? otherUser : 1000u; };

@@ -188,7 +188,8 @@ TEST(GeneralSettingsModel, RemoteTestStoresTheMappedOutcome)
     GeneralSettingsModel *self = nullptr;
     d.probe = [&]() -> QCoro::Task<RemoteGatewayProbeResult> {
         seenWhileRunning = self->remoteStatus();
-        co_return *next;
+        auto copy = *next; // a copy: co_return moves from what it names
+        co_return copy;
     };
     GeneralSettingsModel model(d);
     self = &model;
@@ -304,7 +305,10 @@ TEST(GeneralSettingsModel, ReadinessFallsBackToComputedPaths)
     int checks = 0;
     d.snapshotPaths = [&reported] { return reported; };
     d.mainSessionKey = []() -> QCoro::Task<QString> { co_return QStringLiteral("agent:main:main"); };
-    d.readDaemonLoaded = [&loaded]() -> QCoro::Task<std::optional<bool>> { co_return loaded; };
+    d.readDaemonLoaded = [&loaded]() -> QCoro::Task<std::optional<bool>> {
+        auto copy = loaded;
+        co_return copy;
+    };
     d.computedPaths = [] {
         return VantrelRuntimePaths { QStringLiteral("/state"), QStringLiteral("/state/vantrel.json"), {}, {} };
     };

@@ -57,7 +57,10 @@ struct LocationFixture
     MacNodeLocationService service { provider, [] { return now; } };
     bool authorized = true;
     MacNodeRuntime::Handler handler = MacNodeLocationService::handler(
-        &service, { defaults, [this]() -> QCoro::Task<bool> { co_return authorized; } });
+        &service, { defaults, [this]() -> QCoro::Task<bool> {
+                       auto copy = authorized; // a copy: co_return moves from what it names
+                       co_return copy;
+                   } });
 
     LocationFixture() { defaults->setString(AppDefaultsKeys::locationMode, q("always")); }
 

@@ -41,7 +41,8 @@ public:
     QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
     {
         seen.append(request);
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     }
 };
 
@@ -67,7 +68,10 @@ struct RuntimeFixture
         MacNodeRuntime::Dependencies deps = std::move(extra);
         deps.defaults = defaults;
         deps.presenter = &presenter;
-        deps.screenRecordingGranted = [this]() -> QCoro::Task<bool> { co_return screenGranted; };
+        deps.screenRecordingGranted = [this]() -> QCoro::Task<bool> {
+            auto copy = screenGranted;
+            co_return copy;
+        };
         deps.searchFolders = [this] { return folders; };
         deps.presentOverlay = [this](const QString &title, const QString &body, double) {
             overlays.append({ title, body });

@@ -68,7 +68,10 @@ struct ConnectionRig
     }
     void answer(RemoteGatewayProbeResult result)
     {
-        probe = [result]() -> QCoro::Task<RemoteGatewayProbeResult> { co_return result; };
+        probe = [result]() -> QCoro::Task<RemoteGatewayProbeResult> {
+            auto copy = result; // a copy: co_return moves from what it names
+            co_return copy;
+        };
     }
 };
 

@@ -78,7 +78,10 @@ struct ScriptedGateway
             co_return next();
         };
         d.activateLocalGateway = [this] { ++activations; };
-        d.waitForGatewayReady = [this](double) -> QCoro::Task<bool> { co_return ready; };
+        d.waitForGatewayReady = [this](double) -> QCoro::Task<bool> {
+            auto copy = ready; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         d.loadConfig = [this] { return config; };
         return d;
     }

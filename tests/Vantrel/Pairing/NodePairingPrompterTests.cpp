@@ -25,7 +25,10 @@ protected:
     {
         NodePairingApprovalPrompter::Environment env;
         env.pairing = PairingEnvironment { connection.get(), &alerts, clock.sleep() };
-        env.notificationsAuthorized = [this]() -> QCoro::Task<bool> { co_return authorized; };
+        env.notificationsAuthorized = [this]() -> QCoro::Task<bool> {
+            auto copy = authorized; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         env.notify = [this](QString title, QString body) -> QCoro::Task<void> {
             notifications << title + QLatin1Char('|') + body;
             co_return;

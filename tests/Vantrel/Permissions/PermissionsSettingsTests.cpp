@@ -160,7 +160,8 @@ TEST(LocationAccess, ModesRevertWhenNotAllowed)
     LocationAuthorization answer = LocationAuthorization::authorizedWhenInUse;
     LocationAccessModel model(defaults, [&](bool always) -> QCoro::Task<LocationAuthorization> {
         asked.append(always);
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     });
     model.shown();
     EXPECT_EQ(model.locationModeRaw(), QStringLiteral("off"));

@@ -69,7 +69,8 @@ struct Harness
                 timer.start(0);
                 co_await timer;
             }
-            co_return permitted;
+            auto copy = permitted; // a copy: co_return moves from what it names
+            co_return copy;
         };
         deps.readConfig = [this] { return config; };
         deps.coordinator = [this] { return withCoordinator ? sessions.get() : nullptr; };

@@ -350,7 +350,10 @@ TEST_F(TunnelTest, AdoptsOnlyOurOwnSshListener)
     std::optional<PortGuardian::Descriptor> listener;
     QSet<qint32> ours;
     auto deps = managerDeps(isolated.path(QStringLiteral("no-ssh")));
-    deps.describe = [&listener](int) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> { co_return listener; };
+    deps.describe = [&listener](int) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> {
+        auto copy = listener; // a copy: co_return moves from what it names
+        co_return copy;
+    };
     deps.isOwnProcess = [&ours](qint32 pid) { return ours.contains(pid); };
     SSHControlTunnelManager manager(deps);
 

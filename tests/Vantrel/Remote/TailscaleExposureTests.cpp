@@ -69,7 +69,8 @@ struct Rig
         deps.load = [this]() -> QCoro::Task<ConfigRoot> {
             if (unreadable)
                 throw std::runtime_error("vantrel.json is not valid JSON");
-            co_return config;
+            auto copy = config; // a copy: co_return moves from what it names
+            co_return copy;
         };
         deps.save = [this](ConfigRoot root) -> QCoro::Task<void> {
             ++saves;

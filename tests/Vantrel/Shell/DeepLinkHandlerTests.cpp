@@ -47,7 +47,8 @@ public:
     QCoro::Task<bool> confirm(QString title, QString message) override
     {
         confirmations.append({ title, message });
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     }
 };
 
@@ -244,11 +245,17 @@ TEST(DeepLinkHandler, LinksWaitingForTheKeyringShareOneKey)
     };
     auto first = ask();
     auto second = ask();
+    auto third = ask();
     EXPECT_TRUE(keys.isEmpty());
     backend->releaseAnswers();
-    ASSERT_TRUE(test::waitUntil([&] { return keys.size() == 2; }));
-    EXPECT_EQ(keys[0], keys[1]);
+    ASSERT_TRUE(test::waitUntil([&] { return keys.size() == 3; }));
+    EXPECT_FALSE(keys[0].isEmpty());
+    EXPECT_EQ(keys[1], keys[0]);
+    EXPECT_EQ(keys[2], keys[0]);
     EXPECT_EQ(keychainKey(), keys[0]);
+    // Later links read the key the handler keeps, as often as they come.
+    EXPECT_EQ(test::runTask(handler.expectedKey()), keys[0]);
+    EXPECT_EQ(test::runTask(handler.expectedKey()), keys[0]);
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
 }
 
@@ -257,6 +264,8 @@ TEST(DeepLinkHandler, WithoutAKeyringTheKeyLastsForTheSession)
     Fixture f;
     f.keys->writable = false;
     const QString first = f.expectedKey();
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(f.expectedKey(), first);
     EXPECT_EQ(f.expectedKey(), first);
     EXPECT_FALSE(f.keys->stored);
 }

@@ -56,7 +56,8 @@ struct ScriptedGateway
             if (!report)
                 throw GatewayTransportError(
                     QStringLiteral("GatewayEndpoint"), 1, QStringLiteral("gateway unreachable"));
-            co_return *report;
+            auto copy = *report; // a copy: co_return moves from what it names
+            co_return copy;
         };
         g.update = [this](SkillsGateway::Object params) -> QCoro::Task<SkillUpdateResult> {
             calls.append(QStringLiteral("update ") + params.at(QStringLiteral("skillKey")).asString() + QLatin1Char(' ')

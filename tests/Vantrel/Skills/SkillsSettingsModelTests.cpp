@@ -77,7 +77,8 @@ struct Script
             installs.append(name + ' '_L1 + id + ' '_L1 + QString::number(timeoutMs));
             if (installFails)
                 throw GatewayTransportError(QStringLiteral("GatewayEndpoint"), 1, QStringLiteral("timed out"));
-            co_return installResult;
+            auto copy = installResult; // a copy: co_return moves from what it names
+            co_return copy;
         };
         return g;
     }
@@ -100,7 +101,8 @@ struct Fixture
             ++switches;
             if (switchWorks)
                 mode = ConnectionMode::local;
-            co_return switchWorks;
+            auto copy = switchWorks;
+            co_return copy;
         };
         model = std::make_unique<SkillsSettingsModel>(std::move(env));
     }

@@ -36,7 +36,11 @@ public:
         bridgeCalls.push_back(false);
         co_return;
     }
-    QCoro::Task<bool> launchAgentStatus() override { co_return launchAgentInstalled; }
+    QCoro::Task<bool> launchAgentStatus() override
+    {
+        auto copy = launchAgentInstalled; // a copy: co_return moves from what it names
+        co_return copy;
+    }
     QCoro::Task<void> setLaunchAgent(bool enabled) override
     {
         launchAgentSets.push_back(enabled);
@@ -46,7 +50,8 @@ public:
     QCoro::Task<bool> ensureVoiceWakePermissions(bool) override
     {
         ++prompts;
-        co_return promptAnswer;
+        auto copy = promptAnswer;
+        co_return copy;
     }
     QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers) override
     {

@@ -221,7 +221,8 @@ public:
     QCoro::Task<bool> confirmDestructiveAction(QString title, QString message, QString action) override
     {
         asked << title + QLatin1Char('|') + message + QLatin1Char('|') + action;
-        co_return answer;
+        auto copy = answer; // a copy: co_return moves from what it names
+        co_return copy;
     }
     void presentError(const QString &title, const QString &message) override
     {

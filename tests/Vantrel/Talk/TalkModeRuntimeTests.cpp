@@ -79,7 +79,11 @@ public:
         requests->append({ voiceId, request });
         return std::make_shared<NoChunks>();
     }
-    QCoro::Task<QList<TextToSpeechVoice>> listVoices() override { co_return voices; }
+    QCoro::Task<QList<TextToSpeechVoice>> listVoices() override
+    {
+        auto copy = voices; // a copy: co_return moves from what it names
+        co_return copy;
+    }
 };
 
 class TalkRuntime : public test::DevGatewayFixture
@@ -605,6 +609,27 @@ TEST_F(TalkRuntime, FailedPcmPlaybackRetriesMp3ThenFallsBackToTheSystemVoice)
     engine->reportFinished(engine->current());
     ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); }));
     EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, TheAccountsFirstVoiceServesEveryTurnAConfiguredVoiceCannot)
+{
+    // "nobody" is neither an alias nor a voice id: every turn falls back to the account's voice.
+    setTalkConfig(
+        { { QStringLiteral("apiKey"), QStringLiteral("k") }, { QStringLiteral("voiceId"), QStringLiteral("nobody") } });
+    gateway->state().chatReplyText = QStringLiteral("Fine.");
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    for (int turn = 1; turn <= 3; ++turn) {
+        speak(QStringLiteral("question %1").arg(turn));
+        clock->advance(1.0);
+        ASSERT_TRUE(advanceUntil([&] { return pcm.rates.size() == turn; })) << "turn " << turn;
+        pcm.pending->resolve({ true, std::nullopt });
+        ASSERT_TRUE(waitUntil([&] { return !runtime->isTurnRunning(); })) << "turn " << turn;
+        ASSERT_EQ(requests.size(), turn);
+        EXPECT_EQ(requests.last().first, QStringLiteral("first-voice-id")) << "turn " << turn;
+        EXPECT_EQ(runtime->fallbackVoiceId(), QStringLiteral("first-voice-id")) << "turn " << turn;
+    }
     runVoidTask(runtime->setEnabled(false));
 }
 

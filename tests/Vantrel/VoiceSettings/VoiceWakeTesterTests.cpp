@@ -56,7 +56,10 @@ struct Harness
             capture = made.get();
             return made;
         };
-        deps.ensurePermissions = [this]() -> QCoro::Task<bool> { co_return permitted; };
+        deps.ensurePermissions = [this]() -> QCoro::Task<bool> {
+            auto copy = permitted; // a copy: co_return moves from what it names
+            co_return copy;
+        };
         deps.defaultInputDeviceUID = [this] { return device; };
         deps.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic-1") }; };
         deps.defaultInputDeviceSummary = [] { return QStringLiteral("defaultInput=Test (mic-1)"); };

@@ -25,7 +25,8 @@ struct Fake : Port {
     QCoro::Task<bool> ask() override { co_return answer; }
 };''', ['answer']),
     ('out-of-line member without prefix', '''
-QCoro::Task<QString> Store::name() { co_return name; }''', ['name']),
+QCoro::Task<QString> Store::name() { co_return name; }
+template<typename T> QCoro::Task<T> Box<T>::get() const { co_return value; }''', ['name', 'value']),
     ('captured by value, by reference, with an initialiser, through this and by default', '''
 void f() {
     auto a = [result]() -> QCoro::Task<R> { co_return result; };

@@ -166,7 +166,8 @@ def classify_brace(code, brace):
         return None
     # A constructor's initialiser list (`: m_a(x) {`) is no coroutine body; neither is a macro
     # call; neither matters here.
-    kind = 'member' if '::' in name else 'function'
+    qualified = '::' in name or before[:m.start()].rstrip().endswith('::')  # Foo<T>::name
+    kind = 'member' if qualified else 'function'
     return Scope(kind, brace, params, None, before[m.start():])
 
 

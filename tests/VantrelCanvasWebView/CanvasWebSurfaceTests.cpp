@@ -155,7 +155,7 @@ TEST(CanvasWebSurface, aSessionNamedLikeANumberGetsItsOwnPage)
     ASSERT_TRUE(url);
     ASSERT_TRUE(panel.loadAndWait(*url));
     EXPECT_EQ(panel.eval(u"document.title"_s), u"Session 123"_s);
-    EXPECT_EQ(panel.eval(u"location.host"_s), u"123.session"_s);
+    EXPECT_EQ(panel.eval(u"location.host"_s), u"313233.session"_s);
 }
 
 TEST(CanvasWebSurface, actionsTravelOverThePageBridge)

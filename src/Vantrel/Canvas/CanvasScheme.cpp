@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -24,10 +25,10 @@ bool sessionScalar(char32_t c)
         || c == '+';
 }
 
-const QLatin1String numericHostSuffix(".session");
+const QLatin1String encodedHostSuffix(".session");
 
 // What a URL host parser takes for an IPv4 number: decimal digits, or "0x" and hex digits.
-bool readsAsNumber(const QString &name)
+bool readsAsNumber(QStringView name)
 {
     if (name.isEmpty())
         return false;
@@ -37,6 +38,19 @@ bool readsAsNumber(const QString &name)
             [&digit](QChar c) { return digit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); });
     }
     return std::all_of(name.begin(), name.end(), digit);
+}
+
+// A folder name that a URL keeps as its host: letters, digits, "_" and inner "-", no number,
+// no international name ("xn--"), and QUrl gives it back (lower-cased) as it was.
+bool usableAsHost(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_](?:[A-Za-z0-9_-]*[A-Za-z0-9_])?$"));
+    if (!plain.match(name).hasMatch() || readsAsNumber(name)
+        || name.startsWith(QLatin1String("xn--"), Qt::CaseInsensitive))
+        return false;
+    QUrl url;
+    url.setHost(name, QUrl::StrictMode);
+    return url.host() == name.toLower();
 }
 
 QString trimmedTarget(const QString &text)
@@ -128,17 +142,22 @@ QString sanitizeSessionKey(const QString &key)
 
 QString hostForFolder(const QString &folderName)
 {
-    return readsAsNumber(folderName) ? folderName + numericHostSuffix : folderName;
+    if (usableAsHost(folderName))
+        return folderName;
+    return QString::fromLatin1(folderName.toUtf8().toHex()) + encodedHostSuffix;
 }
 
 QString folderForHost(const QString &host)
 {
-    if (host.endsWith(numericHostSuffix, Qt::CaseInsensitive)) {
-        const QString name = host.chopped(numericHostSuffix.size());
-        if (readsAsNumber(name))
-            return name;
-    }
-    return host;
+    if (!host.endsWith(encodedHostSuffix, Qt::CaseInsensitive))
+        return host;
+    const QByteArray hex = host.chopped(encodedHostSuffix.size()).toLatin1();
+    static const QRegularExpression lowerHex(QStringLiteral("^(?:[0-9a-f]{2})+$"));
+    if (!lowerHex.match(QString::fromLatin1(hex)).hasMatch())
+        return host;
+    const QString name = QString::fromUtf8(QByteArray::fromHex(hex));
+    // Only the form hostForFolder gives: a folder name that cannot be its own host.
+    return sanitizeSessionKey(name) == name && !usableAsHost(name) ? name : host;
 }
 
 std::optional<QUrl> makeURL(const QString &session, const std::optional<QString> &path)

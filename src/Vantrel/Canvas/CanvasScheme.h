@@ -31,10 +31,11 @@ QString sanitizeSessionKey(const QString &key);
 // vantrel-canvas://<session><path>; the path trimmed, "/" when empty, a "/" put in front, a
 // "?" kept inside the path. None when no valid URL results.
 std::optional<QUrl> makeURL(const QString &session, const std::optional<QString> &path);
-// The URL host that names a session folder, and back. A host that is a number ("123",
-// "0x1f") is an IPv4 address to QUrl and to the web engine, which rewrite it ("0.0.0.123"):
-// such a folder name travels as "<name>.session" instead. Folder names hold no ".", so no
-// other folder is ever named that way; every other name is its own host.
+// The URL host that names a session folder, and back. Most folder names are their own host.
+// Some are not hosts a URL keeps: a number ("123", "0x1f") is an IPv4 address to QUrl and
+// to the web engine, which rewrite it ("0.0.0.123"), and QUrl drops a host with "+" or with
+// "-" at either end. Those travel as their UTF-8 bytes in hex followed by ".session"
+// ("313233.session"); folder names hold no ".", so no folder is its own host that way.
 QString hostForFolder(const QString &folderName);
 QString folderForHost(const QString &host);
 QString mimeType(const QString &extension);

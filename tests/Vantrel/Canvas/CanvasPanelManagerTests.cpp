@@ -105,7 +105,7 @@ TEST(CanvasPanelManager, theAppsRootGivesCleanFoldersAndNumberedSessionsTheirOwn
     EXPECT_EQ(QDir::cleanPath(shown.directory), shown.directory);
     EXPECT_TRUE(QFileInfo(shown.directory).isDir());
     // The page loaded is the session's own, not a numeric address's.
-    EXPECT_EQ(shown.url, u"vantrel-canvas://123.session/"_s);
+    EXPECT_EQ(shown.url, u"vantrel-canvas://313233.session/"_s);
     ASSERT_EQ(h.page().loads.size(), 1);
     write(shown.directory + u"/index.html"_s, "<title>123</title>");
     EXPECT_EQ(CanvasScheme::response(root, h.page().loads.first()).body, "<title>123</title>");

@@ -242,9 +242,10 @@ TEST(CanvasScheme, upperCaseFoldersAreFoundFromLowerCaseHosts)
     EXPECT_EQ(r.get(u"vantrel-canvas://agent_x/page.html"_s).body, "upper");
 }
 
-// URL hosts that are numbers are IPv4 addresses to QUrl and to the web engine ("123" becomes
-// "0.0.0.123"); the folders of such session keys still get their own pages.
-TEST(CanvasScheme, sessionsNamedLikeNumbersKeepTheirFolders)
+// Folder names that a URL does not keep as its host still get their own pages: numbers are
+// IPv4 addresses to QUrl and to the web engine ("123" becomes "0.0.0.123"), and QUrl drops a
+// host with "+" or with "-" at either end.
+TEST(CanvasScheme, everySessionFolderHasAHostThatFindsIt)
 {
     Root r;
     struct Case
@@ -253,17 +254,23 @@ TEST(CanvasScheme, sessionsNamedLikeNumbersKeepTheirFolders)
         QString host;
     };
     const Case cases[] = {
-        { u"123"_s, u"123.session"_s },
-        { u"0"_s, u"0.session"_s },
-        { u"0x1F"_s, u"0x1f.session"_s },
-        { u"0x"_s, u"0x.session"_s },
-        { u"4294967296"_s, u"4294967296.session"_s }, // past IPv4: the engine refuses it bare
+        { u"123"_s, u"313233.session"_s },
+        { u"0x1F"_s, u"30783146.session"_s },
+        { u"0x"_s, u"3078.session"_s },
+        { u"4294967296"_s, u"34323934393637323936.session"_s },
+        { u"whatsapp_+4915112345678"_s, u"77686174736170705f2b34393135313132333435363738.session"_s },
+        { u"a+b"_s, u"612b62.session"_s },
+        { u"-a"_s, u"2d61.session"_s },
+        { u"a-"_s, u"612d.session"_s },
+        { u"xn--nxasmq6b"_s, u"786e2d2d6e7861736d713662.session"_s },
         // Ordinary names keep their shape.
         { u"main"_s, u"main"_s },
         { u"agent_main_main"_s, u"agent_main_main"_s },
+        { u"Agent_X"_s, u"agent_x"_s },
+        { u"a-1"_s, u"a-1"_s },
         { u"0x1g"_s, u"0x1g"_s },
         { u"12a"_s, u"12a"_s },
-        { u"+1"_s, u"+1"_s },
+        { u"_"_s, u"_"_s },
     };
     for (const Case &c : cases) {
         write(r.root + u"/"_s + c.folder + u"/index.html"_s, c.folder.toUtf8());
@@ -272,11 +279,13 @@ TEST(CanvasScheme, sessionsNamedLikeNumbersKeepTheirFolders)
         // As the web engine hands it back: parsed again from its text.
         const QUrl received(url->toString(QUrl::FullyEncoded));
         EXPECT_EQ(received.host(), c.host) << c.folder.toStdString();
-        EXPECT_EQ(CanvasScheme::folderForHost(received.host()).toLower(), c.folder.toLower()) << c.folder.toStdString();
         EXPECT_EQ(CanvasScheme::response(r.root, received).body, c.folder.toUtf8()) << c.folder.toStdString();
     }
-    // A suffix on a name that is no number is no encoding: "main.session" is not "main".
+    // Only the form the canvas makes is read back: not a name with the suffix, and not the hex
+    // of a name that is its own host.
     EXPECT_EQ(CanvasScheme::folderForHost(u"main.session"_s), u"main.session"_s);
+    EXPECT_EQ(CanvasScheme::folderForHost(u"6d61696e.session"_s), u"6d61696e.session"_s);
+    EXPECT_EQ(CanvasScheme::folderForHost(u"2f2e2e.session"_s), u"2f2e2e.session"_s); // "/.."
 }
 
 TEST(CanvasScheme, localStatus)

@@ -1,5 +1,6 @@
 #include "RowSheets.h"
 
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
 #include <QApplication>

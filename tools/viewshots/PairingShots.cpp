@@ -3,6 +3,7 @@
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
 #include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
 #include "Vantrel/Pairing/Widgets/MessageBoxAlertPresenter.h"
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
 #include "ViewShots.h"
 

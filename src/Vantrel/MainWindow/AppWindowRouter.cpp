@@ -30,7 +30,7 @@ void updateDockVisibilityLater()
 
 bool shouldCloseWindow(const WindowFacts &w)
 {
-    if (!w.visible || w.isKept || w.isModal || w.isPanelType || w.isOwnPanel)
+    if (!w.visible || w.isKept || w.isModal || w.isDialog || w.isPanelType || w.isOwnPanel)
         return false;
     return !w.className.contains(QLatin1String("StatusBar")) && !w.className.contains(QLatin1String("MenuBar"));
 }
@@ -42,6 +42,7 @@ WindowFacts factsOf(QWindow *window, QWindow *kept)
     facts.visible = window->isVisible();
     facts.isKept = kept && window == kept;
     facts.isModal = window->modality() != Qt::NonModal;
+    facts.isDialog = type == Qt::Dialog;
     facts.isPanelType = type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen
         || type == Qt::Drawer || type == Qt::Sheet || type == Qt::Desktop || type == Qt::SubWindow;
     facts.isOwnPanel = window->property("vantrelPanel").toBool();

@@ -5,10 +5,10 @@
 // other ordinary windows. Keeps no state: the inputs (AuthStore, AppState, OnboardingController,
 // the main window presenter) are read afresh on every call.
 //
-// Never closed by the routing: hidden windows, the kept window, modal windows (an approval or
-// pairing prompt, a file dialog), popups, tooltips, tool windows (our panels are tool windows,
-// or carry the window property "vantrelPanel"), and windows whose class name names a status
-// bar or menu bar.
+// Never closed by the routing: hidden windows, the kept window, modal windows and dialogs of any
+// modality (alerts, approval and pairing prompts, file dialogs: closing one would answer it for
+// the user), popups, tooltips, tool windows (our panels are tool windows, or carry the window
+// property "vantrelPanel"), and windows whose class name names a status bar or menu bar.
 
 #include <QList>
 #include <QString>
@@ -27,6 +27,8 @@ struct WindowFacts
     bool visible = false;
     bool isKept = false;
     bool isModal = false;
+    // A dialog window: an alert, a prompt, a file dialog; modal or not.
+    bool isDialog = false;
     // Popups, tooltips, tool windows, splash screens, sheets, drawers, the desktop.
     bool isPanelType = false;
     bool isOwnPanel = false;

@@ -153,6 +153,14 @@ void DevicePairingApprovalPrompter::enqueue(const DevicePairingRequest &request)
     presentNextIfNeeded();
 }
 
+void DevicePairingApprovalPrompter::reviewPending()
+{
+    // A request put off with "Later" waits for the next event; the user asking for it ends
+    // the wait. An alert already on screen stays as it is.
+    m_heldBack.reset();
+    presentNextIfNeeded();
+}
+
 void DevicePairingApprovalPrompter::presentNextIfNeeded()
 {
     if (m_isStopping || m_isPresenting || m_queue.isEmpty() || !m_env.alerts)

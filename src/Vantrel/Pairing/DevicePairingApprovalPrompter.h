@@ -61,6 +61,9 @@ public:
 
     void startPushTask();
     void stop();
+    // The user asked for the pending request (the status menu's pending line): a request put
+    // off with "Later" shows its alert again.
+    void reviewPending();
 
     int pendingCount() const { return m_pendingCount; }
     int pendingRepairCount() const { return m_pendingRepairCount; }

@@ -377,6 +377,18 @@ bool NodePairingApprovalPrompter::isHandled(const QString &requestId) const
     return m_isPresenting && m_handledId == requestId;
 }
 
+void NodePairingApprovalPrompter::reviewPending()
+{
+    if (m_isStopping || m_isPresenting)
+        return;
+    // "Later" dropped the request locally: reading the list again brings it back, and with it
+    // the alert.
+    if (m_queue.isEmpty())
+        scheduleReconcileOnce(0ms);
+    else
+        presentNextIfNeeded();
+}
+
 void NodePairingApprovalPrompter::presentNextIfNeeded()
 {
     if (m_isStopping || m_isPresenting || m_queue.isEmpty())

@@ -91,6 +91,9 @@ public:
 
     void start();
     void stop();
+    // The user asked for the pending request (the status menu's pending line): its alert shows
+    // again, after a fresh read of the list when "Later" had dropped it.
+    void reviewPending();
 
     int pendingCount() const { return m_pendingCount; }
     int pendingRepairCount() const { return m_pendingRepairCount; }

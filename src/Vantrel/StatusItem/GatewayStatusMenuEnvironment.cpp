@@ -137,6 +137,8 @@ public:
     void setTalkEnabled(bool enabled) override { m_owner.m_state.setTalkEnabled(enabled); }
     void checkForUpdates() override { run(m_owner.m_hooks.checkForUpdates); }
     void quit() override { run(m_owner.m_hooks.quit); }
+    void reviewNodePairing() override { run(m_owner.m_hooks.reviewNodePairing); }
+    void reviewDevicePairing() override { run(m_owner.m_hooks.reviewDevicePairing); }
     void setPushToTalkHotkeyEnabled(bool enabled) override { run(m_owner.m_hooks.setPushToTalkHotkeyEnabled, enabled); }
     void setPushToTalkShortcutsRegistered(bool registered) override
     {

@@ -71,6 +71,8 @@ public:
         // The menu's commands (each may be left unset).
         std::function<void(bool resetToChat)> openMainWindow;
         std::function<void()> openSettings, showQuickChat, checkForUpdates, quit;
+        // The pending pairing lines bring the prompters' alerts back.
+        std::function<void()> reviewNodePairing, reviewDevicePairing;
         std::function<void(bool)> setPushToTalkHotkeyEnabled, setPushToTalkShortcutsRegistered;
         // Default: the clock of the system.
         std::function<QDateTime()> now;

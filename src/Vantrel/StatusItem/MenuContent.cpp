@@ -98,18 +98,20 @@ QList<MenuRow> MenuContent::rows() const
     header.enabled = inputs->connectionMode() != MenuConnectionMode::unconfigured;
     header.checked = !inputs->isPaused();
     header.statusLines.append(healthStatus());
-    auto pairingLine = [](const QString &prefix, int pending, int repairs) {
+    // A pending line brings its request's alert back, however the alert was put away.
+    auto pairingLine = [](const QString &prefix, int pending, int repairs, std::function<void()> review) {
         QString text = prefix + QString::number(pending) + QLatin1Char(')');
         if (repairs >= 1)
             text += QStringLiteral(" \u00b7 ") + QString::number(repairs) + QStringLiteral(" repair");
-        return MenuRow::StatusLine { text, C::orange };
+        return MenuRow::StatusLine { text, C::orange, std::move(review) };
     };
     if (inputs->nodePairingPending() >= 1)
-        header.statusLines.append(pairingLine(
-            QStringLiteral("Pairing approval pending ("), inputs->nodePairingPending(), inputs->nodePairingRepairs()));
+        header.statusLines.append(pairingLine(QStringLiteral("Pairing approval pending ("),
+            inputs->nodePairingPending(), inputs->nodePairingRepairs(), [actions] { actions->reviewNodePairing(); }));
     if (inputs->devicePairingPending() >= 1)
-        header.statusLines.append(pairingLine(QStringLiteral("Device pairing pending ("),
-            inputs->devicePairingPending(), inputs->devicePairingRepairs()));
+        header.statusLines.append(
+            pairingLine(QStringLiteral("Device pairing pending ("), inputs->devicePairingPending(),
+                inputs->devicePairingRepairs(), [actions] { actions->reviewDevicePairing(); }));
     header.trigger = [inputs] { inputs->setPaused(!inputs->isPaused()); };
     rows.append(header);
     separator();

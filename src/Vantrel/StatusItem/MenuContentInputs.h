@@ -73,6 +73,9 @@ public:
     virtual void setTalkEnabled(bool enabled) = 0;
     virtual void checkForUpdates() = 0;
     virtual void quit() = 0;
+    // Shows the pending pairing request's alert again (the menu's pending line).
+    virtual void reviewNodePairing() = 0;
+    virtual void reviewDevicePairing() = 0;
     virtual void setPushToTalkHotkeyEnabled(bool enabled) = 0;
     virtual void setPushToTalkShortcutsRegistered(bool registered) = 0;
     // Connected microphones and the set of live input devices (empty: unknown).

@@ -44,9 +44,22 @@ struct MenuRow
     enum class StatusColor { accent, gray, secondary, green, red, orange };
     struct StatusLine
     {
+        StatusLine() = default;
+        StatusLine(QString text, StatusColor color, std::function<void()> trigger = {})
+            : text(std::move(text))
+            , color(color)
+            , trigger(std::move(trigger))
+        {
+        }
+
         QString text;
         StatusColor color = StatusColor::secondary;
-        friend bool operator==(const StatusLine &, const StatusLine &) = default;
+        // A line that acts when clicked (in place of the header's own action); none: it only tells.
+        std::function<void()> trigger;
+        friend bool operator==(const StatusLine &a, const StatusLine &b)
+        {
+            return a.text == b.text && a.color == b.color && bool(a.trigger) == bool(b.trigger);
+        }
     };
 
     Kind kind = Kind::action;

@@ -349,6 +349,7 @@ TEST(AppWindowRouter, ClosingRule)
         { "hidden", [](Facts &f) { f.visible = false; }, false },
         { "the kept window", [](Facts &f) { f.isKept = true; }, false },
         { "a modal dialog", [](Facts &f) { f.isModal = true; }, false },
+        { "a non-modal alert", [](Facts &f) { f.isDialog = true; }, false },
         { "a popup or tool window", [](Facts &f) { f.isPanelType = true; }, false },
         { "our own panel", [](Facts &f) { f.isOwnPanel = true; }, false },
         { "a status bar window", [](Facts &f) { f.className = QStringLiteral("TrayStatusBarWindow"); }, false },

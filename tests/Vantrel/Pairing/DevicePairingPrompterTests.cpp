@@ -75,6 +75,27 @@ TEST_F(DevicePairing, LaterOnTheOnlyRequestWaitsForTheNextEvent)
     EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
+// The status menu's pending line asks for the request again: its alert comes back without
+// waiting for another event, and only once however often it is asked.
+TEST_F(DevicePairing, ReviewBringsBackARequestPutOffWithLater)
+{
+    queueOnGateway(deviceRequest(QStringLiteral("r1"), 1));
+    auto prompter = make();
+    prompter->startPushTask();
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1 && connection->subscriberCount() == 1; }));
+    alerts.answerOpen(PairingAlertResponse::later);
+    ASSERT_TRUE(waitUntil([&] { return !prompter->activeRequestId(); }));
+    EXPECT_EQ(prompter->pendingCount(), 1);
+
+    prompter->reviewPending();
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }));
+    EXPECT_EQ(prompter->activeRequestId(), QStringLiteral("r1"));
+    prompter->reviewPending();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts.openCount(), 1);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
 TEST_F(DevicePairing, AFailedApprovalKeepsTheRequest)
 {
     queueOnGateway(deviceRequest(QStringLiteral("r1"), 1));

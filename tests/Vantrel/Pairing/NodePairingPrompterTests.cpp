@@ -225,6 +225,29 @@ TEST_F(NodePairing, LaterDropsTheRequestLocallyAndStopRestoresNothing)
     EXPECT_TRUE(gateway->state().pairingDecisions.isEmpty());
 }
 
+// Asking for the pending request again (the status menu's pending line) reads the list at once
+// and brings the alert of a request dropped with "Later" back.
+TEST_F(NodePairing, ReviewBringsBackARequestPutOffWithLater)
+{
+    queueOnGateway(nodeRequest(QStringLiteral("r1"), 1));
+    auto prompter = make();
+    prompter->start();
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return gateway->receivedMethods().count(QStringLiteral("node.pair.list")) >= 2
+            && !prompter->reconcileInFlight();
+    }));
+    alerts.answerOpen(PairingAlertResponse::later);
+    ASSERT_TRUE(waitUntil([&] { return prompter->pendingCount() == 0 && !prompter->activeRequestId(); }));
+
+    prompter->reviewPending();
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }));
+    EXPECT_EQ(prompter->activeRequestId(), QStringLiteral("r1"));
+    EXPECT_EQ(alerts.shown.size(), 2u);
+    EXPECT_TRUE(gateway->state().pairingDecisions.isEmpty());
+    prompter->stop();
+}
+
 TEST(NodePairingRules, InferredResolutions)
 {
     NodePairingRequest request { QStringLiteral("r"), QStringLiteral("n"), {}, {}, {}, {}, {}, {}, 100 };

@@ -117,9 +117,15 @@ TEST(MenuContentTests, PairingLines)
     rig.inputs.devicePending = 2;
     const auto lines = rig.content.rows().first().statusLines;
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1],
-        (MenuRow::StatusLine { QString::fromUtf8("Pairing approval pending (3) \u00b7 1 repair"), C::orange }));
+    EXPECT_EQ(lines[1].text, QString::fromUtf8("Pairing approval pending (3) \u00b7 1 repair"));
+    EXPECT_EQ(lines[1].color, C::orange);
     EXPECT_EQ(lines[2].text, QStringLiteral("Device pairing pending (2)"));
+    // Each pending line brings its alert back; the health line only tells.
+    EXPECT_FALSE(lines[0].trigger);
+    ASSERT_TRUE(lines[1].trigger && lines[2].trigger);
+    lines[2].trigger();
+    lines[1].trigger();
+    EXPECT_EQ(rig.actions.calls, (QStringList { QStringLiteral("review devices"), QStringLiteral("review nodes") }));
 }
 
 TEST(MenuContentTests, VoiceUnsupported)

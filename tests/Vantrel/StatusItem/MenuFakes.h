@@ -346,6 +346,8 @@ public:
     void setTalkEnabled(bool e) override { calls << QStringLiteral("talk %1").arg(e); }
     void checkForUpdates() override { calls << QStringLiteral("update"); }
     void quit() override { calls << QStringLiteral("quit"); }
+    void reviewNodePairing() override { calls << QStringLiteral("review nodes"); }
+    void reviewDevicePairing() override { calls << QStringLiteral("review devices"); }
     void setPushToTalkHotkeyEnabled(bool e) override { calls << QStringLiteral("hotkey %1").arg(e); }
     void setPushToTalkShortcutsRegistered(bool e) override { calls << QStringLiteral("shortcuts %1").arg(e); }
     QList<AudioInputDevice> connectedMicrophones() override

@@ -2,11 +2,13 @@
 // the row. The release of the right click that opened the menu is no click, even though the
 // menu opens under the pointer.
 
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
 #include "StatusMenuRig.h"
 #include "TestSupport.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -152,4 +154,26 @@ TEST(MenuRowClick, ReturnOnTheHighlightedHeaderStillToggles)
     QTest::keyClick(rig.menu(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !rig.menu()->isVisible(); }));
     EXPECT_TRUE(rig.inputs.paused);
+}
+
+// The pending pairing line in the header acts on its own: a click on it closes the menu and
+// brings the pairing alert back, and does not toggle pause as the rest of the header does.
+TEST(MenuRowClick, ThePendingPairingLineReopensTheAlert)
+{
+    StatusMenuRig rig(true);
+    rig.inputs.devicePending = 1;
+    openMenu(rig);
+    QWidget *header = rig.headerRow();
+    ASSERT_TRUE(header);
+    QLabel *pending = nullptr;
+    for (QLabel *label : header->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Device pairing pending (1)"))
+            pending = label;
+    }
+    ASSERT_TRUE(pending);
+    QTest::mouseMove(pending, pending->rect().center());
+    QTest::mouseClick(pending, Qt::LeftButton, {}, pending->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return !rig.menu()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return rig.actions.calls.contains(QStringLiteral("review devices")); }));
+    EXPECT_FALSE(rig.inputs.paused);
 }

@@ -1,5 +1,6 @@
 // The session, preview, usage and cost rows of the status menu, offscreen.
 #include "Vantrel/StatusItem/Widgets/CostUsageHistoryMenuView.h"
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
 #include <QApplication>

@@ -1,12 +1,14 @@
 // The tray icon on a real tray host: a right click opens the status menu under the pointer,
-// and the release of that click must not act on the row it lands on.
+// the release of that click must not act on the row it lands on, and the menu keeps its width
+// however often it opens.
 //
-// The test starts its own X server and tray host (trayer), then runs the tray's side in a
-// second copy of this test binary on that display: the application object of this one is
-// bound to the offscreen platform for good.
+// Each test starts its own X server, window manager (openbox) and tray host (trayer), then runs
+// the tray's side in a second copy of this test binary on that display: the application object
+// of this one is bound to the offscreen platform for good.
 
 #include "StatusMenuRig.h"
 #include "TestSupport.h"
+#include "Vantrel/StatusItem/MenuSessionsInjector.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -136,6 +138,98 @@ private:
     QPointer<QWidget> m_target;
 };
 
+// Starts an X server, a window manager and a tray host, and runs the tray's side tests named by
+// `sideFilter` in a second copy of this binary on that display.
+void runTraySide(const QString &sideFilter)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || trayer.isEmpty() || openbox.isEmpty())
+        GTEST_SKIP() << "needs Xvfb, openbox and trayer (scripts/install-deps.sh)";
+
+    // The server picks a free display and writes its number to the descriptor given.
+    OwnedProcess server;
+    server.setProgram(xvfb);
+    server.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+        QStringLiteral("-ac"), QStringLiteral("-noreset") });
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray serverOutput;
+    QObject::connect(
+        &server, &QProcess::readyReadStandardOutput, &server, [&] { serverOutput += server.readAllStandardOutput(); });
+    server.start();
+    ASSERT_TRUE(
+        waitUntil([&] { return serverOutput.contains('\n') || server.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(serverOutput.contains('\n')) << server.readAllStandardError().toStdString();
+    const QString display = QLatin1Char(':') + QString::fromLatin1(serverOutput.trimmed());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    // No session bus: the tray icon goes to the X tray host, not to a StatusNotifier host.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vantrel-test-bus"));
+    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+
+    // A window manager, as on a desktop: it decorates and places windows; the menu must still
+    // open where the app puts it.
+    OwnedProcess manager;
+    manager.setProcessEnvironment(env);
+    manager.setProcessChannelMode(QProcess::MergedChannels);
+    manager.start(openbox, { QStringLiteral("--sm-disable") });
+    ASSERT_TRUE(waitUntil([&] { return manager.state() != QProcess::Starting; }, 30000));
+    ASSERT_EQ(manager.state(), QProcess::Running) << manager.errorString().toStdString();
+
+    OwnedProcess tray;
+    tray.setProcessEnvironment(env);
+    tray.setProcessChannelMode(QProcess::MergedChannels);
+    tray.start(trayer,
+        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+            QStringLiteral("--transparent"), QStringLiteral("false") });
+    ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
+    ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
+
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(traySideMarker), QStringLiteral("1"));
+    OwnedProcess side;
+    side.setProcessEnvironment(env);
+    side.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray sideOutput;
+    QObject::connect(&side, &QProcess::readyRead, &side, [&] { sideOutput += side.readAll(); });
+    side.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + sideFilter });
+    ASSERT_TRUE(waitUntil([&] { return side.state() == QProcess::NotRunning; }, 100000))
+        << "the tray's side did not finish:\n"
+        << sideLog(sideOutput);
+    sideOutput += side.readAll();
+    EXPECT_EQ(side.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(side.exitCode(), 0) << sideLog(sideOutput);
+    const bool sidePassed = sideOutput.contains("[  PASSED  ] 1 test.") && !sideOutput.contains(skipLine);
+    EXPECT_TRUE(sidePassed) << sideLog(sideOutput);
+}
+
+// Shows the icon and rests the pointer on it once the tray host embedded it; null when either
+// failed. The host may still move the icon while it lays its panel out: the pointer follows
+// until the icon itself has it over it, as a user aims at what is drawn.
+QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot)
+{
+    rig.controller->show();
+    QWidget *icon = nullptr;
+    if (!waitUntil([&] { return (icon = embeddedIcon(*rig.controller, rig.menu())) != nullptr; }, 30000))
+        return nullptr;
+    const bool rests = waitUntil(
+        [&] {
+            const auto anchor = rig.controller->anchorRect();
+            if (!anchor)
+                return false;
+            spot = anchor->center();
+            pointer.moveTo(spot);
+            return icon->underMouse() && rig.controller->anchorRect() == anchor;
+        },
+        30000);
+    return rests ? icon : nullptr;
+}
+
 } // namespace
 
 // The tray's side; runs only when started by the test below, on its X server.
@@ -148,26 +242,9 @@ TEST(TrayMenuX11Side, RightClickOnTheIconOpensTheMenuWithoutPausing)
 
     StatusMenuRig rig(std::nullopt); // widget rows or not as the app decides: no tray menus over D-Bus here
     ASSERT_TRUE(rig.controller->statusMenu().widgetRows());
-    rig.controller->show();
-    QWidget *icon = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (icon = embeddedIcon(*rig.controller, rig.menu())) != nullptr; }, 30000))
-        << "the tray host did not embed the icon";
-
-    // The host may still move the icon while it lays its panel out: point at the icon until the
-    // icon itself has the pointer over it, then press there, as a user aims at what is drawn.
     Pointer pointer;
     QPoint spot;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto anchor = rig.controller->anchorRect();
-            if (!anchor)
-                return false;
-            spot = anchor->center();
-            pointer.moveTo(spot);
-            return icon->underMouse() && rig.controller->anchorRect() == anchor;
-        },
-        30000))
-        << "the pointer never rested on the icon";
+    ASSERT_TRUE(restOnIcon(rig, pointer, spot)) << "the icon was not embedded, or the pointer never rested on it";
     pointer.press(3, spot);
     ASSERT_TRUE(
         waitUntil([&] { return exposed(rig.menu()) && rig.headerRow() && rig.headerRow()->isVisible(); }, 30000))
@@ -194,58 +271,53 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
 {
     if (qEnvironmentVariableIsSet(traySideMarker))
         GTEST_SKIP() << "the tray's side runs the other test";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
-    if (xvfb.isEmpty() || trayer.isEmpty())
-        GTEST_SKIP() << "needs Xvfb and trayer (scripts/install-deps.sh)";
+    runTraySide(QStringLiteral("TrayMenuX11Side.RightClickOnTheIconOpensTheMenuWithoutPausing"));
+}
 
-    // The server picks a free display and writes its number to the descriptor given.
-    OwnedProcess server;
-    server.setProgram(xvfb);
-    server.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-        QStringLiteral("-ac"), QStringLiteral("-noreset") });
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    QByteArray serverOutput;
-    QObject::connect(
-        &server, &QProcess::readyReadStandardOutput, &server, [&] { serverOutput += server.readAllStandardOutput(); });
-    server.start();
-    ASSERT_TRUE(
-        waitUntil([&] { return serverOutput.contains('\n') || server.state() == QProcess::NotRunning; }, 30000));
-    ASSERT_TRUE(serverOutput.contains('\n')) << server.readAllStandardError().toStdString();
-    const QString display = QLatin1Char(':') + QString::fromLatin1(serverOutput.trimmed());
+// The tray's side: the menu opened from the icon fifteen times keeps one width. (A width
+// measured of the shown menu, frame and margins included, fed back as the next rows' width
+// made it grow by the margins on every opening.)
+TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
+{
+    if (!qEnvironmentVariableIsSet(traySideMarker))
+        GTEST_SKIP() << "started by TrayMenuX11.* on its own X server";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000)) << "no tray host";
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    // No session bus: the tray icon goes to the X tray host, not to a StatusNotifier host.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vantrel-test-bus"));
-    env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    StatusMenuRig rig(std::nullopt);
+    ASSERT_TRUE(rig.controller->statusMenu().widgetRows());
+    Pointer pointer;
+    QPoint spot;
+    ASSERT_TRUE(restOnIcon(rig, pointer, spot)) << "the icon was not embedded, or the pointer never rested on it";
 
-    OwnedProcess tray;
-    tray.setProcessEnvironment(env);
-    tray.setProcessChannelMode(QProcess::MergedChannels);
-    tray.start(trayer,
-        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
-            QStringLiteral("--transparent"), QStringLiteral("false") });
-    ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
-    ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
+    QList<int> widths;
+    for (int opening = 0; opening < 15; ++opening) {
+        pointer.press(3, spot);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return exposed(rig.menu()) && rig.controller->injector()->cachedSnapshot()
+                    && !rig.tagged(MenuSessionsInjector::tag).isEmpty();
+            },
+            30000))
+            << "opening " << opening << " did not show the menu with its rows";
+        pointer.release(3, spot);
+        QCoreApplication::processEvents();
+        widths << rig.menu()->width();
+        rig.menu()->close();
+        ASSERT_TRUE(waitUntil([&] { return !rig.menu()->isVisible(); }, 30000));
+        // The closed menu's own bookkeeping (the width capture) runs before the next opening.
+        QCoreApplication::processEvents();
+    }
+    const int first = widths.first();
+    EXPECT_GE(first, 300);
+    EXPECT_LT(first, 700) << "the menu is wider than its content";
+    for (int i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(widths.at(i), first) << "opening " << i;
+}
 
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QString::fromLatin1(traySideMarker), QStringLiteral("1"));
-    OwnedProcess side;
-    side.setProcessEnvironment(env);
-    side.setProcessChannelMode(QProcess::MergedChannels);
-    QByteArray sideOutput;
-    QObject::connect(&side, &QProcess::readyRead, &side, [&] { sideOutput += side.readAll(); });
-    side.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=TrayMenuX11Side.*") });
-    ASSERT_TRUE(waitUntil([&] { return side.state() == QProcess::NotRunning; }, 100000))
-        << "the tray's side did not finish:\n"
-        << sideLog(sideOutput);
-    sideOutput += side.readAll();
-    EXPECT_EQ(side.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(side.exitCode(), 0) << sideLog(sideOutput);
-    const bool sidePassed = sideOutput.contains("[  PASSED  ] 1 test.") && !sideOutput.contains(skipLine);
-    EXPECT_TRUE(sidePassed) << sideLog(sideOutput);
+TEST(TrayMenuX11, TheMenuKeepsItsWidthOverFifteenOpenings)
+{
+    if (qEnvironmentVariableIsSet(traySideMarker))
+        GTEST_SKIP() << "the tray's side runs the other test";
+    runTraySide(QStringLiteral("TrayMenuX11Side.TheMenuKeepsItsWidthOverFifteenOpenings"));
 }

@@ -2,7 +2,7 @@
 // The cost submenu's panel: today's cost beside the span's total, a bar per day of the
 // account on a dated axis (a label every seven days), and a note when some usage had no cost.
 
-#include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
+#include "Vantrel/StatusItem/Widgets/HighlightableRow.h"
 #include "Vantrel/Usage/UsageRecords.h"
 
 #include <QDate>

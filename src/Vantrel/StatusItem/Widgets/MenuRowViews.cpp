@@ -4,17 +4,21 @@
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/StatusItem/Widgets/CostUsageHistoryMenuView.h"
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -445,6 +449,46 @@ private:
     QVBoxLayout *m_layout;
 };
 
+// A status line that acts when clicked, in place of the row it sits in: it takes the press and
+// the release, closes the menu as choosing an item does, then runs its action.
+class ActingLine : public QLabel
+{
+public:
+    ActingLine(const QString &text, std::function<void()> action, QWidget *parent)
+        : QLabel(parent)
+        , m_action(std::move(action))
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("actingStatusLine"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = rect().contains(event->position().toPoint());
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (!std::exchange(m_pressed, false) || !rect().contains(event->position().toPoint()))
+            return;
+        QWidget *top = window();
+        while (auto *parentMenu = qobject_cast<QMenu *>(top->parentWidget()))
+            top = parentMenu;
+        if (qobject_cast<QMenu *>(top))
+            top->close();
+        // After the menu is gone: the action may show a window of its own.
+        QTimer::singleShot(0, QCoreApplication::instance(), [action = m_action] { action(); });
+    }
+
+private:
+    std::function<void()> m_action;
+    bool m_pressed = false;
+};
+
 class StatusHeaderView : public HighlightableRow
 {
 public:
@@ -483,7 +527,7 @@ public:
             img.setDevicePixelRatio(2);
             dot->setPixmap(QPixmap::fromImage(img));
             dot->setFixedSize(6, 6);
-            auto *text = plainLabel(line.text, this);
+            QLabel *text = line.trigger ? new ActingLine(line.text, line.trigger, this) : plainLabel(line.text, this);
             text->setFont(captionFont(this));
             text->setWordWrap(true);
             setColor(text, secondaryColor());
@@ -502,29 +546,6 @@ QDateTime rowNow(const MenuRow &row)
     return row.now.isValid() ? row.now : QDateTime::currentDateTimeUtc();
 }
 } // namespace
-
-void HighlightableRow::setMenuItemHighlighted(bool highlighted)
-{
-    m_highlighted = highlighted;
-    applyColors();
-}
-
-QColor HighlightableRow::primaryColor() const
-{
-    return m_highlighted ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
-}
-
-QColor HighlightableRow::secondaryColor() const
-{
-    QColor c = m_highlighted ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
-    c.setAlphaF(m_highlighted ? 0.85f : 0.6f);
-    return c;
-}
-
-void HighlightableRow::applyColors()
-{
-    update();
-}
 
 MenuHeaderCard::MenuHeaderCard(const QString &title, const QString &subtitle, const std::optional<QString> &statusText,
     int paddingBottom, QWidget *content, QWidget *parent)
@@ -557,117 +578,6 @@ MenuHeaderCard::MenuHeaderCard(const QString &title, const QString &subtitle, co
         content->setParent(this);
         layout->addWidget(content);
     }
-}
-
-HighlightedMenuItemHostView::HighlightedMenuItemHostView(HighlightableRow *row, double width, QWidget *parent)
-    : QWidget(parent)
-    , m_row(row)
-    , m_targetWidth(std::max(1, int(std::round(width))))
-{
-    setAttribute(Qt::WA_Hover);
-    setMouseTracking(true);
-    m_row->setParent(this);
-    m_row->setMenuItemHighlighted(false);
-    resize(m_targetWidth, 1); // a widget not yet shown starts 640 wide
-    resizeToRow();
-}
-
-void HighlightedMenuItemHostView::replaceRow(HighlightableRow *row, double width)
-{
-    m_targetWidth = std::max(1, int(std::round(width)));
-    if (row != m_row) {
-        delete m_row;
-        m_row = row;
-        m_row->setParent(this);
-        m_row->show();
-    }
-    m_row->setMenuItemHighlighted(m_hovered);
-    resizeToRow();
-}
-
-void HighlightedMenuItemHostView::resizeToRow()
-{
-    // The row takes at least its width; a menu that is wider (its widest item decides on
-    // Linux) stretches it, so that highlight and separators line up.
-    const int w = std::max(m_targetWidth, width());
-    const int h = m_row->hasHeightForWidth() ? m_row->heightForWidth(w) : m_row->sizeHint().height();
-    m_row->setGeometry(0, 0, w, h);
-    setMinimumWidth(m_targetWidth);
-    setFixedHeight(h);
-    if (width() < m_targetWidth)
-        resize(m_targetWidth, h);
-    updateGeometry();
-    update();
-}
-
-QSize HighlightedMenuItemHostView::sizeHint() const
-{
-    return QSize(m_targetWidth, height());
-}
-
-void HighlightedMenuItemHostView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int h = m_row->hasHeightForWidth() ? m_row->heightForWidth(width()) : m_row->sizeHint().height();
-    m_row->setGeometry(0, 0, width(), h);
-    if (h != height())
-        setFixedHeight(h);
-}
-
-void HighlightedMenuItemHostView::setHovered(bool hovered)
-{
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
-    m_row->setMenuItemHighlighted(hovered);
-    resizeToRow(); // a row may grow when highlighted
-}
-
-void HighlightedMenuItemHostView::enterEvent(QEnterEvent *event)
-{
-    Q_EMIT hoverEntered();
-    if (m_highlights && isEnabled())
-        setHovered(true);
-    QWidget::enterEvent(event);
-}
-
-void HighlightedMenuItemHostView::leaveEvent(QEvent *event)
-{
-    setHovered(false);
-    QWidget::leaveEvent(event);
-}
-
-void HighlightedMenuItemHostView::paintEvent(QPaintEvent *)
-{
-    if (!m_hovered)
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette().color(QPalette::Highlight));
-    p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 4, 4);
-}
-
-void HighlightedMenuItemHostView::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = rect().contains(event->position().toPoint());
-    QWidget::mousePressEvent(event); // the menu tracks the press too
-}
-
-void HighlightedMenuItemHostView::mouseReleaseEvent(QMouseEvent *event)
-{
-    // The menu opens under the pointer, so the release of the click that opened it often
-    // lands on a row; only a press on this row makes its release a click.
-    const bool pressedHere = std::exchange(m_pressed, false);
-    QWidget::mouseReleaseEvent(event);
-    if (pressedHere && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-}
-
-void HighlightedMenuItemHostView::hideEvent(QHideEvent *event)
-{
-    m_pressed = false; // a press whose release went elsewhere does not outlive the menu
-    QWidget::hideEvent(event);
 }
 
 QColor MenuRowViews::statusColor(MenuRow::StatusColor color, const QPalette &palette)

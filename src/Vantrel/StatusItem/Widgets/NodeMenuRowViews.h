@@ -4,7 +4,7 @@
 // label-and-value item of a node's submenu, and the drawn Android mark.
 
 #include "Vantrel/Pairing/NodeInfo.h"
-#include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
+#include "Vantrel/StatusItem/Widgets/HighlightableRow.h"
 
 class QLabel;
 

@@ -1,6 +1,7 @@
 #include "Vantrel/StatusItem/Widgets/StatusMenu.h"
 
 #include "Vantrel/StatusItem/StatusGlyphs.h"
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
 #include <QDBusConnection>
@@ -9,7 +10,11 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -203,16 +208,39 @@ void StatusMenu::insertRow(int index, const MenuRow &row)
     m_menu->insertAction(before, makeAction(row, m_menu));
 }
 
+// The menu's frame and margins left and right of its items. Widths the injectors measure are
+// content widths: a row made as wide as the whole window would widen the window by this much
+// on every opening.
+int StatusMenu::horizontalChrome() const
+{
+    if (!m_menu)
+        return 0;
+    QStyleOption option;
+    option.initFrom(m_menu);
+    QStyle *style = m_menu->style();
+    const int frame = style->pixelMetric(QStyle::PM_MenuPanelWidth, &option, m_menu);
+    const int margin = style->pixelMetric(QStyle::PM_MenuHMargin, &option, m_menu);
+    const QMargins contents = m_menu->contentsMargins();
+    return 2 * (frame + margin) + contents.left() + contents.right();
+}
+
 std::optional<double> StatusMenu::windowWidth() const
 {
-    if (m_menu && m_menu->isVisible() && m_menu->width() > 0)
-        return m_menu->width();
-    return std::nullopt;
+    if (!m_menu || !m_menu->isVisible() || m_menu->width() <= 0)
+        return std::nullopt;
+    // A shown row spans the item column exactly: the best measure of the content width.
+    for (QAction *action : m_menu->actions()) {
+        auto *widgetAction = qobject_cast<QWidgetAction *>(action);
+        QWidget *row = widgetAction ? widgetAction->defaultWidget() : nullptr;
+        if (row && row->isVisible() && row->width() > 0)
+            return row->width();
+    }
+    return std::max(1, m_menu->width() - horizontalChrome());
 }
 
 double StatusMenu::currentWidth() const
 {
-    return m_menu ? m_menu->sizeHint().width() : 0;
+    return m_menu ? std::max(0, m_menu->sizeHint().width() - horizontalChrome()) : 0;
 }
 
 double StatusMenu::minimumWidth() const

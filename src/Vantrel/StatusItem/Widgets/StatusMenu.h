@@ -36,11 +36,14 @@ public:
     int tagAt(int index) const override;
     void removeItemsWithTag(int tag) override;
     void insertRow(int index, const MenuRow &row) override;
+    // Content widths: the width the menu gives its items, without its frame and margins.
     std::optional<double> windowWidth() const override;
     double currentWidth() const override;
     double minimumWidth() const override;
 
 private:
+    int horizontalChrome() const;
+
     QPointer<QMenu> m_menu;
     bool m_widgetRows;
 };

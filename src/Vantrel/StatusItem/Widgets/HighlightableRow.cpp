@@ -1,0 +1,30 @@
+#include "Vantrel/StatusItem/Widgets/HighlightableRow.h"
+
+#include <QPalette>
+
+namespace vantrel {
+
+void HighlightableRow::setMenuItemHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    applyColors();
+}
+
+QColor HighlightableRow::primaryColor() const
+{
+    return m_highlighted ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
+}
+
+QColor HighlightableRow::secondaryColor() const
+{
+    QColor c = m_highlighted ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
+    c.setAlphaF(m_highlighted ? 0.85f : 0.6f);
+    return c;
+}
+
+void HighlightableRow::applyColors()
+{
+    update();
+}
+
+} // namespace vantrel

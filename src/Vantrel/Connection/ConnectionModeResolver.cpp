@@ -6,6 +6,11 @@
 
 namespace vantrel::ConnectionModeResolver {
 
+bool choseToConfigureLater(const UserDefaults &defaults)
+{
+    return defaults.string(AppDefaultsKeys::connectionMode) == rawValue(ConnectionMode::unconfigured);
+}
+
 EffectiveConnectionMode resolve(const protocol::AnyCodable::Object &root, const UserDefaults &defaults)
 {
     const auto mode = ConfigValues::string(root, { QStringLiteral("gateway"), QStringLiteral("mode") });
@@ -16,6 +21,10 @@ EffectiveConnectionMode resolve(const protocol::AnyCodable::Object &root, const 
         if (m == QLatin1String("remote"))
             return { ConnectionMode::remote };
     }
+    // A user who chose to configure later stays so: a remote URL in the file (a script may
+    // write one) is no choice of theirs.
+    if (choseToConfigureLater(defaults))
+        return { ConnectionMode::unconfigured };
     if (ConfigValues::trimmedNonEmpty(
             root, { QStringLiteral("gateway"), QStringLiteral("remote"), QStringLiteral("url") }))
         return { ConnectionMode::remote };

@@ -118,7 +118,11 @@ void AppState::applyConfigOverrides(const Object &root)
             setConnectionMode(*wanted);
         effective = *wanted;
     } else {
-        if (hasUrl && m_connectionMode != ConnectionMode::remote && m_connectionMode != ConnectionMode::cloud)
+        // A URL alone never switches a user who chose to configure later.
+        const bool choseLater = m_connectionMode == ConnectionMode::unconfigured
+            && ConnectionModeResolver::choseToConfigureLater(*m_defaults);
+        if (hasUrl && !choseLater && m_connectionMode != ConnectionMode::remote
+            && m_connectionMode != ConnectionMode::cloud)
             setConnectionMode(ConnectionMode::remote);
         effective = m_connectionMode;
     }

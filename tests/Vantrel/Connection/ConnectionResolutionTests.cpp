@@ -77,6 +77,12 @@ TEST(ConnectionModeResolver, FileFirstThenDefaults)
         { R"({})", std::nullopt, std::nullopt, ConnectionMode::unconfigured },
         { R"({})", std::nullopt, true, ConnectionMode::local },
         { R"({})", std::nullopt, false, ConnectionMode::unconfigured },
+        // A URL alone: remote, unless the user chose to configure later; a mode in the file wins.
+        { R"({"gateway":{"remote":{"url":"wss://h"}}})", std::nullopt, true, ConnectionMode::remote },
+        { R"({"gateway":{"remote":{"url":"wss://h"}}})", "local", std::nullopt, ConnectionMode::remote },
+        { R"({"gateway":{"remote":{"url":"wss://h"}}})", "unconfigured", true, ConnectionMode::unconfigured },
+        { R"({"gateway":{"mode":"remote","remote":{"url":"wss://h"}}})", "unconfigured", std::nullopt,
+            ConnectionMode::remote },
     };
     for (const auto &c : cases) {
         UserDefaults defaults;

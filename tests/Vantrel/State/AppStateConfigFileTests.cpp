@@ -3,6 +3,9 @@
 #include "TestSupport.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Connection/ConnectionModeResolver.h"
+#include "Vantrel/Onboarding/OnboardingConnection.h"
+#include "Vantrel/Onboarding/OnboardingFlow.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,4 +70,42 @@ TEST(AppStateConfigFile, AFailedWriteIsKeptAsTheLastError)
     state.setConnectionMode(ConnectionMode::local);
     EXPECT_TRUE(waitUntil([&] { return state.lastConfigSyncError().has_value(); }));
     EXPECT_FALSE(state.lastConfigSyncError()->isEmpty());
+}
+
+// A file with a remote URL and no mode (as the development run script writes it): a user who
+// never chose is taken to the remote gateway; one who chose "Configure later" stays
+// unconfigured, through outside edits of the file and the next launch, and the connection page
+// stays in the onboarding page order.
+TEST(AppStateConfigFile, ConfigureLaterHoldsAgainstARemoteUrl)
+{
+    IsolatedEnvironment env;
+    const char *scripted = R"({"gateway":{"port":19001,"remote":{"url":"ws://127.0.0.1:19001"}}})";
+    writeConfig(scripted);
+    StateFixture f;
+    AppStateDependencies deps = f.deps();
+    deps.config = GatewayConfigAccess::file();
+    AppState state(false, deps);
+    EXPECT_EQ(state.connectionMode(), ConnectionMode::remote);
+
+    OnboardingConnection::Dependencies connectionDeps;
+    connectionDeps.state = &state;
+    connectionDeps.defaults = f.defaults;
+    OnboardingConnection connection(std::move(connectionDeps));
+    connection.selectUnconfiguredGateway();
+    EXPECT_EQ(state.connectionMode(), ConnectionMode::unconfigured);
+    ASSERT_TRUE(waitUntil([&] { return !VantrelConfigFile::gatewayMode(VantrelConfigFile::loadDict()); }));
+    // The script writes its file again; the watcher reads it.
+    writeConfig(scripted);
+    const QString before = state.remoteUrl();
+    writeConfig(R"({"gateway":{"port":19001,"remote":{"url":"ws://127.0.0.1:19002"}}})");
+    ASSERT_TRUE(waitUntil([&] { return state.remoteUrl() != before; }, 5000));
+    EXPECT_EQ(state.connectionMode(), ConnectionMode::unconfigured);
+    EXPECT_TRUE(OnboardingFlow::pageOrder(state.connectionMode(), false).contains(OnboardingPage::connection));
+
+    AppState relaunched(false, deps);
+    EXPECT_EQ(relaunched.connectionMode(), ConnectionMode::unconfigured);
+
+    // Picking a mode later ends the hold: the URL rule applies again once the file has no mode.
+    state.setConnectionMode(ConnectionMode::local);
+    EXPECT_FALSE(ConnectionModeResolver::choseToConfigureLater(*f.defaults));
 }

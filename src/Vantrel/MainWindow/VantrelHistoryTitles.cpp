@@ -3,6 +3,7 @@
 #include "VantrelKit/Text/GraphemeText.h"
 
 #include <QRegularExpression>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -141,21 +142,33 @@ QString truncateTitle(const QString &text, int maxLength)
     return head + QChar(0x2026);
 }
 
+QString markdownAsPlainText(const QString &text)
+{
+    static const QRegularExpression markup(QStringLiteral("[*_`#\\[~>|\\\\]"));
+    if (!text.contains(markup))
+        return text;
+    QTextDocument document;
+    document.setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+    return document.toPlainText();
+}
+
 QString friendlyName(const chat::VantrelChatSessionEntry &entry)
 {
-    const auto candidate = [](const std::optional<QString> &field, bool needsBlank) -> std::optional<QString> {
+    const auto candidate = [](const std::optional<QString> &field) -> std::optional<QString> {
         if (!field || field->isEmpty())
             return std::nullopt;
-        const QString c = cleanMetadata(*field);
-        if (c.isEmpty() || looksLikeUsername(c) || (needsBlank && !c.contains(u' ')))
+        const QString c = trimmed(markdownAsPlainText(cleanMetadata(*field)));
+        if (c.isEmpty() || looksLikeUsername(c))
             return std::nullopt;
         return truncateTitle(c, 200);
     };
-    if (auto title = candidate(entry.derivedTitle, false))
+    // A name the user gave (History's Rename stores it as the display name) wins over the
+    // title the gateway derived, one word or several.
+    if (auto title = candidate(entry.displayName))
         return *title;
-    if (auto title = candidate(entry.displayName, true))
+    if (auto title = candidate(entry.derivedTitle))
         return *title;
-    if (auto title = candidate(entry.subject, false))
+    if (auto title = candidate(entry.subject))
         return *title;
     if (entry.key.contains(u':') && entry.key.section(u':', 0, 0).toLower() == QLatin1String("telegram"))
         return QStringLiteral("Telegram Chat");

@@ -15,13 +15,16 @@
 
 namespace vantrel::VantrelHistoryTitles {
 
-// The display title of a session entry; never empty.
+// The display title of a session entry, as plain text; never empty. A display name (the user's
+// rename, or a channel's name) comes first, then the derived title, then the subject.
 QString friendlyName(const chat::VantrelChatSessionEntry &entry);
 // "5 min. ago", "in 2 hr.": the time since (or until) a timestamp in seconds or milliseconds
 // since 1970 (above 1e12 counts as milliseconds).
 QString relativeTime(double timestamp, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 // The rules friendlyName() is made of.
+// What a reader sees of a Markdown text: "**bold**" reads "bold"; text without markup unchanged.
+QString markdownAsPlainText(const QString &text);
 bool looksLikeMetadata(const QString &text);
 QString cleanMetadata(const QString &text);
 bool looksLikeUsername(const QString &text);

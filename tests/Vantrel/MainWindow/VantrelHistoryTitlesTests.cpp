@@ -96,12 +96,12 @@ TEST(VantrelHistoryTitles, FriendlyNamePicksTheFirstUsableField)
 {
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("agent:main:main"), QStringLiteral("Plan the trip"))),
         QStringLiteral("Plan the trip"));
-    // Metadata falls through to the display name (two words), then the subject.
+    // Metadata falls through to the display name, then the subject.
     EXPECT_EQ(T::friendlyName(
                   entry(QStringLiteral("k"), QStringLiteral("sender (untrusted"), QStringLiteral("Family group"))),
         QStringLiteral("Family group"));
     EXPECT_EQ(
-        T::friendlyName(entry(QStringLiteral("k"), std::nullopt, QStringLiteral("Bob"), QStringLiteral("Weekend"))),
+        T::friendlyName(entry(QStringLiteral("k"), std::nullopt, QStringLiteral("bob123"), QStringLiteral("Weekend"))),
         QStringLiteral("Weekend"));
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), std::nullopt, QStringLiteral("Room 42"))),
         QStringLiteral("Room 42"));
@@ -109,6 +109,43 @@ TEST(VantrelHistoryTitles, FriendlyNamePicksTheFirstUsableField)
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("TeleGram:123:abc"))), QStringLiteral("Telegram Chat"));
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("cloud:abc"))), QStringLiteral("Chat"));
     EXPECT_EQ(T::friendlyName(entry(QStringLiteral("telegram"))), QStringLiteral("Chat"));
+}
+
+// History's Rename stores the name as the display name: the list shows it, not the title the
+// gateway derived, even when it is one word.
+TEST(VantrelHistoryTitles, ANameTheUserGaveWinsOverTheDerivedTitle)
+{
+    struct Case
+    {
+        std::optional<QString> derived, display, subject;
+        QString title;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("Plan the trip"), QStringLiteral("Holidays"), std::nullopt, QStringLiteral("Holidays") },
+        { QStringLiteral("Plan the trip"), QStringLiteral("Trip to Lisbon"), std::nullopt,
+            QStringLiteral("Trip to Lisbon") },
+        { std::nullopt, QStringLiteral("Bob"), QStringLiteral("Weekend"), QStringLiteral("Bob") },
+        // A bare handle or metadata is no name: the derived title stays.
+        { QStringLiteral("Plan the trip"), QStringLiteral("bob123"), std::nullopt, QStringLiteral("Plan the trip") },
+        { QStringLiteral("Plan the trip"), QStringLiteral("System: note"), std::nullopt,
+            QStringLiteral("Plan the trip") },
+        { QStringLiteral("Plan the trip"), QStringLiteral("   "), std::nullopt, QStringLiteral("Plan the trip") },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), c.derived, c.display, c.subject)), c.title)
+            << c.display.value_or(QStringLiteral("(none)")).toStdString();
+    }
+}
+
+// Titles are shown as plain text: Markdown in a derived title reads as its words.
+TEST(VantrelHistoryTitles, MarkdownInTitlesReadsAsPlainText)
+{
+    EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), QStringLiteral("**Fix** the `build` _today_"))),
+        QStringLiteral("Fix the build today"));
+    EXPECT_EQ(T::friendlyName(entry(QStringLiteral("k"), QStringLiteral("# Weekly [notes](https://example.com)"))),
+        QStringLiteral("Weekly notes"));
+    EXPECT_EQ(
+        T::markdownAsPlainText(QStringLiteral("Plain words, 3 of them")), QStringLiteral("Plain words, 3 of them"));
 }
 
 TEST(VantrelHistoryTitles, RelativeTimeTakesSecondsOrMilliseconds)

@@ -2,12 +2,22 @@
 
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
+#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Debug/DebugActions.h"
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
+#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/Instances/InstancesStore.h"
+#include "Vantrel/Instances/Widgets/InstancesSettings.h"
+#include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+#include "Vantrel/Permissions/Widgets/PermissionsSettings.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Sessions/GatewaySessionLoader.h"
+#include "Vantrel/Sessions/Widgets/SessionsSettings.h"
 #include "Vantrel/SettingsPanes/Widgets/AboutSettings.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/Skills/Widgets/SkillsSettings.h"
@@ -19,6 +29,17 @@
 #include <QDateTime>
 
 namespace vantrel {
+
+namespace {
+
+// Keeps the Sessions pane's loader for as long as the pane lives.
+class SessionLoaderHolder : public QObject
+{
+public:
+    GatewaySessionLoader loader { GatewayConnection::shared() };
+};
+
+} // namespace
 
 void registerSettingsPanes(const SettingsPanesContext &context)
 {
@@ -44,6 +65,27 @@ void registerSettingsPanes(const SettingsPanesContext &context)
         AboutSettings::Dependencies deps;
         deps.updater = updater ? updater() : nullptr;
         return new AboutSettings(std::move(deps), parent);
+    });
+
+    // Sessions, Instances and Permissions (with the command-approval policy) take their places in
+    // the tab order: Sessions after Skills, Instances after Config, Permissions before Debug.
+    setFactory(SettingsTab::sessions, [](QWidget *parent) -> QWidget * {
+        auto *holder = new SessionLoaderHolder;
+        auto *pane = new SessionsSettings(
+            &holder->loader, [] { return QDateTime::currentDateTimeUtc(); }, false, parent);
+        // A child goes after the pane's own destructor ran: no load outlives its loader.
+        holder->setParent(pane);
+        return pane;
+    });
+    setFactory(SettingsTab::instances,
+        [](QWidget *parent) -> QWidget * { return new InstancesSettings(InstancesStore::current(), {}, parent); });
+    setFactory(SettingsTab::permissions, [state = context.state](QWidget *parent) -> QWidget * {
+        const auto restartOnboarding = [state] {
+            OnboardingController *onboarding = SharedInstance<OnboardingController>::current();
+            if (state && onboarding)
+                DebugActions::restartOnboarding(*state, *UserDefaults::standard(), *onboarding);
+        };
+        return PermissionsSettings::makeLive(restartOnboarding, parent, new SystemRunSettingsView);
     });
 
     if (AppState *voiceState = context.state) {

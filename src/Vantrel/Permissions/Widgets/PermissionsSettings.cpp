@@ -194,7 +194,8 @@ void PermissionsSettings::hideEvent(QHideEvent *event)
     Q_EMIT hidden();
 }
 
-PermissionsSettings *PermissionsSettings::makeLive(std::function<void()> showOnboarding, QWidget *parent)
+PermissionsSettings *PermissionsSettings::makeLive(
+    std::function<void()> showOnboarding, QWidget *parent, QWidget *systemRunSettings)
 {
     PermissionMonitor &monitor = PermissionMonitor::shared();
     Inputs inputs;
@@ -204,6 +205,7 @@ PermissionsSettings *PermissionsSettings::makeLive(std::function<void()> showOnb
     inputs.showOnboarding = std::move(showOnboarding);
     inputs.defaults = UserDefaults::standard();
     inputs.locationRequest = LocationAccessModel::liveRequest();
+    inputs.systemRunSettings = systemRunSettings;
     auto *pane = new PermissionsSettings(std::move(inputs), parent);
     connect(&monitor, &PermissionMonitor::statusChanged, pane, [pane, &monitor] { pane->setStatus(monitor.status()); });
     // Registered while visible; a pane destroyed while shown gives its registration back.

@@ -44,8 +44,9 @@ public:
 
     explicit PermissionsSettings(Inputs inputs, QWidget *parent = nullptr);
     // Over the shared permission monitor, manager and location requester, and the standard
-    // settings.
-    static PermissionsSettings *makeLive(std::function<void()> showOnboarding, QWidget *parent = nullptr);
+    // settings; `systemRunSettings` (taken over, may be none) fills the command-approval slot.
+    static PermissionsSettings *makeLive(
+        std::function<void()> showOnboarding, QWidget *parent = nullptr, QWidget *systemRunSettings = nullptr);
 
     void setStatus(const PermissionStatusMap &status);
 

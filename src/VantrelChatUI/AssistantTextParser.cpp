@@ -1,5 +1,7 @@
 #include "AssistantTextParser.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace vantrel::chat::AssistantTextParser {
@@ -113,6 +115,19 @@ QList<AssistantTextSegment> segments(const QString &text, bool includeThinking)
     }
     add(current, view.mid(cursor));
     return out;
+}
+
+QString responseText(const QString &text)
+{
+    bool tagged = false;
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0 && !tagged; at = text.indexOf(QLatin1Char('<'), at + 1))
+        tagged = tagAt(text, at).has_value();
+    if (!tagged)
+        return text;
+    QStringList parts;
+    for (const AssistantTextSegment &segment : segments(text, false))
+        parts << segment.text;
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace vantrel::chat::AssistantTextParser

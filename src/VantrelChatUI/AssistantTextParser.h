@@ -19,6 +19,9 @@ struct AssistantTextSegment
 
 namespace AssistantTextParser {
 QList<AssistantTextSegment> segments(const QString &text, bool includeThinking);
+// The text a reader sees when thinking is hidden: the response segments, a blank line between
+// them. A text without think or final tags comes back unchanged.
+QString responseText(const QString &text);
 } // namespace AssistantTextParser
 
 } // namespace vantrel::chat

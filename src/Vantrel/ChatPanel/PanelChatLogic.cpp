@@ -1,6 +1,7 @@
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelChatUI/AssistantTextParser.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include <QDateTime>
@@ -45,9 +46,14 @@ bool isJSONError(const VantrelChatMessage &message)
 QString displayText(const VantrelChatMessage &message)
 {
     const QString joined = joinedText(message);
-    if (!joined.isEmpty())
-        return isJSONError(message) ? errorReplacement : joined;
-    return isUserMessage(message) ? QString() : QStringLiteral("...");
+    if (joined.isEmpty())
+        return isUserMessage(message) ? QString() : QStringLiteral("...");
+    if (isUserMessage(message))
+        return joined;
+    if (isJSONError(message))
+        return errorReplacement;
+    // Thinking stays hidden here as in the main chat; a reply of thinking alone shows nothing.
+    return chat::AssistantTextParser::responseText(joined);
 }
 
 bool isTypingIndicator(const VantrelChatMessage &message)

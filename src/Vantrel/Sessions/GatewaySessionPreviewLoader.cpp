@@ -2,6 +2,7 @@
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Sessions/ErrorDescription.h"
+#include "VantrelChatUI/AssistantTextParser.h"
 #include "VantrelKit/Async/AsyncTimeout.h"
 
 #include <QSet>
@@ -47,6 +48,12 @@ bool isUnknownMethodError(const std::exception_ptr &error)
     } catch (...) {
     }
     return false;
+}
+
+// A reply's thinking stays hidden in the preview as it does in the chats.
+QString shownText(const QString &role, const QString &text)
+{
+    return roleFromRaw(role) == QLatin1String("user") ? text : chat::AssistantTextParser::responseText(text);
 }
 
 SessionMenuPreviewSnapshot errorSnapshot(const QString &text)
@@ -118,7 +125,7 @@ SessionMenuPreviewSnapshot GatewaySessionPreviewLoader::snapshot(
 {
     QList<SessionPreviewItem> items;
     for (int i = 0; i < entry.items.size(); ++i) {
-        const QString text = entry.items[i].text.trimmed();
+        const QString text = shownText(entry.items[i].role, entry.items[i].text).trimmed();
         if (text.isEmpty())
             continue;
         items.append({ entry.key + QLatin1Char('-') + QString::number(i), roleFromRaw(entry.items[i].role), text });
@@ -144,7 +151,7 @@ std::optional<QString> GatewaySessionPreviewLoader::previewText(const chat::Vant
     for (const auto &part : message.content)
         if (part.text)
             texts << *part.text;
-    const QString joined = texts.join(QLatin1Char('\n')).trimmed();
+    const QString joined = shownText(message.role, texts.join(QLatin1Char('\n'))).trimmed();
     if (!joined.isEmpty())
         return joined;
 

@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -288,6 +290,58 @@ TEST(PanelChatView, CountModelLabelAndDrops)
     f.chosen = { QUrl::fromLocalFile(paths[0]) };
     ASSERT_TRUE(runVoidTask(f.view->openFilePicker()));
     ASSERT_TRUE(waitUntil([&] { return f.model->attachments().size() == 3; }));
+}
+
+// A new reply scrolls into view whole: the last bubble's bottom edge is inside the visible
+// area once the list settled, also when its height is known only after the layout ran.
+TEST(PanelChatView, ANewReplyScrollsIntoViewWhole)
+{
+    ViewFixture f;
+    QList<VantrelChatMessage> history;
+    for (int i = 0; i < 12; ++i) {
+        history << message(QStringLiteral("user"), QStringLiteral("question %1").arg(i), 1797282300000.0 + i * 2);
+        history << message(
+            QStringLiteral("assistant"), QStringLiteral("answer %1 ").arg(i).repeated(30), 1797282300000.0 + i * 2 + 1);
+    }
+    f.seedHistory(history);
+    QScrollBar *bar = f.view->messageScroll()->verticalScrollBar();
+    const auto lastBubbleShowsWhole = [&] {
+        const QList<PanelMessageBubble *> bubbles = f.view->bubbles();
+        if (bubbles.isEmpty() || bar->maximum() <= 0)
+            return false;
+        QWidget *viewport = f.view->messageScroll()->viewport();
+        const QRect last(bubbles.last()->mapTo(viewport, QPoint(0, 0)), bubbles.last()->size());
+        return bar->value() == bar->maximum() && last.bottom() <= viewport->height();
+    };
+    ASSERT_TRUE(waitUntil(lastBubbleShowsWhole, 10000));
+
+    // A long reply arrives by a reload, as a run's end brings it.
+    history << message(QStringLiteral("user"), QStringLiteral("one more"), 1797282400000.0);
+    history << message(
+        QStringLiteral("assistant"), QStringLiteral("a long closing reply ").repeated(60), 1797282400001.0);
+    f.seedHistory(history);
+    EXPECT_TRUE(waitUntil(lastBubbleShowsWhole, 10000));
+
+    // The user scrolling up keeps the place until the next message.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCoreApplication::processEvents();
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
+// Thinking stays hidden in the panel as in the main chat; a reply of thinking alone draws no text.
+TEST(PanelChatView, ThinkingBlocksStayHidden)
+{
+    ViewFixture f;
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("what is 2+2?")),
+        message(QStringLiteral("assistant"), QStringLiteral("<think>add two and two</think>It is 4.")) });
+    ASSERT_EQ(f.view->bubbles().size(), 2);
+    QStringList shown;
+    for (QLabel *label : f.view->bubbles()[1]->findChildren<QLabel *>())
+        shown << label->text();
+    const QString all = shown.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("It is 4."))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("add two"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("think"))) << all.toStdString();
 }
 
 TEST(WebChatPanelWindow, ToolbarNewChatAndOpenFullWindow)

@@ -160,3 +160,26 @@ TEST(PreviewBuilding, HistoryTextFallsBackToToolNamesThenMedia)
 }
 
 } // namespace
+
+// The menu's preview hides a reply's thinking as the chats do; the user's own text stays as written.
+TEST(PreviewBuilding, ThinkingStaysHiddenInReplies)
+{
+    chat::VantrelSessionPreviewEntry entry { QStringLiteral("s"), QStringLiteral("ok"),
+        { { QStringLiteral("user"), QStringLiteral("<think>my words</think> kept") },
+            { QStringLiteral("assistant"), QStringLiteral("<think>weighing it</think>\nThe answer is 4.") },
+            { QStringLiteral("assistant"), QStringLiteral("<THINK>only thinking") } } };
+    const auto s = GatewaySessionPreviewLoader::snapshot(entry, 10);
+    ASSERT_EQ(s.items.size(), 2);
+    EXPECT_EQ(s.items[0].text, QStringLiteral("The answer is 4."));
+    EXPECT_EQ(s.items[1].text, QStringLiteral("<think>my words</think> kept"));
+
+    const auto message = [](const char *json) {
+        return *chat::VantrelChatMessage::fromJson(*protocol::Json::parse(QByteArray(json)));
+    };
+    EXPECT_EQ(GatewaySessionPreviewLoader::previewText(
+                  message(R"({"role":"assistant","content":[{"type":"text","text":"<think>hmm</think>Done."}]})")),
+        QStringLiteral("Done."));
+    EXPECT_EQ(GatewaySessionPreviewLoader::previewText(
+                  message(R"({"role":"assistant","content":[{"type":"text","text":"<think>hmm</think>"}]})")),
+        std::nullopt);
+}

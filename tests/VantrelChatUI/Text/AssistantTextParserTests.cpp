@@ -108,3 +108,21 @@ TEST(AssistantTextParser, SegmentIdsAreDistinct)
         ids.insert(segment.id);
     EXPECT_EQ(ids.size(), 5);
 }
+
+TEST(AssistantTextParser, ResponseTextHidesThinking)
+{
+    const struct
+    {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        { "plain  text  ", "plain  text  " }, // no tags: unchanged, spacing and all
+        { "a < b and <b>bold</b>", "a < b and <b>bold</b>" },
+        { "<think>plan</think>Answer", "Answer" },
+        { "One<think>aside</think>Two", "One\n\nTwo" },
+        { "<final>Only this</final>", "Only this" },
+        { "<think>still thinking", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AssistantTextParser::responseText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}

@@ -184,6 +184,22 @@ PanelChatView::PanelChatView(
         if (value == m_scroll->verticalScrollBar()->minimum() && m_firstShown > 0 && isVisible())
             QTimer::singleShot(0, this, &PanelChatView::loadEarlierRows);
     });
+    // A new row reaches its height only after the layout ran (wrapped text, pictures): while
+    // the end is wanted, every growth of the list moves the target along.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!m_followsEnd)
+            return;
+        if (m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running)
+            m_scrollAnimation->setEndValue(maximum);
+        else
+            m_scroll->verticalScrollBar()->setValue(maximum);
+    });
+    // The user scrolling (wheel, keys, the bar) takes over until the next trigger.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
+        m_followsEnd = false;
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
+    });
 
     m_stripScroll = new QScrollArea(this);
     m_stripScroll->setFrameShape(QFrame::NoFrame);
@@ -522,15 +538,22 @@ void PanelChatView::applyRowState()
 
 void PanelChatView::scrollToEnd()
 {
-    QPointer<QScrollArea> scroll(m_scroll);
-    QTimer::singleShot(0, this, [scroll] {
-        if (!scroll)
+    m_followsEnd = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_followsEnd)
             return;
-        QScrollBar *bar = scroll->verticalScrollBar();
+        // The rows just added have no geometry until the layouts ran: run them now, so that
+        // the end is the end of the new reply.
+        m_listContent->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
         auto *animation = new QPropertyAnimation(bar, "value", bar);
         animation->setDuration(200);
         animation->setEasingCurve(QEasingCurve::OutCubic);
         animation->setEndValue(bar->maximum());
+        m_scrollAnimation = animation;
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     });
 }

@@ -21,6 +21,7 @@
 class QLabel;
 class QMimeData;
 class QPlainTextEdit;
+class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -140,6 +141,9 @@ private:
     int m_firstShown = 0;
     qsizetype m_lastCount = -1;
     bool m_rowsDirty = true;
+    // Set by a scroll trigger, cleared when the user scrolls: the list keeps its end in view.
+    bool m_followsEnd = false;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
 
     QScrollArea *m_stripScroll = nullptr;
     QWidget *m_strip = nullptr;

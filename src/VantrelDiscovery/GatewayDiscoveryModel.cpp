@@ -162,6 +162,7 @@ void GatewayDiscoveryModel::stop()
     m_wideAreaFallbackGateways.clear();
     m_tailscaleServeFallbackGateways.clear();
     setGateways({});
+    m_searching = false;
     setStatusText(QStringLiteral("Stopped"));
 }
 
@@ -172,6 +173,7 @@ void GatewayDiscoveryModel::updateStatusText()
         if (const auto it = m_statesByDomain.constFind(domain); it != m_statesByDomain.constEnd())
             states.append(*it);
     }
+    m_searching = !m_browsers.empty() && GatewayDiscoveryStatusText::isSearching(states);
     setStatusText(GatewayDiscoveryStatusText::make(states, !m_browsers.empty()));
 }
 

@@ -65,6 +65,8 @@ public:
 
     const QList<DiscoveredGateway> &gateways() const { return m_gateways; }
     const QString &statusText() const { return m_statusText; }
+    // True while the browsers run without a failure (a spinner may turn); told with statusTextChanged.
+    bool isSearching() const { return m_searching; }
 
     void start();
     void stop();
@@ -113,6 +115,7 @@ private:
     GatewayDiscoveryOptions m_options;
     QList<DiscoveredGateway> m_gateways;
     QString m_statusText = QStringLiteral("Idle");
+    bool m_searching = false;
     QStringList m_domains; // in browse order ("local." first)
     std::map<QString, std::unique_ptr<DnsServiceBrowser>> m_browsers;
     QHash<QString, QList<GatewayEndpoint>> m_resultsByDomain;

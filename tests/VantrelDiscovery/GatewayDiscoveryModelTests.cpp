@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Discovery/GatewayDiscoveryStatusText.h"
 #include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
 #include "VantrelKit/Platform/FakeDnsServiceResolver.h"
 
@@ -105,8 +106,13 @@ TEST(GatewayDiscoveryModel, WaitingAndFailedStates)
     ASSERT_EQ(h.browsers.size(), 2);
     h.browsers[1]->emitState({ DnsBrowserState::Kind::waiting, QStringLiteral("no network") });
     ASSERT_TRUE(test::waitUntil([&] { return model.statusText() == QStringLiteral("Waiting: no network"); }));
+    EXPECT_TRUE(model.isSearching());
     h.browsers[0]->emitState({ DnsBrowserState::Kind::failed, QStringLiteral("daemon gone") });
     ASSERT_TRUE(test::waitUntil([&] { return model.statusText() == QStringLiteral("Failed: daemon gone"); }));
+    EXPECT_FALSE(model.isSearching());
+    h.browsers[0]->emitState({ DnsBrowserState::Kind::failed, QStringLiteral("unknown (-65537)"), true });
+    ASSERT_TRUE(test::waitUntil([&] { return model.statusText() == GatewayDiscoveryStatusText::daemonMissingText; }));
+    EXPECT_FALSE(model.isSearching());
 }
 
 TEST(GatewayDiscoveryModel, FailedResolutionIsRetriedAtMostEveryTwoSeconds)

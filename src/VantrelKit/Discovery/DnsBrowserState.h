@@ -11,6 +11,8 @@ struct DnsBrowserState
     enum class Kind { setup, ready, waiting, failed, cancelled };
     Kind kind = Kind::setup;
     QString error;
+    // Failed because no DNS-SD service answers on this machine (Avahi's daemon is not running).
+    bool serviceMissing = false;
 
     friend bool operator==(const DnsBrowserState &, const DnsBrowserState &) = default;
 };

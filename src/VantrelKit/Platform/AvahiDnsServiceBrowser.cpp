@@ -66,7 +66,7 @@ void AvahiDnsServiceBrowser::start(const QString &serviceType, const QString &do
         const QString description = DnsSdSupport::errorDescription(error);
         Logger::make(QStringLiteral("discovery"))
             .warning(QStringLiteral("dns-sd browse failed"), { { QStringLiteral("error"), description } });
-        Q_EMIT stateChanged({ DnsBrowserState::Kind::failed, description });
+        Q_EMIT stateChanged(DnsSdSupport::failedState(error));
         return;
     }
     const int fd = DNSServiceRefSockFD(m_ref->ref);
@@ -77,7 +77,7 @@ void AvahiDnsServiceBrowser::start(const QString &serviceType, const QString &do
         const DNSServiceErrorType error = DNSServiceProcessResult(m_ref->ref);
         if (error != kDNSServiceErr_NoError) {
             release();
-            Q_EMIT stateChanged({ DnsBrowserState::Kind::failed, DnsSdSupport::errorDescription(error) });
+            Q_EMIT stateChanged(DnsSdSupport::failedState(error));
         }
     });
     Q_EMIT stateChanged({ DnsBrowserState::Kind::ready, {} });
@@ -95,7 +95,7 @@ void AvahiDnsServiceBrowser::handleReply(
     unsigned flags, unsigned interfaceIndex, int errorCode, const char *name, const char *type, const char *domain)
 {
     if (errorCode != kDNSServiceErr_NoError) {
-        Q_EMIT stateChanged({ DnsBrowserState::Kind::failed, DnsSdSupport::errorDescription(errorCode) });
+        Q_EMIT stateChanged(DnsSdSupport::failedState(errorCode));
         return;
     }
     GatewayEndpoint endpoint;

@@ -35,6 +35,12 @@ QString errorDescription(int errorCode)
     return QString::fromUtf8(text) + QStringLiteral(" (%1)").arg(errorCode);
 }
 
+DnsBrowserState failedState(int errorCode)
+{
+    // Avahi's compatibility layer answers "unknown" when its daemon cannot be reached.
+    return { DnsBrowserState::Kind::failed, errorDescription(errorCode), errorCode == kDNSServiceErr_Unknown };
+}
+
 void prepare()
 {
     static const bool done = [] {

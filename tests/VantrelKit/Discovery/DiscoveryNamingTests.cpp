@@ -160,7 +160,10 @@ TEST(AvahiDnsServiceBrowser, ReportsFailureWithoutADaemon)
     EXPECT_EQ(states.first().kind, DnsBrowserState::Kind::setup);
     EXPECT_EQ(states.last().kind, DnsBrowserState::Kind::failed);
     EXPECT_FALSE(states.last().error.isEmpty());
-    EXPECT_TRUE(GatewayDiscoveryStatusText::make({ states.last() }, true).startsWith(u("Failed: ")));
+    // The user reads what is missing, in words, and nothing claims to search any more.
+    EXPECT_TRUE(states.last().serviceMissing);
+    EXPECT_EQ(GatewayDiscoveryStatusText::make({ states.last() }, true), GatewayDiscoveryStatusText::daemonMissingText);
+    EXPECT_FALSE(GatewayDiscoveryStatusText::isSearching({ states.last() }));
     browser.cancel();
 
     AvahiDnsServiceResolver resolver;

@@ -193,9 +193,9 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     auto *searchingRow = new QHBoxLayout(m_searching);
     searchingRow->setContentsMargins(0, 0, 0, 0);
     searchingRow->setSpacing(8);
-    auto *spinner = new ActivitySpinner;
-    spinner->setFixedSize(14, 14);
-    searchingRow->addWidget(spinner);
+    m_spinner = new ActivitySpinner;
+    m_spinner->setFixedSize(14, 14);
+    searchingRow->addWidget(m_spinner);
     auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
     refreshButton->setFlat(true);
     refreshButton->setCursor(Qt::PointingHandCursor);
@@ -359,8 +359,11 @@ void OnboardingConnectionPage::refresh()
         mode == ConnectionMode::unconfigured);
     const bool empty = !m_discovery || m_discovery->gateways().isEmpty();
     m_discoveryStatus->setText(m_discovery ? m_discovery->statusText() : QStringLiteral("Idle"));
+    // A failed discovery says why in the status line; nothing turns as if it still searched.
+    const bool searching = m_discovery && m_discovery->isSearching();
     m_searching->setVisible(empty);
-    m_searchingLine->setVisible(empty);
+    m_spinner->setVisible(searching);
+    m_searchingLine->setVisible(empty && searching);
     m_listBox->setVisible(!empty);
     rebuildGateways();
 

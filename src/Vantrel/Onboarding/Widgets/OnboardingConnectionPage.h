@@ -57,6 +57,9 @@ public:
     QPushButton *checkButton() const { return m_check; }
     QLabel *statusLabel() const { return m_status; }
     QWidget *authPrompt() const { return m_prompt; }
+    QLabel *discoveryStatusLabel() const { return m_discoveryStatus; }
+    QWidget *discoverySpinner() const { return m_spinner; }
+    QLabel *searchingLine() const { return m_searchingLine; }
 
 private:
     void refresh();
@@ -69,6 +72,7 @@ private:
     OnboardingChoiceButton *m_later;
     QLabel *m_discoveryStatus;
     QWidget *m_searching;
+    QWidget *m_spinner = nullptr;
     QLabel *m_searchingLine;
     QWidget *m_listBox;
     QVBoxLayout *m_listLayout;

@@ -40,6 +40,7 @@
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/GeneralPane/GeneralSettingsModel.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/HeartbeatStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
@@ -319,6 +320,9 @@ AppRoot::AppRoot(Options options)
     own(std::make_unique<GatewayProcessManager>(GatewayProcessManager::Dependencies {}));
     own(std::make_unique<ConfigStore>(nullptr, nullptr));
 
+    // The appearance the user chose in General shows from the first window on.
+    GeneralSettingsModel::applyStoredAppearance(*UserDefaults::standard());
+
     // The state store, and the dock presence it updates.
     own(std::make_unique<DockIconManager>(UserDefaults::standard(), DockPresenceSink::makeDefault()));
     AppStateDependencies stateDeps;
@@ -461,6 +465,8 @@ AppRoot::AppRoot(Options options)
     hooks.nodePairingRepairs = [&nodePrompter] { return nodePrompter.pendingRepairCount(); };
     hooks.devicePairingPending = [&devicePrompter] { return devicePrompter.pendingCount(); };
     hooks.devicePairingRepairs = [&devicePrompter] { return devicePrompter.pendingRepairCount(); };
+    hooks.reviewNodePairing = [&nodePrompter] { nodePrompter.reviewPending(); };
+    hooks.reviewDevicePairing = [&devicePrompter] { devicePrompter.reviewPending(); };
     std::shared_ptr<GatewayStatusMenuEnvironment> menu
         = makeGatewayStatusMenuEnvironment(GatewayConnection::shared(), state, std::move(hooks));
     atTeardown([menu]() mutable { menu.reset(); });

@@ -139,6 +139,12 @@ QString GeneralSettingsModel::appearanceMode() const
     return m_deps.defaults->string(AppearanceMode::defaultsKey).value_or(AppearanceMode::systemValue);
 }
 
+void GeneralSettingsModel::applyStoredAppearance(const UserDefaults &defaults)
+{
+    if (const std::optional<QString> stored = defaults.string(AppearanceMode::defaultsKey))
+        AppearanceMode::apply(*stored);
+}
+
 void GeneralSettingsModel::setAppearanceMode(const QString &mode)
 {
     if (mode == appearanceMode())

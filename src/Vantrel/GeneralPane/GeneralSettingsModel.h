@@ -112,6 +112,9 @@ public:
     // "vantrel.appearanceMode" ("system" when absent); a change is applied app-wide.
     QString appearanceMode() const;
     void setAppearanceMode(const QString &mode);
+    // At launch, before the first window: the stored choice applied the way a change applies it.
+    // Nothing stored: the desktop's palette stays untouched.
+    static void applyStoredAppearance(const UserDefaults &defaults);
 
     // ---- the pane came on screen ----
     void paneShown();

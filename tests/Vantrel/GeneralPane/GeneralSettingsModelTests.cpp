@@ -166,6 +166,33 @@ TEST(GeneralSettingsModel, CameraAndAppearanceSettings)
     EXPECT_EQ(changed.count(), 4);
 }
 
+// At launch the stored choice is applied as a change in the pane applies it; with nothing stored
+// the desktop's palette stays.
+TEST(GeneralSettingsModel, TheStoredAppearanceIsAppliedAtLaunch)
+{
+    ModelRig rig;
+    const QPalette start = QGuiApplication::palette();
+    GeneralSettingsModel::applyStoredAppearance(*rig.defaults);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), start.color(QPalette::Window));
+
+    rig.defaults->setString(AppearanceMode::defaultsKey, QStringLiteral("dark"));
+    GeneralSettingsModel::applyStoredAppearance(*rig.defaults);
+    const QPalette atLaunch = QGuiApplication::palette();
+    EXPECT_EQ(atLaunch.color(QPalette::Window), AppearanceMode::palette(true).color(QPalette::Window));
+    AppearanceMode::apply(AppearanceMode::systemValue);
+    GeneralSettingsModel model(rig.deps());
+    model.setAppearanceMode(QStringLiteral("light"));
+    model.setAppearanceMode(QStringLiteral("dark"));
+    EXPECT_EQ(QGuiApplication::palette(), atLaunch);
+
+    rig.defaults->setString(AppearanceMode::defaultsKey, QStringLiteral("light"));
+    GeneralSettingsModel::applyStoredAppearance(*rig.defaults);
+    EXPECT_EQ(
+        QGuiApplication::palette().color(QPalette::Window), AppearanceMode::palette(false).color(QPalette::Window));
+    AppearanceMode::apply(AppearanceMode::systemValue);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), start.color(QPalette::Window));
+}
+
 TEST(GeneralSettingsModel, CanvasOffHidesThePanelOnlyOnTheChange)
 {
     ModelRig rig;

@@ -27,6 +27,7 @@
 #include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/MainWindow/Widgets/VantrelSidebar.h"
+#include "Vantrel/Pairing/Widgets/MessageBoxAlertPresenter.h"
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
 #include "Vantrel/Platform/SingleInstance.h"
@@ -45,6 +46,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -330,7 +332,19 @@ TEST(VantrelMainWindow, ConversationToolbar)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/vantrel-chat-export.txt")));
+    // No documents folder in this home: the dialog starts at home, not in the working directory.
+    ASSERT_FALSE(QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents"))));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir::home().canonicalPath());
     dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return conversation->exportDialog() == nullptr; }));
+    ASSERT_TRUE(QDir::home().mkpath(QStringLiteral("Documents")));
+    conversation->exportChatAsText();
+    ASSERT_NE(conversation->exportDialog(), nullptr);
+    EXPECT_EQ(QDir(conversation->exportDialog()->directory()).canonicalPath(),
+        QDir(QDir::home().filePath(QStringLiteral("Documents"))).canonicalPath());
+    conversation->exportDialog()->reject();
+    ASSERT_TRUE(waitUntil([&] { return conversation->exportDialog() == nullptr; }));
+    QDir(QDir::home().filePath(QStringLiteral("Documents"))).removeRecursively();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.txt"));
@@ -435,6 +449,30 @@ TEST(VantrelMainWindow, RoutingLeavesDialogsPopupsAndPanelsOpen)
     EXPECT_TRUE(h.controller->mainWindow()->isVisible());
     menu.close();
     prompt.close();
+}
+
+// A pairing alert is a non-modal message box; routing at launch must leave it to the user (a
+// closed alert answers "Later" for them).
+TEST(VantrelMainWindow, RoutingLeavesAPairingAlertOpen)
+{
+    MainWindowHarness h;
+    h.signIn();
+    MessageBoxAlertPresenter alerts;
+    std::optional<int> answer;
+    const auto handle = alerts.present(QStringLiteral("Allow device to connect?"), QStringLiteral("Device: phone"),
+        [&](int response) { answer = response; });
+    QMessageBox *box = alerts.box(handle);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->windowModality(), Qt::NonModal);
+    ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
+
+    AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+    AppWindowRouter::closeExtraneousWindows(h.controller->window());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.controller->mainWindow()->isVisible());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(answer.has_value());
+    alerts.end(handle);
 }
 
 namespace {
@@ -626,8 +664,8 @@ TEST(VantrelMainWindow, CommandPaletteFromAnyFieldAndItsActions)
     EXPECT_TRUE(palette->listedActions().isEmpty());
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     EXPECT_EQ(view->commandPalette(), palette);
-    // Escape and arrows mean nothing to it.
-    QTest::keyClick(palette->searchField(), Qt::Key_Escape);
+    // The arrows mean nothing to it.
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
     EXPECT_EQ(view->commandPalette(), palette);
     palette->searchField()->setText(QStringLiteral("doc"));
     EXPECT_EQ(palette->listedActions(), QList<PaletteAction> { PaletteAction::help });
@@ -658,6 +696,12 @@ TEST(VantrelMainWindow, CommandPaletteFromAnyFieldAndItsActions)
     view->toggleCommandPalette();
     ASSERT_NE(view->commandPalette(), nullptr);
     view->commandPalette()->escBadge()->click();
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
+    EXPECT_EQ(h.model().selectedTab(), VantrelTab::chat);
+    // So does the Escape key the badge names, typed into the search field.
+    view->toggleCommandPalette();
+    ASSERT_NE(view->commandPalette(), nullptr);
+    QTest::keyClick(view->commandPalette()->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
     EXPECT_EQ(h.model().selectedTab(), VantrelTab::chat);
     view->toggleCommandPalette();

@@ -192,18 +192,22 @@ TEST(OnboardingWidgets, StepViewKeepsInputsForTheSameStep)
     EXPECT_EQ(view.textField()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(view.textField()->placeholderText(), QStringLiteral("sk-…"));
     QTest::keyClicks(view.textField(), QStringLiteral("abc"));
-    // Return in the field submits nothing.
+    // Return in the field answers as the button does.
     QTest::keyClick(view.textField(), Qt::Key_Return);
-    EXPECT_EQ(presses, 0);
-    // The same step again (re-sent) keeps the text; a submitting flag disables only the button.
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(answered, AnyCodable(QStringLiteral("abc")));
+    // The same step again (re-sent) keeps the text; a submitting flag disables only the button,
+    // and Return with it.
     view.setStep(stepFrom(R"({"id":"k","type":"text","title":"API key","sensitive":true,"placeholder":"sk-…"})"), true);
     EXPECT_EQ(view.textField()->text(), QStringLiteral("abc"));
     EXPECT_FALSE(view.button()->isEnabled());
     EXPECT_TRUE(view.textField()->isEnabled());
+    QTest::keyClick(view.textField(), Qt::Key_Return);
+    EXPECT_EQ(presses, 1);
     view.setStep(
         stepFrom(R"({"id":"k","type":"text","title":"API key","sensitive":true,"placeholder":"sk-…"})"), false);
     QTest::mouseClick(view.button(), Qt::LeftButton);
-    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(presses, 2);
     EXPECT_EQ(answered, AnyCodable(QStringLiteral("abc")));
     // A new id starts afresh; a plain field for a step that is not sensitive.
     view.setStep(stepFrom(R"({"id":"n","type":"text","initialValue":5})"), false);

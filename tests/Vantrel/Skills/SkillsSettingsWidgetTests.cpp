@@ -16,12 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace vantrel;
 using namespace Qt::Literals::StringLiterals;
@@ -203,6 +207,67 @@ TEST(SkillsSettingsView, RowsOfferWhatFits)
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
         }
     }
+}
+
+// A skill with several ways to install shows one set of buttons (one per target), bound to the
+// first option that fits.
+TEST(SkillsSettingsView, OneInstallButtonPerSkill)
+{
+    Fixture f;
+    f.skills[2].install = { SkillInstallOption { "brew-bb"_L1, "brew"_L1, "Install bb (brew)"_L1, { "bb"_L1 } },
+        SkillInstallOption { "apt-bb"_L1, "apt"_L1, "Install bb (apt)"_L1, { "bb"_L1 } },
+        SkillInstallOption { "go-bb"_L1, "go"_L1, "Install bb (go)"_L1, {} } };
+    f.state.setConnectionMode(ConnectionMode::local);
+    f.show();
+    ASSERT_TRUE(f.row("beta"_L1));
+    ASSERT_EQ(f.row("beta"_L1)->installButtons().size(), 1);
+    f.row("beta"_L1)->installButtons().first()->click();
+    EXPECT_TRUE(test::waitUntil([&] { return f.model->busySkills().isEmpty() && !f.installs.isEmpty(); }));
+    EXPECT_EQ(f.installs, QStringList { "beta brew-bb"_L1 });
+    f.state.setConnectionMode(ConnectionMode::remote);
+    EXPECT_EQ(f.row("beta"_L1)->installButtons().size(), 2);
+}
+
+// Installing from the middle of a long list leaves the list where the user had scrolled it.
+TEST(SkillsSettingsView, TheListKeepsItsPlaceAfterAnInstall)
+{
+    Fixture f;
+    f.skills.clear();
+    for (int i = 0; i < 30; ++i) {
+        SkillStatus s = skill(QStringLiteral("tool%1").arg(i, 2, 10, QLatin1Char('0')));
+        s.eligible = false;
+        s.missing.bins = { "bb"_L1 };
+        s.install = { SkillInstallOption { "brew-bb"_L1, "brew"_L1, "Install bb"_L1, { "bb"_L1 } } };
+        f.skills.append(s);
+    }
+    f.state.setConnectionMode(ConnectionMode::local);
+    f.pane->resize(700, 400);
+    f.show();
+    f.pane->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == f.pane.get(); }));
+    QScrollArea *scroll = f.pane->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    // A row in view, far from the list's first and last rows.
+    SkillRow *target = nullptr;
+    for (SkillRow *row : f.pane->visibleRows()) {
+        const QPoint at = row->mapTo(scroll->viewport(), QPoint(0, 0));
+        if (at.y() > 40 && at.y() + row->height() < scroll->viewport()->height()) {
+            target = row;
+            break;
+        }
+    }
+    ASSERT_TRUE(target);
+    const QString name = target->skill().name;
+    QPushButton *install = target->installButtons().first();
+    QTest::mouseClick(install, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return f.model->busySkills().isEmpty() && !f.installs.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.installs, QStringList { name + " brew-bb"_L1 });
+    EXPECT_EQ(bar->value(), place);
 }
 
 TEST(SkillsSettingsView, EnvironmentEditorSendsTheValueAsTyped)

@@ -6,6 +6,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -165,6 +166,8 @@ CommandPalette::CommandPalette(QWidget *parent)
 
     connect(m_search, &QLineEdit::textChanged, this, &CommandPalette::refilter);
     connect(m_search, &QLineEdit::returnPressed, this, &CommandPalette::submit);
+    // The search field has the focus; its Escape closes the palette as the badge says.
+    m_search->installEventFilter(this);
     refilter();
     const int listHeight = m_list->sizeHint().height();
     setFixedHeight(std::min(maximumHeight, 12 + m_search->sizeHint().height() + 12 + 1 + listHeight));
@@ -206,6 +209,33 @@ void CommandPalette::choose(PaletteAction action)
 {
     Q_EMIT closeRequested();
     Q_EMIT actionChosen(action);
+}
+
+void CommandPalette::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+bool CommandPalette::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched == m_search && key) {
+        auto *press = static_cast<QKeyEvent *>(event);
+        if (press->key() == Qt::Key_Escape && press->modifiers() == Qt::NoModifier) {
+            // A window shortcut on Escape must not take the key from the open palette.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            Q_EMIT closeRequested();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void CommandPalette::paintEvent(QPaintEvent *)

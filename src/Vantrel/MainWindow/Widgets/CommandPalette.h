@@ -3,7 +3,7 @@
 // actions. Typing narrows the list and highlights its first row; the pointer highlights the row
 // it enters; Return runs the highlighted row and a click runs the clicked one. The palette only
 // chooses: it closes itself (`closeRequested`) and then reports the action (`actionChosen`);
-// the "esc" badge closes it without an action. Escape and the arrow keys do nothing here.
+// the "esc" badge and the Escape key close it without an action. The arrow keys do nothing here.
 
 #include "Vantrel/MainWindow/PaletteAction.h"
 
@@ -41,6 +41,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refilter();

@@ -3,6 +3,7 @@
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
+#include "Vantrel/Platform/UserFolders.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -100,9 +101,7 @@ void SharePickerMenu::copy()
 
 void SharePickerMenu::saveAs()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    const QString folder = UserFolders::documentsOrHome();
     QWidget *window = m_window;
     auto *dialog = new QFileDialog(window, QStringLiteral("Save Conversation"), QDir(folder).filePath(m_fileName),
         QStringLiteral("Text files (*.txt)"));

@@ -11,6 +11,7 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/SharePickerMenu.h"
 
+#include "Vantrel/Platform/UserFolders.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDir>
@@ -150,9 +151,7 @@ void VantrelConversationView::exportChatAsText()
         m_exportDialog->raise();
         return;
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    const QString folder = UserFolders::documentsOrHome();
     auto *dialog = new QFileDialog(window(), QStringLiteral("Export Conversation"),
         QDir(folder).filePath(exportFileName), QStringLiteral("Text files (*.txt)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -210,6 +210,13 @@ void OnboardingWizardStepView::rebuild()
             Q_EMIT submitted(onboardingWizardAnswerValue(*m_step, m_input));
     });
     column->addWidget(m_button, 0, Qt::AlignLeft);
+    // Return in the text field answers as the button does, while the button may.
+    if (m_textField) {
+        connect(m_textField, &QLineEdit::returnPressed, this, [this] {
+            if (m_button && m_button->isEnabled())
+                m_button->click();
+        });
+    }
     m_column->addWidget(m_body);
 }
 

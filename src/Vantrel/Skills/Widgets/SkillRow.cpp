@@ -4,6 +4,7 @@
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -111,6 +112,11 @@ void SkillRow::changeEvent(QEvent *event)
 void SkillRow::rebuild()
 {
     if (m_content) {
+        // The clicked button goes with the old content. Were the focus left on it, hiding it
+        // would hand the focus on to the next widget of the window, and the list around would
+        // scroll to show that one: the row keeps the focus instead.
+        if (m_content->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         m_content->hide();
         m_content->deleteLater();
     }
@@ -247,7 +253,9 @@ void SkillRow::rebuild()
     const QList<SkillInstallOption> options = SkillRowModel::installOptions(skill);
     if (!options.isEmpty()) {
         const QList<SkillInstallButton> buttons = SkillRowModel::installButtons(m_mode);
-        for (const SkillInstallOption &option : options) {
+        // One set of buttons per skill: the first option that fits (the one default installs
+        // use too). A group per option drew identical buttons the user could not tell apart.
+        for (const SkillInstallOption &option : options.mid(0, 1)) {
             auto *group = new QHBoxLayout;
             group->setSpacing(6);
             for (const SkillInstallButton &spec : buttons) {

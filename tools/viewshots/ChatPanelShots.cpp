@@ -154,6 +154,25 @@ VANTREL_VIEW_SHOT("chat-panel")
     shot.save(fixture.panel, QStringLiteral("chat-panel"));
 }
 
+// A long last reply with its thinking: the list ends at the reply's last line, and the thinking
+// stays hidden as in the main chat.
+VANTREL_VIEW_SHOT("chat-panel-long-reply")
+{
+    QList<AnyCodable> history = conversation();
+    history << entry(QStringLiteral("user"), QStringLiteral("Can you explain each part of that command?"), at + 240000);
+    history << entry(QStringLiteral("assistant"),
+        QStringLiteral("<think>The user wants each flag explained; keep it short.</think>"
+                       "Sure. `find .` walks the current folder and everything below it. `-type f` keeps regular "
+                       "files only, so folders and links are skipped. `-size +100M` keeps files larger than 100 "
+                       "mebibytes. `-exec ls -lh {} +` hands the matches to `ls` in batches, which prints their "
+                       "sizes in a readable form.\n\nThe last line of this reply must be visible above the "
+                       "composer."),
+        at + 300000);
+    PanelFixture fixture(history);
+    viewshots::ShotContext::settle(400);
+    shot.save(fixture.panel, QStringLiteral("chat-panel-long-reply"));
+}
+
 VANTREL_VIEW_SHOT("chat-panel-greeting")
 {
     PanelFixture fixture({});

@@ -96,7 +96,7 @@ VANTREL_VIEW_SHOT("discovery-searching")
 VANTREL_VIEW_SHOT("discovery-failed")
 {
     DiscoveryRig rig;
-    rig.state({ DnsBrowserState::Kind::failed, QStringLiteral("the Avahi daemon is not running") });
+    rig.state({ DnsBrowserState::Kind::failed, QStringLiteral("the DNS-SD service is unavailable (-65537)"), true });
     shot.save(&rig.frame, QStringLiteral("discovery-failed"));
 }
 

@@ -213,6 +213,17 @@ VANTREL_VIEW_SHOT("onboarding-connection")
     world.frame.show();
     ShotContext::settle(150);
     shot.save(&world.frame, QStringLiteral("onboarding-connection-empty"));
+    // No Avahi daemon: the line says so in words and nothing turns.
+    for (const auto &browser : std::as_const(world.browsers)) {
+        if (browser)
+            browser->emitState({ DnsBrowserState::Kind::failed, QStringLiteral("unknown (-65537)"), true });
+    }
+    ShotContext::settle(150);
+    shot.save(&world.frame, QStringLiteral("onboarding-connection-no-avahi"));
+    for (const auto &browser : std::as_const(world.browsers)) {
+        if (browser)
+            browser->emitState({ DnsBrowserState::Kind::ready, {} });
+    }
     world.announce(7);
     shot.save(&world.frame, QStringLiteral("onboarding-connection-list"));
     world.state.setRemoteTransport(RemoteTransport::direct);

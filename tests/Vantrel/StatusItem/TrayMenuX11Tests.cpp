@@ -138,15 +138,18 @@ private:
     QPointer<QWidget> m_target;
 };
 
-// Starts an X server, a window manager and a tray host, and runs the tray's side tests named by
-// `sideFilter` in a second copy of this binary on that display.
-void runTraySide(const QString &sideFilter)
+// Starts an X server, a window manager (when there is one, or when `needsWindowManager`) and a
+// tray host, and runs the tray's side tests named by `sideFilter` in a second copy of this
+// binary on that display.
+void runTraySide(const QString &sideFilter, bool needsWindowManager)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (xvfb.isEmpty() || trayer.isEmpty() || openbox.isEmpty())
-        GTEST_SKIP() << "needs Xvfb, openbox and trayer (scripts/install-deps.sh)";
+    if (xvfb.isEmpty() || trayer.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and trayer (scripts/install-deps.sh)";
+    if (needsWindowManager && openbox.isEmpty())
+        GTEST_SKIP() << "needs openbox (scripts/install-deps.sh)";
 
     // The server picks a free display and writes its number to the descriptor given.
     OwnedProcess server;
@@ -174,11 +177,13 @@ void runTraySide(const QString &sideFilter)
     // A window manager, as on a desktop: it decorates and places windows; the menu must still
     // open where the app puts it.
     OwnedProcess manager;
-    manager.setProcessEnvironment(env);
-    manager.setProcessChannelMode(QProcess::MergedChannels);
-    manager.start(openbox, { QStringLiteral("--sm-disable") });
-    ASSERT_TRUE(waitUntil([&] { return manager.state() != QProcess::Starting; }, 30000));
-    ASSERT_EQ(manager.state(), QProcess::Running) << manager.errorString().toStdString();
+    if (!openbox.isEmpty()) {
+        manager.setProcessEnvironment(env);
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        manager.start(openbox, { QStringLiteral("--sm-disable") });
+        ASSERT_TRUE(waitUntil([&] { return manager.state() != QProcess::Starting; }, 30000));
+        ASSERT_EQ(manager.state(), QProcess::Running) << manager.errorString().toStdString();
+    }
 
     OwnedProcess tray;
     tray.setProcessEnvironment(env);
@@ -271,7 +276,7 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
 {
     if (qEnvironmentVariableIsSet(traySideMarker))
         GTEST_SKIP() << "the tray's side runs the other test";
-    runTraySide(QStringLiteral("TrayMenuX11Side.RightClickOnTheIconOpensTheMenuWithoutPausing"));
+    runTraySide(QStringLiteral("TrayMenuX11Side.RightClickOnTheIconOpensTheMenuWithoutPausing"), false);
 }
 
 // The tray's side: the menu opened from the icon fifteen times keeps one width. (A width
@@ -319,5 +324,5 @@ TEST(TrayMenuX11, TheMenuKeepsItsWidthOverFifteenOpenings)
 {
     if (qEnvironmentVariableIsSet(traySideMarker))
         GTEST_SKIP() << "the tray's side runs the other test";
-    runTraySide(QStringLiteral("TrayMenuX11Side.TheMenuKeepsItsWidthOverFifteenOpenings"));
+    runTraySide(QStringLiteral("TrayMenuX11Side.TheMenuKeepsItsWidthOverFifteenOpenings"), true);
 }

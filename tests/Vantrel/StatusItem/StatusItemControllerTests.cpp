@@ -1,3 +1,4 @@
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/HoverPanel.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QVariant>
 
 #include <cmath>
 
@@ -40,6 +41,11 @@ std::optional<qint64> integerValue(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
+    // The parser keeps a number written without fraction or exponent that fits 64 bits as an
+    // integer: read it exactly, since a double rounds 2^63 - 1 up and out of range.
+    const QVariant exact = value.toVariant();
+    if (exact.typeId() == QMetaType::LongLong)
+        return exact.toLongLong();
     const double number = value.toDouble();
     // Whole numbers inside the signed 64-bit range (a far-off time stamp is a value, not a fault).
     if (!std::isfinite(number) || std::floor(number) != number || number < -9223372036854775808.0
@@ -226,7 +232,7 @@ QJsonObject ExecHostSocketRequest::toJson() const
     o.insert(QStringLiteral("type"), type);
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("nonce"), nonce);
-    o.insert(QStringLiteral("ts"), double(ts));
+    o.insert(QStringLiteral("ts"), ts);
     o.insert(QStringLiteral("hmac"), hmac);
     o.insert(QStringLiteral("requestJson"), requestJson);
     return o;
@@ -298,7 +304,7 @@ QJsonObject ExecHostRequest::toJson() const
         o.insert(QStringLiteral("env"), map);
     }
     if (timeoutMs)
-        o.insert(QStringLiteral("timeoutMs"), double(*timeoutMs));
+        o.insert(QStringLiteral("timeoutMs"), *timeoutMs);
     if (needsScreenRecording)
         o.insert(QStringLiteral("needsScreenRecording"), *needsScreenRecording);
     put(o, QStringLiteral("agentId"), agentId);
@@ -312,7 +318,7 @@ QJsonObject ExecHostRunResult::toJson() const
 {
     QJsonObject o;
     if (exitCode)
-        o.insert(QStringLiteral("exitCode"), double(*exitCode));
+        o.insert(QStringLiteral("exitCode"), *exitCode);
     o.insert(QStringLiteral("timedOut"), timedOut);
     o.insert(QStringLiteral("success"), success);
     o.insert(QStringLiteral("stdout"), stdoutText);

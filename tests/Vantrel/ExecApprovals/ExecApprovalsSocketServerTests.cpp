@@ -313,6 +313,44 @@ TEST(ExecApprovalsSocketServer, SignedExecChecksTimeSignatureAndReplay)
     EXPECT_EQ(errorOf(badPayload).value("reason"_q).toString(), QStringLiteral("json"));
 }
 
+// The time stamp is a 64-bit integer on the wire: its extremes, written as the peer writes
+// them, are answered as out of the window rather than dropped as undecodable.
+TEST(ExecApprovalsSocketServer, ExtremeTimeStampsAreAnsweredAsExpired)
+{
+    Fixture f;
+    allowEverything();
+    for (const char *ts : { "9223372036854775807", "-9223372036854775808", "9223372036854775806" }) {
+        SCOPED_TRACE(ts);
+        const QByteArray line = QByteArray(R"({"type":"exec","id":"x1","nonce":"n","ts":)") + ts
+            + QByteArray(R"(,"hmac":"00","requestJson":"{\"command\":[\"ls\"]}"})"
+                         "\n");
+        const QJsonObject reply = parse(Client(f.path(), line).wait());
+        EXPECT_EQ(reply.value("type"_q).toString(), QStringLiteral("exec-res"));
+        EXPECT_EQ(reply.value("id"_q).toString(), QStringLiteral("x1"));
+        EXPECT_FALSE(reply.value("ok"_q).toBool());
+        EXPECT_EQ(reply.value("error"_q).toObject().value("message"_q).toString(), QStringLiteral("expired request"));
+        EXPECT_EQ(reply.value("error"_q).toObject().value("reason"_q).toString(), QStringLiteral("ttl"));
+    }
+    // Past the 64-bit range it is no integer at all: undecodable, no reply.
+    const QByteArray beyond(
+        R"({"type":"exec","id":"x2","nonce":"n","ts":9223372036854775808,"hmac":"00","requestJson":"{}"})"
+        "\n");
+    EXPECT_TRUE(Client(f.path(), beyond).wait().isEmpty());
+
+    // What this side writes keeps every digit too.
+    ExecHostSocketRequest message;
+    message.type = QStringLiteral("exec");
+    message.id = QStringLiteral("r");
+    message.nonce = QStringLiteral("r");
+    message.ts = std::numeric_limits<qint64>::max();
+    message.hmac = QStringLiteral("00");
+    message.requestJson = QStringLiteral("{}");
+    EXPECT_TRUE(ExecJsonLine::encode(message.toJson()).contains(QByteArray(":9223372036854775807,")));
+    const auto decoded = ExecHostSocketRequest::fromJson(parse(ExecJsonLine::encode(message.toJson())));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->ts, std::numeric_limits<qint64>::max());
+}
+
 TEST(ExecApprovalsSocketServer, IdlePeersTimeOutAndConnectionsAreBounded)
 {
     Fixture f([](ExecApprovalsSocketServer::Options &o) {

@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 
 #include "Vantrel/Config/VantrelPaths.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -104,50 +104,30 @@ void preserveUnusable(const Loaded &loaded)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
     const QString target = fileURL() + QStringLiteral(".bad-") + stamp;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        logger().error(QStringLiteral("exec approvals could not keep the unreadable file: ") + out.errorString());
-        return;
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile source(fileURL());
     QByteArray bytes = loaded.raw;
     if (bytes.isEmpty() && source.open(QIODevice::ReadOnly))
         bytes = source.readAll();
-    out.write(bytes);
-    out.close();
+    // It may hold the token: written like the file itself, never readable by others.
+    if (const std::optional<QString> error
+        = PrivateFiles::replaceFile(target, bytes, 0600, PrivateFiles::Links::replace)) {
+        logger().error(QStringLiteral("exec approvals could not keep the unreadable file: ") + *error);
+        return;
+    }
     logger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
+// Writes of earlier versions went through "<state>/.exec-approvals.XXXXXX"; a write killed
+// before its rename left one behind, token included. Swept once per state folder and run.
+// Called under the store lock.
+void removeLegacyTemporaryFiles()
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        *error = QStringLiteral("cannot create ") + info.absolutePath();
-        return false;
-    }
-    // The temporary file is created owner-only and set to 0600 before it takes the name,
-    // so the file is never readable by others, not even for a moment.
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.exec-approvals.XXXXXX"));
-    temp.setAutoRemove(true);
-    if (!temp.open()) {
-        *error = temp.errorString();
-        return false;
-    }
-    if (::fchmod(temp.handle(), 0600) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
-        *error = temp.errorString();
-        return false;
-    }
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    temp.setAutoRemove(false);
-    return true;
+    static QSet<QString> swept;
+    const QString dir = stateDir();
+    if (swept.contains(dir))
+        return;
+    swept.insert(dir);
+    PrivateFiles::removeStaleTemporaryFiles(dir, QStringLiteral(".exec-approvals."));
 }
 
 ExecApprovalsFile ensureLocked(bool *wrote)
@@ -321,9 +301,12 @@ void saveFile(const ExecApprovalsFile &file)
     std::lock_guard guard(storeLock());
     const QByteArray bytes = ExecApprovalsJson::pretty(file);
     ensureSecureStateDirectory();
-    QString error;
-    if (!writeAtomically(fileURL(), bytes, &error))
-        logger().error(QStringLiteral("exec approvals save failed: ") + error);
+    removeLegacyTemporaryFiles();
+    // The one writer of private files: mode set before the first byte, leftovers of killed
+    // writes (copies of the token) removed, folder synced after the rename.
+    if (const std::optional<QString> error
+        = PrivateFiles::replaceFile(fileURL(), bytes, 0600, PrivateFiles::Links::replace))
+        logger().error(QStringLiteral("exec approvals save failed: ") + *error);
 }
 
 void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate)

@@ -1,9 +1,7 @@
 #include "Vantrel/GeneralPane/DataExport.h"
 
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelProtocol/Json.h"
-
-#include <QFileDevice>
-#include <QSaveFile>
 
 namespace vantrel::DataExport {
 
@@ -58,20 +56,10 @@ QString successStatus(const QList<SessionExport> &sessions)
 
 std::optional<QString> writeFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // Before any byte is written, so the conversations are never readable by others.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return file.errorString();
-    if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    // The conversations are private: the one writer of private files gives the file its mode
+    // before any byte and leaves no copy behind when a write is killed. A link the user chose
+    // as the export file stays a link.
+    return PrivateFiles::replaceFile(path, data, 0600, PrivateFiles::Links::follow);
 }
 
 } // namespace vantrel::DataExport

@@ -59,10 +59,9 @@ std::optional<QByteArray> resolveTarget(const QString &path, Links links, QStrin
     return std::nullopt;
 }
 
-bool isTempNameOf(const char *entry, const QByteArray &baseName)
+bool isTempNameOf(const char *entry, const QByteArray &prefix)
 {
     const QByteArray name(entry);
-    const QByteArray prefix = baseName + tempInfix;
     if (name.size() != prefix.size() + tempRandomLength || !name.startsWith(prefix))
         return false;
     for (qsizetype i = prefix.size(); i < name.size(); ++i) {
@@ -73,14 +72,11 @@ bool isTempNameOf(const char *entry, const QByteArray &baseName)
     return true;
 }
 
-// Removes the temporary files of writes of `target` that were killed before their rename.
-// A live writer holds an exclusive lock on its temporary file until after the rename, so a
-// file we can lock has no writer left.
-int removeStale(const QByteArray &target)
+// Removes the temporary files "<prefix>XXXXXX" in `folder` of writes that were killed before
+// their rename. A live writer holds an exclusive lock on its temporary file until after the
+// rename, so a file we can lock has no writer left.
+int removeStaleIn(const QByteArray &folder, const QByteArray &prefix)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray baseName = target.mid(slash + 1);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return 0;
@@ -91,7 +87,7 @@ int removeStale(const QByteArray &target)
     }
     int removed = 0;
     while (const dirent *entry = ::readdir(dir)) {
-        if (!isTempNameOf(entry->d_name, baseName))
+        if (!isTempNameOf(entry->d_name, prefix))
             continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -113,6 +109,13 @@ int removeStale(const QByteArray &target)
     }
     ::closedir(dir); // closes dirFd
     return removed;
+}
+
+int removeStale(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
+    return removeStaleIn(folder, target.mid(slash + 1) + tempInfix);
 }
 
 // Creates the temporary file locked, retrying when a cleanup removed the fresh name before
@@ -216,6 +219,11 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, int mode)
 int removeStaleTemporaryFiles(const QString &path)
 {
     return removeStale(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+}
+
+int removeStaleTemporaryFiles(const QString &folder, const QString &prefix)
+{
+    return removeStaleIn(QFile::encodeName(QFileInfo(folder).absoluteFilePath()), QFile::encodeName(prefix));
 }
 
 std::optional<QByteArray> readCapped(const QString &path, qint64 maxBytes)

@@ -38,6 +38,9 @@ bool writeAtomically(const QString &path, const QByteArray &bytes, int mode = 06
 
 // Removes the leftover temporary files of writes of `path` that did not finish; how many.
 int removeStaleTemporaryFiles(const QString &path);
+// The same for the temporary files of an earlier writer: "<prefix>XXXXXX" (six letters or
+// digits) in `folder`, under the same rules (own regular files, no links, none still locked).
+int removeStaleTemporaryFiles(const QString &folder, const QString &prefix);
 
 // Reads at most `maxBytes`; nothing when the file is missing, unreadable or larger.
 std::optional<QByteArray> readCapped(const QString &path, qint64 maxBytes);

@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <thread>
+
+extern char **environ;
 
 namespace vantrel {
 namespace {
@@ -83,6 +88,61 @@ TEST(ExecApprovalsStore, EnsureFileCreatesAPrivateFileWithSocketAndToken)
     const QByteArray bytes = readAll(Store::fileURL());
     EXPECT_LT(bytes.indexOf("\"agents\""), bytes.indexOf("\"socket\""));
     EXPECT_LT(bytes.indexOf("\"socket\""), bytes.indexOf("\"version\""));
+}
+
+// The temporary files of writes of the approvals file beside it: this writer's and those of
+// earlier versions, which named them ".exec-approvals.XXXXXX".
+QStringList temporaryFilesOf(const QString &file)
+{
+    const QFileInfo info(file);
+    return QDir(info.absolutePath())
+        .entryList({ info.fileName() + ".tmp-*"_q, ".exec-approvals.*"_q }, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A real writer stopped between writing its temporary file and the rename, then killed: what a
+// crash at that point leaves is a full copy of the file, socket token included.
+TEST(ExecApprovalsStore, AKilledSavesCopyOfTheTokenIsRemovedByTheNextSave)
+{
+    test::IsolatedEnvironment env;
+    const QString stateDir = QFileInfo(Store::fileURL()).absolutePath();
+    // What a killed save of an earlier version left.
+    const QString legacy = stateDir + "/.exec-approvals.Ab3xYz"_q;
+    writeAll(legacy, "{\"socket\":{\"token\":\"old-token\"}}");
+    ASSERT_TRUE(QFile::setPermissions(legacy, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString token = Store::ensureFile().socket->token.value_or(QString());
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_TRUE(temporaryFilesOf(Store::fileURL()).isEmpty()) << "the earlier writer's copy is swept";
+
+    const QByteArray program = VANTREL_EXEC_APPROVALS_WRITE_CHILD;
+    const QByteArray stateArg = QFile::encodeName(stateDir);
+    char *const argv[] = { const_cast<char *>(program.constData()), const_cast<char *>(stateArg.constData()),
+        const_cast<char *>("/opt/killed/*"), nullptr };
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child); // returns once it has stopped itself
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the writer ended before the rename: status " << status;
+
+    // While it is stopped its file is live: a save of ours leaves it.
+    const QStringList whileStopped = temporaryFilesOf(Store::fileURL());
+    ASSERT_EQ(whileStopped.size(), 1);
+    Store::addAllowlistEntry(std::nullopt, "/opt/live/*"_q);
+    EXPECT_EQ(temporaryFilesOf(Store::fileURL()), whileStopped);
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QString leftover = stateDir + QLatin1Char('/') + whileStopped.first();
+    EXPECT_TRUE(readAll(leftover).contains(token.toUtf8()));
+    EXPECT_EQ(modeOf(leftover), 0600u);
+    EXPECT_FALSE(readAll(Store::fileURL()).contains("/opt/killed/"));
+
+    // The next save removes the copy; the file itself stays private.
+    Store::addAllowlistEntry(std::nullopt, "/opt/next/*"_q);
+    EXPECT_TRUE(temporaryFilesOf(Store::fileURL()).isEmpty());
+    EXPECT_EQ(modeOf(Store::fileURL()), 0600u);
+    const QByteArray saved = readAll(Store::fileURL());
+    EXPECT_TRUE(saved.contains("/opt/live/*") && saved.contains("/opt/next/*"));
 }
 
 TEST(ExecApprovalsStore, AnUnchangedFileIsNotRewritten)

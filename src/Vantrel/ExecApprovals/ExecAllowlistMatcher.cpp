@@ -10,11 +10,12 @@ namespace vantrel::ExecAllowlistMatcher {
 
 namespace {
 
+// Letter case is kept: on Linux "/ALLOWED/x" is another file than "/allowed/x".
 QString normalize(const QString &text)
 {
     QString value = text;
     value.replace(QStringLiteral("\\\\"), QStringLiteral("/"));
-    return value.toLower();
+    return value;
 }
 
 bool hasParentComponent(const QString &path)

@@ -1,8 +1,8 @@
 #pragma once
 // Whether resolved executables are covered by an agent's allowlist of path globs: "**" any run
 // of characters ("/" included, no line feed), "*" a run without "/", "?" one character (no
-// line feed), everything else literal; anchored at both ends, letter case ignored, a leading
-// "~" is the home folder. A pattern without "/", "~" or "\" never matches anything, and
+// line feed), everything else literal; anchored at both ends, letter case compared exactly (the
+// file system does), a leading "~" is the home folder. A pattern without "/", "~" or "\" never matches anything, and
 // neither does a target that still holds a ".." component.
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"

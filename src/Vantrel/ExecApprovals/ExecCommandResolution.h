@@ -6,9 +6,14 @@
 //
 // Analysis fails closed: command or process substitution, unbalanced quotes, a dangling
 // escape or an empty segment give no resolutions, and no resolution never satisfies an
-// allowlist. Resolved paths are cleaned of "." components; a path with ".." is replaced by its
-// canonical path (symlinks resolved) when it can be had and is otherwise left as it is, which
-// the allowlist then refuses to match.
+// allowlist. For the allowlist only what certainly runs is resolved: a program word that a
+// shell would still change (an assignment or redirection before it, quotes, escapes, "$",
+// globs, braces, parentheses), a shell builtin or keyword that runs or re-routes commands, an
+// env(1) that changes folder, splits words or sets PATH or a code-injection variable, a shell
+// or env that is not the one the search path gives, a non-POSIX shell, or a raw text that names
+// another program than the argument list, all give no resolutions. Resolved paths are cleaned of "." components; a path
+// with ".." is replaced by its canonical path (symlinks resolved) when it can be had and is otherwise left as it is,
+// which the allowlist then refuses to match.
 
 #include <QMap>
 #include <QString>

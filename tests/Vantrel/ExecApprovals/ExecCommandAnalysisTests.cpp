@@ -140,22 +140,33 @@ TEST(ExecCommandResolution, ResolvesEveryCommandOfAChain)
     const auto plain = ExecCommandResolution::resolveForAllowlist({ "ls"_q, "-la"_q }, std::nullopt, {}, bin.env);
     ASSERT_EQ(plain.size(), 1);
     EXPECT_EQ(plain.first().resolvedPath, bin.path("ls"));
-    const auto raw = ExecCommandResolution::resolveForAllowlist({ "ls"_q }, QStringLiteral("git status"), {}, bin.env);
+    // The raw text only shows the command: when it names another program than the argument
+    // list runs, nothing is resolved rather than the program that does not run.
+    EXPECT_TRUE(
+        ExecCommandResolution::resolveForAllowlist({ "ls"_q }, QStringLiteral("git status"), {}, bin.env).isEmpty());
+    const auto raw = ExecCommandResolution::resolveForAllowlist(
+        { "git"_q, "status"_q }, QStringLiteral("git status"), {}, bin.env);
     EXPECT_EQ(raw.first().executableName, QStringLiteral("git"));
     const auto viaEnv
         = ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "env A=1 git x"_q }, std::nullopt, {}, bin.env);
     EXPECT_EQ(viaEnv.first().resolvedPath, bin.path("git"));
-    const auto badEnv
-        = ExecCommandResolution::resolveForAllowlist({ "env"_q, "-v"_q, "ls"_q }, std::nullopt, {}, bin.env);
-    EXPECT_EQ(badEnv.first().executableName, QStringLiteral("env"));
+    // An env invocation that cannot be parsed is not resolved as env either: env runs something.
+    EXPECT_TRUE(
+        ExecCommandResolution::resolveForAllowlist({ "env"_q, "-v"_q, "ls"_q }, std::nullopt, {}, bin.env).isEmpty());
+    const auto throughEnv
+        = ExecCommandResolution::resolveForAllowlist({ "env"_q, "A=1"_q, "ls"_q }, std::nullopt, {}, bin.env);
+    EXPECT_EQ(throughEnv.first().resolvedPath, bin.path("ls"));
     const auto missing = ExecCommandResolution::resolveForAllowlist({ "nope"_q }, std::nullopt, {}, bin.env);
     EXPECT_FALSE(missing.first().resolvedPath);
     EXPECT_EQ(missing.first().executableName, QStringLiteral("nope"));
     const auto relative = ExecCommandResolution::resolveForAllowlist(
         { "./run.sh"_q }, std::nullopt, QStringLiteral("/work/x"), bin.env);
     EXPECT_EQ(relative.first().resolvedPath, QStringLiteral("/work/x/run.sh")); // "." cleaned
-    const auto home = ExecCommandResolution::resolveForAllowlist({ "~/bin/t"_q }, std::nullopt, {}, bin.env);
+    // "~" is the home folder where a shell expands it; run directly, nothing does.
+    const auto home
+        = ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "~/bin/t"_q }, std::nullopt, {}, bin.env);
     EXPECT_EQ(home.first().resolvedPath, QDir::homePath() + "/bin/t"_q);
+    EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist({ "~/bin/t"_q }, std::nullopt, {}, bin.env).isEmpty());
 }
 
 TEST(ExecCommandResolution, DotDotIsResolvedOrNeverMatched)
@@ -189,11 +200,12 @@ TEST(ExecAllowlistMatcher, Globs)
         { "/usr/**"_q, "/usr/bin/sub/git"_q, true },
         { "/usr/bin/gi?"_q, "/usr/bin/git"_q, true },
         { "/usr?bin/git"_q, "/usr/bin/git"_q, true },
-        { "/USR/BIN/GIT"_q, "/usr/bin/git"_q, true },
+        { "/USR/BIN/GIT"_q, "/usr/bin/git"_q, false }, // letter case is kept, as by the file system
+        { "/usr/bin/git"_q, "/usr/bin/GIT"_q, false },
         { "/opt/a+b(c).d"_q, "/opt/a+b(c).d"_q, true },
         { "/opt/a+b"_q, "/opt/aab"_q, false },
         { "~/bin/*"_q, QDir::homePath() + "/bin/tool"_q, true },
-        { "C:\\\\tools\\\\x.exe"_q, "c:/tools/x.exe"_q, true },
+        { "C:\\\\tools\\\\x.exe"_q, "C:/tools/x.exe"_q, true },
         { "/**"_q, "/a\nb"_q, false },
     };
     for (const Case &c : cases) {

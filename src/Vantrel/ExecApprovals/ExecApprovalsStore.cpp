@@ -26,7 +26,7 @@ namespace {
 
 using ExecApprovalHelpers::trimmed;
 
-const Logger &logger()
+const Logger &execApprovalsStoreLogger()
 {
     static const Logger instance = Logger::make(QStringLiteral("exec-approvals"));
     return instance;
@@ -52,11 +52,12 @@ void ensureSecureStateDirectory()
 {
     const QString dir = stateDir();
     if (!QDir().mkpath(dir)) {
-        logger().warning(QStringLiteral("exec approvals state dir permission hardening failed: cannot create ") + dir);
+        execApprovalsStoreLogger().warning(
+            QStringLiteral("exec approvals state dir permission hardening failed: cannot create ") + dir);
         return;
     }
     if (::chmod(QFile::encodeName(dir).constData(), 0700) != 0) {
-        logger().warning(QStringLiteral("exec approvals state dir permission hardening failed: ")
+        execApprovalsStoreLogger().warning(QStringLiteral("exec approvals state dir permission hardening failed: ")
             + QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
@@ -79,7 +80,7 @@ Loaded loadDetailed()
         return loaded;
     loaded.exists = true;
     if (!file.open(QIODevice::ReadOnly)) {
-        logger().warning(QStringLiteral("exec approvals load failed: ") + file.errorString());
+        execApprovalsStoreLogger().warning(QStringLiteral("exec approvals load failed: ") + file.errorString());
         loaded.unusable = true;
         return loaded;
     }
@@ -87,7 +88,7 @@ Loaded loadDetailed()
     QString error;
     const std::optional<ExecApprovalsFile> decoded = ExecApprovalsJson::decode(loaded.raw, &error);
     if (!decoded) {
-        logger().warning(QStringLiteral("exec approvals load failed: ") + error);
+        execApprovalsStoreLogger().warning(QStringLiteral("exec approvals load failed: ") + error);
         loaded.unusable = true;
         return loaded;
     }
@@ -106,7 +107,8 @@ void preserveUnusable(const Loaded &loaded)
     const QString target = fileURL() + QStringLiteral(".bad-") + stamp;
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        logger().error(QStringLiteral("exec approvals could not keep the unreadable file: ") + out.errorString());
+        execApprovalsStoreLogger().error(
+            QStringLiteral("exec approvals could not keep the unreadable file: ") + out.errorString());
         return;
     }
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -116,7 +118,7 @@ void preserveUnusable(const Loaded &loaded)
         bytes = source.readAll();
     out.write(bytes);
     out.close();
-    logger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);
+    execApprovalsStoreLogger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
@@ -323,7 +325,7 @@ void saveFile(const ExecApprovalsFile &file)
     ensureSecureStateDirectory();
     QString error;
     if (!writeAtomically(fileURL(), bytes, &error))
-        logger().error(QStringLiteral("exec approvals save failed: ") + error);
+        execApprovalsStoreLogger().error(QStringLiteral("exec approvals save failed: ") + error);
 }
 
 void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate)

@@ -12,7 +12,7 @@ export CCACHE_NOHASHDIR := true
 # The precompiled Qt header is only usable from the cache with these relaxations.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build test check run bench sanitize clean
+.PHONY: all deps configure build test check package check-package run bench sanitize clean
 
 all: build
 
@@ -41,6 +41,16 @@ check: build
 	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
 	  scripts/check-coreturn-copies.py || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
+
+# The .deb (CPack) in $(BUILD_DIR)/package/: `sudo apt install ./$(BUILD_DIR)/package/vantrel_*.deb`.
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
+# The installed app checked as a user gets it (run by CI after the tests): an install into a
+# temporary root starts and reaches "app ready", its desktop entry and metainfo validate, and
+# lintian finds no error in the .deb.
+check-package: build
+	@scripts/check-package.sh $(BUILD_DIR)
 
 run: build
 	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) VANTREL_RUN_FRESH=$(FRESH) scripts/run.sh $(BUILD_DIR) $(GATEWAY)

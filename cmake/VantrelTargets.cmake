@@ -8,6 +8,83 @@ function(vantrel_target_defaults target)
     QT_NO_FOREACH QT_NO_KEYWORDS)
 endfunction()
 
+# Unity builds: the sources of one folder are compiled together, a few at a time, so that the
+# heavy headers (Qt, QCoro, GoogleTest, the protocol's records) are parsed and their templates
+# instantiated once per group rather than once per file. A group is a folder below the target's
+# root (a subsystem, its views included) cut into runs of at most VANTREL_UNITY_GROUP_SIZE files
+# in name order: adding a file regroups only its own folder, never the rest of the target.
+# Two files of one group share a translation unit, so helpers in anonymous namespaces need
+# names of their own within a folder. VANTREL_UNITY_BUILD=OFF compiles every file alone (for
+# clazy and when hunting a name clash).
+option(VANTREL_UNITY_BUILD "Compile each folder's sources together, a few files per compiler run" ON)
+set(VANTREL_UNITY_GROUP_SIZE 8 CACHE STRING "Most source files in one unity build group")
+
+function(vantrel_unity_groups target root)
+  if(NOT VANTREL_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(keys "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    cmake_path(IS_PREFIX root "${source}" NORMALIZE inside)
+    if(NOT inside)
+      continue() # a helper borrowed from another folder stays on its own
+    endif()
+    cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${root} OUTPUT_VARIABLE relative)
+    string(REGEX MATCH "^[^/]+/" key "${relative}")
+    if(key STREQUAL "")
+      set(key "top")
+    endif()
+    string(MAKE_C_IDENTIFIER "${key}" key)
+    list(APPEND keys ${key})
+    list(APPEND files_${key} ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES keys)
+  foreach(key IN LISTS keys)
+    list(SORT files_${key})
+    list(LENGTH files_${key} count)
+    math(EXPR groups "(${count} + ${VANTREL_UNITY_GROUP_SIZE} - 1) / ${VANTREL_UNITY_GROUP_SIZE}")
+    set(index 0)
+    foreach(source IN LISTS files_${key})
+      math(EXPR group "${index} * ${groups} / ${count}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}${group}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # g++ counts the files a unity source includes as headers and then warns about every type from
+  # an anonymous namespace held by a type with linkage (a coroutine frame, a lambda's closure).
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# Sources of TARGET's folder (paths relative to it) compiled alone, outside the unity build:
+# each defines a small helper under the same name as another file of its folder does.
+function(vantrel_unity_alone target)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Test code, tools and benchmarks are compiled for speed of building in Release builds: the code
+# they exercise or measure is the libraries', which keep the app's -O2. LEVEL is -O0 or -O1.
+function(vantrel_light_optimisation target level)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${level}>)
+endfunction()
+
+# The precompiled header: the libraries from VantrelKit up share VantrelKit's (they are compiled
+# with its options, threads included), so it is compiled once rather than once per library.
+# -Winvalid-pch and -Werror turn a header that g++ cannot use into an error, not a slow build.
+function(vantrel_library_pch target)
+  if(TARGET VantrelKit AND NOT target STREQUAL "VantrelKit")
+    target_precompile_headers(${target} REUSE_FROM VantrelKit)
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  endif()
+endfunction()
+
 # A module library: every .cpp below its folder except main.cpp, globbed so that adding a
 # file needs no edit here.
 # EXCLUDE takes a regular expression of paths that belong to another target (a subfolder
@@ -33,7 +110,8 @@ function(vantrel_module name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   vantrel_target_defaults(${name})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  vantrel_library_pch(${name})
+  vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   vantrel_autogen_follows_sources(${name} "${sources}")
 endfunction()
 
@@ -80,10 +158,12 @@ extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; 
   vantrel_autogen_follows_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE VantrelTestSupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_target_defaults(${name})
-  # g++ 12 at -O2 reports std::optional values inside GoogleTest's assertion macros as maybe
-  # uninitialised (they are not); the warning stays on for the app's own code.
+  # g++ 12 with optimisation reports std::optional values inside GoogleTest's assertion macros as
+  # maybe uninitialised (they are not); the warning stays on for the app's own code.
   target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qt_pch.h)
+  vantrel_light_optimisation(${name} -O0)
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
+  vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR})
   # One variable only (see above); the test main sets VANTREL_RUNNING_TESTS itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -41,11 +41,21 @@ perl -MJSON::PP -e '
   open my $fh, "<", $in or die; my $entries = do { local $/; decode_json(<$fh>) };
   open my $hf, "<", "$dir/system-headers" or die; chomp(my @headers = <$hf>);
   my (%groups, @kept, @files);
+  # A unity build compiles several files in one command: each of them is checked on its own.
+  my @expanded;
   for my $e (@$entries) {
+    if ($e->{file} =~ m{/Unity/unity_[^/]*\.cxx$}) {
+      open my $u, "<", $e->{file} or die "$e->{file}: $!";
+      push @expanded, map { /^#include "(.*)"/ ? { %$e, file => $1 } : () } <$u>;
+    } else {
+      push @expanded, $e;
+    }
+  }
+  for my $e (@expanded) {
     next unless $e->{file} =~ m{^\Q$root\E/($dirs)/};
     my $cmd = $e->{command};
     $cmd =~ s{ -o \S+}{}; $cmd =~ s{ -c \S+}{}; $cmd =~ s{ -include \S*cmake_pch\.hxx}{};
-    $cmd =~ s{ -Winvalid-pch}{}g;
+    $cmd =~ s{ -Winvalid-pch}{}g; $cmd =~ s{ -Wno-subobject-linkage}{}g;
     # The compiler build reports its own warnings; here only clazy speaks (last, after -Wall).
     $cmd =~ s{^(\S+)}{$1 -isystem $shim}; $cmd .= " -Wno-everything";
     my $g = $groups{$cmd} //= { id => scalar(keys %groups), cmd => $cmd, dir => $e->{directory} };

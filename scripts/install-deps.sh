@@ -22,6 +22,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   gnome-keyring
   libqrencode-dev
+  desktop-file-utils appstream lintian
 )
 
 missing=()

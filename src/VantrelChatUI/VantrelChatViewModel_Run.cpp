@@ -12,7 +12,7 @@
 namespace vantrel::chat {
 
 namespace {
-const Logger &chatLog()
+const Logger &runLog()
 {
     static const Logger logger = Logger::make(QStringLiteral("VantrelChatUI"));
     return logger;
@@ -191,7 +191,7 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
         clearPendingRun(runId);
         const QString description = describeChatError(error);
         setErrorText(description);
-        chatLog().error(QStringLiteral("chat.send failed"), { { QStringLiteral("error"), description } });
+        runLog().error(QStringLiteral("chat.send failed"), { { QStringLiteral("error"), description } });
     }
     m_recentlyEndedRuns.clear();
     setIsSending(false);
@@ -341,7 +341,7 @@ QCoro::Task<void> VantrelChatViewModel::refreshHistoryAfterRun()
     if (!self)
         co_return;
     if (!history) {
-        chatLog().error(
+        runLog().error(
             QStringLiteral("refresh history failed"), { { QStringLiteral("error"), describeChatError(error) } });
         co_return;
     }
@@ -396,7 +396,7 @@ QCoro::Task<void> VantrelChatViewModel::performReset()
     }
     const QString description = describeChatError(error);
     setErrorText(description);
-    chatLog().error(QStringLiteral("session reset failed"), { { QStringLiteral("error"), description } });
+    runLog().error(QStringLiteral("session reset failed"), { { QStringLiteral("error"), description } });
     setIsLoading(false);
 }
 

@@ -9,7 +9,7 @@
 namespace vantrel::chat {
 
 namespace {
-const Logger &chatLog()
+const Logger &selectionLog()
 {
     static const Logger logger = Logger::make(QStringLiteral("VantrelChatUI"));
     return logger;
@@ -265,7 +265,7 @@ QCoro::Task<void> VantrelChatViewModel::performSelectModel(QString selectionID)
             setModelSelectionID(previous);
             const QString description = describeChatError(error);
             setErrorText(description);
-            chatLog().error(
+            selectionLog().error(
                 QStringLiteral("sessions.patch(model) failed"), { { QStringLiteral("error"), description } });
         }
     }

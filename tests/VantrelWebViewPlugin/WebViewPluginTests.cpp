@@ -103,3 +103,18 @@ TEST(WebViewPlugin, rootNeedsTheSandboxTurnedOff)
     EXPECT_TRUE(WebViewPlugin::refusalForRoot(0, true, {}).isEmpty());
     EXPECT_TRUE(WebViewPlugin::refusalForRoot(0, false, "--disable-gpu --no-sandbox").isEmpty());
 }
+
+TEST(WebViewPlugin, looksBesideTheExecutableThenInTheInstalledLibraryFolder)
+{
+    const struct
+    {
+        QString applicationDir;
+        QStringList folders;
+    } cases[] = {
+        { u"/usr/bin"_s, { u"/usr/bin"_s, u"/usr/lib/vantrel"_s } },
+        { u"/opt/vantrel/bin"_s, { u"/opt/vantrel/bin"_s, u"/opt/vantrel/lib/vantrel"_s } },
+        { u"/tmp/root/usr/local/bin"_s, { u"/tmp/root/usr/local/bin"_s, u"/tmp/root/usr/local/lib/vantrel"_s } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WebViewPlugin::defaultFolders(c.applicationDir), c.folders) << c.applicationDir.toStdString();
+}

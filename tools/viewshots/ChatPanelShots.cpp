@@ -127,7 +127,7 @@ struct PanelFixture
     WebChatPanel *panel = nullptr;
 };
 
-QByteArray samplePng()
+QByteArray chatPanelShotsSamplePng()
 {
     QImage image(120, 90, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -211,7 +211,8 @@ VANTREL_VIEW_SHOT("chat-panel-attachments")
     PanelFixture fixture(firstTwo());
     chat::VantrelChatViewModel *model = fixture.controller->viewModel();
     model->setInput(QStringLiteral("Can you compare these two? ") + QString(90, QLatin1Char('.')));
-    model->addImageAttachment(samplePng(), QStringLiteral("chart-before.png"), QStringLiteral("image/png"));
+    model->addImageAttachment(
+        chatPanelShotsSamplePng(), QStringLiteral("chart-before.png"), QStringLiteral("image/png"));
     model->addImageAttachment(QByteArray(2048, 'x'), QStringLiteral("Quarterly results 2026 final version.pdf"),
         QStringLiteral("application/pdf"));
     viewshots::ShotContext::waitFor([&] { return model->attachments().size() == 2; }, 2000);

@@ -18,7 +18,7 @@ namespace vantrel {
 
 namespace {
 
-Logger logger()
+Logger authStoreLogger()
 {
     return Logger::make(QStringLiteral("auth.store"));
 }
@@ -97,7 +97,7 @@ QCoro::Task<void> AuthStore::signIn(QString token, QString email, QString uid, s
 {
     QPointer<AuthStore> self(this);
     const quint64 generation = ++m_generation;
-    logger().info(QStringLiteral("Storing auth for ") + email);
+    authStoreLogger().info(QStringLiteral("Storing auth for ") + email);
     // A new sign-in replaces whatever this run kept in memory.
     m_memoryIdToken.reset();
     if (refreshToken)
@@ -126,7 +126,7 @@ QCoro::Task<void> AuthStore::signOut()
 {
     QPointer<AuthStore> self(this);
     ++m_generation;
-    logger().info(QStringLiteral("Signing out"));
+    authStoreLogger().info(QStringLiteral("Signing out"));
     m_memoryIdToken.reset();
     m_memoryRefreshToken.reset();
     // The keyring deletes are queued first, so a sign-in started by an observer below saves
@@ -170,11 +170,11 @@ QCoro::Task<std::optional<QString>> AuthStore::freshToken()
     if (!self)
         co_return std::nullopt;
     if (refresh) {
-        logger().info(QStringLiteral("ID token expired, refreshing..."));
+        authStoreLogger().info(QStringLiteral("ID token expired, refreshing..."));
         const std::optional<QString> renewed = co_await self->refreshIdToken(*refresh);
         co_return renewed;
     }
-    logger().warning(QStringLiteral("No refresh token available for token refresh"));
+    authStoreLogger().warning(QStringLiteral("No refresh token available for token refresh"));
     const std::optional<QString> stale = co_await self->loadToken();
     co_return stale;
 }
@@ -212,7 +212,8 @@ QCoro::Task<void> AuthStore::storeToken(QString token)
     if (saved) {
         self->m_memoryIdToken.reset();
     } else {
-        logger().error(QStringLiteral("Keychain store failed: the keyring refused the item; kept for this session"));
+        authStoreLogger().error(
+            QStringLiteral("Keychain store failed: the keyring refused the item; kept for this session"));
         self->m_memoryIdToken = token;
     }
 }
@@ -227,7 +228,7 @@ QCoro::Task<void> AuthStore::storeRefreshToken(QString token)
     if (saved) {
         self->m_memoryRefreshToken.reset();
     } else {
-        logger().error(
+        authStoreLogger().error(
             QStringLiteral("Keychain store (refresh) failed: the keyring refused the item; kept for this session"));
         self->m_memoryRefreshToken = token;
     }
@@ -243,21 +244,21 @@ QCoro::Task<std::optional<QString>> AuthStore::refreshIdToken(QString refreshTok
     if (!result.sent)
         co_return std::nullopt;
     if (result.transportFailed) {
-        logger().error(QStringLiteral("Token refresh request failed: ") + result.errorText);
+        authStoreLogger().error(QStringLiteral("Token refresh request failed: ") + result.errorText);
         co_return std::nullopt;
     }
     if (!result.idToken) {
-        logger().error(QStringLiteral("Token refresh failed"));
+        authStoreLogger().error(QStringLiteral("Token refresh failed"));
         co_return std::nullopt;
     }
     if (!self || self->m_generation != generation) {
-        logger().info(QStringLiteral("Token refresh dropped: the session changed meanwhile"));
+        authStoreLogger().info(QStringLiteral("Token refresh dropped: the session changed meanwhile"));
         co_return std::nullopt;
     }
     co_await self->storeToken(*result.idToken);
     if (result.refreshToken && self)
         co_await self->storeRefreshToken(*result.refreshToken);
-    logger().info(QStringLiteral("Token refreshed successfully"));
+    authStoreLogger().info(QStringLiteral("Token refreshed successfully"));
     co_return result.idToken;
 }
 

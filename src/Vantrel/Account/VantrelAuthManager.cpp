@@ -20,7 +20,7 @@ namespace vantrel {
 
 namespace {
 
-Logger logger()
+Logger vantrelAuthManagerLogger()
 {
     return Logger::make(QStringLiteral("Auth"));
 }
@@ -132,7 +132,7 @@ QCoro::Task<void> VantrelAuthManager::signOut()
         co_await m_deps.store->signOut();
         co_return;
     }
-    logger().info(QStringLiteral("User signed out"));
+    vantrelAuthManagerLogger().info(QStringLiteral("User signed out"));
 }
 
 void VantrelAuthManager::applicationBecameActive()
@@ -163,7 +163,7 @@ QCoro::Task<void> VantrelAuthManager::refreshAccount()
                 = co_await AccountHttp::refreshIdToken(*self->m_network, endpoints, *refresh, fallbackRefreshLimit);
             if (renewed.idToken && !stale()) {
                 co_await store->storeToken(*renewed.idToken);
-                logger().debug(QStringLiteral("Refreshed token via Firebase REST API fallback"));
+                vantrelAuthManagerLogger().debug(QStringLiteral("Refreshed token via Firebase REST API fallback"));
                 token = renewed.idToken;
             }
         }
@@ -175,7 +175,8 @@ QCoro::Task<void> VantrelAuthManager::refreshAccount()
     }
     if (!token) {
         if (store->isSignedIn())
-            logger().debug(QStringLiteral("Token refresh failed; keeping session alive with cached data"));
+            vantrelAuthManagerLogger().debug(
+                QStringLiteral("Token refresh failed; keeping session alive with cached data"));
         else
             self->resetToSignedOut();
         Q_EMIT self->accountRefreshFinished();
@@ -224,14 +225,14 @@ QCoro::Task<void> VantrelAuthManager::fetchIntegrationStatus(quint64 generation)
     if (stale())
         co_return;
     if (reply.transportFailed) {
-        logger().debug(QStringLiteral("Failed to fetch integration status: ") + reply.errorText);
+        vantrelAuthManagerLogger().debug(QStringLiteral("Failed to fetch integration status: ") + reply.errorText);
         co_return;
     }
     if (reply.status == 401) {
         const std::optional<QString> refresh = co_await store->loadRefreshToken();
         if (stale() || !refresh)
             co_return;
-        logger().debug(QStringLiteral("Integration status 401 — retrying with fresh token"));
+        vantrelAuthManagerLogger().debug(QStringLiteral("Integration status 401 — retrying with fresh token"));
         const AccountHttp::TokenRefresh renewed
             = co_await AccountHttp::refreshIdToken(*self->m_network, endpoints, *refresh, fallbackRefreshLimit);
         if (stale() || !renewed.idToken)
@@ -245,7 +246,7 @@ QCoro::Task<void> VantrelAuthManager::fetchIntegrationStatus(quint64 generation)
         if (stale())
             co_return;
         if (reply.transportFailed) {
-            logger().debug(QStringLiteral("Failed to fetch integration status: ") + reply.errorText);
+            vantrelAuthManagerLogger().debug(QStringLiteral("Failed to fetch integration status: ") + reply.errorText);
             co_return;
         }
     }
@@ -254,7 +255,7 @@ QCoro::Task<void> VantrelAuthManager::fetchIntegrationStatus(quint64 generation)
     protocol::JsonError error;
     const std::optional<protocol::AnyCodable> body = protocol::Json::parse(reply.body, &error);
     if (!body) {
-        logger().debug(QStringLiteral("Failed to fetch integration status: ") + error.message);
+        vantrelAuthManagerLogger().debug(QStringLiteral("Failed to fetch integration status: ") + error.message);
         co_return;
     }
     if (!body->isObject())
@@ -319,15 +320,15 @@ bool VantrelAuthManager::handleAuthCallback(const QString &link)
     const auto email = value("email");
     const auto uid = value("uid");
     if (!idToken || !refreshToken || !email || !uid) {
-        logger().error(QStringLiteral("Auth callback missing required parameters"));
+        vantrelAuthManagerLogger().error(QStringLiteral("Auth callback missing required parameters"));
         return true;
     }
     const auto state = value("state");
     if (!m_deps.attempts || !state || !m_deps.attempts->consume(*state)) {
-        logger().error(QStringLiteral("Auth callback refused: no pending sign-in with that state"));
+        vantrelAuthManagerLogger().error(QStringLiteral("Auth callback refused: no pending sign-in with that state"));
         return true;
     }
-    logger().info(QStringLiteral("Auth callback received for ") + *email);
+    vantrelAuthManagerLogger().info(QStringLiteral("Auth callback received for ") + *email);
     if (m_deps.store)
         m_deps.store->signIn(*idToken, *email, *uid, *refreshToken);
     return true;

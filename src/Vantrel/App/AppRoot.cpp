@@ -77,6 +77,7 @@
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
+#include "Vantrel/Shell/LaunchAgentManager.h"
 #include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Skills/DefaultSkillsInstaller.h"
@@ -190,6 +191,15 @@ class RootStateServices final : public AppStateServices
 {
 public:
     void updateDockVisibility() override { DockIconManager::shared().updateDockVisibility(); }
+    // The login item: an autostart entry that starts this executable, the installed one once
+    // the app is installed. Written again when the state store applies what it read, so an
+    // entry left by an older install names the binary that runs now.
+    QCoro::Task<bool> launchAgentStatus() override { co_return LaunchAgentManager::status(); }
+    QCoro::Task<void> setLaunchAgent(bool enabled) override
+    {
+        LaunchAgentManager::set(enabled, QCoreApplication::applicationFilePath());
+        co_return;
+    }
     QCoro::Task<bool> ensureVoiceWakePermissions(bool interactive) override
     {
         auto *permissions = SharedInstance<PermissionManager>::current();

@@ -3,6 +3,7 @@
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
 
 #include <unistd.h>
@@ -81,7 +82,12 @@ ChatViewEnvironment::HtmlPreviewFactory WebViewPlugin::htmlPreviews() const
 
 QStringList WebViewPlugin::defaultFolders()
 {
-    return { QCoreApplication::applicationDirPath() };
+    return defaultFolders(QCoreApplication::applicationDirPath());
+}
+
+QStringList WebViewPlugin::defaultFolders(const QString &applicationDir)
+{
+    return { applicationDir, QDir::cleanPath(applicationDir + QLatin1Char('/') + QLatin1String(installedFolder)) };
 }
 
 QString WebViewPlugin::refusalForRoot(uint effectiveUserId, bool sandboxDisabled, const QByteArray &engineFlags)

@@ -1,7 +1,7 @@
 #pragma once
 // The app's web views (the canvas panel and the chat's HTML artifact preview), loaded on first
-// use from their plugin next to the executable. Qt WebEngine and the Qt Quick and Qml libraries
-// under it cost about 25 MiB of resident memory once mapped, and most sessions show neither;
+// use from their plugin next to the executable or in the installed layout's library folder. Qt WebEngine and the Qt
+// Quick and Qml libraries under it cost about 25 MiB of resident memory once mapped, and most sessions show neither;
 // the app starts without them and the first canvas or preview loads them.
 
 #include "Vantrel/Canvas/CanvasSurface.h"
@@ -27,8 +27,12 @@ public:
     CanvasSurfaceFactory canvasSurfaces() const;
     ChatViewEnvironment::HtmlPreviewFactory htmlPreviews() const;
 
-    // The executable's own folder.
+    // Where the app looks: beside the executable (a build folder), then the installed layout's
+    // private library folder, <prefix>/lib/vantrel for <prefix>/bin/vantrel.
     static QStringList defaultFolders();
+    static QStringList defaultFolders(const QString &applicationDir);
+    // The installed plugin's folder relative to the executable's (the install rules use the same).
+    static constexpr const char *installedFolder = "../lib/vantrel";
 
     // Why the web engine must not start, or empty. As root, Chromium refuses to start with
     // its sandbox on and ends the process; the sandbox stays on, and the web views are

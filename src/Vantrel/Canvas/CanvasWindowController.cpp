@@ -26,7 +26,7 @@ namespace vantrel {
 
 namespace {
 
-const Logger &logger()
+const Logger &canvasWindowControllerLogger()
 {
     static const Logger log = Logger::make(QStringLiteral("Canvas"));
     return log;
@@ -62,7 +62,7 @@ CanvasWindowController::CanvasWindowController(
     , m_root(std::move(root))
     , m_env(std::move(environment))
 {
-    logger().debug(QStringLiteral("CanvasWindowController init start session=") + m_sessionKey);
+    canvasWindowControllerLogger().debug(QStringLiteral("CanvasWindowController init start session=") + m_sessionKey);
     const QString sanitized = CanvasScheme::sanitizeSessionKey(m_sessionKey);
     m_sessionDir = m_root + QLatin1Char('/') + sanitized;
     if (!QDir().mkpath(m_sessionDir) || !QFileInfo(m_sessionDir).isDir())
@@ -108,7 +108,7 @@ CanvasWindowController::CanvasWindowController(
             self->reloadIfNeeded();
     });
     m_watcher->start();
-    logger().debug(QStringLiteral("CanvasWindowController init done"));
+    canvasWindowControllerLogger().debug(QStringLiteral("CanvasWindowController init done"));
 }
 
 CanvasWindowController::~CanvasWindowController()
@@ -204,25 +204,25 @@ void CanvasWindowController::load(const QString &target)
     const QUrl parsed(trimmed, QUrl::StrictMode);
     const QString scheme = parsed.isValid() ? parsed.scheme().toLower() : QString();
     if (scheme == QLatin1String("https") || scheme == QLatin1String("http")) {
-        logger().debug(QStringLiteral("canvas load url ") + parsed.toString());
+        canvasWindowControllerLogger().debug(QStringLiteral("canvas load url ") + parsed.toString());
         m_surface->load(parsed);
         return;
     }
     // Local files load only inside the canvas root; any other path is the session's.
     if (scheme == QLatin1String("file") || trimmed.startsWith(QLatin1Char('/'))) {
         if (const std::optional<QUrl> file = CanvasScheme::directURL(trimmed, m_root)) {
-            logger().debug(QStringLiteral("canvas load file ") + file->toString());
+            canvasWindowControllerLogger().debug(QStringLiteral("canvas load file ") + file->toString());
             m_surface->load(*file);
             return;
         }
     }
     const std::optional<QUrl> url = CanvasScheme::makeURL(CanvasScheme::sanitizeSessionKey(m_sessionKey), trimmed);
     if (!url) {
-        logger().error(
+        canvasWindowControllerLogger().error(
             QStringLiteral("invalid canvas url session=") + m_sessionKey + QStringLiteral(" path=") + trimmed);
         return;
     }
-    logger().debug(QStringLiteral("canvas load canvas ") + url->toString());
+    canvasWindowControllerLogger().debug(QStringLiteral("canvas load canvas ") + url->toString());
     m_surface->load(*url);
 }
 
@@ -312,7 +312,8 @@ void CanvasWindowController::handleA2UIMessage(const QString &bodyJson, const QU
         = CanvasA2UIBridge::readAction(bodyJson, m_sessionKey, m_env->machineName, m_env->instanceId);
     if (!action)
         return;
-    logger().info(QStringLiteral("A2UI action ") + action->name + QStringLiteral(" session=") + m_sessionKey);
+    canvasWindowControllerLogger().info(
+        QStringLiteral("A2UI action ") + action->name + QStringLiteral(" session=") + m_sessionKey);
     GatewayAgentInvocation invocation;
     invocation.message = action->agentMessage;
     invocation.sessionKey = m_sessionKey;
@@ -340,8 +341,8 @@ void CanvasWindowController::handleA2UIMessage(const QString &bodyJson, const QU
                 [](const QVariant &) {});
         }
         if (!result.ok)
-            logger().error(QStringLiteral("A2UI action send failed name=") + action.name + QStringLiteral(" error=")
-                + result.error.value_or(QStringLiteral("unknown")));
+            canvasWindowControllerLogger().error(QStringLiteral("A2UI action send failed name=") + action.name
+                + QStringLiteral(" error=") + result.error.value_or(QStringLiteral("unknown")));
     };
     send(QPointer<CanvasWindowController>(this), m_env, std::move(invocation), *action);
 }

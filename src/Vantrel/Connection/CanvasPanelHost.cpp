@@ -9,7 +9,7 @@ struct NoCanvasPanel final : CanvasPanelHost
     void hideCanvas() override { }
 };
 
-std::shared_ptr<CanvasPanelHost> &slot()
+std::shared_ptr<CanvasPanelHost> &canvasPanelHostSlot()
 {
     static std::shared_ptr<CanvasPanelHost> host = std::make_shared<NoCanvasPanel>();
     return host;
@@ -19,12 +19,12 @@ std::shared_ptr<CanvasPanelHost> &slot()
 
 CanvasPanelHost &CanvasPanelHost::shared()
 {
-    return *slot();
+    return *canvasPanelHostSlot();
 }
 
 void CanvasPanelHost::setShared(std::shared_ptr<CanvasPanelHost> host)
 {
-    slot() = host ? std::move(host) : std::make_shared<NoCanvasPanel>();
+    canvasPanelHostSlot() = host ? std::move(host) : std::make_shared<NoCanvasPanel>();
 }
 
 } // namespace vantrel

@@ -31,7 +31,7 @@ struct NoPresence final : PresenceBeacon
     void sendImmediate(const QString &) override { }
 };
 
-struct NoCanvas final : CanvasDebugStatus
+struct ConnectionNeighboursNoCanvas final : CanvasDebugStatus
 {
     void refreshDebugStatus() override { }
 };
@@ -46,7 +46,7 @@ struct NoNodesList final : NodesErrorSink
     void setLastError(const std::optional<QString> &) override { }
 };
 
-template<typename Interface, typename Fallback> std::shared_ptr<Interface> &slot()
+template<typename Interface, typename Fallback> std::shared_ptr<Interface> &connectionNeighboursSlot()
 {
     static std::shared_ptr<Interface> current = std::make_shared<Fallback>();
     return current;
@@ -88,11 +88,11 @@ void PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon> beacon)
 
 CanvasDebugStatus &CanvasDebugStatus::shared()
 {
-    return *slot<CanvasDebugStatus, NoCanvas>();
+    return *slot<CanvasDebugStatus, ConnectionNeighboursNoCanvas>();
 }
 void CanvasDebugStatus::setShared(std::shared_ptr<CanvasDebugStatus> status)
 {
-    install<CanvasDebugStatus, NoCanvas>(std::move(status));
+    install<CanvasDebugStatus, ConnectionNeighboursNoCanvas>(std::move(status));
 }
 
 ChatPanelTunnels &ChatPanelTunnels::shared()

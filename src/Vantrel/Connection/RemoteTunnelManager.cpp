@@ -19,7 +19,7 @@ public:
     QCoro::Task<void> stopAll() override { co_return; }
 };
 
-std::shared_ptr<RemoteTunnelManaging> &slot()
+std::shared_ptr<RemoteTunnelManaging> &remoteTunnelManagerSlot()
 {
     static std::shared_ptr<RemoteTunnelManaging> manager = std::make_shared<NoRemoteTunnel>();
     return manager;
@@ -29,12 +29,12 @@ std::shared_ptr<RemoteTunnelManaging> &slot()
 
 RemoteTunnelManaging &shared()
 {
-    return *slot();
+    return *remoteTunnelManagerSlot();
 }
 
 void setShared(std::shared_ptr<RemoteTunnelManaging> manager)
 {
-    slot() = manager ? std::move(manager) : std::make_shared<NoRemoteTunnel>();
+    remoteTunnelManagerSlot() = manager ? std::move(manager) : std::make_shared<NoRemoteTunnel>();
 }
 
 } // namespace vantrel::RemoteTunnelManager

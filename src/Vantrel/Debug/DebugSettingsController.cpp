@@ -30,7 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString describe(const std::exception_ptr &error)
+QString debugSettingsControllerDescribe(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -447,7 +447,7 @@ QCoro::Task<void> DebugSettingsController::reloadModels()
         const QList<ModelChoice> models = co_await m_deps.loadModels(modelCatalogPath());
         count = int(models.size());
     } catch (...) {
-        error = describe(std::current_exception());
+        error = debugSettingsControllerDescribe(std::current_exception());
     }
     if (!self)
         co_return;
@@ -505,7 +505,7 @@ QCoro::Task<void> DebugSettingsController::canvasPresent()
     try {
         shown = co_await canvas().showDetailed(key, u"/"_s, std::nullopt);
     } catch (...) {
-        error = describe(std::current_exception());
+        error = debugSettingsControllerDescribe(std::current_exception());
     }
     if (!self)
         co_return;
@@ -535,7 +535,7 @@ QCoro::Task<void> DebugSettingsController::canvasWriteSamplePage()
     try {
         shown = co_await canvas().showDetailed(key, u"/"_s, std::nullopt);
     } catch (...) {
-        error = describe(std::current_exception());
+        error = debugSettingsControllerDescribe(std::current_exception());
     }
     if (!self)
         co_return;
@@ -560,7 +560,7 @@ QCoro::Task<void> DebugSettingsController::canvasWriteSamplePage()
         const CanvasShowResult again = co_await canvas().showDetailed(key, u"/"_s, std::nullopt);
         Q_UNUSED(again)
     } catch (...) {
-        error = describe(std::current_exception());
+        error = debugSettingsControllerDescribe(std::current_exception());
     }
     if (!self)
         co_return;
@@ -582,7 +582,7 @@ QCoro::Task<void> DebugSettingsController::canvasEval()
     try {
         value = co_await canvas().eval(key, m_canvasEvalJS);
     } catch (...) {
-        error = describe(std::current_exception());
+        error = debugSettingsControllerDescribe(std::current_exception());
     }
     if (!self)
         co_return;
@@ -605,7 +605,7 @@ QCoro::Task<void> DebugSettingsController::canvasSnapshot()
     try {
         path = co_await canvas().snapshot(key, std::nullopt);
     } catch (...) {
-        error = describe(std::current_exception());
+        error = debugSettingsControllerDescribe(std::current_exception());
     }
     if (!self)
         co_return;

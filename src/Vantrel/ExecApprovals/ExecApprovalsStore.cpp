@@ -26,7 +26,7 @@ namespace {
 
 using ExecApprovalHelpers::trimmed;
 
-const Logger &logger()
+const Logger &execApprovalsStoreLogger()
 {
     static const Logger instance = Logger::make(QStringLiteral("exec-approvals"));
     return instance;
@@ -52,11 +52,12 @@ void ensureSecureStateDirectory()
 {
     const QString dir = stateDir();
     if (!QDir().mkpath(dir)) {
-        logger().warning(QStringLiteral("exec approvals state dir permission hardening failed: cannot create ") + dir);
+        execApprovalsStoreLogger().warning(
+            QStringLiteral("exec approvals state dir permission hardening failed: cannot create ") + dir);
         return;
     }
     if (::chmod(QFile::encodeName(dir).constData(), 0700) != 0) {
-        logger().warning(QStringLiteral("exec approvals state dir permission hardening failed: ")
+        execApprovalsStoreLogger().warning(QStringLiteral("exec approvals state dir permission hardening failed: ")
             + QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
@@ -79,7 +80,7 @@ Loaded loadDetailed()
         return loaded;
     loaded.exists = true;
     if (!file.open(QIODevice::ReadOnly)) {
-        logger().warning(QStringLiteral("exec approvals load failed: ") + file.errorString());
+        execApprovalsStoreLogger().warning(QStringLiteral("exec approvals load failed: ") + file.errorString());
         loaded.unusable = true;
         return loaded;
     }
@@ -87,7 +88,7 @@ Loaded loadDetailed()
     QString error;
     const std::optional<ExecApprovalsFile> decoded = ExecApprovalsJson::decode(loaded.raw, &error);
     if (!decoded) {
-        logger().warning(QStringLiteral("exec approvals load failed: ") + error);
+        execApprovalsStoreLogger().warning(QStringLiteral("exec approvals load failed: ") + error);
         loaded.unusable = true;
         return loaded;
     }
@@ -111,10 +112,10 @@ void preserveUnusable(const Loaded &loaded)
     // It may hold the token: written like the file itself, never readable by others.
     if (const std::optional<QString> error
         = PrivateFiles::replaceFile(target, bytes, 0600, PrivateFiles::Links::replace)) {
-        logger().error(QStringLiteral("exec approvals could not keep the unreadable file: ") + *error);
+        execApprovalsStoreLogger().error(QStringLiteral("exec approvals could not keep the unreadable file: ") + *error);
         return;
     }
-    logger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);
+    execApprovalsStoreLogger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);
 }
 
 // Writes of earlier versions went through "<state>/.exec-approvals.XXXXXX"; a write killed
@@ -306,7 +307,7 @@ void saveFile(const ExecApprovalsFile &file)
     // writes (copies of the token) removed, folder synced after the rename.
     if (const std::optional<QString> error
         = PrivateFiles::replaceFile(fileURL(), bytes, 0600, PrivateFiles::Links::replace))
-        logger().error(QStringLiteral("exec approvals save failed: ") + *error);
+        execApprovalsStoreLogger().error(QStringLiteral("exec approvals save failed: ") + *error);
 }
 
 void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate)

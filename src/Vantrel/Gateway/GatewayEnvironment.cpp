@@ -47,7 +47,7 @@ namespace GatewayEnvironment {
 
 namespace {
 
-const Logger &logger()
+const Logger &gatewayEnvironmentLogger()
 {
     static const Logger instance = Logger::make(QStringLiteral("gateway.env"));
     return instance;
@@ -66,9 +66,11 @@ public:
     {
         const qint64 ms = m_clock.elapsed();
         if (ms <= 500)
-            logger().debug(m_name + QStringLiteral(" ok (") + QString::number(ms) + QStringLiteral("ms)"));
+            gatewayEnvironmentLogger().debug(
+                m_name + QStringLiteral(" ok (") + QString::number(ms) + QStringLiteral("ms)"));
         else
-            logger().warning(m_name + QStringLiteral(" slow (") + QString::number(ms) + QStringLiteral("ms)"));
+            gatewayEnvironmentLogger().warning(
+                m_name + QStringLiteral(" slow (") + QString::number(ms) + QStringLiteral("ms)"));
     }
 
 private:
@@ -161,7 +163,8 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
     if (const auto tool = resolveTool(context)) {
         const QString pathEnv = CommandResolver::preferredPaths(context).join(QLatin1Char(':'));
         const QString logName = QStringLiteral("gateway");
-        const VersionQueryAnswer answer = co_await VersionQuery::run(context, *tool, pathEnv, logger(), logName);
+        const VersionQueryAnswer answer
+            = co_await VersionQuery::run(context, *tool, pathEnv, gatewayEnvironmentLogger(), logName);
         if (answer.timedOut) {
             // A tool that does not answer cannot be trusted to install or run the gateway.
             co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::error(

@@ -26,7 +26,7 @@ using protocol::AnyCodable;
 
 namespace {
 
-Logger logger()
+Logger modelCatalogLoaderLogger()
 {
     return Logger::make(QStringLiteral("models"));
 }
@@ -59,17 +59,20 @@ std::optional<Resolved> resolvePath(const QString &preferred, const Locations &l
         return Resolved { preferred, QFileInfo(preferred).absoluteFilePath() != QFileInfo(cached).absoluteFilePath() };
     if (locations.bundleCatalogPath && isReadableFile(*locations.bundleCatalogPath)
         && *locations.bundleCatalogPath != preferred) {
-        logger().warning(QStringLiteral("model catalog path missing; falling back to bundled catalog"));
+        modelCatalogLoaderLogger().warning(
+            QStringLiteral("model catalog path missing; falling back to bundled catalog"));
         return Resolved { *locations.bundleCatalogPath, true };
     }
     if (cached != preferred && isReadableFile(cached)) {
-        logger().warning(QStringLiteral("model catalog path missing; falling back to cached catalog"));
+        modelCatalogLoaderLogger().warning(
+            QStringLiteral("model catalog path missing; falling back to cached catalog"));
         return Resolved { cached, false };
     }
     const auto installed = nodeModulesCatalogPath(locations);
     if (!installed || *installed == preferred)
         return std::nullopt;
-    logger().warning(QStringLiteral("model catalog path missing; falling back to node_modules catalog"));
+    modelCatalogLoaderLogger().warning(
+        QStringLiteral("model catalog path missing; falling back to node_modules catalog"));
     return Resolved { *installed, true };
 }
 
@@ -85,9 +88,9 @@ void cacheCatalog(const QString &sourcePath, const Locations &locations)
     else if (QFile source(sourcePath); !source.copy(target))
         failure = source.errorString();
     if (failure.isEmpty())
-        logger().debug(QStringLiteral("model catalog cached file=") + QFileInfo(target).fileName());
+        modelCatalogLoaderLogger().debug(QStringLiteral("model catalog cached file=") + QFileInfo(target).fileName());
     else
-        logger().warning(QStringLiteral("model catalog cache failed: ") + failure);
+        modelCatalogLoaderLogger().warning(QStringLiteral("model catalog cache failed: ") + failure);
 }
 
 // Interrupts the engine when the limit passes before disarm().
@@ -131,7 +134,7 @@ std::optional<QByteArray> evaluateModels(const QString &script, std::chrono::mil
         Watchdog watchdog(engine, limit);
         const QJSValue result = engine.evaluate(script, QStringLiteral("models.generated.js"));
         if (result.isError() || engine.isInterrupted()) {
-            logger().warning(QStringLiteral("model catalog JS exception: ")
+            modelCatalogLoaderLogger().warning(QStringLiteral("model catalog JS exception: ")
                 + (engine.isInterrupted() ? QStringLiteral("evaluation took too long") : result.toString()));
         }
         if (!engine.isInterrupted()) {
@@ -143,7 +146,7 @@ std::optional<QByteArray> evaluateModels(const QString &script, std::chrono::mil
                 json = text.toString();
                 usable = true;
             } else if (text.isError()) {
-                logger().warning(QStringLiteral("model catalog JS exception: ") + text.toString());
+                modelCatalogLoaderLogger().warning(QStringLiteral("model catalog JS exception: ") + text.toString());
             }
         }
         watchdog.disarm();
@@ -201,10 +204,11 @@ QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
         preferredPath = locations.home + preferredPath.mid(1);
     const auto resolved = resolvePath(preferredPath, locations);
     if (!resolved) {
-        logger().error(QStringLiteral("model catalog load failed: file not found"));
+        modelCatalogLoaderLogger().error(QStringLiteral("model catalog load failed: file not found"));
         throw ModelCatalogError(QStringLiteral("Model catalog file not found"));
     }
-    logger().debug(QStringLiteral("model catalog load start file=") + QFileInfo(resolved->path).fileName());
+    modelCatalogLoaderLogger().debug(
+        QStringLiteral("model catalog load start file=") + QFileInfo(resolved->path).fileName());
 
     QFile file(resolved->path);
     if (!file.open(QIODevice::ReadOnly))
@@ -220,7 +224,7 @@ QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
     const auto json = evaluateModels(sanitize(source), locations.evaluationLimit);
     const auto parsed = json ? protocol::Json::parse(*json) : std::nullopt;
     if (!parsed || !parsed->isObject()) {
-        logger().error(QStringLiteral("model catalog parse failed: MODELS missing"));
+        modelCatalogLoaderLogger().error(QStringLiteral("model catalog parse failed: MODELS missing"));
         throw ModelCatalogError(QStringLiteral("Failed to parse models.generated.ts"));
     }
 
@@ -250,8 +254,8 @@ QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
             return collator.compare(a.name, b.name) < 0;
         return collator.compare(a.provider, b.provider) < 0;
     });
-    logger().debug(QStringLiteral("model catalog loaded providers=") + QString::number(providers.size())
-        + QStringLiteral(" models=") + QString::number(choices.size()));
+    modelCatalogLoaderLogger().debug(QStringLiteral("model catalog loaded providers=")
+        + QString::number(providers.size()) + QStringLiteral(" models=") + QString::number(choices.size()));
     if (resolved->shouldCache)
         cacheCatalog(resolved->path, locations);
     co_return choices;

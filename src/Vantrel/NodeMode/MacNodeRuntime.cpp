@@ -9,7 +9,7 @@ namespace vantrel {
 
 namespace {
 
-QString describe(std::exception_ptr error)
+QString macNodeRuntimeDescribe(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(std::move(error));
@@ -83,7 +83,7 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleInvoke(BridgeInvokeReque
     } catch (...) {
         thrown = std::current_exception();
     }
-    co_return failure(id, VantrelNodeErrorCode::unavailable, describe(thrown));
+    co_return failure(id, VantrelNodeErrorCode::unavailable, macNodeRuntimeDescribe(thrown));
 }
 
 QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::dispatch(BridgeInvokeRequest request)

@@ -23,7 +23,7 @@ using protocol::AnyCodable;
 
 const char *const timerProperty = "vantrelBridgeTimer";
 
-Logger logger()
+Logger automationBridgeSocketHostLogger()
 {
     return Logger::make(QStringLiteral("AutomationBridge"));
 }
@@ -145,7 +145,8 @@ void AutomationBridgeSocketHost::acceptPending()
         QLocalSocket *socket = m_server->nextPendingConnection();
         const auto uid = peerUid(socket);
         if (!uid || *uid != ::getuid()) {
-            logger().warning(QStringLiteral("AutomationBridge refused a peer of another user"));
+            automationBridgeSocketHostLogger().warning(
+                QStringLiteral("AutomationBridge refused a peer of another user"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -155,7 +156,8 @@ void AutomationBridgeSocketHost::acceptPending()
         timer->setInterval(m_limits.requestTimeoutMs);
         socket->setProperty(timerProperty, QVariant::fromValue<QObject *>(timer));
         connect(timer, &QTimer::timeout, socket, [socket] {
-            logger().debug(QStringLiteral("AutomationBridge cut off a peer that sent no full request in time"));
+            automationBridgeSocketHostLogger().debug(
+                QStringLiteral("AutomationBridge cut off a peer that sent no full request in time"));
             socket->abort();
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });

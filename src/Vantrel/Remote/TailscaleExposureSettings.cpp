@@ -77,7 +77,7 @@ AnyCodable::Object objectAt(const AnyCodable::Object &parent, const QString &key
     return it->second.asObject();
 }
 
-QString describe(const std::exception_ptr &error)
+QString tailscaleExposureSettingsDescribe(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -270,13 +270,13 @@ QCoro::Task<void> TailscaleExposureSettings::applySettings()
         root = co_await m_deps.load();
     } catch (...) {
         failure = QStringLiteral("Could not read the configuration, so nothing was saved: ")
-            + describe(std::current_exception());
+            + tailscaleExposureSettingsDescribe(std::current_exception());
     }
     if (root) {
         try {
             co_await m_deps.save(buildTailscaleConfig(std::move(*root), mode, require, trimmed));
         } catch (...) {
-            failure = describe(std::current_exception());
+            failure = tailscaleExposureSettingsDescribe(std::current_exception());
         }
     }
     if (!self)

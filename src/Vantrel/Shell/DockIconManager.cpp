@@ -13,7 +13,7 @@
 namespace vantrel {
 
 namespace {
-const Logger &logger()
+const Logger &dockIconManagerLogger()
 {
     static const Logger l = Logger::make(QStringLiteral("DockIconManager"));
     return l;
@@ -72,7 +72,7 @@ void DockIconManager::temporarilyShowDock()
 {
     QTimer::singleShot(0, this, [this] {
         if (!QCoreApplication::instance()) {
-            logger().warning(QStringLiteral("NSApp not ready, cannot show Dock icon"));
+            dockIconManagerLogger().warning(QStringLiteral("NSApp not ready, cannot show Dock icon"));
             return;
         }
         m_sink->setActivationPolicy(ActivationPolicy::regular);
@@ -82,7 +82,7 @@ void DockIconManager::temporarilyShowDock()
 void DockIconManager::apply()
 {
     if (!QCoreApplication::instance()) {
-        logger().warning(QStringLiteral("NSApp not ready, skipping Dock visibility update"));
+        dockIconManagerLogger().warning(QStringLiteral("NSApp not ready, skipping Dock visibility update"));
         return;
     }
     const bool setting = m_defaults->boolValue(AppDefaultsKeys::showDockIcon);

@@ -15,7 +15,7 @@ namespace vantrel::LaunchAgentManager {
 
 namespace {
 
-Logger logger()
+Logger launchAgentManagerLogger()
 {
     return Logger::make(QStringLiteral("login.agent"));
 }
@@ -118,7 +118,8 @@ std::optional<QString> set(bool enabled, const QString &program, const QStringLi
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(render(program, searchPath)) < 0 || !file.commit()) {
         const QString error = file.errorString();
-        logger().warning(QStringLiteral("login item write failed"), { { QStringLiteral("error"), error } });
+        launchAgentManagerLogger().warning(
+            QStringLiteral("login item write failed"), { { QStringLiteral("error"), error } });
         return error;
     }
     return std::nullopt;

@@ -20,7 +20,7 @@ namespace Keys = AppDefaultsKeys;
 
 namespace {
 
-const Logger &logger()
+const Logger &configSyncLogger()
 {
     static const Logger l = Logger::make(QStringLiteral("app"));
     return l;
@@ -187,7 +187,7 @@ void AppState::syncGatewayConfigNow()
     const auto error = m_config->save(result.root);
     if (error) {
         // Kept until a later write succeeds, so that settings can show it.
-        logger().error(QStringLiteral("config sync write failed"), { { QStringLiteral("error"), *error } });
+        configSyncLogger().error(QStringLiteral("config sync write failed"), { { QStringLiteral("error"), *error } });
     }
     setLastConfigSyncError(error);
 }

@@ -15,7 +15,7 @@ namespace vantrel::DeviceIdentityStore {
 
 namespace {
 
-constexpr qint64 maxFileBytes = 64 * 1024;
+constexpr qint64 deviceIdentityStoreMaxFileBytes = 64 * 1024;
 
 bool sodiumReady()
 {
@@ -93,7 +93,7 @@ DeviceIdentity loadOrCreate()
     QMutexLocker locker(&fileLock());
     const QString dir = DeviceIdentityPaths::identityDir();
     const QString file = QDir(dir).filePath(QStringLiteral("device.json"));
-    if (const auto bytes = PrivateFiles::readCapped(file, maxFileBytes)) {
+    if (const auto bytes = PrivateFiles::readCapped(file, deviceIdentityStoreMaxFileBytes)) {
         if (auto identity = protocol::decodeJson<DeviceIdentity>(*bytes); identity && usable(*identity)) {
             processIdentities()[file] = *identity;
             return *identity;

@@ -30,7 +30,7 @@ ConfigPathSegment k(const char *name)
 }
 
 // The draft as the store keeps it, with the same path rules (configdraft), without the gateway.
-class MemoryDraft final : public ConfigDraftAccess
+class ConfigFormModelMemoryDraft final : public ConfigDraftAccess
 {
 public:
     std::optional<AnyCodable> configValue(const ConfigPath &path) const override
@@ -55,7 +55,7 @@ public:
 
 TEST(ConfigFormModel, NullableTextIsATextFieldAndClearingRemovesIt)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     const auto field = configform::buildField(
         schema(R"({"anyOf":[{"type":"string"},{"type":"null"}],"title":"T"})"), { k("a") }, draft);
     EXPECT_EQ(field.kind, Kind::text);
@@ -67,7 +67,7 @@ TEST(ConfigFormModel, NullableTextIsATextFieldAndClearingRemovesIt)
 
 TEST(ConfigFormModel, LiteralUnionIsAPickerAndSelectRemoves)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     const auto field = configform::buildField(schema(R"({"anyOf":[{"const":"a"},{"const":"b"}]})"), { k("p") }, draft);
     ASSERT_EQ(field.kind, Kind::picker);
     EXPECT_EQ(configform::enumIndex(draft, field), -1);
@@ -80,7 +80,7 @@ TEST(ConfigFormModel, LiteralUnionIsAPickerAndSelectRemoves)
 
 TEST(ConfigFormModel, UnionsAndTypelessNodes)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     EXPECT_EQ(configform::buildField(schema(R"({"anyOf":[{"const":"a"},{"type":"string"}]})"), {}, draft).kind,
         Kind::unsupported);
     EXPECT_EQ(
@@ -94,7 +94,7 @@ TEST(ConfigFormModel, UnionsAndTypelessNodes)
 
 TEST(ConfigFormModel, PropertiesFollowHintOrderThenKey)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     draft.hints[QStringLiteral("o.b")].order = 1;
     draft.hints[QStringLiteral("o.c")].order = -1;
     const auto field = configform::buildField(schema(R"({"type":"object","properties":{"a":{"type":"string"},
@@ -108,7 +108,7 @@ TEST(ConfigFormModel, PropertiesFollowHintOrderThenKey)
 
 TEST(ConfigFormModel, ExtraEntriesAddRenameRemove)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     const auto node = schema(R"({"type":"object","properties":{"fixed":{"type":"string"}},
         "additionalProperties":{"type":"object","properties":{"x":{"type":"boolean"}}}})");
     const ConfigPath path { k("m") };
@@ -143,7 +143,7 @@ TEST(ConfigFormModel, ExtraEntriesAddRenameRemove)
 
 TEST(ConfigFormModel, ListsWithAndWithoutItems)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     draft.hints[QStringLiteral("l")].label = QStringLiteral("Allowed");
     const auto node = schema(R"({"type":"array","items":{"type":"string"}})");
     draft.updateConfigValue({ k("l") }, json(R"(["a","b"])"));
@@ -194,7 +194,7 @@ TEST(ConfigFormModel, NumberEntries)
         { "9e18", true, "9000000000000000000" },
     };
     for (const Row &row : rows) {
-        MemoryDraft draft;
+        ConfigFormModelMemoryDraft draft;
         draft.updateConfigValue({ k("n") }, AnyCodable(qint64(7)));
         const auto field = configform::buildField(
             schema(row.integer ? R"({"type":"integer"})" : R"({"type":"number"})"), { k("n") }, draft);
@@ -206,7 +206,7 @@ TEST(ConfigFormModel, NumberEntries)
             EXPECT_EQ(draft.configValue({ k("n") })->isDouble(), !row.integer) << row.text;
         }
     }
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     draft.updateConfigValue({ k("n") }, AnyCodable(qint64(7)));
     const auto field = configform::buildField(schema(R"({"type":"integer","default":5})"), { k("n") }, draft);
     configform::setNumber(draft, field, QStringLiteral("  "));
@@ -218,7 +218,7 @@ TEST(ConfigFormModel, NumberEntries)
 
 TEST(ConfigFormModel, MaskingFollowsTheHintThenTheName)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     const auto text = schema(R"({"type":"string"})");
     EXPECT_TRUE(configform::buildField(text, { k("botToken") }, draft).masked);
     EXPECT_FALSE(configform::buildField(text, { k("name") }, draft).masked);
@@ -234,7 +234,7 @@ TEST(ConfigFormModel, MaskingFollowsTheHintThenTheName)
 
 TEST(ConfigFormModel, DefaultsAreShownNotWritten)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     const auto toggle = configform::buildField(schema(R"({"type":"boolean"})"), { k("b") }, draft);
     EXPECT_FALSE(configform::boolValue(draft, toggle));
     const auto text = configform::buildField(schema(R"({"type":"string","default":"d"})"), { k("s") }, draft);
@@ -254,7 +254,7 @@ TEST(ConfigFormModel, DefaultsAreShownNotWritten)
 
 TEST(ConfigFormModel, ShapeIgnoresValues)
 {
-    MemoryDraft draft;
+    ConfigFormModelMemoryDraft draft;
     const auto node = schema(R"({"type":"object","properties":{"s":{"type":"string"},"l":{"type":"array",
         "items":{"type":"string"}}}})");
     const auto before = configform::buildField(node, {}, draft);

@@ -14,7 +14,7 @@ using protocol::AnyCodable;
 
 namespace {
 
-ConfigStoreError unreachable(const QString &why)
+ConfigStoreError loopbackGatewayRequesterUnreachable(const QString &why)
 {
     return ConfigStoreError(ConfigStoreError::Kind::unreachable, why);
 }
@@ -96,7 +96,7 @@ QCoro::Task<void> LoopbackGatewayRequester::ensureConnected(QDeadlineTimer deadl
         [](const AnyCodable &f) { return textAt(f, "event") == QLatin1String("connect.challenge"); }, deadline);
     if (!challenge) {
         m_socket.abort();
-        throw unreachable(QStringLiteral("Could not connect to the gateway."));
+        throw loopbackGatewayRequesterUnreachable(QStringLiteral("Could not connect to the gateway."));
     }
     const AnyCodable params(AnyCodable::Object {
         { QStringLiteral("minProtocol"), AnyCodable(3) },
@@ -113,7 +113,7 @@ QCoro::Task<void> LoopbackGatewayRequester::ensureConnected(QDeadlineTimer deadl
     const AnyCodable *ok = response ? response->find(QStringLiteral("ok")) : nullptr;
     if (!ok || !ok->isBool() || !ok->asBool()) {
         m_socket.abort();
-        throw unreachable(QStringLiteral("The gateway did not accept the connection."));
+        throw loopbackGatewayRequesterUnreachable(QStringLiteral("The gateway did not accept the connection."));
     }
     m_connected = true;
 }
@@ -126,8 +126,9 @@ QCoro::Task<AnyCodable> LoopbackGatewayRequester::request(
     const QString id = send(method, params ? AnyCodable(*params) : AnyCodable(AnyCodable::Object {}));
     const auto response = co_await waitForFrame([&](const AnyCodable &f) { return textAt(f, "id") == id; }, deadline);
     if (!response)
-        throw unreachable(deadline.hasExpired() ? QStringLiteral("The gateway did not answer in time.")
-                                                : QStringLiteral("The connection to the gateway was lost."));
+        throw loopbackGatewayRequesterUnreachable(deadline.hasExpired()
+                ? QStringLiteral("The gateway did not answer in time.")
+                : QStringLiteral("The connection to the gateway was lost."));
     const AnyCodable *ok = response->find(QStringLiteral("ok"));
     if (ok && ok->isBool() && ok->asBool()) {
         const AnyCodable *payload = response->find(QStringLiteral("payload"));

@@ -41,7 +41,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-mode_t modeOf(const QString &path)
+mode_t execApprovalsStoreModeOf(const QString &path)
 {
     struct stat info
     {
@@ -79,8 +79,8 @@ TEST(ExecApprovalsStore, EnsureFileCreatesAPrivateFileWithSocketAndToken)
     EXPECT_EQ(file.socket->token->size(), 32);
     EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]{32}$"_q).match(*file.socket->token).hasMatch());
     EXPECT_FALSE(file.defaults);
-    EXPECT_EQ(modeOf(Store::fileURL()), 0600u);
-    EXPECT_EQ(modeOf(qEnvironmentVariable("VANTREL_STATE_DIR")), 0700u);
+    EXPECT_EQ(execApprovalsStoreModeOf(Store::fileURL()), 0600u);
+    EXPECT_EQ(execApprovalsStoreModeOf(qEnvironmentVariable("VANTREL_STATE_DIR")), 0700u);
     const ExecApprovalsResolved resolved = Store::resolve(QStringLiteral("anyone"));
     EXPECT_EQ(resolved.agent, ExecApprovalsResolvedDefaults {});
     EXPECT_TRUE(resolved.allowlist.isEmpty());
@@ -178,7 +178,7 @@ TEST(ExecApprovalsStore, UnreadableFilesAreKeptAsideAndReplaced)
         ASSERT_EQ(copies.size(), 1);
         const QString copy = QDir(qEnvironmentVariable("VANTREL_STATE_DIR")).filePath(copies.first());
         EXPECT_EQ(readAll(copy), bytes);
-        EXPECT_EQ(modeOf(copy), 0600u);
+        EXPECT_EQ(execApprovalsStoreModeOf(copy), 0600u);
         EXPECT_TRUE(Store::loadFile().socket->token.has_value());
     }
 }

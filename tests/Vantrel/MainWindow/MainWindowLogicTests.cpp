@@ -64,7 +64,7 @@ struct ModelHarness
 };
 
 // The main window as the router sees it, without widgets.
-class RecordingPresenter : public MainWindowPresenter
+class MainWindowLogicRecordingPresenter : public MainWindowPresenter
 {
 public:
     QStringList calls;
@@ -106,7 +106,7 @@ struct RoutingHarness
                                                                               return window;
                                                                           },
         [this] { return nix; } } };
-    RecordingPresenter presenter;
+    MainWindowLogicRecordingPresenter presenter;
     std::vector<std::unique_ptr<QWindow>> owned;
     SharedInstance<AuthStore>::Scoped authScope { auth };
     SharedInstance<AppState>::Scoped stateScope { state };

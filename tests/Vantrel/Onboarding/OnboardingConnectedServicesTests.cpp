@@ -26,14 +26,14 @@ using DevAccountServiceReply = devgateway::DevAccountService::ScriptedReply;
 
 namespace {
 
-struct Rig
+struct OnboardingConnectedServicesRig
 {
     AccountBench bench { false };
     QList<QUrl> opened;
     std::unique_ptr<Services> services;
     QString token;
 
-    explicit Rig(bool signedIn = true, int pollAttempts = 200)
+    explicit OnboardingConnectedServicesRig(bool signedIn = true, int pollAttempts = 200)
     {
         if (signedIn) {
             const auto session = bench.service.issueSession();
@@ -78,7 +78,7 @@ struct Rig
 
 TEST(OnboardingConnectedServices, IntegrationStatusIsAskedForTheGatewayAgent)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     rig.bench.service.integrationFlags = QJsonObject { { QStringLiteral("gmailConnected"), true } };
     ASSERT_TRUE(runVoidTask(rig.services->fetchIntegrationsStatus()));
     const auto requests = rig.bench.service.requestsTo(QStringLiteral("/api/integrations/status"));
@@ -106,7 +106,7 @@ TEST(OnboardingConnectedServices, IntegrationStatusIsAskedForTheGatewayAgent)
 TEST(OnboardingConnectedServices, RefusedOrImpossibleStatusRequestsChangeNothing)
 {
     // 401: no retry, nothing changes.
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     rig.bench.service.integrationFlags = QJsonObject { { QStringLiteral("gmailConnected"), true } };
     ASSERT_TRUE(runVoidTask(rig.services->fetchIntegrationsStatus()));
     rig.bench.service.clearRequests();
@@ -119,7 +119,7 @@ TEST(OnboardingConnectedServices, RefusedOrImpossibleStatusRequestsChangeNothing
     EXPECT_FALSE(rig.services->integrationsLoading());
 
     // Signed out: no request at all; the loading state comes and goes.
-    Rig signedOut(false);
+    OnboardingConnectedServicesRig signedOut(false);
     int loadingSeen = 0;
     QObject::connect(signedOut.services.get(), &Services::changed, signedOut.services.get(),
         [&] { loadingSeen += signedOut.services->integrationsLoading() ? 1 : 0; });
@@ -154,7 +154,7 @@ TEST(OnboardingConnectedServices, TelegramStatusAnswers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        OnboardingConnectedServicesRig rig;
         rig.bench.service.telegramStatusScript
             = { { 200, R"({"connected":true,"telegramUsername":"old"})" }, { c.status, c.body } };
         ASSERT_TRUE(runVoidTask(rig.services->checkTelegramStatus()));
@@ -168,7 +168,7 @@ TEST(OnboardingConnectedServices, TelegramStatusAnswers)
         EXPECT_EQ(requests.at(1).headers.value("authorization"), "Bearer " + rig.token.toUtf8());
     }
     // Signed out: nothing is asked.
-    Rig signedOut(false);
+    OnboardingConnectedServicesRig signedOut(false);
     ASSERT_TRUE(runVoidTask(signedOut.services->checkTelegramStatus()));
     EXPECT_TRUE(signedOut.bench.service.requests().isEmpty());
 }
@@ -200,7 +200,7 @@ TEST(OnboardingConnectedServices, PairingAnswers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(c.signedIn);
+        OnboardingConnectedServicesRig rig(c.signedIn);
         if (c.scripted)
             rig.bench.service.telegramPairScript = { *c.scripted };
         rig.bench.service.telegramPairFailures = c.failures;
@@ -223,7 +223,7 @@ TEST(OnboardingConnectedServices, PairingAnswers)
 
 TEST(OnboardingConnectedServices, ANewRequestClearsTheErrorAtOnce)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     rig.bench.service.telegramPairFailures = 1;
     ASSERT_TRUE(runVoidTask(rig.services->startTelegramPairing()));
     ASSERT_EQ(rig.services->telegramPairingError(), Services::pairingFailedError);
@@ -242,7 +242,7 @@ TEST(OnboardingConnectedServices, ANewRequestClearsTheErrorAtOnce)
 
 TEST(OnboardingConnectedServices, TransportFailureIsANetworkError)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     // A port nobody listens on.
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -263,7 +263,7 @@ TEST(OnboardingConnectedServices, TransportFailureIsANetworkError)
 
 TEST(OnboardingConnectedServices, PollTurnsConnectedWhenTheLinkIsVisited)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     rig.bench.service.telegramUsername = QStringLiteral("nova_user");
     ASSERT_TRUE(runVoidTask(rig.services->startTelegramPairing()));
     ASSERT_TRUE(rig.services->telegramPairingLink());
@@ -291,7 +291,7 @@ TEST(OnboardingConnectedServices, PollTurnsConnectedWhenTheLinkIsVisited)
 
 TEST(OnboardingConnectedServices, PollThatRunsOutExpiresTheLink)
 {
-    Rig rig(true, 4);
+    OnboardingConnectedServicesRig rig(true, 4);
     ASSERT_TRUE(runVoidTask(rig.services->startTelegramPairing()));
     ASSERT_TRUE(waitUntil([&] { return !rig.services->isPolling(); }));
     EXPECT_EQ(rig.statusRequests(), 4);
@@ -305,7 +305,7 @@ TEST(OnboardingConnectedServices, PollThatRunsOutExpiresTheLink)
 
 TEST(OnboardingConnectedServices, ANewerLinkReplacesThePoll)
 {
-    Rig rig(true, 5);
+    OnboardingConnectedServicesRig rig(true, 5);
     ASSERT_TRUE(runVoidTask(rig.services->startTelegramPairing()));
     const QString first = *rig.services->telegramPairingLink();
     ASSERT_TRUE(waitUntil([&] { return rig.statusRequests() >= 2; }));
@@ -322,7 +322,7 @@ TEST(OnboardingConnectedServices, ANewerLinkReplacesThePoll)
 
 TEST(OnboardingConnectedServices, PollEndsWithTheOwner)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     ASSERT_TRUE(runVoidTask(rig.services->startTelegramPairing()));
     ASSERT_TRUE(waitUntil([&] { return rig.statusRequests() >= 1; }));
     rig.services.reset();
@@ -335,7 +335,7 @@ TEST(OnboardingConnectedServices, PollEndsWithTheOwner)
 
 TEST(OnboardingConnectedServices, StopPollingDropsTheLink)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     ASSERT_TRUE(runVoidTask(rig.services->startTelegramPairing()));
     ASSERT_TRUE(rig.services->isPolling());
     rig.services->stopPolling();
@@ -375,8 +375,8 @@ TEST(OnboardingConnectedServices, OnlySafeLinksOpen)
         EXPECT_EQ(Services::mayCarryToken(url), c.token);
     }
 
-    Rig rig(false);
-    Rig signedIn;
+    OnboardingConnectedServicesRig rig(false);
+    OnboardingConnectedServicesRig signedIn;
     signedIn.bench.service.telegramPairScript = { { 200, R"({"link":"file:///etc/passwd"})" } };
     ASSERT_TRUE(runVoidTask(signedIn.services->startTelegramPairing()));
     EXPECT_FALSE(signedIn.services->openPairingLink());
@@ -394,7 +394,7 @@ TEST(OnboardingConnectedServices, OnlySafeLinksOpen)
 
 TEST(OnboardingConnectedServices, TokenGoesOnlyToASafeServiceAddress)
 {
-    Rig rig;
+    OnboardingConnectedServicesRig rig;
     Services::Dependencies deps = rig.make(200);
     deps.endpoints = [] {
         AccountEndpoints endpoints = AccountEndpoints::builtIn();

@@ -10,7 +10,7 @@ using protocol::AnyCodable;
 
 namespace {
 
-protocol::WizardStep stepFrom(const char *json)
+protocol::WizardStep wizardStepFrom(const char *json)
 {
     const auto value = protocol::Json::parse(QByteArray(json));
     EXPECT_TRUE(value && value->isObject()) << json;
@@ -47,7 +47,7 @@ TEST(OnboardingWizardStep, Kinds)
     };
     for (const auto &c : cases) {
         const QByteArray step = QByteArray(R"({"id":"a","type":)") + c.type + '}';
-        EXPECT_EQ(onboardingWizardStepKind(stepFrom(step.constData())), c.kind) << c.type;
+        EXPECT_EQ(onboardingWizardStepKind(wizardStepFrom(step.constData())), c.kind) << c.type;
     }
 }
 
@@ -88,7 +88,7 @@ TEST(OnboardingWizardStep, InitialInput)
             0, {} },
     };
     for (const auto &c : cases) {
-        const OnboardingWizardStepInput input = onboardingWizardInitialInput(stepFrom(c.step));
+        const OnboardingWizardStepInput input = onboardingWizardInitialInput(wizardStepFrom(c.step));
         EXPECT_EQ(input.textValue, c.text) << c.step;
         EXPECT_EQ(input.confirmValue, c.confirm) << c.step;
         EXPECT_EQ(input.selectedIndex, c.selected) << c.step;
@@ -128,7 +128,7 @@ TEST(OnboardingWizardStep, AnswerValues)
         { R"({"id":"a","type":"multiselect","options":[{"value":"a"}]})", {}, "[]" },
     };
     for (const auto &c : cases) {
-        const auto answer = onboardingWizardAnswerValue(stepFrom(c.step), c.input);
+        const auto answer = onboardingWizardAnswerValue(wizardStepFrom(c.step), c.input);
         ASSERT_EQ(answer.has_value(), c.answer.has_value()) << c.step;
         if (c.answer) {
             EXPECT_EQ(*answer, json(*c.answer)) << c.step;
@@ -171,7 +171,7 @@ TEST(OnboardingWizardStep, BridgeToLocalRoundTripsThroughJson)
 TEST(OnboardingWizardStep, CardStates)
 {
     using Kind = OnboardingWizardCard::Kind;
-    const protocol::WizardStep step = stepFrom(R"({"id":"s","type":"note"})");
+    const protocol::WizardStep step = wizardStepFrom(R"({"id":"s","type":"note"})");
     const QString sid = QStringLiteral("sess");
     const struct
     {

@@ -32,10 +32,10 @@ namespace {
 
 // A session bus of the test's own, with no activatable services: what answers is what the
 // test registers.
-class PrivateBus
+class PermissionBackendsPrivateBus
 {
 public:
-    PrivateBus()
+    PermissionBackendsPrivateBus()
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty() || !m_dir.isValid())
@@ -59,7 +59,7 @@ public:
             return;
         address = QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    ~PrivateBus()
+    ~PermissionBackendsPrivateBus()
     {
         m_process.kill();
         m_process.waitForFinished(3000);
@@ -85,7 +85,7 @@ public Q_SLOTS:
 
 TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
 {
-    PrivateBus bus;
+    PermissionBackendsPrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("perm-client"));
@@ -107,7 +107,7 @@ TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
 
 TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
 {
-    PrivateBus bus;
+    PermissionBackendsPrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("a11y-client"));

@@ -22,7 +22,7 @@ using Mode = VoicePushToTalk::CaptureMode;
 
 namespace {
 
-void pump()
+void voicePushToTalkPump()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -108,7 +108,7 @@ struct Harness
     void begin(Mode mode)
     {
         ptt->begin(mode);
-        pump();
+        voicePushToTalkPump();
     }
     quint64 run() const { return recognizer ? recognizer->openRun : 0; }
 };
@@ -144,7 +144,7 @@ TEST(VoicePushToTalk, HoldWithoutWordsEndsAtOnceAndSendsNothing)
     EXPECT_EQ(h.finals, QStringList { QStringLiteral("emptyOnRelease:") });
     EXPECT_TRUE(h.recognizer->cancelled.contains(run));
     EXPECT_FALSE(h.ptt->isAudioRunning());
-    pump();
+    voicePushToTalkPump();
     EXPECT_EQ(
         h.calls, (QStringList { QStringLiteral("pause"), QStringLiteral("cooldown"), QStringLiteral("refresh") }));
     EXPECT_TRUE(h.panel.isEmpty());
@@ -166,7 +166,7 @@ TEST(VoicePushToTalk, HoldSendsTheTextAfterTheGracePeriodEvenWhenAFinalArrives)
     EXPECT_TRUE(h.finals.isEmpty());
     h.clock->advance(0.2);
     EXPECT_EQ(h.finals, QStringList { QStringLiteral("manualStop:open the doors") });
-    pump();
+    voicePushToTalkPump();
     EXPECT_EQ(h.panel, (QList<std::pair<QString, double>> { { QStringLiteral("open the doors"), 0.6 } }));
 }
 
@@ -209,7 +209,7 @@ TEST(VoicePushToTalk, AdoptsTheVisibleOverlayTextAsPrefix)
     EXPECT_EQ(h.sessions->session()->text, QStringLiteral("turn on the kitchen lights"));
     h.ptt->end();
     h.clock->advance(1.5);
-    pump();
+    voicePushToTalkPump();
     EXPECT_EQ(h.panel.size(), 1);
     EXPECT_EQ(h.panel.value(0).first, QStringLiteral("turn on the kitchen lights"));
 }
@@ -280,7 +280,7 @@ TEST(VoicePushToTalk, WithoutAVoiceSessionTheTextGoesToTheAgent)
     h.recognizer->emitFinal(h.run(), QStringLiteral("remind me at noon"));
     h.ptt->end();
     h.clock->advance(1.5);
-    pump();
+    voicePushToTalkPump();
     EXPECT_EQ(h.forwarded, QStringList { QStringLiteral("remind me at noon") });
     EXPECT_EQ(
         h.chimes.last(), (std::pair<QString, QString> { QStringLiteral("ptt.fallback_send"), QStringLiteral("Pop") }));
@@ -304,6 +304,6 @@ TEST(VoicePushToTalk, HearsASpokenCommandWhileHeld)
     h.ptt->end();
     ASSERT_TRUE(test::waitUntil([&] { return h.ptt->committed() == QStringLiteral("open the pod bay doors"); }, 30000));
     h.clock->advance(1.5);
-    pump();
+    voicePushToTalkPump();
     EXPECT_EQ(h.panel.value(0).first, QStringLiteral("open the pod bay doors"));
 }

@@ -84,7 +84,7 @@ struct Script
     }
 };
 
-struct Fixture
+struct SkillsSettingsModelFixture
 {
     Script script;
     ConnectionMode mode = ConnectionMode::local;
@@ -92,7 +92,7 @@ struct Fixture
     int switches = 0;
     std::unique_ptr<SkillsSettingsModel> model;
 
-    Fixture()
+    SkillsSettingsModelFixture()
     {
         SkillsSettingsModel::Environment env;
         env.gateway = script.gateway();
@@ -118,7 +118,7 @@ QStringList names(const QList<SkillStatus> &skills)
 
 TEST(SkillsSettingsModel, LoadsSortedAndKeepsTheListOnFailure)
 {
-    Fixture f;
+    SkillsSettingsModelFixture f;
     SkillStatus second = skill("b"_L1, "b2"_L1);
     f.script.skills = { skill("b"_L1), skill("B"_L1), skill("a"_L1), second,
         skill(QString::fromUtf8("\xf0\x9f\x98\x80")), skill(QString::fromUtf8("\xef\xbf\xbd")) };
@@ -141,7 +141,7 @@ TEST(SkillsSettingsModel, LoadsSortedAndKeepsTheListOnFailure)
 
 TEST(SkillsSettingsModel, ASecondLoadWhileOneRunsDoesNothing)
 {
-    Fixture f;
+    SkillsSettingsModelFixture f;
     f.script.statusGate.held = true;
     auto first = f.model->refresh();
     EXPECT_TRUE(f.model->isLoading());
@@ -175,7 +175,7 @@ TEST(SkillsSettingsModel, UpdatesSendTheirOwnKeysAndSayWhatHappened)
             R"({"skillKey":"k","enabled":true})", "skills.update: [INVALID_REQUEST] unknown skill" },
     };
     for (const Case &c : cases) {
-        Fixture f;
+        SkillsSettingsModelFixture f;
         f.script.updateFails = c.fails;
         runVoidTask(c.call(*f.model));
         ASSERT_EQ(f.script.updates.size(), 1) << c.what;
@@ -188,7 +188,7 @@ TEST(SkillsSettingsModel, UpdatesSendTheirOwnKeysAndSayWhatHappened)
 
 TEST(SkillsSettingsModel, BusyWhileTheOperationAndItsReloadRun)
 {
-    Fixture f;
+    SkillsSettingsModelFixture f;
     f.script.statusGate.held = true;
     auto op = f.model->setEnabled("k"_L1, true);
     EXPECT_TRUE(f.model->isBusy("k"_L1));
@@ -225,7 +225,7 @@ TEST(SkillsSettingsModel, InstallTargetsAndModes)
         { "request fails", ConnectionMode::local, InstallTarget::local, true, true, true, 0, 1, "timed out" },
     };
     for (const Case &c : cases) {
-        Fixture f;
+        SkillsSettingsModelFixture f;
         f.mode = c.mode;
         f.switchWorks = c.switchWorks;
         f.script.installFails = c.installFails;

@@ -44,7 +44,7 @@ SkillStatus skill(const QString &name)
     return s;
 }
 
-struct Fixture
+struct SkillsSettingsWidgetFixture
 {
     QList<SkillStatus> skills;
     bool statusFails = false;
@@ -55,7 +55,7 @@ struct Fixture
     std::unique_ptr<SkillsSettingsModel> model;
     std::unique_ptr<SkillsSettings> pane;
 
-    Fixture()
+    SkillsSettingsWidgetFixture()
     {
         SkillStatus ready = skill("alpha"_L1);
         ready.homepage = "https://alpha.example"_L1;
@@ -122,7 +122,7 @@ struct Fixture
 
 TEST(SkillsSettingsView, EmptyTextsFiltersAndRowReuse)
 {
-    Fixture f;
+    SkillsSettingsWidgetFixture f;
     EXPECT_EQ(f.pane->emptyLabel()->text(), "No skills reported yet."_L1);
     f.pane->setFilter(SkillsFilter::disabled);
     EXPECT_FALSE(f.pane->noMatchLabel()->isVisibleTo(f.pane.get()));
@@ -151,7 +151,7 @@ TEST(SkillsSettingsView, EmptyTextsFiltersAndRowReuse)
 
 TEST(SkillsSettingsView, BannerErrorWinsAndTheListStays)
 {
-    Fixture f;
+    SkillsSettingsWidgetFixture f;
     f.show();
     EXPECT_FALSE(f.pane->banner()->isVisibleTo(f.pane.get()));
     f.row("delta"_L1)->enableSwitch()->click();
@@ -169,7 +169,7 @@ TEST(SkillsSettingsView, BannerErrorWinsAndTheListStays)
 
 TEST(SkillsSettingsView, RowsOfferWhatFits)
 {
-    Fixture f;
+    SkillsSettingsWidgetFixture f;
     f.state.setConnectionMode(ConnectionMode::remote);
     f.show();
     SkillRow *beta = f.row("beta"_L1);
@@ -272,7 +272,7 @@ TEST(SkillsSettingsView, TheListKeepsItsPlaceAfterAnInstall)
 
 TEST(SkillsSettingsView, EnvironmentEditorSendsTheValueAsTyped)
 {
-    Fixture f;
+    SkillsSettingsWidgetFixture f;
     f.show();
     f.row("gamma"_L1)->envButtons().at(0)->click();
     EnvEditorDialog *dialog = f.pane->envEditor();

@@ -50,7 +50,7 @@ public:
     }
 };
 
-struct Rig
+struct HoverHUDControllerRig
 {
     FakeWindow window;
     QList<HoverHUDController::AnchorProvider> opened;
@@ -77,7 +77,7 @@ public:
 
 TEST(HoverHUDControllerTests, ShowsAfterDelayAndHidesAfterLeaving)
 {
-    Rig rig;
+    HoverHUDControllerRig rig;
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     EXPECT_TRUE(rig.hud.isShowPending());
     EXPECT_FALSE(rig.hud.model().isVisible);
@@ -99,7 +99,7 @@ TEST(HoverHUDControllerTests, ShowsAfterDelayAndHidesAfterLeaving)
 
 TEST(HoverHUDControllerTests, QuickPassShowsNothing)
 {
-    Rig rig;
+    HoverHUDControllerRig rig;
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     rig.hud.statusItemHoverChanged(false, rig.anchor);
     runPastArmedTimers({ &rig.hud });
@@ -109,7 +109,7 @@ TEST(HoverHUDControllerTests, QuickPassShowsNothing)
 
 TEST(HoverHUDControllerTests, SuppressionHidesAndBlocksUntilNextEntry)
 {
-    Rig rig;
+    HoverHUDControllerRig rig;
     rig.hud.statusItemHoverChanged(true, rig.anchor);
     ASSERT_TRUE(waitUntil([&] { return rig.hud.model().isVisible; }));
     rig.hud.setSuppressed(true);
@@ -125,7 +125,7 @@ TEST(HoverHUDControllerTests, SuppressionHidesAndBlocksUntilNextEntry)
 
 TEST(HoverHUDControllerTests, OutsideClickAndPanelTap)
 {
-    Rig rig;
+    HoverHUDControllerRig rig;
     rig.hud.openChat();
     EXPECT_TRUE(rig.opened.isEmpty()); // no anchor yet
     rig.hud.statusItemHoverChanged(true, rig.anchor);

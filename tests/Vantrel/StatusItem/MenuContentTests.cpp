@@ -8,7 +8,7 @@ using namespace vantrel::test;
 using C = MenuRow::StatusColor;
 
 namespace {
-struct Rig
+struct MenuContentRig
 {
     FakeInputs inputs;
     FakeActivity activity;
@@ -35,7 +35,7 @@ struct Rig
 
 TEST(MenuContentTests, ItemsInOrder)
 {
-    Rig rig;
+    MenuContentRig rig;
     EXPECT_EQ(rig.titles(),
         (QStringList { QStringLiteral("Vantrel Active"), QStringLiteral("---"), QStringLiteral("Open Vantrel"),
             QStringLiteral("Quick Chat"), QStringLiteral("Talk Mode"), QStringLiteral("---"),
@@ -58,7 +58,7 @@ TEST(MenuContentTests, ItemsInOrder)
 
 TEST(MenuContentTests, ModeTitlesAndPauseSwitch)
 {
-    Rig rig;
+    MenuContentRig rig;
     const std::pair<MenuConnectionMode, const char *> modes[] = {
         { MenuConnectionMode::unconfigured, "Vantrel Not Configured" },
         { MenuConnectionMode::local, "Vantrel Active" },
@@ -84,7 +84,7 @@ TEST(MenuContentTests, ModeTitlesAndPauseSwitch)
 
 TEST(MenuContentTests, StatusLines)
 {
-    Rig rig;
+    MenuContentRig rig;
     EXPECT_EQ(rig.content.healthStatus(), (MenuRow::StatusLine { QStringLiteral("Health pending"), C::secondary }));
     rig.inputs.healthValue.state = HealthState::ok();
     rig.inputs.healthValue.lastSuccess = rig.inputs.clock.addSecs(-330);
@@ -111,7 +111,7 @@ TEST(MenuContentTests, StatusLines)
 
 TEST(MenuContentTests, PairingLines)
 {
-    Rig rig;
+    MenuContentRig rig;
     rig.inputs.nodePending = 3;
     rig.inputs.nodeRepairs = 1;
     rig.inputs.devicePending = 2;
@@ -130,7 +130,7 @@ TEST(MenuContentTests, PairingLines)
 
 TEST(MenuContentTests, VoiceUnsupported)
 {
-    Rig rig;
+    MenuContentRig rig;
     rig.inputs.voiceSupported = false;
     rig.inputs.pushToTalk = true;
     rig.inputs.plinder = true;
@@ -145,7 +145,7 @@ TEST(MenuContentTests, VoiceUnsupported)
 
 TEST(MenuContentTests, MicrophonesSortedFilteredAndDebounced)
 {
-    Rig rig;
+    MenuContentRig rig;
     rig.inputs.plinder = true;
     rig.inputs.micID = QStringLiteral("u2");
     rig.actions.mics = { { QStringLiteral("u1"), QStringLiteral("zeta") },

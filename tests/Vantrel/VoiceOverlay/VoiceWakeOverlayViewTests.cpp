@@ -20,7 +20,7 @@ namespace {
 
 using Source = VoiceWakeOverlayController::Source;
 
-struct Harness
+struct VoiceWakeOverlayViewHarness
 {
     std::shared_ptr<ManualVoiceWakeClock> clock = std::make_shared<ManualVoiceWakeClock>();
     QStringList sent;
@@ -28,7 +28,7 @@ struct Harness
     std::unique_ptr<VoiceWakeOverlayController> overlay;
     std::unique_ptr<VoiceSessionCoordinator> coordinator;
 
-    Harness()
+    VoiceWakeOverlayViewHarness()
     {
         VoiceWakeOverlayController::Dependencies deps;
         deps.clock = clock;
@@ -39,7 +39,7 @@ struct Harness
         sessionDeps.refreshRuntime = [this] { ++refreshes; };
         coordinator = std::make_unique<VoiceSessionCoordinator>(*overlay, std::move(sessionDeps));
     }
-    ~Harness()
+    ~VoiceWakeOverlayViewHarness()
     {
         coordinator.reset();
         overlay.reset();
@@ -89,7 +89,7 @@ TEST(VoiceWakeOverlayView, ListeningPromptOnlyForASilentPushToTalkCapture)
 
 TEST(VoiceWakeOverlayView, AreasButtonsAndLevel)
 {
-    Harness h;
+    VoiceWakeOverlayViewHarness h;
     const auto token = h.start(VoiceSessionCoordinator::Source::pushToTalk);
     ASSERT_TRUE(h.window());
     QWidget *window = h.window()->window();
@@ -136,7 +136,7 @@ TEST(VoiceWakeOverlayView, AreasButtonsAndLevel)
 
 TEST(VoiceWakeOverlayView, WakeWordSessionWithoutTextShowsAnEmptyTranscript)
 {
-    Harness h;
+    VoiceWakeOverlayViewHarness h;
     h.start(VoiceSessionCoordinator::Source::wakeWord);
     EXPECT_EQ(h.view()->area(), VoiceWakeOverlayView::Area::display);
     EXPECT_TRUE(h.view()->label()->text().isEmpty());
@@ -144,7 +144,7 @@ TEST(VoiceWakeOverlayView, WakeWordSessionWithoutTextShowsAnEmptyTranscript)
 
 TEST(VoiceWakeOverlayView, EditingKeys)
 {
-    Harness h;
+    VoiceWakeOverlayViewHarness h;
     const auto token = h.start(VoiceSessionCoordinator::Source::wakeWord, QStringLiteral("open"));
     h.coordinator->finalize(token, QStringLiteral("open mail"), VoiceWakeChime::none(), 5.0);
 
@@ -177,7 +177,7 @@ TEST(VoiceWakeOverlayView, EditingKeys)
 
 TEST(VoiceWakeOverlayView, EscapeCancelsAndDismisses)
 {
-    Harness h;
+    VoiceWakeOverlayViewHarness h;
     const auto token = h.start(VoiceSessionCoordinator::Source::wakeWord, QStringLiteral("open"));
     h.coordinator->finalize(token, QStringLiteral("open mail"), VoiceWakeChime::none(), std::nullopt);
     h.overlay->userBeganEditing();
@@ -192,7 +192,7 @@ TEST(VoiceWakeOverlayView, EscapeCancelsAndDismisses)
 
 TEST(VoiceWakeOverlayView, ANewSessionDuringTheFadeShowsThePanelAgain)
 {
-    Harness h;
+    VoiceWakeOverlayViewHarness h;
     const auto first = h.start(VoiceSessionCoordinator::Source::wakeWord, QStringLiteral("one"));
     h.coordinator->dismiss(first, VoiceWakeOverlayController::DismissReason::explicitDismiss,
         VoiceWakeOverlayController::SendOutcome::empty);

@@ -29,7 +29,7 @@ void pump()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-struct Harness
+struct VoiceWakeSettingsHarness
 {
     test::StateFixture fixture;
     std::unique_ptr<AppState> state = fixture.make();
@@ -79,7 +79,7 @@ QStringList values(const VoiceWakeSettingsModel &model)
 
 TEST(VoiceWakeSettings, TriggerRowsAreWrittenBackOnlyWhenEdited)
 {
-    Harness h;
+    VoiceWakeSettingsHarness h;
     h.state->setPlinderTriggerWords({ QStringLiteral("vantrel"), QStringLiteral("computer") });
     VoiceWakeSettingsModel model(*h.state, h.deps());
     model.appeared();
@@ -118,7 +118,7 @@ TEST(VoiceWakeSettings, TriggerRowsAreWrittenBackOnlyWhenEdited)
 
 TEST(VoiceWakeSettings, TestTimesOutStopsAndDetects)
 {
-    Harness h;
+    VoiceWakeSettingsHarness h;
     h.state->setVoiceWakeTriggerChime(VoiceWakeChime::system(QStringLiteral("Glass")));
     VoiceWakeSettingsModel model(*h.state, h.deps());
     model.appeared();
@@ -170,7 +170,7 @@ TEST(VoiceWakeSettings, TestTimesOutStopsAndDetects)
 
 TEST(VoiceWakeSettings, MicrophoneAndLanguageLists)
 {
-    Harness h;
+    VoiceWakeSettingsHarness h;
     VoiceWakeSettingsModel model(*h.state, h.deps());
     EXPECT_FALSE(model.isSelectedMicUnavailable());
     h.state->setVoiceWakeMicID(QStringLiteral("usb-mic"));
@@ -201,7 +201,7 @@ TEST(VoiceWakeSettings, MicrophoneAndLanguageLists)
 
 TEST(VoiceWakeSettings, PaneShowsTheStateAndItsRows)
 {
-    Harness h;
+    VoiceWakeSettingsHarness h;
     VoiceWakeSettings pane(*h.state, h.deps());
     pane.resize(640, 900);
     pane.show();

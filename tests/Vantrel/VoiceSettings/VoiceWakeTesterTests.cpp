@@ -19,7 +19,7 @@ using State = VoiceWakeTestState;
 
 namespace {
 
-void pump()
+void voiceWakeTesterPump()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -27,7 +27,7 @@ void pump()
 
 const QStringList triggers { QStringLiteral("vantrel") };
 
-struct Harness
+struct VoiceWakeTesterHarness
 {
     std::shared_ptr<ManualVoiceWakeClock> clock = std::make_shared<ManualVoiceWakeClock>();
     FakeSpeechRecognizer *recognizer = nullptr;
@@ -39,7 +39,7 @@ struct Harness
     int ears = 0;
     std::unique_ptr<VoiceWakeTester> tester;
 
-    explicit Harness(const QStringList &phrases = {})
+    explicit VoiceWakeTesterHarness(const QStringList &phrases = {})
     {
         VoiceWakeTester::Dependencies deps;
         deps.phrases = phrases;
@@ -72,11 +72,11 @@ struct Harness
     std::optional<QString> start()
     {
         std::optional<QString> error = QStringLiteral("not finished");
-        [](VoiceWakeTester *tester, std::optional<QString> *out, Harness *h) -> QCoro::Task<void> {
+        [](VoiceWakeTester *tester, std::optional<QString> *out, VoiceWakeTesterHarness *h) -> QCoro::Task<void> {
             *out = co_await tester->start(
                 triggers, std::nullopt, std::nullopt, [h](const State &state) { h->reports.append(state); });
         }(tester.get(), &error, this);
-        pump();
+        voiceWakeTesterPump();
         return error;
     }
     quint64 run() const { return recognizer ? recognizer->openRun : 0; }
@@ -96,7 +96,7 @@ struct Harness
             Q_EMIT recognizer->finalResult(result);
         else
             Q_EMIT recognizer->partialResult(result);
-        pump();
+        voiceWakeTesterPump();
     }
 };
 
@@ -104,12 +104,12 @@ struct Harness
 
 TEST(VoiceWakeTester, ReportsListeningThenHearingThenADetectionAfterAPause)
 {
-    Harness h;
+    VoiceWakeTesterHarness h;
     ASSERT_EQ(h.start(), std::nullopt);
     EXPECT_EQ(h.reports, QList<State> { State::listening() });
     EXPECT_TRUE(h.capture->running);
     h.recognizer->emitPartial(h.run(), QStringLiteral("hello"));
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.last(), State::hearing(QStringLiteral("hello")));
     // The gate: the trigger, a pause of 0.45 s or more, a command.
     h.emitTimed({ { QStringLiteral("vantrel"), 0.1, 0.5 }, { QStringLiteral("lights"), 1.1, 1.5 },
@@ -120,7 +120,7 @@ TEST(VoiceWakeTester, ReportsListeningThenHearingThenADetectionAfterAPause)
     EXPECT_EQ(h.ears, 0); // raised and lowered again
     // Late results of the stopped run change nothing.
     h.recognizer->emitFinal(1, QStringLiteral("anything"));
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.size(), 3);
 }
 
@@ -151,28 +151,28 @@ TEST(VoiceWakeTester, DecidesByTheRuntimesRules)
 
 TEST(VoiceWakeTester, ATriggerAloneIsDetectedOnlyAfterOneSecondOfQuiet)
 {
-    Harness h;
+    VoiceWakeTesterHarness h;
     ASSERT_EQ(h.start(), std::nullopt);
     h.recognizer->emitPartial(h.run(), QStringLiteral("vantrel"));
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.last(), State::hearing(QStringLiteral("vantrel")));
     h.clock->advance(0.9);
     h.recognizer->emitPartial(h.run(), QStringLiteral("vantrel what")); // newer text: no detection yet
-    pump();
+    voiceWakeTesterPump();
     h.clock->advance(0.9);
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.last().kind, State::Kind::hearing);
     h.clock->advance(0.2);
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.last(), State::detected(QStringLiteral("what")));
 }
 
 TEST(VoiceWakeTester, EndsWithAFailureForFinalResultsWithoutATriggerAndForErrors)
 {
-    Harness h;
+    VoiceWakeTesterHarness h;
     ASSERT_EQ(h.start(), std::nullopt);
     h.recognizer->emitFinal(h.run(), QStringLiteral("good morning"));
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.last(), State::failed(QStringLiteral("No trigger heard: “good morning”")));
     EXPECT_FALSE(h.tester->isRunning());
 
@@ -181,7 +181,7 @@ TEST(VoiceWakeTester, EndsWithAFailureForFinalResultsWithoutATriggerAndForErrors
     h.tester->finalize(1.5);
     EXPECT_FALSE(h.capture->running);
     h.recognizer->emitFinal(h.run(), QString());
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports,
         (QList<State> {
             State::listening(), State::finalizing(), State::failed(QStringLiteral("No speech detected")) }));
@@ -189,7 +189,7 @@ TEST(VoiceWakeTester, EndsWithAFailureForFinalResultsWithoutATriggerAndForErrors
     h.reports.clear();
     ASSERT_EQ(h.start(), std::nullopt);
     h.recognizer->emitError(h.run(), SpeechRecognitionError::Kind::Failed, QStringLiteral("decoder failed"));
-    pump();
+    voiceWakeTesterPump();
     EXPECT_EQ(h.reports.last(), State::failed(QStringLiteral("decoder failed")));
 
     // The finalize deadline and stop() end a run silently.
@@ -197,14 +197,14 @@ TEST(VoiceWakeTester, EndsWithAFailureForFinalResultsWithoutATriggerAndForErrors
     ASSERT_EQ(h.start(), std::nullopt);
     h.tester->finalize(1.5);
     h.clock->advance(1.5);
-    pump();
+    voiceWakeTesterPump();
     EXPECT_FALSE(h.tester->isRunning());
     EXPECT_EQ(h.reports, QList<State> { State::listening() });
 }
 
 TEST(VoiceWakeTester, StartErrorsAndASecondStart)
 {
-    Harness h;
+    VoiceWakeTesterHarness h;
     h.available = false;
     EXPECT_EQ(h.start(), QStringLiteral("Speech recognition unavailable"));
     h.available = true;
@@ -255,7 +255,7 @@ TEST(VoiceWakeTester, HearsASpokenTrigger)
     const QByteArray trigger = test::synthesizedSpeech(QStringLiteral("vantrel"), &error);
     const QByteArray command = test::synthesizedSpeech(QStringLiteral("open the pod bay doors"), &error);
     ASSERT_FALSE(trigger.isEmpty() || command.isEmpty()) << error.toStdString();
-    Harness h({ QStringLiteral("vantrel open the pod bay doors"), QStringLiteral("what time is it") });
+    VoiceWakeTesterHarness h({ QStringLiteral("vantrel open the pod bay doors"), QStringLiteral("what time is it") });
     ASSERT_EQ(h.start(), std::nullopt);
     const QByteArray audio
         = test::silenceSamples(400) + trigger + test::silenceSamples(700) + command + test::silenceSamples(600);

@@ -34,7 +34,7 @@ GatewayConnectOptions nodeOptions()
     return options;
 }
 
-GatewayNodeSessionTimings fastTimings()
+GatewayNodeSessionTimings gatewayNodeSessionFastTimings()
 {
     GatewayNodeSessionTimings t;
     t.defaultInvokeTimeoutMs = 30000;
@@ -121,7 +121,7 @@ protected:
         return ids;
     }
 
-    GatewayNodeSessionTimings timings = fastTimings();
+    GatewayNodeSessionTimings timings = gatewayNodeSessionFastTimings();
     vantrel::test::IsolatedEnvironment env;
     std::unique_ptr<DevGateway> gateway;
     std::unique_ptr<GatewayNodeSession> session;
@@ -206,7 +206,7 @@ TEST(GatewayNodeSessionAddressTest, RemoteAddressBracketsIPv6AndDefaultsThePort)
         { "ws://127.0.0.1:1", "127.0.0.1:1" } };
     for (const auto &c : cases) {
         vantrel::test::IsolatedEnvironment env;
-        auto timings = fastTimings();
+        auto timings = gatewayNodeSessionFastTimings();
         timings.channel.maxReconnectAttempts = 0;
         GatewayNodeSession session(timings);
         auto noConnected = []() -> QCoro::Task<void> { co_return; };

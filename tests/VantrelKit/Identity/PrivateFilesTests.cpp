@@ -27,7 +27,7 @@ using vantrel::test::IsolatedEnvironment;
 
 namespace {
 
-int modeOf(const QString &path)
+int privateFilesModeOf(const QString &path)
 {
     struct stat st
     {
@@ -114,7 +114,7 @@ TEST(PrivateFiles, StaleTemporaryFilesOfOurPatternAreRemovedOnTheNextWriteAndNot
     ASSERT_TRUE(PrivateFiles::writeAtomically(target, "{\"tokens\":{}}"));
 
     EXPECT_EQ(readFile(target), QByteArray("{\"tokens\":{}}"));
-    EXPECT_EQ(modeOf(target), 0600);
+    EXPECT_EQ(privateFilesModeOf(target), 0600);
     for (const Entry &e : entries) {
         const QString path = folder + QLatin1Char('/') + QString::fromUtf8(e.name);
         EXPECT_EQ(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !e.removed) << e.name;
@@ -156,7 +156,7 @@ TEST(PrivateFiles, FollowingALinkReplacesItsTargetAndKeepsTheLink)
     EXPECT_FALSE(PrivateFiles::replaceFile(link, "new", 0640, PrivateFiles::Links::follow));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(real), QByteArray("new"));
-    EXPECT_EQ(modeOf(real), 0640);
+    EXPECT_EQ(privateFilesModeOf(real), 0640);
     EXPECT_TRUE(temporaryFilesBeside(real).isEmpty());
 
     // Replacing instead: the link itself becomes the file.
@@ -214,7 +214,7 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
     ASSERT_TRUE(WIFSIGNALED(status));
     const QString leftover = QFileInfo(store).absolutePath() + QLatin1Char('/') + whileStopped.first();
     EXPECT_TRUE(readFile(leftover).contains("second-token"));
-    EXPECT_EQ(modeOf(leftover), 0600);
+    EXPECT_EQ(privateFilesModeOf(leftover), 0600);
     // The killed write never replaced the store.
     const auto kept = DeviceAuthStore::loadToken(deviceId, QStringLiteral("operator"));
     ASSERT_TRUE(kept);
@@ -225,7 +225,7 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
     EXPECT_TRUE(temporaryFilesBeside(store).isEmpty());
     EXPECT_FALSE(readFile(store).contains("token\":\"first-token"));
     EXPECT_FALSE(DeviceAuthStore::loadToken(deviceId, QStringLiteral("operator")));
-    EXPECT_EQ(modeOf(store), 0600);
-    EXPECT_EQ(modeOf(DeviceIdentityPaths::identityDir()), 0700);
-    EXPECT_EQ(modeOf(stateDir), 0700); // created by the store: private as well
+    EXPECT_EQ(privateFilesModeOf(store), 0600);
+    EXPECT_EQ(privateFilesModeOf(DeviceIdentityPaths::identityDir()), 0700);
+    EXPECT_EQ(privateFilesModeOf(stateDir), 0700); // created by the store: private as well
 }

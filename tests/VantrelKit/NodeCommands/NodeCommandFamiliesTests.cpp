@@ -16,15 +16,16 @@ using vantrel::protocol::rawValue;
 namespace {
 
 // One codec case: the JSON read as `Record`, and what it writes back (null: must not decode).
-struct CodecCase
+struct NodeCommandFamiliesCodecCase
 {
     const char *json;
     const char *encoded; // nullptr: decoding fails
 };
 
-template<typename Record> void checkCodec(const char *name, std::initializer_list<CodecCase> cases)
+template<typename Record>
+void nodeCommandFamiliesCheckCodec(const char *name, std::initializer_list<NodeCommandFamiliesCodecCase> cases)
 {
-    for (const CodecCase &c : cases) {
+    for (const NodeCommandFamiliesCodecCase &c : cases) {
         const std::optional<Record> record = decodeJson<Record>(QByteArray(c.json));
         if (!c.encoded) {
             EXPECT_FALSE(record) << name << ": " << c.json;

@@ -25,7 +25,7 @@ void onSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-std::optional<QString> flagValue(const QStringList &args, const QString &flag)
+std::optional<QString> gatewayDaemonFlagValue(const QStringList &args, const QString &flag)
 {
     const qsizetype at = args.indexOf(flag);
     if (at < 0 || at + 1 >= args.size())
@@ -39,13 +39,15 @@ int runGatewayDaemon(const QStringList &args)
 {
     QTextStream err(stderr);
     bool ok = false;
-    const int port = flagValue(args, QStringLiteral("--port")).value_or(QString()).toInt(&ok);
+    const int port = gatewayDaemonFlagValue(args, QStringLiteral("--port")).value_or(QString()).toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
         err << "vantrel gateway-daemon: --port must be 1-65535\n";
         return 2;
     }
-    const QString bind
-        = flagValue(args, QStringLiteral("--bind")).value_or(QStringLiteral("loopback")).trimmed().toLower();
+    const QString bind = gatewayDaemonFlagValue(args, QStringLiteral("--bind"))
+                             .value_or(QStringLiteral("loopback"))
+                             .trimmed()
+                             .toLower();
     if (bind != QLatin1String("loopback") && bind != QLatin1String("auto")) {
         err << "vantrel gateway-daemon: the development gateway serves loopback only (--bind " << bind << ")\n";
         return 2;

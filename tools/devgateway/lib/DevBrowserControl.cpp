@@ -19,14 +19,14 @@ namespace {
 constexpr qsizetype maxHeadBytes = 16 * 1024;
 constexpr qsizetype maxBodyBytes = 64 * 1024;
 
-QByteArray json(const QJsonObject &object)
+QByteArray devBrowserControlJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 QByteArray errorBody(const QString &text)
 {
-    return json({ { QStringLiteral("error"), text } });
+    return devBrowserControlJson({ { QStringLiteral("error"), text } });
 }
 
 const char *reason(int status)
@@ -49,7 +49,7 @@ const char *reason(int status)
     }
 }
 
-QByteArray response(int status, const QByteArray &body)
+QByteArray devBrowserControlResponse(int status, const QByteArray &body)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status)
         + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
@@ -156,7 +156,7 @@ void DevBrowserControl::serve(QTcpSocket *socket)
         result = answer(parts.value(0), parts.value(1), headers);
     }
     socket->readAll();
-    socket->write(response(result.status, result.body));
+    socket->write(devBrowserControlResponse(result.status, result.body));
     socket->disconnectFromHost();
 }
 
@@ -188,7 +188,7 @@ DevBrowserControl::Answer DevBrowserControl::answer(
         if (!get)
             return { 405, errorBody(QStringLiteral("use GET")) };
         return { 200,
-            json({ { QStringLiteral("ok"), true }, { QStringLiteral("running"), true },
+            devBrowserControlJson({ { QStringLiteral("ok"), true }, { QStringLiteral("running"), true },
                 { QStringLiteral("profile"), profile }, { QStringLiteral("tabs"), 1 } }) };
     }
     if (path == QLatin1String("/screenshot")) {
@@ -212,7 +212,7 @@ DevBrowserControl::Answer DevBrowserControl::screenshot(const QString &profile)
     while (m_written.size() > keptScreenshots)
         QFile::remove(m_written.takeFirst());
     return { 200,
-        json({ { QStringLiteral("ok"), true }, { QStringLiteral("path"), path },
+        devBrowserControlJson({ { QStringLiteral("ok"), true }, { QStringLiteral("path"), path },
             { QStringLiteral("targetId"), QStringLiteral("dev-tab-1") }, { QStringLiteral("profile"), profile } }) };
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 constexpr qsizetype maxRequestBytes = 16 * 1024;
 
-QByteArray response(int status, const char *reason, const QByteArray &type, const QByteArray &body)
+QByteArray devCanvasHostResponse(int status, const char *reason, const QByteArray &type, const QByteArray &body)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type
         + "\r\nContent-Length: " + QByteArray::number(body.size())
@@ -56,11 +56,11 @@ void DevCanvasHost::serve(QTcpSocket *socket)
     const QByteArray prefix = "/__vantrel__/cap/" + (m_capability ? m_capability() : QString()).toUtf8()
         + "/__vantrel__/canvas/__vantrel__/a2ui/";
     if (request.value(0) != "GET")
-        socket->write(response(405, "Method Not Allowed", "text/plain", "method not allowed\n"));
+        socket->write(devCanvasHostResponse(405, "Method Not Allowed", "text/plain", "method not allowed\n"));
     else if (path.startsWith(prefix))
-        socket->write(response(200, "OK", "text/html; charset=utf-8", a2uiPage()));
+        socket->write(devCanvasHostResponse(200, "OK", "text/html; charset=utf-8", a2uiPage()));
     else
-        socket->write(response(404, "Not Found", "text/plain", "not found\n"));
+        socket->write(devCanvasHostResponse(404, "Not Found", "text/plain", "not found\n"));
     socket->disconnectFromHost();
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr qint64 maxMessageBytes = 16 * 1024 * 1024;
 
-QString randomText(int bytes)
+QString devGatewayRandomText(int bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
     randombytes_buf(raw.data(), size_t(raw.size()));
@@ -230,7 +230,7 @@ void DevGateway::onNewConnection()
         socket->setMaxAllowedIncomingMessageSize(maxMessageBytes);
         Connection connection;
         connection.socket = socket;
-        connection.nonce = randomText(18);
+        connection.nonce = devGatewayRandomText(18);
         m_connections[socket] = connection;
         connect(socket, &QWebSocket::binaryMessageReceived, this,
             [this, socket](const QByteArray &bytes) { onMessage(socket, bytes); });
@@ -335,7 +335,7 @@ void DevGateway::handleConnect(QWebSocket *socket, Connection &connection, const
     if (accepted.deviceId && m_options.issueDeviceTokens) {
         auto &slot = m_deviceTokens[{ *accepted.deviceId, accepted.role }];
         if (slot.isEmpty())
-            slot = randomText(32);
+            slot = devGatewayRandomText(32);
         deviceToken = slot;
     }
     connection.authed = true;

@@ -215,7 +215,7 @@ ChannelState imessageState(double now, bool probe)
 
 // ---- the QR image ----
 
-quint32 crc32(const QByteArray &data)
+quint32 devGatewayChannelsHandlersCrc32(const QByteArray &data)
 {
     static const std::array<quint32, 256> table = [] {
         std::array<quint32, 256> t {};
@@ -233,18 +233,18 @@ quint32 crc32(const QByteArray &data)
     return c ^ 0xFFFFFFFFu;
 }
 
-void appendBigEndian(QByteArray &out, quint32 value)
+void devGatewayChannelsHandlersAppendBigEndian(QByteArray &out, quint32 value)
 {
     out.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
 }
 
-void appendChunk(QByteArray &png, const char *type, const QByteArray &data)
+void devGatewayChannelsHandlersAppendChunk(QByteArray &png, const char *type, const QByteArray &data)
 {
-    appendBigEndian(png, quint32(data.size()));
+    devGatewayChannelsHandlersAppendBigEndian(png, quint32(data.size()));
     QByteArray body(type);
     body.append(data);
     png.append(body);
-    appendBigEndian(png, crc32(body));
+    devGatewayChannelsHandlersAppendBigEndian(png, devGatewayChannelsHandlersCrc32(body));
 }
 
 } // namespace
@@ -297,12 +297,13 @@ QString qrPngDataUrl(const QByteArray &seed)
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
-    appendBigEndian(header, side);
-    appendBigEndian(header, side);
+    devGatewayChannelsHandlersAppendBigEndian(header, side);
+    devGatewayChannelsHandlersAppendBigEndian(header, side);
     header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0)); // 8-bit grey
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", qCompress(raw, 9).mid(4)); // a zlib stream without Qt's length prefix
-    appendChunk(png, "IEND", {});
+    devGatewayChannelsHandlersAppendChunk(png, "IHDR", header);
+    devGatewayChannelsHandlersAppendChunk(
+        png, "IDAT", qCompress(raw, 9).mid(4)); // a zlib stream without Qt's length prefix
+    devGatewayChannelsHandlersAppendChunk(png, "IEND", {});
     return u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
 }
 

@@ -15,7 +15,7 @@ using protocol::AnyCodable;
 
 namespace {
 
-const AnyCodable *param(const AnyCodable &params, const char *key)
+const AnyCodable *devGatewayChatHandlersParam(const AnyCodable &params, const char *key)
 {
     return params.find(QString::fromUtf8(key));
 }
@@ -23,7 +23,7 @@ const AnyCodable *param(const AnyCodable &params, const char *key)
 // The trimmed text of a parameter; empty when absent, not a text or blank.
 QString trimmedText(const AnyCodable &params, const char *key)
 {
-    const AnyCodable *value = param(params, key);
+    const AnyCodable *value = devGatewayChatHandlersParam(params, key);
     return value && value->isString() ? value->asString().trimmed() : QString();
 }
 
@@ -176,7 +176,7 @@ DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
     const QString key = trimmedText(params, "sessionKey");
     if (key.isEmpty())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.send needs \"sessionKey\""));
-    const AnyCodable *text = param(params, "message");
+    const AnyCodable *text = devGatewayChatHandlersParam(params, "message");
     if (!text || !text->isString())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.send needs \"message\""));
     if (text->asString().trimmed().startsWith(u"/fail"))
@@ -184,7 +184,8 @@ DevGatewayReply chatSend(DevGatewayState &state, const AnyCodable &params)
     const QString runId = QStringLiteral("run-%1").arg(state.nextRun++);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     AnyCodable::Array content { textPart(text->asString()) };
-    if (const AnyCodable *attachments = param(params, "attachments"); attachments && attachments->isArray()) {
+    if (const AnyCodable *attachments = devGatewayChatHandlersParam(params, "attachments");
+        attachments && attachments->isArray()) {
         for (const AnyCodable &attachment : attachments->asArray())
             content.push_back(attachment);
     }
@@ -213,7 +214,7 @@ DevGatewayReply chatAbort(DevGatewayState &state, const AnyCodable &params)
     const QString sessionKey = trimmedText(params, "sessionKey");
     if (sessionKey.isEmpty())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("chat.abort needs \"sessionKey\""));
-    const AnyCodable *runId = param(params, "runId");
+    const AnyCodable *runId = devGatewayChatHandlersParam(params, "runId");
     AnyCodable::Array aborted;
     for (auto &[id, run] : state.chatRuns) {
         if (run.sessionKey != sessionKey || run.aborted)
@@ -230,7 +231,7 @@ DevGatewayReply chatAbort(DevGatewayState &state, const AnyCodable &params)
 
 namespace {
 
-quint32 crc32(const QByteArray &bytes)
+quint32 devGatewayChatHandlersCrc32(const QByteArray &bytes)
 {
     quint32 crc = 0xffffffffu;
     for (const char c : bytes) {
@@ -241,18 +242,18 @@ quint32 crc32(const QByteArray &bytes)
     return ~crc;
 }
 
-void appendBigEndian(QByteArray &out, quint32 value)
+void devGatewayChatHandlersAppendBigEndian(QByteArray &out, quint32 value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.append(char((value >> shift) & 0xff));
 }
 
-void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
+void devGatewayChatHandlersAppendChunk(QByteArray &out, const char *type, const QByteArray &data)
 {
-    appendBigEndian(out, quint32(data.size()));
+    devGatewayChatHandlersAppendBigEndian(out, quint32(data.size()));
     const QByteArray typed = QByteArray(type) + data;
     out.append(typed);
-    appendBigEndian(out, crc32(typed));
+    devGatewayChatHandlersAppendBigEndian(out, devGatewayChatHandlersCrc32(typed));
 }
 
 // A small landscape (sky, sun, two hills) as PNG, made without a GUI library.
@@ -292,17 +293,18 @@ QString demoImageBase64()
         }
     }
     QByteArray header;
-    appendBigEndian(header, quint32(width));
-    appendBigEndian(header, quint32(height));
+    devGatewayChatHandlersAppendBigEndian(header, quint32(width));
+    devGatewayChatHandlersAppendBigEndian(header, quint32(height));
     header.append(char(8)); // bit depth
     header.append(char(2)); // RGB
     header.append(char(0));
     header.append(char(0));
     header.append(char(0));
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", qCompress(raw).mid(4)); // qCompress prefixes the length to a zlib stream
-    appendChunk(png, "IEND", QByteArray());
+    devGatewayChatHandlersAppendChunk(png, "IHDR", header);
+    devGatewayChatHandlersAppendChunk(
+        png, "IDAT", qCompress(raw).mid(4)); // qCompress prefixes the length to a zlib stream
+    devGatewayChatHandlersAppendChunk(png, "IEND", QByteArray());
     return QString::fromLatin1(png.toBase64());
 }
 

@@ -88,14 +88,14 @@ DevGatewayReply echo(DevGatewayState &, const AnyCodable &params)
 
 // ---- the app's typed requests ----
 
-const AnyCodable *param(const AnyCodable &params, const char *key)
+const AnyCodable *devGatewayHandlersParam(const AnyCodable &params, const char *key)
 {
     return params.isObject() ? params.find(QString::fromUtf8(key)) : nullptr;
 }
 
 QString textParam(const AnyCodable &params, const char *key)
 {
-    const AnyCodable *value = param(params, key);
+    const AnyCodable *value = devGatewayHandlersParam(params, key);
     return value && value->isString() ? value->asString() : QString();
 }
 
@@ -133,7 +133,8 @@ DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
     AnyCodable::Array messages;
     if (const auto it = state.chatHistories.find(key); it != state.chatHistories.end())
         messages = it->second;
-    if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0) {
+    if (const AnyCodable *limit = devGatewayHandlersParam(params, "limit");
+        limit && limit->isInteger() && limit->asInteger() >= 0) {
         const auto keep = std::min<std::size_t>(messages.size(), std::size_t(limit->asInteger()));
         messages.erase(messages.begin(), messages.end() - qsizetype(keep));
     }
@@ -145,7 +146,7 @@ DevGatewayReply chatHistory(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply sessionsPreview(DevGatewayState &state, const AnyCodable &params)
 {
-    const AnyCodable *keys = param(params, "keys");
+    const AnyCodable *keys = devGatewayHandlersParam(params, "keys");
     if (!keys || !keys->isArray())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("sessions.preview needs \"keys\""));
     AnyCodable::Array previews;
@@ -185,7 +186,7 @@ DevGatewayReply voicewakeGet(DevGatewayState &state, const AnyCodable &)
 
 DevGatewayReply voicewakeSet(DevGatewayState &state, const AnyCodable &params)
 {
-    const AnyCodable *triggers = param(params, "triggers");
+    const AnyCodable *triggers = devGatewayHandlersParam(params, "triggers");
     if (!triggers || !triggers->isArray())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("voicewake.set needs \"triggers\""));
     QStringList list;
@@ -203,7 +204,7 @@ DevGatewayReply voicewakeSet(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply talkMode(DevGatewayState &state, const AnyCodable &params)
 {
-    const AnyCodable *enabled = param(params, "enabled");
+    const AnyCodable *enabled = devGatewayHandlersParam(params, "enabled");
     if (!enabled || !enabled->isBool())
         return devGatewayError(QStringLiteral("INVALID_REQUEST"), QStringLiteral("talk.mode needs \"enabled\""));
     state.talkMode = params.asObject();
@@ -297,7 +298,8 @@ DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params)
         updated.emplace(key, 0);
     std::vector<std::pair<QString, qint64>> order(updated.begin(), updated.end());
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
-    if (const AnyCodable *limit = param(params, "limit"); limit && limit->isInteger() && limit->asInteger() >= 0)
+    if (const AnyCodable *limit = devGatewayHandlersParam(params, "limit");
+        limit && limit->isInteger() && limit->asInteger() >= 0)
         order.resize(std::min<std::size_t>(order.size(), std::size_t(limit->asInteger())));
     AnyCodable::Array sessions;
     for (const auto &[key, ts] : order) {
@@ -306,7 +308,7 @@ DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params)
         if (const auto it = state.sessionPatches.find(key); it != state.sessionPatches.end())
             for (const auto &[field, value] : it->second)
                 entry[field] = value;
-        if (const AnyCodable *derived = param(params, "includeDerivedTitles");
+        if (const AnyCodable *derived = devGatewayHandlersParam(params, "includeDerivedTitles");
             derived && derived->isBool() && derived->asBool())
             if (const auto title = sync::derivedTitle(state, key))
                 entry[QStringLiteral("derivedTitle")] = *title;
@@ -331,7 +333,7 @@ DevGatewayReply sessionsPatch(DevGatewayState &state, const AnyCodable &params)
     if (const auto *error = std::get_if<protocol::ErrorShape>(&key))
         return *error;
     for (const char *field : { "model", "thinkingLevel", "displayName" }) {
-        const AnyCodable *value = param(params, field);
+        const AnyCodable *value = devGatewayHandlersParam(params, field);
         if (value && !value->isNull() && !value->isString())
             return devGatewayError(QStringLiteral("INVALID_REQUEST"),
                 QStringLiteral("sessions.patch: \"") + QString::fromUtf8(field)

@@ -15,12 +15,12 @@ constexpr qint64 minuteMs = 60'000;
 constexpr qint64 hourMs = 60 * minuteMs;
 constexpr qint64 dayMs = 24 * hourMs;
 
-protocol::ErrorShape invalid(const QString &message)
+protocol::ErrorShape devGatewayMenuHandlersInvalid(const QString &message)
 {
     return devGatewayError(u"INVALID_REQUEST"_s, message);
 }
 
-QString text(const AnyCodable &params, const QString &key)
+QString devGatewayMenuHandlersText(const AnyCodable &params, const QString &key)
 {
     const AnyCodable *value = params.isObject() ? params.find(key) : nullptr;
     return value && value->isString() ? value->asString().trimmed() : QString();
@@ -50,9 +50,9 @@ AnyCodable::Object sessionFields(
 std::variant<QString, protocol::ErrorShape> requireSession(
     const DevGatewayState &state, const AnyCodable &params, const QString &method)
 {
-    const QString key = text(params, u"key"_s);
+    const QString key = devGatewayMenuHandlersText(params, u"key"_s);
     if (key.isEmpty())
-        return invalid(method + u" needs \"key\""_s);
+        return devGatewayMenuHandlersInvalid(method + u" needs \"key\""_s);
     if (!state.chatHistories.count(key) && !state.sessionPatches.count(key))
         return devGatewayError(u"NOT_FOUND"_s, u"unknown session: "_s + key);
     return key;
@@ -159,7 +159,7 @@ DevGatewayReply sessionsCompact(DevGatewayState &state, const AnyCodable &params
         return *error;
     const AnyCodable *maxLines = params.find(u"maxLines"_s);
     if (maxLines && (!maxLines->isInteger() || maxLines->asInteger() < 1))
-        return invalid(u"maxLines must be a positive integer"_s);
+        return devGatewayMenuHandlersInvalid(u"maxLines must be a positive integer"_s);
     const QString key = std::get<QString>(found);
     if (maxLines) {
         auto it = state.chatHistories.find(key);
@@ -178,7 +178,7 @@ DevGatewayReply sessionsDelete(DevGatewayState &state, const AnyCodable &params)
     const QString key = std::get<QString>(found);
     const AnyCodable mainKey = state.sessionDefaults[u"mainSessionKey"_s];
     if (key == u"global"_s || key == u"main"_s || (mainKey.isString() && key == mainKey.asString()))
-        return invalid(u"cannot delete "_s + key);
+        return devGatewayMenuHandlersInvalid(u"cannot delete "_s + key);
     state.sessionPatches.erase(key);
     state.chatHistories.erase(key);
     return AnyCodable(AnyCodable::Object { { u"ok"_s, true }, { u"key"_s, key }, { u"deleted"_s, true } });

@@ -10,11 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 minuteMs = 60'000;
-constexpr qint64 hourMs = 60 * minuteMs;
-constexpr qint64 dayMs = 24 * hourMs;
+constexpr qint64 devGatewaySyncHandlersMinuteMs = 60'000;
+constexpr qint64 devGatewaySyncHandlersHourMs = 60 * devGatewaySyncHandlersMinuteMs;
+constexpr qint64 devGatewaySyncHandlersDayMs = 24 * devGatewaySyncHandlersHourMs;
 
-std::optional<QString> text(const AnyCodable &params, const char *key)
+std::optional<QString> devGatewaySyncHandlersText(const AnyCodable &params, const char *key)
 {
     const AnyCodable *value = params.isObject() ? params.find(QString::fromUtf8(key)) : nullptr;
     if (!value || !value->isString() || value->asString().trimmed().isEmpty())
@@ -54,7 +54,7 @@ DevGatewayReply syncChats(DevGatewayState &state, const AnyCodable &)
 
 DevGatewayReply syncMessages(DevGatewayState &state, const AnyCodable &params)
 {
-    const std::optional<QString> id = text(params, "chatId");
+    const std::optional<QString> id = devGatewaySyncHandlersText(params, "chatId");
     if (!id)
         return devGatewayError(u"INVALID_REQUEST"_s, u"sync.messages needs \"chatId\""_s);
     const auto it = state.syncMessages.find(*id);
@@ -65,7 +65,7 @@ DevGatewayReply syncMessages(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply syncShare(DevGatewayState &state, const AnyCodable &params)
 {
-    const std::optional<QString> key = text(params, "sessionKey");
+    const std::optional<QString> key = devGatewaySyncHandlersText(params, "sessionKey");
     if (!key)
         return devGatewayError(u"INVALID_REQUEST"_s, u"sync.share needs \"sessionKey\""_s);
     switch (state.shareAnswer) {
@@ -83,7 +83,7 @@ DevGatewayReply syncShare(DevGatewayState &state, const AnyCodable &params)
 
 DevGatewayReply devSyncShare(DevGatewayState &state, const AnyCodable &params)
 {
-    const QString answer = text(params, "answer").value_or(QString());
+    const QString answer = devGatewaySyncHandlersText(params, "answer").value_or(QString());
     if (answer == u"link"_s)
         state.shareAnswer = DevGatewayState::ShareAnswer::link;
     else if (answer == u"null"_s)
@@ -116,7 +116,7 @@ void seedSync(DevGatewayState &state)
     const auto chat = [](const QString &id, std::optional<QString> title, qint64 updated, const QString &source,
                           std::optional<QString> sessionKey) {
         AnyCodable::Object object { { u"id"_s, id }, { u"updatedAt"_s, double(updated) },
-            { u"createdAt"_s, double(updated - 2 * dayMs) }, { u"source"_s, source } };
+            { u"createdAt"_s, double(updated - 2 * devGatewaySyncHandlersDayMs) }, { u"source"_s, source } };
         if (title)
             object[u"title"_s] = *title;
         if (sessionKey)
@@ -124,31 +124,37 @@ void seedSync(DevGatewayState &state)
         return AnyCodable(std::move(object));
     };
     state.syncChats = {
-        chat(u"c-main"_s, u"Calendar for tomorrow"_s, now - 3 * minuteMs, u"mac"_s, main),
-        chat(u"c-lisbon"_s, u"Trip planning for Lisbon"_s, now - 26 * hourMs, u"web"_s, std::nullopt),
-        chat(u"c-untitled"_s, std::nullopt, now - 3 * dayMs, u"web"_s, std::nullopt),
-        chat(u"c-recipes"_s, u"Weeknight recipes with chickpeas"_s, now - 9 * dayMs, u"ios"_s, std::nullopt),
+        chat(u"c-main"_s, u"Calendar for tomorrow"_s, now - 3 * devGatewaySyncHandlersMinuteMs, u"mac"_s, main),
+        chat(u"c-lisbon"_s, u"Trip planning for Lisbon"_s, now - 26 * devGatewaySyncHandlersHourMs, u"web"_s,
+            std::nullopt),
+        chat(u"c-untitled"_s, std::nullopt, now - 3 * devGatewaySyncHandlersDayMs, u"web"_s, std::nullopt),
+        chat(u"c-recipes"_s, u"Weeknight recipes with chickpeas"_s, now - 9 * devGatewaySyncHandlersDayMs, u"ios"_s,
+            std::nullopt),
     };
     state.syncMessages[u"c-main"_s] = {
-        cloudMessage(u"m1"_s, u"user"_s, u"What's on my calendar tomorrow?"_s, now - 5 * minuteMs),
+        cloudMessage(
+            u"m1"_s, u"user"_s, u"What's on my calendar tomorrow?"_s, now - 5 * devGatewaySyncHandlersMinuteMs),
         cloudMessage(u"m2"_s, u"assistant"_s, u"Two meetings: design review at 10:00 and a call with Sam at 15:30."_s,
-            now - 3 * minuteMs),
+            now - 3 * devGatewaySyncHandlersMinuteMs),
     };
     state.syncMessages[u"c-lisbon"_s] = {
-        cloudMessage(u"m1"_s, u"user"_s, u"Plan three days in Lisbon in March, not too touristy."_s, now - 27 * hourMs),
+        cloudMessage(u"m1"_s, u"user"_s, u"Plan three days in Lisbon in March, not too touristy."_s,
+            now - 27 * devGatewaySyncHandlersHourMs),
         cloudMessage(u"m2"_s, u"assistant"_s,
             u"Day 1: Alfama on foot and a fado evening. Day 2: Belém early, then LX Factory. Day 3: a train to "
             u"Sintra, back for dinner in Campo de Ourique."_s,
-            now - 26 * hourMs),
+            now - 26 * devGatewaySyncHandlersHourMs),
     };
     state.syncMessages[u"c-untitled"_s] = {
-        cloudMessage(u"m1"_s, u"user"_s, u"hello?"_s, now - 3 * dayMs),
-        cloudMessage(u"m2"_s, u"assistant"_s, u"Hi! What can I do for you?"_s, now - 3 * dayMs),
+        cloudMessage(u"m1"_s, u"user"_s, u"hello?"_s, now - 3 * devGatewaySyncHandlersDayMs),
+        cloudMessage(u"m2"_s, u"assistant"_s, u"Hi! What can I do for you?"_s, now - 3 * devGatewaySyncHandlersDayMs),
     };
     state.syncMessages[u"c-recipes"_s] = {
-        cloudMessage(u"m1"_s, u"user"_s, u"Three quick dinners with chickpeas?"_s, now - 9 * dayMs),
+        cloudMessage(
+            u"m1"_s, u"user"_s, u"Three quick dinners with chickpeas?"_s, now - 9 * devGatewaySyncHandlersDayMs),
         cloudMessage(u"m2"_s, u"assistant"_s,
-            u"Chana masala, a chickpea and spinach stew, and crispy chickpea tacos."_s, now - 9 * dayMs),
+            u"Chana masala, a chickpea and spinach stew, and crispy chickpea tacos."_s,
+            now - 9 * devGatewaySyncHandlersDayMs),
     };
 
     // Titles as the gateway derives them from channel messages: a bracketed stamp before the

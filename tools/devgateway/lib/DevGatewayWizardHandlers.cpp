@@ -55,7 +55,7 @@ void writeConfigFile(const QString &path, const AnyCodable &wizard)
     out.commit();
 }
 
-void finishRun(DevGatewayState &state, const QString &mode)
+void devGatewayWizardHandlersFinishRun(DevGatewayState &state, const QString &mode)
 {
     const AnyCodable wizard(AnyCodable::Object {
         { QStringLiteral("lastRunAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) },
@@ -170,7 +170,7 @@ DevGatewayReply wizardNext(DevGatewayState &state, const AnyCodable &params)
         run->second.stepIndex = next;
         return AnyCodable(resultWithStep(next));
     }
-    finishRun(state, run->second.mode);
+    devGatewayWizardHandlersFinishRun(state, run->second.mode);
     state.wizardRuns.erase(run);
     AnyCodable::Object result { { QStringLiteral("done"), true } };
     if (state.wizardFinalStatus)

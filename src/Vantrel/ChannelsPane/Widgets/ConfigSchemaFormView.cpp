@@ -24,7 +24,7 @@ namespace {
 
 int g_nodesBuilt = 0;
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *formPlainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -35,16 +35,16 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 QLabel *headingLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
+    QLabel *label = formPlainLabel(text, parent);
     QFont f = label->font();
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
     return label;
 }
 
-QLabel *captionLabel(const QString &text, QWidget *parent)
+QLabel *formCaptionLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
+    QLabel *label = formPlainLabel(text, parent);
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 0.85);
     label->setFont(f);
@@ -131,7 +131,7 @@ protected:
         const std::optional<QString> label = shownLabel();
         if (label && m_field.kind == Kind::object) {
             // Groups of fields take the settings panes' plain group title.
-            QLabel *title = plainLabel(*label, this);
+            QLabel *title = formPlainLabel(*label, this);
             PlainSettingsGroupBox::styleTitle(title);
             layout->addWidget(title);
             layout->addSpacing(6);
@@ -139,7 +139,7 @@ protected:
             layout->addWidget(headingLabel(*label, this));
         }
         if (m_field.help && m_field.kind != Kind::unsupported)
-            layout->addWidget(captionLabel(*m_field.help, this));
+            layout->addWidget(formCaptionLabel(*m_field.help, this));
         return layout;
     }
 
@@ -283,7 +283,7 @@ public:
     UnsupportedNode(ConfigDraftAccess *access, ConfigFormField field, QWidget *parent)
         : FormNode(access, std::move(field), parent)
     {
-        groupLayout()->addWidget(captionLabel(u"Unsupported field type."_s, this));
+        groupLayout()->addWidget(formCaptionLabel(u"Unsupported field type."_s, this));
     }
     bool sync(const ConfigFormField &field) override
     {
@@ -355,7 +355,7 @@ private:
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
             if (plain)
-                row->addWidget(plainLabel(m_field.plainElements[i], this), 1, Qt::AlignTop);
+                row->addWidget(formPlainLabel(m_field.plainElements[i], this), 1, Qt::AlignTop);
             else
                 addChild(row, m_field.children[i], 1);
             QPushButton *remove = smallButton(u"Remove"_s, this);
@@ -378,7 +378,7 @@ private:
             return;
         layout->addWidget(headingLabel(u"Extra entries"_s, this));
         if (m_field.extraEntries.isEmpty())
-            layout->addWidget(captionLabel(u"No extra entries yet."_s, this));
+            layout->addWidget(formCaptionLabel(u"No extra entries yet."_s, this));
         for (const ConfigFormField::ExtraEntry &entry : m_field.extraEntries) {
             auto *row = new QHBoxLayout;
             row->setSpacing(8);

@@ -10,7 +10,7 @@ namespace vantrel::MainWindowGlyphs {
 namespace {
 
 // 24 x 24 outlines, drawn black and tinted.
-const QHash<QString, QByteArray> &glyphs()
+const QHash<QString, QByteArray> &mainWindowGlyphs()
 {
     static const QHash<QString, QByteArray> table = [] {
         const QByteArray s
@@ -81,8 +81,8 @@ const QHash<QString, QByteArray> &glyphs()
 
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const auto it = glyphs().constFind(name);
-    if (it == glyphs().constEnd())
+    const auto it = mainWindowGlyphs().constFind(name);
+    if (it == mainWindowGlyphs().constEnd())
         return ChatGlyphs::pixmap(name, size, color, devicePixelRatio);
     return TintedSvgGlyph::render(it.value(), size, color, devicePixelRatio);
 }

@@ -31,7 +31,7 @@ namespace vantrel {
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha)
+QColor homeWithAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
@@ -143,11 +143,11 @@ protected:
         const QRectF circle(3, 3, 30, 30);
         if (isEnabled()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(VantrelTheme::accentGlow(), 0.25));
+            painter.setBrush(homeWithAlpha(VantrelTheme::accentGlow(), 0.25));
             painter.drawEllipse(circle.adjusted(-2.5, -2.5, 2.5, 2.5));
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isEnabled() ? VantrelTheme::accent() : withAlpha(VantrelTheme::accent(), 0.4));
+        painter.setBrush(isEnabled() ? VantrelTheme::accent() : homeWithAlpha(VantrelTheme::accent(), 0.4));
         painter.drawEllipse(circle);
         const QPixmap arrow = MainWindowGlyphs::pixmap(QStringLiteral("arrow.up"), 14, Qt::white, devicePixelRatioF());
         painter.drawPixmap(QPointF(circle.center().x() - 7, circle.center().y() - 7), arrow);
@@ -254,7 +254,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor color = m_ok ? VantrelTheme::success() : QColor(255, 149, 0);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, 0.2));
+        painter.setBrush(homeWithAlpha(color, 0.2));
         painter.drawEllipse(QRectF(1, 1, 10, 10));
         painter.setBrush(color);
         painter.drawEllipse(QRectF(3, 3, 6, 6));
@@ -295,10 +295,10 @@ protected:
         const QRectF box(QPointF(width() / 2.0 - content.width() / 2 - 24, height() / 2.0 - content.height() / 2 - 24),
             content + QSizeF(48, 48));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(VantrelTheme::bgCard(), 0.9));
+        painter.setBrush(homeWithAlpha(VantrelTheme::bgCard(), 0.9));
         painter.drawRoundedRect(box, 16, 16);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withAlpha(VantrelTheme::accent(), 0.5), 2));
+        painter.setPen(QPen(homeWithAlpha(VantrelTheme::accent(), 0.5), 2));
         painter.drawRoundedRect(box, 16, 16);
         QPen dashed(VantrelTheme::textPrimary(), 2);
         dashed.setDashPattern({ 4, 2 }); // 8 by 4 at width 2
@@ -482,7 +482,7 @@ QWidget *VantrelHomeView::makeStatusBar()
     };
     m_statusLabel = label(VantrelTheme::textMuted());
     row->addWidget(m_statusLabel);
-    QLabel *bar1 = label(withAlpha(VantrelTheme::textMuted(), 0.5));
+    QLabel *bar1 = label(homeWithAlpha(VantrelTheme::textMuted(), 0.5));
     bar1->setText(QStringLiteral("|"));
     row->addWidget(bar1);
     m_statusModel = label(VantrelTheme::textMuted());

@@ -27,12 +27,12 @@ QColor softWhite()
 }
 
 // Detached: the connection guards itself after its wait.
-void detach(QCoro::Task<void> task)
+void connectionPageDetach(QCoro::Task<void> task)
 {
     Q_UNUSED(task);
 }
 
-QWidget *divider()
+QWidget *connectionPageDivider()
 {
     auto *line = new QWidget;
     line->setFixedHeight(9);
@@ -152,7 +152,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     , m_searchingLine(OnboardingChrome::label(QStringLiteral("Searching for nearby gateways…"), "caption", softWhite()))
     , m_listBox(new ListBox)
     , m_listLayout(new QVBoxLayout(m_listBox))
-    , m_remoteDivider(divider())
+    , m_remoteDivider(connectionPageDivider())
     , m_remote(new QWidget)
     , m_check(new QPushButton(QStringLiteral("Check connection")))
     , m_tokenBox(new QWidget)
@@ -182,7 +182,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     QVBoxLayout *stack = card->column();
     stack->setSpacing(10);
     stack->addWidget(m_local);
-    stack->addWidget(divider());
+    stack->addWidget(connectionPageDivider());
 
     // Discovery: header, then the searching line or the boxed list.
     auto *header = new QHBoxLayout;
@@ -239,7 +239,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     m_check->setCursor(Qt::PointingHandCursor);
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (m_connection)
-            detach(m_connection->probeRemoteConnection());
+            connectionPageDetach(m_connection->probeRemoteConnection());
     });
     remoteHeader->addWidget(m_check, 0, Qt::AlignTop);
     remote->addLayout(remoteHeader);

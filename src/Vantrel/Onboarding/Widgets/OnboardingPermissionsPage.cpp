@@ -17,7 +17,7 @@ namespace vantrel {
 namespace {
 
 // Buttons and tasks do not keep the tasks they start: each guards itself.
-void detach(QCoro::Task<void> task)
+void permissionsPageDetach(QCoro::Task<void> task)
 {
     Q_UNUSED(task);
 }
@@ -67,7 +67,8 @@ OnboardingPermissionsPage::OnboardingPermissionsPage(OnboardingPermissions &perm
         auto *row = new PermissionRow(capability, m_permissions.isGranted(capability), false, false);
         // The row follows the window's dark palette.
         row->setPalette(VantrelTheme::palette());
-        connect(row, &PermissionRow::action, this, [this, capability] { detach(m_permissions.request(capability)); });
+        connect(row, &PermissionRow::action, this,
+            [this, capability] { permissionsPageDetach(m_permissions.request(capability)); });
         card->column()->addWidget(row);
         m_rows.append(row);
     }
@@ -80,7 +81,7 @@ OnboardingPermissionsPage::OnboardingPermissionsPage(OnboardingPermissions &perm
         QStringLiteral("arrow.clockwise"), 12, VantrelTheme::textPrimary(), qMax(devicePixelRatioF(), 2.0))));
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setStyleSheet(OnboardingChrome::borderedButtonStyle());
-    connect(m_refresh, &QPushButton::clicked, this, [this] { detach(m_permissions.refresh()); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { permissionsPageDetach(m_permissions.refresh()); });
     refreshRow->addWidget(m_refresh, 0, Qt::AlignVCenter);
     refreshRow->addWidget(m_spinner, 0, Qt::AlignVCenter);
     refreshRow->addStretch(1);

@@ -15,7 +15,7 @@ namespace vantrel {
 namespace {
 
 // Detached: the model guards itself after every wait.
-void detach(QCoro::Task<void> task)
+void wizardPageDetach(QCoro::Task<void> task)
 {
     Q_UNUSED(task);
 }
@@ -45,7 +45,7 @@ OnboardingWizardPage::OnboardingWizardPage(
     column->addWidget(m_cardFrame);
     connect(&wizard, &OnboardingWizardModel::changed, this, &OnboardingWizardPage::refresh);
     refresh();
-    detach(wizard.startIfNeeded(m_mode, workspaceArgument(m_workspacePath)));
+    wizardPageDetach(wizard.startIfNeeded(m_mode, workspaceArgument(m_workspacePath)));
 }
 
 void OnboardingWizardPage::retry()
@@ -53,7 +53,7 @@ void OnboardingWizardPage::retry()
     if (!m_wizard)
         return;
     m_wizard->reset();
-    detach(m_wizard->startIfNeeded(m_mode, workspaceArgument(m_workspacePath)));
+    wizardPageDetach(m_wizard->startIfNeeded(m_mode, workspaceArgument(m_workspacePath)));
 }
 
 void OnboardingWizardPage::refresh()
@@ -116,7 +116,7 @@ void OnboardingWizardPage::refresh()
             [this, wizard](const std::optional<protocol::AnyCodable> &value) {
                 // The step this card showed when the answer was given.
                 if (wizard && m_stepView && m_stepView->step())
-                    detach(wizard->submit(*m_stepView->step(), value));
+                    wizardPageDetach(wizard->submit(*m_stepView->step(), value));
             });
         column->addWidget(m_stepView);
         break;

@@ -29,12 +29,12 @@ QFont calloutFont(const QWidget *w, QFont::Weight weight)
     return scaledFont(w, 0.95, weight);
 }
 
-QFont captionFont(const QWidget *w, QFont::Weight weight = QFont::Normal)
+QFont nodeCaptionFont(const QWidget *w, QFont::Weight weight = QFont::Normal)
 {
     return scaledFont(w, 0.85, weight);
 }
 
-void setColor(QLabel *label, const QColor &color)
+void nodeSetColor(QLabel *label, const QColor &color)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
@@ -147,7 +147,7 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
     trailing->setSpacing(6);
     if (const auto platform = NodeMenuEntryFormatter::platformText(entry)) {
         m_platform = new MiddleElidedLabel(*platform, this);
-        m_platform->setFont(captionFont(this));
+        m_platform->setFont(nodeCaptionFont(this));
         // The name gives way first: the platform keeps its width while there is room.
         m_platform->setMinimumWidth(
             std::min(m_platform->fontMetrics().horizontalAdvance(*platform) + 2, std::max(40, m_width / 3)));
@@ -163,13 +163,13 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
     auto *second = new QHBoxLayout();
     second->setSpacing(8);
     m_detail = new MiddleElidedLabel(NodeMenuEntryFormatter::detailLeft(entry), this);
-    m_detail->setFont(captionFont(this));
+    m_detail->setFont(nodeCaptionFont(this));
     m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     second->addWidget(m_detail, 1);
     if (const auto versions = NodeMenuEntryFormatter::versionLabels(entry, false); !versions.isEmpty()) {
         const QString text = QStringList(versions).join(QStringLiteral(" \u00b7 "));
         m_versions = new MiddleElidedLabel(text, this);
-        m_versions->setFont(captionFont(this));
+        m_versions->setFont(nodeCaptionFont(this));
         m_versions->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_versions->setMinimumWidth(std::min(m_versions->fontMetrics().horizontalAdvance(text) + 2, m_width / 2));
         second->addWidget(m_versions);
@@ -198,10 +198,10 @@ void NodeMenuRowView::paintIcons()
 void NodeMenuRowView::setMenuItemHighlighted(bool highlighted)
 {
     HighlightableRow::setMenuItemHighlighted(highlighted);
-    setColor(m_name, primaryColor());
+    nodeSetColor(m_name, primaryColor());
     for (QLabel *label : { m_platform, m_detail, m_versions }) {
         if (label)
-            setColor(label, secondaryColor());
+            nodeSetColor(label, secondaryColor());
     }
     paintIcons();
 }
@@ -218,11 +218,11 @@ NodeMenuMultilineView::NodeMenuMultilineView(const QString &label, const QString
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setText(label + QLatin1Char(':'));
-    m_label->setFont(captionFont(this, QFont::DemiBold));
+    m_label->setFont(nodeCaptionFont(this, QFont::DemiBold));
     m_value = new QLabel(this);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setText(value);
-    m_value->setFont(captionFont(this));
+    m_value->setFont(nodeCaptionFont(this));
     m_value->setWordWrap(true);
     m_value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_label);
@@ -239,8 +239,8 @@ QSize NodeMenuMultilineView::sizeHint() const
 void NodeMenuMultilineView::setMenuItemHighlighted(bool highlighted)
 {
     HighlightableRow::setMenuItemHighlighted(highlighted);
-    setColor(m_label, secondaryColor());
-    setColor(m_value, primaryColor());
+    nodeSetColor(m_label, secondaryColor());
+    nodeSetColor(m_value, primaryColor());
 }
 
 } // namespace vantrel

@@ -34,7 +34,7 @@ namespace vantrel {
 namespace {
 
 // A colour for a style sheet, with its alpha.
-QString cssColor(const QColor &color)
+QString settingsCssColor(const QColor &color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
@@ -47,7 +47,7 @@ QString cssColor(const QColor &color)
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *settingsPlainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -61,7 +61,7 @@ void setTextColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
+QFont settingsScaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
 {
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setWeight(weight);
@@ -90,13 +90,13 @@ public:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto *column = new QVBoxLayout;
         column->setSpacing(2);
-        auto *title = plainLabel(QStringLiteral("Tasks are paused"), this);
-        title->setFont(scaled(font(), 0.95, QFont::DemiBold));
+        auto *title = settingsPlainLabel(QStringLiteral("Tasks are paused"), this);
+        title->setFont(settingsScaled(font(), 0.95, QFont::DemiBold));
         setTextColor(title, VantrelTheme::textPrimary());
-        auto *text = plainLabel(
+        auto *text = settingsPlainLabel(
             QStringLiteral("Your scheduled reminders won\u2019t fire until the task scheduler is re-enabled."), this);
         text->setWordWrap(true);
-        text->setFont(scaled(font(), 0.85));
+        text->setFont(settingsScaled(font(), 0.85));
         setTextColor(text, VantrelTheme::textSecondary());
         column->addWidget(title);
         column->addWidget(text);
@@ -137,11 +137,11 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     header->setContentsMargins(20, 20, 20, 12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto *title = plainLabel(QStringLiteral("Tasks"), this);
-    title->setFont(scaled(font(), 1.5, QFont::Bold));
+    auto *title = settingsPlainLabel(QStringLiteral("Tasks"), this);
+    title->setFont(settingsScaled(font(), 1.5, QFont::Bold));
     setTextColor(title, VantrelTheme::textPrimary());
-    auto *subtitle = plainLabel(QStringLiteral("Your reminders and scheduled tasks from Vantrel."), this);
-    subtitle->setFont(scaled(font(), 0.95));
+    auto *subtitle = settingsPlainLabel(QStringLiteral("Your reminders and scheduled tasks from Vantrel."), this);
+    subtitle->setFont(settingsScaled(font(), 0.95));
     setTextColor(subtitle, VantrelTheme::textSecondary());
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -153,7 +153,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
             "QToolButton:hover { background: %4; }"
             "QToolButton:focus { border-color: %5; }"
             "QToolButton:disabled { color: %6; }")
-              .arg(cssColor(VantrelTheme::borderPrimary()), VantrelTheme::bgTertiary().name(),
+              .arg(settingsCssColor(VantrelTheme::borderPrimary()), VantrelTheme::bgTertiary().name(),
                   VantrelTheme::textPrimary().name(), VantrelTheme::bgElevated().lighter(140).name(),
                   VantrelTheme::accent().name(), VantrelTheme::textMuted().name());
     m_newTask = new QToolButton(this);
@@ -195,9 +195,9 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     errorLayout->setSpacing(8);
     auto *errorIcon = new QLabel(m_errorRow);
     errorIcon->setPixmap(TasksGlyphs::pixmap(QStringLiteral("exclamationmark.circle.fill"), 13, CronTaskColors::red()));
-    m_errorText = plainLabel(QString(), m_errorRow);
+    m_errorText = settingsPlainLabel(QString(), m_errorRow);
     m_errorText->setWordWrap(true);
-    m_errorText->setFont(scaled(font(), 0.9));
+    m_errorText->setFont(settingsScaled(font(), 0.9));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(m_errorText, CronTaskColors::red());
     errorLayout->addWidget(errorIcon, 0, Qt::AlignTop);
@@ -213,14 +213,14 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     auto *bell = new QLabel(m_empty);
     bell->setPixmap(TasksGlyphs::pixmap(QStringLiteral("bell"), 36, withAlpha(VantrelTheme::textMuted(), 0.5)));
     bell->setAlignment(Qt::AlignCenter);
-    auto *emptyTitle = plainLabel(QStringLiteral("No tasks yet"), m_empty);
-    emptyTitle->setFont(scaled(font(), 1.1, QFont::DemiBold));
+    auto *emptyTitle = settingsPlainLabel(QStringLiteral("No tasks yet"), m_empty);
+    emptyTitle->setFont(settingsScaled(font(), 1.1, QFont::DemiBold));
     emptyTitle->setAlignment(Qt::AlignCenter);
     setTextColor(emptyTitle, VantrelTheme::textSecondary());
-    auto *emptyText
-        = plainLabel(QStringLiteral("Ask Vantrel to remind you of something\nand it will show up here."), m_empty);
+    auto *emptyText = settingsPlainLabel(
+        QStringLiteral("Ask Vantrel to remind you of something\nand it will show up here."), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setFont(scaled(font(), 0.95));
+    emptyText->setFont(settingsScaled(font(), 0.95));
     setTextColor(emptyText, VantrelTheme::textMuted());
     emptyLayout->addWidget(bell);
     emptyLayout->addWidget(emptyTitle);
@@ -233,8 +233,8 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     loadingLayout->setContentsMargins(0, 60, 0, 0);
     loadingLayout->setSpacing(12);
     auto *spinner = new BusySpinner(16, m_loading);
-    auto *loadingText = plainLabel(QStringLiteral("Loading tasks\u2026"), m_loading);
-    loadingText->setFont(scaled(font(), 0.9));
+    auto *loadingText = settingsPlainLabel(QStringLiteral("Loading tasks\u2026"), m_loading);
+    loadingText->setFont(settingsScaled(font(), 0.9));
     loadingText->setAlignment(Qt::AlignCenter);
     setTextColor(loadingText, VantrelTheme::textSecondary());
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);

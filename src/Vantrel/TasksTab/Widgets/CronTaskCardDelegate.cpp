@@ -36,7 +36,7 @@ constexpr int measureFlags = Qt::AlignLeft | Qt::TextExpandTabs;
 constexpr int lineFlags = measureFlags | Qt::AlignVCenter;
 constexpr int titleFlags = lineFlags | Qt::TextWordWrap;
 
-QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
+QFont cardScaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
 {
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setWeight(weight);
@@ -46,9 +46,9 @@ QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
 struct Fonts
 {
     explicit Fonts(const QFont &base)
-        : title(scaled(base, 0.95, QFont::DemiBold))
-        , caption(scaled(base, 0.85))
-        , retry(scaled(base, 0.8))
+        : title(cardScaled(base, 0.95, QFont::DemiBold))
+        , caption(cardScaled(base, 0.85))
+        , retry(cardScaled(base, 0.8))
         , base(base)
     {
     }

@@ -1,6 +1,7 @@
 // Gateway channel throughput over loopback against the development gateway: request round
-// trips (one at a time and 32 in flight) and event fan-out to several channels, with p50/p99
-// latencies as counters (microseconds).
+// trips (one at a time and 32 in flight), 32 requests kept in flight for a long run (60 s, or
+// VANTREL_BENCH_SUSTAIN_SECONDS) with the rate and resident memory of every second, and event
+// fan-out to several channels, with p50/p99 latencies as counters (microseconds).
 
 #include "BenchSupport.h"
 #include "DevGateway.h"
@@ -11,11 +12,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace vantrel;
 using namespace vantrel::bench;
@@ -106,6 +111,87 @@ void BM_RequestsInFlight(benchmark::State &state)
     }());
 }
 BENCHMARK(BM_RequestsInFlight)->Arg(32)->UseRealTime()->MinTime(2.0);
+
+// Resident memory of this process in megabytes.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// 32 requests stay in flight for the whole run: each answer sends the next request. Every
+// second prints the rate and resident memory of that second; a healthy channel keeps both
+// flat (answered requests must leave nothing behind).
+void BM_RequestsInFlightSustained(benchmark::State &state)
+{
+    Setup setup;
+    auto channel = setup.channel();
+    const int inFlight = int(state.range(0));
+    const double seconds = qEnvironmentVariableIsSet("VANTREL_BENCH_SUSTAIN_SECONDS")
+        ? std::max(qEnvironmentVariable("VANTREL_BENCH_SUSTAIN_SECONDS").toDouble(), 1.0)
+        : 60.0;
+    const AnyCodable::Object params { { QStringLiteral("text"), QStringLiteral("ping") } };
+    std::vector<double> rates;
+    std::vector<double> memory;
+    qint64 answered = 0;
+    qint64 failures = 0;
+    for (auto _ : state) {
+        bool stop = false;
+        int running = 0;
+        auto worker = [&]() -> QCoro::Task<void> {
+            ++running;
+            while (!stop) {
+                try {
+                    co_await channel->request(QStringLiteral("echo"), params);
+                    ++answered;
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            --running;
+        };
+        std::vector<QCoro::Task<void>> workers;
+        for (int i = 0; i < inFlight; ++i)
+            workers.push_back(worker());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastAnswered = answered;
+        qint64 lastMs = 0;
+        while (double(clock.elapsed()) < seconds * 1000.0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const qint64 now = clock.elapsed();
+            if (now - lastMs >= 1000) {
+                const double rate = double(answered - lastAnswered) * 1000.0 / double(now - lastMs);
+                rates.push_back(rate);
+                memory.push_back(residentMb());
+                std::fprintf(stderr, "sustained %3zus  %9.0f requests/s  %7.1f MB resident\n", rates.size(), rate,
+                    memory.back());
+                lastAnswered = answered;
+                lastMs = now;
+            }
+        }
+        stop = true;
+        spinUntil([&] { return running == 0; });
+    }
+    state.SetItemsProcessed(answered);
+    state.counters["failures"] = double(failures);
+    if (!rates.empty()) {
+        state.counters["first_s_per_s"] = rates.front();
+        state.counters["last_s_per_s"] = rates.back();
+        state.counters["min_s_per_s"] = *std::min_element(rates.begin(), rates.end());
+        state.counters["rss_first_MB"] = memory.front();
+        state.counters["rss_last_MB"] = memory.back();
+        state.counters["rss_max_MB"] = *std::max_element(memory.begin(), memory.end());
+    }
+    runTask([&]() -> QCoro::Task<bool> {
+        co_await channel->shutdown();
+        co_return true;
+    }());
+}
+BENCHMARK(BM_RequestsInFlightSustained)->Arg(32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // One gateway broadcast reaches every channel; latency is from broadcast to delivery.
 void BM_EventFanOut(benchmark::State &state)

@@ -65,6 +65,7 @@ public:
     AnyCodable toJson() const;
 
     const Value &value() const { return m_value; }
+    Value &value() { return m_value; }
     const RequestFrame *req() const { return std::get_if<RequestFrame>(&m_value); }
     const ResponseFrame *res() const { return std::get_if<ResponseFrame>(&m_value); }
     const EventFrame *event() const { return std::get_if<EventFrame>(&m_value); }

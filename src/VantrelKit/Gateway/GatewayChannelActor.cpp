@@ -50,6 +50,10 @@ GatewayChannelActor::GatewayChannelActor(QUrl url, std::optional<QString> token,
     GatewayChannelTimings timings, QObject *parent)
     : QObject(parent)
     , m_logger(Logger::make(QStringLiteral("gateway")))
+    , m_pending([](double limitMs) {
+        return std::make_exception_ptr(GatewayTransportError::gateway(
+            5, QStringLiteral("gateway request timed out after %1ms").arg(qint64(limitMs))));
+    })
     , m_url(std::move(url))
     , m_token(std::move(token))
     , m_bootstrapToken(std::move(bootstrapToken))

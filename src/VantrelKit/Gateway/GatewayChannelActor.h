@@ -16,6 +16,7 @@
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayChannelTimings.h"
 #include "VantrelKit/Gateway/GatewayConnectOptions.h"
+#include "VantrelKit/Gateway/GatewayPendingRequests.h"
 #include "VantrelKit/Gateway/GatewayPush.h"
 #include "VantrelKit/Gateway/WebSocketTasking.h"
 #include "VantrelKit/Identity/DeviceIdentity.h"
@@ -83,8 +84,6 @@ public:
     bool shouldPauseReconnectAfterAuthFailure(const std::exception_ptr &error) const;
 
 private:
-    using FramePromise = AsyncPromise<protocol::GatewayFrame>;
-
     // handshake
     QCoro::Task<void> sendConnect(CancellationToken token);
     QCoro::Task<QString> waitForConnectChallenge(CancellationToken token);
@@ -104,7 +103,6 @@ private:
     QCoro::Task<void> handle(WebSocketMessage message);
     QCoro::Task<void> deliverPush(GatewayPush push);
     void failPending(const std::exception_ptr &error);
-    void timeoutRequest(const QString &id, double timeoutMs);
 
     // health
     void startWatchdog();
@@ -123,7 +121,7 @@ private:
 
     Logger m_logger;
     WebSocketTaskBox m_task;
-    std::map<QString, std::shared_ptr<FramePromise>> m_pending;
+    GatewayPendingRequests m_pending;
     bool m_connected = false;
     bool m_isConnecting = false;
     // Counts shutdowns: a connect that a shutdown overtook fails, even when its handshake

@@ -53,38 +53,25 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(
     if (!std::isfinite(limit) || limit < 0)
         limit = m_timings.defaultRequestTimeoutMs;
 
-    auto promise = FramePromise::create();
-    m_pending[id] = promise;
-    const int delay = int(std::min<double>(limit, std::numeric_limits<int>::max()));
-    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, id = id, limit] { timeoutRequest(id, limit); });
+    auto reply = m_pending.add(id, limit);
     if (m_task) {
         try {
             m_task.send(bytes);
         } catch (...) {
-            const auto error = GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway send ") + method);
-            const auto it = m_pending.find(id);
-            std::shared_ptr<FramePromise> removed;
-            if (it != m_pending.end()) {
-                removed = it->second;
-                m_pending.erase(it);
-            }
+            // Failed before the reconnect below fails what else waits, so this caller learns why.
+            m_pending.fail(id, GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway send ") + method));
             m_connected = false;
             m_task.cancel(1001);
             scheduleReconnect();
-            if (removed)
-                removed->reject(error);
         }
     }
 
-    const protocol::GatewayFrame frame = co_await promise->wait();
-    const protocol::ResponseFrame *response = frame.res();
-    if (!response)
-        throw GatewayTransportError::gateway(2, QStringLiteral("unexpected frame"));
-    if (response->ok) {
-        if (!response->payload)
+    const protocol::ResponseFrame response = co_await reply;
+    if (response.ok) {
+        if (!response.payload)
             co_return QByteArray();
         protocol::JsonError error;
-        const auto payload = protocol::Json::serialize(*response->payload, protocol::Json::Format::Compact, &error);
+        const auto payload = protocol::Json::serialize(*response.payload, protocol::Json::Format::Compact, &error);
         if (!payload)
             throw GatewayTransportError(QStringLiteral("Encoding"), 0, error.message);
         co_return *payload;
@@ -92,13 +79,13 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(
     std::optional<QString> code;
     std::optional<QString> message;
     std::optional<AnyCodable::Object> details;
-    if (response->error) {
-        details = *response->error;
-        if (const auto it = response->error->find(QStringLiteral("code"));
-            it != response->error->end() && it->second.isString())
+    if (response.error) {
+        details = *response.error;
+        if (const auto it = response.error->find(QStringLiteral("code"));
+            it != response.error->end() && it->second.isString())
             code = it->second.asString();
-        if (const auto it = response->error->find(QStringLiteral("message"));
-            it != response->error->end() && it->second.isString())
+        if (const auto it = response.error->find(QStringLiteral("message"));
+            it != response.error->end() && it->second.isString())
             message = it->second.asString();
     }
     throw GatewayResponseError(method, code, message, details);
@@ -130,22 +117,9 @@ QCoro::Task<void> GatewayChannelActor::send(QString method, std::optional<AnyCod
     }
 }
 
-void GatewayChannelActor::timeoutRequest(const QString &id, double timeoutMs)
-{
-    const auto it = m_pending.find(id);
-    if (it == m_pending.end())
-        return;
-    auto promise = it->second;
-    m_pending.erase(it);
-    promise->reject(GatewayTransportError::gateway(
-        5, QStringLiteral("gateway request timed out after %1ms").arg(qint64(timeoutMs))));
-}
-
 void GatewayChannelActor::failPending(const std::exception_ptr &error)
 {
-    auto pending = std::exchange(m_pending, {});
-    for (auto &[id, promise] : pending)
-        promise->reject(error);
+    m_pending.failAll(error);
 }
 
 void GatewayChannelActor::listen()
@@ -188,13 +162,10 @@ QCoro::Task<void> GatewayChannelActor::handle(WebSocketMessage message)
         m_logger.error(QStringLiteral("gateway decode failed"));
         co_return;
     }
-    if (const auto *response = frame->res()) {
-        const auto it = m_pending.find(response->id);
-        if (it == m_pending.end())
-            co_return;
-        auto promise = it->second;
-        m_pending.erase(it);
-        promise->resolve(*frame);
+    if (auto *response = std::get_if<protocol::ResponseFrame>(&frame->value())) {
+        // Resumes the request before the next frame is read: a reply and an event that follow
+        // each other on the socket reach their handlers in that order.
+        m_pending.resolve(std::move(*response));
         co_return;
     }
     const auto *event = frame->event();

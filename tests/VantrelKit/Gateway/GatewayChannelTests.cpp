@@ -264,6 +264,26 @@ TEST_F(GatewayChannelTest, RequestsMatchOutOfOrderResponsesAndTimeOut)
     EXPECT_TRUE(response->details().count(QStringLiteral("message")));
 }
 
+TEST_F(GatewayChannelTest, AReplyAndTheEventBehindItInOneWriteReachTheirHandlersInOrder)
+{
+    startGateway();
+    auto channel = makeChannel();
+    ASSERT_FALSE(failureOf(channel->connect()));
+    for (int round = 1; round <= 20; ++round) {
+        gateway->followNextReplyWithEvent(QStringLiteral("echo"), QStringLiteral("after"),
+            AnyCodable(AnyCodable::Object { { QStringLiteral("round"), round } }));
+        std::optional<int> eventsSeenWithReply;
+        auto ask = [&]() -> QCoro::Task<void> {
+            co_await channel->request(QStringLiteral("echo"), echoParams(round));
+            eventsSeenWithReply = countEvents(QStringLiteral("after"));
+        };
+        auto running = ask();
+        ASSERT_TRUE(waitUntil([&] { return countEvents(QStringLiteral("after")) == round; }));
+        // The reply was handled before the event that followed it on the socket.
+        ASSERT_EQ(eventsSeenWithReply, round - 1) << "round " << round;
+    }
+}
+
 TEST_F(GatewayChannelTest, MalformedFramesAreDroppedAndSequenceGapsReported)
 {
     startGateway();

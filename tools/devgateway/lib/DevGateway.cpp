@@ -425,15 +425,15 @@ void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame 
                                                       : handler->second(m_state, request.params.value_or(AnyCodable()));
     const auto delay = m_replyDelays.find(request.method);
     if (delay == m_replyDelays.end() || delay->second == 0) {
-        sendResponse(socket, request.id, reply);
+        answer(socket, request.method, request.id, reply);
         return;
     }
     if (delay->second < 0)
         return;
     QPointer<QWebSocket> guard(socket);
-    QTimer::singleShot(delay->second, this, [this, guard, id = request.id, reply] {
+    QTimer::singleShot(delay->second, this, [this, guard, method = request.method, id = request.id, reply] {
         if (guard)
-            sendResponse(guard, id, reply);
+            answer(guard, method, id, reply);
     });
 }
 
@@ -513,6 +513,24 @@ void DevGateway::sendResponse(QWebSocket *socket, const QString &id, const DevGa
             frame[QStringLiteral("payload")] = payload;
     }
     sendFrame(socket, AnyCodable(frame));
+}
+
+void DevGateway::followNextReplyWithEvent(const QString &method, const QString &event, const AnyCodable &payload)
+{
+    m_eventsAfterReply[method] = { event, payload };
+}
+
+void DevGateway::answer(QWebSocket *socket, const QString &method, const QString &id, const DevGatewayReply &reply)
+{
+    sendResponse(socket, id, reply);
+    const auto follow = m_eventsAfterReply.find(method);
+    if (follow == m_eventsAfterReply.end())
+        return;
+    const auto [event, payload] = follow->second;
+    m_eventsAfterReply.erase(follow);
+    // The socket buffers both frames and flushes them together from the event loop.
+    if (const auto it = m_connections.find(socket); it != m_connections.end())
+        sendEvent(socket, it->second, event, payload);
 }
 
 void DevGateway::sendEvent(QWebSocket *socket, Connection &connection, const QString &event, const AnyCodable &payload)

@@ -82,6 +82,9 @@ public:
     void closeAll(int closeCode, const QString &reason = {});
     void sendRaw(const QByteArray &bytes, bool binary = true);
     void broadcastEvent(const QString &event, const protocol::AnyCodable &payload);
+    // The next answer to `method` is followed by this event on the same socket in the same
+    // turn of the loop, so both leave in one write and the client reads them together.
+    void followNextReplyWithEvent(const QString &method, const QString &event, const protocol::AnyCodable &payload);
     // Sends "node.invoke.request" with this payload (an object, or JSON text of one) to every
     // connection in the node role; the number of nodes it went to.
     int sendNodeInvokeRequest(const protocol::AnyCodable &payload);
@@ -124,6 +127,7 @@ private:
     void completeNodeInvoke(const protocol::AnyCodable &result);
     void sendFrame(QWebSocket *socket, const protocol::AnyCodable &frame);
     void sendResponse(QWebSocket *socket, const QString &id, const DevGatewayReply &reply);
+    void answer(QWebSocket *socket, const QString &method, const QString &id, const DevGatewayReply &reply);
     void sendEvent(
         QWebSocket *socket, Connection &connection, const QString &event, const protocol::AnyCodable &payload);
     void tick();
@@ -141,6 +145,7 @@ private:
     std::map<QWebSocket *, Connection> m_connections;
     std::map<std::pair<QString, QString>, QString> m_deviceTokens;
     std::map<QString, int> m_replyDelays;
+    std::map<QString, std::pair<QString, protocol::AnyCodable>> m_eventsAfterReply; // method -> event
     struct PendingInvoke
     {
         QPointer<QWebSocket> caller;

@@ -277,6 +277,9 @@ void DevGateway::onMessage(QWebSocket *socket, const QByteArray &bytes)
         socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("invalid frame"));
         return;
     }
+    // Tests read the recent methods; a benchmark sends millions, so the oldest are let go.
+    if (m_receivedMethods.size() >= receivedMethodsKept)
+        m_receivedMethods.removeFirst();
     m_receivedMethods.append(request->method);
     Q_EMIT requestReceived(request->method);
     if (request->method == QLatin1String("connect")) {

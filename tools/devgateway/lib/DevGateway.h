@@ -98,7 +98,9 @@ public:
     int handshakeCount() const { return m_handshakeCount; }
     int openConnections() const { return int(m_connections.size()); }
     const QList<protocol::AnyCodable> &connectRequests() const { return m_connectRequests; }
+    // The methods of the last `receivedMethodsKept` requests, oldest first.
     QStringList receivedMethods() const { return m_receivedMethods; }
+    static constexpr qsizetype receivedMethodsKept = 100'000;
 
 Q_SIGNALS:
     void connectionOpened();

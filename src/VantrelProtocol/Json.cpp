@@ -1,5 +1,6 @@
 #include "Json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -39,6 +40,8 @@ private:
     const char *m_p;
     const char *m_end;
     JsonError m_error;
+    QByteArray m_scratch; // reused by every string with escapes
+    std::vector<AnyCodable::Array> m_elements; // per depth: the elements of the open array
 
     std::nullopt_t fail(const char *message)
     {
@@ -125,7 +128,8 @@ private:
             if (!value)
                 return std::nullopt;
             // A repeated key keeps its last value, as most readers do.
-            object.insert_or_assign(std::move(*key), std::move(*value));
+            // Keys usually come sorted (as this writer writes them): the hint makes that cheap.
+            object.insert_or_assign(object.end(), std::move(*key), std::move(*value));
             skipSpace();
             if (m_p == m_end)
                 return fail("unexpected end of input in object");
@@ -146,18 +150,29 @@ private:
         if (depth >= maxDepth)
             return fail("nesting too deep");
         ++m_p; // '['
-        AnyCodable::Array array;
         skipSpace();
         if (m_p != m_end && *m_p == ']') {
             ++m_p;
-            return AnyCodable(std::move(array));
+            return AnyCodable(AnyCodable::Array());
         }
+        // Elements gather in a buffer kept for this depth, so the array itself is allocated
+        // once at its final size.
+        if (m_elements.size() <= size_t(depth))
+            m_elements.resize(size_t(depth) + 1);
+        const size_t first = m_elements[size_t(depth)].size();
+        const auto take = [&] {
+            auto &items = m_elements[size_t(depth)];
+            AnyCodable::Array array(
+                std::make_move_iterator(items.begin() + qsizetype(first)), std::make_move_iterator(items.end()));
+            items.resize(first);
+            return array;
+        };
         for (;;) {
             skipSpace();
             auto value = parseValue(depth + 1);
             if (!value)
                 return std::nullopt;
-            array.push_back(std::move(*value));
+            m_elements[size_t(depth)].push_back(std::move(*value));
             skipSpace();
             if (m_p == m_end)
                 return fail("unexpected end of input in array");
@@ -167,7 +182,7 @@ private:
             }
             if (*m_p == ']') {
                 ++m_p;
-                return AnyCodable(std::move(array));
+                return AnyCodable(take());
             }
             return fail("expected ',' or ']'");
         }
@@ -200,26 +215,92 @@ private:
         return true;
     }
 
+    // Where the plain run of a string ends: the closing quote, a backslash, a control
+    // character or the end of the text. Eight bytes at a time while none of them can end it.
+    const char *plainRunEnd(const char *p) const
+    {
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 highs = 0x8080808080808080ULL;
+        while (m_end - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            const quint64 quote = w ^ (ones * '"');
+            const quint64 slash = w ^ (ones * '\\');
+            // A byte is zero (or below 0x20) when subtracting sets its high bit that was clear.
+            const quint64 hit = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
+            if (hit & highs)
+                break;
+            p += 8;
+        }
+        while (p != m_end) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            ++p;
+        }
+        return p;
+    }
+
+    // Strings short enough to repeat (keys, kinds, roles) come from a small per-thread cache
+    // that hands out shared copies instead of converting and allocating each time.
+    struct CachedString
+    {
+        quint8 size = 0;
+        char bytes[23] {};
+        QString text;
+    };
+    static constexpr qsizetype cacheableSize = 23;
+
+    static QString plainString(const char *begin, qsizetype size)
+    {
+        if (size == 0)
+            return QString::fromUtf8(begin, 0);
+        if (size > cacheableSize)
+            return QString::fromUtf8(begin, size);
+        thread_local std::array<CachedString, 512> cache;
+        quint32 hash = 2166136261u;
+        for (qsizetype i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<unsigned char>(begin[i])) * 16777619u;
+        CachedString &slot = cache[(hash ^ (hash >> 15)) & 511];
+        if (slot.size != size || std::memcmp(slot.bytes, begin, size_t(size)) != 0) {
+            slot.text = QString::fromUtf8(begin, size);
+            slot.size = quint8(size);
+            std::memcpy(slot.bytes, begin, size_t(size));
+        }
+        return slot.text;
+    }
+
     std::optional<QString> parseString()
     {
         ++m_p; // opening quote
         const char *start = m_p;
-        // Fast path: no escapes.
-        while (m_p != m_end && *m_p != '"' && *m_p != '\\') {
-            if (static_cast<unsigned char>(*m_p) < 0x20)
-                return fail("control character in string");
-            ++m_p;
-        }
+        m_p = plainRunEnd(m_p);
         if (m_p == m_end)
             return fail("unterminated string");
         if (*m_p == '"') {
-            QString s = QString::fromUtf8(start, m_p - start);
+            QString s = plainString(start, m_p - start);
             ++m_p;
             return s;
         }
-        QString out = QString::fromUtf8(start, m_p - start);
-        QByteArray pending; // UTF-8 run not yet converted
+        if (static_cast<unsigned char>(*m_p) < 0x20)
+            return fail("control character in string");
+        // Escapes: the text is gathered as UTF-8 and converted at the end. A \u escape adds its
+        // unit as it stands (a lone surrogate stays one), so the UTF-8 before it is converted
+        // first; so is a first run that ends inside a multi-byte sequence, which the decoder
+        // would otherwise join with what follows.
+        QString out;
+        QByteArray &pending = m_scratch; // UTF-8 not yet converted
+        pending.clear();
+        if (m_p != start && static_cast<unsigned char>(m_p[-1]) >= 0x80)
+            out = QString::fromUtf8(start, m_p - start);
+        else
+            pending.append(start, m_p - start);
         while (m_p != m_end) {
+            const char *run = m_p;
+            m_p = plainRunEnd(m_p);
+            pending.append(run, m_p - run);
+            if (m_p == m_end)
+                break;
             const char c = *m_p;
             if (c == '"') {
                 out += QString::fromUtf8(pending);
@@ -228,12 +309,7 @@ private:
             }
             if (static_cast<unsigned char>(c) < 0x20)
                 return fail("control character in string");
-            if (c != '\\') {
-                pending.append(c);
-                ++m_p;
-                continue;
-            }
-            ++m_p;
+            ++m_p; // the backslash
             if (m_p == m_end)
                 return fail("unterminated escape");
             const char e = *m_p++;

@@ -1,7 +1,10 @@
 // Gateway channel throughput over loopback against the development gateway: request round
 // trips (one at a time and 32 in flight), 32 requests kept in flight for a long run (60 s, or
 // VANTREL_BENCH_SUSTAIN_SECONDS) with the rate and resident memory of every second, and event
-// fan-out to several channels, with p50/p99 latencies as counters (microseconds).
+// fan-out to several channels, and a request's round trip while the gateway streams 10,000
+// events a second on the same connection, with p50/p99 latencies as counters (microseconds).
+// Gateway and client share one thread, except under the stream, where the gateway has its own
+// thread as a real one has its own process.
 
 #include "BenchSupport.h"
 #include "DevGateway.h"
@@ -14,8 +17,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -192,6 +198,99 @@ void BM_RequestsInFlightSustained(benchmark::State &state)
     }());
 }
 BENCHMARK(BM_RequestsInFlightSustained)->Arg(32)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// A request's round trip while the gateway, on its own thread, streams `range(0)` events a
+// second (agent text deltas) on the same connection and the channel's push handler takes them
+// all. One request at a time, a new one every 2 ms.
+void BM_RequestUnderEventStream(benchmark::State &state)
+{
+    constexpr int requests = 2000;
+    const int eventsPerSecond = int(state.range(0));
+    QTemporaryDir dir;
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    qputenv("VANTREL_STATE_DIR", QFile::encodeName(dir.filePath(QStringLiteral("vantrel"))));
+    QThread thread;
+    QObject anchor; // lives on the gateway's thread; work is handed to it
+    anchor.moveToThread(&thread);
+    thread.start();
+    const auto onGatewayThread = [&](const std::function<void()> &work) {
+        QMetaObject::invokeMethod(&anchor, work, Qt::BlockingQueuedConnection);
+    };
+    std::unique_ptr<DevGateway> gateway;
+    std::atomic<qint64> streamed = 0;
+    QElapsedTimer streamClock;
+    QUrl url;
+    onGatewayThread([&] {
+        DevGatewayOptions options;
+        options.tickIntervalMs = 600000;
+        gateway = std::make_unique<DevGateway>(options);
+        if (!gateway->listen())
+            qFatal("devgateway cannot listen");
+        url = gateway->url();
+    });
+    qint64 received = 0;
+    auto channel = std::make_unique<GatewayChannelActor>(
+        url, std::nullopt, std::nullopt, std::nullopt, std::nullopt, [&](GatewayPush push) -> QCoro::Task<void> {
+            received += push.event() != nullptr;
+            co_return;
+        });
+    runTask([&]() -> QCoro::Task<bool> {
+        co_await channel->connect();
+        co_return true;
+    }());
+    QTimer *pacer = nullptr;
+    onGatewayThread([&] {
+        pacer = new QTimer(gateway.get());
+        pacer->setTimerType(Qt::PreciseTimer);
+        pacer->setInterval(1);
+        streamClock.start();
+        const AnyCodable payload(AnyCodable::Object { { QStringLiteral("runId"), AnyCodable("run-1") },
+            { QStringLiteral("stream"), AnyCodable("assistant") },
+            { QStringLiteral("data"),
+                AnyCodable(AnyCodable::Object { { QStringLiteral("delta"),
+                    AnyCodable("Here is the next part of the answer, streamed a few words at a time. ") } }) } });
+        QObject::connect(pacer, &QTimer::timeout, gateway.get(), [&, payload] {
+            const qint64 due = streamClock.elapsed() * eventsPerSecond / 1000;
+            while (streamed.load() < due) {
+                gateway->broadcastEvent(QStringLiteral("agent"), payload);
+                ++streamed;
+            }
+        });
+        pacer->start();
+    });
+    const AnyCodable::Object params { { QStringLiteral("text"), QStringLiteral("ping") } };
+    std::vector<qint64> latencies;
+    latencies.reserve(requests);
+    qint64 receivedAtStart = 0;
+    QElapsedTimer wall;
+    for (auto _ : state) {
+        // The stream reaches its pace before anything is timed.
+        spinUntil([&] { return streamed.load() >= eventsPerSecond / 4; });
+        receivedAtStart = received;
+        wall.start();
+        for (int i = 0; i < requests; ++i) {
+            const qint64 start = benchClock().nsecsElapsed();
+            runTask(channel->request(QStringLiteral("echo"), params));
+            latencies.push_back(benchClock().nsecsElapsed() - start);
+            spinUntil([&] { return benchClock().nsecsElapsed() - start >= 2'000'000; });
+        }
+    }
+    state.counters["events_per_s"] = double(received - receivedAtStart) * 1e9 / double(wall.nsecsElapsed());
+    state.SetItemsProcessed(state.iterations() * requests);
+    reportPercentiles(state, latencies);
+    onGatewayThread([&] { pacer->stop(); });
+    runTask([&]() -> QCoro::Task<bool> {
+        co_await channel->shutdown();
+        co_return true;
+    }());
+    onGatewayThread([&] { gateway.reset(); });
+    thread.quit();
+    thread.wait();
+}
+BENCHMARK(BM_RequestUnderEventStream)->Arg(0)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One gateway broadcast reaches every channel; latency is from broadcast to delivery.
 void BM_EventFanOut(benchmark::State &state)

@@ -1,8 +1,19 @@
 #include "VantrelKit/Gateway/QtWebSocketTask.h"
 
+#include <QAbstractSocket>
 #include <QTimer>
 
 namespace vantrel {
+
+void QtWebSocketTask::sendWithoutDelay(QWebSocket &socket)
+{
+    // Small frames (a request, a reply) leave at once instead of waiting for the peer's
+    // acknowledgement of earlier data: with a stream of events on the same connection, Nagle's
+    // algorithm against delayed acknowledgements held a reply back for tens of milliseconds.
+    // QWebSocket keeps its TCP (or TLS) socket as a child and offers no option of its own.
+    for (QAbstractSocket *tcp : socket.findChildren<QAbstractSocket *>())
+        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
 
 QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent)
     : m_url(url)
@@ -25,7 +36,10 @@ QtWebSocketTask::QtWebSocketTask(const QUrl &url, QObject *parent)
             fail(GatewayTransportError(
                 QString::fromLatin1(GatewayTransportError::socketDomain), int(error), m_socket.errorString()));
         });
-    connect(&m_socket, &QWebSocket::connected, this, [this] { m_opened = true; });
+    connect(&m_socket, &QWebSocket::connected, this, [this] {
+        m_opened = true;
+        sendWithoutDelay(m_socket);
+    });
     connect(&m_socket, &QWebSocket::disconnected, this, [this] {
         if (m_state == State::canceling)
             return;

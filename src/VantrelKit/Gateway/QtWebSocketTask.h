@@ -29,6 +29,8 @@ public:
     void sendPing() override;
 
     QWebSocket &socket() { return m_socket; }
+    // Turns Nagle's algorithm off on the socket's TCP connection (once it is open).
+    static void sendWithoutDelay(QWebSocket &socket);
 
 private:
     QUrl m_url;

@@ -3,6 +3,7 @@
 
 #include "DevGateway.h"
 
+#include "VantrelKit/Gateway/QtWebSocketTask.h"
 #include "VantrelKit/Identity/DeviceIdentityStore.h"
 #include "VantrelKit/Identity/GatewayDeviceAuthPayload.h"
 #include "VantrelProtocol/Json.h"
@@ -13,6 +14,10 @@
 
 #include <QDateTime>
 #include <QWebSocket>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace vantrel;
 using protocol::AnyCodable;
@@ -222,4 +227,27 @@ TEST(DevGateway, AnswersHealthEchoAndGuardedConfigWrites)
 
     auto unknown = client.response(client.request(QStringLiteral("no.such.method"), AnyCodable()));
     EXPECT_FALSE(unknown->find(QStringLiteral("ok"))->asBool());
+}
+
+// Small frames leave at once on both ends: with Nagle's algorithm on, a reply behind a stream
+// of events waited for the peer's delayed acknowledgement.
+TEST(DevGatewayTransport, TheChannelSocketSendsWithoutDelay)
+{
+    vantrel::test::IsolatedEnvironment env;
+    DevGatewayOptions options;
+    options.tickIntervalMs = 60000;
+    DevGateway gateway(options);
+    ASSERT_TRUE(gateway.listen()) << gateway.errorString().toStdString();
+    QtWebSocketTask task(gateway.url());
+    task.resume();
+    ASSERT_TRUE(waitUntil([&] { return task.socket().state() == QAbstractSocket::ConnectedState; }));
+    const auto sockets = task.socket().findChildren<QAbstractSocket *>();
+    ASSERT_FALSE(sockets.isEmpty());
+    for (QAbstractSocket *tcp : sockets) {
+        int flag = 0;
+        socklen_t size = sizeof flag;
+        ASSERT_EQ(getsockopt(int(tcp->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &flag, &size), 0);
+        EXPECT_NE(flag, 0);
+    }
+    task.cancel(1000);
 }

@@ -13,6 +13,10 @@
 
 #include <sodium.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace vantrel::devgateway {
 
 using protocol::AnyCodable;
@@ -95,6 +99,11 @@ bool DevGateway::listen()
         m_error = m_server->errorString();
         return false;
     }
+    // As a real gateway does: replies and events leave at once, not behind Nagle's algorithm.
+    // Accepted connections take the option from the listening socket on Linux; QWebSocket
+    // itself offers no socket options.
+    const int noDelay = 1;
+    setsockopt(int(m_server->nativeDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connect(m_server, &QWebSocketServer::newConnection, this, &DevGateway::onNewConnection);
     m_canvasHost = new DevCanvasHost([this] { return m_state.canvasCapability; }, this);
     if (!m_canvasHost->start(m_options.bindAddress)) {
@@ -527,13 +536,13 @@ void DevGateway::answer(QWebSocket *socket, const QString &method, const QString
 {
     sendResponse(socket, id, reply);
     const auto follow = m_eventsAfterReply.find(method);
-    if (follow == m_eventsAfterReply.end())
-        return;
-    const auto [event, payload] = follow->second;
-    m_eventsAfterReply.erase(follow);
-    // The socket buffers both frames and flushes them together from the event loop.
-    if (const auto it = m_connections.find(socket); it != m_connections.end())
-        sendEvent(socket, it->second, event, payload);
+    if (follow != m_eventsAfterReply.end()) {
+        const auto [event, payload] = follow->second;
+        m_eventsAfterReply.erase(follow);
+        // Buffered behind the reply: the socket writes both at once from the event loop.
+        if (const auto it = m_connections.find(socket); it != m_connections.end())
+            sendEvent(socket, it->second, event, payload);
+    }
 }
 
 void DevGateway::sendEvent(QWebSocket *socket, Connection &connection, const QString &event, const AnyCodable &payload)

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,6 +46,16 @@ template<typename T> class BufferedStream
         std::function<void()> onTermination;
         BufferedStreamSignal signal;
         std::size_t dropped = 0;
+        // The reader suspended in next() without a cancellation token: resumed directly,
+        // which spares a signal connection per value on a busy stream.
+        std::coroutine_handle<> waiter;
+
+        void wake()
+        {
+            if (const auto reader = std::exchange(waiter, {}))
+                reader.resume();
+            Q_EMIT signal.changed();
+        }
 
         void terminate()
         {
@@ -76,7 +87,7 @@ public:
                 state->buffer.pop_front();
                 ++state->dropped;
             }
-            Q_EMIT state->signal.changed();
+            state->wake();
             return true;
         }
         // Ends the stream: the reader drains what is buffered, then next() gives nothing.
@@ -87,7 +98,7 @@ public:
                 return;
             state->finished = true;
             state->terminate();
-            Q_EMIT state->signal.changed();
+            state->wake();
         }
         bool isTerminated() const
         {
@@ -140,12 +151,14 @@ public:
         if (!state)
             co_return std::nullopt;
         while (state->buffer.empty() && !state->finished) {
-            if (cancel && cancel->isCancelled())
+            if (!cancel) {
+                co_await Wait(state.get());
+                continue;
+            }
+            if (cancel->isCancelled())
                 co_return std::nullopt;
-            QMetaObject::Connection relay;
-            if (cancel)
-                relay = QObject::connect(
-                    cancel->state(), &CancellationState::cancelled, &state->signal, &BufferedStreamSignal::changed);
+            const QMetaObject::Connection relay = QObject::connect(
+                cancel->state(), &CancellationState::cancelled, &state->signal, &BufferedStreamSignal::changed);
             co_await NextSignal(&state->signal, &BufferedStreamSignal::changed);
             QObject::disconnect(relay);
         }
@@ -171,6 +184,38 @@ public:
     bool isFinished() const { return !m_state || (m_state->finished && m_state->buffer.empty()); }
 
 private:
+    // Suspends the reader until the next wake(); a reader destroyed meanwhile is forgotten.
+    class Wait
+    {
+    public:
+        explicit Wait(State *state)
+            : m_state(state)
+        {
+        }
+        Wait(Wait &&other) noexcept
+            : m_state(other.m_state)
+        {
+        }
+        Wait(const Wait &) = delete;
+        Wait &operator=(const Wait &) = delete;
+        ~Wait()
+        {
+            if (m_handle && m_state->waiter == m_handle)
+                m_state->waiter = {};
+        }
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept
+        {
+            m_handle = handle;
+            m_state->waiter = handle;
+        }
+        void await_resume() const noexcept { }
+
+    private:
+        State *m_state;
+        std::coroutine_handle<> m_handle;
+    };
+
     explicit BufferedStream(std::shared_ptr<State> state)
         : m_state(std::move(state))
     {
@@ -183,8 +228,8 @@ private:
         m_state->terminate();
         // A next() still suspended holds its own reference and is woken to see the end.
         m_state->finished = true;
-        Q_EMIT m_state->signal.changed();
-        m_state.reset();
+        auto state = std::move(m_state);
+        state->wake();
     }
 
     std::shared_ptr<State> m_state;

@@ -5,6 +5,7 @@
 #include "VantrelProtocol/GatewayFrames.h"
 #include "VantrelProtocol/HelloRecords.h"
 
+#include <memory>
 #include <variant>
 
 namespace vantrel {
@@ -27,17 +28,19 @@ public:
         return GatewayPush(GatewaySeqGap { expected, received });
     }
 
-    const protocol::HelloOk *snapshot() const { return std::get_if<protocol::HelloOk>(&m_value); }
-    const protocol::EventFrame *event() const { return std::get_if<protocol::EventFrame>(&m_value); }
-    const GatewaySeqGap *seqGap() const { return std::get_if<GatewaySeqGap>(&m_value); }
-    const Value &value() const { return m_value; }
+    const protocol::HelloOk *snapshot() const { return std::get_if<protocol::HelloOk>(m_value.get()); }
+    const protocol::EventFrame *event() const { return std::get_if<protocol::EventFrame>(m_value.get()); }
+    const GatewaySeqGap *seqGap() const { return std::get_if<GatewaySeqGap>(m_value.get()); }
+    const Value &value() const { return *m_value; }
 
 private:
     explicit GatewayPush(Value value)
-        : m_value(std::move(value))
+        : m_value(std::make_shared<const Value>(std::move(value)))
     {
     }
-    Value m_value;
+    // Shared and never changed: a push fans out to every subscriber as a reference count,
+    // not a copy of its payload.
+    std::shared_ptr<const Value> m_value;
 };
 
 } // namespace vantrel

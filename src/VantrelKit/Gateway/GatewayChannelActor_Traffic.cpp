@@ -4,7 +4,6 @@
 
 #include "VantrelProtocol/Json.h"
 
-#include <QTimer>
 #include <QUuid>
 
 #include <cmath>

@@ -112,7 +112,8 @@ void preserveUnusable(const Loaded &loaded)
     // It may hold the token: written like the file itself, never readable by others.
     if (const std::optional<QString> error
         = PrivateFiles::replaceFile(target, bytes, 0600, PrivateFiles::Links::replace)) {
-        execApprovalsStoreLogger().error(QStringLiteral("exec approvals could not keep the unreadable file: ") + *error);
+        execApprovalsStoreLogger().error(
+            QStringLiteral("exec approvals could not keep the unreadable file: ") + *error);
         return;
     }
     execApprovalsStoreLogger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);

@@ -11,12 +11,14 @@ CLIInstallPromptBox::CLIInstallPromptBox(std::function<void()> openGeneralSettin
 
 QCoro::Task<CLIInstallPromptPresenter::Choice> CLIInstallPromptBox::ask()
 {
-    // Install is the default; "Not now" is what Escape and closing the box answer.
+    // Install is the default; "Not now" is what Escape and closing the box answer. The list is
+    // made before the await: g++ 12 cannot keep a braced list alive across it.
+    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons;
+    buttons.append({ QStringLiteral("Install CLI"), QMessageBox::AcceptRole });
+    buttons.append({ QStringLiteral("Not now"), QMessageBox::RejectRole });
+    buttons.append({ QStringLiteral("Open Settings"), QMessageBox::ActionRole });
     const int chosen = co_await MessageBoxPrompt::choose(QMessageBox::Information, title(),
-        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."),
-        { { QStringLiteral("Install CLI"), QMessageBox::AcceptRole },
-            { QStringLiteral("Not now"), QMessageBox::RejectRole },
-            { QStringLiteral("Open Settings"), QMessageBox::ActionRole } });
+        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."), std::move(buttons));
     switch (chosen) {
     case 0:
         co_return Choice::install;

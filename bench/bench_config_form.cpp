@@ -1,6 +1,8 @@
 // Builds the configuration form for a schema of 304 fields in objects nested five deep, first
-// paint offscreen included, and measures one keystroke's update of the built form.
-// Goals: first build and paint <= 150 ms, one keystroke <= 5 ms.
+// paint offscreen included, and measures one keystroke's update of the built form; and the
+// form's field tree over N fields with N wildcard hints (what every draft change rebuilds).
+// Goals: first build and paint <= 150 ms, one keystroke <= 5 ms, the field tree linear in N
+// (4,000 fields and hints within four times 1,000's time, plus noise).
 #include "Vantrel/Channels/ConfigDraftValues.h"
 #include "Vantrel/ChannelsPane/ConfigFormModel.h"
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
@@ -107,6 +109,30 @@ void BM_ConfigFormKeystroke(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ConfigFormKeystroke)->Unit(benchmark::kMicrosecond);
+
+// N text fields in one group, and N wildcard hints "*.field<i>" (one per field): every field
+// misses the exact key and is found among the wildcard keys.
+void BM_ConfigFormWildcardHints(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    AnyCodable::Object fields;
+    for (int i = 0; i < n; ++i)
+        fields[QStringLiteral("field%1").arg(i)]
+            = AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("string") } };
+    const AnyCodable::Object group { { QStringLiteral("type"), QStringLiteral("object") },
+        { QStringLiteral("properties"), fields } };
+    const ConfigSchemaNode schema(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("object") },
+        { QStringLiteral("properties"), AnyCodable::Object { { QStringLiteral("group"), group } } } });
+    MemoryDraft draft;
+    for (int i = 0; i < n; ++i)
+        draft.hints[QStringLiteral("*.field%1").arg(i)].label = QStringLiteral("Field %1").arg(i);
+    for (auto _ : state) {
+        const ConfigFormField form = configform::buildField(schema, {}, draft);
+        benchmark::DoNotOptimize(form.children.size());
+    }
+    state.counters["fields"] = n;
+}
+BENCHMARK(BM_ConfigFormWildcardHints)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

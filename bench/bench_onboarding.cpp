@@ -1,12 +1,15 @@
 // The onboarding window offscreen: one backdrop frame at 630 × 830 (device pixel ratio 1 and
-// 2), one frame of the page slide with every page of the longest page order built, and the
-// process's CPU share while the window sits on the welcome page with its backdrop animating.
+// 2), one frame of the page slide with every page of the longest page order built, the
+// process's CPU share while the window sits on the welcome page with its backdrop animating,
+// and the wizard's choice step over many options (built, laid out and first painted), which
+// must grow linearly: 20,000 options within ten times 2,000's time, plus noise.
 #include "BenchSupport.h"
 
 #include "Vantrel/Onboarding/GradientDotsBackground.h"
 #include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -116,8 +119,43 @@ void BM_WelcomePageCpu(benchmark::State &state)
     }
 }
 
+// A multiple choice of N options, half of them ticked by the initial value, shown in a
+// scrolling card as the wizard page shows it: setting the step, the layout and a first paint.
+void BM_WizardChoiceStep(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QList<AnyCodable::Object> options;
+    AnyCodable::Array initial;
+    for (int i = 0; i < n; ++i) {
+        options.append(AnyCodable::Object { { QStringLiteral("value"), QStringLiteral("v%1").arg(i) },
+            { QStringLiteral("label"), QStringLiteral("Option %1").arg(i) },
+            { QStringLiteral("hint"), QStringLiteral("Hint %1").arg(i) } });
+        if (i % 2 == 0)
+            initial.push_back(AnyCodable(QStringLiteral("v%1").arg(i)));
+    }
+    int round = 0;
+    for (auto _ : state) {
+        protocol::WizardStep step;
+        step.id = QStringLiteral("choice-%1").arg(round++);
+        step.type = AnyCodable(QStringLiteral("multiselect"));
+        step.title = QStringLiteral("Pick");
+        step.options = options;
+        step.initialvalue = AnyCodable(initial);
+        OnboardingWizardStepView view;
+        view.resize(560, 800);
+        view.show();
+        view.setStep(step, false);
+        QCoreApplication::processEvents();
+        QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&frame);
+        benchmark::DoNotOptimize(frame);
+    }
+    state.counters["options"] = n;
+}
+
 } // namespace
 
+BENCHMARK(BM_WizardChoiceStep)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackgroundFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSlideFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WelcomePageCpu)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,6 +4,7 @@
 // the account deletion alert. Stores are fed fixed answers; a fake DNS-SD browser stands in
 // for the network.
 #include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -14,7 +15,9 @@
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "ViewShots.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -314,4 +317,27 @@ VANTREL_VIEW_SHOT("general-data")
     viewshots::ShotContext::waitFor([&world] { return world.pane->model().deleteStatus().has_value(); }, 3000);
     world.fit();
     shot.save(world.pane.get(), QStringLiteral("general-data"));
+}
+
+// The command-line tool prompt as the app opens it (at launch or on a mode change in local mode).
+VANTREL_VIEW_SHOT("cli-install-prompt")
+{
+    CLIInstallPromptBox presenter([] {});
+    auto answer = presenter.ask();
+    QMessageBox *box = nullptr;
+    ShotContext::waitFor(
+        [&box] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *candidate = qobject_cast<QMessageBox *>(widget);
+                    candidate && candidate->isVisible() && candidate->text() == CLIInstallPromptBox::title())
+                    box = candidate;
+            }
+            return box != nullptr;
+        },
+        2000);
+    if (!box)
+        return;
+    shot.save(box, QStringLiteral("cli-install-prompt"));
+    box->reject();
+    ShotContext::settle(50);
 }

@@ -160,37 +160,38 @@ void AppDelegate::applicationWillTerminate()
     services->stopAutomationBridge();
 }
 
-void AppDelegate::openUrls(const QList<QUrl> &urls)
+void AppDelegate::openLinks(const QStringList &links)
 {
-    if (urls.isEmpty())
+    if (links.isEmpty())
         return;
-    queue([this, urls] { openUrlsInOrder(urls); });
+    queue([this, links] { openLinksInOrder(links); });
 }
 
-QCoro::Task<void> AppDelegate::openUrlsInOrder(QList<QUrl> urls)
+QCoro::Task<void> AppDelegate::openLinksInOrder(QStringList links)
 {
     QPointer<AppDelegate> self(this);
-    for (const QUrl &url : urls) {
+    for (const QString &link : links) {
         if (!self)
             co_return;
-        if (self->m_deps.services->handleAuthCallback(url))
+        // The sign-in callback is matched on the text as received: a parsed URL has its
+        // scheme and host lower-cased and its escapes normalised.
+        if (self->m_deps.services->handleAuthCallback(link))
             continue;
-        if (self->m_deps.handleDeepLink)
+        const QUrl url(link, QUrl::StrictMode);
+        if (url.isValid() && self->m_deps.handleDeepLink)
             co_await self->m_deps.handleDeepLink(url);
     }
 }
 
 void AppDelegate::handleForwardedArguments(const QStringList &arguments)
 {
-    QList<QUrl> urls;
+    QStringList links;
     for (const QString &argument : arguments) {
-        if (argument.startsWith(QLatin1String("vantrel:"), Qt::CaseInsensitive)) {
-            const QUrl url(argument, QUrl::StrictMode);
-            if (url.isValid())
-                urls.append(url);
-        }
+        if (argument.startsWith(QLatin1String("vantrel:"), Qt::CaseInsensitive)
+            && QUrl(argument, QUrl::StrictMode).isValid())
+            links.append(argument);
     }
-    openUrls(urls);
+    openLinks(links);
     if (arguments.contains(AskVantrelService::switchName)) {
         queue([] { AskVantrelService::shared().askAboutSelection(); });
     } else if (wantsChat(arguments)) {
@@ -203,7 +204,7 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
                     self->m_deps.services->showChat(key);
             }(this);
         });
-    } else if (urls.isEmpty()) {
+    } else if (links.isEmpty()) {
         // A plain second start means "show me the app".
         applicationShouldHandleReopen();
     }

@@ -48,8 +48,9 @@ public:
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
-    // Opens the URLs strictly one after another.
-    void openUrls(const QList<QUrl> &urls);
+    // Opens "vantrel:" links strictly one after another, each as the text received (the
+    // sign-in callback is matched on that text; deep links get it parsed).
+    void openLinks(const QStringList &links);
     // Arguments forwarded by a second start: its "vantrel:" URLs and its chat flag.
     void handleForwardedArguments(const QStringList &arguments);
     // The desktop asked to show the app again; answers true.
@@ -65,7 +66,7 @@ public:
 
 private:
     QCoro::Task<void> startServices();
-    QCoro::Task<void> openUrlsInOrder(QList<QUrl> urls);
+    QCoro::Task<void> openLinksInOrder(QStringList links);
     QCoro::Task<QString> chatSessionKey();
     void queue(std::function<void()> step);
 

@@ -74,8 +74,8 @@ public:
         result.error = QStringLiteral("The gateway connection is not available.");
         co_return result;
     }
-    // Sign-in callbacks claim their URLs before deep links see them.
-    virtual bool handleAuthCallback(const QUrl &) { return false; }
+    // Sign-in callbacks claim their links, given as the text received, before deep links see them.
+    virtual bool handleAuthCallback(const QString & /*link*/) { return false; }
     // Remote tunnel and gateway connection.
     virtual QCoro::Task<void> stopRemoteTunnels() { co_return; }
     virtual QCoro::Task<void> shutdownGatewayConnection() { co_return; }

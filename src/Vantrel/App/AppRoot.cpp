@@ -41,6 +41,7 @@
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
 #include "Vantrel/GeneralPane/GeneralSettingsModel.h"
+#include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/HeartbeatStore.h"
 #include "Vantrel/Health/PresenceReporter.h"
@@ -82,6 +83,7 @@
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Skills/DefaultSkillsInstaller.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/State/VisibleChatSession.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
@@ -280,18 +282,10 @@ void AppRoot::setUpTalkMode(AppState &state)
         = TalkModeRuntime::live(&GatewayConnection::shared(), &systemVoice, pcmPlayer, mp3Player);
     deps.permissionsGranted = [] { return RootStateServices().voicePermissionsGranted(); };
     deps.localeID = [&state] { return state.voiceWakeLocaleID(); };
-    deps.visibleSession.isChatPanelVisible = [] {
-        const WebChatManager *chatPanel = WebChatManager::current();
-        return chatPanel && chatPanel->isPanelVisible();
-    };
-    deps.visibleSession.chatPanelSessionKey = []() -> std::optional<QString> {
-        const WebChatManager *chatPanel = WebChatManager::current();
-        return chatPanel ? chatPanel->panelSessionKey() : std::nullopt;
-    };
-    deps.visibleSession.mainWindowSessionKey = []() -> std::optional<QString> {
-        const MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current();
-        return main ? main->visibleSessionKey() : std::nullopt;
-    };
+    VisibleChatSession &visible = SharedInstance<VisibleChatSession>::get();
+    deps.visibleSession.isChatPanelVisible = [&visible] { return visible.isChatPanelVisible(); };
+    deps.visibleSession.chatPanelSessionKey = [&visible] { return visible.chatPanelSessionKey(); };
+    deps.visibleSession.mainWindowSessionKey = [&visible] { return visible.mainWindowSessionKey(); };
     deps.setSeamColor = [&state](const std::optional<QString> &hex) { state.setSeamColorHex(hex); };
     deps.updatePhase = [](TalkModePhase phase) {
         if (auto *talk = SharedInstance<TalkModeController>::current())
@@ -343,6 +337,8 @@ AppRoot::AppRoot(Options options)
     AppState &state = own(std::make_unique<AppState>(false, std::move(stateDeps)));
     SharedInstance<ConnectionModeSource>::install(&state);
     atTeardown([&state] { SharedInstance<ConnectionModeSource>::uninstall(&state); });
+    // Which chat the user looks at: the chat views report it, approvals and talk mode read it.
+    own(std::make_unique<VisibleChatSession>());
 
     // Remote access: the owner of the SSH control tunnel the connection asks for.
     RemoteTunnelManager::setShared(std::make_shared<SSHControlTunnelManager>());
@@ -677,6 +673,15 @@ AppRoot::AppRoot(Options options)
     atTeardown([&chatPanel] { SharedInstance<WebChatManager>::uninstall(&chatPanel); });
     ChatPanelTunnels::setShared(WebChatManager::tunnels(chatPanel));
     atTeardown([] { ChatPanelTunnels::setShared(nullptr); });
+    // The command-line tool prompt (at launch and on mode changes); "Open Settings" lands on
+    // the General page.
+    auto cliPromptBox = std::make_shared<CLIInstallPromptBox>([] { openSettings(SettingsTab::general); });
+    atTeardown([cliPromptBox]() mutable { cliPromptBox.reset(); });
+    CLIInstallPrompter::Dependencies cliPromptDeps;
+    cliPromptDeps.onboardingSeen = [&state] { return state.onboardingSeen(); };
+    cliPromptDeps.connectionMode = [&state] { return state.connectionMode(); };
+    cliPromptDeps.presenter = cliPromptBox.get();
+    own(std::make_unique<CLIInstallPrompter>(std::move(cliPromptDeps)));
     // The gateway scheduler's tasks; the Tasks tab starts the store while it shows and opens a
     // task's conversation in the chat panel's manager.
     CronJobsStore &cronJobs

@@ -12,6 +12,7 @@
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
 #include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
+#include "Vantrel/Gateway/CLIInstallPrompter.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
@@ -296,10 +297,16 @@ QCoro::Task<void> AppServices::stopAutomationBridge()
         co_await bridge->stop();
 }
 
-bool AppServices::handleAuthCallback(const QUrl &url)
+void AppServices::offerCliInstall(const QString &reason)
+{
+    if (CLIInstallPrompter *prompter = SharedInstance<CLIInstallPrompter>::current())
+        prompter->checkAndPromptIfNeeded(reason);
+}
+
+bool AppServices::handleAuthCallback(const QString &link)
 {
     VantrelAuthManager *auth = SharedInstance<VantrelAuthManager>::current();
-    return auth && auth->handleAuthCallback(url.toString(QUrl::FullyEncoded));
+    return auth && auth->handleAuthCallback(link);
 }
 
 } // namespace vantrel

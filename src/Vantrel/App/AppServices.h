@@ -88,7 +88,8 @@ public:
     QCoro::Task<void> startAutomationBridge() override;
     QCoro::Task<void> stopAutomationBridge() override;
     // Sign-in callback links go to the account manager.
-    bool handleAuthCallback(const QUrl &url) override;
+    bool handleAuthCallback(const QString &link) override;
+    void offerCliInstall(const QString &reason) override;
 
 private:
     void pauseChanged(AppState *state);

@@ -25,12 +25,11 @@ QString sessionOf(const Environment &env)
     return env.mainSessionKey ? env.mainSessionKey() : QString::fromLatin1(MacNodeRuntime::defaultMainSessionKey);
 }
 
-// A success whose payload is the page's own JSON text; a script that returned nothing answers
-// success without a payload rather than an empty, non-JSON text.
+// A success whose payload is the page's own text exactly as the evaluation gave it: already
+// JSON, never re-encoded. A script that gave no value gives the empty text, and so an empty
+// payload: the caller sees that the page answered nothing rather than a missing payload.
 BridgeInvokeResponse pageAnswer(const QString &id, const QString &result)
 {
-    if (result.trimmed().isEmpty())
-        return MacNodeRuntime::success(id);
     return MacNodeRuntime::success(id, result);
 }
 

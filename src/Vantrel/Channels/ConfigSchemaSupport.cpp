@@ -171,12 +171,78 @@ ConfigUiHint ConfigUiHint::fromRaw(const AnyCodable::Object &raw)
     return hint;
 }
 
+ConfigUiHints::ConfigUiHints(std::initializer_list<Map::value_type> entries)
+{
+    for (const auto &[key, hint] : entries)
+        insert(key, hint);
+}
+
+ConfigUiHint &ConfigUiHints::operator[](const QString &key)
+{
+    const auto [it, added] = m_hints.try_emplace(key);
+    if (added)
+        indexKey(key);
+    return it->second;
+}
+
+void ConfigUiHints::insert(const QString &key, ConfigUiHint hint)
+{
+    (*this)[key] = std::move(hint);
+}
+
+void ConfigUiHints::indexKey(const QString &key)
+{
+    if (!key.contains(QLatin1Char('*')))
+        return;
+    int node = 0;
+    for (const QString &piece : key.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        int next = piece == QLatin1String("*") ? m_wildcards[size_t(node)].wildcard
+                                               : m_wildcards[size_t(node)].literal.value(piece, -1);
+        if (next < 0) {
+            next = int(m_wildcards.size());
+            m_wildcards.emplace_back();
+            if (piece == QLatin1String("*"))
+                m_wildcards[size_t(node)].wildcard = next;
+            else
+                m_wildcards[size_t(node)].literal.insert(piece, next);
+        }
+        node = next;
+    }
+    // Keys such as "a.*" and "a..*" have the same pieces: the table's first one answers.
+    std::optional<QString> &first = m_wildcards[size_t(node)].key;
+    if (!first || key < *first)
+        first = key;
+}
+
+const ConfigUiHint *ConfigUiHints::wildcardMatch(const QStringList &pieces) const
+{
+    // Each piece follows at most two branches (the literal piece and "*"), and only branches
+    // that some key has: never more nodes than the keys' pieces, mostly a handful.
+    const QString *best = nullptr;
+    std::vector<std::pair<int, qsizetype>> pending { { 0, 0 } };
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        const Node &at = m_wildcards[size_t(node)];
+        if (depth == pieces.size()) {
+            if (at.key && (!best || *at.key < *best))
+                best = &*at.key;
+            continue;
+        }
+        if (at.wildcard >= 0)
+            pending.emplace_back(at.wildcard, depth + 1);
+        if (const auto literal = at.literal.constFind(pieces[depth]); literal != at.literal.cend())
+            pending.emplace_back(*literal, depth + 1);
+    }
+    return best ? &m_hints.at(*best) : nullptr;
+}
+
 ConfigUiHints decodeUiHints(const AnyCodable::Object &raw)
 {
     ConfigUiHints hints;
     for (const auto &[key, value] : raw) {
         if (value.isObject())
-            hints.emplace(key, ConfigUiHint::fromRaw(value.asObject()));
+            hints.insert(key, ConfigUiHint::fromRaw(value.asObject()));
     }
     return hints;
 }
@@ -196,19 +262,8 @@ std::optional<ConfigUiHint> hintForPath(const ConfigPath &path, const ConfigUiHi
     const QString key = pathKey(path);
     if (const auto exact = hints.find(key); exact != hints.end())
         return exact->second;
-    const QStringList pieces = key.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    for (const auto &[hintKey, hint] : hints) {
-        if (!hintKey.contains(QLatin1Char('*')))
-            continue;
-        const QStringList hintPieces = hintKey.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-        if (hintPieces.size() != pieces.size())
-            continue;
-        bool matches = true;
-        for (qsizetype i = 0; i < pieces.size() && matches; ++i)
-            matches = hintPieces[i] == QLatin1String("*") || hintPieces[i] == pieces[i];
-        if (matches)
-            return hint;
-    }
+    if (const ConfigUiHint *wildcard = hints.wildcardMatch(key.split(QLatin1Char('.'), Qt::SkipEmptyParts)))
+        return *wildcard;
     return std::nullopt;
 }
 

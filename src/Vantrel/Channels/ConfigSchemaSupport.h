@@ -7,12 +7,15 @@
 
 #include "VantrelProtocol/AnyCodable.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace vantrel {
 
@@ -105,8 +108,51 @@ struct ConfigUiHint
     friend bool operator==(const ConfigUiHint &, const ConfigUiHint &) = default;
 };
 
-// Dotted path key -> hint. A key piece that is exactly "*" stands for one piece.
-using ConfigUiHints = std::map<QString, ConfigUiHint>;
+// Dotted path key -> hint, iterated in key order. A key piece that is exactly "*" stands for
+// one piece. The keys holding a "*" are also kept in a tree of their pieces, so finding the
+// wildcard hint of a path walks the path's pieces instead of every key: the forms look up
+// every field's hint on each draft change, and tables hold thousands of keys.
+class ConfigUiHints
+{
+public:
+    using Map = std::map<QString, ConfigUiHint>;
+    using const_iterator = Map::const_iterator;
+
+    ConfigUiHints() = default;
+    ConfigUiHints(std::initializer_list<Map::value_type> entries);
+
+    const_iterator begin() const { return m_hints.begin(); }
+    const_iterator end() const { return m_hints.end(); }
+    const_iterator find(const QString &key) const { return m_hints.find(key); }
+    const ConfigUiHint &at(const QString &key) const { return m_hints.at(key); }
+    bool contains(const QString &key) const { return m_hints.contains(key); }
+    size_t size() const { return m_hints.size(); }
+    bool empty() const { return m_hints.empty(); }
+
+    // The hint under `key`, made empty when there is none yet.
+    ConfigUiHint &operator[](const QString &key);
+    // Adds or replaces the hint under `key`.
+    void insert(const QString &key, ConfigUiHint hint);
+
+    // Of the keys holding a "*" that match `pieces` (as many pieces, each "*" or equal), the
+    // first in key order; nothing when none matches.
+    const ConfigUiHint *wildcardMatch(const QStringList &pieces) const;
+
+    friend bool operator==(const ConfigUiHints &a, const ConfigUiHints &b) { return a.m_hints == b.m_hints; }
+
+private:
+    // One node per distinct prefix of wildcard keys' pieces.
+    struct Node
+    {
+        QHash<QString, int> literal; // piece -> node
+        int wildcard = -1; // the node after a "*" piece
+        std::optional<QString> key; // the first key (in key order) that ends here
+    };
+    void indexKey(const QString &key);
+
+    Map m_hints;
+    std::vector<Node> m_wildcards { Node {} }; // [0] is the root
+};
 
 // Entries whose value is not an object are skipped.
 ConfigUiHints decodeUiHints(const protocol::AnyCodable::Object &raw);

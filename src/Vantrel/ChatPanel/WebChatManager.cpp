@@ -2,6 +2,7 @@
 
 #include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/State/VisibleChatSession.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel {
@@ -12,6 +13,8 @@ WebChatManager::WebChatManager(Dependencies dependencies, QObject *parent)
 {
     if (!m_deps.mainSessionKey)
         m_deps.mainSessionKey = &WebChatManager::resolveMainSessionKey;
+    // Every show, hide and close of the panel passes through this signal.
+    connect(this, &WebChatManager::panelVisibilityChanged, this, &WebChatManager::reportVisibleSession);
 }
 
 WebChatManager::~WebChatManager()
@@ -59,6 +62,7 @@ void WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
     m_panelController = std::move(controller);
     m_panelSessionKey = sessionKey;
     m_panelController->presentAnchored();
+    reportVisibleSession();
 }
 
 void WebChatManager::showPanel(AnchorProvider anchorProvider)
@@ -119,6 +123,13 @@ void WebChatManager::dropController()
         m_panelController->disconnect(this);
     m_panelController.reset();
     m_panelSessionKey.reset();
+    reportVisibleSession();
+}
+
+void WebChatManager::reportVisibleSession()
+{
+    if (VisibleChatSession *visible = VisibleChatSession::current())
+        visible->reportChatPanel(isPanelVisible(), m_panelSessionKey);
 }
 
 namespace {

@@ -82,6 +82,8 @@ Q_SIGNALS:
 private:
     void presentPanel(const QString &sessionKey, bool toggles);
     void dropController();
+    // Tells the app's visible-chat record what the panel shows now.
+    void reportVisibleSession();
 
     Dependencies m_deps;
     std::unique_ptr<WebChatHostWindowController> m_panelController;

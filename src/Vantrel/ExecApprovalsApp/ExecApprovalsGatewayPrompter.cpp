@@ -5,6 +5,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/Platform/IdleTimeSource.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/State/VisibleChatSession.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/Json.h"
@@ -68,8 +69,11 @@ ExecApprovalsGatewayPrompter::Environment ExecApprovalsGatewayPrompter::Environm
         co_await GatewayConnection::shared().request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
     };
     env.connectionMode = [] { return AppStateStore::shared().connectionMode(); };
-    // No chat window reports its session yet: only the input rule and the mode decide.
-    env.visibleSessionKey = [] { return std::optional<QString>(); };
+    // The chat panel and the main window report what they show there.
+    env.visibleSessionKey = []() -> std::optional<QString> {
+        const VisibleChatSession *visible = VisibleChatSession::current();
+        return visible ? visible->sessionKey() : std::nullopt;
+    };
     env.idle = IdleTimeSource::makeDefault();
     env.presenter = presenter;
     return env;

@@ -58,12 +58,22 @@ void CLIInstallPrompter::checkAndPromptIfNeeded(const QString &reason)
     m_isPrompting = true;
     // Stored before asking: any answer, also "Not now", counts as asked for this version.
     m_deps.storeDefault(QString::fromUtf8(promptedVersionKey), *version);
-    switch (m_deps.presenter->ask()) {
+    prompt(reason);
+}
+
+QCoro::Task<void> CLIInstallPrompter::prompt(QString reason)
+{
+    QPointer<CLIInstallPrompter> self(this);
+    CLIInstallPromptPresenter *presenter = m_deps.presenter;
+    const CLIInstallPromptPresenter::Choice choice = co_await presenter->ask();
+    if (!self)
+        co_return;
+    switch (choice) {
     case CLIInstallPromptPresenter::Choice::install:
         installCLI();
         break;
     case CLIInstallPromptPresenter::Choice::openSettings:
-        m_deps.presenter->openSettings();
+        presenter->openSettings();
         break;
     case CLIInstallPromptPresenter::Choice::notNow:
         break;

@@ -1,8 +1,9 @@
 #pragma once
 // Asks the user, at most once per app version, whether to install the command-line tool
-// when the app is in local mode without it; then installs it or opens the settings. The
-// question itself goes through a presenter (a message box in the app, a fake in tests), so
-// this logic stays free of widgets.
+// when the app is in local mode without it; then installs it or opens the General settings.
+// The question itself goes through a presenter (a message box in the app, a fake in tests), so
+// this logic stays free of widgets. The question is awaited, never run in an event loop of its
+// own: while it is up, `isPrompting()` keeps a second one from opening.
 
 #include "Vantrel/Gateway/CLIInstaller.h"
 #include "Vantrel/Gateway/ConnectionMode.h"
@@ -21,8 +22,9 @@ class CLIInstallPromptPresenter
 public:
     enum class Choice { install, notNow, openSettings };
     virtual ~CLIInstallPromptPresenter() = default;
-    // "Install Vantrel CLI?" with the buttons "Install CLI", "Not now", "Open Settings".
-    virtual Choice ask() = 0;
+    // "Install Vantrel CLI?" with the buttons "Install CLI", "Not now", "Open Settings";
+    // closing it without a button is "Not now".
+    virtual QCoro::Task<Choice> ask() = 0;
     // "CLI install finished" with the last status text.
     virtual void showFinished(const QString &status) = 0;
     // The main window on its settings tab (general page).
@@ -56,6 +58,7 @@ Q_SIGNALS:
     void installFinished(const QString &status);
 
 private:
+    QCoro::Task<void> prompt(QString reason);
     QCoro::Task<void> installCLI();
 
     Dependencies m_deps;

@@ -2,9 +2,14 @@
 
 #include "VantrelProtocol/Json.h"
 
+#include <QHash>
+
+#include <cmath>
+
 namespace vantrel {
 
 using protocol::AnyCodable;
+using namespace Qt::Literals::StringLiterals;
 
 OnboardingWizardStepKind onboardingWizardStepKind(const protocol::WizardStep &step)
 {
@@ -25,6 +30,45 @@ OnboardingWizardStepKind onboardingWizardStepKind(const protocol::WizardStep &st
     return OnboardingWizardStepKind::unsupported;
 }
 
+namespace {
+
+// protocol::anyCodableEqual as keys: an option and an element are equal exactly when a key of
+// the option's side is among the keys of the element's side. Texts equal texts, integers
+// integers, floating numbers floating numbers (0 and -0 alike, NaN never), flags flags; a
+// text also equals a number written as that text. Integers never equal floating numbers.
+enum class KeySide { option, element };
+
+QStringList equalityKeys(const std::optional<AnyCodable> &value, KeySide side)
+{
+    const std::optional<AnyCodable> kind = value ? value->jsonKindValue() : std::nullopt;
+    if (!kind)
+        return {};
+    const bool option = side == KeySide::option;
+    switch (kind->kind()) {
+    case AnyCodable::Kind::String: {
+        const QString text = kind->asString();
+        return option ? QStringList { u"s:"_s + text } : QStringList { u"s:"_s + text, u"n:"_s + text };
+    }
+    case AnyCodable::Kind::Integer: {
+        const QString number = QString::number(kind->asInteger());
+        return { u"i:"_s + number, (option ? u"n:"_s : u"s:"_s) + number };
+    }
+    case AnyCodable::Kind::Double: {
+        const double d = kind->asDouble();
+        QStringList keys { (option ? u"n:"_s : u"s:"_s) + protocol::anyCodableString(*kind) };
+        if (!std::isnan(d))
+            keys.append(u"d:"_s + protocol::anyCodableString(AnyCodable(d == 0 ? 0.0 : d)));
+        return keys;
+    }
+    case AnyCodable::Kind::Bool:
+        return { kind->asBool() ? u"b:1"_s : u"b:0"_s };
+    default:
+        return {}; // nulls, lists and objects never match
+    }
+}
+
+} // namespace
+
 OnboardingWizardStepInput onboardingWizardInitialInput(const protocol::WizardStep &step)
 {
     OnboardingWizardStepInput input;
@@ -37,13 +81,20 @@ OnboardingWizardStepInput onboardingWizardInitialInput(const protocol::WizardSte
             break;
         }
     }
+    // Every option equal to some element: through an index of the options' values, since a
+    // step may carry thousands of options and as many initial elements.
     const AnyCodable::Array initial = protocol::anyCodableArray(step.initialvalue);
+    if (initial.empty())
+        return input;
+    QHash<QString, QList<int>> byKey;
     for (int i = 0; i < options.size(); ++i) {
-        for (const AnyCodable &element : initial) {
-            if (protocol::anyCodableEqual(options[i].value, element)) {
+        for (const QString &key : equalityKeys(options[i].value, KeySide::option))
+            byKey[key].append(i);
+    }
+    for (const AnyCodable &element : initial) {
+        for (const QString &key : equalityKeys(element, KeySide::element)) {
+            for (const int i : byKey.value(key))
                 input.selectedIndices.insert(i);
-                break;
-            }
         }
     }
     return input;

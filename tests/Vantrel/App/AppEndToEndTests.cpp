@@ -112,7 +112,7 @@ TEST(AppEndToEnd, LocalModeAttachesAndTheControlChannelConnects)
     ASSERT_TRUE(key);
     query.addQueryItem(QStringLiteral("key"), *key);
     link.setQuery(query);
-    app.delegate().openUrls({ link });
+    app.delegate().openLinks({ link.toString(QUrl::FullyEncoded) });
     EXPECT_TRUE(test::waitUntil([&] { return gateway->receivedMethods().contains(QStringLiteral("agent")); }, 10000))
         << gateway->receivedMethods().join(u',').toStdString();
     qunsetenv("VANTREL_GATEWAY_TOKEN");

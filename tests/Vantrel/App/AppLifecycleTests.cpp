@@ -28,6 +28,7 @@ public:
     bool releaseConnectionMode = false;
     QString sessionKey = QStringLiteral("main");
     QStringList claimedUrls;
+    QStringList offeredLinks; // every link offered to the sign-in matcher, as given
 
     void note(const QString &call) { calls.append(call); }
 
@@ -91,10 +92,13 @@ public:
     void closeChatPanel() override { note(QStringLiteral("closePanel")); }
     void resetChatTunnels() override { note(QStringLiteral("resetTunnels")); }
     void showPrimaryWindow() override { note(QStringLiteral("primaryWindow")); }
-    bool handleAuthCallback(const QUrl &url) override
+    // Claims what the app's sign-in matcher would look at: links that start, as written,
+    // with the callback's scheme and host.
+    bool handleAuthCallback(const QString &link) override
     {
-        if (url.host() == QLatin1String("auth")) {
-            claimedUrls.append(url.toString());
+        offeredLinks.append(link);
+        if (link.startsWith(QLatin1String("vantrel://auth/"))) {
+            claimedUrls.append(link);
             return true;
         }
         return false;
@@ -336,8 +340,8 @@ TEST(AppLifecycle, UrlsAreHandledOneAfterAnotherAndSignInCallbacksAreClaimed)
 {
     Fixture f;
     auto delegate = f.makeDelegate();
-    delegate->openUrls({ QUrl(QStringLiteral("vantrel://agent?message=a")),
-        QUrl(QStringLiteral("vantrel://auth/callback?code=1")), QUrl(QStringLiteral("vantrel://gateway?host=x")) });
+    delegate->openLinks({ QStringLiteral("vantrel://agent?message=a"), QStringLiteral("vantrel://auth/callback?code=1"),
+        QStringLiteral("vantrel://gateway?host=x") });
     ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("deepLinkDone:gateway")); }));
     EXPECT_EQ(f.services->calls,
         QStringList({ QStringLiteral("deepLink:agent"), QStringLiteral("deepLinkDone:agent"),
@@ -357,6 +361,22 @@ TEST(AppLifecycle, ForwardedArgumentsOpenLinksOrShowTheApp)
     f.services->calls.clear();
     delegate->handleForwardedArguments({ QStringLiteral("/usr/bin/Vantrel") });
     EXPECT_EQ(f.services->calls, QStringList { QStringLiteral("primaryWindow") });
+}
+
+TEST(AppLifecycle, LinksReachTheSignInMatcherAsReceived)
+{
+    // A parsed URL would lower-case "Vantrel" and "AUTH" and rewrite the escapes; the matcher
+    // must see the text exactly as the second start (or the command line) gave it.
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    const QStringList forwarded { QStringLiteral("Vantrel://AUTH/callback?idToken=a%2Bb&email=x%40y"),
+        QStringLiteral("vantrel://auth/callback?idToken=%7e+&uid=U"), QStringLiteral("VANTREL://agent?message=hi") };
+    delegate->handleForwardedArguments(QStringList { QStringLiteral("/usr/bin/Vantrel") } + forwarded);
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("deepLinkDone:agent")); }));
+    EXPECT_EQ(f.services->offeredLinks, forwarded);
+    EXPECT_EQ(f.services->claimedUrls, QStringList { forwarded.at(1) });
+    // Not claimed as written, so it goes on to the deep links (parsed there).
+    EXPECT_TRUE(f.services->calls.contains(QStringLiteral("deepLink:auth")));
 }
 
 TEST(AppLifecycle, HotkeyTogglesTheChatPanelAndKeepsTheFirstHandler)

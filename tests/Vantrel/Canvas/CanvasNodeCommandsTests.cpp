@@ -263,11 +263,16 @@ TEST(CanvasNodeCommands, a2uiPushIntoAReadyPage)
     EXPECT_TRUE(node.pushed.contains(u"beginRendering"_s) && node.pushed.contains(u"deleteSurface"_s));
 
     EXPECT_TRUE(node.message(node.invoke(u"canvas.a2ui.push"_s, u"{}"_s)).contains(u"jsonl"_s));
-    // A script that returns nothing answers success without a payload.
+    // A script that gives no value answers success with its result as it came: the empty text.
     node.resetAnswer = QVariant();
     const BridgeInvokeResponse reset = node.invoke(u"canvas.a2ui.reset"_s);
     EXPECT_TRUE(reset.ok);
-    EXPECT_FALSE(reset.payloadJSON);
+    EXPECT_EQ(reset.payloadJSON, QString());
+    EXPECT_TRUE(reset.payloadJSON && reset.payloadJSON->isEmpty());
+    node.pushAnswer = QVariant();
+    const BridgeInvokeResponse silent = node.invoke(u"canvas.a2ui.push"_s, uR"({"messages":[]})"_s);
+    EXPECT_TRUE(silent.ok);
+    EXPECT_TRUE(silent.payloadJSON && silent.payloadJSON->isEmpty());
     node.pushAnswer = u"{\"ok\":false,\"error\":\"host.applyMessages is not a function\"}"_s;
     const BridgeInvokeResponse failing
         = node.invoke(u"canvas.a2ui.pushJSONL"_s, uR"({"jsonl":"{\"beginRendering\":{}}"})"_s);

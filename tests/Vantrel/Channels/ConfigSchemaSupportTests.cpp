@@ -196,3 +196,83 @@ TEST(ConfigPaths, KeysHintsAndSecrets)
     EXPECT_NE(ConfigPathSegment::index(0), ConfigPathSegment::key(QString()));
     EXPECT_EQ(qHash(i(3)), qHash(i(3)));
 }
+
+TEST(ConfigPaths, OfSeveralMatchingWildcardsTheFirstKeyWins)
+{
+    // "*" sorts before letters, "." after "*": the table's order decides, whatever the order
+    // in which the keys came.
+    const QStringList keys { QStringLiteral("a.b.*"), QStringLiteral("*.b.c"), QStringLiteral("a.*.c"),
+        QStringLiteral("a..*"), QStringLiteral("a.*"), QStringLiteral("x*.b"), QStringLiteral("*.*") };
+    ConfigUiHints hints;
+    for (const QString &key : keys)
+        hints[key].label = key;
+    const struct
+    {
+        ConfigPath path;
+        std::optional<QString> label;
+    } cases[] = {
+        { { k("a"), k("b"), k("c") }, QStringLiteral("*.b.c") },
+        { { k("a"), k("z"), k("c") }, QStringLiteral("a.*.c") },
+        { { k("a"), k("b"), k("d") }, QStringLiteral("a.b.*") },
+        { { k("a"), k("q") }, QStringLiteral("*.*") },
+        { { k("x*"), k("b") }, QStringLiteral("*.*") },
+        { { k("q"), k("r"), k("s") }, std::nullopt },
+        { { k("q") }, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const auto hint = hintForPath(c.path, hints);
+        EXPECT_EQ(hint ? hint->label : std::nullopt, c.label) << pathKey(c.path).toStdString();
+    }
+    // Without "*.*", "a..*" and "a.*" have the same pieces: "a.*" comes first in the table.
+    ConfigUiHints pair;
+    pair[QStringLiteral("a..*")].label = QStringLiteral("a..*");
+    pair[QStringLiteral("a.*")].label = QStringLiteral("a.*");
+    EXPECT_EQ(hintForPath({ k("a"), k("q") }, pair)->label, QStringLiteral("a.*"));
+    // A key that is only "*" pieces apart from a literal one: the literal piece must be equal.
+    EXPECT_EQ(hintForPath({ k("x"), k("b") }, hints)->label, QStringLiteral("*.*"));
+}
+
+TEST(ConfigPaths, WildcardLookupAgreesWithAScanOfTheTable)
+{
+    // Many overlapping keys over a small alphabet, against the plain rule: the exact key, else
+    // the first wildcard key in table order with as many pieces, each "*" or equal.
+    const QStringList pieces { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("*") };
+    ConfigUiHints hints;
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int n = 0; n < 300; ++n) {
+        QStringList key;
+        const quint32 length = 1 + next(4);
+        for (quint32 p = 0; p < length; ++p)
+            key << pieces[qsizetype(next(3))];
+        hints[key.join(QLatin1Char('.'))].label = key.join(QLatin1Char('.'));
+    }
+    const auto scan = [&hints](const ConfigPath &path) -> std::optional<QString> {
+        const QString key = pathKey(path);
+        if (hints.contains(key))
+            return hints.at(key).label;
+        const QStringList wanted = key.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+        for (const auto &[hintKey, hint] : hints) {
+            const QStringList have = hintKey.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+            if (!hintKey.contains(QLatin1Char('*')) || have.size() != wanted.size())
+                continue;
+            bool equal = true;
+            for (qsizetype p = 0; p < have.size(); ++p)
+                equal = equal && (have[p] == QLatin1String("*") || have[p] == wanted[p]);
+            if (equal)
+                return hint.label;
+        }
+        return std::nullopt;
+    };
+    for (int n = 0; n < 500; ++n) {
+        ConfigPath path;
+        const quint32 length = 1 + next(4);
+        for (quint32 p = 0; p < length; ++p)
+            path << (next(2) == 0 ? k("a") : next(2) == 0 ? k("b") : k("c"));
+        const auto hint = hintForPath(path, hints);
+        EXPECT_EQ(hint ? hint->label : std::nullopt, scan(path)) << pathKey(path).toStdString();
+    }
+}

@@ -8,6 +8,7 @@
 #include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/State/VisibleChatSession.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
@@ -170,6 +171,29 @@ TEST(WebChatManager, CloseAndResetForgetThePanel)
     EXPECT_FALSE(f.manager->panelController());
     f.manager.reset();
     tunnels->resetTunnels(); // the manager is gone: nothing happens
+}
+
+TEST(WebChatManager, ReportsTheSessionOnScreen)
+{
+    VisibleChatSession visible;
+    SharedInstance<VisibleChatSession>::Scoped visibleScope(visible);
+    visible.reportMainWindow(QStringLiteral("window-session"));
+    Fixture f;
+    f.manager->togglePanel(mainKey);
+    EXPECT_TRUE(visible.isChatPanelVisible());
+    EXPECT_EQ(visible.sessionKey(), mainKey);
+    f.manager->togglePanel(mainKey); // hidden, kept
+    EXPECT_FALSE(visible.isChatPanelVisible());
+    EXPECT_EQ(visible.sessionKey(), QStringLiteral("window-session"));
+    f.manager->togglePanel(QStringLiteral("other"));
+    EXPECT_EQ(visible.sessionKey(), QStringLiteral("other"));
+    f.manager->show(QStringLiteral("task-session")); // handed to the main window: the panel hides
+    EXPECT_FALSE(visible.isChatPanelVisible());
+    f.manager->togglePanel(QStringLiteral("other"));
+    EXPECT_EQ(visible.sessionKey(), QStringLiteral("other"));
+    f.manager->close();
+    EXPECT_FALSE(visible.isChatPanelVisible());
+    EXPECT_EQ(visible.chatPanelSessionKey(), std::nullopt);
 }
 
 TEST(WebChatManager, BlankInjectedMessageOnlyShowsThePanel)

@@ -2,6 +2,8 @@
 #include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
 #include "Vantrel/Platform/IdleTimeSource.h"
+#include "Vantrel/State/VisibleChatSession.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "DevGateway.h"
 #include "DevGatewayHandlers.h"
@@ -120,6 +122,32 @@ TEST(ExecApprovalsGatewayPrompter, WhenToAsk)
             << c.requested.value_or(QStringLiteral("-")).toStdString() << " "
             << c.visible.value_or(QStringLiteral("-")).toStdString();
     }
+}
+
+TEST(ExecApprovalsGatewayPrompter, TheAppsPrompterAsksOnlyForTheChatOnScreen)
+{
+    // The app's own environment reads what the chat views reported; the input rule is out of
+    // the way (no input for an hour), so only the visible chat decides.
+    PrompterFixture f;
+    VisibleChatSession visible;
+    SharedInstance<VisibleChatSession>::Scoped visibleScope(visible);
+    ExecApprovalsGatewayPrompter::Environment env = ExecApprovalsGatewayPrompter::Environment::live(&f.presenter);
+    env.idle = f.idle;
+    f.idle->seconds = 3600;
+    env.connectionMode = [] { return ConnectionMode::remote; };
+    ExecApprovalsGatewayPrompter prompter(std::move(env));
+    policy(ExecSecurity::deny, ExecAsk::always);
+    const auto canPresent
+        = [&](const QString &session) { return prompter.shouldPresent(approval("ls"_q, session)).canPresent; };
+
+    EXPECT_FALSE(canPresent("main"_q)) << "no chat on screen and no recent input";
+    visible.reportChatPanel(true, " main\n"_q);
+    EXPECT_TRUE(canPresent("main"_q));
+    EXPECT_FALSE(canPresent("other"_q));
+    visible.reportChatPanel(false, "main"_q);
+    visible.reportMainWindow("other"_q);
+    EXPECT_TRUE(canPresent("other"_q));
+    EXPECT_FALSE(canPresent("main"_q));
 }
 
 TEST(ExecApprovalsGatewayPrompter, FallbackMatchesTheFirstWordOrTheResolvedPath)

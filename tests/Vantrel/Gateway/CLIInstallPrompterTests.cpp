@@ -1,6 +1,7 @@
 // When the tool install prompt is due, and what each answer does.
 
 #include "Vantrel/Gateway/CLIInstallPrompter.h"
+#include "VantrelKit/Async/AsyncPromise.h"
 
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
@@ -18,10 +19,16 @@ public:
     int asked = 0;
     int settingsOpened = 0;
     QStringList finished;
-    Choice ask() override
+    // Set: the question stays up until the test answers it.
+    std::shared_ptr<AsyncPromise<Choice>> pending;
+    QCoro::Task<Choice> ask() override
     {
         ++asked;
-        return choice;
+        if (pending) {
+            const Choice answer = co_await pending->wait();
+            co_return answer;
+        }
+        co_return choice;
     }
     void showFinished(const QString &status) override { finished << status; }
     void openSettings() override { ++settingsOpened; }
@@ -69,6 +76,22 @@ TEST(CLIInstallPrompter, AskedOncePerVersion)
     EXPECT_EQ(h.presenter.asked, 2);
     EXPECT_EQ(h.presenter.settingsOpened, 1);
     EXPECT_FALSE(p.isPrompting());
+}
+
+TEST(CLIInstallPrompter, OneQuestionAtATimeAndTheAnswerIsAwaited)
+{
+    PromptHarness h;
+    h.presenter.pending = AsyncPromise<CLIInstallPromptPresenter::Choice>::create();
+    auto &p = h.make();
+    p.checkAndPromptIfNeeded(QStringLiteral("launch"));
+    EXPECT_TRUE(p.isPrompting());
+    EXPECT_FALSE(p.shouldPrompt());
+    h.version = QStringLiteral("3.0.0"); // due again, but a question is up
+    p.checkAndPromptIfNeeded(QStringLiteral("connection-mode"));
+    EXPECT_EQ(h.presenter.asked, 1);
+    h.presenter.pending->resolve(CLIInstallPromptPresenter::Choice::openSettings);
+    ASSERT_TRUE(test::waitUntil([&] { return !p.isPrompting(); }));
+    EXPECT_EQ(h.presenter.settingsOpened, 1);
 }
 
 TEST(CLIInstallPrompter, NotDueCases)

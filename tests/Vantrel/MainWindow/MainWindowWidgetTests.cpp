@@ -33,6 +33,7 @@
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/State/VisibleChatSession.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -215,6 +216,25 @@ TEST(VantrelMainWindow, DarkWindowThatHidesInsteadOfClosing)
     h.controller->show(std::nullopt, true);
     EXPECT_TRUE(h.model().showingHome());
     EXPECT_TRUE(h.model().chatViewModel().sessionKey().startsWith(QStringLiteral("chat-")));
+}
+
+TEST(VantrelMainWindow, ReportsTheSessionOnScreen)
+{
+    VisibleChatSession visible;
+    SharedInstance<VisibleChatSession>::Scoped visibleScope(visible);
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(QStringLiteral("agent:main:other"), false);
+    EXPECT_EQ(visible.mainWindowSessionKey(), QStringLiteral("agent:main:other"));
+    h.model().switchToSession(mainKey);
+    EXPECT_EQ(visible.mainWindowSessionKey(), mainKey);
+    h.controller->mainWindow()->close(); // hidden, not closed
+    EXPECT_EQ(visible.mainWindowSessionKey(), std::nullopt);
+    h.model().switchToSession(QStringLiteral("agent:main:third"));
+    EXPECT_EQ(visible.mainWindowSessionKey(), std::nullopt) << "a hidden window shows nothing";
+    h.controller->show(std::nullopt, false);
+    EXPECT_EQ(visible.mainWindowSessionKey(), QStringLiteral("agent:main:third"));
+    EXPECT_EQ(visible.sessionKey(), QStringLiteral("agent:main:third"));
 }
 
 TEST(VantrelMainWindow, InjectAndSendNeedsAWindow)

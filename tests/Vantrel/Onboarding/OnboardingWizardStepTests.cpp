@@ -96,6 +96,37 @@ TEST(OnboardingWizardStep, InitialInput)
     }
 }
 
+TEST(OnboardingWizardStep, TickedOptionsAreThoseEqualToAnInitialElement)
+{
+    // Every pairing of mixed values: the options ticked are exactly those the wizard's value
+    // equality finds among the initial elements, one element at a time.
+    const QList<AnyCodable> pool { AnyCodable(QStringLiteral("1")), AnyCodable(QStringLiteral("1.0")),
+        AnyCodable(QStringLiteral("nan")), AnyCodable(QStringLiteral("true")), AnyCodable(QStringLiteral("-0.0")),
+        AnyCodable(qint64(1)), AnyCodable(qint64(-7)), AnyCodable(1.0), AnyCodable(0.0), AnyCodable(-0.0),
+        AnyCodable(std::nan("")), AnyCodable(2.5), AnyCodable(1e300), AnyCodable(true), AnyCodable(false), AnyCodable(),
+        AnyCodable(AnyCodable::Array { AnyCodable(qint64(1)) }),
+        AnyCodable(AnyCodable::Object { { QStringLiteral("k"), AnyCodable(qint64(1)) } }),
+        AnyCodable::fromVariant(QVariant(int(1))), AnyCodable::fromVariant(QVariant(QStringLiteral("2.5"))) };
+    for (const AnyCodable &element : pool) {
+        protocol::WizardStep step;
+        step.id = QStringLiteral("a");
+        step.type = AnyCodable(QStringLiteral("multiselect"));
+        QList<AnyCodable::Object> options;
+        for (const AnyCodable &value : pool)
+            options.append(AnyCodable::Object { { QStringLiteral("value"), value } });
+        options.append(AnyCodable::Object { { QStringLiteral("label"), QStringLiteral("no value") } });
+        step.options = options;
+        step.initialvalue = AnyCodable(AnyCodable::Array { element });
+        QSet<int> expected;
+        for (int i = 0; i < pool.size(); ++i) {
+            if (protocol::anyCodableEqual(pool[i], element))
+                expected.insert(i);
+        }
+        EXPECT_EQ(onboardingWizardInitialInput(step).selectedIndices, expected)
+            << protocol::Json::serialize(element).value_or("?").constData();
+    }
+}
+
 TEST(OnboardingWizardStep, AnswerValues)
 {
     const struct

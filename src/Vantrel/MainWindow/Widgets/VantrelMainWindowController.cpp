@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/WindowPlacement.h"
+#include "Vantrel/State/VisibleChatSession.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -50,6 +51,12 @@ void VantrelMainWindow::closeEvent(QCloseEvent *event)
     event->ignore();
     hide();
     updateDockVisibility();
+}
+
+void VantrelMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    Q_EMIT shown();
 }
 
 void VantrelMainWindow::hideEvent(QHideEvent *event)
@@ -150,11 +157,23 @@ void VantrelMainWindowController::createWindow()
         updateDockVisibility();
     });
     connect(window, &VantrelMainWindow::hidden, this, &VantrelMainWindowController::saveGeometry);
+    // What the window shows, for the approval prompts and talk mode: while visible, the chat's
+    // session, which switching conversations changes.
+    connect(window, &VantrelMainWindow::shown, this, &VantrelMainWindowController::reportVisibleSession);
+    connect(window, &VantrelMainWindow::hidden, this, &VantrelMainWindowController::reportVisibleSession);
+    connect(&m_model->chatViewModel(), &chat::VantrelChatViewModel::sessionKeyChanged, this,
+        &VantrelMainWindowController::reportVisibleSession);
     connect(window, &VantrelMainWindow::geometryChangedByUser, this, [this] {
         if (!m_restoring)
             m_saveTimer.start();
     });
     m_window = window;
+}
+
+void VantrelMainWindowController::reportVisibleSession()
+{
+    if (VisibleChatSession *visible = VisibleChatSession::current())
+        visible->reportMainWindow(visibleSessionKey());
 }
 
 void VantrelMainWindowController::bringToFront()

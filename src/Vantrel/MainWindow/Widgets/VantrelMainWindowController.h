@@ -28,11 +28,13 @@ public:
     explicit VantrelMainWindow(QWidget *parent = nullptr);
 
 Q_SIGNALS:
+    void shown();
     void hidden();
     void geometryChangedByUser();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -69,6 +71,7 @@ public:
 private:
     void createWindow();
     void bringToFront();
+    void reportVisibleSession();
 
     Dependencies m_deps;
     std::unique_ptr<VantrelMainViewModel> m_model;

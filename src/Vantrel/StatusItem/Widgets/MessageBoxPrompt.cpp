@@ -42,4 +42,21 @@ QCoro::Task<bool> ask(
     co_return accepted;
 }
 
+QCoro::Task<int> choose(
+    QMessageBox::Icon icon, QString title, QString details, QList<std::pair<QString, QMessageBox::ButtonRole>> buttons)
+{
+    QMessageBox *box = makeBox(icon, title, details);
+    QList<QAbstractButton *> added;
+    for (const auto &[text, role] : buttons)
+        added.append(box->addButton(text, role));
+    if (!added.isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton *>(added.constFirst()));
+    const auto answer = AsyncPromise<int>::create();
+    QObject::connect(box, &QDialog::finished, box,
+        [answer, box, added] { answer->resolve(int(added.indexOf(box->clickedButton()))); });
+    box->open();
+    const int chosen = co_await answer->wait();
+    co_return chosen;
+}
+
 } // namespace vantrel::MessageBoxPrompt

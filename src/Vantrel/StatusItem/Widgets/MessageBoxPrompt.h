@@ -16,4 +16,9 @@ void show(QMessageBox::Icon icon, const QString &title, const QString &details);
 QCoro::Task<bool> ask(
     QMessageBox::Icon icon, QString title, QString details, QString acceptText, QMessageBox::ButtonRole acceptRole);
 
+// Asks with one button per entry of `buttons` (text and role, in that order): the index of
+// the button chosen, or -1 when the box was closed without one. The first is the default.
+QCoro::Task<int> choose(
+    QMessageBox::Icon icon, QString title, QString details, QList<std::pair<QString, QMessageBox::ButtonRole>> buttons);
+
 } // namespace vantrel::MessageBoxPrompt

@@ -1,0 +1,43 @@
+#include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
+
+#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+
+namespace vantrel {
+
+CLIInstallPromptBox::CLIInstallPromptBox(std::function<void()> openGeneralSettings)
+    : m_openGeneralSettings(std::move(openGeneralSettings))
+{
+}
+
+QCoro::Task<CLIInstallPromptPresenter::Choice> CLIInstallPromptBox::ask()
+{
+    // Install is the default; "Not now" is what Escape and closing the box answer. The list is
+    // made before the await: g++ 12 cannot keep a braced list alive across it.
+    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons;
+    buttons.append({ QStringLiteral("Install CLI"), QMessageBox::AcceptRole });
+    buttons.append({ QStringLiteral("Not now"), QMessageBox::RejectRole });
+    buttons.append({ QStringLiteral("Open Settings"), QMessageBox::ActionRole });
+    const int chosen = co_await MessageBoxPrompt::choose(QMessageBox::Information, title(),
+        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."), std::move(buttons));
+    switch (chosen) {
+    case 0:
+        co_return Choice::install;
+    case 2:
+        co_return Choice::openSettings;
+    default:
+        co_return Choice::notNow;
+    }
+}
+
+void CLIInstallPromptBox::showFinished(const QString &status)
+{
+    MessageBoxPrompt::show(QMessageBox::Information, QStringLiteral("CLI install finished"), status);
+}
+
+void CLIInstallPromptBox::openSettings()
+{
+    if (m_openGeneralSettings)
+        m_openGeneralSettings();
+}
+
+} // namespace vantrel

@@ -1,0 +1,83 @@
+// The app's command-line tool prompt, offscreen: its box, and "Open Settings" reaching the
+// General settings page's opener through the real prompter.
+#include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
+
+#include "../Gateway/GatewayTestSupport.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+QMessageBox *shownPrompt()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->text() == CLIInstallPromptBox::title())
+            return box;
+    }
+    return nullptr;
+}
+
+QAbstractButton *button(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *b : box->buttons()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(CLIInstallPromptBox, OpenSettingsLandsOnTheGeneralPage)
+{
+    test::IsolatedEnvironment isolated;
+    int generalOpened = 0;
+    CLIInstallPromptBox box([&generalOpened] { ++generalOpened; });
+    QVariantMap defaults;
+    CLIInstallPrompter::Dependencies deps;
+    deps.context = [&] {
+        return test::makeContext(isolated.path(QStringLiteral("home")), QStringLiteral("/nonexistent"), defaults);
+    };
+    deps.onboardingSeen = [] { return true; };
+    deps.connectionMode = [] { return ConnectionMode::local; };
+    deps.appVersion = [] { return std::optional<QString>(QStringLiteral("2.0.0")); };
+    deps.storeDefault = [&defaults](const QString &key, const QVariant &value) { defaults.insert(key, value); };
+    deps.presenter = &box;
+    CLIInstallPrompter prompter(deps);
+
+    prompter.checkAndPromptIfNeeded(QStringLiteral("launch"));
+    ASSERT_TRUE(test::waitUntil([] { return shownPrompt() != nullptr; }));
+    QMessageBox *shown = shownPrompt();
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(shown->informativeText().contains(QStringLiteral("Local mode needs the CLI")));
+    ASSERT_TRUE(button(shown, QStringLiteral("Install CLI")));
+    ASSERT_TRUE(button(shown, QStringLiteral("Not now")));
+    ASSERT_TRUE(button(shown, QStringLiteral("Open Settings")));
+    EXPECT_EQ(shown->defaultButton(), button(shown, QStringLiteral("Install CLI")));
+    EXPECT_TRUE(prompter.isPrompting());
+
+    button(shown, QStringLiteral("Open Settings"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !prompter.isPrompting(); }));
+    EXPECT_EQ(generalOpened, 1);
+}
+
+TEST(CLIInstallPromptBox, ClosingTheBoxIsNotNow)
+{
+    int generalOpened = 0;
+    CLIInstallPromptBox box([&generalOpened] { ++generalOpened; });
+    auto answer = box.ask();
+    ASSERT_TRUE(test::waitUntil([] { return shownPrompt() != nullptr; }));
+    shownPrompt()->reject(); // Escape
+    const auto choice = test::runTask(std::move(answer));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(*choice, CLIInstallPromptPresenter::Choice::notNow);
+    EXPECT_EQ(generalOpened, 0);
+}

@@ -59,10 +59,10 @@ private:
     QDBusConnection m_bus;
 };
 
-class PrivateBus
+class ReduceMotionPrivateBus
 {
 public:
-    PrivateBus()
+    ReduceMotionPrivateBus()
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
@@ -73,7 +73,7 @@ public:
             return;
         address = QString::fromUtf8(m_process.readLine()).trimmed();
     }
-    ~PrivateBus()
+    ~ReduceMotionPrivateBus()
     {
         m_process.kill();
         m_process.waitForFinished(3000);
@@ -104,7 +104,7 @@ TEST(ReduceMotionSetting, GnomeAndKdeValues)
 
 TEST(ReduceMotionSetting, FollowsTheSettingsPortal)
 {
-    PrivateBus bus;
+    ReduceMotionPrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-server"));
@@ -132,7 +132,7 @@ TEST(ReduceMotionSetting, FollowsTheSettingsPortal)
 
 TEST(ReduceMotionSetting, WithoutAPortalReadsKdeglobalsAndGsettings)
 {
-    PrivateBus bus;
+    ReduceMotionPrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QTemporaryDir folder;

@@ -7,6 +7,7 @@
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/MediaBackendChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     vantrel::QtMessageRouter::installForApp();
+    vantrel::AppControlsStyle::install();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     if (sizeof(VANTREL_BUILD_NUMBER) > 1)

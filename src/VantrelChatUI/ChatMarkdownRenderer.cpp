@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFormat>
 #include <QTextFragment>
 
 namespace vantrel::chat {
@@ -136,7 +137,55 @@ ChatMarkdownRendering ChatMarkdownRenderer::render() const
         format.setBottomMargin(spacing);
         cursor.mergeBlockFormat(format);
     }
+    appendInlineImages(*document, result.images, m_textColor, m_font);
     return { std::move(document), std::move(result.images) };
+}
+
+QUrl ChatMarkdownRenderer::inlineImageUrl(const QUuid &id)
+{
+    return QUrl(QStringLiteral("vantrel-inline-image:") + id.toString(QUuid::WithoutBraces));
+}
+
+void ChatMarkdownRenderer::appendInlineImages(QTextDocument &document,
+    const QList<ChatMarkdownPreprocessor::InlineImage> &images, const QColor &textColor, const QFont &font)
+{
+    // The pictures the text held as data URLs, below it in their order (the text itself keeps
+    // no trace of them); each scaled to fit, never up. One the preprocessor would not decode
+    // (too large, not an image) is named instead.
+    for (const ChatMarkdownPreprocessor::InlineImage &image : images) {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        if (!document.isEmpty())
+            cursor.insertBlock();
+        QTextBlockFormat block;
+        block.setTopMargin(4);
+        block.setBottomMargin(4);
+        cursor.setBlockFormat(block);
+        const QString label = image.label.trimmed();
+        if (!image.image || image.image->isNull()) {
+            QTextCharFormat note;
+            note.setFont(font);
+            note.setFontItalic(true);
+            QColor muted = textColor;
+            muted.setAlphaF(0.7f);
+            note.setForeground(muted);
+            cursor.insertText(
+                QStringLiteral("Image not shown: %1").arg(label.isEmpty() ? QStringLiteral("image") : label), note);
+            continue;
+        }
+        const QSizeF size = QSizeF(image.image->size())
+                                .scaled(QSizeF(maxImageWidth, maxImageHeight).boundedTo(QSizeF(image.image->size())),
+                                    Qt::KeepAspectRatio);
+        const QUrl url = inlineImageUrl(image.id);
+        document.addResource(QTextDocument::ImageResource, url, QVariant(*image.image));
+        QTextImageFormat picture;
+        picture.setName(url.toString());
+        picture.setWidth(size.width());
+        picture.setHeight(size.height());
+        if (!label.isEmpty())
+            picture.setToolTip(label);
+        cursor.insertImage(picture);
+    }
 }
 
 ChatMarkdownRenderer::LinkAction ChatMarkdownRenderer::linkAction(const QUrl &url)

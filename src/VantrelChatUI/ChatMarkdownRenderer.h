@@ -65,7 +65,13 @@ public:
     // plain text.
     static std::unique_ptr<ChatMarkdownDocument> parse(const QString &cleaned, ChatMarkdownContext context);
     static double inlineCodeScale(ChatMarkdownVariant variant);
+    // Inline data-URL images are shown at most this large (scaled to fit, never up).
     static constexpr int maxImageHeight = 260;
+    static constexpr int maxImageWidth = 360;
+    // The document resource an inline image is stored under.
+    static QUrl inlineImageUrl(const QUuid &id);
+    static void appendInlineImages(QTextDocument &document, const QList<ChatMarkdownPreprocessor::InlineImage> &images,
+        const QColor &textColor, const QFont &font);
 
     static LinkAction linkAction(const QUrl &url);
     // Acts on a clicked link; returns whether anything was done.

@@ -35,6 +35,7 @@ struct AccountWorld
     SignInAttempts attempts;
     std::unique_ptr<VantrelAuthManager> manager;
     std::unique_ptr<AuthCallbackServer> server;
+    bool browserOpens = true;
 
     AccountWorld()
     {
@@ -98,7 +99,7 @@ VANTREL_VIEW_SHOT("account-signin")
 {
     AccountWorld world;
     SignInFlow flow(SignInFlow::Dependencies { world.store.get(), world.server.get(), &world.attempts, world.defaults,
-        [](const QUrl &) { return true; }, {}, {} });
+        [&world](const QUrl &, std::function<void()>) { return world.browserOpens; }, {}, {} });
     OnboardingSignInWindow window(*world.store, flow, {});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
@@ -107,6 +108,12 @@ VANTREL_VIEW_SHOT("account-signin")
     flow.startAuthFlow(false);
     ShotContext::settle(200);
     shot.save(&window, QStringLiteral("account-signin-waiting"));
+    flow.cancel();
+    // No browser on this computer: the page says so and offers the link.
+    world.browserOpens = false;
+    flow.startAuthFlow(false);
+    ShotContext::settle(200);
+    shot.save(&window, QStringLiteral("account-signin-no-browser"));
     flow.cancel();
     world.signIn();
     ShotContext::settle(150);

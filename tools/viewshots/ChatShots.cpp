@@ -294,7 +294,19 @@ VANTREL_VIEW_SHOT("chat-artifact")
     background.setColor(QPalette::Window, QColor(9, 9, 11));
     holder.setPalette(background);
     holder.setAutoFillBackground(true);
-    shot.save(&holder, QStringLiteral("chat-artifact"));
+    shot.saveFromScreen(&holder, QStringLiteral("chat-artifact"));
+}
+
+// The main chat's artifact card as the screen shows it (the page is drawn by the web engine).
+VANTREL_VIEW_SHOT("chat-artifact-screen")
+{
+    ChatFixture fixture(traced(), false, { 760, 920 });
+    for (HTMLArtifactCard *card : fixture.view->findChildren<HTMLArtifactCard *>()) {
+        if (auto *scroll = fixture.view->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(card, 0, 40);
+        break;
+    }
+    shot.saveFromScreen(fixture.view.get(), QStringLiteral("chat-artifact-screen"), 2500);
 }
 
 VANTREL_VIEW_SHOT("chat-sessions")

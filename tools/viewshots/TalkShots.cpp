@@ -12,13 +12,15 @@ using namespace vantrel;
 
 namespace {
 
-void shootOrb(viewshots::ShotContext &shot, const QString &name, TalkModePhase phase, bool paused, double level)
+void shootOrb(viewshots::ShotContext &shot, const QString &name, TalkModePhase phase, bool paused, double level,
+    const QString &notice = QString())
 {
     TalkOverlayController overlay;
     overlay.present();
     overlay.updatePhase(phase);
     overlay.updatePaused(paused);
     overlay.updateLevel(level);
+    overlay.updateNotice(notice);
     QWidget host;
     host.setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(&host);
@@ -55,4 +57,10 @@ VANTREL_VIEW_SHOT("talk-orb-speaking")
 VANTREL_VIEW_SHOT("talk-orb-paused")
 {
     shootOrb(shot, QStringLiteral("talk-orb-paused"), TalkModePhase::listening, true, 0);
+}
+
+VANTREL_VIEW_SHOT("talk-orb-no-microphone")
+{
+    shootOrb(shot, QStringLiteral("talk-orb-no-microphone"), TalkModePhase::idle, false, 0,
+        QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
 }

@@ -21,6 +21,9 @@ public:
 
     // Shows the widget, lets layout and painting settle, and saves it as <name>-<theme>.png.
     void save(QWidget *widget, const QString &name);
+    // The same, from the screen's pixels (what the X server shows): web views, whose pages the
+    // widget grab does not see. Needs a real display; offscreen it falls back to save().
+    void saveFromScreen(QWidget *widget, const QString &name, int settleMs = 1500);
     // Runs the event loop for a short while (animations, queued layout).
     static void settle(int ms);
     // Runs the event loop until done() or the deadline; returns done().

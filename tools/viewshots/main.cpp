@@ -4,10 +4,14 @@
 // folder first, so no shot touches the user's own state.
 #include "ViewShots.h"
 
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -92,6 +96,25 @@ void ShotContext::save(QWidget *widget, const QString &name)
         QTextStream(stderr) << "could not save " << path << '\n';
 }
 
+void ShotContext::saveFromScreen(QWidget *widget, const QString &name, int settleMs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        save(widget, name);
+        return;
+    }
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    settle(settleMs);
+    const QString path = QDir(m_folder).filePath(name + QLatin1Char('-') + m_theme + QStringLiteral(".png"));
+    QScreen *screen = widget->screen();
+    const QPixmap pixels = screen ? screen->grabWindow(widget->window()->winId()) : QPixmap();
+    if (!pixels.isNull() && pixels.save(path))
+        QTextStream(stdout) << path << '\n';
+    else
+        QTextStream(stderr) << "could not save " << path << '\n';
+}
+
 } // namespace vantrel::viewshots
 
 int main(int argc, char **argv)
@@ -106,6 +129,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // As the app does: its additions over the style.
+    vantrel::AppControlsStyle::install();
 
     QString folder = QStringLiteral("/tmp/vantrel-viewshots");
     QStringList wanted;

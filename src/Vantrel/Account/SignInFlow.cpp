@@ -5,6 +5,7 @@
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Account/SignInAttempts.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Logging/Logger.h"
 
 #include <QPointer>
 
@@ -45,10 +46,22 @@ SignInFlow::~SignInFlow() = default;
 
 void SignInFlow::setWaiting(bool waiting)
 {
+    if (!waiting) {
+        m_link.clear();
+        setBrowserUnavailable(false);
+    }
     if (m_waiting == waiting)
         return;
     m_waiting = waiting;
     Q_EMIT authWaitingForBrowserChanged();
+}
+
+void SignInFlow::setBrowserUnavailable(bool unavailable)
+{
+    if (m_browserUnavailable == unavailable)
+        return;
+    m_browserUnavailable = unavailable;
+    Q_EMIT browserUnavailableChanged();
 }
 
 void SignInFlow::startAuthFlow(bool signUp)
@@ -71,10 +84,24 @@ void SignInFlow::startAuthFlow(bool signUp)
         m_deps.attempts->cancel();
         return;
     }
-    setWaiting(true);
     const QUrl page = signInPageUrl(AccountEndpoints::current(*m_deps.defaults).siteBase, port, signUp, state);
-    if (page.isValid() && m_deps.openUrl)
-        m_deps.openUrl(page);
+    const quint64 attempt = ++m_attempt;
+    setBrowserUnavailable(false);
+    m_link = page;
+    setWaiting(true);
+    if (!page.isValid())
+        return;
+    const Logger log = Logger::make(QStringLiteral("auth"));
+    log.debug(QStringLiteral("opening the sign-in page"), { { QStringLiteral("url"), page.toString() } });
+    const auto failed = [self, attempt] {
+        if (!self || attempt != self->m_attempt || !self->m_waiting)
+            return;
+        Logger::make(QStringLiteral("auth"))
+            .warning(QStringLiteral("no browser opened for sign-in; the page offers the link"));
+        self->setBrowserUnavailable(true);
+    };
+    if (!m_deps.openUrl || !m_deps.openUrl(page, failed))
+        failed();
 }
 
 void SignInFlow::cancel()

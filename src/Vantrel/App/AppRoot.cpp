@@ -64,6 +64,7 @@
 #include "Vantrel/Permissions/PermissionManager.h"
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
+#include "Vantrel/Platform/DesktopUrlOpener.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
@@ -292,6 +293,7 @@ void AppRoot::setUpTalkMode(AppState &state)
             talk->updatePhase(phase);
     };
     deps.updateLevel = [&overlay](double level) { overlay.updateLevel(level); };
+    deps.reportProblem = [&overlay](const QString &problem) { overlay.updateNotice(problem); };
     TalkModeRuntime &runtime = own(std::make_unique<TalkModeRuntime>(std::move(deps)));
     TalkModeController &controller
         = own(std::make_unique<TalkModeController>(TalkModeController::Dependencies { &overlay, &runtime,
@@ -562,13 +564,17 @@ AppRoot::AppRoot(Options options)
     // The keyring answers later: the account is restored, then mirrored by the manager.
     startAccountRestore(auth, authManager);
     // The sign-in page's flow; the onboarding window shows the page until onboarding exists.
-    auto signInFlow = std::make_unique<SignInFlow>(SignInFlow::Dependencies { &auth, &authCallbacks, &signInAttempts,
-        UserDefaults::standard(), ChatHtmlArtifact::desktopOpener(),
-        [](bool value) {
-            if (auto *onboarding = SharedInstance<OnboardingController>::current())
-                onboarding->setShouldContinueAfterSignIn(value);
-        },
-        [&state] { state.applyCloudGatewayDefaultsForOnboardingIfNeeded(); } });
+    auto signInFlow = std::make_unique<SignInFlow>(
+        SignInFlow::Dependencies { &auth, &authCallbacks, &signInAttempts, UserDefaults::standard(),
+            [](const QUrl &url, std::function<void()> failedLater) {
+                // The flow guards the report itself; the application outlives every opener.
+                return DesktopUrlOpener::open(url, QCoreApplication::instance(), std::move(failedLater));
+            },
+            [](bool value) {
+                if (auto *onboarding = SharedInstance<OnboardingController>::current())
+                    onboarding->setShouldContinueAfterSignIn(value);
+            },
+            [&state] { state.applyCloudGatewayDefaultsForOnboardingIfNeeded(); } });
     SignInFlow *flow = signInFlow.get();
     atTeardown([signInFlow = std::shared_ptr<SignInFlow>(std::move(signInFlow))]() mutable { signInFlow.reset(); });
     auto onboardingWindow = std::make_shared<QPointer<OnboardingWindow>>();

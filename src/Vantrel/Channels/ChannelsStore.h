@@ -123,7 +123,10 @@ public:
     // The status text of a save that the gateway refused because its configuration changed
     // since the draft was loaded.
     static QString staleDraftMessage();
-    static QString invalidConfigMessage();
+    // `path`: the configuration file as the gateway names it (shown with "~" for home).
+    static QString invalidConfigMessage(const QString &path);
+    // The configuration file the gateway reads, as its last load named it; none before.
+    std::optional<QString> configFilePath() const { return m_configFilePath; }
 
 Q_SIGNALS:
     void snapshotChanged();
@@ -195,6 +198,7 @@ private:
     protocol::AnyCodable::Object m_configDraft;
     bool m_configDirty = false;
     protocol::AnyCodable::Object m_configRoot;
+    std::optional<QString> m_configFilePath;
     bool m_configLoaded = false;
     std::optional<QString> m_draftBaseHash;
 };

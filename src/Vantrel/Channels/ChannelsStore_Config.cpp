@@ -5,8 +5,10 @@
 #include "Vantrel/Channels/ConfigDraftValues.h"
 #include "Vantrel/Config/ConfigSnapshot.h"
 #include "Vantrel/Config/ConfigStore.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelProtocol/ConfigRecords.h"
 
@@ -20,9 +22,9 @@ QString ChannelsStore::staleDraftMessage()
                           "saved. They are kept here; reload to start again from the current configuration.");
 }
 
-QString ChannelsStore::invalidConfigMessage()
+QString ChannelsStore::invalidConfigMessage(const QString &path)
 {
-    return QStringLiteral("Config invalid; fix it in ~/.vantrel/vantrel.json.");
+    return QStringLiteral("Config invalid; fix it in %1.").arg(PathDisplaySupport::abbreviatingHome(path));
 }
 
 std::optional<AnyCodable> ChannelsStore::configValue(const ConfigPath &path) const
@@ -97,7 +99,11 @@ QCoro::Task<void> ChannelsStore::loadConfig(DraftPolicy policy)
         setConfigStatus(GatewayErrors::describe(failure));
         co_return;
     }
-    setConfigStatus(snapshot->valid == false ? std::optional<QString>(invalidConfigMessage()) : std::nullopt);
+    if (snapshot->path && !snapshot->path->trimmed().isEmpty())
+        m_configFilePath = snapshot->path->trimmed();
+    setConfigStatus(snapshot->valid == false
+            ? std::optional<QString>(invalidConfigMessage(m_configFilePath.value_or(VantrelPaths::configURL())))
+            : std::nullopt);
     const AnyCodable root = configdraft::cloneConfigValue(AnyCodable(snapshot->config.value_or(AnyCodable::Object {})));
     setConfigRoot(root.isObject() ? root.asObject() : AnyCodable::Object {});
     // An automatic load leaves unsaved edits alone; they stay based on the configuration they

@@ -125,8 +125,11 @@ bool shouldDisplayMessage(const VantrelChatMessage &message, bool showsAssistant
     }
     const QString text = primaryText(message);
     if (!text.isEmpty()) {
-        if (isUserRole(message.role))
-            return !chat::ChatMarkdownPreprocessor::preprocess(text).cleaned.isEmpty();
+        if (isUserRole(message.role)) {
+            // An inline image alone is content too.
+            const auto cleaned = chat::ChatMarkdownPreprocessor::preprocess(text);
+            return !cleaned.cleaned.isEmpty() || !cleaned.images.isEmpty();
+        }
         if (!chat::AssistantTextParser::segments(text, showsAssistantTrace).isEmpty())
             return true;
     }

@@ -4,6 +4,7 @@
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
+#include "Vantrel/Platform/SpeechLocale.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -69,6 +70,8 @@ void InlineSpeechRecognizer::start(TranscriptCallback onTranscript, ActiveCallba
     m_onActiveChanged = std::move(onActiveChanged);
     m_committedTranscript.clear();
     m_liveTranscript.clear();
+    m_problem.clear();
+    m_language = SpeechLocale::displayName(languageIdentifier());
     m_isActive = true;
     const quint64 generation = ++m_startGeneration;
     m_restartTimer.stop();
@@ -90,15 +93,20 @@ QCoro::Task<> InlineSpeechRecognizer::startup(quint64 generation)
         self->beginCapture();
     } else {
         self->m_logger.warning(QStringLiteral("Microphone or speech recognition permission denied"));
+        self->m_problem = QStringLiteral("Dictation can't listen: microphone or speech permission denied.");
         self->stop();
     }
 }
 
+QString InlineSpeechRecognizer::languageIdentifier() const
+{
+    // Without a chosen language the system's; under the C locale (LANG unset) English.
+    return SpeechLocale::resolve(m_deps.localeIdentifier ? m_deps.localeIdentifier() : QString());
+}
+
 void InlineSpeechRecognizer::beginCapture()
 {
-    QString locale = m_deps.localeIdentifier ? m_deps.localeIdentifier() : QString();
-    if (locale.isEmpty())
-        locale = QLocale::system().name().replace(u'_', u'-');
+    const QString locale = languageIdentifier();
     if (!m_recognizer || m_recognizerLocale != locale) {
         m_recognizer.reset();
         m_recognizer = m_deps.makeRecognizer(locale);
@@ -111,6 +119,8 @@ void InlineSpeechRecognizer::beginCapture()
     }
     if (!m_recognizer || !m_recognizer->isAvailable()) {
         m_logger.error(QStringLiteral("Speech recognizer not available"), { { QStringLiteral("locale"), locale } });
+        m_problem = QStringLiteral("Dictation is not available: no speech recognition model for %1 is installed.")
+                        .arg(SpeechLocale::displayName(locale));
         stop();
         return;
     }
@@ -120,6 +130,7 @@ void InlineSpeechRecognizer::beginCapture()
     if (!device || !m_deps.aliveInputDeviceUIDs().contains(*device)) {
         m_logger.error(QStringLiteral("No usable audio input device available (") + m_deps.defaultInputDeviceSummary()
             + QStringLiteral(")"));
+        m_problem = QStringLiteral("Dictation can't listen: no usable audio input device available.");
         stop();
         return;
     }
@@ -130,6 +141,7 @@ void InlineSpeechRecognizer::beginCapture()
         m_logger.error(QStringLiteral("Invalid audio format: rate=%1 ch=%2")
                            .arg(QString::number(format.sampleRate, 'f', 1))
                            .arg(format.channelCount));
+        m_problem = QStringLiteral("Dictation can't listen: the audio input offers no usable format.");
         stop();
         return;
     }
@@ -155,6 +167,7 @@ void InlineSpeechRecognizer::beginCapture()
     QString error;
     if (!m_capture->start(&error)) {
         m_logger.error(QStringLiteral("Audio engine start failed: ") + error);
+        m_problem = QStringLiteral("Dictation can't listen: ") + error;
         stop();
         return;
     }

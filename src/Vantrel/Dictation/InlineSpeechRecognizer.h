@@ -6,7 +6,8 @@
 //
 // Callers toggle it: when their own recording flag is set they call stop(); otherwise
 // start(onTranscript, onActiveChanged), where onTranscript replaces the composer's whole text
-// and onActiveChanged stores the flag.
+// and onActiveChanged stores the flag. When it reports true, language() names what the
+// capture listens in; when a start ends without listening, problem() says why.
 //
 // A recognition run that ends on silence ("no speech detected") is restarted after a short
 // delay; the text heard so far is kept in front of everything heard later. Every report of the
@@ -75,6 +76,11 @@ public:
     const QString &liveTranscript() const { return m_liveTranscript; }
     bool isCapturing() const { return m_capture != nullptr; }
     bool isRestartPending() const { return m_restartTimer.isActive(); }
+    // The language of the running capture, for people ("English (United States)").
+    const QString &language() const { return m_language; }
+    // Why the last start ended without listening, in words for the user; empty otherwise.
+    // Read it when the active flag turns off.
+    const QString &problem() const { return m_problem; }
 
     // The text to deliver: both parts trimmed, joined by one blank when both are non-empty.
     static QString combinedTranscript(const QString &committed, const QString &live);
@@ -82,6 +88,7 @@ public:
 
 private:
     QCoro::Task<> startup(quint64 generation);
+    QString languageIdentifier() const;
     void beginCapture();
     void restartForRecoverableError();
     void teardownCapture();
@@ -99,6 +106,8 @@ private:
     QString m_committedTranscript;
     QString m_liveTranscript;
     bool m_isActive = false;
+    QString m_language;
+    QString m_problem;
     quint64 m_startGeneration = 0;
     QTimer m_restartTimer;
 };

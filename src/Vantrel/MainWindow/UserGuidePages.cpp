@@ -26,7 +26,7 @@ const QList<GuidePage> &pages()
                 QStringLiteral("Voice input with the mic button"),
                 QStringLiteral("Available on Linux, web, Telegram, and more") } },
         { QStringLiteral("message.fill"), green, QStringLiteral("Quick Chat"),
-            QStringLiteral("Click the robot in your menu bar for instant access."),
+            QStringLiteral("Click the robot in your tray for instant access."),
             { QStringLiteral("Click the robot icon → quick chat popup"),
                 QStringLiteral("Type a message and hit Return to send"),
                 QStringLiteral("Drag & drop files directly into the chat"),

@@ -48,7 +48,8 @@ QColor textSecondary()
 }
 QColor textMuted()
 {
-    return rgb(113, 113, 122);
+    // The faintest text: still 4.5:1 on the cards and raised surfaces.
+    return rgb(138, 138, 147);
 }
 QColor accent()
 {
@@ -93,17 +94,21 @@ QColor dotInactive()
 
 QPalette palette()
 {
+    // Every role of every group is set: a role left out would come from the desktop's palette
+    // (a light desktop's black text or white buttons inside a dark window).
     QPalette p;
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         p.setColor(group, QPalette::Window, bgPrimary());
         p.setColor(group, QPalette::WindowText, textPrimary());
-        p.setColor(group, QPalette::Base, bgSecondary());
+        // Fields and check boxes stand out from the window they sit in.
+        p.setColor(group, QPalette::Base, rgb(28, 28, 31));
         p.setColor(group, QPalette::AlternateBase, bgTertiary());
         p.setColor(group, QPalette::ToolTipBase, bgElevated());
         p.setColor(group, QPalette::ToolTipText, textPrimary());
         p.setColor(group, QPalette::PlaceholderText, textMuted());
         p.setColor(group, QPalette::Text, textPrimary());
-        p.setColor(group, QPalette::Button, bgTertiary());
+        // Raised above the window and the cards, so buttons and boxes read as controls.
+        p.setColor(group, QPalette::Button, rgb(39, 39, 43));
         p.setColor(group, QPalette::ButtonText, textPrimary());
         p.setColor(group, QPalette::BrightText, QColor(Qt::white));
         p.setColor(group, QPalette::Light, rgb(63, 63, 70));
@@ -115,10 +120,11 @@ QPalette palette()
         p.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
         p.setColor(group, QPalette::Link, accent());
         p.setColor(group, QPalette::LinkVisited, accent().lighter(120));
+        p.setColor(group, QPalette::NoRole, QColor(Qt::transparent));
     }
     p.setColor(QPalette::Disabled, QPalette::Window, bgPrimary());
     p.setColor(QPalette::Disabled, QPalette::Base, bgSecondary());
-    p.setColor(QPalette::Disabled, QPalette::Button, bgSecondary());
+    p.setColor(QPalette::Disabled, QPalette::Button, bgTertiary());
     for (QPalette::ColorRole role :
         { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText })
         p.setColor(QPalette::Disabled, role, textMuted().darker(130));

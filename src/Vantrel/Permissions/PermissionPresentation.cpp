@@ -6,7 +6,7 @@ PermissionPresentation PermissionPresentation::of(Capability capability)
 {
     switch (capability) {
     case Capability::appleScript:
-        return { QStringLiteral("Automation (AppleScript)"),
+        return { QStringLiteral("Automation"),
             QStringLiteral("Control other apps (e.g. Terminal) for automation actions"),
             QStringLiteral("system-run-symbolic") };
     case Capability::notifications:

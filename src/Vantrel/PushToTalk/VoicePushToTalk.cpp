@@ -5,6 +5,7 @@
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
+#include "Vantrel/Platform/SpeechLocale.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/VoiceWake/VoiceOverlayText.h"
 #include "Vantrel/VoiceWake/VoiceWakeChimePlayer.h"
@@ -199,7 +200,7 @@ QCoro::Task<void> VoicePushToTalk::begin(CaptureMode mode)
 
 std::optional<QString> VoicePushToTalk::startRecognition(const std::optional<QString> &localeID, const QUuid &sessionID)
 {
-    const QString locale = localeID.value_or(QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-')));
+    const QString locale = SpeechLocale::resolve(localeID.value_or(QString()));
     if (!m_recognizer || m_recognizerLocale != locale) {
         m_recognizer.reset();
         if (m_deps.makeRecognizer)

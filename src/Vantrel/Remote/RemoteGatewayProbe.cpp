@@ -45,7 +45,7 @@ QString statusMessage(RemoteGatewayAuthIssue issue)
         return QStringLiteral("Setup code expired or already used. Scan a fresh setup code, then try again.");
     case RemoteGatewayAuthIssue::passwordRequired:
         return QStringLiteral(
-            "This gateway uses password auth. Remote onboarding on macOS cannot collect gateway passwords yet.");
+            "This gateway uses password auth. Vantrel's remote onboarding cannot collect gateway passwords yet.");
     case RemoteGatewayAuthIssue::pairingRequired:
         return QStringLiteral("Pairing required. In an already-paired Vantrel client, run /pair approve, then check "
                               "the connection again.");

@@ -3,6 +3,7 @@
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include <QFile>
@@ -90,8 +91,13 @@ QString tailscaleExposureSettingsDescribe(const std::exception_ptr &error)
     }
 }
 
-const QString savedRestarting = QStringLiteral("Saved to ~/.vantrel/vantrel.json. Restarting gateway\u2026");
-const QString savedRestartYourself = QStringLiteral("Saved to ~/.vantrel/vantrel.json. Restart the gateway to apply.");
+// The file as the user finds it: VANTREL_CONFIG_PATH or the state folder, home written "~".
+QString savedMessage(bool restarting)
+{
+    const QString file = PathDisplaySupport::abbreviatingHome(VantrelPaths::configURL());
+    return restarting ? QStringLiteral("Saved to %1. Restarting gateway\u2026").arg(file)
+                      : QStringLiteral("Saved to %1. Restart the gateway to apply.").arg(file);
+}
 
 } // namespace
 
@@ -288,7 +294,7 @@ QCoro::Task<void> TailscaleExposureSettings::applySettings()
         co_return;
     }
     const bool restart = m_connectionMode == ConnectionMode::local && !m_isPaused;
-    m_statusMessage = restart ? savedRestarting : savedRestartYourself;
+    m_statusMessage = savedMessage(restart);
     Q_EMIT changed();
     if (restart)
         co_await m_deps.restartGateway();

@@ -154,18 +154,18 @@ bool toggleDisabled(const SkillStatus &skill, bool busy)
 
 QList<SkillInstallButton> installButtons(ConnectionMode mode)
 {
-    const QString switchHint = QStringLiteral("Switches to Local mode to install on this Mac.");
+    const QString switchHint = QStringLiteral("Switches to Local mode to install on this computer.");
     switch (mode) {
     case ConnectionMode::remote:
         return { { QStringLiteral("Install on Gateway"), InstallTarget::gateway, true, QString() },
-            { QStringLiteral("Install on This Mac"), InstallTarget::local, false, switchHint } };
+            { QStringLiteral("Install on This Computer"), InstallTarget::local, false, switchHint } };
     case ConnectionMode::local:
-        return { { QStringLiteral("Install on This Mac"), InstallTarget::local, true, QString() } };
+        return { { QStringLiteral("Install on This Computer"), InstallTarget::local, true, QString() } };
     case ConnectionMode::unconfigured:
     case ConnectionMode::cloud:
         break;
     }
-    return { { QStringLiteral("Install on This Mac"), InstallTarget::local, true, switchHint } };
+    return { { QStringLiteral("Install on This Computer"), InstallTarget::local, true, switchHint } };
 }
 
 QStringList statusLines(const SkillStatus &skill)

@@ -176,7 +176,7 @@ QCoro::Task<void> SkillsSettingsModel::install(SkillStatus skill, SkillInstallOp
     setBusy(skillKey, true);
     bool send = true;
     if (target == InstallTarget::local && m_env.connectionMode && m_env.connectionMode() != ConnectionMode::local) {
-        setStatus(QStringLiteral("Switched to Local mode to install on this Mac"));
+        setStatus(QStringLiteral("Switched to Local mode to install on this computer"));
         bool switched = false;
         if (m_env.switchToLocal) {
             auto switchToLocal = m_env.switchToLocal;

@@ -2,6 +2,7 @@
 
 #include "VantrelKit/Text/GraphemeText.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -51,4 +52,22 @@ QString conciseDuration(qint64 ms)
 }
 
 } // namespace DurationFormattingSupport
+namespace PathDisplaySupport {
+
+QString abbreviatingHome(const QString &path, const QString &home)
+{
+    QString base = home.isEmpty() ? QDir::homePath() : home;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty() || base == QLatin1String("/"))
+        return path;
+    if (path == base)
+        return QStringLiteral("~");
+    if (path.startsWith(base + QLatin1Char('/')))
+        return QStringLiteral("~/") + path.mid(base.size() + 1);
+    return path;
+}
+
+} // namespace PathDisplaySupport
+
 } // namespace vantrel

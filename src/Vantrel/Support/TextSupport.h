@@ -20,4 +20,9 @@ namespace DurationFormattingSupport {
 QString conciseDuration(qint64 ms);
 } // namespace DurationFormattingSupport
 
+namespace PathDisplaySupport {
+// A path as a person reads it: the home folder (`home`, else the user's) written "~".
+QString abbreviatingHome(const QString &path, const QString &home = QString());
+} // namespace PathDisplaySupport
+
 } // namespace vantrel

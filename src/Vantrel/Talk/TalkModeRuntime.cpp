@@ -6,6 +6,7 @@
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
+#include "Vantrel/Platform/SpeechLocale.h"
 
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
@@ -169,9 +170,8 @@ TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
     deps.supported = [] { return voiceWakeSupported(); };
     deps.permissionsGranted = [] { return true; };
     deps.makeRecognizer = [](const QString &locale) -> std::unique_ptr<SpeechRecognizer> {
-        // No language chosen: the system's, as the voice wake tester does.
-        const QString id = locale.isEmpty() ? QLocale::system().name() : locale;
-        const auto model = PocketSphinxRecognizer::modelForLocale(id);
+        // No language chosen: the system's, as the voice wake tester does; English under C.
+        const auto model = PocketSphinxRecognizer::modelForLocale(SpeechLocale::resolve(locale));
         if (!model)
             return nullptr;
         return std::make_unique<PocketSphinxRecognizer>(*model);
@@ -316,10 +316,14 @@ QCoro::Task<void> TalkModeRuntime::setEnabled(bool enabled)
 QCoro::Task<void> TalkModeRuntime::start()
 {
     const quint64 generation = m_lifecycleGeneration;
-    if (m_deps.supported && !m_deps.supported())
+    if (m_deps.supported && !m_deps.supported()) {
+        m_logger.warning(QStringLiteral("talk runtime not starting: no speech recognition model installed"));
+        setProblem(QStringLiteral("Talk Mode can't listen: no speech recognition model is installed."));
         co_return;
+    }
     if (m_deps.permissionsGranted && !m_deps.permissionsGranted()) {
         m_logger.debug(QStringLiteral("talk runtime not starting: permissions missing"));
+        setProblem(QStringLiteral("Talk Mode can't listen: microphone or speech permission denied."));
         co_return;
     }
     watchInputDevices();
@@ -358,6 +362,7 @@ void TalkModeRuntime::stop()
     m_phase = TalkModePhase::idle;
     stopRecognition();
     reportLevel(0);
+    setProblem(QString());
     if (m_deps.updatePhase)
         m_deps.updatePhase(TalkModePhase::idle);
 }
@@ -392,6 +397,15 @@ void TalkModeRuntime::setPhase(TalkModePhase phase)
     m_phase = phase;
     if (m_deps.updatePhase)
         m_deps.updatePhase(phase);
+}
+
+void TalkModeRuntime::setProblem(const QString &problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    if (m_deps.reportProblem)
+        m_deps.reportProblem(problem);
 }
 
 void TalkModeRuntime::reportLevel(double level)
@@ -508,19 +522,25 @@ bool TalkModeRuntime::startRecognition()
                 });
         }
     }
+    // The words the voice settings use for the same faults.
+    const QString noInput = QStringLiteral("Talk Mode can't listen: no usable audio input device available.");
     if (!m_recognizer || !m_recognizer->isAvailable()) {
         m_logger.error(QStringLiteral("talk recognizer unavailable"));
+        setProblem(QStringLiteral("Talk Mode can't listen: no speech recognition model for %1 is installed.")
+                       .arg(SpeechLocale::displayName(SpeechLocale::resolve(locale))));
         return false;
     }
     const auto device = m_deps.defaultInputDeviceUID ? m_deps.defaultInputDeviceUID() : std::nullopt;
     if (!device || !m_deps.aliveInputDeviceUIDs || !m_deps.aliveInputDeviceUIDs().contains(*device)) {
         m_logger.error(QStringLiteral("talk mode: no usable audio input device"));
+        setProblem(noInput);
         return false;
     }
     m_inputDeviceUID = device;
     m_capture = m_deps.makeCaptureSource ? m_deps.makeCaptureSource() : nullptr;
     if (!m_capture) {
         m_logger.error(QStringLiteral("talk mode: no usable audio input device"));
+        setProblem(noInput);
         return false;
     }
     connect(m_capture.get(), &AudioCaptureSource::audioAvailable, this, [this](const QByteArray &pcm) {
@@ -535,6 +555,7 @@ bool TalkModeRuntime::startRecognition()
     });
     connect(m_capture.get(), &AudioCaptureSource::interrupted, this, [this](const QString &reason) {
         m_logger.error(QStringLiteral("talk audio input stopped: ") + reason);
+        setProblem(QStringLiteral("Talk Mode stopped listening: ") + reason);
         stopRecognition();
         if (m_phase == TalkModePhase::listening)
             setPhase(TalkModePhase::idle);
@@ -548,9 +569,11 @@ bool TalkModeRuntime::startRecognition()
     QString error;
     if (!m_capture->start(&error)) {
         m_logger.error(QStringLiteral("talk audio engine start failed: ") + error);
+        setProblem(error.isEmpty() ? noInput : QStringLiteral("Talk Mode can't listen: ") + error);
         stopRecognition();
         return false;
     }
+    setProblem(QString());
     m_haveRMS = false;
     scheduleRmsTick();
     return true;

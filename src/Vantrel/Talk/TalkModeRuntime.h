@@ -65,6 +65,8 @@ public:
         std::function<void(const std::optional<QString> &)> setSeamColor;
         std::function<void(TalkModePhase)> updatePhase; // the controller
         std::function<void(double)> updateLevel; // the overlay
+        // Why talk mode cannot listen, for the overlay to show; empty once it listens again.
+        std::function<void(const QString &)> reportProblem;
         std::function<std::unique_ptr<TextToSpeechClient>(const QString &apiKey)> makeSpeechClient;
         PCMStreamingAudioPlaying *pcmPlayer = nullptr;
         StreamingAudioPlaying *mp3Player = nullptr;
@@ -118,6 +120,8 @@ public:
     // The input the running recognition records from; none while none runs.
     std::optional<QString> inputDeviceUID() const { return m_runId ? m_inputDeviceUID : std::nullopt; }
     bool isTurnRunning() const { return m_turnRunning; }
+    // Why the last start could not listen, in words for the user; empty while listening.
+    const QString &problem() const { return m_problem; }
     double silenceWindow() const { return m_silenceWindow; }
     const QString &lastTranscript() const { return m_lastTranscript; }
     std::optional<double> lastInterruptedAtSeconds() const { return m_lastInterruptedAtSeconds; }
@@ -172,6 +176,7 @@ private:
     bool shouldInterrupt(const QString &transcript, bool hasConfidence) const;
     void setPhase(TalkModePhase phase);
     void reportLevel(double level);
+    void setProblem(const QString &problem);
 
     // Speech output.
     struct PlaybackInput
@@ -242,6 +247,7 @@ private:
     std::optional<QString> m_fallbackVoiceId;
     bool m_lastPlaybackWasPCM = false;
     double m_silenceWindow = 0.7;
+    QString m_problem;
 };
 
 } // namespace vantrel

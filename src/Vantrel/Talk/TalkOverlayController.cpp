@@ -77,4 +77,12 @@ void TalkOverlayController::updateLevel(double level)
     Q_EMIT modelChanged();
 }
 
+void TalkOverlayController::updateNotice(const QString &notice)
+{
+    if (notice == m_model.notice)
+        return;
+    m_model.notice = notice;
+    Q_EMIT modelChanged();
+}
+
 } // namespace vantrel

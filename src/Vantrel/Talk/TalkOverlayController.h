@@ -8,6 +8,7 @@
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -39,6 +40,8 @@ public:
         TalkModePhase phase = TalkModePhase::idle;
         bool isPaused = false;
         double level = 0;
+        // Why talk mode is not listening, shown under the orb; empty when all is well.
+        QString notice;
         bool operator==(const Model &) const = default;
     };
 
@@ -55,6 +58,7 @@ public:
     void updatePhase(TalkModePhase phase);
     void updatePaused(bool paused);
     void updateLevel(double level);
+    void updateNotice(const QString &notice);
 
 Q_SIGNALS:
     void modelChanged();

@@ -178,7 +178,7 @@ QVariant CronTaskListModel::data(const QModelIndex &index, int role) const
         if (row.delivery)
             parts.append(*row.delivery);
         if (row.retryHint)
-            parts.append(QStringLiteral("Tap to retry"));
+            parts.append(QStringLiteral("Click to retry"));
         return parts.join(QStringLiteral(", "));
     }
     default:

@@ -1,6 +1,7 @@
 #include "VoiceWakeTester.h"
 
 #include "Vantrel/Permissions/PermissionManager.h"
+#include "Vantrel/Platform/SpeechLocale.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
 #include "Vantrel/VoiceWake/VoiceWakeTextUtils.h"
@@ -96,9 +97,7 @@ QCoro::Task<std::optional<QString>> VoiceWakeTester::start(
     m_triggers = triggers;
     m_onUpdate = std::move(onUpdate);
 
-    const QString locale = (localeID && !localeID->isEmpty())
-        ? *localeID
-        : QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    const QString locale = SpeechLocale::resolve(localeID.value_or(QString()));
     if (!m_recognizer || m_recognizerLocale != locale) {
         m_recognizer = m_deps.makeRecognizer ? m_deps.makeRecognizer(locale) : nullptr;
         m_recognizerLocale = locale;

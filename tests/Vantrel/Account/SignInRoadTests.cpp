@@ -392,7 +392,7 @@ TEST(SignInRoad, BrowserSignInEndsSignedInWithIntegrations)
     bool continueAfterSignIn = false;
     int cloudDefaults = 0;
     SignInFlow flow(SignInFlow::Dependencies { bench.store.get(), &server, &bench.attempts, bench.defaults,
-        [&opened](const QUrl &url) {
+        [&opened](const QUrl &url, std::function<void()>) {
             opened.append(url);
             return true;
         },

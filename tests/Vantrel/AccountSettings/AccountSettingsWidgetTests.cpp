@@ -12,6 +12,9 @@
 
 #include "../Account/AccountTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 using namespace vantrel;
@@ -177,7 +180,7 @@ TEST(VantrelConsumerSettingsView, SevenPermissionRowsThatCheckAndOpenSettings)
     EXPECT_TRUE(bench.settingsOpened.isEmpty());
     ConsumerPermissionRow *camera = pane.permissionRows().at(6);
     ASSERT_TRUE(test::waitUntil([&bench] { return bench.backends[Capability::camera] != nullptr; }));
-    EXPECT_EQ(camera->trailingText()->text(), QStringLiteral("Tap to enable"));
+    EXPECT_EQ(camera->trailingText()->text(), QStringLiteral("Click to enable"));
     camera->click();
     EXPECT_EQ(bench.settingsOpened, QList<Capability> { Capability::camera });
     EXPECT_EQ(ConsumerPermissionRow::texts(Capability::screenRecording).subtitle,
@@ -213,7 +216,7 @@ TEST(SignInPage, FacesFollowTheFlowAndTheStore)
     AuthCallbackServer server(bench.attempts);
     QList<QUrl> opened;
     SignInFlow flow(SignInFlow::Dependencies { bench.store.get(), &server, &bench.attempts, bench.defaults,
-        [&opened](const QUrl &url) {
+        [&opened](const QUrl &url, std::function<void()>) {
             opened.append(url);
             return true;
         },
@@ -234,6 +237,50 @@ TEST(SignInPage, FacesFollowTheFlowAndTheStore)
         QStringLiteral("t"), QStringLiteral("ada@example.com"), QStringLiteral("u"), std::nullopt)));
     EXPECT_EQ(page.face(), SignInPage::Face::signedIn);
     EXPECT_EQ(page.emailLabel()->text(), QStringLiteral("ada@example.com"));
+}
+
+TEST(SignInPage, WithoutABrowserItSaysSoAndOffersTheLink)
+{
+    AccountBench bench(false);
+    AuthCallbackServer server(bench.attempts);
+    QList<QUrl> opened;
+    QList<std::function<void()>> reports;
+    bool starts = false; // the first opener cannot even start
+    SignInFlow flow(SignInFlow::Dependencies { bench.store.get(), &server, &bench.attempts, bench.defaults,
+        [&](const QUrl &url, std::function<void()> failedLater) {
+            opened.append(url);
+            reports.append(std::move(failedLater));
+            return starts;
+        },
+        {}, {} });
+    SignInPage page(*bench.store, flow);
+    page.resize(630, 760);
+    page.show();
+    page.signInButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(page.face(), SignInPage::Face::waiting) << "the sign-in still waits for the link";
+    EXPECT_TRUE(flow.browserUnavailable());
+    EXPECT_TRUE(page.noBrowserBlock()->isVisible());
+    EXPECT_TRUE(page.waitingHint()->text().startsWith(QStringLiteral("No browser could be opened")));
+    EXPECT_EQ(page.linkField()->text(), opened.first().toString(QUrl::FullyEncoded));
+    page.copyLinkButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), opened.first().toString(QUrl::FullyEncoded));
+
+    // Cancel hides the link; a new start whose opener starts shows none until it reports.
+    page.cancelButton()->click();
+    EXPECT_FALSE(flow.browserUnavailable());
+    EXPECT_TRUE(flow.signInLink().isEmpty());
+    starts = true;
+    page.signInButton()->click();
+    EXPECT_FALSE(page.noBrowserBlock()->isVisible());
+    EXPECT_EQ(page.waitingHint()->text(), QStringLiteral("Complete sign-in in your browser, then come back here."));
+    reports.first()(); // the first attempt's late report changes nothing
+    EXPECT_FALSE(flow.browserUnavailable());
+    reports.last()(); // xdg-open found no browser
+    EXPECT_TRUE(page.noBrowserBlock()->isVisible());
+    EXPECT_EQ(page.linkField()->text(), opened.last().toString(QUrl::FullyEncoded));
+    EXPECT_NE(opened.first(), opened.last()) << "each attempt has its own state";
+    flow.cancel();
 }
 
 TEST(ActivitySpinner, TurnsOnlyWhileSomeOfItIsOnScreen)

@@ -5,6 +5,7 @@
 #include "Vantrel/Chat/ChatBubbleShape.h"
 #include "Vantrel/Chat/ChatComposerSupport.h"
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
+#include "Vantrel/Chat/ChatScrollSpring.h"
 #include "Vantrel/Chat/ChatVisibleMessages.h"
 
 #include "TestSupport.h"
@@ -16,6 +17,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -562,4 +565,32 @@ TEST(ChatBubbleShape, TailGeometry)
     EXPECT_TRUE(right.contains(QPointF(197, 86.5)));
     EXPECT_DOUBLE_EQ(shape.inset(0.25).insetAmount, 0.25);
     EXPECT_DOUBLE_EQ(shape.inset(0.25).path(QRectF(0, 0, 200, 100)).boundingRect().top(), 0.25);
+}
+
+TEST(ChatScrollSpring, ASpringThatSettlesAtTheEndWithoutMuchOvershoot)
+{
+    EXPECT_DOUBLE_EQ(ChatScrollSpring::progress(0), 0);
+    EXPECT_DOUBLE_EQ(ChatScrollSpring::progress(1), 1);
+    // A spring of these constants passes its rest point once and comes back: the peak is above
+    // 1 by the damping's overshoot, exp(-zeta * pi / sqrt(1 - zeta^2)).
+    const double zeta = ChatScrollSpring::dampingFraction;
+    const double overshoot = std::exp(-zeta * M_PI / std::sqrt(1 - zeta * zeta));
+    double peak = 0;
+    double previous = 0;
+    bool rising = true;
+    for (int i = 1; i < 1000; ++i) {
+        const double value = ChatScrollSpring::progress(i / 1000.0);
+        if (rising && value < previous)
+            rising = false;
+        if (rising) {
+            EXPECT_GE(value, previous) << i;
+        }
+        peak = std::max(peak, value);
+        previous = value;
+    }
+    EXPECT_NEAR(peak, 1 + overshoot, 0.001);
+    EXPECT_NEAR(ChatScrollSpring::progress(0.999), 1, 0.001) << "settled when the curve ends";
+    // Halfway through the response time the list has covered most of the way.
+    EXPECT_GT(ChatScrollSpring::progress(0.11 * 1000 / ChatScrollSpring::durationMs), 0.8);
+    EXPECT_EQ(ChatScrollSpring::curve().valueForProgress(0.5), ChatScrollSpring::progress(0.5));
 }

@@ -9,6 +9,7 @@
 #include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
+#include "Vantrel/Platform/ReduceMotionSetting.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
@@ -511,6 +512,24 @@ TEST(ChatRunBubbles, PendingToolsRedrawOnlyOnChangeAndDotsCycle)
     TypingDots still(true);
     still.show();
     EXPECT_FALSE(still.isRunning());
+}
+
+TEST(TypingDots, FollowTheDesktopsReduceMotionSetting)
+{
+    FixedReduceMotionSetting desktop(true);
+    TypingDots dots(false, nullptr, &desktop);
+    dots.show();
+    EXPECT_TRUE(dots.reducesMotion());
+    EXPECT_FALSE(dots.isRunning()) << "the desktop asks for less motion: no timer";
+    desktop.set(false);
+    EXPECT_TRUE(dots.isRunning());
+    desktop.set(true);
+    EXPECT_FALSE(dots.isRunning());
+    // The host's wish to hold still wins over a desktop that allows motion.
+    desktop.set(false);
+    TypingDots held(true, nullptr, &desktop);
+    held.show();
+    EXPECT_FALSE(held.isRunning());
 }
 
 TEST(ChatSessionsSheet, ListsRefreshesAndSwitches)

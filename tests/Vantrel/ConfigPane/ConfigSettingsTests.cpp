@@ -6,8 +6,10 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
 #include "Vantrel/Config/ConfigStore.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "VantrelProtocol/Json.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
@@ -127,7 +129,11 @@ TEST_F(ConfigTab, LoadsOnFirstShowAndSelectsTheFirstSection)
     // Members by hint order then key: bind, mode, port, auth, remote (all weight 0, by key).
     EXPECT_EQ(pane.subsectionTitles(),
         (QStringList { u"All"_s, u"Authentication"_s, u"Bind address"_s, u"Mode"_s, u"Port"_s, u"Remote gateway"_s }));
-    EXPECT_EQ(pane.headerText(), u"Edit ~/.vantrel/vantrel.json using the schema-driven form."_s);
+    // The gateway names no file on disk here: the local gateway's file is shown, as it is.
+    EXPECT_EQ(pane.headerText(),
+        u"Edit %1 using the schema-driven form."_s.arg(
+            PathDisplaySupport::abbreviatingHome(VantrelPaths::configURL())));
+    EXPECT_FALSE(pane.headerText().contains(u"~/.vantrel"_s)) << "the tests' file lives elsewhere";
     EXPECT_FALSE(pane.saveButton()->isEnabled());
     EXPECT_TRUE(pane.reloadButton()->isEnabled());
     EXPECT_FALSE(pane.unsavedLabel()->isVisibleTo(&pane));
@@ -146,6 +152,15 @@ TEST_F(ConfigTab, LoadsOnFirstShowAndSelectsTheFirstSection)
     pane.selectSection(u"agents"_s);
     EXPECT_EQ(control<QLineEdit>(u"agents.defaults.model"_s)->text(), u"kept"_s);
     EXPECT_TRUE(pane.unsavedLabel()->isVisibleTo(&pane));
+}
+
+TEST_F(ConfigTab, TheHeaderNamesTheFileTheGatewayReads)
+{
+    devgateway::channels::seedConfig(gateway->state());
+    gateway->state().configPath = u"/srv/vantrel/gateway.json"_s;
+    ConfigSettings &pane = showTab();
+    loaded();
+    EXPECT_EQ(pane.headerText(), u"Edit /srv/vantrel/gateway.json using the schema-driven form."_s);
 }
 
 TEST_F(ConfigTab, APreviewNeverLoads)

@@ -6,6 +6,7 @@
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
+#include "Vantrel/Platform/SpeechLocale.h"
 
 #include "../Config/ConfigTestSupport.h"
 #include "TestSupport.h"
@@ -228,38 +229,47 @@ TEST_F(InlineSpeechRecognizerTest, StartFailuresStopWithTheirLog)
         const char *name;
         std::function<void(Harness &)> setUp;
         QString log;
+        QString problem;
     };
     const Case cases[] = {
         { "no recognizer", [](Harness &h) { h.haveRecognizer = false; },
-            QStringLiteral("error: Speech recognizer not available") },
+            QStringLiteral("error: Speech recognizer not available"),
+            QStringLiteral("Dictation is not available: no speech recognition model for German (Germany) is "
+                           "installed.") },
         { "no default device", [](Harness &h) { h.defaultDevice.reset(); },
-            QStringLiteral("error: No usable audio input device available (defaultInput=Test Mic (mic-1))") },
+            QStringLiteral("error: No usable audio input device available (defaultInput=Test Mic (mic-1))"),
+            QStringLiteral("Dictation can't listen: no usable audio input device available.") },
         { "device not alive", [](Harness &h) { h.alive.clear(); },
-            QStringLiteral("error: No usable audio input device available (defaultInput=Test Mic (mic-1))") },
+            QStringLiteral("error: No usable audio input device available (defaultInput=Test Mic (mic-1))"),
+            QStringLiteral("Dictation can't listen: no usable audio input device available.") },
         { "no rate",
             [](Harness &h) {
                 h.format = { 0.0, 1 };
             },
-            QStringLiteral("error: Invalid audio format: rate=0.0 ch=1") },
+            QStringLiteral("error: Invalid audio format: rate=0.0 ch=1"),
+            QStringLiteral("Dictation can't listen: the audio input offers no usable format.") },
         { "no channels",
             [](Harness &h) {
                 h.format = { 44100.0, 0 };
             },
-            QStringLiteral("error: Invalid audio format: rate=44100.0 ch=0") },
+            QStringLiteral("error: Invalid audio format: rate=44100.0 ch=0"),
+            QStringLiteral("Dictation can't listen: the audio input offers no usable format.") },
         { "engine start", [](Harness &h) { h.captureStartError = QStringLiteral("busy"); },
-            QStringLiteral("error: Audio engine start failed: busy") },
+            QStringLiteral("error: Audio engine start failed: busy"), QStringLiteral("Dictation can't listen: busy") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (auto *recorder = LogRecorder::instance())
             recorder->clear();
         Harness h;
+        h.locale = QStringLiteral("de-DE");
         c.setUp(h);
         auto engine = h.make();
         h.start(*engine);
         ASSERT_TRUE(test::waitUntil([&] { return !engine->isActive(); }));
         EXPECT_EQ(h.activeChanges, (QList<bool> { true, false }));
         EXPECT_TRUE(logged(c.log)) << logs().join(u'\n').toStdString();
+        EXPECT_EQ(engine->problem(), c.problem);
         EXPECT_FALSE(engine->isCapturing());
     }
 }
@@ -278,7 +288,11 @@ TEST_F(InlineSpeechRecognizerTest, LocaleComesFromSettingsOrTheSystem)
     auto other = system.make();
     system.start(*other);
     ASSERT_TRUE(test::waitUntil([&] { return other->isCapturing(); }));
-    EXPECT_EQ(system.askedLocales, QStringList { QLocale::system().name().replace(u'_', u'-') });
+    // The system's language; under the C locale (LANG unset) English, named for the user.
+    const QString expected = SpeechLocale::resolve(QString());
+    EXPECT_EQ(system.askedLocales, QStringList { expected });
+    EXPECT_NE(expected, QStringLiteral("C"));
+    EXPECT_EQ(other->language(), SpeechLocale::displayName(expected));
     other->stop();
 }
 

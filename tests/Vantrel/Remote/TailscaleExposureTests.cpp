@@ -1,9 +1,11 @@
 // The Tailscale exposure settings: what loading reads, what each write leaves in the
 // configuration, when the gateway restarts, and the card over them (offscreen). The gateway
 // restart is counted by a fake (systemd is not here); the configuration is real data.
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Remote/TailscaleExposureSettings.h"
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Remote/Widgets/TailscaleIntegrationSection.h"
+#include "Vantrel/Support/TextSupport.h"
 
 #include "SshdFixture.h"
 #include "TestSupport.h"
@@ -196,15 +198,14 @@ TEST(TailscaleExposure, ApplyingValidatesSavesAndRestarts)
     EXPECT_EQ(rig.saves, 1);
     EXPECT_EQ(text(rig.config, QStringLiteral("gateway.auth.password")), QStringLiteral("hunter2"));
     EXPECT_EQ(rig.settings->password(), QStringLiteral("  hunter2 "));
-    EXPECT_EQ(
-        rig.settings->statusMessage(), QStringLiteral("Saved to ~/.vantrel/vantrel.json. Restarting gateway\u2026"));
+    const QString file = PathDisplaySupport::abbreviatingHome(VantrelPaths::configURL());
+    EXPECT_EQ(rig.settings->statusMessage(), QStringLiteral("Saved to %1. Restarting gateway\u2026").arg(file));
     EXPECT_EQ(rig.restarts, 1);
 
     // Paused: saved, not restarted.
     rig.settings->setConnection(ConnectionMode::local, true);
     runVoidTask(rig.settings->chooseMode(GatewayTailscaleMode::off));
-    EXPECT_EQ(rig.settings->statusMessage(),
-        QStringLiteral("Saved to ~/.vantrel/vantrel.json. Restart the gateway to apply."));
+    EXPECT_EQ(rig.settings->statusMessage(), QStringLiteral("Saved to %1. Restart the gateway to apply.").arg(file));
     EXPECT_EQ(rig.restarts, 1);
     EXPECT_EQ(rig.saves, 2);
 

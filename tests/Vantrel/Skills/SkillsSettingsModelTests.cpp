@@ -247,7 +247,7 @@ TEST(SkillsSettingsModel, InstallTargetsAndModes)
         }
         EXPECT_EQ(f.model->statusMessage(), QString::fromUtf8(c.status)) << c.what;
         if (c.switches) {
-            EXPECT_EQ(statusDuringSwitch, "Switched to Local mode to install on this Mac"_L1) << c.what;
+            EXPECT_EQ(statusDuringSwitch, "Switched to Local mode to install on this computer"_L1) << c.what;
         } else
             EXPECT_EQ(statusDuringSwitch, QString::fromUtf8(c.status)) << c.what;
         EXPECT_FALSE(f.model->isBusy("gh-key"_L1)) << c.what;
@@ -386,13 +386,13 @@ TEST(SkillRowModel, InstallButtonsPerMode)
         QStringList help;
         bool firstProminent;
     };
-    const QString hint = "Switches to Local mode to install on this Mac."_L1;
+    const QString hint = "Switches to Local mode to install on this computer."_L1;
     const std::vector<Case> cases {
-        { ConnectionMode::remote, { "Install on Gateway"_L1, "Install on This Mac"_L1 },
+        { ConnectionMode::remote, { "Install on Gateway"_L1, "Install on This Computer"_L1 },
             { InstallTarget::gateway, InstallTarget::local }, { QString(), hint }, true },
-        { ConnectionMode::local, { "Install on This Mac"_L1 }, { InstallTarget::local }, { QString() }, true },
-        { ConnectionMode::cloud, { "Install on This Mac"_L1 }, { InstallTarget::local }, { hint }, true },
-        { ConnectionMode::unconfigured, { "Install on This Mac"_L1 }, { InstallTarget::local }, { hint }, true },
+        { ConnectionMode::local, { "Install on This Computer"_L1 }, { InstallTarget::local }, { QString() }, true },
+        { ConnectionMode::cloud, { "Install on This Computer"_L1 }, { InstallTarget::local }, { hint }, true },
+        { ConnectionMode::unconfigured, { "Install on This Computer"_L1 }, { InstallTarget::local }, { hint }, true },
     };
     for (const Case &c : cases) {
         const auto buttons = SkillRowModel::installButtons(c.mode);

@@ -176,7 +176,7 @@ TEST(SkillsSettingsView, RowsOfferWhatFits)
     ASSERT_TRUE(beta);
     ASSERT_EQ(beta->installButtons().size(), 2);
     EXPECT_EQ(beta->installButtons().at(0)->text(), "Install on Gateway"_L1);
-    EXPECT_EQ(beta->installButtons().at(1)->toolTip(), "Switches to Local mode to install on this Mac."_L1);
+    EXPECT_EQ(beta->installButtons().at(1)->toolTip(), "Switches to Local mode to install on this computer."_L1);
     EXPECT_FALSE(beta->enableSwitch());
     beta->installButtons().at(0)->click();
     EXPECT_TRUE(f.model->isBusy("beta-key"_L1));

@@ -67,6 +67,22 @@ TEST(SharedUtilities, ConciseDurations)
         EXPECT_EQ(conciseDuration(ms), QString::fromUtf8(text)) << ms;
 }
 
+TEST(SharedUtilities, PathsShowTheHomeFolderAsTilde)
+{
+    using PathDisplaySupport::abbreviatingHome;
+    const QString home = QStringLiteral("/home/ada");
+    const std::pair<const char *, const char *> cases[] = {
+        { "/home/ada/.vantrel/vantrel.json", "~/.vantrel/vantrel.json" },
+        { "/home/ada", "~" },
+        { "/home/adam/vantrel.json", "/home/adam/vantrel.json" },
+        { "/etc/vantrel/vantrel.json", "/etc/vantrel/vantrel.json" },
+    };
+    for (const auto &[path, shown] : cases)
+        EXPECT_EQ(abbreviatingHome(QString::fromUtf8(path), home), QString::fromUtf8(shown)) << path;
+    EXPECT_EQ(abbreviatingHome(QStringLiteral("/home/ada/x"), QStringLiteral("/home/ada/")), QStringLiteral("~/x"));
+    EXPECT_EQ(abbreviatingHome(QStringLiteral("/x"), QStringLiteral("/")), QStringLiteral("/x"));
+}
+
 TEST(SharedUtilities, ColorsFromHex)
 {
     using ColorHexSupport::color;

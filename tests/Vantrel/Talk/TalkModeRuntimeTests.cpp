@@ -142,6 +142,7 @@ protected:
                 controller->updatePhase(phase);
         };
         deps.updateLevel = [this](double level) { overlay.updateLevel(level); };
+        deps.reportProblem = [this](const QString &problem) { overlay.updateNotice(problem); };
         deps.makeSpeechClient = [this](const QString &key) -> std::unique_ptr<TextToSpeechClient> {
             keys << key;
             auto client = std::make_unique<FakeSpeechClient>();
@@ -301,10 +302,15 @@ TEST_F(TalkRuntime, NoInputDeviceReportsIdleAndReEnablingListens)
     EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
     EXPECT_FALSE(runtime->isRecognizing());
     EXPECT_EQ(phases.last(), QStringLiteral("idle"));
+    // The overlay says why, in the voice settings' words.
+    EXPECT_EQ(
+        overlay.model().notice, QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
     runVoidTask(runtime->setEnabled(false));
+    EXPECT_EQ(overlay.model().notice, QString());
     device = QStringLiteral("mic-1");
     ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
     EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
+    EXPECT_EQ(overlay.model().notice, QString());
     runVoidTask(runtime->setEnabled(false));
 }
 
@@ -315,6 +321,7 @@ TEST_F(TalkRuntime, EngineStartFailureReportsIdle)
     ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
     EXPECT_EQ(runtime->phase(), TalkModePhase::idle);
     EXPECT_FALSE(runtime->isRecognizing());
+    EXPECT_EQ(runtime->problem(), QStringLiteral("Talk Mode can't listen: device busy"));
     runVoidTask(runtime->setEnabled(false));
 }
 

@@ -115,7 +115,7 @@ TEST(CronTaskListModel, AChangedTaskIsAnnouncedForItsRowAlone)
     EXPECT_EQ(row.time->text, QStringLiteral("Ran 3m ago"));
     EXPECT_EQ(model.data(model.index(1), Qt::AccessibleTextRole).toString(), QStringLiteral("b name, Failed"));
     EXPECT_EQ(model.data(model.index(1), Qt::AccessibleDescriptionRole).toString(),
-        QStringLiteral("Ran 3m ago, Tap to retry"));
+        QStringLiteral("Ran 3m ago, Click to retry"));
 
     // A change that keeps the row's lines announces no new layout.
     next[1].state.lastRunAtMs = now - 5 * 60'000;

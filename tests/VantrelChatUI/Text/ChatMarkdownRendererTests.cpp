@@ -1,5 +1,7 @@
 #include "VantrelChatUI/ChatMarkdownRenderer.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextFragment>
 
@@ -110,4 +112,75 @@ TEST(ChatMarkdownRenderer, LinkPolicy)
     EXPECT_FALSE(ChatMarkdownRenderer::activateLink(QUrl(QStringLiteral("file:///x")), &handler, open));
     EXPECT_EQ(handler.received.size(), 1);
     EXPECT_EQ(opened.size(), 1);
+}
+
+namespace {
+
+QString pngDataUrl(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+struct ShownImage
+{
+    QString name;
+    QSizeF size;
+    QImage picture;
+};
+
+QList<ShownImage> shownImages(QTextDocument &document)
+{
+    QList<ShownImage> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            out.append({ image.name(), QSizeF(image.width(), image.height()),
+                document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>() });
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ChatMarkdownRenderer, InlineDataImagesAreShownBelowTheTextWithinTheCaps)
+{
+    QFont font;
+    const QString text = QStringLiteral("Here is the chart:\n\n![chart](%1)\n\nand a small one ![dot](%2) inline.")
+                             .arg(pngDataUrl(900, 300), pngDataUrl(20, 10));
+    ChatMarkdownRenderer renderer(
+        text, ChatMarkdownContext::assistant, ChatMarkdownVariant::standard, font, Qt::black, Qt::blue);
+    auto rendering = renderer.render();
+    ASSERT_EQ(rendering.images.size(), 2);
+    const QList<ShownImage> shown = shownImages(*rendering.document);
+    ASSERT_EQ(shown.size(), 2);
+    // Scaled to fit 360 x 260, aspect kept; a small one stays at its own size.
+    EXPECT_EQ(shown[0].size, QSizeF(360, 120));
+    EXPECT_EQ(shown[0].picture.size(), QSize(900, 300)) << "the decoded picture is the document's resource";
+    EXPECT_EQ(shown[1].size, QSizeF(20, 10));
+    EXPECT_EQ(shown[0].name, ChatMarkdownRenderer::inlineImageUrl(rendering.images[0].id).toString());
+    const QString plain = rendering.document->toPlainText();
+    EXPECT_TRUE(plain.startsWith(QStringLiteral("Here is the chart:")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("base64")));
+
+    // Past the count cap the label stands in; an unreadable payload is named, not drawn.
+    QString many = QStringLiteral("![broken](data:image/png;base64,AAAA) ");
+    for (int i = 0; i < ChatMarkdownPreprocessor::maxInlineImagesPerMessage + 1; ++i)
+        many += QStringLiteral("![p%1](%2) ").arg(i).arg(pngDataUrl(4, 4));
+    ChatMarkdownRenderer capped(
+        many, ChatMarkdownContext::assistant, ChatMarkdownVariant::standard, font, Qt::black, Qt::blue);
+    auto cappedRendering = capped.render();
+    EXPECT_EQ(shownImages(*cappedRendering.document).size(), ChatMarkdownPreprocessor::maxInlineImagesPerMessage - 1);
+    const QString cappedText = cappedRendering.document->toPlainText();
+    EXPECT_TRUE(cappedText.contains(QStringLiteral("p8"))) << cappedText.toStdString();
+    EXPECT_TRUE(cappedText.contains(QStringLiteral("Image not shown: broken"))) << cappedText.toStdString();
 }

@@ -29,11 +29,12 @@ ConsumerPermissionRow::Texts ConsumerPermissionRow::texts(Capability capability)
     switch (capability) {
     case Capability::appleScript:
         return { QStringLiteral("Automation"), QStringLiteral("Lets Vantrel control apps on your computer"),
-            QStringLiteral("applescript.fill") };
+            QStringLiteral("gearshape.fill") };
     case Capability::notifications:
         return { QStringLiteral("Notifications"), QStringLiteral("Needed for reminders"), QStringLiteral("bell.fill") };
     case Capability::accessibility:
-        return { QStringLiteral("Accessibility"), QStringLiteral("Toggle off/on in System Settings after updates"),
+        return { QStringLiteral("Accessibility"),
+            QStringLiteral("Toggle off/on in your desktop's settings after updates"),
             QStringLiteral("hand.raised.fill") };
     case Capability::screenRecording:
         return { QStringLiteral("Screen Recording"), QStringLiteral("Lets Vantrel see what\u2019s on your screen"),
@@ -68,7 +69,7 @@ ConsumerPermissionRow::ConsumerPermissionRow(
     column->addWidget(m_subtitle);
     rowLayout()->addLayout(column);
     rowLayout()->addStretch(1);
-    m_trailingText = AccountRowStyle::label(QStringLiteral("Tap to enable"), orange, -2, 500);
+    m_trailingText = AccountRowStyle::label(QStringLiteral("Click to enable"), orange, -2, 500);
     m_trailingCheck = new GlyphLabel(QStringLiteral("checkmark.circle.fill"), 14, AccountRowStyle::systemGreen());
     rowLayout()->addWidget(m_trailingText);
     rowLayout()->addWidget(m_trailingCheck);

@@ -5,7 +5,10 @@
 #include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -232,9 +235,32 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     auto *waitingTitle
         = AccountRowStyle::label(QStringLiteral("Waiting for sign-in..."), VantrelTheme::textPrimary(), 1, 600);
     waiting->addWidget(waitingTitle, 0, Qt::AlignHCenter);
-    waiting->addWidget(wrapped(QStringLiteral("Complete sign-in in your browser, then come back here."),
-                           VantrelTheme::textSecondary(), 0, 400, 380),
-        0, Qt::AlignHCenter);
+    m_waitingHint = wrapped(QStringLiteral("Complete sign-in in your browser, then come back here."),
+        VantrelTheme::textSecondary(), 0, 400, 380);
+    waiting->addWidget(m_waitingHint, 0, Qt::AlignHCenter);
+    // No browser opened: the link to open by hand, in a browser on this computer (the sign-in
+    // comes back to this app over loopback).
+    m_noBrowser = new QWidget();
+    auto *noBrowser = new QVBoxLayout(m_noBrowser);
+    noBrowser->setContentsMargins(0, 4, 0, 0);
+    noBrowser->setSpacing(8);
+    m_link = new QLineEdit();
+    m_link->setReadOnly(true);
+    m_link->setAccessibleName(QStringLiteral("Sign-in link"));
+    m_link->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: "
+                                         "6px; padding: 4px 6px; selection-background-color: %4; }")
+                              .arg(VantrelTheme::textPrimary().name(), VantrelTheme::bgSecondary().name(),
+                                  QColor(255, 255, 255, 40).name(QColor::HexArgb), VantrelTheme::accent().name()));
+    noBrowser->addWidget(m_link);
+    auto *copy = new QPushButton(QStringLiteral("Copy Link"));
+    copy->setCursor(Qt::PointingHandCursor);
+    copy->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px; "
+                                       "padding: 5px 14px; font-weight: 600; }"
+                                       "QPushButton:focus { border: 1px solid white; }")
+                            .arg(VantrelTheme::accent().name()));
+    m_copyLink = copy;
+    noBrowser->addWidget(copy, 0, Qt::AlignHCenter);
+    waiting->addWidget(m_noBrowser);
     waiting->addSpacing(4);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setFlat(true);
@@ -295,6 +321,11 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     connect(m_signIn, &QAbstractButton::clicked, this, [this] { m_flow.startAuthFlow(false); });
     connect(m_signUp, &QAbstractButton::clicked, this, [this] { m_flow.startAuthFlow(true); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_flow.cancel(); });
+    connect(m_copyLink, &QAbstractButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(m_flow.signInLink().toString(QUrl::FullyEncoded));
+        m_copyLink->setText(QStringLiteral("Copied"));
+    });
+    connect(&m_flow, &SignInFlow::browserUnavailableChanged, this, &SignInPage::refresh);
     connect(&m_flow, &SignInFlow::authWaitingForBrowserChanged, this, &SignInPage::refresh);
     connect(&m_store, &AuthStore::isSignedInChanged, this, &SignInPage::refresh);
     connect(&m_store, &AuthStore::emailChanged, this, &SignInPage::refresh);
@@ -313,6 +344,18 @@ void SignInPage::refresh()
     m_confirmation->setVisible(m_face == Face::signedIn);
     m_buttons->setVisible(m_face == Face::buttons);
     m_waiting->setVisible(m_face == Face::waiting);
+    const bool noBrowser = m_face == Face::waiting && m_flow.browserUnavailable();
+    m_waitingHint->setText(noBrowser
+            ? QStringLiteral("No browser could be opened on this computer. Copy the sign-in link and open it in a "
+                             "browser here, then come back.")
+            : QStringLiteral("Complete sign-in in your browser, then come back here."));
+    m_noBrowser->setVisible(noBrowser);
+    const QString link = noBrowser ? m_flow.signInLink().toString(QUrl::FullyEncoded) : QString();
+    if (m_link->text() != link) {
+        m_link->setText(link);
+        m_link->setCursorPosition(0);
+        m_copyLink->setText(QStringLiteral("Copy Link"));
+    }
     const std::optional<QString> email = m_store.email();
     m_email->setText(email ? *email : QString());
     m_email->setVisible(email.has_value());

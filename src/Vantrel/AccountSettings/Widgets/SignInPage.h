@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace vantrel {
@@ -52,6 +53,11 @@ public:
     QAbstractButton *signUpButton() const { return m_signUp; }
     QAbstractButton *cancelButton() const { return m_cancel; }
     QLabel *emailLabel() const { return m_email; }
+    // Shown while waiting when no browser opened: the link and its copy button.
+    QWidget *noBrowserBlock() const { return m_noBrowser; }
+    QLineEdit *linkField() const { return m_link; }
+    QAbstractButton *copyLinkButton() const { return m_copyLink; }
+    QLabel *waitingHint() const { return m_waitingHint; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,6 +76,10 @@ private:
     QAbstractButton *m_signUp = nullptr;
     QAbstractButton *m_cancel = nullptr;
     QLabel *m_email = nullptr;
+    QLabel *m_waitingHint = nullptr;
+    QWidget *m_noBrowser = nullptr;
+    QLineEdit *m_link = nullptr;
+    QAbstractButton *m_copyLink = nullptr;
 };
 
 } // namespace vantrel

@@ -502,14 +502,15 @@ QString VantrelChatComposer::activeModelPillLabel() const
     return ChatComposerSupport::activeModelPillLabel(m_model.modelChoices(), m_model.modelSelectionID());
 }
 
-void VantrelChatComposer::setMicRecording(bool recording)
+void VantrelChatComposer::setMicRecording(bool recording, const QString &language)
 {
     m_micRecording = recording;
     if (!m_mic)
         return;
     if (recording) {
         m_mic->setSymbol(QStringLiteral("mic.fill"), QColor(255, 69, 58));
-        m_mic->setToolTipText(QStringLiteral("Stop recording"));
+        m_mic->setToolTipText(language.isEmpty() ? QStringLiteral("Stop recording")
+                                                 : QStringLiteral("Stop recording (listening in %1)").arg(language));
     } else {
         m_mic->setSymbol(QStringLiteral("mic"), ChatColors::tertiary(this));
         m_mic->setToolTipText(QStringLiteral("Voice input"));

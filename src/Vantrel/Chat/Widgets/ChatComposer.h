@@ -88,7 +88,7 @@ public:
     VantrelChatComposer(chat::VantrelChatViewModel &model, ChatViewStyle style, bool showsSessionSwitcher,
         std::function<void()> onMicTap, const ChatViewEnvironment *environment, QWidget *parent = nullptr);
 
-    void setMicRecording(bool recording);
+    void setMicRecording(bool recording, const QString &language = QString());
     // The "+" menu's commands.
     void pickFiles();
     void takeScreenshot();

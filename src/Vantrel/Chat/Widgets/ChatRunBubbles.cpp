@@ -3,6 +3,7 @@
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
+#include "Vantrel/Platform/ReduceMotionSetting.h"
 #include "VantrelKit/ToolDisplay/ToolDisplayRegistry.h"
 
 #include <QApplication>
@@ -22,13 +23,29 @@ using ChatText::pixelFont;
 
 // ---- dots ----
 
-TypingDots::TypingDots(bool reduceMotion, QWidget *parent)
+TypingDots::TypingDots(bool holdStill, QWidget *parent, ReduceMotionSetting *desktop)
     : QWidget(parent)
-    , m_reduceMotion(reduceMotion)
+    , m_holdStill(holdStill)
+    , m_desktop(desktop ? desktop : &ReduceMotionSetting::shared())
 {
     setFixedSize(sizeHint());
     m_timer.setInterval(400);
     connect(&m_timer, &QTimer::timeout, this, &TypingDots::tick);
+    connect(m_desktop, &ReduceMotionSetting::changed, this, &TypingDots::syncMotion);
+}
+
+bool TypingDots::reducesMotion() const
+{
+    return m_holdStill || (m_desktop && m_desktop->reduceMotion());
+}
+
+void TypingDots::syncMotion()
+{
+    if (reducesMotion())
+        m_timer.stop();
+    else if (isVisible() && !m_timer.isActive())
+        m_timer.start();
+    update();
 }
 
 void TypingDots::tick()
@@ -41,7 +58,7 @@ void TypingDots::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_activeDot = 0;
-    if (!m_reduceMotion)
+    if (!reducesMotion())
         m_timer.start();
 }
 
@@ -56,10 +73,11 @@ void TypingDots::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    const bool still = reducesMotion();
     for (int i = 0; i < 3; ++i) {
         double alpha = 0.5;
         double lift = 0;
-        if (!m_reduceMotion) {
+        if (!still) {
             alpha = i == m_activeDot ? 0.9 : 0.3;
             lift = i == m_activeDot ? -3 : 0;
         }

@@ -4,8 +4,10 @@
 
 #include "Vantrel/Chat/ChatViewStyle.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Platform/ReduceMotionSetting.h"
 #include "VantrelChatUI/ChatEventRecords.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,12 +17,15 @@ namespace vantrel {
 
 class ChatAssistantTextBody;
 
-// Three dots whose highlight moves every 0.4 s; still when motion is reduced.
+// Three dots whose highlight moves every 0.4 s; still when motion is reduced: by the host
+// (`holdStill`, screenshots) or by the desktop's setting, followed while the dots live.
 class TypingDots : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TypingDots(bool reduceMotion, QWidget *parent = nullptr);
+    // `desktop`: the reduce-motion setting to follow (none: the app's shared one).
+    explicit TypingDots(bool holdStill, QWidget *parent = nullptr, ReduceMotionSetting *desktop = nullptr);
+    bool reducesMotion() const;
     int activeDot() const { return m_activeDot; }
     bool isRunning() const { return m_timer.isActive(); }
     // Advances the highlight as one tick of the timer does.
@@ -33,7 +38,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    bool m_reduceMotion;
+    void syncMotion();
+
+    bool m_holdStill;
+    QPointer<ReduceMotionSetting> m_desktop;
     int m_activeDot = 0;
     QTimer m_timer;
 };

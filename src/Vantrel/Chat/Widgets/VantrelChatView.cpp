@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 
 #include "Vantrel/Chat/ChatComposerSupport.h"
+#include "Vantrel/Chat/ChatScrollSpring.h"
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
@@ -151,8 +152,8 @@ VantrelChatView::VantrelChatView(VantrelChatViewModel &model, VantrelChatViewOpt
     m_dropOverlay->hide();
 
     m_scrollAnimation = new QPropertyAnimation(m_scroll->verticalScrollBar(), "value", this);
-    m_scrollAnimation->setDuration(220);
-    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    m_scrollAnimation->setDuration(ChatScrollSpring::durationMs);
+    m_scrollAnimation->setEasingCurve(ChatScrollSpring::curve());
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &VantrelChatView::onScrollValueChanged);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &VantrelChatView::onScrollRangeChanged);
 
@@ -701,10 +702,10 @@ void VantrelChatView::showSessions()
     m_sheet->open();
 }
 
-void VantrelChatView::setMicRecording(bool recording)
+void VantrelChatView::setMicRecording(bool recording, const QString &language)
 {
     m_options.isMicRecording = recording;
-    m_composer->setMicRecording(recording);
+    m_composer->setMicRecording(recording, language);
 }
 
 void VantrelChatView::showEvent(QShowEvent *event)

@@ -68,7 +68,8 @@ public:
 
     // Presents the sessions sheet (its list only when the host shows a session switcher).
     void showSessions();
-    void setMicRecording(bool recording);
+    // `language`: what the dictation listens in, named in the button's tooltip.
+    void setMicRecording(bool recording, const QString &language = QString());
 
     // What the view shows, for its hosts and tests.
     VantrelChatComposer *composer() const { return m_composer; }

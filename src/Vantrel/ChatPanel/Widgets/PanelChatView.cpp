@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -696,12 +697,20 @@ void PanelChatView::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
-void PanelChatView::setMicRecording(bool recording)
+void PanelChatView::setMicRecording(bool recording, const QString &language, const QString &problem)
 {
     m_micRecording = recording;
     m_mic->setIcon(PanelGlyphs::icon(recording ? QStringLiteral("mic.fill") : QStringLiteral("mic"), 16,
         recording ? PanelStyle::accent() : PanelStyle::secondaryText()));
-    m_mic->setToolTip(recording ? QStringLiteral("Stop dictation") : QStringLiteral("Dictate"));
+    // The panel has no error line: the button says what the dictation listens in, or why it
+    // could not.
+    if (recording)
+        m_mic->setToolTip(language.isEmpty() ? QStringLiteral("Stop dictation")
+                                             : QStringLiteral("Stop dictation (listening in %1)").arg(language));
+    else
+        m_mic->setToolTip(problem.isEmpty() ? QStringLiteral("Dictate") : problem);
+    if (!recording && !problem.isEmpty() && m_mic->isVisible())
+        QToolTip::showText(m_mic->mapToGlobal(QPoint(0, m_mic->height())), problem, m_mic);
 }
 
 void PanelChatView::syncInputFromModel()

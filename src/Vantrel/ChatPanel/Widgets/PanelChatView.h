@@ -60,7 +60,7 @@ public:
         std::function<void()> onMicTap = {}, QWidget *parent = nullptr);
     ~PanelChatView() override;
 
-    void setMicRecording(bool recording);
+    void setMicRecording(bool recording, const QString &language = QString(), const QString &problem = QString());
     bool isMicRecording() const { return m_micRecording; }
 
     // ---- row actions ----

@@ -244,16 +244,17 @@ void WebChatPanel::toggleMic()
             if (model)
                 model->setInput(transcript);
         },
-        [self](bool active) {
+        [self, dictation = QPointer<InlineSpeechRecognizer>(engine)](bool active) {
             if (self)
-                self->setMicRecording(active);
+                self->setMicRecording(active, active && dictation ? dictation->language() : QString(),
+                    !active && dictation ? dictation->problem() : QString());
         });
 }
 
-void WebChatPanel::setMicRecording(bool recording)
+void WebChatPanel::setMicRecording(bool recording, const QString &language, const QString &problem)
 {
     m_micRecording = recording;
-    m_view->setMicRecording(recording);
+    m_view->setMicRecording(recording, language, problem);
 }
 
 void WebChatPanel::paintEvent(QPaintEvent *)

@@ -63,7 +63,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void setMicRecording(bool recording);
+    void setMicRecording(bool recording, const QString &language = QString(), const QString &problem = QString());
     void makeSticky();
 
     WebChatHostWindowController &m_controller;

@@ -3,6 +3,8 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/ChannelsPane/ChannelsStoreDraftAccess.h"
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
+#include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
 
@@ -174,9 +176,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     }
     m_stack->addWidget(m_loadingPage);
 
-    const QString headerLine = options.isNixMode
-        ? u"This tab is read-only in Nix mode. Edit config via Nix and rebuild."_s
-        : u"Edit ~/.vantrel/vantrel.json using the schema-driven form."_s;
+    const QString headerLine = headerLineText();
     const auto addHeader = [&](QVBoxLayout *layout, QWidget *parent) {
         layout->addWidget(plainLabel(u"Config"_s, parent, 1.3, false, QFont::DemiBold));
         QLabel *line = plainLabel(headerLine, parent, 0.95, true);
@@ -464,8 +464,22 @@ void ConfigSettings::updateForm(const ConfigSection &section)
     }
 }
 
+QString ConfigSettings::headerLineText() const
+{
+    if (m_options.isNixMode)
+        return u"This tab is read-only in Nix mode. Edit config via Nix and rebuild."_s;
+    // The file the gateway named when it has a place on disk, else the one this app points the
+    // local gateway at (VANTREL_CONFIG_PATH or the state folder).
+    const std::optional<QString> named = m_store ? m_store->configFilePath() : std::nullopt;
+    const bool onDisk = named && (named->startsWith(u'/') || named->startsWith(u'~'));
+    const QString path = PathDisplaySupport::abbreviatingHome(onDisk ? *named : VantrelPaths::configURL());
+    return u"Edit %1 using the schema-driven form."_s.arg(path);
+}
+
 void ConfigSettings::updateActions()
 {
+    if (m_headerLine)
+        m_headerLine->setText(headerLineText());
     const std::optional<QString> &status = m_store->configStatus();
     m_status->setText(status.value_or(QString()));
     m_status->setVisible(bool(status));

@@ -78,6 +78,8 @@ private:
     void updateActions();
 
     ChannelsStore *m_store;
+    QString headerLineText() const;
+
     Options m_options;
     std::unique_ptr<ChannelsStoreDraftAccess> m_access;
     ConfigSectionsModel m_model;
@@ -91,7 +93,7 @@ private:
     QScrollArea *m_detailScroll;
     QWidget *m_emptyPage;
     QWidget *m_unavailablePage;
-    QLabel *m_headerLine;
+    QLabel *m_headerLine = nullptr;
     QLabel *m_emptyHeaderLine;
     QLabel *m_status;
     QPushButton *m_reload;

@@ -1,5 +1,6 @@
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
 
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Debug/DebugActions.h"
 #include "Vantrel/Debug/DebugSettingsController.h"
 #include "Vantrel/Gateway/CLIInstaller.h"
@@ -14,6 +15,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
@@ -1043,7 +1045,8 @@ void DebugSettings::refresh()
         m_storeNote->setPalette(p);
         m_storeNote->setForegroundRole(QPalette::WindowText);
     } else {
-        m_storeNote->setText(u"Used by the CLI session loader; stored in ~/.vantrel/vantrel.json."_s);
+        m_storeNote->setText(u"Used by the CLI session loader; stored in %1."_s.arg(
+            PathDisplaySupport::abbreviatingHome(VantrelPaths::configURL())));
         m_storeNote->setPalette(palette());
         m_storeNote->setForegroundRole(QPalette::PlaceholderText);
     }

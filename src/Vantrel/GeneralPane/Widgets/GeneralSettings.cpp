@@ -383,7 +383,7 @@ QWidget *GeneralSettings::buildAppGroup()
             if (state)
                 state->setLaunchAtLogin(on);
         });
-    m_dockIcon = toggle(QStringLiteral("Show Dock icon"),
+    m_dockIcon = toggle(QStringLiteral("Show in taskbar"),
         QStringLiteral("Keep Vantrel visible in the taskbar instead of tray-only mode."), [state](bool on) {
             if (state)
                 state->setShowDockIcon(on);
@@ -420,7 +420,7 @@ QWidget *GeneralSettings::buildAppGroup()
         v->addWidget(block);
     }
     v->addWidget(divider(group));
-    m_animations = toggle(QStringLiteral("Play menu bar icon animations"),
+    m_animations = toggle(QStringLiteral("Play tray icon animations"),
         QStringLiteral("Enable idle blinks and wiggles on the status icon."), [state](bool on) {
             if (state)
                 state->setIconAnimationsEnabled(on);

@@ -230,21 +230,26 @@ void VantrelConversationView::toggleChatMic()
         return;
     }
     QPointer<VantrelConversationView> self(this);
+    QPointer<InlineSpeechRecognizer> dictation(engine);
     engine->start(
         [self](const QString &transcript) {
             if (self)
                 self->m_model.chatViewModel().setInput(transcript);
         },
-        [self](bool active) {
-            if (self)
-                self->setMicRecording(active);
+        [self, dictation](bool active) {
+            if (!self)
+                return;
+            self->setMicRecording(active, active && dictation ? dictation->language() : QString());
+            // A start that could not listen says why in the chat's notices.
+            if (!active && dictation && !dictation->problem().isEmpty())
+                self->m_model.chatViewModel().setErrorText(dictation->problem());
         });
 }
 
-void VantrelConversationView::setMicRecording(bool recording)
+void VantrelConversationView::setMicRecording(bool recording, const QString &language)
 {
     m_micRecording = recording;
-    m_chat->setMicRecording(recording);
+    m_chat->setMicRecording(recording, language);
 }
 
 } // namespace vantrel

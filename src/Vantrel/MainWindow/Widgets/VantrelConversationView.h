@@ -59,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void setMicRecording(bool recording);
+    void setMicRecording(bool recording, const QString &language = QString());
     void updateShareButton();
     void shareChatAsText(const QString &text);
 

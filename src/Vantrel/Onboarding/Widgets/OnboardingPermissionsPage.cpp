@@ -53,9 +53,10 @@ OnboardingPermissionsPage::OnboardingPermissionsPage(OnboardingPermissions &perm
     shield->setPixmap(OnboardingGlyphs::pixmap(
         QStringLiteral("lock.shield.fill"), 12, VantrelTheme::accent(), qMax(devicePixelRatioF(), 2.0)));
     noticeRow->addWidget(shield, 0, Qt::AlignTop);
-    QLabel *noticeText = OnboardingChrome::label(QStringLiteral("Only grant permissions you are comfortable with. "
-                                                                "You can change these anytime in System Settings."),
-        "caption", VantrelTheme::textMuted());
+    QLabel *noticeText
+        = OnboardingChrome::label(QStringLiteral("Only grant permissions you are comfortable with. "
+                                                 "You can change these anytime in your desktop's settings."),
+            "caption", VantrelTheme::textMuted());
     noticeText->setWordWrap(true);
     // A fixed width, so that the wrapped height is known to the layout.
     noticeText->setFixedWidth(520 - 18 - 10);

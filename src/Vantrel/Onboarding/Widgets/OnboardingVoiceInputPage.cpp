@@ -84,7 +84,7 @@ OnboardingVoiceInputPage::OnboardingVoiceInputPage(
     column->setSpacing(16);
     column->addWidget(OnboardingChrome::pageTitle(QStringLiteral("Talk to Vantrel")));
     column->addWidget(
-        OnboardingChrome::pageSubtitle(QStringLiteral("Press ⌘J anytime to talk to Vantrel with your voice.")));
+        OnboardingChrome::pageSubtitle(QStringLiteral("Press Ctrl+J anytime to talk to Vantrel with your voice.")));
     auto *card = new OnboardingCard(16, 20);
 
     // The shortcut picture.
@@ -95,14 +95,14 @@ OnboardingVoiceInputPage::OnboardingVoiceInputPage(
     auto *keys = new QHBoxLayout;
     keys->setSpacing(10);
     keys->addStretch(1);
-    keys->addWidget(new KeyCap(QStringLiteral("⌘"), 14));
+    keys->addWidget(new KeyCap(QStringLiteral("Ctrl"), 14));
     keys->addWidget(
         OnboardingChrome::label(QStringLiteral("+"), "title2", VantrelTheme::textSecondary(), QFont::Medium));
     keys->addWidget(new KeyCap(QStringLiteral("J"), 16));
     keys->addStretch(1);
     shortcutColumn->addLayout(keys);
     QLabel *anywhere = OnboardingChrome::label(
-        QStringLiteral("Press ⌘J from anywhere on your computer"), "subheadline", VantrelTheme::textSecondary());
+        QStringLiteral("Press Ctrl+J from anywhere on your computer"), "subheadline", VantrelTheme::textSecondary());
     anywhere->setAlignment(Qt::AlignHCenter);
     shortcutColumn->addWidget(anywhere);
     card->column()->addWidget(shortcut);

@@ -149,8 +149,8 @@ QWidget *PermissionsSettings::buildLocationSettings(QWidget *parent)
     m_precise = new QCheckBox(QStringLiteral("Precise Location"), box);
     layout->addWidget(m_precise);
 
-    auto *note
-        = wrappingLabel(QStringLiteral("Always may require System Settings to approve background location."), box);
+    auto *note = wrappingLabel(
+        QStringLiteral("Always may require your desktop's settings to approve background location."), box);
     note->setFont(PermissionPalette::footnoteFont(font()));
     PermissionPalette::setForeground(note, PermissionPalette::tertiary(palette()));
     layout->addWidget(note);

@@ -1,7 +1,9 @@
 #include "Vantrel/Remote/Widgets/TailscaleIntegrationSection.h"
 
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Remote/TailscaleExposureSettings.h"
 #include "Vantrel/Remote/TailscaleService.h"
+#include "Vantrel/Support/TextSupport.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -207,9 +209,9 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     connect(m_password, &QLineEdit::textEdited, m_settings, &TailscaleExposureSettings::editPassword);
     connect(m_password, &QLineEdit::returnPressed, this, &TailscaleIntegrationSection::startApply);
     authLayout->addWidget(m_password);
-    authLayout->addWidget(
-        caption(QStringLiteral("Stored in ~/.vantrel/vantrel.json. Prefer VANTREL_GATEWAY_PASSWORD for production."),
-            m_authFields));
+    authLayout->addWidget(caption(QStringLiteral("Stored in %1. Prefer VANTREL_GATEWAY_PASSWORD for production.")
+                                      .arg(PathDisplaySupport::abbreviatingHome(VantrelPaths::configURL())),
+        m_authFields));
     auto *update = smallButton(QStringLiteral("Update password"), m_authFields);
     connect(update, &QPushButton::clicked, this, &TailscaleIntegrationSection::startApply);
     auto *updateRow = new QHBoxLayout();

@@ -195,7 +195,7 @@ AboutSettings::AboutSettings(Dependencies dependencies, QWidget *parent)
             identity->addWidget(m_built);
         }
         QLabel *description = centredLabel(
-            u"Menu bar companion for notifications, screenshots, and privileged agent actions."_s, this, 0.88, true);
+            u"Tray companion for notifications, screenshots, and privileged agent actions."_s, this, 0.88, true);
         description->setContentsMargins(18, 0, 18, 0);
         identity->addWidget(description);
         layout->addLayout(identity);

@@ -3,6 +3,7 @@
 #include "Vantrel/Talk/TalkModeController.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantrel {
 
@@ -81,8 +83,9 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
     if (m_overlay) {
         connect(m_overlay, &TalkOverlayController::modelChanged, this, [this] {
             updateAnimation();
-            // While animating, the next frame shows the change (the level comes 20 times a second).
-            if (!m_frameTimer.isActive())
+            // While animating, the next frame shows the change (the level comes 20 times a second);
+            // the notice lies outside the animated area.
+            if (!m_frameTimer.isActive() || m_overlay->model().notice != m_shownNotice)
                 update();
         });
     }
@@ -204,6 +207,9 @@ void TalkOrbView::paintEvent(QPaintEvent *)
         }
     }
     painter.setOpacity(1);
+    m_shownNotice = model.notice;
+    if (!model.notice.isEmpty())
+        paintNotice(painter, model.notice);
     if (m_closeOpacity > 0) {
         painter.setOpacity(m_closeOpacity);
         const QRectF button = closeButtonRect();
@@ -217,6 +223,36 @@ void TalkOrbView::paintEvent(QPaintEvent *)
         painter.drawLine(glyph.topLeft(), glyph.bottomRight());
         painter.drawLine(glyph.topRight(), glyph.bottomLeft());
     }
+}
+
+QRectF TalkOrbView::noticeRect(const QString &notice) const
+{
+    // Under the orb, right-aligned with it, as wide as the words need up to 280 points.
+    QFont font = this->font();
+    font.setPixelSize(13);
+    const QFontMetricsF metrics(font);
+    const double maxWidth = 280;
+    const QRectF text = metrics.boundingRect(
+        QRectF(0, 0, maxWidth - 24, 1000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, notice);
+    const double boxWidth = std::min(maxWidth, std::ceil(text.width()) + 24);
+    const double right = width() - TalkOrbGeometry::orbInset;
+    const double top = TalkOrbGeometry::orbInset + TalkOrbGeometry::orbSize + 14;
+    return QRectF(right - boxWidth, top, boxWidth, std::ceil(text.height()) + 16);
+}
+
+void TalkOrbView::paintNotice(QPainter &painter, const QString &notice) const
+{
+    const QRectF box = noticeRect(notice);
+    painter.save();
+    painter.setPen(QPen(withAlpha(Qt::white, 0.12), 1));
+    painter.setBrush(QColor(28, 28, 32, 235));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    QFont font = this->font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(withAlpha(Qt::white, 0.92));
+    painter.drawText(box.adjusted(12, 8, -12, -8), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, notice);
+    painter.restore();
 }
 
 bool TalkOrbView::inOrb(QPointF position) const

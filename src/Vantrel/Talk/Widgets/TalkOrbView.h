@@ -49,6 +49,8 @@ public:
     QRectF orbRect() const;
     QRectF paddedOrbRect() const;
     QRectF closeButtonRect() const;
+    // Where the notice under the orb is drawn.
+    QRectF noticeRect(const QString &notice) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,6 +68,7 @@ private:
     bool inOrb(QPointF position) const;
     void handlePress(QMouseEvent *event, int clickCount);
     void paintBall(QPainter &painter, const QColor &accent, double scale, bool paused) const;
+    void paintNotice(QPainter &painter, const QString &notice) const;
 
     QPointer<const TalkOverlayController> m_overlay;
     std::function<std::optional<QString>()> m_seamColorHex;
@@ -80,6 +83,7 @@ private:
     bool m_pressOnClose = false;
     // Manual drag, where the window system cannot move the window itself.
     std::optional<QPoint> m_manualDragOffset;
+    QString m_shownNotice;
 };
 
 } // namespace vantrel

@@ -131,7 +131,7 @@ CardLayout layoutCard(const CronTaskRow &row, const QRect &card, const Fonts &fo
     }
     out.pill = QRect(QPoint(x, y), StatusPill::sizeFor(row.statusWord, fonts.base));
     if (row.retryHint) {
-        const QSize retry = textSize(QFontMetrics(fonts.retry), QStringLiteral("Tap to retry"));
+        const QSize retry = textSize(QFontMetrics(fonts.retry), QStringLiteral("Click to retry"));
         out.retry
             = QRect(out.pill.right() + 1 + metaSpacing, y, retry.width(), qMax(out.pill.height(), retry.height()));
     }
@@ -145,7 +145,7 @@ int heightOf(const CronTaskRow &row, const Fonts &fonts, int titleH)
         column += infoHeight(row, QFontMetrics(fonts.caption)) + lineSpacing;
     int meta = StatusPill::sizeFor(row.statusWord, fonts.base).height();
     if (row.retryHint)
-        meta = qMax(meta, textSize(QFontMetrics(fonts.retry), QStringLiteral("Tap to retry")).height());
+        meta = qMax(meta, textSize(QFontMetrics(fonts.retry), QStringLiteral("Click to retry")).height());
     column += meta;
     return pad + qMax(qMax(badgeSize, removeSize), column) + pad;
 }
@@ -334,7 +334,7 @@ void CronTaskCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (row.retryHint) {
         painter->setFont(fonts.retry);
         painter->setPen(CronTaskColors::orange());
-        painter->drawText(layout.retry, lineFlags, QStringLiteral("Tap to retry"));
+        painter->drawText(layout.retry, lineFlags, QStringLiteral("Click to retry"));
     }
 
     // The bin, at half opacity.

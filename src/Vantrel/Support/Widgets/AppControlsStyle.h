@@ -1,0 +1,32 @@
+#pragma once
+// The application's style: the desktop's own (or Qt's default) with what the app's dark
+// windows need on top, installed once before the first widget.
+//
+// - Style sheets no longer cut their widgets off the palette of the window they sit in (Qt
+//   otherwise gives a style-sheeted widget and its children the application palette: a light
+//   desktop's black text on the app's near-black windows).
+// - Check boxes and radio buttons on a dark palette get a visible outline: the common styles
+//   draw it from the window colour darkened, which vanishes on a near-black window.
+
+#include <QProxyStyle>
+
+class QApplication;
+
+namespace vantrel {
+
+class AppControlsStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
+
+    // Sets the propagation attribute and wraps the current style.
+    static void install();
+    // Whether a palette is one of the dark ones (its window colour is dark).
+    static bool isDark(const QPalette &palette);
+};
+
+} // namespace vantrel

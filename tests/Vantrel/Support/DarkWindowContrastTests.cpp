@@ -1,0 +1,176 @@
+// The app's dark windows read as they are drawn: each text of the General pane (hosted as the
+// main window hosts it), the onboarding permissions page and the sign-in window, painted
+// offscreen under a light and under a dark desktop palette, reaches 4.5:1 against the colour
+// behind it, and check boxes stand out from it. The pixels are read back, so a control that
+// falls back to the desktop's palette (black text on the near-black window) fails.
+
+#include "TextContrast.h"
+
+#include "Vantrel/Account/AuthCallbackServer.h"
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/Account/SignInAttempts.h"
+#include "Vantrel/Account/SignInFlow.h"
+#include "Vantrel/AccountSettings/Widgets/OnboardingSignInWindow.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Onboarding/OnboardingPermissions.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingPermissionsPage.h"
+#include "Vantrel/Permissions/PermissionMonitor.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+using namespace vantrel;
+
+namespace {
+
+// A desktop's dark palette, as a dark GTK or Plasma theme hands it to Qt.
+QPalette darkDesktop()
+{
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xe8, 0xe8, 0xea);
+    for (auto role : { QPalette::Window, QPalette::Button, QPalette::AlternateBase })
+        p.setColor(role, window);
+    p.setColor(QPalette::Base, base);
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText })
+        p.setColor(role, text);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xe0));
+    return p;
+}
+
+// The app's style as main() installs it, over Fusion (what Qt uses without a desktop theme),
+// and the desktop palette of the case; both are put back afterwards.
+class DarkWindows : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        m_palette = QApplication::palette();
+        m_propagation = QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        AppControlsStyle::install();
+        QApplication::setPalette(GetParam() ? darkDesktop() : QApplication::style()->standardPalette());
+    }
+    void TearDown() override
+    {
+        QApplication::setPalette(m_palette);
+        QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, m_propagation);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+
+    static void expectReadable(QWidget *window, int atLeast)
+    {
+        const QList<test::ContrastFinding> findings = test::lowContrastText(window);
+        EXPECT_TRUE(findings.isEmpty()) << test::describe(findings).toStdString();
+        EXPECT_GE(test::lastCheckedCount(), atLeast) << "the walk saw the window's texts";
+    }
+
+private:
+    QPalette m_palette;
+    bool m_propagation = false;
+};
+
+// A dark window as the main window is: the theme's palette, its window colour behind.
+std::unique_ptr<QWidget> darkHost()
+{
+    auto host = std::make_unique<QWidget>();
+    host->setPalette(VantrelTheme::palette());
+    host->setAutoFillBackground(true);
+    new QVBoxLayout(host.get());
+    host->layout()->setContentsMargins(0, 0, 0, 0);
+    return host;
+}
+
+} // namespace
+
+TEST_P(DarkWindows, TheGeneralPaneInTheMainWindow)
+{
+    test::IsolatedEnvironment isolated;
+    KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+    auto defaults = std::make_shared<UserDefaults>();
+    AppState state { true };
+    AuthStore auth(defaults);
+    GeneralSettings::Dependencies deps;
+    deps.model.state = &state;
+    deps.model.auth = &auth;
+    deps.model.defaults = defaults;
+    deps.model.isPreview = true;
+    deps.model.probe = []() -> QCoro::Task<RemoteGatewayProbeResult> {
+        co_return RemoteGatewayProbeResult::failed(QStringLiteral("Disconnected"));
+    };
+    deps.makeDiscovery = [] {
+        GatewayDiscoveryOptions options;
+        options.browserFactory = [] { return std::make_unique<FakeDnsServiceBrowser>(); };
+        options.wideAreaDomain = [] { return std::optional<QString>(); };
+        return std::make_unique<GatewayDiscoveryModel>(options);
+    };
+    auto host = darkHost();
+    auto *pane = new GeneralSettings(std::move(deps), host.get());
+    host->layout()->addWidget(pane);
+    host->resize(680, 900);
+    host->show();
+    // The whole page at once, so every section is painted.
+    if (auto *scroll = pane->findChild<QScrollArea *>())
+        host->resize(680, scroll->widget()->sizeHint().height() + 4);
+    QCoreApplication::processEvents();
+    expectReadable(host.get(), 20);
+}
+
+TEST_P(DarkWindows, TheOnboardingPermissionsPage)
+{
+    PermissionMonitor::Options options;
+    options.read = [](QList<Capability>) -> QCoro::Task<PermissionStatusMap> {
+        co_return PermissionStatusMap { { Capability::notifications, true } };
+    };
+    options.now = [] { return qint64(1000); };
+    options.poll = false;
+    PermissionMonitor monitor(options);
+    OnboardingPermissions::Dependencies permissionDeps;
+    permissionDeps.monitor = &monitor;
+    permissionDeps.ensure
+        = [](QList<Capability>, bool) -> QCoro::Task<PermissionStatusMap> { co_return PermissionStatusMap {}; };
+    OnboardingPermissions permissions(permissionDeps);
+    auto host = darkHost();
+    host->layout()->addWidget(new OnboardingPermissionsPage(permissions, host.get()));
+    host->resize(630, 760);
+    host->show();
+    QCoreApplication::processEvents();
+    expectReadable(host.get(), 10);
+}
+
+TEST_P(DarkWindows, TheSignInWindowAlsoWithoutABrowser)
+{
+    test::IsolatedEnvironment isolated;
+    KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+    auto defaults = std::make_shared<UserDefaults>();
+    AuthStore store(defaults);
+    SignInAttempts attempts;
+    AuthCallbackServer server(attempts);
+    SignInFlow flow(SignInFlow::Dependencies {
+        &store, &server, &attempts, defaults, [](const QUrl &, std::function<void()>) { return false; }, {}, {} });
+    OnboardingSignInWindow window(store, flow, {});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QCoreApplication::processEvents();
+    expectReadable(&window, 5);
+    flow.startAuthFlow(false);
+    QCoreApplication::processEvents();
+    expectReadable(&window, 5);
+    flow.cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopPalettes, DarkWindows, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "DarkDesktop" : "LightDesktop"; });

@@ -115,7 +115,7 @@ void BM_VoiceMemory(benchmark::State &state)
         dictationDeps.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("bench-mic") }; };
         InlineSpeechRecognizer dictation(std::move(dictationDeps));
         QString heard;
-        dictation.start([&heard](const QString &text) { heard = text; }, [](bool) { });
+        dictation.start([&heard](const QString &text) { heard = text; }, [](bool) {});
         bench::waitInEventLoop([&] { return dictation.isCapturing(); });
         feed(dictationSource, bench::roomNoise(500) + sentence + bench::roomNoise(1500));
         const double dictating = residentMiB();

@@ -301,7 +301,9 @@ std::optional<QString> gatewayMode(const ConfigRoot &root)
 ConfigRoot loadDict()
 {
     const QString path = VantrelPaths::configURL();
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     const FileStamp stamp = FileStamp::of(info);

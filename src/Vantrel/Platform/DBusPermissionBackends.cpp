@@ -26,7 +26,8 @@ QCoro::Task<QDBusMessage> call(QDBusConnection connection, QDBusMessage message,
 // A reply that timed out says nothing lasting about the service.
 bool timedOut(const QDBusMessage &reply)
 {
-    return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
+    return reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
 }
 
 } // namespace
@@ -61,7 +62,8 @@ QCoro::Task<bool> DBusServicePermissionBackend::granted()
     if (remembered && remembered->answer())
         co_return *remembered->answer();
     const quint64 askedAt = remembered ? remembered->generation() : 0;
-    QDBusMessage owner = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
+    QDBusMessage owner
+        = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
     owner << m_service;
     QDBusMessage reply = co_await call(m_connection, owner, m_timeoutMs);
     bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
@@ -81,7 +83,8 @@ QCoro::Task<bool> DBusServicePermissionBackend::granted()
 AtSpiPermissionBackend::AtSpiPermissionBackend(QDBusConnection connection, int timeoutMs, bool remember)
     : m_connection(std::move(connection))
     , m_timeoutMs(timeoutMs)
-    , m_remembered(remember ? std::make_shared<RememberedAnswer>(m_connection, QStringLiteral("org.a11y.Bus")) : nullptr)
+    , m_remembered(
+          remember ? std::make_shared<RememberedAnswer>(m_connection, QStringLiteral("org.a11y.Bus")) : nullptr)
 {
 }
 

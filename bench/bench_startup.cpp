@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -369,6 +370,26 @@ qint64 wakeUps(qint64 pid)
     return total;
 }
 
+// Wake-ups of each thread, by thread id, with the thread's name.
+std::map<QString, std::pair<QByteArray, qint64>> wakeUpsByThread(qint64 pid)
+{
+    std::map<QString, std::pair<QByteArray, qint64>> threads;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        auto &[name, count] = threads[task];
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = line.mid(5).trimmed();
+            else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return threads;
+}
+
 void BM_IdleCost(benchmark::State &state)
 {
     Gateway gateway;
@@ -496,10 +517,21 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     const qint64 cpu = cpuTicks(pid);
     const qint64 wakes = wakeUps(pid);
+    const auto threadsBefore = wakeUpsByThread(pid);
     QElapsedTimer window;
     window.start();
     idleFor(times.idleS * 1000);
     const double seconds = double(window.nsecsElapsed()) / 1e9;
+    // VANTREL_BENCH_THREADS=1: which threads wake, to find the source of the wake-ups.
+    if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") == 1) {
+        for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
+            const auto before = threadsBefore.find(tid);
+            const qint64 delta = entry.second - (before == threadsBefore.end() ? 0 : before->second.second);
+            if (delta > 0)
+                fprintf(stderr, "  %s thread %s (%s): %.2f wake-ups/s\n", subject.name, qPrintable(tid),
+                    entry.first.constData(), double(delta) / seconds);
+        }
+    }
     into.idleCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
     into.idleWakeUps.push_back(double(wakeUps(pid) - wakes) / seconds);
     return !running.hasEnded();

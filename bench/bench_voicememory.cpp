@@ -105,6 +105,7 @@ void BM_VoiceMemory(benchmark::State &state)
         FakeAudioCaptureSource *dictationSource = nullptr;
         InlineSpeechRecognizer::Dependencies dictationDeps = InlineSpeechRecognizer::live();
         dictationDeps.ensurePermissions = [](bool) -> QCoro::Task<bool> { co_return true; };
+        dictationDeps.localeIdentifier = [] { return PocketSphinxRecognizer::defaultModel().locale; };
         dictationDeps.makeCaptureSource = [&dictationSource] {
             auto source = std::make_unique<FakeAudioCaptureSource>();
             source->format = { 16000.0, 1 };
@@ -116,7 +117,11 @@ void BM_VoiceMemory(benchmark::State &state)
         InlineSpeechRecognizer dictation(std::move(dictationDeps));
         QString heard;
         dictation.start([&heard](const QString &text) { heard = text; }, [](bool) {});
-        bench::waitInEventLoop([&] { return dictation.isCapturing(); });
+        bench::waitInEventLoop([&] { return dictation.isCapturing() || !dictation.isActive(); });
+        if (!dictation.isCapturing()) {
+            state.SkipWithError("the dictation did not start");
+            return;
+        }
         feed(dictationSource, bench::roomNoise(500) + sentence + bench::roomNoise(1500));
         const double dictating = residentMiB();
         dictation.stop();

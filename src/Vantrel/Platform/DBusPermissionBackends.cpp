@@ -24,7 +24,7 @@ QCoro::Task<QDBusMessage> call(QDBusConnection connection, QDBusMessage message,
 }
 
 // A reply that timed out says nothing lasting about the service.
-bool timedOut(const QDBusMessage &reply)
+bool replyTimedOut(const QDBusMessage &reply)
 {
     return reply.type() == QDBusMessage::ErrorMessage
         && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
@@ -68,14 +68,14 @@ QCoro::Task<bool> DBusServicePermissionBackend::granted()
     QDBusMessage reply = co_await call(m_connection, owner, m_timeoutMs);
     bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().constFirst().toBool();
-    if (!answer && !timedOut(reply)) {
+    if (!answer && !replyTimedOut(reply)) {
         const QDBusMessage activatable
             = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames"));
         reply = co_await call(m_connection, activatable, m_timeoutMs);
         answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             && reply.arguments().constFirst().toStringList().contains(m_service);
     }
-    if (remembered && m_connection.isConnected() && !timedOut(reply))
+    if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
         remembered->remember(answer, askedAt);
     co_return answer;
 }
@@ -99,7 +99,7 @@ QCoro::Task<bool> AtSpiPermissionBackend::granted()
     const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
     const bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && !reply.arguments().constFirst().toString().trimmed().isEmpty();
-    if (remembered && m_connection.isConnected() && !timedOut(reply))
+    if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
         remembered->remember(answer, askedAt);
     co_return answer;
 }

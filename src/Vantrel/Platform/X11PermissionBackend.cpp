@@ -45,7 +45,7 @@ KeptDisplay &keptDisplay()
     return *kept;
 }
 
-bool answer(xcb_connection_t *connection, X11PermissionBackend::Check check)
+bool keptDisplayAnswer(xcb_connection_t *connection, X11PermissionBackend::Check check)
 {
     if (check != X11PermissionBackend::Check::xtestPresent)
         return true;
@@ -70,7 +70,7 @@ bool X11PermissionBackend::probe(Check check, const QString &displayName)
     KeptDisplay &kept = keptDisplay();
     QMutexLocker lock(&kept.mutex);
     if (kept.name == name && kept.aliveLocked())
-        return answer(kept.connection, check);
+        return keptDisplayAnswer(kept.connection, check);
     xcb_connection_t *connection = xcb_connect(name.constData(), nullptr);
     if (!connection || xcb_connection_has_error(connection) != 0) {
         if (connection)
@@ -81,7 +81,7 @@ bool X11PermissionBackend::probe(Check check, const QString &displayName)
         xcb_disconnect(kept.connection);
     kept.name = name;
     kept.connection = connection;
-    return answer(connection, check);
+    return keptDisplayAnswer(connection, check);
 }
 
 std::optional<bool> X11PermissionBackend::probeKept(Check check, const QString &displayName)
@@ -91,7 +91,7 @@ std::optional<bool> X11PermissionBackend::probeKept(Check check, const QString &
     QMutexLocker lock(&kept.mutex);
     if (name.isEmpty() || kept.name != name || !kept.aliveLocked())
         return std::nullopt;
-    return answer(kept.connection, check);
+    return keptDisplayAnswer(kept.connection, check);
 }
 
 QCoro::Task<bool> X11PermissionBackend::granted()

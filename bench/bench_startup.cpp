@@ -16,6 +16,24 @@
 // VANTREL_BENCH_IDLE_MS sets the idle time before the resident memory is read (3000);
 // VANTREL_BENCH_IDLE_WINDOW_S the idle measurement window (60), VANTREL_BENCH_IDLE_SETTLE_MS the
 // wait after ready before it starts (5000, so work deferred past ready is over).
+//
+// The desktop benchmark (BM_Desktop) measures where users run the app: on an X server of its own
+// with a window manager, a session bus with an unlocked keyring and a tray host (bench/XDesktop.h),
+// with a signed-in, onboarded profile. Floor and app take turns; each run records the ready time
+// and resident memory at ready, with the first window open (VANTREL_BENCH_WINDOW_MS after it
+// appears, 3000), VANTREL_BENCH_CLOSED_S (20) after that window is closed, and then the CPU share
+// and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. VANTREL_BENCH_RUNS
+// sets the number of turns (3). A quick look: VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
+
+#include "BenchSupport.h"
+#include "XDesktop.h"
+
+#include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/AppDefaultsKeys.h"
+
+#include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,10 +50,13 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <unistd.h>
+
+using namespace vantrel;
 
 namespace {
 
@@ -209,10 +230,12 @@ Subject floorSubject(const Gateway &gateway)
 class Running
 {
 public:
-    explicit Running(const Subject &subject)
+    explicit Running(const Subject &subject, const std::function<void(QProcess &, QTemporaryDir &)> &adjust = {})
         : m_subject(subject)
     {
         m_subject.configure(m_process, m_dir);
+        if (adjust)
+            adjust(m_process, m_dir);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] { m_output += m_process.readAll(); });
     }
@@ -347,6 +370,26 @@ qint64 wakeUps(qint64 pid)
     return total;
 }
 
+// Wake-ups of each thread, by thread id, with the thread's name.
+std::map<QString, std::pair<QByteArray, qint64>> wakeUpsByThread(qint64 pid)
+{
+    std::map<QString, std::pair<QByteArray, qint64>> threads;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        auto &[name, count] = threads[task];
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = line.mid(5).trimmed();
+            else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return threads;
+}
+
 void BM_IdleCost(benchmark::State &state)
 {
     Gateway gateway;
@@ -388,6 +431,177 @@ void BM_IdleCost(benchmark::State &state)
     }
 }
 BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// A signed-in, onboarded profile: the account's identity in the app's defaults and its token in
+// the desktop's keyring (stored once, from this process), so the first window is the main one.
+constexpr const char *profileEmail = "bench@example.invalid";
+
+bool storeBenchToken(const bench::XDesktop &desktop)
+{
+    if (!desktop.hasKeyring())
+        return false;
+    // This process has not talked to a session bus yet: the first connection goes to the desktop's.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", desktop.busAddress().toUtf8());
+    KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
+    return bench::runTask(GenericPasswordKeychainStore::saveString(
+        QStringLiteral("bench-id-token"), AuthStore::keychainService, AuthStore::idTokenAccount));
+}
+
+void writeOnboardedProfile(const QTemporaryDir &dir)
+{
+    const QString configHome = dir.path() + QStringLiteral("/home/.config");
+    UserDefaults defaults(configHome + QStringLiteral("/Vantrel/") + QLatin1String(UserDefaults::standardSuiteName)
+        + QStringLiteral(".json"));
+    defaults.setString(AuthStore::emailDefaultsKey, QString::fromLatin1(profileEmail));
+    defaults.setString(AuthStore::uidDefaultsKey, QStringLiteral("bench-uid"));
+    defaults.setBool(AppDefaultsKeys::onboardingSeen, true);
+}
+
+struct DesktopMeasurement
+{
+    std::vector<double> readyMs;
+    std::vector<double> readyRssMiB;
+    std::vector<double> windowRssMiB;
+    std::vector<double> closedRssMiB;
+    std::vector<double> idleCpuPercent;
+    std::vector<double> idleWakeUps;
+};
+
+struct DesktopTimes
+{
+    int windowMs = envInt("VANTREL_BENCH_WINDOW_MS", 3000);
+    int closedS = envInt("VANTREL_BENCH_CLOSED_S", 20);
+    int idleS = envInt("VANTREL_BENCH_IDLE_WINDOW_S", 60);
+};
+
+// One turn of a subject on the desktop: ready, first window, closed, idle in the tray.
+bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bool app, const DesktopTimes &times,
+    DesktopMeasurement &into)
+{
+    Running running(subject, [&](QProcess &process, QTemporaryDir &dir) {
+        QProcessEnvironment env = process.processEnvironment();
+        const QProcessEnvironment desktopEnv = desktop.environment();
+        for (const QString &name : { QStringLiteral("DISPLAY"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                 QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("QT_QPA_PLATFORM") })
+            env.insert(name, desktopEnv.value(name));
+        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        process.setProcessEnvironment(env);
+        if (app)
+            writeOnboardedProfile(dir);
+        else
+            process.setArguments(process.arguments() << QStringLiteral("--window"));
+    });
+    if (!startAndWaitReady(running)) {
+        fprintf(stderr, "%s did not become ready:\n%s\n", subject.name, running.output().constData());
+        return false;
+    }
+    const qint64 pid = running.pid();
+    into.readyMs.push_back(running.readyMs());
+    into.readyRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+
+    if (!bench::XDesktop::waitUntil([&] { return !desktop.windowsOf(pid).empty(); }, startDeadlineMs)) {
+        fprintf(stderr, "%s opened no window:\n%s\n", subject.name, running.output().constData());
+        return false;
+    }
+    idleFor(times.windowMs);
+    into.windowRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+    for (xcb_window_t window : desktop.windowsOf(pid))
+        desktop.close(window);
+    if (!bench::XDesktop::waitUntil([&] { return desktop.windowsOf(pid).empty(); }, startDeadlineMs)) {
+        fprintf(stderr, "%s kept its window open\n", subject.name);
+        return false;
+    }
+    idleFor(times.closedS * 1000);
+    into.closedRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    const qint64 cpu = cpuTicks(pid);
+    const qint64 wakes = wakeUps(pid);
+    const auto threadsBefore = wakeUpsByThread(pid);
+    QElapsedTimer window;
+    window.start();
+    idleFor(times.idleS * 1000);
+    const double seconds = double(window.nsecsElapsed()) / 1e9;
+    // VANTREL_BENCH_THREADS=1: which threads wake, to find the source of the wake-ups.
+    if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") == 1) {
+        for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
+            const auto before = threadsBefore.find(tid);
+            const qint64 delta = entry.second - (before == threadsBefore.end() ? 0 : before->second.second);
+            if (delta > 0)
+                fprintf(stderr, "  %s thread %s (%s): %.2f wake-ups/s\n", subject.name, qPrintable(tid),
+                    entry.first.constData(), double(delta) / seconds);
+        }
+    }
+    into.idleCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
+    into.idleWakeUps.push_back(double(wakeUps(pid) - wakes) / seconds);
+    return !running.hasEnded();
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+void BM_Desktop(benchmark::State &state)
+{
+    bench::XDesktop desktop;
+    if (!desktop.ok()) {
+        state.SkipWithError(qPrintable(desktop.error()));
+        return;
+    }
+    if (!storeBenchToken(desktop))
+        fprintf(stderr, "no keyring on the desktop's bus: the app starts signed out (onboarding window)\n");
+    Gateway gateway;
+    if (!gateway.start()) {
+        state.SkipWithError("the development gateway did not start");
+        return;
+    }
+    const DesktopTimes times;
+    DesktopMeasurement app;
+    DesktopMeasurement floor;
+    const QByteArray loadBefore = loadAverage();
+    const int turns = std::max(1, envInt("VANTREL_BENCH_RUNS", 3));
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns; ++turn) {
+            if (!measureOnDesktop(floorSubject(gateway), desktop, false, times, floor)) {
+                state.SkipWithError("the floor program failed on the desktop");
+                return;
+            }
+            if (!measureOnDesktop(appSubject(gateway), desktop, true, times, app)) {
+                state.SkipWithError("the app failed on the desktop");
+                return;
+            }
+        }
+        state.SetIterationTime(median(app.readyMs) / 1000.0);
+    }
+    struct Row
+    {
+        const char *name;
+        std::vector<double> DesktopMeasurement::*values;
+        const char *counter;
+    };
+    const Row rows[] = {
+        { "ready (ms)", &DesktopMeasurement::readyMs, "ready_ms" },
+        { "RSS at ready (MiB)", &DesktopMeasurement::readyRssMiB, "rss_ready_MiB" },
+        { "RSS window open (MiB)", &DesktopMeasurement::windowRssMiB, "rss_window_MiB" },
+        { "RSS tray only (MiB)", &DesktopMeasurement::closedRssMiB, "rss_tray_MiB" },
+        { "idle CPU (% of a core)", &DesktopMeasurement::idleCpuPercent, "idle_cpu_percent" },
+        { "idle wake-ups (/s)", &DesktopMeasurement::idleWakeUps, "idle_wakeups_per_s" },
+    };
+    fprintf(stderr, "\nmedians of %zu turns; window %d ms, tray-only after %d s, idle over %d s\n", app.readyMs.size(),
+        times.windowMs, times.closedS, times.idleS);
+    fprintf(stderr, "%-24s %10s %10s %8s\n", "", "app", "floor", "ratio");
+    for (const Row &row : rows) {
+        const double a = median(app.*row.values);
+        const double f = median(floor.*row.values);
+        fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", row.name, a, f, f > 0 ? a / f : 0.0);
+        state.counters[row.counter] = a;
+        state.counters[std::string("floor_") + row.counter] = f;
+    }
+    fprintf(stderr, "load average before: %s, after: %s\n\n", loadBefore.constData(), loadAverage().constData());
+}
+BENCHMARK(BM_Desktop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

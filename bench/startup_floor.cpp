@@ -3,10 +3,14 @@
 // it prints "floor ready" once the socket is open. The start-up benchmark runs it next to the
 // app, so both are measured in the same conditions.
 //
-// Usage: vantrel-startup-floor ws://127.0.0.1:<port>
+// With --window it also opens a small window once ready, as the app opens its first window;
+// closing it leaves the tray running.
+//
+// Usage: vantrel-startup-floor ws://127.0.0.1:<port> [--window]
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -21,7 +25,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: vantrel-startup-floor <ws-url>\n");
+        std::fprintf(stderr, "usage: vantrel-startup-floor <ws-url> [--window]\n");
         return 2;
     }
 
@@ -44,10 +48,17 @@ int main(int argc, char **argv)
     tray.setToolTip(QStringLiteral("floor"));
     tray.show();
 
+    QLabel window(QStringLiteral("floor"));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(640, 480);
+    const bool opensWindow = arguments.contains(QStringLiteral("--window"));
+
     QWebSocket socket;
-    QObject::connect(&socket, &QWebSocket::connected, &app, [] {
+    QObject::connect(&socket, &QWebSocket::connected, &app, [&window, opensWindow] {
         std::printf("floor ready\n");
         std::fflush(stdout);
+        if (opensWindow)
+            window.show();
     });
     QObject::connect(&socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &app, [&socket] {
         std::fprintf(stderr, "floor: %s\n", qPrintable(socket.errorString()));

@@ -22,9 +22,8 @@ int main(int argc, char **argv)
     // A media backend that can play talk mode's speech, before Qt Multimedia is first used.
     vantrel::MediaBackendChoice::applyForProcess();
 
-    // The web engine (loaded with the web views' plugin when the first is shown) shares GL
-    // contexts, which must be asked for before the application exists.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: it would load the GL driver at start. The web views'
+    // plugin sets up the shared context when the first view is made (WebViewPlugin).
     QApplication app(argc, argv);
     vantrel::QtMessageRouter::installForApp();
     vantrel::AppControlsStyle::install();

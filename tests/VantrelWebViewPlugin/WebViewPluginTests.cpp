@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -22,10 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// As the app's main() does: only shared GL contexts are asked for before the application.
-// Tests run as root in CI, where Chromium's sandbox cannot start.
+// As the app's main() does: no shared GL contexts asked for before the application (the plugin
+// sets them up). Tests run as root in CI, where Chromium's sandbox cannot start.
 const bool engineEnvironment = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
@@ -62,11 +62,14 @@ TEST(WebViewPlugin, loadsTheWebEngineOnlyWhenAPanelIsFirstMade)
     const WebViewPlugin plugin({ QStringLiteral(VANTREL_WEBVIEW_PLUGIN_DIR) });
     const CanvasSurfaceFactory factory = plugin.canvasSurfaces();
     EXPECT_FALSE(webEngineMapped());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr) << "GL is set up before any view needs it";
 
     int loads = 0;
     std::unique_ptr<CanvasSurface> surface = factory(setupFor(root, &loads));
     ASSERT_TRUE(surface);
     EXPECT_TRUE(webEngineMapped());
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     surface->present(QRect(40, 40, 420, 520));
     surface->load(QUrl(u"vantrel-canvas://main/"_s));
     ASSERT_TRUE(waitUntil([&] { return loads > 0; }, 30000));

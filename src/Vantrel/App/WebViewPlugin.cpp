@@ -4,11 +4,41 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLibrary>
+#include <QOpenGLContext>
 
 #include <unistd.h>
 
+// Qt's own hand-over of the context every GL context of the process shares with; exported by
+// Qt GUI and declared by the web engine the same way.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
 namespace vantrel {
+
+namespace {
+
+// The web engine draws through GL contexts shared with one context of the whole process. Asked
+// for before the application exists (Qt::AA_ShareOpenGLContexts), Qt makes that context at start,
+// which under X loads the GL driver (Mesa's software renderer and LLVM, about 50 MiB resident)
+// into every run, although nothing else here draws with GL. It is made here instead, once, just
+// before the engine's library is loaded: the engine finds it as if asked for at start.
+void ensureSharedGLContext()
+{
+    if (QOpenGLContext::globalShareContext() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Kept until the process ends, like the engine's library: destroyed with the application
+    // object it would outlive the platform integration it was made by. A platform without GL
+    // leaves it invalid, and the engine then draws without GL.
+    auto *context = new QOpenGLContext;
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+} // namespace
 
 struct WebViewPlugin::State
 {
@@ -31,6 +61,7 @@ struct WebViewPlugin::State
             log.error(QStringLiteral("web views not started: ") + refusal);
             return;
         }
+        ensureSharedGLContext();
         using CanvasEntry = void (*)(CanvasSurfaceFactory *);
         using PreviewEntry = void (*)(ChatViewEnvironment::HtmlPreviewFactory *);
         QStringList failures;

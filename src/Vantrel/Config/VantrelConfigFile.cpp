@@ -90,6 +90,48 @@ std::optional<QByteArray> readFile(const QString &path, QString *errorMessage)
     return bytes;
 }
 
+// What stat says of a file: a different file, or any write to it, changes it.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    static FileStamp of(const struct stat &info)
+    {
+        return { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
+    }
+    bool operator==(const FileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The last parse of the file. Several readers ask for the configuration on every pass of the
+// node registration loop (about once a second); while the file stays the same they share one
+// parse. File times have the kernel's coarse clock tick, so a write in the same tick as a read
+// may leave the stamp as it was: a parse is only kept when the file had already been left alone
+// for a while when it was read.
+struct ParsedFile
+{
+    QMutex mutex;
+    QString path;
+    FileStamp stamp;
+    std::optional<ConfigRoot> root;
+};
+
+ParsedFile &parsedFile()
+{
+    static ParsedFile slot;
+    return slot;
+}
+
+constexpr qint64 settledMs = 2000;
+
 AnyCodable::Object objectMember(const ConfigRoot &root, const QString &key)
 {
     const auto it = root.find(key);
@@ -259,8 +301,18 @@ std::optional<QString> gatewayMode(const ConfigRoot &root)
 ConfigRoot loadDict()
 {
     const QString path = VantrelPaths::configURL();
-    if (!QFileInfo::exists(path))
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
+    const FileStamp stamp = FileStamp::of(info);
+    ParsedFile &parsed = parsedFile();
+    {
+        QMutexLocker lock(&parsed.mutex);
+        if (parsed.root && parsed.path == path && parsed.stamp == stamp)
+            return *parsed.root;
+    }
     QString error;
     const auto bytes = readFile(path, &error);
     if (!bytes) {
@@ -271,6 +323,13 @@ ConfigRoot loadDict()
     if (!root) {
         log().warning(QStringLiteral("config JSON root invalid"));
         return {};
+    }
+    const qint64 changedMs = qint64(stamp.changed.tv_sec) * 1000 + stamp.changed.tv_nsec / 1000000;
+    if (QDateTime::currentMSecsSinceEpoch() - changedMs >= settledMs) {
+        QMutexLocker lock(&parsed.mutex);
+        parsed.path = path;
+        parsed.stamp = stamp;
+        parsed.root = *root;
     }
     return std::move(*root);
 }

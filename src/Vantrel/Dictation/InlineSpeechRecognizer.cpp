@@ -45,6 +45,12 @@ InlineSpeechRecognizer::InlineSpeechRecognizer(Dependencies dependencies, QObjec
         if (m_isActive)
             beginCapture();
     });
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(m_deps.releaseDelay);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (!m_isActive)
+            m_recognizer.reset();
+    });
 }
 
 InlineSpeechRecognizer::~InlineSpeechRecognizer()
@@ -75,6 +81,7 @@ void InlineSpeechRecognizer::start(TranscriptCallback onTranscript, ActiveCallba
     m_isActive = true;
     const quint64 generation = ++m_startGeneration;
     m_restartTimer.stop();
+    m_releaseTimer.stop();
     if (m_onActiveChanged)
         m_onActiveChanged(true);
     // The callback may have stopped us already.
@@ -231,6 +238,8 @@ void InlineSpeechRecognizer::stop()
     const ActiveCallback onActiveChanged = std::exchange(m_onActiveChanged, {});
     if (onActiveChanged)
         onActiveChanged(false);
+    if (!m_isActive && m_recognizer)
+        m_releaseTimer.start();
     m_logger.info(QStringLiteral("Stopped"));
 }
 

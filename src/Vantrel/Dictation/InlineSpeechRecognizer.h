@@ -52,6 +52,9 @@ public:
         std::function<QSet<QString>()> aliveInputDeviceUIDs;
         std::function<QString()> defaultInputDeviceSummary;
         std::chrono::milliseconds restartDelay { 200 };
+        // How long the recognizer (its speech model, about 100 MiB) is kept after a stop, for a
+        // quick new start; then it is released and the next start loads it again.
+        std::chrono::milliseconds releaseDelay { 3000 };
         // Audio without speech (in 10 ms frames) after which a run ends with "no speech detected".
         int silenceLimitFrames = 300;
         // For tests: a small grammar instead of the open dictation model.
@@ -110,6 +113,7 @@ private:
     QString m_problem;
     quint64 m_startGeneration = 0;
     QTimer m_restartTimer;
+    QTimer m_releaseTimer;
 };
 
 } // namespace vantrel

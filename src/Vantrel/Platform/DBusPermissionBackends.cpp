@@ -23,49 +23,85 @@ QCoro::Task<QDBusMessage> call(QDBusConnection connection, QDBusMessage message,
     co_return watcher.reply();
 }
 
-QCoro::Task<bool> busBool(QDBusConnection connection, const QString &method, const QString &name, int timeoutMs)
+// A reply that timed out says nothing lasting about the service.
+bool replyTimedOut(const QDBusMessage &reply)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, busService, method);
-    message << name;
-    const QDBusMessage reply = co_await call(connection, message, timeoutMs);
-    co_return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-        && reply.arguments().constFirst().toBool();
+    return reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
 }
 
 } // namespace
 
-DBusServicePermissionBackend::DBusServicePermissionBackend(QDBusConnection connection, QString service, int timeoutMs)
+RememberedAnswer::RememberedAnswer(const QDBusConnection &connection, const QString &service)
+    : m_watcher(service, connection, QDBusServiceWatcher::WatchForOwnerChange)
+{
+    QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, &m_watcher, [this] {
+        m_answer.reset();
+        ++m_generation;
+    });
+}
+
+void RememberedAnswer::remember(bool answer, quint64 askedAt)
+{
+    if (askedAt == m_generation)
+        m_answer = answer;
+}
+
+DBusServicePermissionBackend::DBusServicePermissionBackend(
+    QDBusConnection connection, QString service, int timeoutMs, bool remember)
     : m_connection(std::move(connection))
     , m_service(std::move(service))
     , m_timeoutMs(timeoutMs)
+    , m_remembered(remember ? std::make_shared<RememberedAnswer>(m_connection, m_service) : nullptr)
 {
 }
 
 QCoro::Task<bool> DBusServicePermissionBackend::granted()
 {
-    const bool owned = co_await busBool(m_connection, QStringLiteral("NameHasOwner"), m_service, m_timeoutMs);
-    if (owned)
-        co_return true;
-    QDBusMessage message
-        = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames"));
-    const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
-    co_return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-        && reply.arguments().constFirst().toStringList().contains(m_service);
+    const std::shared_ptr<RememberedAnswer> remembered = m_remembered;
+    if (remembered && remembered->answer())
+        co_return *remembered->answer();
+    const quint64 askedAt = remembered ? remembered->generation() : 0;
+    QDBusMessage owner
+        = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
+    owner << m_service;
+    QDBusMessage reply = co_await call(m_connection, owner, m_timeoutMs);
+    bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().constFirst().toBool();
+    if (!answer && !replyTimedOut(reply)) {
+        const QDBusMessage activatable
+            = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames"));
+        reply = co_await call(m_connection, activatable, m_timeoutMs);
+        answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().constFirst().toStringList().contains(m_service);
+    }
+    if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
+        remembered->remember(answer, askedAt);
+    co_return answer;
 }
 
-AtSpiPermissionBackend::AtSpiPermissionBackend(QDBusConnection connection, int timeoutMs)
+AtSpiPermissionBackend::AtSpiPermissionBackend(QDBusConnection connection, int timeoutMs, bool remember)
     : m_connection(std::move(connection))
     , m_timeoutMs(timeoutMs)
+    , m_remembered(
+          remember ? std::make_shared<RememberedAnswer>(m_connection, QStringLiteral("org.a11y.Bus")) : nullptr)
 {
 }
 
 QCoro::Task<bool> AtSpiPermissionBackend::granted()
 {
+    const std::shared_ptr<RememberedAnswer> remembered = m_remembered;
+    if (remembered && remembered->answer())
+        co_return *remembered->answer();
+    const quint64 askedAt = remembered ? remembered->generation() : 0;
     const QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
         QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
-    co_return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+    const bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && !reply.arguments().constFirst().toString().trimmed().isEmpty();
+    if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
+        remembered->remember(answer, askedAt);
+    co_return answer;
 }
 
 } // namespace vantrel

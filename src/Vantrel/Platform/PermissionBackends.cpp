@@ -21,8 +21,9 @@ PermissionBackends PermissionBackends::live()
     out.byCapability = {
         { Capability::appleScript, std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::xtestPresent) },
         { Capability::notifications,
-            std::make_shared<DBusServicePermissionBackend>(session, QStringLiteral("org.freedesktop.Notifications")) },
-        { Capability::accessibility, std::make_shared<AtSpiPermissionBackend>(session) },
+            std::make_shared<DBusServicePermissionBackend>(
+                session, QStringLiteral("org.freedesktop.Notifications"), 3000, true) },
+        { Capability::accessibility, std::make_shared<AtSpiPermissionBackend>(session, 3000, true) },
         { Capability::screenRecording,
             std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::displayOpen) },
         { Capability::microphone,

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <malloc.h>
+
 #include <ckd_alloc.h>
 #include <fsg_model.h>
 #include <jsgf.h>
@@ -77,6 +79,10 @@ public:
         }
         if (m_config)
             cmd_ln_free_r(m_config);
+        // The model is many small allocations (the dictionary, the language model's tables);
+        // freed, they stay in the allocator's arenas unless handed back to the system.
+        if (m_decoder)
+            malloc_trim(0);
     }
 
     bool ensureLoaded()

@@ -89,6 +89,21 @@ TEST_F(ConfigFileTest, MissingFileReadsEmptyWithoutALog)
     EXPECT_TRUE(logLines().isEmpty());
 }
 
+// Readers on the registration loop ask many times a second; each still sees every change,
+// also one made within the same tick of the file clock, in place or by a new file.
+TEST_F(ConfigFileTest, EveryChangeIsReadAlsoRightAfterARead)
+{
+    writeFile(configPath(), R"({"gateway":{"port":18001}})");
+    EXPECT_EQ(VantrelConfigFile::gatewayPort(), 18001);
+    EXPECT_EQ(VantrelConfigFile::gatewayPort(), 18001);
+    writeFile(configPath(), R"({"gateway":{"port":18002}})"); // same size, same file
+    EXPECT_EQ(VantrelConfigFile::gatewayPort(), 18002);
+    ASSERT_TRUE(VantrelConfigFile::saveDict(parse(R"({"gateway":{"port":18003}})")).ok());
+    EXPECT_EQ(VantrelConfigFile::gatewayPort(), 18003);
+    QFile::remove(configPath());
+    EXPECT_EQ(VantrelConfigFile::gatewayPort(), std::nullopt);
+}
+
 TEST_F(ConfigFileTest, NonObjectRootReadsEmptyWithAWarning)
 {
     writeFile(configPath(), "[1,2]");

@@ -16,6 +16,7 @@
 #include <QAudioDevice>
 #include <QLocale>
 #include <QMediaDevices>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ struct Harness
     QSet<QString> alive { QStringLiteral("mic-1") };
     AudioCaptureSource::DeviceFormat format { 48000.0, 2 };
     QString captureStartError;
+    std::optional<std::chrono::milliseconds> releaseDelay;
 
     QStringList transcripts;
     QList<bool> activeChanges;
@@ -79,6 +81,8 @@ struct Harness
         deps.aliveInputDeviceUIDs = [this] { return alive; };
         deps.defaultInputDeviceSummary = [] { return QStringLiteral("defaultInput=Test Mic (mic-1)"); };
         deps.restartDelay = std::chrono::milliseconds(0);
+        if (releaseDelay)
+            deps.releaseDelay = *releaseDelay;
         return std::make_unique<InlineSpeechRecognizer>(std::move(deps));
     }
 
@@ -168,6 +172,29 @@ TEST_F(InlineSpeechRecognizerTest, CapturesAndDeliversGrowingTranscript)
     EXPECT_TRUE(engine->liveTranscript().isEmpty());
     EXPECT_EQ(h.recognizer->cancelled, QList<quint64> { 1 });
     EXPECT_TRUE(logged(QStringLiteral("info: Stopped")));
+}
+
+// The speech model is large: it goes a while after a stop and is loaded again by the next
+// start; a start within that while keeps it.
+TEST_F(InlineSpeechRecognizerTest, TheRecognizerIsReleasedAWhileAfterAStop)
+{
+    Harness h;
+    h.releaseDelay = std::chrono::milliseconds(0);
+    auto engine = h.make();
+    h.start(*engine);
+    ASSERT_TRUE(test::waitUntil([&] { return engine->isCapturing(); }));
+    QPointer<FakeSpeechRecognizer> first = h.recognizer;
+    engine->stop();
+    h.start(*engine); // at once: the same recognizer
+    ASSERT_TRUE(test::waitUntil([&] { return engine->isCapturing(); }));
+    EXPECT_EQ(h.recognizersMade, 1);
+    EXPECT_TRUE(first);
+
+    engine->stop();
+    EXPECT_TRUE(test::waitUntil([&] { return first.isNull(); }));
+    h.start(*engine);
+    ASSERT_TRUE(test::waitUntil([&] { return engine->isCapturing(); }));
+    EXPECT_EQ(h.recognizersMade, 2);
 }
 
 TEST_F(InlineSpeechRecognizerTest, SecondStartKeepsFirstCallersCallbacks)

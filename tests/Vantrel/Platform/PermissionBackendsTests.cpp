@@ -77,8 +77,13 @@ class A11yBus : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
 public:
     QString address;
+    int asked = 0;
 public Q_SLOTS:
-    QString GetAddress() { return address; }
+    QString GetAddress()
+    {
+        ++asked;
+        return address;
+    }
 };
 
 } // namespace
@@ -122,6 +127,48 @@ TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
     EXPECT_EQ(runTask(backend.granted()), true);
     QDBusConnection::disconnectFromBus(QStringLiteral("a11y-client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("a11y-server"));
+}
+
+// Remembering backends ask the bus once and then only after the service changed owner.
+TEST(PermissionBackends, RememberedAnswersLastUntilTheServiceChangesOwner)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon not available";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("kept-client"));
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("kept-server"));
+    ASSERT_TRUE(client.isConnected() && server.isConnected());
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    DBusServicePermissionBackend backend(client, notifications, 2000, true);
+    AtSpiPermissionBackend accessibility(client, 2000, true);
+    EXPECT_EQ(runTask(backend.granted()), false);
+    EXPECT_EQ(runTask(accessibility.granted()), false);
+
+    ASSERT_TRUE(server.registerService(notifications));
+    EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == true; }, 10000));
+    // The AT-SPI bus answers with no address first; the answer is kept while its owner stays,
+    // and asked again once the owner changes.
+    A11yBus a11y;
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/a11y/bus"), &a11y, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.a11y.Bus")));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runTask(accessibility.granted());
+            return a11y.asked == 1;
+        },
+        10000));
+    a11y.address = QStringLiteral("unix:path=/tmp/at-spi-test");
+    EXPECT_EQ(runTask(accessibility.granted()), false);
+    EXPECT_EQ(a11y.asked, 1);
+    ASSERT_TRUE(server.unregisterService(QStringLiteral("org.a11y.Bus")));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.a11y.Bus")));
+    EXPECT_TRUE(waitUntil([&] { return runTask(accessibility.granted()) == true; }, 10000));
+    EXPECT_GE(a11y.asked, 2);
+
+    ASSERT_TRUE(server.unregisterService(notifications));
+    EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == false; }, 10000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("kept-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("kept-server"));
 }
 
 TEST(PermissionBackends, SpeechNeedsEveryModelFile)
@@ -289,6 +336,51 @@ TEST(X11PermissionBackend, DisplayAndXTestOfTheRunningServer)
     // Xvfb offers XTEST by default.
     EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::displayOpen).granted()), true);
     EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::xtestPresent).granted()), true);
+}
+
+// The connection kept between checks follows the server: once it is gone, the display is
+// refused, and a new server on the same display is found again.
+TEST(X11PermissionBackend, AServerThatWentAwayIsRefused)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    const auto startServer = [&](QProcess &server, const QString &display) {
+        QStringList arguments { QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-displayfd"),
+            QStringLiteral("1") };
+        if (!display.isEmpty())
+            arguments.prepend(display);
+        server.start(xvfb, arguments);
+        QByteArray number;
+        waitUntil(
+            [&] {
+                number += server.readAllStandardOutput();
+                return number.contains('\n') || server.state() == QProcess::NotRunning;
+            },
+            30000);
+        return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    };
+    const auto stop = [](QProcess &server) {
+        server.terminate();
+        if (!server.waitForFinished(10000))
+            server.kill();
+        server.waitForFinished(10000);
+    };
+    QProcess first;
+    const QString display = startServer(first, {});
+    ASSERT_NE(display, QStringLiteral(":"));
+    X11PermissionBackend screen(X11PermissionBackend::Check::displayOpen, display);
+    EXPECT_EQ(runTask(screen.granted()), true);
+    EXPECT_EQ(X11PermissionBackend::probeKept(X11PermissionBackend::Check::xtestPresent, display), true);
+
+    stop(first);
+    EXPECT_EQ(runTask(screen.granted()), false);
+
+    QProcess second;
+    if (startServer(second, display) != display)
+        GTEST_SKIP() << "another server took the display meanwhile";
+    EXPECT_EQ(runTask(screen.granted()), true);
+    stop(second);
 }
 
 #include "PermissionBackendsTests.moc"

@@ -250,6 +250,10 @@ TEST(TrayMenuX11Side, RightClickOnTheIconOpensTheMenuWithoutPausing)
     Pointer pointer;
     QPoint spot;
     ASSERT_TRUE(restOnIcon(rig, pointer, spot)) << "the icon was not embedded, or the pointer never rested on it";
+    // The hover comes from the icon's own window (its enter event), not from polling the pointer.
+    EXPECT_TRUE(waitUntil([&] { return rig.controller->isHovering(); }, 30000)) << "the hover was not seen";
+    EXPECT_NE(rig.controller->embeddedIcon(), nullptr);
+    EXPECT_FALSE(rig.controller->isHoverPollRunning());
     pointer.press(3, spot);
     ASSERT_TRUE(
         waitUntil([&] { return exposed(rig.menu()) && rig.headerRow() && rig.headerRow()->isVisible(); }, 30000))

@@ -2,7 +2,9 @@
 
 #include "Vantrel/StatusItem/Widgets/HoverPanel.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -167,11 +169,63 @@ int StatusItemController::hoverPollDelay(const Parts &parts, const std::optional
 
 void StatusItemController::pollHover()
 {
-    // Tray hosts report no hover; the icon's place on screen tells it where the host gives it.
+    if (watchEmbeddedIcon())
+        return;
+    // A tray host that draws the icon itself reports no hover; the icon's place on screen tells
+    // it, where the host gives one. Each look is a round trip to the display server, so the
+    // pointer is looked at often only near the icon.
     const auto anchor = anchorRect();
     const QPoint cursor = anchor ? QCursor::pos() : QPoint();
     m_hoverPoll.start(hoverPollDelay(m_parts, anchor, cursor));
-    const bool inside = anchor && anchor->contains(cursor);
+    setHovering(anchor && anchor->contains(cursor));
+}
+
+bool StatusItemController::watchEmbeddedIcon()
+{
+    if (m_embeddedIcon)
+        return true;
+    // Qt's XEmbed tray icon is a window of this process (class QSystemTrayIconSys) that the
+    // tray host reparents into its panel; it exists while such a host shows the icon.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QSystemTrayIconSys")) {
+            m_embeddedIcon = window;
+            break;
+        }
+    }
+    if (!m_embeddedIcon)
+        return false;
+    m_embeddedIcon->installEventFilter(this);
+    // The host went away (Qt makes a new icon window for the next one): look again.
+    connect(m_embeddedIcon, &QObject::destroyed, this, [this] {
+        setHovering(false);
+        if (m_tray->isVisible())
+            m_hoverPoll.start(m_parts.hoverPollIntervalMs);
+    });
+    m_hoverPoll.stop();
+    setHovering(m_embeddedIcon->underMouse());
+    return true;
+}
+
+bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_embeddedIcon) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            setHovering(true);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            setHovering(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusItemController::setHovering(bool inside)
+{
     if (inside == m_hovering)
         return;
     m_hovering = inside;

@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -94,6 +95,11 @@ public:
     // The wait before the next look at the pointer, given the icon's place and the pointer's.
     static int hoverPollDelay(const Parts &parts, const std::optional<QRect> &anchor, QPoint cursor);
     bool isHoverPollRunning() const { return m_hoverPoll.isActive(); }
+    // Whether the pointer is over the icon, as last seen.
+    bool isHovering() const { return m_hovering; }
+    // The icon's own window when the tray host embeds it (XEmbed): its enter and leave events
+    // tell the hover, and the pointer is not polled.
+    QWidget *embeddedIcon() const { return m_embeddedIcon; }
 
     // The tray reported an activation (public so tests can drive it).
     void activated(QSystemTrayIcon::ActivationReason reason);
@@ -103,9 +109,14 @@ Q_SIGNALS:
     // A new image went to the tray.
     void iconUpdated();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void updateIcon();
     void pollHover();
+    bool watchEmbeddedIcon();
+    void setHovering(bool inside);
 
     Parts m_parts;
     CritterStatusLabel m_label;
@@ -119,6 +130,7 @@ private:
     HoverPanel *m_panel = nullptr;
     QImage m_lastIcon;
     QTimer m_hoverPoll;
+    QPointer<QWidget> m_embeddedIcon;
     bool m_hovering = false;
     bool m_menuVisible = false;
     bool m_chatVisible = false;

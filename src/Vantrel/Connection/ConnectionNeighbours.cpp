@@ -46,7 +46,7 @@ struct NoNodesList final : NodesErrorSink
     void setLastError(const std::optional<QString> &) override { }
 };
 
-template<typename Interface, typename Fallback> std::shared_ptr<Interface> &connectionNeighboursSlot()
+template<typename Interface, typename Fallback> std::shared_ptr<Interface> &neighbourSlot()
 {
     static std::shared_ptr<Interface> current = std::make_shared<Fallback>();
     return current;
@@ -54,14 +54,14 @@ template<typename Interface, typename Fallback> std::shared_ptr<Interface> &conn
 
 template<typename Interface, typename Fallback> void install(std::shared_ptr<Interface> next)
 {
-    connectionNeighboursSlot<Interface, Fallback>() = next ? std::move(next) : std::make_shared<Fallback>();
+    neighbourSlot<Interface, Fallback>() = next ? std::move(next) : std::make_shared<Fallback>();
 }
 
 } // namespace
 
 AgentEventSink &AgentEventSink::shared()
 {
-    return *connectionNeighboursSlot<AgentEventSink, NoAgentEvents>();
+    return *neighbourSlot<AgentEventSink, NoAgentEvents>();
 }
 void AgentEventSink::setShared(std::shared_ptr<AgentEventSink> sink)
 {
@@ -70,7 +70,7 @@ void AgentEventSink::setShared(std::shared_ptr<AgentEventSink> sink)
 
 WorkActivitySink &WorkActivitySink::shared()
 {
-    return *connectionNeighboursSlot<WorkActivitySink, NoWorkActivity>();
+    return *neighbourSlot<WorkActivitySink, NoWorkActivity>();
 }
 void WorkActivitySink::setShared(std::shared_ptr<WorkActivitySink> sink)
 {
@@ -79,7 +79,7 @@ void WorkActivitySink::setShared(std::shared_ptr<WorkActivitySink> sink)
 
 PresenceBeacon &PresenceBeacon::shared()
 {
-    return *connectionNeighboursSlot<PresenceBeacon, NoPresence>();
+    return *neighbourSlot<PresenceBeacon, NoPresence>();
 }
 void PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon> beacon)
 {
@@ -88,7 +88,7 @@ void PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon> beacon)
 
 CanvasDebugStatus &CanvasDebugStatus::shared()
 {
-    return *connectionNeighboursSlot<CanvasDebugStatus, ConnectionNeighboursNoCanvas>();
+    return *neighbourSlot<CanvasDebugStatus, ConnectionNeighboursNoCanvas>();
 }
 void CanvasDebugStatus::setShared(std::shared_ptr<CanvasDebugStatus> status)
 {
@@ -97,7 +97,7 @@ void CanvasDebugStatus::setShared(std::shared_ptr<CanvasDebugStatus> status)
 
 ChatPanelTunnels &ChatPanelTunnels::shared()
 {
-    return *connectionNeighboursSlot<ChatPanelTunnels, NoChatPanel>();
+    return *neighbourSlot<ChatPanelTunnels, NoChatPanel>();
 }
 void ChatPanelTunnels::setShared(std::shared_ptr<ChatPanelTunnels> owner)
 {
@@ -106,7 +106,7 @@ void ChatPanelTunnels::setShared(std::shared_ptr<ChatPanelTunnels> owner)
 
 NodesErrorSink &NodesErrorSink::shared()
 {
-    return *connectionNeighboursSlot<NodesErrorSink, NoNodesList>();
+    return *neighbourSlot<NodesErrorSink, NoNodesList>();
 }
 void NodesErrorSink::setShared(std::shared_ptr<NodesErrorSink> sink)
 {

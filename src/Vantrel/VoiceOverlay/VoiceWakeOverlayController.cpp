@@ -21,7 +21,7 @@ namespace vantrel {
 
 namespace {
 
-VoiceWakeOverlayController *g_current = nullptr;
+VoiceWakeOverlayController *g_currentOverlay = nullptr;
 
 QString flag(bool value)
 {
@@ -97,20 +97,20 @@ VoiceWakeOverlayController::VoiceWakeOverlayController(
 {
     if (!m_deps.clock)
         m_deps.clock = VoiceWakeClock::system();
-    g_current = this;
+    g_currentOverlay = this;
 }
 
 VoiceWakeOverlayController::~VoiceWakeOverlayController()
 {
     cancelAutoSend();
     m_panel.reset();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentOverlay == this)
+        g_currentOverlay = nullptr;
 }
 
 VoiceWakeOverlayController *VoiceWakeOverlayController::current()
 {
-    return g_current;
+    return g_currentOverlay;
 }
 
 QString VoiceWakeOverlayController::tokenText(const std::optional<QUuid> &token)

@@ -21,7 +21,7 @@ const QString sshdProgram = QStringLiteral("/usr/sbin/sshd");
 
 // The event loop until the predicate holds or the time is up (the benchmark shares this file,
 // so it does not use the tests' helpers).
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
+bool sshdWaitUntil(const std::function<bool()> &predicate, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!predicate()) {
@@ -132,7 +132,7 @@ bool SshdServer::launch(QString *whyNot)
             m_process.get(), &QProcess::readyRead, m_process.get(), [this] { m_log += m_process->readAll(); });
         m_process->start(sshdProgram,
             { QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), path(QStringLiteral("sshd_config")) });
-        const bool listening = waitUntil(
+        const bool listening = sshdWaitUntil(
             [this] { return m_log.contains("Server listening on") || m_process->state() == QProcess::NotRunning; },
             10000);
         if (listening && m_process->state() == QProcess::Running)

@@ -1,6 +1,6 @@
 #include "Vantrel/MainWindow/HistorySessionRow.h"
 
-#include "Vantrel/MainWindow/VantrelModelNames.h"
+#include "Vantrel/Config/VantrelModelNames.h"
 
 namespace vantrel::HistorySessionRow {
 

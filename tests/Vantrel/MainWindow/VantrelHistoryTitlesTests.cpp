@@ -1,5 +1,5 @@
 #include "Vantrel/MainWindow/VantrelHistoryTitles.h"
-#include "Vantrel/MainWindow/VantrelModelNames.h"
+#include "Vantrel/Config/VantrelModelNames.h"
 
 #include <gtest/gtest.h>
 

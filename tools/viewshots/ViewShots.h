@@ -43,8 +43,11 @@ bool registerShot(const char *name, ShotFunction function);
 
 #define VANTREL_VIEW_SHOT_CAT2(a, b) a##b
 #define VANTREL_VIEW_SHOT_CAT(a, b) VANTREL_VIEW_SHOT_CAT2(a, b)
-#define VANTREL_VIEW_SHOT(name)                                                                                        \
-    static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext &);                       \
-    static const bool VANTREL_VIEW_SHOT_CAT(viewShotRegistered_, __LINE__)                                             \
-        = ::vantrel::viewshots::registerShot(name, &VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__));                       \
-    static void VANTREL_VIEW_SHOT_CAT(viewShot_, __LINE__)(::vantrel::viewshots::ShotContext & shot)
+// __COUNTER__, not __LINE__: shot files are compiled together in one unit, where two shots may
+// stand on the same line number of different files.
+#define VANTREL_VIEW_SHOT(name) VANTREL_VIEW_SHOT_WITH_ID(name, __COUNTER__)
+#define VANTREL_VIEW_SHOT_WITH_ID(name, id)                                                                            \
+    static void VANTREL_VIEW_SHOT_CAT(viewShot_, id)(::vantrel::viewshots::ShotContext &);                             \
+    static const bool VANTREL_VIEW_SHOT_CAT(viewShotRegistered_, id)                                                   \
+        = ::vantrel::viewshots::registerShot(name, &VANTREL_VIEW_SHOT_CAT(viewShot_, id));                             \
+    static void VANTREL_VIEW_SHOT_CAT(viewShot_, id)(::vantrel::viewshots::ShotContext & shot)

@@ -1,6 +1,7 @@
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Shell/NotificationManager.h"
 
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,37 +40,11 @@ public Q_SLOTS:
     }
 };
 
-// A private session bus for the test's lifetime.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_process.start(
-            daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        if (!m_process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 TEST(FreedesktopNotifier, PostsEscapedTextWithUrgencyToTheServer)
 {
-    PrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-server"));
@@ -104,7 +79,7 @@ TEST(FreedesktopNotifier, PostsEscapedTextWithUrgencyToTheServer)
 
 TEST(FreedesktopNotifier, PlainTextForServersWithoutMarkup)
 {
-    PrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-server"));

@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/SpeechModelPermissionBackend.h"
 #include "Vantrel/Platform/X11PermissionBackend.h"
 
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
 // Remembering backends ask the bus once and then only after the service changed owner.
 TEST(PermissionBackends, RememberedAnswersLastUntilTheServiceChangesOwner)
 {
-    PrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("kept-client"));

@@ -3,11 +3,11 @@
 //
 // Reading tries strict JSON first and then JSON5. A read whose file is the one read before and
 // unchanged since (same inode, size and times, and left alone for a while before that read)
-// answers the earlier parse; anything else reads the file afresh. Writing stamps "meta", writes pretty JSON with sorted keys atomically (the
-// previous file's mode is kept, 0600 for a new file, set before the file is moved into
-// place), flags signs of damage against the previous file and appends one line per write
-// attempt to "logs/config-audit.jsonl" in the state folder. A file that exists but cannot be
-// parsed is copied aside ("<name>.bak-<UTC time>") before it is replaced.
+// answers the earlier parse; anything else reads the file afresh. Writing stamps "meta", writes pretty JSON with sorted
+// keys atomically (the previous file's mode is kept, 0600 for a new file, set before the file is moved into place),
+// flags signs of damage against the previous file and appends one line per write attempt to "logs/config-audit.jsonl"
+// in the state folder. A file that exists but cannot be parsed is copied aside ("<name>.bak-<UTC time>") before it is
+// replaced.
 //
 // Nothing here throws: reads give an empty root, writes report a ConfigSaveOutcome. Callable
 // from any thread; concurrent saves race and the later rename wins.

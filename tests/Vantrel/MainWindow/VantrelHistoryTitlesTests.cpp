@@ -1,5 +1,5 @@
-#include "Vantrel/MainWindow/VantrelHistoryTitles.h"
 #include "Vantrel/Config/VantrelModelNames.h"
+#include "Vantrel/MainWindow/VantrelHistoryTitles.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,8 @@ public:
             const Choice answer = co_await pending->wait();
             co_return answer;
         }
-        co_return choice;
+        const Choice given = choice;
+        co_return given;
     }
     void showFinished(const QString &status) override { finished << status; }
     void openSettings() override { ++settingsOpened; }

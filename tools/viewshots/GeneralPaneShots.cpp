@@ -325,7 +325,7 @@ VANTREL_VIEW_SHOT("cli-install-prompt")
     CLIInstallPromptBox presenter([] {});
     auto answer = presenter.ask();
     QMessageBox *box = nullptr;
-    ShotContext::waitFor(
+    viewshots::ShotContext::waitFor(
         [&box] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *candidate = qobject_cast<QMessageBox *>(widget);
@@ -339,5 +339,5 @@ VANTREL_VIEW_SHOT("cli-install-prompt")
         return;
     shot.save(box, QStringLiteral("cli-install-prompt"));
     box->reject();
-    ShotContext::settle(50);
+    viewshots::ShotContext::settle(50);
 }

@@ -213,7 +213,7 @@ TEST(SkillsSettingsView, RowsOfferWhatFits)
 // first option that fits.
 TEST(SkillsSettingsView, OneInstallButtonPerSkill)
 {
-    Fixture f;
+    SkillsSettingsWidgetFixture f;
     f.skills[2].install = { SkillInstallOption { "brew-bb"_L1, "brew"_L1, "Install bb (brew)"_L1, { "bb"_L1 } },
         SkillInstallOption { "apt-bb"_L1, "apt"_L1, "Install bb (apt)"_L1, { "bb"_L1 } },
         SkillInstallOption { "go-bb"_L1, "go"_L1, "Install bb (go)"_L1, {} } };
@@ -231,7 +231,7 @@ TEST(SkillsSettingsView, OneInstallButtonPerSkill)
 // Installing from the middle of a long list leaves the list where the user had scrolled it.
 TEST(SkillsSettingsView, TheListKeepsItsPlaceAfterAnInstall)
 {
-    Fixture f;
+    SkillsSettingsWidgetFixture f;
     f.skills.clear();
     for (int i = 0; i < 30; ++i) {
         SkillStatus s = skill(QStringLiteral("tool%1").arg(i, 2, 10, QLatin1Char('0')));

@@ -4,6 +4,7 @@
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
+#include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 
 #include <QApplication>
 #include <QDate>

@@ -4,7 +4,6 @@
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QPointer>
 #include <QTemporaryFile>
 
@@ -17,9 +16,7 @@
 #include <fsg_model.h>
 #include <jsgf.h>
 #include <logmath.h>
-#include <ngram_model.h>
 #include <pocketsphinx.h>
-#include <ps_lattice.h>
 
 namespace vantrel {
 
@@ -165,9 +162,7 @@ public:
         m_samples = 0;
         m_lastSpeechFrame = 0;
         m_voiceDetectorSettled = false;
-        m_lastPartial = {};
-        m_posteriors.clear();
-        m_posteriorsFor.clear();
+        m_lastPartial.clear();
     }
 
     void audio(quint64 runId, const QByteArray &pcm)
@@ -182,7 +177,7 @@ public:
             if (m_held.size() > kHeldSamples * qsizetype(sizeof(int16)))
                 m_held.remove(0, m_held.size() - kHeldSamples * qsizetype(sizeof(int16)));
         }
-        if (!process(reinterpret_cast<const int16 *>(pcm.constData()), samples)) {
+        if (ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(pcm.constData()), samples, FALSE, FALSE) < 0) {
             ps_end_utt(m_decoder);
             m_runId = 0;
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer refused the audio"));
@@ -210,11 +205,8 @@ public:
         }
         if (m_options.reportPartialResults && !m_spotting) {
             SpeechRecognitionResult partial = collect(runId, false);
-            // Reported again when only the confidences changed: a lattice of the same words
-            // came later than the words themselves.
-            if (!partial.text.isEmpty()
-                && (partial.text != m_lastPartial.text || partial.segments != m_lastPartial.segments)) {
-                m_lastPartial = partial;
+            if (!partial.text.isEmpty() && partial.text != m_lastPartial) {
+                m_lastPartial = partial.text;
                 m_report([partial](PocketSphinxRecognizer &r) { r.deliverPartial(partial); });
             }
         }
@@ -397,63 +389,6 @@ private:
         return installed;
     }
 
-    // Decodes audio. While partial results are reported, it goes in one frame at a time, so
-    // that the word lattice can be tried after each frame: pocketsphinx builds one only when
-    // the last frame decoded has word exits, and gives no posterior for a partial hypothesis
-    // otherwise. The decoding itself is frame by frame either way; only the checks are added.
-    bool process(const int16 *samples, size_t count)
-    {
-        const bool wantsPosteriors = m_options.reportPartialResults && !m_spotting;
-        const size_t step = wantsPosteriors ? size_t(SpeechRecognizer::samplesPerFrame) : count;
-        for (size_t done = 0; done < count; done += step) {
-            if (ps_process_raw(m_decoder, samples + done, std::min(step, count - done), FALSE, FALSE) < 0)
-                return false;
-            if (wantsPosteriors)
-                updatePosteriors();
-        }
-        return true;
-    }
-
-    // Builds the lattice of the audio so far when the hypothesis changed since the last one
-    // and pocketsphinx can build it now, and keeps each word's posterior: the summed posterior
-    // of the lattice's links leaving that word (all pronunciations) at its first frame, as the
-    // final result's segments have it.
-    void updatePosteriors()
-    {
-        int32 score = 0;
-        const char *hyp = ps_get_hyp(m_decoder, &score);
-        const QString text = hyp ? QString::fromUtf8(hyp) : QString();
-        if (text.isEmpty() || text == m_posteriorsFor)
-            return;
-        ps_lattice_t *dag = ps_get_lattice(m_decoder);
-        if (!dag)
-            return;
-        // The weights the decoder's own best path uses: no language model for a grammar.
-        const char *search = ps_get_search(m_decoder);
-        ngram_model_t *lm = search && m_openSearch == search ? ps_get_lm(m_decoder, search) : nullptr;
-        const float32 languageWeight
-            = lm ? cmd_ln_float32_r(m_config, "-bestpathlw") / cmd_ln_float32_r(m_config, "-lw") : 1.0f;
-        const float32 acousticScale = 1.0f / cmd_ln_float32_r(m_config, "-ascale");
-        if (!ps_lattice_bestpath(dag, lm, languageWeight, acousticScale))
-            return;
-        ps_lattice_posterior(dag, lm, acousticScale);
-        logmath_t *lmath = ps_lattice_get_logmath(dag);
-        QHash<std::pair<QString, int>, double> posteriors;
-        for (ps_latnode_iter_t *nodes = ps_latnode_iter(dag); nodes; nodes = ps_latnode_iter_next(nodes)) {
-            ps_latnode_t *node = ps_latnode_iter_node(nodes);
-            int16 firstEnd = 0, lastEnd = 0;
-            const int start = ps_latnode_times(node, &firstEnd, &lastEnd);
-            double sum = 0;
-            for (ps_latlink_iter_t *exits = ps_latnode_exits(node); exits; exits = ps_latlink_iter_next(exits)) {
-                int32 acoustic = 0;
-                sum += logmath_exp(lmath, ps_latlink_prob(dag, ps_latlink_iter_link(exits), &acoustic));
-            }
-            posteriors[{ QString::fromUtf8(ps_latnode_baseword(dag, node)), start }] += sum;
-        }
-        m_posteriors = std::move(posteriors);
-        m_posteriorsFor = text;
-    }
-
     SpeechRecognitionResult collect(quint64 runId, bool final)
     {
         SpeechRecognitionResult result;
@@ -474,16 +409,9 @@ private:
             ps_seg_frames(seg, &segment.startFrame, &segment.endFrame);
             segment.startFrame += m_frameShift;
             segment.endFrame += m_frameShift;
-            if (final) {
-                int32 acoustic = 0, language = 0, backoff = 0;
-                const int32 prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
-                segment.confidence = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
-            } else {
-                // A partial segment's own posterior is always 1 (log 0): use the lattice's,
-                // and no confidence for a word the lattice has not seen yet.
-                const int firstFrame = segment.startFrame - m_frameShift;
-                segment.confidence = std::clamp(m_posteriors.value({ word, firstFrame }, 0.0), 0.0, 1.0);
-            }
+            int32 acoustic = 0, language = 0, backoff = 0;
+            const int32 prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
+            segment.confidence = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
             result.segments.append(segment);
             words << word;
         }
@@ -508,11 +436,7 @@ private:
     qint64 m_samples = 0;
     int m_lastSpeechFrame = 0;
     bool m_voiceDetectorSettled = false;
-    SpeechRecognitionResult m_lastPartial;
-    // Word posteriors of the audio so far, by word and first decoder frame, from the last word
-    // lattice built mid-utterance; and the hypothesis that lattice was built for.
-    QHash<std::pair<QString, int>, double> m_posteriors;
-    QString m_posteriorsFor;
+    QString m_lastPartial;
 };
 
 PocketSphinxRecognizer::Model PocketSphinxRecognizer::defaultModel()

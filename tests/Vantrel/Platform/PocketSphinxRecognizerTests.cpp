@@ -8,8 +8,6 @@
 
 #include <QSignalSpy>
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 using namespace vantrel;
@@ -284,44 +282,4 @@ TEST(PocketSphinxRecognizerModel, MissingModelFailsAsUnavailable)
     const quint64 run = recognizer.startRun({});
     ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
     EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::Unavailable);
-}
-
-// Partial words carry the recognizer's posterior from the lattice of the audio so far, never a
-// blanket certainty; clear speech in a small grammar reaches a confident partial before the
-// run ends (what talk mode's barge-in needs).
-TEST_F(PocketSphinxRecognizerTest, PartialWordsCarryTheirPosterior)
-{
-    PocketSphinxRecognizer &recognizer = sharedRecognizer();
-    Recorder recorder(recognizer);
-    const quint64 open = recognizer.startRun({});
-    feed(recognizer, open,
-        test::silenceSamples(300) + speech(QStringLiteral("I need you to stop reading that message right now"))
-            + test::silenceSamples(400));
-    recognizer.finishRun(open);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(open).final.has_value(); }, 30000));
-    int uncertain = 0;
-    int scored = 0;
-    for (const SpeechRecognitionResult &partial : recorder.outcomes.value(open).partials) {
-        for (const SpeechWordSegment &segment : partial.segments) {
-            EXPECT_GE(segment.confidence, 0.0);
-            EXPECT_LE(segment.confidence, 1.0);
-            uncertain += segment.confidence < 0.999 ? 1 : 0;
-            scored += segment.confidence > 0 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(uncertain, 0) << "partial words are not all certain";
-    EXPECT_GT(scored, 0) << "some partial words were scored by a lattice";
-
-    SpeechRunOptions grammar;
-    grammar.phrases = kPhrases;
-    const quint64 run = recognizer.startRun(grammar);
-    feed(recognizer, run,
-        test::silenceSamples(500) + speech(QStringLiteral("open the pod bay doors")) + test::silenceSamples(500));
-    recognizer.finishRun(run);
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
-    const auto &partials = recorder.outcomes.value(run).partials;
-    ASSERT_FALSE(partials.isEmpty());
-    EXPECT_TRUE(std::ranges::any_of(partials, [](const SpeechRecognitionResult &partial) {
-        return std::ranges::any_of(partial.segments, [](const SpeechWordSegment &s) { return s.confidence > 0.6; });
-    }));
 }

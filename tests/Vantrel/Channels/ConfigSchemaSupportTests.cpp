@@ -215,7 +215,7 @@ TEST(ConfigPaths, OfSeveralMatchingWildcardsTheFirstKeyWins)
         { { k("a"), k("z"), k("c") }, QStringLiteral("a.*.c") },
         { { k("a"), k("b"), k("d") }, QStringLiteral("a.b.*") },
         { { k("a"), k("q") }, QStringLiteral("*.*") },
-        { { k("x*"), k("b") }, QStringLiteral("*.*") },
+        { { k("x*"), k("b") }, QStringLiteral("x*.b") },
         { { k("q"), k("r"), k("s") }, std::nullopt },
         { { k("q") }, std::nullopt },
     };

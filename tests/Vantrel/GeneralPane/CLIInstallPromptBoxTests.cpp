@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,10 @@ TEST(CLIInstallPromptBox, OpenSettingsLandsOnTheGeneralPage)
     ASSERT_TRUE(test::waitUntil([] { return shownPrompt() != nullptr; }));
     QMessageBox *shown = shownPrompt();
     EXPECT_EQ(shown->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(shown->informativeText().contains(QStringLiteral("Local mode needs the CLI")));
+    // The informative label holds the text escaped into HTML (spaces kept as non-breaking).
+    const QString details
+        = QTextDocumentFragment::fromHtml(shown->informativeText()).toPlainText().replace(QChar::Nbsp, u' ');
+    EXPECT_TRUE(details.contains(QStringLiteral("Local mode needs the CLI")));
     ASSERT_TRUE(button(shown, QStringLiteral("Install CLI")));
     ASSERT_TRUE(button(shown, QStringLiteral("Not now")));
     ASSERT_TRUE(button(shown, QStringLiteral("Open Settings")));

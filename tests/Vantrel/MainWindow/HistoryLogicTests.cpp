@@ -214,7 +214,7 @@ TEST(HistorySessionList, ShareTextAndPreviewLine)
 {
     auto e = entry(QStringLiteral("agent:main:whatsapp:group:family"), 1, QStringLiteral("Family group"));
     e.derivedTitle = QStringLiteral("[Sun 2026-12-13 18:02 CET] Who is bringing dessert?");
-    EXPECT_EQ(HistorySessionList::shareText(e), QStringLiteral("Vantrel conversation: Who is bringing dessert?"));
+    EXPECT_EQ(HistorySessionList::shareText(e), QStringLiteral("Vantrel conversation: Family group"));
 
     using HistorySessionRow::previewText;
     EXPECT_EQ(previewText(e, false), QStringLiteral("Local conversation"));

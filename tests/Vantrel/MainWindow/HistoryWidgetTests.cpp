@@ -147,8 +147,8 @@ TEST_F(HistoryViewTest, RenameSheetOpensWithTheTitleAndSavesTheTrimmedName)
     HistoryRenameSheet *sheet = view->renameSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
-    // The cleaned title, not the raw display name or the derived title with its stamp.
-    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Who is bringing dessert on Sunday?"));
+    // The name the session was given wins over the derived title.
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Family group"));
     sheet->nameField()->setText(QStringLiteral("   "));
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);

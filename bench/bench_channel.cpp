@@ -252,13 +252,15 @@ void BM_RequestUnderEventStream(benchmark::State &state)
             { QStringLiteral("data"),
                 AnyCodable(AnyCodable::Object { { QStringLiteral("delta"),
                     AnyCodable("Here is the next part of the answer, streamed a few words at a time. ") } }) } });
-        QObject::connect(pacer, &QTimer::timeout, gateway.get(), [&, payload] {
-            const qint64 due = streamClock.elapsed() * eventsPerSecond / 1000;
-            while (streamed.load() < due) {
-                gateway->broadcastEvent(QStringLiteral("agent"), payload);
-                ++streamed;
-            }
-        });
+        // The pacer lives no longer than the gateway and the counters it feeds (they outlive the run).
+        QObject::connect(pacer, &QTimer::timeout, gateway.get(),
+            [clock = &streamClock, count = &streamed, server = gateway.get(), eventsPerSecond, payload] {
+                const qint64 due = clock->elapsed() * eventsPerSecond / 1000;
+                while (count->load() < due) {
+                    server->broadcastEvent(QStringLiteral("agent"), payload);
+                    ++*count;
+                }
+            });
         pacer->start();
     });
     const AnyCodable::Object params { { QStringLiteral("text"), QStringLiteral("ping") } };

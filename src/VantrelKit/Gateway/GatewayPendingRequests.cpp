@@ -68,11 +68,9 @@ GatewayPendingRequests::Awaiter GatewayPendingRequests::add(const QString &id, d
 
 std::shared_ptr<GatewayPendingRequests::Slot> GatewayPendingRequests::take(const QString &id)
 {
-    const auto it = m_byId.find(id);
-    if (it == m_byId.end())
+    std::shared_ptr<Slot> slot = m_byId.take(id);
+    if (!slot)
         return {};
-    auto slot = std::move(it.value());
-    m_byId.erase(it);
     m_byDeadline.erase(slot->deadline);
     return slot;
 }
@@ -129,8 +127,8 @@ void GatewayPendingRequests::expire()
     for (auto it = m_byDeadline.begin(); it != m_byDeadline.end() && it->first <= now; ++it)
         due.append(it->second->id);
     for (const QString &id : due) {
-        const auto it = m_byId.find(id);
-        if (it != m_byId.end())
+        const auto it = m_byId.constFind(id);
+        if (it != m_byId.cend())
             fail(id, m_timeoutError(it.value()->limitMs));
     }
     arm();

@@ -230,6 +230,9 @@ TEST(RemoteGatewayProbe, RealSshdLoginThenDevGatewayHealth)
     rig.sshProgram = sshd->sshWrapper();
     rig.settings.target = sshd->target();
     rig.settings.identity = sshd->clientKey();
+    // A real login on a busy two-core machine (the whole suite running beside it) has taken
+    // longer than the app's eight seconds; the time limit itself is tested above with a hanging ssh.
+    rig.sshTimeout = 30.0;
     rig.health = [&connection]() -> QCoro::Task<QByteArray> {
         const QByteArray payload
             = co_await connection.request(QStringLiteral("health"), std::nullopt, std::optional<double>(10000.0));

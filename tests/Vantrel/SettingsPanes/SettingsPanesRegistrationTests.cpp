@@ -10,6 +10,7 @@
 #include "Vantrel/Instances/Widgets/InstancesSettings.h"
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Permissions/Widgets/PermissionsSettings.h"
+#include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/Skills/Widgets/SkillsSettings.h"
@@ -41,9 +42,7 @@ template<typename Pane> Pane *open(SettingsPanesView &view, SettingsTab tab)
 
 } // namespace
 
-// Disabled until the test installs every shared instance the panes reach (the Tailscale
-// service is still missing).
-TEST(SettingsPanesRegistration, DISABLED_EveryBuiltPaneIsListedInTabOrderAndOpens)
+TEST(SettingsPanesRegistration, EveryBuiltPaneIsListedInTabOrderAndOpens)
 {
     test::IsolatedEnvironment isolated;
     AppState state(true);
@@ -63,7 +62,14 @@ TEST(SettingsPanesRegistration, DISABLED_EveryBuiltPaneIsListedInTabOrderAndOpen
     SharedInstance<PermissionMonitor>::install(&monitor);
     GatewayProcessManager gateway(GatewayProcessManager::Dependencies {});
     SharedInstance<GatewayProcessManager>::install(&gateway);
+    // General's Tailscale section, with no tool to find.
+    TailscaleService::Dependencies tailscaleDeps;
+    tailscaleDeps.command.candidates = QStringList {};
+    tailscaleDeps.detectTailnetIPv4 = [] { return std::optional<QString>(); };
+    TailscaleService tailscale(tailscaleDeps);
+    SharedInstance<TailscaleService>::install(&tailscale);
     const auto cleanup = qScopeGuard([&] {
+        SharedInstance<TailscaleService>::uninstall(&tailscale);
         unregisterSettingsPanes();
         SharedInstance<GatewayProcessManager>::uninstall(&gateway);
         SharedInstance<PermissionMonitor>::uninstall(&monitor);

@@ -87,7 +87,7 @@ DesktopReduceMotionSetting::DesktopReduceMotionSetting(Options options, QObject 
         return;
     }
     m_bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(settingChanged(QString, QString, QDBusVariant)));
+        SLOT(settingChanged(QDBusMessage)));
     readPortal(gnomeGroup, gnomeKey, true);
     readPortal(kdeGroup, kdeKey, true);
 }
@@ -171,10 +171,15 @@ void DesktopReduceMotionSetting::readWithoutPortal()
     }
 }
 
-void DesktopReduceMotionSetting::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void DesktopReduceMotionSetting::settingChanged(const QDBusMessage &message)
 {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3)
+        return;
+    const QString group = arguments.at(0).toString();
+    const QString key = arguments.at(1).toString();
     if ((group == gnomeGroup && key == gnomeKey) || (group == kdeGroup && key == kdeKey))
-        apply(group, value.variant());
+        apply(group, arguments.at(2));
 }
 
 void DesktopReduceMotionSetting::apply(const QString &group, const QVariant &value)

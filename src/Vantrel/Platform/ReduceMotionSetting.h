@@ -6,6 +6,7 @@
 // once. Ornamental motion (the chat's typing dots) holds still while it is on. Main thread only.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QString>
@@ -81,7 +82,9 @@ public:
     static std::optional<bool> fromGsettingsOutput(const QByteArray &output);
 
 private Q_SLOTS:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    // Takes the whole message and reads its arguments itself: a slot typed (QString, QString,
+    // QDBusVariant) was never called for the portal's "ssv" signal here.
+    void settingChanged(const QDBusMessage &message);
 
 private:
     void readPortal(const QString &group, const QString &key, bool oneValue);

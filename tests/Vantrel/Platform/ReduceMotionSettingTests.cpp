@@ -102,8 +102,7 @@ TEST(ReduceMotionSetting, GnomeAndKdeValues)
     EXPECT_EQ(S::fromGsettingsOutput("No such key\n"), std::nullopt);
 }
 
-// Disabled until a change signalled by the stand-in portal reaches the setting.
-TEST(ReduceMotionSetting, DISABLED_FollowsTheSettingsPortal)
+TEST(ReduceMotionSetting, FollowsTheSettingsPortal)
 {
     ReduceMotionPrivateBus bus;
     if (bus.address.isEmpty())

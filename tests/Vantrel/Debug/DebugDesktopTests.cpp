@@ -6,11 +6,10 @@
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Shell/NotificationManager.h"
 
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -20,31 +19,6 @@ using namespace vantrel;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A private session bus for the test's lifetime.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-        if (daemon.isEmpty())
-            return;
-        m_process.start(daemon, { u"--session"_s, u"--nofork"_s, u"--print-address"_s });
-        if (!m_process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QProcess m_process;
-};
 
 class StandInNotificationServer : public QObject
 {
@@ -85,7 +59,7 @@ public Q_SLOTS:
 
 TEST(DebugDesktop, TestNotificationReachesTheNotificationServer)
 {
-    PrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, u"debug-notify-server"_s);
@@ -107,7 +81,7 @@ TEST(DebugDesktop, TestNotificationReachesTheNotificationServer)
 
 TEST(DebugDesktop, RevealAsksTheFileManagerElseOpensTheFolder)
 {
-    PrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QTemporaryDir dir;

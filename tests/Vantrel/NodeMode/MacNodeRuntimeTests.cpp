@@ -9,6 +9,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace vantrel {
 namespace {
@@ -329,35 +328,9 @@ public Q_SLOTS:
     }
 };
 
-// A session bus of the test's own (dbus-daemon --session), gone with the object.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_process.start(
-            daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        if (!m_process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QProcess m_process;
-};
-
 TEST(MacNodeRuntime, NotifyPostsThroughTheDesktopNotificationService)
 {
-    PrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("node-notify-server"));

@@ -31,47 +31,6 @@ using vantrel::test::waitUntil;
 
 namespace {
 
-// A session bus of the test's own, with no activatable services: what answers is what the
-// test registers.
-class PermissionBackendsPrivateBus
-{
-public:
-    PermissionBackendsPrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty() || !m_dir.isValid())
-            return;
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                  "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(m_dir.path())
-                       .toUtf8());
-        file.close();
-        m_process.start(daemon,
-            { QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                QStringLiteral("--print-address") });
-        if (!m_process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~PermissionBackendsPrivateBus()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
 class A11yBus : public QObject
 {
     Q_OBJECT
@@ -91,7 +50,7 @@ public Q_SLOTS:
 
 TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
 {
-    PermissionBackendsPrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("perm-client"));
@@ -113,7 +72,7 @@ TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
 
 TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
 {
-    PermissionBackendsPrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("a11y-client"));
@@ -131,8 +90,7 @@ TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
 }
 
 // Remembering backends ask the bus once and then only after the service changed owner.
-// Disabled until the stand-in services can take their names on the private bus here.
-TEST(PermissionBackends, DISABLED_RememberedAnswersLastUntilTheServiceChangesOwner)
+TEST(PermissionBackends, RememberedAnswersLastUntilTheServiceChangesOwner)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())

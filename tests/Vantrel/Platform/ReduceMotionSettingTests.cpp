@@ -4,16 +4,15 @@
 
 #include "Vantrel/Platform/ReduceMotionSetting.h"
 
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace vantrel;
@@ -59,31 +58,6 @@ private:
     QDBusConnection m_bus;
 };
 
-class ReduceMotionPrivateBus
-{
-public:
-    ReduceMotionPrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_process.start(
-            daemon, { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        if (!m_process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~ReduceMotionPrivateBus()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QString address;
-
-private:
-    QProcess m_process;
-};
-
 } // namespace
 
 TEST(ReduceMotionSetting, GnomeAndKdeValues)
@@ -104,7 +78,7 @@ TEST(ReduceMotionSetting, GnomeAndKdeValues)
 
 TEST(ReduceMotionSetting, FollowsTheSettingsPortal)
 {
-    ReduceMotionPrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-server"));
@@ -132,7 +106,7 @@ TEST(ReduceMotionSetting, FollowsTheSettingsPortal)
 
 TEST(ReduceMotionSetting, WithoutAPortalReadsKdeglobalsAndGsettings)
 {
-    ReduceMotionPrivateBus bus;
+    vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
     QTemporaryDir folder;

@@ -186,7 +186,7 @@ TEST(TailnetServeDiscovery, BoundsAndBadStatus)
     EXPECT_TRUE(
         test::runTask(TS::discover(2, tailnetContext(QStringLiteral(R"({"Self":{}})"), probed, {})))->isEmpty());
     EXPECT_TRUE(probed->isEmpty());
-    EXPECT_DOUBLE_EQ(TS::perProbeLimit(2.4), 2.4 * 0.45);
+    EXPECT_DOUBLE_EQ(TS::perProbeLimit(2.4), 1.08);
     EXPECT_DOUBLE_EQ(TS::perProbeLimit(0.2), 0.5);
     EXPECT_DOUBLE_EQ(TS::perProbeLimit(10), 1.6);
 }

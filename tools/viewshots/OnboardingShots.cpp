@@ -9,6 +9,7 @@
 #include "Vantrel/State/AppState.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
 #include "VantrelKit/Platform/FakeDnsServiceResolver.h"
@@ -77,8 +78,8 @@ struct OnboardingWorld
         start = how;
         stepIndex = index;
         wizard().reset();
-        auto task = wizard().startIfNeeded(ConnectionMode::local, std::nullopt);
-        Q_UNUSED(task);
+        runDetached(
+            wizard().startIfNeeded(ConnectionMode::local, std::nullopt), QStringLiteral("view shots: wizard start"));
         ShotContext::waitFor([this] { return !wizard().isStarting() || start == Start::hang; }, 2000);
         ShotContext::settle(120);
     }

@@ -28,19 +28,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 class LiveGatewayLink : public DebugGatewayLink
 {
 public:
@@ -158,7 +145,7 @@ QCoro::Task<DebugActionResult> resetGatewayTunnel(std::shared_ptr<DebugGatewayLi
         const CommandResolver::RemoteSettings fresh = link->connectionSettings();
         co_await link->configureRemoteControlChannel(fresh.target, fresh.identity);
     } catch (...) {
-        error = describe(std::current_exception());
+        error = GatewayErrors::describe(std::current_exception(), u"unknown error"_s);
     }
     if (error) {
         refreshHealthDetached(link);

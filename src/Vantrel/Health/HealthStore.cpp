@@ -68,10 +68,13 @@ void HealthStore::start()
     if (!m_deps.pollingLoop || m_loopTask)
         return;
     QPointer<HealthStore> self(this);
-    SimpleTaskSupport::startDetachedLoop(m_loopTask, m_deps.refreshInterval, [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->refresh(false);
-    });
+    SimpleTaskSupport::startDetachedLoop(
+        m_loopTask, m_deps.refreshInterval,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->refresh(false);
+        },
+        QStringLiteral("Health refresh"));
 }
 
 QDateTime HealthStore::now() const

@@ -28,12 +28,15 @@ void PresenceReporter::start()
         return;
     QPointer<PresenceReporter> self(this);
     auto first = std::make_shared<bool>(true);
-    SimpleTaskSupport::startDetachedLoop(m_task, m_deps.interval, [self, first]() -> QCoro::Task<void> {
-        const QString reason = *first ? QStringLiteral("launch") : QStringLiteral("periodic");
-        *first = false;
-        if (self)
-            co_await self->push(reason);
-    });
+    SimpleTaskSupport::startDetachedLoop(
+        m_task, m_deps.interval,
+        [self, first]() -> QCoro::Task<void> {
+            const QString reason = *first ? QStringLiteral("launch") : QStringLiteral("periodic");
+            *first = false;
+            if (self)
+                co_await self->push(reason);
+        },
+        QStringLiteral("Presence beacon"));
 }
 
 void PresenceReporter::stop()

@@ -124,10 +124,13 @@ void InstancesStore::start()
     m_eventCancel = CancellationToken();
     consume(*m_eventCancel);
     QPointer<InstancesStore> self(this);
-    SimpleTaskSupport::startDetachedLoop(m_task, m_deps.interval, [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->refresh();
-    });
+    SimpleTaskSupport::startDetachedLoop(
+        m_task, m_deps.interval,
+        [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->refresh();
+        },
+        QStringLiteral("Instances refresh"));
 }
 
 void InstancesStore::stop()

@@ -15,6 +15,7 @@
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncRace.h"
 #include "VantrelKit/Gateway/GatewayDebugLog.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -24,17 +25,6 @@
 namespace vantrel {
 
 namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 const char *flag(bool value)
 {
@@ -349,7 +339,8 @@ QCoro::Task<void> MacNodeModeCoordinator::run(CancellationToken token)
         if (!self)
             break;
         if (failed)
-            trace = QStringList { QStringLiteral("FAILED: ") + describe(failed) };
+            trace = QStringList { QStringLiteral("FAILED: ")
+                + GatewayErrors::describe(failed, QStringLiteral("unknown error")) };
         // Only passes that changed something are traced.
         const QString passTrace = trace.join(QLatin1Char('\n'));
         if (passTrace != m_lastPassTrace) {

@@ -1,15 +1,11 @@
 #include "OnboardingFlow.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QTimer>
 
 namespace vantrel {
 
 namespace {
-
-void detach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
-}
 
 } // namespace
 
@@ -176,7 +172,7 @@ void OnboardingFlow::disappear()
 {
     stopPermissionMonitoring();
     stopDiscovery();
-    detach(m_wizard->cancelIfRunning());
+    runDetached(m_wizard->cancelIfRunning(), QStringLiteral("Onboarding: cancel if running"));
 }
 
 void OnboardingFlow::connectionModeDidChange()

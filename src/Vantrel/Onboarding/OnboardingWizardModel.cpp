@@ -3,6 +3,7 @@
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelProtocol/WizardHelpers.h"
 
@@ -26,12 +27,6 @@ bool nonBlankText(const AnyCodable::Object &object, const QString &key)
 {
     const auto it = object.find(key);
     return it != object.end() && it->second.isString() && !it->second.asString().trimmed().isEmpty();
-}
-
-// Detached: the model guards itself after every wait.
-void detach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
 }
 
 } // namespace
@@ -249,7 +244,8 @@ bool OnboardingWizardModel::restartIfSessionLost(const std::exception_ptr &error
         [self] {
             if (!self || !self->m_lastStartMode)
                 return;
-            detach(self->startIfNeeded(*self->m_lastStartMode, self->m_lastStartWorkspace));
+            runDetached(self->startIfNeeded(*self->m_lastStartMode, self->m_lastStartWorkspace),
+                QStringLiteral("Onboarding: start if needed"));
         },
         Qt::QueuedConnection);
     return true;

@@ -59,19 +59,6 @@ namespace RemoteGatewayProbe {
 
 namespace {
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 } // namespace
 
 Dependencies Dependencies::live()
@@ -178,7 +165,7 @@ QCoro::Task<RemoteGatewayProbeResult> run(Dependencies deps)
     if (failure) {
         if (const auto issue = RemoteGatewayAuthIssues::fromError(failure))
             co_return RemoteGatewayProbeResult::authProblem(*issue);
-        co_return RemoteGatewayProbeResult::failed(describe(failure));
+        co_return RemoteGatewayProbeResult::failed(GatewayErrors::describe(failure, QStringLiteral("Unknown error")));
     }
     if (!decodeHealthSnapshot(payload))
         co_return RemoteGatewayProbeResult::failed(

@@ -78,19 +78,6 @@ AnyCodable::Object objectAt(const AnyCodable::Object &parent, const QString &key
     return it->second.asObject();
 }
 
-QString tailscaleExposureSettingsDescribe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // The file as the user finds it: VANTREL_CONFIG_PATH or the state folder, home written "~".
 QString savedMessage(bool restarting)
 {
@@ -276,13 +263,13 @@ QCoro::Task<void> TailscaleExposureSettings::applySettings()
         root = co_await m_deps.load();
     } catch (...) {
         failure = QStringLiteral("Could not read the configuration, so nothing was saved: ")
-            + tailscaleExposureSettingsDescribe(std::current_exception());
+            + GatewayErrors::describe(std::current_exception(), QStringLiteral("Unknown error"));
     }
     if (root) {
         try {
             co_await m_deps.save(buildTailscaleConfig(std::move(*root), mode, require, trimmed));
         } catch (...) {
-            failure = tailscaleExposureSettingsDescribe(std::current_exception());
+            failure = GatewayErrors::describe(std::current_exception(), QStringLiteral("Unknown error"));
         }
     }
     if (!self)

@@ -40,16 +40,7 @@ SkillsGateway SkillsGateway::over(GatewayConnection *connection)
 
 QString skillsFailureText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        const QString text = QString::fromUtf8(e.what());
-        return text.isEmpty() ? QStringLiteral("Unknown error") : text;
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return GatewayErrors::describe(error, QStringLiteral("Unknown error"));
 }
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "SimpleTaskSupport.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Async/NextSignal.h"
 
 #include <QTimer>
@@ -8,24 +9,23 @@ namespace vantrel::SimpleTaskSupport {
 
 namespace {
 
-QCoro::Task<void> runOnce(TaskSlot handle, Operation operation)
+// Names the operation's task before awaiting it: g++ 12 may destroy a temporary written inside
+// a co_await expression twice.
+QCoro::Task<void> runLoggedOnce(const Operation &operation, const QString &what)
 {
-    try {
-        co_await operation();
-    } catch (...) {
-    }
+    QCoro::Task<void> run = operation();
+    co_await awaitLogged(std::move(run), what);
+}
+
+QCoro::Task<void> runOnce(TaskSlot handle, Operation operation, QString what)
+{
+    co_await runLoggedOnce(operation, what);
     handle->markFinished();
 }
 
-QCoro::Task<void> runLoop(TaskSlot handle, std::chrono::milliseconds interval, Operation operation)
+QCoro::Task<void> runLoop(TaskSlot handle, std::chrono::milliseconds interval, Operation operation, QString what)
 {
-    auto once = [&]() -> QCoro::Task<void> {
-        try {
-            co_await operation();
-        } catch (...) {
-        }
-    };
-    co_await once();
+    co_await runLoggedOnce(operation, what);
     while (!handle->isCancelled()) {
         QTimer timer;
         timer.setSingleShot(true);
@@ -33,27 +33,27 @@ QCoro::Task<void> runLoop(TaskSlot handle, std::chrono::milliseconds interval, O
         timer.start(interval);
         // The timer and a cancel can both wake it in one turn of the loop.
         co_await QueuedSignal(handle.get(), &TaskHandle::wake);
-        co_await once();
+        co_await runLoggedOnce(operation, what);
     }
     handle->markFinished();
 }
 
 } // namespace
 
-void start(TaskSlot &slot, Operation operation)
+void start(TaskSlot &slot, Operation operation, QString what)
 {
     if (slot)
         return;
     slot = std::make_shared<TaskHandle>();
-    runOnce(slot, std::move(operation));
+    runOnce(slot, std::move(operation), std::move(what));
 }
 
-void startDetachedLoop(TaskSlot &slot, std::chrono::milliseconds interval, Operation operation)
+void startDetachedLoop(TaskSlot &slot, std::chrono::milliseconds interval, Operation operation, QString what)
 {
     if (slot)
         return;
     slot = std::make_shared<TaskHandle>();
-    runLoop(slot, interval, std::move(operation));
+    runLoop(slot, interval, std::move(operation), std::move(what));
 }
 
 } // namespace vantrel::SimpleTaskSupport

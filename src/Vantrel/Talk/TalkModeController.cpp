@@ -2,18 +2,13 @@
 
 #include "TalkModeRuntime.h"
 #include "TalkOverlayController.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QPointer>
 
 namespace vantrel {
 
 namespace {
-
-// Runs a task to its end without anyone waiting for it.
-void detach(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> running) -> QCoro::Task<void> { co_await std::move(running); }(std::move(task));
-}
 
 } // namespace
 
@@ -59,19 +54,19 @@ void TalkModeController::setPaused(bool paused)
         m_deps.overlay->updatePaused(paused);
     report(paused ? QStringLiteral("paused") : talkModePhaseName(m_phase));
     if (m_deps.runtime)
-        detach(m_deps.runtime->setPaused(paused));
+        runDetached(m_deps.runtime->setPaused(paused), QStringLiteral("Talk mode: set paused"));
 }
 
 void TalkModeController::stopSpeaking(TalkStopReason reason)
 {
     if (m_deps.runtime)
-        detach(m_deps.runtime->stopSpeaking(reason));
+        runDetached(m_deps.runtime->stopSpeaking(reason), QStringLiteral("Talk mode: stop speaking"));
 }
 
 void TalkModeController::exitTalkMode()
 {
     if (m_deps.setTalkEnabled)
-        detach(m_deps.setTalkEnabled(false));
+        runDetached(m_deps.setTalkEnabled(false), QStringLiteral("Talk mode: set talk enabled"));
 }
 
 void TalkModeController::report(const QString &phase)
@@ -79,7 +74,7 @@ void TalkModeController::report(const QString &phase)
     if (!m_deps.reportTalkMode)
         return;
     const bool enabled = m_deps.talkEnabled && m_deps.talkEnabled();
-    detach(m_deps.reportTalkMode(enabled, phase));
+    runDetached(m_deps.reportTalkMode(enabled, phase), QStringLiteral("Talk mode: report talk mode"));
 }
 
 } // namespace vantrel

@@ -11,6 +11,7 @@
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Talk/TalkDirectiveParser.h"
 #include "VantrelKit/Talk/TalkHistoryTimestamp.h"
 #include "VantrelKit/Talk/TalkPromptBuilder.h"
@@ -355,7 +356,7 @@ void TalkModeRuntime::stop()
     m_deps.clock->cancel(m_inputChangeTimer);
     m_inputChangeTimer = 0;
     m_inputWatch.reset();
-    stopSpeaking(TalkStopReason::manual);
+    runDetached(stopSpeaking(TalkStopReason::manual), QStringLiteral("Talk mode: stop speaking"));
     m_lastTranscript.clear();
     m_lastHeard.reset();
     m_lastSpeechEnergyAt.reset();
@@ -720,7 +721,7 @@ void TalkModeRuntime::handleRecognition(const RecognitionUpdate &update)
         break;
     case TalkModePhase::speaking:
         if (m_interruptOnSpeech && shouldInterrupt(trimmed, update.hasConfidence)) {
-            stopSpeaking(TalkStopReason::speech);
+            runDetached(stopSpeaking(TalkStopReason::speech), QStringLiteral("Talk mode: barge-in"));
             m_lastTranscript.clear();
             m_lastHeard.reset();
             startListening();
@@ -804,13 +805,15 @@ void TalkModeRuntime::finalizeTranscript(const QString &text)
     stopRecognition();
     m_turnRunning = true;
     QPointer<TalkModeRuntime> self(this);
-    [](QPointer<TalkModeRuntime> runtime, QString transcript) -> QCoro::Task<void> {
-        co_await runtime->sendAndSpeak(std::move(transcript));
-        if (!runtime)
-            co_return;
-        runtime->m_turnRunning = false;
-        Q_EMIT runtime->turnFinished();
-    }(self, text);
+    runDetached(
+        [](QPointer<TalkModeRuntime> runtime, QString transcript) -> QCoro::Task<void> {
+            co_await runtime->sendAndSpeak(std::move(transcript));
+            if (!runtime)
+                co_return;
+            runtime->m_turnRunning = false;
+            Q_EMIT runtime->turnFinished();
+        }(self, text),
+        QStringLiteral("Talk mode: turn"));
 }
 
 QCoro::Task<void> TalkModeRuntime::sendAndSpeak(QString transcript)

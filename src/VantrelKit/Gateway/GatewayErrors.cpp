@@ -102,6 +102,20 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
+QString describe(const std::exception_ptr &error, const QString &fallback)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return text.isEmpty() ? fallback : text;
+}
+
 std::exception_ptr wrap(const std::exception_ptr &error, const QString &context)
 {
     try {

@@ -154,6 +154,9 @@ public:
 namespace GatewayErrors {
 // The description an error shows: message() for ours, what() for any other exception.
 QString describe(const std::exception_ptr &error);
+// The same, for a text shown or logged in any case: a cancellation reads as its own what(),
+// and an error with no words of its own (not an exception, an empty what()) as `fallback`.
+QString describe(const std::exception_ptr &error, const QString &fallback);
 // Prefixes a context to transport errors; the three gateway-reported errors pass unchanged.
 std::exception_ptr wrap(const std::exception_ptr &error, const QString &context);
 std::optional<GatewayConnectAuthDetailCode> parseDetailCode(const QString &raw);

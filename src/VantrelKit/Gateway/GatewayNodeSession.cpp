@@ -1,6 +1,7 @@
 #include "VantrelKit/Gateway/GatewayNodeSession.h"
 
 #include "VantrelKit/Async/AsyncTimeout.h"
+#include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Net/CanvasHostUrl.h"
 #include "VantrelProtocol/Json.h"
 
@@ -34,19 +35,6 @@ struct InvokeTimedOut : std::exception
     const char *what() const noexcept override { return "node invoke timed out"; }
 };
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QString joinedSorted(const QStringList &values)
 {
     QStringList kept;
@@ -79,8 +67,9 @@ QCoro::Task<void> runInvokeHandler(GatewayNodeSession::OnInvoke onInvoke, Bridge
         promise->resolve(std::move(response));
     } catch (...) {
         // A failing handler still owes the gateway its one answer.
-        promise->resolve(
-            failureResponse(request.id, QStringLiteral("node invoke failed: ") + describe(std::current_exception())));
+        promise->resolve(failureResponse(request.id,
+            QStringLiteral("node invoke failed: ")
+                + GatewayErrors::describe(std::current_exception(), QStringLiteral("unknown error"))));
     }
 }
 
@@ -338,7 +327,9 @@ QCoro::Task<void> GatewayNodeSession::sendInvokeResult(QString id, QString nodeI
         co_await channel->send(QStringLiteral("node.invoke.result"), params);
     } catch (...) {
         m_logger.error(QStringLiteral("node invoke result failed"),
-            { { QStringLiteral("id"), id }, { QStringLiteral("error"), describe(std::current_exception()) } });
+            { { QStringLiteral("id"), id },
+                { QStringLiteral("error"),
+                    GatewayErrors::describe(std::current_exception(), QStringLiteral("unknown error")) } });
     }
 }
 
@@ -393,8 +384,9 @@ QCoro::Task<void> GatewayNodeSession::sendEvent(QString event, std::optional<QSt
     try {
         co_await channel->send(QStringLiteral("node.event"), params);
     } catch (...) {
-        m_logger.error(
-            QStringLiteral("node event failed"), { { QStringLiteral("error"), describe(std::current_exception()) } });
+        m_logger.error(QStringLiteral("node event failed"),
+            { { QStringLiteral("error"),
+                GatewayErrors::describe(std::current_exception(), QStringLiteral("unknown error")) } });
     }
 }
 
@@ -434,7 +426,9 @@ QCoro::Task<bool> GatewayNodeSession::refreshNodeCanvasCapability(int timeoutMs)
             QStringLiteral("node.canvas.capability.refresh"), AnyCodable::Object {}, double(std::max(timeoutMs, 1)));
     } catch (...) {
         if (self)
-            m_logger.error(failed, { { QStringLiteral("error"), describe(std::current_exception()) } });
+            m_logger.error(failed,
+                { { QStringLiteral("error"),
+                    GatewayErrors::describe(std::current_exception(), QStringLiteral("unknown error")) } });
         co_return false;
     }
     if (!self)

@@ -8,38 +8,6 @@
 
 namespace vantrel::test {
 
-LogRecorder *LogRecorder::instance()
-{
-    static LogRecorder *recorder = [] {
-        auto candidate = std::make_shared<LogRecorder>();
-        return VantrelLogging::installBackend(candidate) ? candidate.get() : nullptr;
-    }();
-    return recorder;
-}
-
-void LogRecorder::write(const LogRecord &record)
-{
-    QMutexLocker lock(&m_mutex);
-    m_records.push_back(record);
-}
-
-void LogRecorder::clear()
-{
-    QMutexLocker lock(&m_mutex);
-    m_records.clear();
-}
-
-QStringList LogRecorder::lines(const QString &label) const
-{
-    QMutexLocker lock(&m_mutex);
-    QStringList result;
-    for (const LogRecord &record : m_records) {
-        if (record.label == label)
-            result << logLevelName(record.level) + QStringLiteral(": ") + record.message;
-    }
-    return result;
-}
-
 ConfigHooksGuard::ConfigHooksGuard(ConfigFileHooks hooks)
     : m_previous(VantrelConfigFile::hooks())
 {

@@ -1,8 +1,10 @@
 #pragma once
-// Helpers shared by the configuration tests: a log recorder and a guard for the file hooks.
+// Helpers shared by the configuration tests: the log recorder and a guard for the file hooks.
 
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "VantrelKit/Logging/Logger.h"
+
+#include "LogRecorder.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -13,25 +15,6 @@
 #include <vector>
 
 namespace vantrel::test {
-
-// Records every log line of the process. Installed once; when another test installed its
-// own backend first, instance() is null and log checks are skipped.
-class LogRecorder final : public LogBackend
-{
-public:
-    static LogRecorder *instance();
-
-    bool isEnabled(LogLevel) const override { return true; }
-    void write(const LogRecord &record) override;
-
-    void clear();
-    // "level: message" of every record of the label, in order.
-    QStringList lines(const QString &label = QStringLiteral("ai.vantrel::config")) const;
-
-private:
-    mutable QMutex m_mutex;
-    std::vector<LogRecord> m_records;
-};
 
 // Sets the configuration file hooks for one test and restores the previous ones.
 class ConfigHooksGuard

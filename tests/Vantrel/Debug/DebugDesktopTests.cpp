@@ -7,6 +7,7 @@
 #include "Vantrel/Shell/NotificationManager.h"
 
 #include "PrivateSessionBus.h"
+#include "StandInNotificationServer.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -19,25 +20,6 @@ using namespace vantrel;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class StandInNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList summaries;
-    QStringList bodies;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return { u"body"_s }; }
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-        const QStringList &, const QVariantMap &, int)
-    {
-        summaries << summary;
-        bodies << body;
-        return uint(summaries.size());
-    }
-};
 
 class StandInFileManager : public QObject
 {
@@ -64,7 +46,7 @@ TEST(DebugDesktop, TestNotificationReachesTheNotificationServer)
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, u"debug-notify-server"_s);
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"debug-notify-client"_s);
-    StandInNotificationServer notifications;
+    vantrel::test::StandInNotificationServer notifications;
     ASSERT_TRUE(
         server.registerObject(u"/org/freedesktop/Notifications"_s, &notifications, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(server.registerService(u"org.freedesktop.Notifications"_s));
@@ -72,8 +54,7 @@ TEST(DebugDesktop, TestNotificationReachesTheNotificationServer)
     auto manager = std::make_shared<NotificationManager>(std::make_shared<FreedesktopNotifier>(client),
         [&](const QString &, const QString &) { return ++trayMessages > 0; });
     ASSERT_TRUE(test::runVoidTask(DebugActions::sendTestNotification(manager)));
-    EXPECT_EQ(notifications.summaries, QStringList { u"Vantrel"_s });
-    EXPECT_EQ(notifications.bodies, QStringList { u"Test notification"_s });
+    EXPECT_EQ(notifications.summariesAndBodies(), QStringList { u"Vantrel|Test notification"_s });
     EXPECT_EQ(trayMessages, 0);
     QDBusConnection::disconnectFromBus(u"debug-notify-server"_s);
     QDBusConnection::disconnectFromBus(u"debug-notify-client"_s);

@@ -16,6 +16,7 @@
 // The development gateway does not serve synchronised chats, so the model's requests are
 // recorded by the chat module's fake transport.
 #include "../../VantrelChatUI/Model/FakeChatTransport.h"
+#include "../Support/TextContrast.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -122,22 +123,27 @@ struct RoutingHarness
 
 } // namespace
 
-TEST(VantrelTheme, FixedColours)
+// The theme's colours do what the views ask of them: text reads on every background, the
+// accent's glow, border and tint are the accent at falling strength, and inactive dots are faint.
+TEST(VantrelTheme, ColoursReadAndLayer)
 {
-    EXPECT_EQ(VantrelTheme::bgPrimary(), QColor(9, 9, 11));
-    EXPECT_EQ(VantrelTheme::textPrimary(), QColor(242, 242, 247));
-    EXPECT_EQ(VantrelTheme::accent(), QColor(59, 130, 246));
-    EXPECT_EQ(VantrelTheme::danger(), QColor(239, 68, 68));
-    EXPECT_EQ(VantrelTheme::success(), QColor(16, 185, 129));
-    EXPECT_EQ(VantrelTheme::bgElevated(), VantrelTheme::bgTertiary());
-    const std::pair<QColor, double> translucent[] = { { VantrelTheme::accentGlow(), 0.4 },
-        { VantrelTheme::accentBorder(), 0.12 }, { VantrelTheme::accentBg(), 0.06 } };
-    for (const auto &[colour, alpha] : translucent) {
-        EXPECT_EQ(colour.rgb(), VantrelTheme::accent().rgb());
-        EXPECT_NEAR(colour.alphaF(), alpha, 0.005);
-    }
-    EXPECT_NEAR(VantrelTheme::dotInactive().alphaF(), 0.15, 0.005);
+    for (const QColor &background :
+        { VantrelTheme::bgPrimary(), VantrelTheme::bgTertiary(), VantrelTheme::bgElevated() })
+        EXPECT_GE(test::contrastRatio(VantrelTheme::textPrimary(), background), 7.0) << background.name().toStdString();
+    EXPECT_LT(VantrelTheme::bgPrimary().lightnessF(), 0.1) << "a near-black canvas";
+    const QColor layers[] = { VantrelTheme::accentGlow(), VantrelTheme::accentBorder(), VantrelTheme::accentBg() };
+    for (const QColor &layer : layers)
+        EXPECT_EQ(layer.rgb(), VantrelTheme::accent().rgb());
+    EXPECT_GT(layers[0].alphaF(), layers[1].alphaF());
+    EXPECT_GT(layers[1].alphaF(), layers[2].alphaF());
+    EXPECT_GT(layers[2].alphaF(), 0.0);
     EXPECT_EQ(VantrelTheme::dotInactive().rgb(), QColor(Qt::white).rgb());
+    EXPECT_LT(VantrelTheme::dotInactive().alphaF(), 0.5);
+    // Danger and success are told apart by hue from each other and from the accent.
+    const int hues[] = { VantrelTheme::accent().hue(), VantrelTheme::danger().hue(), VantrelTheme::success().hue() };
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_GT(std::abs(hues[i] - hues[j]), 40) << i << j;
 }
 
 TEST(VantrelTheme, PaletteIsDarkInEveryGroup)

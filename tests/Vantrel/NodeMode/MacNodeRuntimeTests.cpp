@@ -10,6 +10,7 @@
 #include "Vantrel/Support/AppDefaultsKeys.h"
 
 #include "PrivateSessionBus.h"
+#include "StandInNotificationServer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -308,26 +309,6 @@ TEST(MacNodeRuntime, NotifyChoosesTheDelivery)
     EXPECT_EQ(f.overlays, shown);
 }
 
-// A notification server on a private session bus: records what it is asked to show.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList shown;
-    QList<QVariantMap> hints;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return { QStringLiteral("body") }; }
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-        const QStringList &, const QVariantMap &hint, int)
-    {
-        shown.append(summary + QLatin1Char('|') + body);
-        hints.append(hint);
-        return uint(shown.size());
-    }
-};
-
 TEST(MacNodeRuntime, NotifyPostsThroughTheDesktopNotificationService)
 {
     vantrel::test::PrivateSessionBus bus;
@@ -346,7 +327,7 @@ TEST(MacNodeRuntime, NotifyPostsThroughTheDesktopNotificationService)
         expectError(f.invoke(q("system.notify"), q(R"({"title":"t","body":"b"})")), VantrelNodeErrorCode::unavailable,
             QStringLiteral("NOT_AUTHORIZED: notifications"));
 
-        FakeNotificationServer notifications;
+        vantrel::test::StandInNotificationServer notifications;
         ASSERT_TRUE(server.registerObject(
             QStringLiteral("/org/freedesktop/Notifications"), &notifications, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
@@ -355,8 +336,8 @@ TEST(MacNodeRuntime, NotifyPostsThroughTheDesktopNotificationService)
         EXPECT_TRUE(posted.ok);
         EXPECT_FALSE(posted.payloadJSON);
         EXPECT_TRUE(f.invoke(q("system.notify"), q(R"({"title":"","body":"only body"})")).ok);
-        EXPECT_EQ(notifications.shown, (QStringList { q("Deploy|finished"), q("|only body") }));
-        EXPECT_EQ(notifications.hints.value(0).value(QStringLiteral("urgency")).toInt(), 2);
+        EXPECT_EQ(notifications.summariesAndBodies(), (QStringList { q("Deploy|finished"), q("|only body") }));
+        EXPECT_EQ(notifications.shown.value(0).hints.value(QStringLiteral("urgency")).toInt(), 2);
         EXPECT_TRUE(f.overlays.isEmpty());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("node-notify-server"));

@@ -277,10 +277,8 @@ TEST(OnboardingFlow, DiscoveryStartsOnlyAfterADelayOnTheConnectionPage)
     // A quick pass starts nothing.
     rig.goTo(2);
     rig.goTo(3);
-    // Timers fire in the order they are due: one due after the delayed start has had its turn.
-    bool later = false;
-    QTimer::singleShot(100, rig.flow.get(), [&] { later = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return later; }));
+    // Every timer armed by the quick pass has had its turn.
+    test::runPastArmedTimers({ rig.flow.get() });
     EXPECT_EQ(rig.discoveryStarts, 0);
     EXPECT_EQ(rig.probes, 0);
     EXPECT_EQ(rig.discoveryStops, 1);

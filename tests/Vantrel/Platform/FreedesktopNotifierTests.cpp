@@ -2,6 +2,7 @@
 #include "Vantrel/Shell/NotificationManager.h"
 
 #include "PrivateSessionBus.h"
+#include "StandInNotificationServer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,6 @@ using namespace vantrel;
 
 namespace {
 
-// A notification server on a private bus: records what it is asked to show.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList capabilities { QStringLiteral("body"), QStringLiteral("body-markup") };
-    struct Shown
-    {
-        QString summary;
-        QString body;
-        QVariantMap hints;
-    };
-    QList<Shown> shown;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
-        const QStringList &, const QVariantMap &hints, int)
-    {
-        shown.append({ summary, body, hints });
-        return uint(shown.size());
-    }
-};
-
 } // namespace
 
 TEST(FreedesktopNotifier, PostsEscapedTextWithUrgencyToTheServer)
@@ -50,7 +26,8 @@ TEST(FreedesktopNotifier, PostsEscapedTextWithUrgencyToTheServer)
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-server"));
     QDBusConnection clientConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-client"));
     ASSERT_TRUE(serverConnection.isConnected());
-    FakeNotificationServer server;
+    vantrel::test::StandInNotificationServer server;
+    server.capabilities = { QStringLiteral("body"), QStringLiteral("body-markup") };
     ASSERT_TRUE(serverConnection.registerObject(
         QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
@@ -84,7 +61,7 @@ TEST(FreedesktopNotifier, PlainTextForServersWithoutMarkup)
         GTEST_SKIP() << "dbus-daemon not available";
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-server"));
     QDBusConnection clientConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-client"));
-    FakeNotificationServer server;
+    vantrel::test::StandInNotificationServer server;
     server.capabilities = { QStringLiteral("body") };
     serverConnection.registerObject(
         QStringLiteral("/org/freedesktop/Notifications"), &server, QDBusConnection::ExportAllSlots);

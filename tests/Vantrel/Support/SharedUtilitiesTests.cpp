@@ -9,6 +9,7 @@
 #include "Vantrel/Support/SystemPresenceInfo.h"
 #include "Vantrel/Support/TextSupport.h"
 
+#include "LogRecorder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -124,20 +125,29 @@ TEST(SharedUtilities, TasksStartOncePerSlotAndLoopsEndAfterCancelling)
         ++runs;
         co_return;
     };
-    SimpleTaskSupport::start(slot, op);
-    SimpleTaskSupport::start(slot, op);
+    SimpleTaskSupport::start(slot, op, QStringLiteral("Test task"));
+    SimpleTaskSupport::start(slot, op, QStringLiteral("Test task"));
     EXPECT_TRUE(test::waitUntil([&] { return slot->isFinished(); }));
     EXPECT_EQ(runs, 1);
 
+    // A run that fails is logged, and the loop goes on.
+    test::LogRecorder *log = test::LogRecorder::instance();
+    if (log)
+        log->clear();
     TaskSlot loop;
     int loopRuns = 0;
     auto loopOp = [&]() -> QCoro::Task<void> {
-        ++loopRuns;
+        if (++loopRuns == 1)
+            throw std::runtime_error("gateway away");
         co_return;
     };
-    SimpleTaskSupport::startDetachedLoop(loop, std::chrono::milliseconds(5), loopOp);
-    SimpleTaskSupport::startDetachedLoop(loop, std::chrono::milliseconds(5), loopOp);
+    SimpleTaskSupport::startDetachedLoop(loop, std::chrono::milliseconds(5), loopOp, QStringLiteral("Test loop"));
+    SimpleTaskSupport::startDetachedLoop(loop, std::chrono::milliseconds(5), loopOp, QStringLiteral("Test loop"));
     EXPECT_TRUE(test::waitUntil([&] { return loopRuns >= 3; }));
+    if (log) {
+        EXPECT_EQ(log->lines(QStringLiteral("ai.vantrel::tasks")),
+            QStringList { QStringLiteral("warning: Test loop failed: gateway away") });
+    }
     loop->cancel();
     EXPECT_TRUE(test::waitUntil([&] { return loop->isFinished(); }));
     const int atEnd = loopRuns;
@@ -147,10 +157,13 @@ TEST(SharedUtilities, TasksStartOncePerSlotAndLoopsEndAfterCancelling)
     // Cancelled during a long sleep: woken at once, one more run, then the end.
     TaskSlot sleepy;
     int sleepyRuns = 0;
-    SimpleTaskSupport::startDetachedLoop(sleepy, std::chrono::hours(1), [&]() -> QCoro::Task<void> {
-        ++sleepyRuns;
-        co_return;
-    });
+    SimpleTaskSupport::startDetachedLoop(
+        sleepy, std::chrono::hours(1),
+        [&]() -> QCoro::Task<void> {
+            ++sleepyRuns;
+            co_return;
+        },
+        QStringLiteral("Sleepy loop"));
     EXPECT_EQ(sleepyRuns, 1);
     sleepy->cancel();
     EXPECT_TRUE(test::waitUntil([&] { return sleepy->isFinished(); }));

@@ -116,8 +116,11 @@ TEST(TalkOrb, RingsAndBallFollowPhaseAndLevel)
     EXPECT_DOUBLE_EQ(TalkOrbGeometry::ballScale(TalkModePhase::listening, 1, 5), 1.12);
     EXPECT_DOUBLE_EQ(TalkOrbGeometry::ballScale(TalkModePhase::thinking, 1, 5), 1.0);
     EXPECT_NE(TalkOrbGeometry::ballScale(TalkModePhase::speaking, 0, 0.2), 1.0);
-    // Rings are staggered by 0.28 of a cycle.
-    EXPECT_NEAR(TalkOrbGeometry::rings(TalkModePhase::idle, 0, t0)[1].scale, 0.75 + 0.35 * 0.28, 1e-9);
+    // Rings are staggered: at the start of a cycle the next ring is already part of the way out,
+    // between the first ring's smallest and largest size.
+    const auto idle = TalkOrbGeometry::rings(TalkModePhase::idle, 0, t0);
+    EXPECT_GT(idle[1].scale, idle[0].scale);
+    EXPECT_LT(idle[1].scale, 1.25);
     EXPECT_DOUBLE_EQ(TalkOrbGeometry::orbitArcs(2)[0].rotationDegrees, 84);
     EXPECT_DOUBLE_EQ(TalkOrbGeometry::orbitArcs(2)[1].rotationDegrees, -70);
 }

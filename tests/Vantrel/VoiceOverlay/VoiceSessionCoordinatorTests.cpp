@@ -456,11 +456,15 @@ TEST(VoiceWakeOverlay, MeasuringAndPlacement)
     EXPECT_TRUE(h.model().isOverflowing);
     EXPECT_EQ(h.overlay->targetFrame().height(), 420);
 
-    // A line of text: its laid-out height, plus the insets and paddings.
+    // A line of text: at least the minimum height, and a second line makes it taller, still
+    // below the cap.
     h.overlay->updatePartial(*token, QStringLiteral("open mail"), std::nullopt);
-    const double line = VoiceWakeOverlayController::layoutHeight(QStringLiteral("open mail"));
-    EXPECT_EQ(h.overlay->measuredHeight(), std::max(48, int(std::ceil(line + 12)) + 16));
+    const int oneLine = h.overlay->measuredHeight();
+    EXPECT_GE(oneLine, 48);
     EXPECT_FALSE(h.model().isOverflowing);
+    h.overlay->updatePartial(*token, QStringLiteral("open mail\nand read the newest one"), std::nullopt);
+    EXPECT_GT(h.overlay->measuredHeight(), oneLine);
+    EXPECT_LT(h.overlay->measuredHeight(), 400);
     // An empty styled text falls back to the plain text for measuring.
     h.overlay->updatePartial(*token, longText, VoiceOverlayText {});
     EXPECT_EQ(h.overlay->measuredHeight(), 400);

@@ -19,6 +19,7 @@
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QApplication>
@@ -211,11 +212,6 @@ private:
     int m_radius;
 };
 
-QCoro::Task<void> detach(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-}
-
 } // namespace
 
 DebugSettings::DebugSettings(Dependencies deps, QWidget *parent)
@@ -255,10 +251,12 @@ DebugSettings::DebugSettings(Dependencies deps, QWidget *parent)
     }
     if (!m_deps.reveal)
         m_deps.reveal = [](QString path) {
-            detach([](QString p) -> QCoro::Task<void> {
-                const bool shown = co_await FileRevealer::reveal(p);
-                Q_UNUSED(shown)
-            }(std::move(path)));
+            runDetached(
+                [](QString p) -> QCoro::Task<void> {
+                    const bool shown = co_await FileRevealer::reveal(p);
+                    Q_UNUSED(shown)
+                }(std::move(path)),
+                QStringLiteral("Debug: reveal in the file manager"));
         };
     if (!m_deps.openFolder)
         m_deps.openFolder
@@ -266,7 +264,9 @@ DebugSettings::DebugSettings(Dependencies deps, QWidget *parent)
     if (!m_deps.copy)
         m_deps.copy = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
     if (!m_deps.sendTestNotification)
-        m_deps.sendTestNotification = [] { detach(DebugActions::sendTestNotification()); };
+        m_deps.sendTestNotification = [] {
+            runDetached(DebugActions::sendTestNotification(), QStringLiteral("Debug: send test notification"));
+        };
     if (!m_deps.openAgentEvents) {
         m_deps.openAgentEvents = [] {
             AgentEventStore *store = SharedInstance<AgentEventStore>::current();
@@ -364,17 +364,19 @@ void DebugSettings::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    detach(m_controller->loadDeepLinkKey());
+    runDetached(m_controller->loadDeepLinkKey(), QStringLiteral("Debug: load deep link key"));
     if (m_deps.preview)
         return;
     QPointer<DebugSettingsController> controller(m_controller);
-    detach([](QPointer<DebugSettingsController> c) -> QCoro::Task<void> {
-        if (!c)
-            co_return;
-        co_await c->reloadModels();
-        if (c)
-            c->loadSessionStorePath();
-    }(controller));
+    runDetached(
+        [](QPointer<DebugSettingsController> c) -> QCoro::Task<void> {
+            if (!c)
+                co_return;
+            co_await c->reloadModels();
+            if (c)
+                c->loadSessionStorePath();
+        }(controller),
+        QStringLiteral("Debug: model reload"));
 }
 
 void DebugSettings::changeEvent(QEvent *event)
@@ -583,7 +585,9 @@ QWidget *DebugSettings::buildLogsSection()
             m_deps.openFolder(folder);
     });
     QPushButton *clear = pushButton(u"Clear"_s, logging);
-    connect(clear, &QPushButton::clicked, this, [] { detach(DiagnosticsFileLog::shared().clear()); });
+    connect(clear, &QPushButton::clicked, this, [] {
+        runDetached(DiagnosticsFileLog::shared().clear(), QStringLiteral("Debug: clearing the diagnostics log"));
+    });
     loggingLayout->addWidget(row(logging, { openFolder, clear }));
     QLineEdit *diagnosticsPath = valueField(logging, 0.78);
     setValue(diagnosticsPath,
@@ -605,9 +609,11 @@ QWidget *DebugSettings::buildPortsSection()
     m_portBusy->setTextVisible(false);
     m_portBusy->setFixedSize(60, 8);
     m_checkPorts = pushButton(u"Check gateway ports"_s, w, true);
-    connect(m_checkPorts, &QPushButton::clicked, this, [this] { detach(m_controller->runPortCheck()); });
+    connect(m_checkPorts, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->runPortCheck(), QStringLiteral("Debug: run port check")); });
     m_resetTunnel = pushButton(u"Reset SSH tunnel"_s, w);
-    connect(m_resetTunnel, &QPushButton::clicked, this, [this] { detach(m_controller->resetGatewayTunnel()); });
+    connect(m_resetTunnel, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->resetGatewayTunnel(), QStringLiteral("Debug: reset gateway tunnel")); });
     auto *header = new QWidget(w);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
@@ -668,7 +674,8 @@ void DebugSettings::rebuildReports()
             QPushButton *kill = pushButton(u"Kill"_s, entry);
             kill->setAccessibleName(u"Kill "_s + listener.command + u" ("_s + QString::number(listener.pid) + u")"_s);
             const qint32 pid = listener.pid;
-            connect(kill, &QPushButton::clicked, this, [this, pid] { detach(m_controller->requestKill(pid)); });
+            connect(kill, &QPushButton::clicked, this,
+                [this, pid] { runDetached(m_controller->requestKill(pid), QStringLiteral("Debug: request kill")); });
             auto *line = new QWidget(entry);
             auto *lineLayout = new QHBoxLayout(line);
             lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -798,12 +805,14 @@ QWidget *DebugSettings::buildPathsSection()
         QPointer<DebugSettingsController> controller(m_controller);
         m_deps.chooseFile(start, [controller](std::optional<QString> path) {
             if (controller)
-                detach(controller->catalogFileChosen(std::move(path)));
+                runDetached(
+                    controller->catalogFileChosen(std::move(path)), QStringLiteral("Debug: catalog file chosen"));
         });
     });
     m_reloadModels = pushButton(u"Reload models"_s, catalog);
     m_reloadModels->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    connect(m_reloadModels, &QPushButton::clicked, this, [this] { detach(m_controller->reloadModels()); });
+    connect(m_reloadModels, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->reloadModels(), QStringLiteral("Debug: reload models")); });
     catalogLayout->addWidget(row(catalog, { choose, m_reloadModels }));
     m_catalogStatus = label({}, catalog, 0.88, true);
     catalogLayout->addWidget(m_catalogStatus);
@@ -831,7 +840,8 @@ QWidget *DebugSettings::buildQuickActionsSection()
     voiceLayout->setContentsMargins(0, 0, 0, 0);
     voiceLayout->setSpacing(4);
     m_debugVoice = pushButton(u"Send debug voice"_s, voice, true);
-    connect(m_debugVoice, &QPushButton::clicked, this, [this] { detach(m_controller->sendVoiceDebug()); });
+    connect(m_debugVoice, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->sendVoiceDebug(), QStringLiteral("Debug: send voice debug")); });
     voiceLayout->addWidget(row(voice, { m_debugVoice }));
     m_debugVoiceLine = label({}, voice, 0.88, true);
     m_debugVoiceLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -877,11 +887,14 @@ QWidget *DebugSettings::buildCanvasSection()
     connect(
         m_canvasKey, &QLineEdit::textEdited, this, [this](const QString &t) { m_controller->setCanvasSessionKey(t); });
     QPushButton *show = pushButton(u"Show panel"_s, w, true);
-    connect(show, &QPushButton::clicked, this, [this] { detach(m_controller->canvasPresent()); });
+    connect(show, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->canvasPresent(), QStringLiteral("Debug: canvas present")); });
     QPushButton *hide = pushButton(u"Hide panel"_s, w);
     connect(hide, &QPushButton::clicked, this, [this] { m_controller->canvasHide(); });
     QPushButton *sample = pushButton(u"Write sample page"_s, w);
-    connect(sample, &QPushButton::clicked, this, [this] { detach(m_controller->canvasWriteSamplePage()); });
+    connect(sample, &QPushButton::clicked, this, [this] {
+        runDetached(m_controller->canvasWriteSamplePage(), QStringLiteral("Debug: canvas write sample page"));
+    });
     layout->addWidget(row(w, { m_canvasKey, show, hide, sample }));
 
     m_canvasJs = new QLineEdit(w);
@@ -891,9 +904,11 @@ QWidget *DebugSettings::buildCanvasSection()
     m_canvasJs->setText(m_controller->canvasEvalJS());
     connect(m_canvasJs, &QLineEdit::textEdited, this, [this](const QString &t) { m_controller->setCanvasEvalJS(t); });
     QPushButton *eval = pushButton(u"Eval"_s, w);
-    connect(eval, &QPushButton::clicked, this, [this] { detach(m_controller->canvasEval()); });
+    connect(eval, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->canvasEval(), QStringLiteral("Debug: canvas eval")); });
     QPushButton *snapshot = pushButton(u"Snapshot"_s, w);
-    connect(snapshot, &QPushButton::clicked, this, [this] { detach(m_controller->canvasSnapshot()); });
+    connect(snapshot, &QPushButton::clicked, this,
+        [this] { runDetached(m_controller->canvasSnapshot(), QStringLiteral("Debug: canvas snapshot")); });
     auto *evalRow = new QWidget(w);
     auto *evalLayout = new QHBoxLayout(evalRow);
     evalLayout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,11 +16,6 @@
 namespace vantrel {
 
 namespace {
-
-void detach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
-}
 
 QColor green()
 {
@@ -69,7 +65,8 @@ OnboardingCommandLineToolPage::OnboardingCommandLineToolPage(OnboardingCommandLi
     auto *overlay = new QHBoxLayout(m_install);
     overlay->setContentsMargins(0, 0, 0, 0);
     overlay->addWidget(m_spinner, 0, Qt::AlignCenter);
-    connect(m_install, &QPushButton::clicked, this, [this] { detach(m_tool.install()); });
+    connect(m_install, &QPushButton::clicked, this,
+        [this] { runDetached(m_tool.install(), QStringLiteral("Onboarding: command-line tool install")); });
     buttons->addWidget(m_install, 0, Qt::AlignVCenter);
     m_copy->setObjectName(QStringLiteral("onboardingCopyInstallCommand"));
     m_copy->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingServiceRows.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -99,8 +100,8 @@ OnboardingConnectToolsPage::OnboardingConnectToolsPage(
     connect(&m_model, &OnboardingConnectedServices::changed, this, &OnboardingConnectToolsPage::sync);
     sync();
     if (startChecks) {
-        auto task = runStartChecks(QPointer<OnboardingConnectedServices>(&m_model));
-        Q_UNUSED(task);
+        runDetached(runStartChecks(QPointer<OnboardingConnectedServices>(&m_model)),
+            QStringLiteral("Onboarding: connected tools check"));
     }
 }
 

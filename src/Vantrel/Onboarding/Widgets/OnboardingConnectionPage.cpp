@@ -8,6 +8,7 @@
 #include "Vantrel/Support/Widgets/SelectableRowChrome.h"
 #include "Vantrel/Support/Widgets/SelectionStateIndicator.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -24,12 +25,6 @@ namespace {
 QColor softWhite()
 {
     return QColor(255, 255, 255, 140);
-}
-
-// Detached: the connection guards itself after its wait.
-void connectionPageDetach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
 }
 
 QWidget *connectionPageDivider()
@@ -239,7 +234,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     m_check->setCursor(Qt::PointingHandCursor);
     connect(m_check, &QPushButton::clicked, this, [this] {
         if (m_connection)
-            connectionPageDetach(m_connection->probeRemoteConnection());
+            runDetached(m_connection->probeRemoteConnection(), QStringLiteral("Onboarding: probe remote connection"));
     });
     remoteHeader->addWidget(m_check, 0, Qt::AlignTop);
     remote->addLayout(remoteHeader);

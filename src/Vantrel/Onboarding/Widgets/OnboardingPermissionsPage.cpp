@@ -6,6 +6,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
 #include "Vantrel/Permissions/Widgets/PermissionRow.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +16,6 @@
 namespace vantrel {
 
 namespace {
-
-// Buttons and tasks do not keep the tasks they start: each guards itself.
-void permissionsPageDetach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
-}
 
 } // namespace
 
@@ -68,8 +63,9 @@ OnboardingPermissionsPage::OnboardingPermissionsPage(OnboardingPermissions &perm
         auto *row = new PermissionRow(capability, m_permissions.isGranted(capability), false, false);
         // The row follows the window's dark palette.
         row->setPalette(VantrelTheme::palette());
-        connect(row, &PermissionRow::action, this,
-            [this, capability] { permissionsPageDetach(m_permissions.request(capability)); });
+        connect(row, &PermissionRow::action, this, [this, capability] {
+            runDetached(m_permissions.request(capability), QStringLiteral("Onboarding: permission request"));
+        });
         card->column()->addWidget(row);
         m_rows.append(row);
     }
@@ -82,7 +78,8 @@ OnboardingPermissionsPage::OnboardingPermissionsPage(OnboardingPermissions &perm
         QStringLiteral("arrow.clockwise"), 12, VantrelTheme::textPrimary(), qMax(devicePixelRatioF(), 2.0))));
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setStyleSheet(OnboardingChrome::borderedButtonStyle());
-    connect(m_refresh, &QPushButton::clicked, this, [this] { permissionsPageDetach(m_permissions.refresh()); });
+    connect(m_refresh, &QPushButton::clicked, this,
+        [this] { runDetached(m_permissions.refresh(), QStringLiteral("Onboarding: permission refresh")); });
     refreshRow->addWidget(m_refresh, 0, Qt::AlignVCenter);
     refreshRow->addWidget(m_spinner, 0, Qt::AlignVCenter);
     refreshRow->addStretch(1);

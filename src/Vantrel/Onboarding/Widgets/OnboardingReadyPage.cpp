@@ -7,6 +7,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingServiceRows.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -140,8 +141,7 @@ void OnboardingReadyPage::pageMaybeShown()
 {
     const bool current = m_flow.activePage() == OnboardingPage::ready;
     if (current && !m_wasCurrent) {
-        auto task = m_model.checkTelegramStatus();
-        Q_UNUSED(task);
+        runDetached(m_model.checkTelegramStatus(), QStringLiteral("Onboarding: Telegram status"));
     }
     m_wasCurrent = current;
 }

@@ -7,6 +7,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -308,10 +309,8 @@ OnboardingTelegramBlock::OnboardingTelegramBlock(OnboardingConnectedServices &se
     auto *idle = new QVBoxLayout(m_idle);
     idle->setContentsMargins(0, 0, 0, 0);
     idle->setSpacing(8);
-    const auto startPairing = [this] {
-        auto task = m_services.startTelegramPairing();
-        Q_UNUSED(task);
-    };
+    const auto startPairing
+        = [this] { runDetached(m_services.startTelegramPairing(), QStringLiteral("Onboarding: Telegram pairing")); };
     if (style == Style::connectTools) {
         auto *row = new OnboardingServiceRows::IntegrationRow(QStringLiteral("Telegram"),
             QStringLiteral("Message your agent from your phone"), QStringLiteral("paperplane.fill"), startPairing);

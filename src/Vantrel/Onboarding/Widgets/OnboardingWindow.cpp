@@ -16,6 +16,7 @@
 #include "Vantrel/Shell/WindowPlacement.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -26,12 +27,6 @@
 namespace vantrel {
 
 namespace {
-
-// Detached: the window guards itself after every wait.
-void detach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
-}
 
 } // namespace
 
@@ -47,12 +42,15 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     // Each appearance runs the start-up work, bound to this window; the connection page's
     // discovery and port probe run from the flow's monitors.
     OnboardingFlow::Dependencies flowDeps = m_deps.flow;
-    flowDeps.startUp = [this] { detach(startUp()); };
+    flowDeps.startUp = [this] { runDetached(startUp(), QStringLiteral("Onboarding: start up")); };
     if (m_discovery) {
         flowDeps.startDiscovery = [this] { m_discovery->start(); };
         flowDeps.stopDiscovery = [this] { m_discovery->stop(); };
     }
-    flowDeps.refreshLocalGatewayProbe = [this] { detach(m_connection->refreshLocalGatewayProbe()); };
+    flowDeps.refreshLocalGatewayProbe = [this] {
+        runDetached(
+            m_connection->refreshLocalGatewayProbe(), QStringLiteral("Onboarding: refresh local gateway probe"));
+    };
     // The first chat lives as long as the window, so leaving its page keeps the conversation.
     if (m_deps.chatTransport)
         m_chatModel = std::make_unique<chat::VantrelChatViewModel>(
@@ -60,13 +58,15 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     if (!flowDeps.kickoffOnboardingChat) {
         flowDeps.kickoffOnboardingChat = [this] {
             if (m_chatModel)
-                detach(OnboardingChatKickoff::run(*m_chatModel, m_deps.kickoff));
+                runDetached(OnboardingChatKickoff::run(*m_chatModel, m_deps.kickoff),
+                    QStringLiteral("Onboarding: first chat message"));
         };
     }
     m_flow = std::make_unique<OnboardingFlow>(std::move(flowDeps));
     OnboardingConnection::Dependencies connectionDeps = m_deps.connection;
     connectionDeps.pageInOrder = [this] { return m_flow->activeOrder().contains(OnboardingPage::connection); };
-    connectionDeps.cancelWizard = [this] { detach(m_flow->wizard().cancelIfRunning()); };
+    connectionDeps.cancelWizard
+        = [this] { runDetached(m_flow->wizard().cancelIfRunning(), QStringLiteral("Onboarding: cancel wizard")); };
     m_connection = std::make_unique<OnboardingConnection>(std::move(connectionDeps));
     m_services = std::make_unique<OnboardingConnectedServices>(m_deps.services);
     connect(m_workspace.get(), &OnboardingWorkspace::changed, this,

@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/OnboardingWizardModel.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +14,6 @@
 namespace vantrel {
 
 namespace {
-
-// Detached: the model guards itself after every wait.
-void wizardPageDetach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
-}
 
 std::optional<QString> workspaceArgument(const QString &path)
 {
@@ -45,7 +40,8 @@ OnboardingWizardPage::OnboardingWizardPage(
     column->addWidget(m_cardFrame);
     connect(&wizard, &OnboardingWizardModel::changed, this, &OnboardingWizardPage::refresh);
     refresh();
-    wizardPageDetach(wizard.startIfNeeded(m_mode, workspaceArgument(m_workspacePath)));
+    runDetached(wizard.startIfNeeded(m_mode, workspaceArgument(m_workspacePath)),
+        QStringLiteral("Onboarding: start if needed"));
 }
 
 void OnboardingWizardPage::retry()
@@ -53,7 +49,8 @@ void OnboardingWizardPage::retry()
     if (!m_wizard)
         return;
     m_wizard->reset();
-    wizardPageDetach(m_wizard->startIfNeeded(m_mode, workspaceArgument(m_workspacePath)));
+    runDetached(m_wizard->startIfNeeded(m_mode, workspaceArgument(m_workspacePath)),
+        QStringLiteral("Onboarding: start if needed"));
 }
 
 void OnboardingWizardPage::refresh()
@@ -116,7 +113,7 @@ void OnboardingWizardPage::refresh()
             [this, wizard](const std::optional<protocol::AnyCodable> &value) {
                 // The step this card showed when the answer was given.
                 if (wizard && m_stepView && m_stepView->step())
-                    wizardPageDetach(wizard->submit(*m_stepView->step(), value));
+                    runDetached(wizard->submit(*m_stepView->step(), value), QStringLiteral("Onboarding: submit"));
             });
         column->addWidget(m_stepView);
         break;

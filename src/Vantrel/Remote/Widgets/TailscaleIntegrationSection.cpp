@@ -4,6 +4,7 @@
 #include "Vantrel/Remote/TailscaleExposureSettings.h"
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Support/TextSupport.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -52,12 +53,6 @@ QPushButton *smallButton(const QString &text, QWidget *parent, bool flat = false
         button->setPalette(palette);
     }
     return button;
-}
-
-// Detached: the card may be gone when it ends; the operation guards itself.
-void detach(QCoro::Task<void> task)
-{
-    Q_UNUSED(task);
 }
 
 } // namespace
@@ -160,8 +155,9 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     }
     segments->addStretch(1);
     modeLayout->addLayout(segments);
-    connect(m_modeGroup, &QButtonGroup::idClicked, this,
-        [this](int id) { detach(m_settings->chooseMode(GatewayTailscaleMode(id))); });
+    connect(m_modeGroup, &QButtonGroup::idClicked, this, [this](int id) {
+        runDetached(m_settings->chooseMode(GatewayTailscaleMode(id)), QStringLiteral("Tailscale: choose mode"));
+    });
     m_modeHelp = caption(QString(), m_modeBox);
     modeLayout->addWidget(m_modeHelp);
 
@@ -190,8 +186,10 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     modeLayout->addLayout(startRow);
 
     m_requireCredentials = new QCheckBox(QStringLiteral("Require credentials"), m_modeBox);
-    connect(m_requireCredentials, &QCheckBox::clicked, this,
-        [this](bool checked) { detach(m_settings->chooseRequireCredentials(checked)); });
+    connect(m_requireCredentials, &QCheckBox::clicked, this, [this](bool checked) {
+        runDetached(
+            m_settings->chooseRequireCredentials(checked), QStringLiteral("Tailscale: choose require credentials"));
+    });
     modeLayout->addWidget(m_requireCredentials);
     m_serveNote = caption(QStringLiteral("Serve uses Tailscale identity headers; no password required."), m_modeBox);
     modeLayout->addWidget(m_serveNote);
@@ -295,17 +293,17 @@ void TailscaleIntegrationSection::refresh()
 
 void TailscaleIntegrationSection::startStatusCheck()
 {
-    detach(m_service->checkTailscaleStatus());
+    runDetached(m_service->checkTailscaleStatus(), QStringLiteral("Tailscale: check tailscale status"));
 }
 
 void TailscaleIntegrationSection::startApply()
 {
-    detach(m_settings->applySettings());
+    runDetached(m_settings->applySettings(), QStringLiteral("Tailscale: apply settings"));
 }
 
 void TailscaleIntegrationSection::firstAppearance()
 {
-    detach(appear(this, m_settings, m_service));
+    runDetached(appear(this, m_settings, m_service), QStringLiteral("Tailscale: appear"));
 }
 
 void TailscaleIntegrationSection::showEvent(QShowEvent *event)

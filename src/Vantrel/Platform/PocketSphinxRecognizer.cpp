@@ -36,9 +36,10 @@ const char *kSpottingSearch = "spotting";
 // Audio kept while spotting: what the open model decodes once a phrase is heard. Enough for
 // a trigger and the words before it, and a bounded cost for that catch-up decode.
 constexpr qsizetype kHeldSamples = SpeechRecognizer::sampleRate * 3;
-// How long, in decoder frames, a word of the open model's partial hypothesis must stay on the
-// decoder's best path after it ended to count as settled (confidence 1); see partialConfidences().
-constexpr int kSettleFrames = 30;
+// How long, in decoder frames, a word of a partial hypothesis must stay on the decoder's best
+// path after it ended to count as settled; see partialConfidences(). Revisions of a word just
+// heard mostly come within a tenth of a second; a listener waits this long for a barge-in.
+constexpr int kSettleFrames = 20;
 // Spotting threshold per phrase. A loose one: a false alarm only costs a catch-up decode, and
 // what counts as the trigger is still decided on the open model's transcript.
 constexpr const char *kSpottingThreshold = "1e-30";
@@ -542,18 +543,16 @@ private:
         return entries;
     }
 
-    // Whether a partial result differs from the last one reported enough to report it: other
-    // words, or a confidence moved by a tenth or more. Finer moves are not worth a report (a
-    // listener counts every partial as the user still speaking).
+    // Whether a partial result differs enough from the last one reported to report it: other
+    // words, or a word's confidence moved by a tenth or more (a word settling after the speech
+    // paused). Moved word boundaries and finer moves are no news: a listener takes every partial
+    // result as the user still speaking.
     bool changedNotably(const SpeechRecognitionResult &partial) const
     {
         if (partial.text != m_lastPartial.text || partial.segments.size() != m_lastPartial.segments.size())
             return true;
         for (qsizetype i = 0; i < partial.segments.size(); ++i) {
-            const SpeechWordSegment &now = partial.segments[i];
-            const SpeechWordSegment &before = m_lastPartial.segments[i];
-            if (now.word != before.word || now.startFrame != before.startFrame || now.endFrame != before.endFrame
-                || std::abs(now.confidence - before.confidence) >= 0.1)
+            if (std::abs(partial.segments[i].confidence - m_lastPartial.segments[i].confidence) >= 0.1)
                 return true;
         }
         return false;
@@ -578,7 +577,7 @@ private:
     bool m_voiceDetectorSettled = false;
     bool m_grammarActive = false; // the run decodes with its phrase grammar
     SpeechRecognitionResult m_lastPartial; // the last partial result reported
-    // Open model: the decoder frame at which each word of the partial hypothesis first appeared.
+    // The decoder frame at which each word of the partial hypothesis first appeared there.
     QHash<WordSpan, int> m_firstSeen;
 };
 

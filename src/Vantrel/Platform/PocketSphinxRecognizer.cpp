@@ -457,8 +457,8 @@ private:
     //
     // A partial word is as confident as the weaker of two measures:
     // - How long it has held its place on the decoder's best path since it ended, against the
-    //   competing paths scored frame by frame: settled after kSettleFrames. The word still being
-    //   heard (its end still moving) and words the decoder keeps revising stay low.
+    //   competing paths scored frame by frame: rising evenly to 1 over kSettleFrames. The word
+    //   still being heard (its end still moving) and words the decoder keeps revising stay low.
     // - Grammar runs: its posterior in the word lattice of the audio so far, as the final result
     //   has it: the most, over the word's frames, of the summed posteriors of the lattice's
     //   entries for the same word covering the frame (all pronunciations and neighbouring
@@ -471,6 +471,8 @@ private:
     // entry not written yet, a stale or uninitialised index into that table, which crashed or
     // gave a lattice with words of an earlier run. Its acoustic scores are no measure either:
     // normalised against each frame's best senone, steady noise scores better than clear speech.
+    // So a noise the open model holds as a word settles as speech does; its final result, scored
+    // by the whole utterance's lattice, tells them apart better.
     QList<double> partialConfidences(const QList<WordSpan> &spans)
     {
         QList<double> confidences;

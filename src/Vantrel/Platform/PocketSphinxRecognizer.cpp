@@ -4,10 +4,12 @@
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <malloc.h>
@@ -17,6 +19,7 @@
 #include <jsgf.h>
 #include <logmath.h>
 #include <pocketsphinx.h>
+#include <ps_lattice.h>
 
 namespace vantrel {
 
@@ -33,6 +36,10 @@ const char *kSpottingSearch = "spotting";
 // Audio kept while spotting: what the open model decodes once a phrase is heard. Enough for
 // a trigger and the words before it, and a bounded cost for that catch-up decode.
 constexpr qsizetype kHeldSamples = SpeechRecognizer::sampleRate * 3;
+// How long, in decoder frames, a word of a partial hypothesis must stay on the decoder's best
+// path after it ended to count as settled; see partialConfidences(). Revisions of a word just
+// heard mostly come within a tenth of a second; a listener waits this long for a barge-in.
+constexpr int kSettleFrames = 20;
 // Spotting threshold per phrase. A loose one: a false alarm only costs a catch-up decode, and
 // what counts as the trigger is still decided on the open model's transcript.
 constexpr const char *kSpottingThreshold = "1e-30";
@@ -51,6 +58,20 @@ QString baseWord(QString word)
             word.truncate(open);
     }
     return word;
+}
+
+// A word of a hypothesis or lattice, with its first and last decoder frame.
+struct WordSpan
+{
+    QString word;
+    int start = 0;
+    int end = 0;
+    bool operator==(const WordSpan &) const = default;
+};
+
+size_t qHash(const WordSpan &span, size_t seed = 0)
+{
+    return qHashMulti(seed, span.word, span.start, span.end);
 }
 
 } // namespace
@@ -162,7 +183,8 @@ public:
         m_samples = 0;
         m_lastSpeechFrame = 0;
         m_voiceDetectorSettled = false;
-        m_lastPartial.clear();
+        m_lastPartial = {};
+        m_firstSeen.clear();
     }
 
     void audio(quint64 runId, const QByteArray &pcm)
@@ -205,8 +227,8 @@ public:
         }
         if (m_options.reportPartialResults && !m_spotting) {
             SpeechRecognitionResult partial = collect(runId, false);
-            if (!partial.text.isEmpty() && partial.text != m_lastPartial) {
-                m_lastPartial = partial.text;
+            if (!partial.text.isEmpty() && changedNotably(partial)) {
+                m_lastPartial = partial;
                 m_report([partial](PocketSphinxRecognizer &r) { r.deliverPartial(partial); });
             }
         }
@@ -304,6 +326,7 @@ private:
 
     bool selectSpotting(const QStringList &phrases)
     {
+        m_grammarActive = false;
         QStringList lines;
         for (const QString &phrase : phrases) {
             const QStringList words = dictionaryWords(phrase);
@@ -334,6 +357,7 @@ private:
     bool switchToOpenModel(qint64 heardSamples)
     {
         m_spotting = false;
+        m_grammarActive = false;
         ps_end_utt(m_decoder);
         if (ps_set_search(m_decoder, m_openSearch.constData()) < 0 || ps_start_stream(m_decoder) < 0
             || ps_start_utt(m_decoder) < 0)
@@ -355,6 +379,7 @@ private:
                 alternatives << words.join(u' ');
         }
         alternatives.removeDuplicates();
+        m_grammarActive = !alternatives.isEmpty();
         if (alternatives.isEmpty())
             return ps_set_search(m_decoder, m_openSearch.constData()) >= 0;
         const QString key = alternatives.join(u'|');
@@ -400,6 +425,7 @@ private:
             ps_get_prob(m_decoder); // computes the word posteriors the segments report
         logmath_t *lmath = ps_get_logmath(m_decoder);
         QStringList words;
+        QList<WordSpan> spans;
         for (ps_seg_t *seg = ps_seg_iter(m_decoder); seg; seg = ps_seg_next(seg)) {
             const QString word = baseWord(QString::fromUtf8(ps_seg_word(seg)));
             if (isFillerWord(word))
@@ -407,16 +433,131 @@ private:
             SpeechWordSegment segment;
             segment.word = word;
             ps_seg_frames(seg, &segment.startFrame, &segment.endFrame);
+            spans.append({ word, segment.startFrame, segment.endFrame });
             segment.startFrame += m_frameShift;
             segment.endFrame += m_frameShift;
+            // A final word's posterior comes from the lattice of the whole utterance. A partial
+            // word's is always 1 (log 0): it is scored below.
             int32 acoustic = 0, language = 0, backoff = 0;
             const int32 prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
             segment.confidence = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
             result.segments.append(segment);
             words << word;
         }
+        if (!final) {
+            const QList<double> confidences = partialConfidences(spans);
+            for (qsizetype i = 0; i < result.segments.size(); ++i)
+                result.segments[i].confidence = confidences.value(i);
+        }
         result.text = words.isEmpty() && hyp ? QString::fromUtf8(hyp).simplified() : words.join(u' ');
         return result;
+    }
+
+    // The confidences of a partial hypothesis' words (decoder frames), each 0 to 1.
+    //
+    // A partial word is as confident as the weaker of two measures:
+    // - How long it has held its place on the decoder's best path since it ended, against the
+    //   competing paths scored frame by frame: rising evenly to 1 over kSettleFrames. The word
+    //   still being heard (its end still moving) and words the decoder keeps revising stay low.
+    // - Grammar runs: its posterior in the word lattice of the audio so far, as the final result
+    //   has it: the most, over the word's frames, of the summed posteriors of the lattice's
+    //   entries for the same word covering the frame (all pronunciations and neighbouring
+    //   boundaries together). The grammar search builds its lattice from its word history
+    //   alone, so it can be built at any point of an utterance. A lattice this young often holds
+    //   one path only, every word of it at posterior 1: hence the first measure as well.
+    //
+    // The open model has no lattice before the utterance ends: it needs the word-exit table
+    // closed after the last frame (done when the utterance ends); built earlier it reads an
+    // entry not written yet, a stale or uninitialised index into that table, which crashed or
+    // gave a lattice with words of an earlier run. Its acoustic scores are no measure either:
+    // normalised against each frame's best senone, steady noise scores better than clear speech.
+    // So a noise the open model holds as a word settles as speech does; its final result, scored
+    // by the whole utterance's lattice, tells them apart better.
+    QList<double> partialConfidences(const QList<WordSpan> &spans)
+    {
+        QList<double> confidences;
+        const int now = ps_get_n_frames(m_decoder);
+        QHash<WordSpan, int> seen;
+        for (const WordSpan &span : spans) {
+            const int firstSeen = m_firstSeen.value(span, now);
+            seen.insert(span, firstSeen);
+            const int held = now - std::max(firstSeen, span.end + 1);
+            confidences.append(std::clamp(double(held) / kSettleFrames, 0.0, 1.0));
+        }
+        m_firstSeen = std::move(seen); // a revised word starts over
+        if (!m_grammarActive)
+            return confidences;
+        const QList<std::pair<WordSpan, double>> lattice = latticePosteriors();
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            const WordSpan &span = spans[i];
+            // Summed per frame over the word's frames, then the best frame taken.
+            QList<double> perFrame(std::max(0, span.end - span.start + 1), 0.0);
+            for (const auto &[entry, posterior] : lattice) {
+                if (entry.word != span.word)
+                    continue;
+                for (int f = std::max(span.start, entry.start); f <= std::min(span.end, entry.end); ++f)
+                    perFrame[f - span.start] += posterior;
+            }
+            const double best = perFrame.isEmpty() ? 0.0 : *std::ranges::max_element(perFrame);
+            confidences[i] = std::min(confidences[i], std::clamp(best, 0.0, 1.0));
+        }
+        return confidences;
+    }
+
+    // The grammar search's word lattice of the audio so far, with each word's posterior: one
+    // entry per link leaving a word (the word ending at that link's frame), and for a word
+    // that ends the lattice, the sum of the links into it. Empty when no lattice can be built
+    // yet (no word has ended).
+    QList<std::pair<WordSpan, double>> latticePosteriors()
+    {
+        QList<std::pair<WordSpan, double>> entries;
+        ps_lattice_t *dag = ps_get_lattice(m_decoder);
+        // The weights the grammar search's own best path and posteriors use.
+        const float32 acousticScale = 1.0f / cmd_ln_float32_r(m_config, "-ascale");
+        if (!dag || !ps_lattice_bestpath(dag, nullptr, 1.0f, acousticScale))
+            return entries;
+        ps_lattice_posterior(dag, nullptr, acousticScale);
+        logmath_t *lmath = ps_lattice_get_logmath(dag);
+        const auto posterior = [&](ps_latlink_t *link) {
+            int32 acoustic = 0;
+            return logmath_exp(lmath, ps_latlink_prob(dag, link, &acoustic));
+        };
+        for (ps_latnode_iter_t *nodes = ps_latnode_iter(dag); nodes; nodes = ps_latnode_iter_next(nodes)) {
+            ps_latnode_t *node = ps_latnode_iter_node(nodes);
+            const QString word = QString::fromUtf8(ps_latnode_baseword(dag, node));
+            if (isFillerWord(word))
+                continue;
+            int16 firstEnd = 0, lastEnd = 0;
+            const int start = ps_latnode_times(node, &firstEnd, &lastEnd);
+            bool hasExits = false;
+            for (ps_latlink_iter_t *exits = ps_latnode_exits(node); exits; exits = ps_latlink_iter_next(exits)) {
+                ps_latlink_t *link = ps_latlink_iter_link(exits);
+                entries.append({ { word, start, ps_latlink_times(link, nullptr) }, posterior(link) });
+                hasExits = true;
+            }
+            if (hasExits)
+                continue;
+            double into = 0;
+            for (ps_latlink_iter_t *links = ps_latnode_entries(node); links; links = ps_latlink_iter_next(links))
+                into += posterior(ps_latlink_iter_link(links));
+            entries.append({ { word, start, lastEnd }, into });
+        }
+        return entries;
+    }
+
+    // Whether a partial result differs enough from the last one reported to report it: other
+    // words, or a word's confidence moved by a tenth or more (a word settling after the speech
+    // paused). Moved word boundaries and finer moves are no news: a listener takes every partial
+    // result as the user still speaking.
+    bool changedNotably(const SpeechRecognitionResult &partial) const
+    {
+        if (partial.text != m_lastPartial.text || partial.segments.size() != m_lastPartial.segments.size())
+            return true;
+        for (qsizetype i = 0; i < partial.segments.size(); ++i) {
+            if (std::abs(partial.segments[i].confidence - m_lastPartial.segments[i].confidence) >= 0.1)
+                return true;
+        }
+        return false;
     }
 
     PocketSphinxRecognizer::Model m_model;
@@ -436,7 +577,10 @@ private:
     qint64 m_samples = 0;
     int m_lastSpeechFrame = 0;
     bool m_voiceDetectorSettled = false;
-    QString m_lastPartial;
+    bool m_grammarActive = false; // the run decodes with its phrase grammar
+    SpeechRecognitionResult m_lastPartial; // the last partial result reported
+    // The decoder frame at which each word of the partial hypothesis first appeared there.
+    QHash<WordSpan, int> m_firstSeen;
 };
 
 PocketSphinxRecognizer::Model PocketSphinxRecognizer::defaultModel()

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace vantrel;
@@ -282,4 +284,86 @@ TEST(PocketSphinxRecognizerModel, MissingModelFailsAsUnavailable)
     const quint64 run = recognizer.startRun({});
     ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).error.has_value(); }, 30000));
     EXPECT_EQ(recorder.outcomes.value(run).error->kind, SpeechRecognitionError::Kind::Unavailable);
+}
+
+namespace {
+
+bool hasConfidentWord(const QList<SpeechRecognitionResult> &partials)
+{
+    return std::ranges::any_of(partials, [](const SpeechRecognitionResult &partial) {
+        return std::ranges::any_of(partial.segments, [](const SpeechWordSegment &s) { return s.confidence > 0.6; });
+    });
+}
+
+void expectConfidencesInRange(const QList<SpeechRecognitionResult> &results)
+{
+    for (const SpeechRecognitionResult &result : results) {
+        for (const SpeechWordSegment &segment : result.segments) {
+            EXPECT_GE(segment.confidence, 0.0) << segment.word.toStdString();
+            EXPECT_LE(segment.confidence, 1.0) << segment.word.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+// A grammar run's partial words carry their posterior in the word lattice of the audio so far,
+// not a blanket certainty: clear speech reaches a confident word before the run ends, noise and
+// speech drowned in noise do not.
+TEST_F(PocketSphinxRecognizerTest, GrammarPartialWordsCarryTheirLatticePosterior)
+{
+    const QByteArray doors = speech(QStringLiteral("open the pod bay doors"));
+    struct Case
+    {
+        const char *name;
+        QByteArray audio;
+        bool confident;
+    };
+    const QList<Case> cases = {
+        { "clear speech", doors, true },
+        { "loud noise", test::noiseSamples(2500, 3000), false },
+        { "speech drowned in noise", test::mixedSamples(doors, test::noiseSamples(3000, 3000)), false },
+    };
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 run = recognizer.startRun(options);
+        feed(recognizer, run, test::silenceSamples(500) + c.audio + test::silenceSamples(500));
+        recognizer.finishRun(run);
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+        const Outcome &outcome = recorder.outcomes.value(run);
+        expectConfidencesInRange(outcome.partials);
+        EXPECT_EQ(hasConfidentWord(outcome.partials), c.confident);
+    }
+}
+
+// The open model gives no lattice before the utterance ends. Its partial words are scored by how
+// long they have held their place on the decoder's best path: the word still being heard is not
+// confident yet, words the decoder keeps become so while the speech goes on. The speech is long
+// enough for the decoder's tables to grow past their first size, after other runs.
+TEST_F(PocketSphinxRecognizerTest, OpenModelPartialWordsSettleOnTheBestPath)
+{
+    PocketSphinxRecognizer &recognizer = sharedRecognizer();
+    Recorder recorder(recognizer);
+    const quint64 run = recognizer.startRun({});
+    feed(recognizer, run,
+        test::silenceSamples(300) + speech(QStringLiteral("I need you to stop reading that message right now"))
+            + test::silenceSamples(400));
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    const Outcome &outcome = recorder.outcomes.value(run);
+    ASSERT_FALSE(outcome.partials.isEmpty());
+    expectConfidencesInRange(outcome.partials);
+    // The first words heard are new to the decoder's best path.
+    const auto firstWithWords = std::ranges::find_if(
+        outcome.partials, [](const SpeechRecognitionResult &partial) { return !partial.segments.isEmpty(); });
+    ASSERT_NE(firstWithWords, outcome.partials.end());
+    EXPECT_LT(firstWithWords->segments.last().confidence, 0.6);
+    EXPECT_TRUE(hasConfidentWord(outcome.partials));
+    // The final words carry the posteriors of the whole utterance's lattice.
+    ASSERT_FALSE(outcome.final->segments.isEmpty());
+    expectConfidencesInRange({ *outcome.final });
 }

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace vantrel::test {
 
@@ -46,18 +49,33 @@ QByteArray synthesizedSpeech(const QString &text, QString *error)
     return file.readAll();
 }
 
-QByteArray silenceSamples(int milliseconds)
+QByteArray noiseSamples(int milliseconds, int amplitude)
 {
-    // A quiet room rather than digital zeros: faint noise of a few steps, the same every time.
     QByteArray out(qsizetype(milliseconds) * 16 * 2, Qt::Uninitialized);
     quint32 state = 12345;
     for (qsizetype i = 0; i < out.size(); i += 2) {
         state = state * 1664525u + 1013904223u;
-        const auto sample = qint16(int((state >> 16) % 9) - 4);
-        out[i] = char(sample & 0xff);
-        out[i + 1] = char((sample >> 8) & 0xff);
+        const auto sample = qint16(int((state >> 16) % quint32(2 * amplitude + 1)) - amplitude);
+        qToLittleEndian(sample, out.data() + i);
     }
     return out;
+}
+
+QByteArray mixedSamples(const QByteArray &a, const QByteArray &b)
+{
+    QByteArray out(std::max(a.size(), b.size()), '\0');
+    const auto at = [](const QByteArray &pcm, qsizetype i) {
+        return i + 1 < pcm.size() ? int(qFromLittleEndian<qint16>(pcm.constData() + i)) : 0;
+    };
+    for (qsizetype i = 0; i + 1 < out.size(); i += 2)
+        qToLittleEndian(qint16(std::clamp(at(a, i) + at(b, i), -32768, 32767)), out.data() + i);
+    return out;
+}
+
+QByteArray silenceSamples(int milliseconds)
+{
+    // A quiet room rather than digital zeros: faint noise of a few steps, the same every time.
+    return noiseSamples(milliseconds, 4);
 }
 
 } // namespace vantrel::test

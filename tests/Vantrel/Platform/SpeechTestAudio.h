@@ -11,5 +11,9 @@ namespace vantrel::test {
 QByteArray synthesizedSpeech(const QString &text, QString *error = nullptr);
 // Room silence of the given length: faint, repeatable noise.
 QByteArray silenceSamples(int milliseconds);
+// Loud, repeatable white noise of the given length, samples within +-`amplitude`.
+QByteArray noiseSamples(int milliseconds, int amplitude);
+// The two sounds played at once (the shorter one padded with silence).
+QByteArray mixedSamples(const QByteArray &a, const QByteArray &b);
 
 } // namespace vantrel::test

@@ -14,7 +14,9 @@
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 #include "ViewShots.h"
 
@@ -117,6 +119,8 @@ struct LiveSettings
     std::unique_ptr<ConfigStore> configStore;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<ChannelsStore> store;
+    SettingsTabRouter router;
+    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
     std::unique_ptr<SettingsPanesView> host;
 };
 

@@ -5,6 +5,7 @@
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "ViewShots.h"
 
@@ -14,6 +15,8 @@ VANTREL_VIEW_SHOT("settings-window")
 {
     AppState state(true);
     state.setDebugPaneEnabled(true);
+    SettingsTabRouter router;
+    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
     InstancesStore instances(InstancesStore::Dependencies {});
     SharedInstance<InstancesStore>::install(&instances);
     registerSettingsPanes({ &state, nullptr, {} });

@@ -48,6 +48,7 @@
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Logging/AppLogBackend.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
+#include "Vantrel/MainWindow/AskVantrelService.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
 #include "Vantrel/MainWindow/Widgets/VantrelHistoryView.h"
@@ -89,6 +90,7 @@
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
 #include "Vantrel/Talk/TalkModeController.h"
 #include "Vantrel/Talk/TalkModeRuntime.h"
@@ -274,8 +276,6 @@ void AppRoot::setUpTalkMode(AppState &state)
     // The system voice: the speech service is first touched when something is spoken.
     TalkSystemSpeechSynthesizer &systemVoice = own(std::make_unique<TalkSystemSpeechSynthesizer>(
         std::make_unique<LazySpeechSynthesizerEngine>([] { return std::make_unique<QtSpeechSynthesizerEngine>(); })));
-    SharedInstance<TalkSystemSpeechSynthesizer>::install(&systemVoice);
-    atTeardown([&systemVoice] { SharedInstance<TalkSystemSpeechSynthesizer>::uninstall(&systemVoice); });
     TalkOverlayController &overlay = own(std::make_unique<TalkOverlayController>());
     auto *pcmPlayer = new QtPcmStreamPlayer(&overlay);
     auto *mp3Player = new QtMp3StreamPlayer(&overlay);
@@ -341,6 +341,8 @@ AppRoot::AppRoot(Options options)
     atTeardown([&state] { SharedInstance<ConnectionModeSource>::uninstall(&state); });
     // Which chat the user looks at: the chat views report it, approvals and talk mode read it.
     own(std::make_unique<VisibleChatSession>());
+    // Which settings pane was asked for, from the menu, notices and deep links.
+    own(std::make_unique<SettingsTabRouter>());
 
     // Remote access: the owner of the SSH control tunnel the connection asks for.
     RemoteTunnelManager::setShared(std::make_shared<SSHControlTunnelManager>());
@@ -653,6 +655,8 @@ AppRoot::AppRoot(Options options)
     VantrelMainWindowController &mainWindow = own(std::make_unique<VantrelMainWindowController>());
     SharedInstance<MainWindowPresenter>::install(&mainWindow);
     atTeardown([&mainWindow] { SharedInstance<MainWindowPresenter>::uninstall(&mainWindow); });
+    // "Ask about the selection" sends through the main window's chat.
+    own(std::make_unique<AskVantrelService>());
     QObject::connect(&auth, &AuthStore::authStoreDidChange, &mainWindow,
         [] { AppWindowRouter::showPrimaryWindowForCurrentAuthState(); });
     // The history tab opens a chosen conversation in the main window's chat.

@@ -34,8 +34,7 @@ AskVantrelService::AskVantrelService(Dependencies dependencies, QObject *parent)
 
 AskVantrelService &AskVantrelService::shared()
 {
-    static AskVantrelService *service = new AskVantrelService({}, qApp);
-    return *service;
+    return SharedInstance<AskVantrelService>::get();
 }
 
 std::optional<QString> AskVantrelService::currentSelection()

@@ -126,6 +126,8 @@ public:
     {
         connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::changed);
         connect(reply, &QNetworkReply::finished, this, &ReplyWatch::changed);
+        // A reply goes with its network manager: a reader waiting on it wakes and finds it gone.
+        connect(reply, &QObject::destroyed, this, &ReplyWatch::changed);
     }
     ~ReplyWatch() override
     {
@@ -201,12 +203,6 @@ private:
     std::unique_ptr<ReplyWatch> m_watch;
 };
 
-QNetworkAccessManager *sharedNetwork()
-{
-    static QNetworkAccessManager *network = new QNetworkAccessManager();
-    return network;
-}
-
 QUrl withPath(QUrl base, const QString &path)
 {
     QString basePath = base.path(QUrl::FullyEncoded);
@@ -221,9 +217,12 @@ QUrl withPath(QUrl base, const QString &path)
 ElevenLabsClient::ElevenLabsClient(QString apiKey, Options options, QNetworkAccessManager *network)
     : m_apiKey(std::move(apiKey))
     , m_options(std::move(options))
-    , m_network(network ? network : sharedNetwork())
+    , m_ownNetwork(network ? nullptr : std::make_unique<QNetworkAccessManager>())
+    , m_network(network ? network : m_ownNetwork.get())
 {
 }
+
+ElevenLabsClient::~ElevenLabsClient() = default;
 
 QUrl ElevenLabsClient::configuredBaseUrl()
 {

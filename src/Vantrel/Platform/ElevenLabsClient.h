@@ -14,6 +14,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 class QNetworkAccessManager;
 
 namespace vantrel {
@@ -32,7 +34,11 @@ public:
         int listVoicesTimeoutMs = 15000;
     };
 
+    // Requests go through `network`, which outlives the client and its streams (the app's
+    // talk mode shares one, so connections are reused); without one the client makes its own,
+    // and its streams end when it goes.
     ElevenLabsClient(QString apiKey, Options options, QNetworkAccessManager *network = nullptr);
+    ~ElevenLabsClient() override;
 
     // The base URL from the user defaults, else the service's own.
     static QUrl configuredBaseUrl();
@@ -50,6 +56,7 @@ public:
 private:
     QString m_apiKey;
     Options m_options;
+    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
     QNetworkAccessManager *m_network;
 };
 

@@ -1,5 +1,7 @@
 #include "Vantrel/Support/SettingsTabRouter.h"
 
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -12,8 +14,7 @@ SettingsTabRouter::SettingsTabRouter(QObject *parent)
 
 SettingsTabRouter &SettingsTabRouter::shared()
 {
-    static SettingsTabRouter *router = new SettingsTabRouter;
-    return *router;
+    return SharedInstance<SettingsTabRouter>::get();
 }
 
 void SettingsTabRouter::request(SettingsTab tab, const std::function<void()> &bringUpSettings)

@@ -22,7 +22,7 @@ class SettingsTabRouter : public QObject
 public:
     explicit SettingsTabRouter(QObject *parent = nullptr);
 
-    // The process-wide router.
+    // The process-wide router, which the app installs.
     static SettingsTabRouter &shared();
 
     const std::optional<SettingsTab> &pending() const { return m_pending; }

@@ -21,6 +21,7 @@
 
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 #include <QtEndian>
@@ -123,10 +124,13 @@ TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
     deps.clock = VoiceWakeClock::system();
     deps.gateway = gateway;
     deps.environment = [] { return TalkModeGatewayConfigParser::Environment::fromProcess(); };
-    deps.makeSpeechClient = [](const QString &apiKey) -> std::unique_ptr<TextToSpeechClient> {
+    // One network manager for every reply's client, so connections to the service are reused;
+    // it goes with the runtime's dependencies, after the clients and their streams.
+    auto speechNetwork = std::make_shared<QNetworkAccessManager>();
+    deps.makeSpeechClient = [speechNetwork](const QString &apiKey) -> std::unique_ptr<TextToSpeechClient> {
         ElevenLabsClient::Options options;
         options.baseUrl = ElevenLabsClient::configuredBaseUrl();
-        return std::make_unique<ElevenLabsClient>(apiKey, options);
+        return std::make_unique<ElevenLabsClient>(apiKey, options, speechNetwork.get());
     };
     deps.pcmPlayer = pcmPlayer;
     deps.mp3Player = mp3Player;

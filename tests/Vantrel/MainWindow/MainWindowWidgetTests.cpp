@@ -743,6 +743,8 @@ TEST(AskVantrelService, SecondStartWithTheSwitchSendsTheSelection)
 {
     MainWindowHarness h;
     h.signIn();
+    AskVantrelService ask;
+    SharedInstance<AskVantrelService>::Scoped askScope { ask };
     QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     SingleInstance primary;
     ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);

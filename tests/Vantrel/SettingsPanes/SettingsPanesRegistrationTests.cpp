@@ -15,6 +15,7 @@
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/Skills/Widgets/SkillsSettings.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -78,6 +79,8 @@ TEST(SettingsPanesRegistration, EveryBuiltPaneIsListedInTabOrderAndOpens)
     });
     registerSettingsPanes({ &state, nullptr, {} });
 
+    SettingsTabRouter router;
+    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
     SettingsPanesView view(&state);
     // The channels and config panes need the channels store, which this test does not make.
     EXPECT_EQ(view.sidebarTitles(),

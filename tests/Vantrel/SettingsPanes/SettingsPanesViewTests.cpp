@@ -8,6 +8,7 @@
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "Vantrel/Support/Widgets/StatusPill.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "TestSupport.h"
 
@@ -52,6 +53,8 @@ protected:
     }
 
     QHash<int, int> made;
+    SettingsTabRouter router;
+    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
 };
 
 } // namespace

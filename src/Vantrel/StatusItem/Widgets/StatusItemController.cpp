@@ -95,6 +95,12 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
 
 StatusItemController::~StatusItemController()
 {
+    // The tray icon outlives the hover timer among the members, and its icon window goes with
+    // it: that window's goodbye must not reach a timer already gone.
+    if (m_embeddedIcon) {
+        m_embeddedIcon->removeEventFilter(this);
+        disconnect(m_embeddedIcon, nullptr, this, nullptr);
+    }
     delete m_panel;
 }
 

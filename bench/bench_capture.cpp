@@ -186,7 +186,7 @@ std::optional<BridgeInvokeResponse> answer(QCoro::Task<BridgeInvokeResponse> &&t
     auto wrapper = [&]() -> QCoro::Task<void> {
         try {
             result = co_await std::move(task);
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             result = MacNodeRuntime::failure(QString(), VantrelNodeErrorCode::unavailable, e.description());
         }
         finished = true;

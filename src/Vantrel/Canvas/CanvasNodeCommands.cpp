@@ -66,11 +66,11 @@ QCoro::Task<void> ensureA2UIHost(Environment env)
     const std::optional<QString> url
         = CanvasScheme::resolveA2UIHostUrl(env.canvasHostUrl ? env.canvasHostUrl() : std::nullopt);
     if (!url)
-        throw MacNodeError(QStringLiteral("A2UI_HOST_NOT_CONFIGURED: gateway did not advertise canvas host"));
+        throw NodeCommandError(QStringLiteral("A2UI_HOST_NOT_CONFIGURED: gateway did not advertise canvas host"));
     co_await canvasOf(env).showDetailed(sessionOf(env), *url, std::nullopt);
     const bool readyAfterLoad = co_await isA2UIReady(env, true);
     if (!readyAfterLoad)
-        throw MacNodeError(QStringLiteral("A2UI_HOST_UNAVAILABLE: A2UI host not reachable"));
+        throw NodeCommandError(QStringLiteral("A2UI_HOST_UNAVAILABLE: A2UI host not reachable"));
 }
 
 // Deletes the snapshot file however the handler ends.
@@ -101,7 +101,7 @@ QCoro::Task<BridgeInvokeResponse> handleSnapshot(Environment env, BridgeInvokeRe
     RemoveOnExit cleanup { path };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw MacNodeError(QStringLiteral("could not read ") + path + QStringLiteral(": ") + file.errorString());
+        throw NodeCommandError(QStringLiteral("could not read ") + path + QStringLiteral(": ") + file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
     QImage image;
@@ -241,7 +241,7 @@ QByteArray encodeCanvasSnapshot(
 {
     QImage scaled = scaleImage(image, maxWidth);
     if (scaled.isNull())
-        throw MacNodeError(QStringLiteral("snapshot encode failed"));
+        throw NodeCommandError(QStringLiteral("snapshot encode failed"));
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
@@ -257,10 +257,10 @@ QByteArray encodeCanvasSnapshot(
         }
         const double clamped = std::clamp(std::isfinite(quality) ? quality : 0.9, 0.05, 1.0);
         if (!scaled.save(&buffer, "JPEG", int(std::lround(clamped * 100))) || out.isEmpty())
-            throw MacNodeError(QStringLiteral("jpeg encode failed"));
+            throw NodeCommandError(QStringLiteral("jpeg encode failed"));
     } else {
         if (!scaled.save(&buffer, "PNG") || out.isEmpty())
-            throw MacNodeError(QStringLiteral("png encode failed"));
+            throw NodeCommandError(QStringLiteral("png encode failed"));
     }
     return out;
 }

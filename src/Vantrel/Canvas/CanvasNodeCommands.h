@@ -29,7 +29,7 @@ MacNodeRuntime::Handler a2uiHandler(Environment environment);
 
 // Narrowed to maxWidth (aspect kept) when wider; never enlarged.
 QImage scaleImage(const QImage &image, std::optional<qint64> maxWidth);
-// Throws MacNodeError ("Canvas" codes 22 to 24).
+// Throws NodeCommandError ("Canvas" codes 22 to 24).
 QByteArray encodeCanvasSnapshot(
     const QImage &image, VantrelCanvasSnapshotFormat format, std::optional<qint64> maxWidth, double quality);
 

@@ -112,7 +112,7 @@ QCoro::Task<QByteArray> QtCameraBackend::capturePhoto(QString deviceId)
 {
     const std::optional<QCameraDevice> device = deviceById(deviceId);
     if (!device)
-        throw MacNodeError(QStringLiteral("Camera unavailable"));
+        throw NodeCommandError(QStringLiteral("Camera unavailable"));
     auto camera = std::make_unique<QCamera>(*device);
     auto capture = std::make_unique<QImageCapture>();
     QMediaCaptureSession session;
@@ -126,19 +126,19 @@ QCoro::Task<QByteArray> QtCameraBackend::capturePhoto(QString deviceId)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (image.isNull() || !image.save(&buffer, "jpeg", 95))
-            result->reject(MacNodeError(QStringLiteral("Photo data empty")));
+            result->reject(NodeCommandError(QStringLiteral("Photo data empty")));
         else
             result->resolve(bytes);
     });
     QObject::connect(capture.get(), &QImageCapture::errorOccurred, capture.get(),
         [result](int, QImageCapture::Error, const QString &text) {
             if (!result->isSettled())
-                result->reject(MacNodeError(text));
+                result->reject(NodeCommandError(text));
         });
     QObject::connect(
         camera.get(), &QCamera::errorOccurred, camera.get(), [result](QCamera::Error, const QString &text) {
             if (!result->isSettled())
-                result->reject(MacNodeError(text));
+                result->reject(NodeCommandError(text));
         });
     auto *captureRaw = capture.get();
     QObject::connect(capture.get(), &QImageCapture::readyForCaptureChanged, capture.get(), [captureRaw](bool ready) {
@@ -165,7 +165,7 @@ QCoro::Task<void> QtCameraBackend::recordClip(QString deviceId, qint64 durationM
 {
     const std::optional<QCameraDevice> device = deviceById(deviceId);
     if (!device)
-        throw MacNodeError(QStringLiteral("Camera unavailable"));
+        throw NodeCommandError(QStringLiteral("Camera unavailable"));
     auto camera = std::make_unique<QCamera>(*device);
     auto recorder = std::make_unique<QMediaRecorder>();
     std::unique_ptr<QAudioInput> audio;
@@ -192,7 +192,7 @@ QCoro::Task<void> QtCameraBackend::recordClip(QString deviceId, qint64 durationM
     QObject::connect(recorder.get(), &QMediaRecorder::errorOccurred, recorder.get(),
         [done](QMediaRecorder::Error, const QString &text) {
             if (!done->isSettled())
-                done->reject(MacNodeError(text));
+                done->reject(NodeCommandError(text));
         });
     // The length is a timer stopping the recorder: reaching it is success.
     QTimer stop;
@@ -255,7 +255,7 @@ QCoro::Task<CameraSnapResult> CameraCaptureService::snap(std::optional<VantrelCa
     const qint64 delay = std::clamp<qint64>(delayMs, 0, 10000);
     const std::optional<CameraDeviceInfo> camera = pickCamera(facing, deviceId.value_or(QString()).trimmed());
     if (!camera)
-        throw MacNodeError(QStringLiteral("Camera unavailable"));
+        throw NodeCommandError(QStringLiteral("Camera unavailable"));
     Sleep sleep = m_sleep;
     co_await sleep(warmUp);
     if (delay >= 1)
@@ -263,13 +263,13 @@ QCoro::Task<CameraSnapResult> CameraCaptureService::snap(std::optional<VantrelCa
     std::shared_ptr<CameraBackend> backend = m_backend;
     const QByteArray raw = co_await backend->capturePhoto(camera->id);
     if (raw.isEmpty())
-        throw MacNodeError(QStringLiteral("Photo data empty"));
+        throw NodeCommandError(QStringLiteral("Photo data empty"));
     try {
         const JPEGTranscodeResult jpeg = JPEGTranscoder::transcodeToJPEG(
             raw, (maxWidth && *maxWidth > 0) ? *maxWidth : 1600, quality.value_or(0.9), snapMaxBytes);
         co_return CameraSnapResult { jpeg.data, jpeg.width, jpeg.height };
     } catch (const JPEGTranscodeError &e) {
-        throw MacNodeError(e.description());
+        throw NodeCommandError(e.description());
     }
 }
 
@@ -280,14 +280,14 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
     const qint64 duration = CaptureRateLimits::clampDurationMs(durationMs, 3000, 250, 60000);
     const std::optional<CameraDeviceInfo> camera = pickCamera(facing, deviceId.value_or(QString()).trimmed());
     if (!camera)
-        throw MacNodeError(QStringLiteral("Camera unavailable"));
+        throw NodeCommandError(QStringLiteral("Camera unavailable"));
     if (includeAudio && !m_backend->hasMicrophone())
-        throw MacNodeError(QStringLiteral("Microphone unavailable"));
+        throw NodeCommandError(QStringLiteral("Microphone unavailable"));
     QString error;
     const std::optional<QString> recording
         = CaptureFiles::newPath(QStringLiteral("vantrel-camera-"), QStringLiteral(".mov"), &error);
     if (!recording)
-        throw MacNodeError(error);
+        throw NodeCommandError(error);
     QString path;
     if (outPath && !outPath->trimmed().isEmpty()) {
         path = *outPath;
@@ -295,7 +295,7 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
         const std::optional<QString> made
             = CaptureFiles::newPath(QStringLiteral("vantrel-camera-"), QStringLiteral(".mp4"), &error);
         if (!made)
-            throw MacNodeError(error);
+            throw NodeCommandError(error);
         path = *made;
     }
     QFile::remove(path);
@@ -304,14 +304,14 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
     QString failure;
     try {
         co_await backend->recordClip(camera->id, duration, includeAudio, *recording);
-    } catch (const MacNodeError &e) {
+    } catch (const NodeCommandError &e) {
         failure = e.description();
         m_logger.error(QStringLiteral("camera record failed: ") + failure);
     }
     if (failure.isEmpty()) {
         try {
             co_await exportToMP4(*recording, path, exportOptions);
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             failure = e.description();
         }
     }
@@ -319,7 +319,7 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
     QFile::remove(*recording);
     if (!failure.isEmpty()) {
         QFile::remove(path);
-        throw MacNodeError(failure);
+        throw NodeCommandError(failure);
     }
     CaptureFiles::makePrivate(path);
     co_return CameraClipResult { path, duration, includeAudio };
@@ -349,7 +349,7 @@ QCoro::Task<void> CameraCaptureService::exportToMP4(QString inputPath, QString o
     // A program that cannot start never reports "started": look for it first.
     if (QStandardPaths::findExecutable(options.ffmpeg).isEmpty()) {
         QFile::remove(outputPath);
-        throw MacNodeError(QStringLiteral("Failed to create export session"));
+        throw NodeCommandError(QStringLiteral("Failed to create export session"));
     }
     QString failure;
     for (const bool copyStreams : { true, false }) {
@@ -362,14 +362,14 @@ QCoro::Task<void> CameraCaptureService::exportToMP4(QString inputPath, QString o
         const bool started = co_await qCoro(*process).start();
         if (!started) {
             QFile::remove(outputPath);
-            throw MacNodeError(QStringLiteral("Failed to create export session"));
+            throw NodeCommandError(QStringLiteral("Failed to create export session"));
         }
         const bool finished = co_await qCoro(*process).waitForFinished(options.timeLimit);
         if (!finished) {
             process->kill();
             co_await qCoro(*process).waitForFinished(std::chrono::milliseconds(2000));
             QFile::remove(outputPath);
-            throw MacNodeError(QStringLiteral("clip export did not finish"));
+            throw NodeCommandError(QStringLiteral("clip export did not finish"));
         }
         if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
             && QFileInfo(outputPath).size() > 0)
@@ -379,7 +379,7 @@ QCoro::Task<void> CameraCaptureService::exportToMP4(QString inputPath, QString o
                                    : QStringLiteral("clip export failed: ") + reason;
     }
     QFile::remove(outputPath);
-    throw MacNodeError(failure);
+    throw NodeCommandError(failure);
 }
 
 MacNodeRuntime::Handler CameraCaptureService::handler(
@@ -396,7 +396,7 @@ MacNodeRuntime::Handler CameraCaptureService::handler(
             VantrelCameraSnapParams params;
             try {
                 params = MacNodeRuntime::decodeParams<VantrelCameraSnapParams>(request.paramsJSON);
-            } catch (const MacNodeError &) {
+            } catch (const NodeCommandError &) {
                 params = {};
             }
             const CameraSnapResult shot = co_await service->snap(params.facing, params.maxWidth, params.quality,
@@ -410,7 +410,7 @@ MacNodeRuntime::Handler CameraCaptureService::handler(
             VantrelCameraClipParams params;
             try {
                 params = MacNodeRuntime::decodeParams<VantrelCameraClipParams>(request.paramsJSON);
-            } catch (const MacNodeError &) {
+            } catch (const NodeCommandError &) {
                 params = {};
             }
             const CameraClipResult clip = co_await service->clip(
@@ -422,7 +422,7 @@ MacNodeRuntime::Handler CameraCaptureService::handler(
             file.close();
             QFile::remove(clip.path);
             if (!opened)
-                throw MacNodeError(readError);
+                throw NodeCommandError(readError);
             const CameraClipPayload payload { QStringLiteral("mp4"), QString::fromLatin1(bytes.toBase64()),
                 clip.durationMs, clip.hasAudio };
             co_return MacNodeRuntime::success(request.id, MacNodeRuntime::encodePayload(payload));

@@ -37,9 +37,9 @@ public:
     virtual ~CameraBackend() = default;
     virtual QList<CameraDeviceInfo> listDevices() = 0;
     virtual bool hasMicrophone() = 0;
-    // One still from the device, as image file bytes; throws MacNodeError.
+    // One still from the device, as image file bytes; throws NodeCommandError.
     virtual QCoro::Task<QByteArray> capturePhoto(QString deviceId) = 0;
-    // An H.264/AAC MP4 of the given length at outPath; throws MacNodeError. Reaching the
+    // An H.264/AAC MP4 of the given length at outPath; throws NodeCommandError. Reaching the
     // length is the normal end.
     virtual QCoro::Task<void> recordClip(QString deviceId, qint64 durationMs, bool includeAudio, QString outPath) = 0;
 };
@@ -95,7 +95,7 @@ public:
     static constexpr qint64 snapMaxBytes = 3932160;
 
     // The recorded movie rewritten as an MPEG-4 file optimised for network use (its index
-    // first); throws MacNodeError and leaves no output behind on failure.
+    // first); throws NodeCommandError and leaves no output behind on failure.
     static QCoro::Task<void> exportToMP4(QString inputPath, QString outputPath, ClipExportOptions options);
     static QStringList exportArguments(const QString &inputPath, const QString &outputPath, bool copyStreams);
 

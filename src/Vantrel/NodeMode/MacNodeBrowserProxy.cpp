@@ -31,7 +31,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &text)
 {
-    throw MacNodeError(text);
+    throw NodeCommandError(text);
 }
 
 struct RequestParams

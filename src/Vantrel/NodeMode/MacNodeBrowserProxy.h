@@ -9,7 +9,7 @@
 // resolved) lies inside the state folder or the temporary folder and it belongs to this user,
 // is a regular file and is at most 10 MB.
 //
-// Failures are MacNodeError values whose text is what the gateway sees.
+// Failures are NodeCommandError values whose text is what the gateway sees.
 
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 
@@ -58,7 +58,7 @@ public:
 
     explicit MacNodeBrowserProxy(Dependencies dependencies);
 
-    // The payload text: {"result": answer, "files": [...]}; throws MacNodeError.
+    // The payload text: {"result": answer, "files": [...]}; throws NodeCommandError.
     QCoro::Task<QString> request(std::optional<QString> paramsJSON);
 
     // The runtime's handler: refuses while `browser.enabled` is false, else relays.

@@ -240,7 +240,7 @@ MacNodeRuntime::Handler MacNodeLocationService::handler(
         VantrelLocationGetParams params;
         try {
             params = MacNodeRuntime::decodeParams<VantrelLocationGetParams>(request.paramsJSON);
-        } catch (const MacNodeError &) {
+        } catch (const NodeCommandError &) {
             params = {};
         }
         const VantrelLocationAccuracy accuracy = params.desiredAccuracy.value_or(

@@ -60,12 +60,12 @@ private:
     QPointer<QGeoPositionInfoSource> m_source;
 };
 
-class LocationServiceError : public MacNodeError
+class LocationServiceError : public NodeCommandError
 {
 public:
     enum class Kind { timeout, unavailable, platform };
     LocationServiceError(Kind kind, QString description)
-        : MacNodeError(std::move(description))
+        : NodeCommandError(std::move(description))
         , m_kind(kind)
     {
     }

@@ -13,7 +13,7 @@ QString macNodeRuntimeDescribe(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(std::move(error));
-    } catch (const MacNodeError &e) {
+    } catch (const NodeCommandError &e) {
         return e.description();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
@@ -164,7 +164,7 @@ QCoro::Task<std::shared_ptr<MacNodeRuntimeMainActorServices>> MacNodeRuntime::ma
         co_return services;
     }
     if (!m_deps.makeMainActorServices)
-        throw MacNodeError(QStringLiteral("UNAVAILABLE: main-thread services not available"));
+        throw NodeCommandError(QStringLiteral("UNAVAILABLE: main-thread services not available"));
     auto pending = AsyncPromise<std::shared_ptr<MacNodeRuntimeMainActorServices>>::create();
     m_mainActorServicesPending = pending;
     std::exception_ptr failed;

@@ -37,10 +37,10 @@ class ExecApprovalsPromptPresenter;
 class UserDefaults;
 
 // A handler's failure whose text is what the gateway sees.
-class MacNodeError : public std::exception
+class NodeCommandError : public std::exception
 {
 public:
-    explicit MacNodeError(QString description)
+    explicit NodeCommandError(QString description)
         : m_description(std::move(description))
         , m_utf8(m_description.toUtf8())
     {
@@ -61,7 +61,7 @@ public:
 
     using Handler = std::function<QCoro::Task<BridgeInvokeResponse>(BridgeInvokeRequest)>;
     using EventSender = std::function<QCoro::Task<void>(QString event, std::optional<QString> payloadJSON)>;
-    using MakeMainActorServices = std::function<QCoro::Task<std::shared_ptr<MacNodeRuntimeMainActorServices>>()>;
+    using MakeServices = std::function<QCoro::Task<std::shared_ptr<MacNodeRuntimeMainActorServices>>()>;
 
     struct Dependencies
     {
@@ -80,7 +80,7 @@ public:
         std::function<NotificationManager()> makeNotificationManager;
         std::function<void(const QString &title, const QString &body, double seconds)> presentOverlay;
         // The main-thread services, made once on first need.
-        MakeMainActorServices makeMainActorServices;
+        MakeServices makeMainActorServices;
         // The families served by their own services.
         Handler handleCanvasInvoke;
         Handler handleA2UIInvoke;
@@ -107,15 +107,15 @@ public:
     // ---- helpers shared by the handlers ----
     static BridgeInvokeResponse success(const QString &id, std::optional<QString> payloadJSON = std::nullopt);
     static BridgeInvokeResponse failure(const QString &id, VantrelNodeErrorCode code, const QString &message);
-    // Throws MacNodeError: "INVALID_REQUEST: paramsJSON required", or the decoder's text.
+    // Throws NodeCommandError: "INVALID_REQUEST: paramsJSON required", or the decoder's text.
     template<typename Record> static Record decodeParams(const std::optional<QString> &paramsJSON)
     {
         if (!paramsJSON)
-            throw MacNodeError(QStringLiteral("INVALID_REQUEST: paramsJSON required"));
+            throw NodeCommandError(QStringLiteral("INVALID_REQUEST: paramsJSON required"));
         protocol::DecodingError error;
         std::optional<Record> record = protocol::decodeJson<Record>(paramsJSON->toUtf8(), &error);
         if (!record)
-            throw MacNodeError(error.description());
+            throw NodeCommandError(error.description());
         return std::move(*record);
     }
     template<typename Record> static QString encodePayload(const Record &record)

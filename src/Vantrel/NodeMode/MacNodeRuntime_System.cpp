@@ -145,11 +145,11 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleSystemExecApprovalsGet(B
 QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleSystemExecApprovalsSet(BridgeInvokeRequest request)
 {
     if (!request.paramsJSON)
-        throw MacNodeError(QStringLiteral("INVALID_REQUEST: paramsJSON required"));
+        throw NodeCommandError(QStringLiteral("INVALID_REQUEST: paramsJSON required"));
     QString decodeError;
     const std::optional<SetParams> params = SetParams::fromJson(request.paramsJSON->toUtf8(), &decodeError);
     if (!params)
-        throw MacNodeError(decodeError);
+        throw NodeCommandError(decodeError);
 
     std::optional<QString> refusal;
     // The hash check and the save run under the store's lock with no wait in between, so two

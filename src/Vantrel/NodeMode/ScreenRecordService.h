@@ -35,7 +35,7 @@ class ScreenRecorder
 {
 public:
     virtual ~ScreenRecorder() = default;
-    // Writes the movie; throws MacNodeError with the reason. Returns whether it has sound.
+    // Writes the movie; throws NodeCommandError with the reason. Returns whether it has sound.
     virtual QCoro::Task<bool> record(ScreenRecorderJob job) = 0;
 };
 
@@ -80,7 +80,7 @@ public:
     explicit ScreenRecordService(Dependencies dependencies);
 
     // Clamps the duration (10000 ms; 250 ... 60000) and rate (10; 1 ... 60); throws
-    // MacNodeError. The caller owns the returned file.
+    // NodeCommandError. The caller owns the returned file.
     QCoro::Task<MacNodeScreenRecording> record(std::optional<qint64> screenIndex, std::optional<qint64> durationMs,
         std::optional<double> fps, std::optional<bool> includeAudio, std::optional<QString> outPath);
 

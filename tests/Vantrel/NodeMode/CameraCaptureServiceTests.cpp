@@ -175,7 +175,7 @@ public:
             file.open(QIODevice::WriteOnly);
             file.write("partial");
             file.close();
-            throw MacNodeError(clipFailure);
+            throw NodeCommandError(clipFailure);
         }
         QFile::copy(testSourceMovie(includeAudio), outPath);
         co_return;
@@ -229,7 +229,7 @@ struct CameraFixture
         request.paramsJSON = std::move(params);
         try {
             return *runTask(handler(request));
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             return MacNodeRuntime::failure(request.id, VantrelNodeErrorCode::unavailable, e.description());
         }
     }
@@ -413,7 +413,7 @@ TEST(CameraCapture, FailingExportLeavesNoFiles)
         try {
             runTask(f.service->clip(std::nullopt, 500, false, std::nullopt, out));
             ADD_FAILURE() << "exported";
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             EXPECT_EQ(e.description(), c.message);
         }
         EXPECT_FALSE(QFile::exists(out));
@@ -430,13 +430,13 @@ TEST(CameraCapture, QtLayerWithoutCameraOrMicrophone)
     try {
         runTask(service->snap(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0));
         FAIL();
-    } catch (const MacNodeError &e) {
+    } catch (const NodeCommandError &e) {
         EXPECT_EQ(e.description(), q("Camera unavailable"));
     }
     try {
         runTask(service->clip(std::nullopt, 250, true, std::nullopt, std::nullopt));
         FAIL();
-    } catch (const MacNodeError &e) {
+    } catch (const NodeCommandError &e) {
         EXPECT_EQ(e.description(), q("Camera unavailable"));
     }
     EXPECT_EQ(QtCameraBackend().hasMicrophone(), !QMediaDevices::audioInputs().isEmpty());

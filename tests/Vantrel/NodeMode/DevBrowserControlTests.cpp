@@ -64,7 +64,7 @@ struct StandInFixture
         try {
             const QString payload = runTask(proxy->request(q(params)), 10000).value_or(QString());
             return QJsonDocument::fromJson(payload.toUtf8()).object();
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             return { { q("error"), e.description() } };
         }
     }

@@ -48,7 +48,7 @@ struct ProxyFixture
     {
         try {
             return runTask(proxy->request(std::move(params))).value_or(QString());
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             return QStringLiteral("error: ") + e.description();
         }
     }

@@ -46,7 +46,7 @@ public:
         file.write(writes);
         file.close();
         if (!failWith.isEmpty())
-            throw MacNodeError(failWith);
+            throw NodeCommandError(failWith);
         co_return job.includeAudio;
     }
 };
@@ -67,7 +67,7 @@ struct ScreenFixture
         request.paramsJSON = std::move(params);
         try {
             return runTask(handler(request));
-        } catch (const MacNodeError &e) {
+        } catch (const NodeCommandError &e) {
             BridgeInvokeResponse thrown;
             thrown.error = VantrelNodeError(VantrelNodeErrorCode::unavailable, e.description());
             return thrown;
@@ -154,7 +154,7 @@ TEST(ScreenRecord, FailingChildLeavesNoPartialFile)
     try {
         runTask(service->record(0, 250, 5, false, out));
         FAIL() << "recorded";
-    } catch (const MacNodeError &e) {
+    } catch (const NodeCommandError &e) {
         EXPECT_EQ(e.description(), q("screen recording failed: x11grab: cannot open display"));
     }
     EXPECT_FALSE(QFile::exists(out));

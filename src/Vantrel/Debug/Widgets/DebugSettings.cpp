@@ -306,7 +306,7 @@ DebugSettings::DebugSettings(Dependencies deps, QWidget *parent)
     layout->setSpacing(14);
     layout->addWidget(buildHeader());
     const std::pair<const char *, QWidget *(DebugSettings::*)()> sections[] = {
-        { "Gateway startup", &DebugSettings::buildLaunchdSection },
+        { "Gateway startup", &DebugSettings::buildGatewayServiceSection },
         { "App", &DebugSettings::buildAppSection },
         { "Gateway", &DebugSettings::buildGatewaySection },
         { "Logs", &DebugSettings::buildLogsSection },
@@ -413,7 +413,7 @@ QWidget *DebugSettings::buildHeader()
     return w;
 }
 
-QWidget *DebugSettings::buildLaunchdSection()
+QWidget *DebugSettings::buildGatewayServiceSection()
 {
     auto *w = new QWidget;
     auto *layout = new QVBoxLayout(w);

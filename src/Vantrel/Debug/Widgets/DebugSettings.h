@@ -78,7 +78,7 @@ protected:
 
 private:
     QWidget *buildHeader();
-    QWidget *buildLaunchdSection();
+    QWidget *buildGatewayServiceSection();
     QWidget *buildAppSection();
     QWidget *buildGatewaySection();
     QWidget *buildLogsSection();

@@ -2,6 +2,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 
+#include "../Support/ScriptedApprovalPresenter.h"
 #include "ExecTestText.h"
 #include "TestSupport.h"
 
@@ -12,24 +13,10 @@ namespace {
 
 using namespace exectest;
 
-class ScriptedPresenter final : public ExecApprovalsPromptPresenter
-{
-public:
-    // Fake: the dialog is a widget with its own test; here only the answer matters.
-    ExecApprovalDecision answer = ExecApprovalDecision::deny;
-    QList<ExecApprovalPromptRequest> seen;
-    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
-    {
-        seen.append(request);
-        auto copy = answer; // a copy: co_return moves from what it names
-        co_return copy;
-    }
-};
-
 struct ExecutorFixture
 {
     test::IsolatedEnvironment env;
-    ScriptedPresenter presenter;
+    test::ScriptedApprovalPresenter presenter;
     bool screenGranted = false;
     int screenQueries = 0;
     ExecHostExecutor executor { ExecHostExecutor::Dependencies { &presenter, nullptr,

@@ -9,6 +9,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 
+#include "../Support/ScriptedApprovalPresenter.h"
 #include "PrivateSessionBus.h"
 #include "StandInNotificationServer.h"
 #include "TestSupport.h"
@@ -32,20 +33,6 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
-class ScriptedPresenter final : public ExecApprovalsPromptPresenter
-{
-public:
-    // Fake: the dialog is a widget with its own tests; here only the answer matters.
-    ExecApprovalDecision answer = ExecApprovalDecision::deny;
-    QList<ExecApprovalPromptRequest> seen;
-    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
-    {
-        seen.append(request);
-        auto copy = answer; // a copy: co_return moves from what it names
-        co_return copy;
-    }
-};
-
 struct Event
 {
     QString name;
@@ -56,7 +43,7 @@ struct RuntimeFixture
 {
     test::IsolatedEnvironment env;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
-    ScriptedPresenter presenter;
+    test::ScriptedApprovalPresenter presenter;
     bool screenGranted = false;
     QStringList folders;
     QList<std::pair<QString, QString>> overlays;

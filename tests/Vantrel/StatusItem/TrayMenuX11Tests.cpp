@@ -285,7 +285,9 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
 
 // The tray's side: the menu opened from the icon fifteen times keeps one width. (A width
 // measured of the shown menu, frame and margins included, fed back as the next rows' width
-// made it grow by the margins on every opening.)
+// made it grow by the margins on every opening.) The openings follow each other as fast as
+// the menu shows: a right press within the double-click time of the last one comes to the icon
+// as a double click, and must open the menu all the same.
 TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
 {
     if (!qEnvironmentVariableIsSet(traySideMarker))
@@ -324,9 +326,7 @@ TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
         EXPECT_EQ(widths.at(i), first) << "opening " << i;
 }
 
-// Disabled until the menu is shown reliably on every opening under the test server (it stops
-// being exposed after a few openings there; the width fix itself is covered offscreen).
-TEST(TrayMenuX11, DISABLED_TheMenuKeepsItsWidthOverFifteenOpenings)
+TEST(TrayMenuX11, TheMenuKeepsItsWidthOverFifteenOpenings)
 {
     if (qEnvironmentVariableIsSet(traySideMarker))
         GTEST_SKIP() << "the tray's side runs the other test";

@@ -3,9 +3,11 @@
 // outside only on a click, and no window is opened.
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 
+#include "HtmlArtifactOnScreen.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -110,4 +112,14 @@ TEST(ChatHtmlWebPreview, ThePageReachesNoNetworkAndCannotNavigate)
     EXPECT_EQ(connections, 0);
     EXPECT_GE(page.preview->interceptor()->blockedCount(), 1);
     EXPECT_TRUE(page.preview->page()->profile()->isOffTheRecord());
+}
+
+// The card's page on screen with the web engine linked in and the shared GL contexts asked for
+// at start (as the screenshot tool does).
+TEST(ChatHtmlWebPreviewUnderX, TheArtifactCardShowsThePage)
+{
+    ASSERT_TRUE(engineEnvironment);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "runs under a virtual X server (VantrelChatWebPreviewTests.HtmlPreviewUnderX)";
+    vantrel::test::expectArtifactCardShowsThePage(ChatHtmlWebPreview::factory());
 }

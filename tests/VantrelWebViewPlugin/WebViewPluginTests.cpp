@@ -1,8 +1,10 @@
 // The app's web views come from a plugin loaded on first use: the web engine is not in the
 // process before a view is asked for, the plugin registers the canvas scheme late and its
 // panel serves session pages, the HTML preview comes from the same library, and a missing
-// plugin only means no views.
+// plugin only means no views. Under a real X server, the chat's artifact card shows the page.
 #include "Vantrel/App/WebViewPlugin.h"
+
+#include "HtmlArtifactOnScreen.h"
 
 #include "TestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -120,4 +123,14 @@ TEST(WebViewPlugin, looksBesideTheExecutableThenInTheInstalledLibraryFolder)
     };
     for (const auto &c : cases)
         EXPECT_EQ(WebViewPlugin::defaultFolders(c.applicationDir), c.folders) << c.applicationDir.toStdString();
+}
+
+// The chat's HTML artifact card shows its page on screen, the web views loaded as the app loads
+// them (the shared GL context made late, by the plugin).
+TEST(HtmlPreviewUnderX, TheArtifactCardShowsThePage)
+{
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        GTEST_SKIP() << "runs under a virtual X server (VantrelWebViewPluginTests.HtmlPreviewUnderX)";
+    const WebViewPlugin plugin({ QStringLiteral(VANTREL_WEBVIEW_PLUGIN_DIR) });
+    expectArtifactCardShowsThePage(plugin.htmlPreviews());
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -75,6 +76,15 @@ public:
     {
         moveTo(at);
         send(XCB_BUTTON_RELEASE, button, at);
+    }
+    // Whether the server shows the window: what the app asked for may not have reached it yet.
+    bool mapped(WId window)
+    {
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, xcb_window_t(window)), nullptr);
+        const bool shown = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(reply);
+        return shown;
     }
 
 private:
@@ -214,8 +224,9 @@ void runTraySide(const QString &sideFilter, bool needsWindowManager)
 }
 
 // Shows the icon and rests the pointer on it once the tray host embedded it; null when either
-// failed. The host may still move the icon while it lays its panel out: the pointer follows
-// until the icon itself has it over it, as a user aims at what is drawn.
+// failed. The host may still move the icon while it lays its panel out (at first partly off
+// the screen, where the pointer cannot follow): the pointer follows until the icon lies on the
+// screen and itself has the pointer over it, as a user aims at what is drawn.
 QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot)
 {
     rig.controller->show();
@@ -229,7 +240,9 @@ QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot)
                 return false;
             spot = anchor->center();
             pointer.moveTo(spot);
-            return icon->underMouse() && rig.controller->anchorRect() == anchor;
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            return screen && screen->geometry().contains(*anchor) && icon->underMouse()
+                && rig.controller->anchorRect() == anchor;
         },
         30000);
     return rests ? icon : nullptr;
@@ -285,7 +298,9 @@ TEST(TrayMenuX11, RightClickOnTheIconOpensTheMenuWithoutPausing)
 
 // The tray's side: the menu opened from the icon fifteen times keeps one width. (A width
 // measured of the shown menu, frame and margins included, fed back as the next rows' width
-// made it grow by the margins on every opening.)
+// made it grow by the margins on every opening.) The openings follow each other as fast as
+// the menu shows: a right press within the double-click time of the last one comes to the icon
+// as a double click, and must open the menu all the same.
 TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
 {
     if (!qEnvironmentVariableIsSet(traySideMarker))
@@ -298,6 +313,8 @@ TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
     Pointer pointer;
     QPoint spot;
     ASSERT_TRUE(restOnIcon(rig, pointer, spot)) << "the icon was not embedded, or the pointer never rested on it";
+    // The controller watches the icon's own window, which sees the quick presses.
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->embeddedIcon() != nullptr; }, 30000));
 
     QList<int> widths;
     for (int opening = 0; opening < 15; ++opening) {
@@ -314,6 +331,9 @@ TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
         widths << rig.menu()->width();
         rig.menu()->close();
         ASSERT_TRUE(waitUntil([&] { return !rig.menu()->isVisible(); }, 30000));
+        // The next press must find the menu gone from the screen, with its pointer grab, as a
+        // user's would: one sent before the server unmapped it lands on the menu.
+        ASSERT_TRUE(waitUntil([&] { return !pointer.mapped(rig.menu()->winId()); }, 30000));
         // The closed menu's own bookkeeping (the width capture) runs before the next opening.
         QCoreApplication::processEvents();
     }
@@ -324,9 +344,7 @@ TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
         EXPECT_EQ(widths.at(i), first) << "opening " << i;
 }
 
-// Disabled until the menu is shown reliably on every opening under the test server (it stops
-// being exposed after a few openings there; the width fix itself is covered offscreen).
-TEST(TrayMenuX11, DISABLED_TheMenuKeepsItsWidthOverFifteenOpenings)
+TEST(TrayMenuX11, TheMenuKeepsItsWidthOverFifteenOpenings)
 {
     if (qEnvironmentVariableIsSet(traySideMarker))
         GTEST_SKIP() << "the tray's side runs the other test";

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 
@@ -95,8 +96,8 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
 
 StatusItemController::~StatusItemController()
 {
-    // The tray icon outlives the hover timer among the members, and its icon window goes with
-    // it: that window's goodbye must not reach a timer already gone.
+    // The tray icon outlives the hover timer and the hover controller among the members, and its
+    // icon window goes with it: that window's hide and goodbye must reach neither once gone.
     if (m_embeddedIcon) {
         m_embeddedIcon->removeEventFilter(this);
         disconnect(m_embeddedIcon, nullptr, this, nullptr);
@@ -223,6 +224,17 @@ bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Hide:
             setHovering(false);
             break;
+        case QEvent::MouseButtonDblClick: {
+            // A right press soon after the last one at the same spot comes as a double click,
+            // which Qt's tray icon ignores: the menu would not open for a user who right-clicks
+            // again right after closing it. It opens as for a single press.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() != Qt::RightButton || m_menu->isVisible())
+                break;
+            m_menu->popup(mouse->globalPosition().toPoint());
+            activated(QSystemTrayIcon::Context);
+            return true;
+        }
         default:
             break;
         }

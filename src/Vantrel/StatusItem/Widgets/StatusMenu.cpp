@@ -224,23 +224,46 @@ int StatusMenu::horizontalChrome() const
     return 2 * (frame + margin) + contents.left() + contents.right();
 }
 
+// The column QMenu adds right of the widest item for shortcut texts, when a plain item shows
+// one. Widget rows span it too, so a width measured of a row holds it: made the next rows'
+// width, it would widen the menu by this much on every opening.
+int StatusMenu::shortcutColumn() const
+{
+    if (!m_menu)
+        return 0;
+    const QFontMetrics metrics = m_menu->fontMetrics();
+    int column = 0;
+    for (const QAction *action : m_menu->actions()) {
+        if (!action->isVisible() || action->isSeparator() || qobject_cast<const QWidgetAction *>(action))
+            continue;
+        const QString text = action->text();
+        const qsizetype tab = text.indexOf(u'\t');
+        if (tab >= 0)
+            column = std::max(column, metrics.horizontalAdvance(text.mid(tab + 1)));
+        else if (!action->shortcut().isEmpty() && action->isShortcutVisibleInContextMenu())
+            column = std::max(column, metrics.horizontalAdvance(action->shortcut().toString(QKeySequence::NativeText)));
+    }
+    return column;
+}
+
 std::optional<double> StatusMenu::windowWidth() const
 {
     if (!m_menu || !m_menu->isVisible() || m_menu->width() <= 0)
         return std::nullopt;
-    // A shown row spans the item column exactly: the best measure of the content width.
+    // A shown row spans the item column exactly, shortcut column included: the best measure of
+    // the content width once that is taken off.
     for (QAction *action : m_menu->actions()) {
         auto *widgetAction = qobject_cast<QWidgetAction *>(action);
         QWidget *row = widgetAction ? widgetAction->defaultWidget() : nullptr;
         if (row && row->isVisible() && row->width() > 0)
-            return row->width();
+            return std::max(1, row->width() - shortcutColumn());
     }
-    return std::max(1, m_menu->width() - horizontalChrome());
+    return std::max(1, m_menu->width() - horizontalChrome() - shortcutColumn());
 }
 
 double StatusMenu::currentWidth() const
 {
-    return m_menu ? std::max(0, m_menu->sizeHint().width() - horizontalChrome()) : 0;
+    return m_menu ? std::max(0, m_menu->sizeHint().width() - horizontalChrome() - shortcutColumn()) : 0;
 }
 
 double StatusMenu::minimumWidth() const

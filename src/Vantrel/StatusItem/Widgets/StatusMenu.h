@@ -43,6 +43,7 @@ public:
 
 private:
     int horizontalChrome() const;
+    int shortcutColumn() const;
 
     QPointer<QMenu> m_menu;
     bool m_widgetRows;

@@ -1,12 +1,53 @@
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 
+#include "Vantrel/Chat/ChatTheme.h"
+
 #include <QChildEvent>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace vantrel {
+
+namespace {
+
+// Tells the page its colour scheme: dark in the dark appearance, so that text and controls it
+// does not colour itself are light on the dark background. The rule goes in before anything of
+// the page's own, which therefore wins wherever it sets a scheme or colours. It runs in a world
+// of its own: the page's scripts see the rule, not the code that keeps it.
+QString colourSchemeSource(bool dark)
+{
+    return QStringLiteral(R"JS((function (rule) {
+    function apply() {
+        var style = window.vantrelSchemeStyle;
+        if (!style) {
+            style = window.vantrelSchemeStyle = document.createElement('style');
+            document.documentElement.insertBefore(style, document.documentElement.firstChild);
+        }
+        style.textContent = rule;
+    }
+    if (document.documentElement) { apply(); return; }
+    new MutationObserver(function (changes, observer) {
+        if (!document.documentElement) return;
+        observer.disconnect();
+        apply();
+    }).observe(document, { childList: true });
+})('%1');)JS")
+        .arg(dark ? QStringLiteral(":root { color-scheme: dark; }") : QString());
+}
+
+const QString colourSchemeScriptName = QStringLiteral("vantrel-colour-scheme");
+
+} // namespace
+
+QColor ChatHtmlWebPreview::pageBackground(const QPalette &palette)
+{
+    // Opaque: under software rendering (Xvfb, no GPU) a transparent page is never drawn at all.
+    return ChatTheme::isDark(palette) ? ChatTheme::white(0.11) : QColor(Qt::white);
+}
 
 bool ChatHtmlRequestInterceptor::allows(const QUrl &url)
 {
@@ -84,12 +125,43 @@ ChatHtmlWebPreview::ChatHtmlWebPreview(const QString &html, ChatHtmlArtifact::Ur
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     m_page = new ChatHtmlPage(m_profile, std::move(opener), this);
-    m_page->setBackgroundColor(Qt::transparent);
+    followAppearance();
     setPage(m_page);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     // No base URL: relative references resolve to nothing.
     m_page->setHtml(html, QUrl());
+}
+
+void ChatHtmlWebPreview::followAppearance()
+{
+    // Pages written without colours of their own read as they would in a browser of the app's
+    // appearance: dark on light, or light on dark.
+    m_page->setBackgroundColor(pageBackground(palette()));
+    const bool dark = ChatTheme::isDark(palette());
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    const QString source = colourSchemeSource(dark);
+    for (const QWebEngineScript &old : m_page->scripts().find(colourSchemeScriptName))
+        m_page->scripts().remove(old);
+    QWebEngineScript script;
+    script.setName(colourSchemeScriptName);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    m_page->scripts().insert(script);
+    // A page already shown changes too.
+    m_page->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+}
+
+void ChatHtmlWebPreview::changeEvent(QEvent *event)
+{
+    QWebEngineView::changeEvent(event);
+    // A card made before it joins the chat takes the chat's palette then.
+    if (event->type() == QEvent::PaletteChange && m_page)
+        followAppearance();
 }
 
 void ChatHtmlWebPreview::childEvent(QChildEvent *event)

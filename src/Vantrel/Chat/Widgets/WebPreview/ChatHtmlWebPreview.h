@@ -10,9 +10,12 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+#include <optional>
 
 namespace vantrel {
 
@@ -66,15 +69,21 @@ public:
     static void install();
     // The factory for ChatViewEnvironment::makeHtmlPreview.
     static ChatViewEnvironment::HtmlPreviewFactory factory();
+    // What shows where the page draws no background of its own, after the app's appearance.
+    static QColor pageBackground(const QPalette &palette);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void childEvent(QChildEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followAppearance();
+
     QWebEngineProfile *m_profile;
     ChatHtmlRequestInterceptor *m_interceptor;
-    ChatHtmlPage *m_page;
+    ChatHtmlPage *m_page = nullptr;
+    std::optional<bool> m_dark;
 };
 
 } // namespace vantrel

@@ -7,6 +7,7 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/NodesErrorSink.h"
 
+#include "../Support/LoopbackGatewayConnection.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,17 +42,8 @@ protected:
     {
         gateway.reset(devgateway::DevGateway::start(0, token, QString()));
         ASSERT_TRUE(gateway);
-        GatewayConnection::Environment env;
+        GatewayConnection::Environment env = test::loopbackConnectionEnvironment();
         env.connectionMode = [this] { return mode; };
-        env.isPaused = [] { return false; };
-        env.requestLocalGateway = [] {};
-        env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-        env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-        env.fallbackToTailnet
-            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount {}; };
-        env.backoff = { 1ms };
-        env.channelTimings.maxReconnectAttempts = 0;
         connection = std::make_unique<GatewayConnection>(
             [this]() -> QCoro::Task<GatewayEndpointConfig> {
                 GatewayEndpointConfig current { gateway->url(), token, std::nullopt };

@@ -12,6 +12,7 @@
 
 #include "../Account/AccountTestSupport.h"
 #include "../Remote/SshdFixture.h"
+#include "../Support/LoopbackGatewayConnection.h"
 #include "DevGateway.h"
 #include "TestSupport.h"
 
@@ -49,24 +50,7 @@ struct GatewayRig
     GatewayRig()
     {
         EXPECT_TRUE(gateway);
-        GatewayConnection::Environment env;
-        env.connectionMode = [] { return ConnectionMode::unconfigured; };
-        env.isPaused = [] { return false; };
-        env.requestLocalGateway = [] {};
-        env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-        env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-        env.fallbackToTailnet
-            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount {}; };
-        env.backoff = { 1ms };
-        env.channelTimings.maxReconnectAttempts = 0;
-        const QUrl url = gateway->url();
-        const QString t = token;
-        connection = std::make_unique<GatewayConnection>(
-            [url, t]() -> QCoro::Task<GatewayEndpointConfig> {
-                co_return GatewayEndpointConfig { url, t, std::nullopt };
-            },
-            std::nullopt, env);
+        connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
     }
     ~GatewayRig()
     {

@@ -5,6 +5,7 @@
 #include "Vantrel/Remote/RemoteGatewayProbe.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
+#include "../Support/LoopbackGatewayConnection.h"
 #include "SshdFixture.h"
 #include "TestSupport.h"
 
@@ -209,22 +210,9 @@ TEST(RemoteGatewayProbe, RealSshdLoginThenDevGatewayHealth)
     const QString token = QStringLiteral("probe-token");
     std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
     ASSERT_TRUE(gateway);
-    GatewayConnection::Environment env;
-    env.connectionMode = [] { return ConnectionMode::unconfigured; };
-    env.isPaused = [] { return false; };
-    env.requestLocalGateway = [] {};
-    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount {}; };
-    env.backoff = { 1ms };
-    env.channelTimings.maxReconnectAttempts = 0;
-    const QUrl url = gateway->url();
-    GatewayConnection connection(
-        [url, token]() -> QCoro::Task<GatewayEndpointConfig> {
-            co_return GatewayEndpointConfig { url, token, std::nullopt };
-        },
-        std::nullopt, env);
+    const std::unique_ptr<GatewayConnection> connectionOwner
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
+    GatewayConnection &connection = *connectionOwner;
 
     ProbeRig rig;
     rig.sshProgram = sshd->sshWrapper();

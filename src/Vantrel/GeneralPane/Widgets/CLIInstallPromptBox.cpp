@@ -1,6 +1,6 @@
 #include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
 
-#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 
 namespace vantrel {
 

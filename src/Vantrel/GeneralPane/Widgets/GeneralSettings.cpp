@@ -18,7 +18,7 @@
 #include "Vantrel/SettingsPanes/AboutInfo.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/State/AppState.h"
-#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"

@@ -10,7 +10,7 @@
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/HeartbeatStore.h"
 #include "Vantrel/State/AppState.h"
-#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Storage/VantrelNodeStorage.h"

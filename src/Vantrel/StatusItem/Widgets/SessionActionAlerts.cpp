@@ -2,7 +2,7 @@
 
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 
-#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 
 namespace vantrel {
 

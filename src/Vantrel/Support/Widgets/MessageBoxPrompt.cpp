@@ -1,4 +1,4 @@
-#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 
 #include "VantrelKit/Async/AsyncPromise.h"
 

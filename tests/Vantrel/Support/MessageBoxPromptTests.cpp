@@ -1,6 +1,6 @@
 // Message boxes that ask without a nested event loop: the asking code gets control back at
 // once and resumes only when the box is answered.
-#include "Vantrel/StatusItem/Widgets/MessageBoxPrompt.h"
+#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 
 #include "TestSupport.h"
 

@@ -10,8 +10,8 @@
 #include "DevGateway.h"
 #include "DevGatewayCronHandlers.h"
 #include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/TasksTab/CronJobsStore.h"
-#include "Vantrel/TasksTab/Widgets/CronSettings.h"
+#include "Vantrel/CronJobs/CronJobsStore.h"
+#include "Vantrel/CronJobs/Widgets/CronSettings.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QApplication>

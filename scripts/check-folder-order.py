@@ -36,7 +36,7 @@ FOLDER_ORDER = [
     'ConfigPane',  # the Config settings tab: sections of the gateway's schema and their view
     'Pairing',
     'Skills',      # the agent's skills: records, settings model, default skills, workspace, Skills tab
-    'ExecApprovalsApp',  # gateway approval prompter, skill bins, approvals settings and views
+    'ExecApprovalsPrompting',  # gateway approval prompter, skill bins, approvals settings and views
     'Chat',
     'StatusItem',
     'Overlay',
@@ -59,7 +59,7 @@ FOLDER_ORDER = [
     'AccountSettings',  # the account settings pane and the sign-in page
     'Onboarding',  # the first-run window: page flow, gateway choice, setup wizard
     'ChatPanel',   # the chat panel under the tray icon and its manager
-    'TasksTab',    # the task store, the Tasks tab, its cards and the task editor sheet
+    'CronJobs',    # the scheduled-task store and list model; the Tasks tab, its cards and the editor sheet
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

@@ -1,9 +1,9 @@
 // The exec approval dialog (a full request and a bare one) and the exec approvals settings pane
 // on both of its tabs, over a temporary approvals file with a few allowlist entries.
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsSettingsModel.h"
-#include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
-#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 #include "ViewShots.h"
 
 #include <QDateTime>

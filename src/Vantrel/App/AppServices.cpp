@@ -11,7 +11,7 @@
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/Gateway/CLIInstallPrompter.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"

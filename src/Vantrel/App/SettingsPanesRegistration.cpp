@@ -5,7 +5,7 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Debug/DebugActions.h"
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
-#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Instances/Widgets/InstancesSettings.h"

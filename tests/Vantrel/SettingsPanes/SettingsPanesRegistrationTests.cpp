@@ -4,7 +4,7 @@
 #include "Vantrel/App/SettingsPanesRegistration.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
-#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Instances/Widgets/InstancesSettings.h"

@@ -1,14 +1,14 @@
-#include "Vantrel/TasksTab/Widgets/CronSettings.h"
+#include "Vantrel/CronJobs/Widgets/CronSettings.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/CronJobs/CronJobsStore.h"
+#include "Vantrel/CronJobs/CronTaskRules.h"
+#include "Vantrel/CronJobs/Widgets/CronJobEditor.h"
+#include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
+#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
-#include "Vantrel/TasksTab/CronJobsStore.h"
-#include "Vantrel/TasksTab/CronTaskRules.h"
-#include "Vantrel/TasksTab/Widgets/CronJobEditor.h"
-#include "Vantrel/TasksTab/Widgets/CronTaskColors.h"
-#include "Vantrel/TasksTab/Widgets/TasksGlyphs.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include <QDateTime>

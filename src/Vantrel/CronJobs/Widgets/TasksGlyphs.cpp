@@ -1,4 +1,4 @@
-#include "Vantrel/TasksTab/Widgets/TasksGlyphs.h"
+#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
 
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/Support/Widgets/TintedSvgGlyph.h"

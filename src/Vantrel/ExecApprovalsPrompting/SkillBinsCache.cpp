@@ -1,4 +1,4 @@
-#include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
+#include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/CommandResolver.h"

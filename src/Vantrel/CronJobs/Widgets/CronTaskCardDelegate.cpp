@@ -1,9 +1,9 @@
-#include "Vantrel/TasksTab/Widgets/CronTaskCardDelegate.h"
+#include "Vantrel/CronJobs/Widgets/CronTaskCardDelegate.h"
 
+#include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
+#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/StatusPill.h"
-#include "Vantrel/TasksTab/Widgets/CronTaskColors.h"
-#include "Vantrel/TasksTab/Widgets/TasksGlyphs.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

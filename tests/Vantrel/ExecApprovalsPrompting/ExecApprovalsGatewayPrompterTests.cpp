@@ -1,6 +1,6 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
-#include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsGatewayPrompter.h"
+#include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
 #include "Vantrel/Platform/IdleTimeSource.h"
 #include "Vantrel/State/VisibleChatSession.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"

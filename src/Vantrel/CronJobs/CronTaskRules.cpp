@@ -1,4 +1,4 @@
-#include "Vantrel/TasksTab/CronTaskRules.h"
+#include "Vantrel/CronJobs/CronTaskRules.h"
 
 #include <QDateTime>
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsGatewayPrompter.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsGatewayPrompter.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"

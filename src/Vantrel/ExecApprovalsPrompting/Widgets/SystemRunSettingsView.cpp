@@ -1,6 +1,6 @@
-#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsSettingsModel.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsSettingsModel.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
-#include "Vantrel/ExecApprovalsApp/SkillBinsCache.h"
+#include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"

@@ -1,4 +1,4 @@
-#include "Vantrel/TasksTab/CronTaskListModel.h"
+#include "Vantrel/CronJobs/CronTaskListModel.h"
 
 #include <QSet>
 

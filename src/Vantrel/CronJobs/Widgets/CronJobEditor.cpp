@@ -1,9 +1,9 @@
-#include "Vantrel/TasksTab/Widgets/CronJobEditor.h"
+#include "Vantrel/CronJobs/Widgets/CronJobEditor.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
+#include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
-#include "Vantrel/TasksTab/Widgets/CronTaskColors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

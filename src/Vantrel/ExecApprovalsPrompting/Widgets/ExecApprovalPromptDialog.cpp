@@ -1,4 +1,4 @@
-#include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
 #include "VantrelKit/Async/AsyncPromise.h"

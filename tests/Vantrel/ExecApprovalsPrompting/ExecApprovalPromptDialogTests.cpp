@@ -1,7 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
-#include "Vantrel/ExecApprovalsApp/ExecApprovalsSettingsModel.h"
-#include "Vantrel/ExecApprovalsApp/Widgets/ExecApprovalPromptDialog.h"
-#include "Vantrel/ExecApprovalsApp/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 
 #include "../ExecApprovals/ExecTestText.h"
 #include "TestSupport.h"

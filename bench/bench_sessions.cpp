@@ -3,8 +3,8 @@
 // Goals: decode <= 30 ms, first paint <= 300 ms, cost panel <= 50 ms.
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
-#include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 #include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
+#include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
 #include <QApplication>
 #include <QDate>

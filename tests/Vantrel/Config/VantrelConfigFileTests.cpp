@@ -32,7 +32,11 @@ protected:
     }
 
     QString configPath() const { return VantrelPaths::configURL(); }
-    QStringList logLines() const { return LogRecorder::instance() ? LogRecorder::instance()->lines(QStringLiteral("ai.vantrel::config")) : QStringList(); }
+    QStringList logLines() const
+    {
+        return LogRecorder::instance() ? LogRecorder::instance()->lines(QStringLiteral("ai.vantrel::config"))
+                                       : QStringList();
+    }
 
     std::vector<AnyCodable> auditLines() const
     {

@@ -1,9 +1,10 @@
 // The General settings pane in each place the gateway can run: local (installer states,
 // readiness, health row), hosted, remote over SSH (advanced group open, discovered gateways,
 // a failed test) and remote direct (a passed test); signed in and out; an export status and
-// the account deletion alert. Stores are fed fixed answers; a fake DNS-SD browser stands in
-// for the network.
+// the account deletion alert; standard dialogs under each appearance choice. Stores are fed fixed answers; a fake
+// DNS-SD browser stands in for the network.
 #include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/GeneralPane/AppearanceMode.h"
 #include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Health/HealthStore.h"
@@ -17,6 +18,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -340,4 +343,60 @@ VANTREL_VIEW_SHOT("cli-install-prompt")
     shot.save(box, QStringLiteral("cli-install-prompt"));
     box->reject();
     viewshots::ShotContext::settle(50);
+}
+
+// Standard dialogs under each appearance chosen in General, on this run's desktop palette: the
+// account deletion alert, the export's file dialog and an input dialog are dark with "Dark"
+// and light with "Light", whichever the desktop is.
+VANTREL_VIEW_SHOT("appearance-dialogs")
+{
+    for (const QString &choice : { QStringLiteral("dark"), QStringLiteral("light") }) {
+        AppearanceMode::apply(choice);
+        const QString prefix = QStringLiteral("appearance-") + choice + QLatin1Char('-');
+        PaneWorld world(healthyPayload);
+        world.signIn(QStringLiteral("ada@example.com"));
+        world.state.setConnectionMode(ConnectionMode::unconfigured);
+        world.adjust = [](GeneralSettings::Dependencies &deps) {
+            deps.model.listSessions = []() -> QCoro::Task<chat::VantrelChatSessionsListResponse> {
+                chat::VantrelChatSessionsListResponse list;
+                chat::VantrelChatSessionEntry entry;
+                entry.key = QStringLiteral("agent:main:main");
+                list.sessions.append(entry);
+                co_return list;
+            };
+            deps.model.chatHistory = [](QString) -> QCoro::Task<chat::VantrelChatHistoryPayload> {
+                co_return chat::VantrelChatHistoryPayload {};
+            };
+        };
+        world.build();
+        world.show();
+
+        world.pane->showDeleteConfirmation();
+        viewshots::ShotContext::settle(80);
+        if (QWidget *alert = world.pane->deleteConfirmation()) {
+            shot.save(alert, prefix + QStringLiteral("delete-alert"));
+            alert->close();
+        }
+
+        world.pane->model().exportAllData();
+        QFileDialog *files = nullptr;
+        viewshots::ShotContext::waitFor(
+            [&] { return (files = world.pane->findChild<QFileDialog *>()) && files->isVisible(); }, 3000);
+        if (files) {
+            files->resize(720, 460);
+            shot.save(files, prefix + QStringLiteral("export-dialog"));
+            files->reject();
+        }
+
+        auto *input = new QInputDialog(world.pane.get());
+        input->setAttribute(Qt::WA_DeleteOnClose);
+        input->setWindowTitle(QStringLiteral("Rename Conversation"));
+        input->setLabelText(QStringLiteral("Name"));
+        input->setTextValue(QStringLiteral("Morning digest"));
+        input->open();
+        shot.save(input, prefix + QStringLiteral("input"));
+        input->reject();
+        viewshots::ShotContext::settle(50);
+    }
+    AppearanceMode::apply(AppearanceMode::systemValue);
 }

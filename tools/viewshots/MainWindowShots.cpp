@@ -1,25 +1,33 @@
 // The main window: the home view (with attachments and the drop overlay), the conversation with
 // its toolbar over the development gateway's demo conversation (served in memory), the command
-// palette, the user guide, a tab that shows its placeholder, and the onboarding placeholder
-// window. The window is dark whatever the desktop palette.
+// palette, the user guide, a tab that shows its placeholder, every settings pane on the Settings
+// tab, the conversation's export dialog, and the onboarding placeholder window. The window is
+// dark whatever the desktop palette.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/CommandPalette.h"
 #include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
 #include "Vantrel/MainWindow/Widgets/UserGuideView.h"
+#include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+#include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
+#include "Vantrel/State/AppState.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/RecordCoding.h"
 #include "ViewShots.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -237,4 +245,55 @@ VANTREL_VIEW_SHOT("onboarding-placeholder")
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     shot.save(&window, QStringLiteral("onboarding-placeholder"));
+}
+
+// The Settings tab as the app shows it: every registered pane inside the dark main window
+// (the panes' own shots show them alone, in the desktop's palette).
+VANTREL_VIEW_SHOT("main-window-settings")
+{
+    AppState state(true);
+    state.setDebugPaneEnabled(true);
+    // The General pane's live dependencies read the app's state.
+    SharedInstance<AppState>::install(&state);
+    InstancesStore instances(InstancesStore::Dependencies {});
+    SharedInstance<InstancesStore>::install(&instances);
+    registerSettingsPanes({ &state, nullptr, {} });
+    {
+        MainWindowShowcase showcase;
+        showcase.model->setSelectedTab(VantrelTab::settings);
+        showcase.window->resize(1100, 900);
+        showcase.window->show();
+        viewshots::ShotContext::settle(200);
+        if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
+            const QStringList titles = host->sidebarTitles();
+            const QList<SettingsPage> pages = host->listedPages();
+            for (int i = 0; i < pages.size(); ++i) {
+                host->select(pages[i]);
+                viewshots::ShotContext::settle(300);
+                const QString slug = titles.value(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+                shot.save(showcase.window.get(), QStringLiteral("main-window-settings-") + slug);
+            }
+        }
+    }
+    unregisterSettingsPanes();
+    SharedInstance<InstancesStore>::uninstall(&instances);
+    SharedInstance<AppState>::uninstall(&state);
+}
+
+// The conversation's export: a file dialog over the main window.
+VANTREL_VIEW_SHOT("main-window-export-dialog")
+{
+    MainWindowShowcase showcase;
+    showcase.model->switchToSession(mainKey);
+    showcase.window->show();
+    viewshots::ShotContext::waitFor([&] { return !showcase.model->chatViewModel().messages().isEmpty(); }, 3000);
+    viewshots::ShotContext::settle(200);
+    if (auto *conversation = showcase.window->findChild<VantrelConversationView *>()) {
+        conversation->exportChatAsText();
+        if (QFileDialog *dialog = conversation->exportDialog()) {
+            dialog->resize(720, 460);
+            shot.save(dialog, QStringLiteral("main-window-export-dialog"));
+            dialog->reject();
+        }
+    }
 }

@@ -30,6 +30,9 @@ public:
     static bool waitFor(const std::function<bool()> &done, int ms);
 
 private:
+    // Appends the window's text below 4.5:1 to contrast-<theme>.txt in the folder.
+    void reportContrast(QWidget *widget, const QString &name) const;
+
     QString m_folder;
     QString m_theme;
 };

@@ -4,11 +4,13 @@
 // folder first, so no shot touches the user's own state.
 #include "ViewShots.h"
 
+#include "TextContrast.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -94,6 +96,19 @@ void ShotContext::save(QWidget *widget, const QString &name)
         QTextStream(stdout) << path << '\n';
     else
         QTextStream(stderr) << "could not save " << path << '\n';
+    reportContrast(widget, name);
+}
+
+void ShotContext::reportContrast(QWidget *widget, const QString &name) const
+{
+    // Text a reader would struggle with, listed beside the shots so none is missed among them.
+    const QList<test::ContrastFinding> findings = test::lowContrastText(widget->window());
+    if (findings.isEmpty())
+        return;
+    QFile report(QDir(m_folder).filePath(QStringLiteral("contrast-") + m_theme + QStringLiteral(".txt")));
+    if (!report.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream(&report) << name << ":\n" << test::describe(findings);
 }
 
 void ShotContext::saveFromScreen(QWidget *widget, const QString &name, int settleMs)
@@ -142,6 +157,8 @@ int main(int argc, char **argv)
             wanted << args[i];
     }
     QDir().mkpath(folder);
+    for (const char *theme : { "light", "dark" })
+        QFile::remove(QDir(folder).filePath(QStringLiteral("contrast-%1.txt").arg(QLatin1String(theme))));
 
     const QPalette light = QApplication::style()->standardPalette();
     int ran = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // The app-wide appearance: "light" and "dark" install palettes of our own on the whole
-// application; any other text ("system" included) restores the palette the application had
-// before the first choice, since this Qt has no colour-scheme switch to hand back to the
-// desktop. Views with fixed theme colours keep them. Main thread only.
+// application, so standard dialogs (message boxes, file and input dialogs) follow the choice
+// whatever the desktop's palette; "dark" is the palette of the app's own dark windows. Any
+// other text ("system" included) restores the palette the application had before the explicit
+// choice, since this Qt has no colour-scheme switch to hand back to the desktop. Views with
+// fixed theme colours keep them. Main thread only.
 
 #include <QString>
 #include <QStringList>

@@ -55,6 +55,10 @@ QColor accent()
 {
     return rgb(59, 130, 246);
 }
+QColor accentFill()
+{
+    return rgb(37, 99, 235);
+}
 QColor accentGlow()
 {
     return rgb(59, 130, 246, 0.4);

@@ -19,6 +19,9 @@ QColor textPrimary();
 QColor textSecondary();
 QColor textMuted();
 QColor accent();
+// The accent as a fill behind white text (filled buttons, the selected segment): a deeper
+// blue, since white on the accent itself stays below 4.5:1.
+QColor accentFill();
 QColor accentGlow();
 QColor accentBorder();
 QColor accentBg();

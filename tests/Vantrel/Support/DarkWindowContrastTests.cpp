@@ -2,7 +2,8 @@
 // main window hosts it), the onboarding permissions page and the sign-in window, painted
 // offscreen under a light and under a dark desktop palette, reaches 4.5:1 against the colour
 // behind it, and check boxes stand out from it. The pixels are read back, so a control that
-// falls back to the desktop's palette (black text on the near-black window) fails.
+// falls back to the desktop's palette (black text on the near-black window) fails. Standard
+// dialogs are checked the same way under each appearance choice.
 
 #include "TextContrast.h"
 
@@ -11,6 +12,7 @@
 #include "Vantrel/Account/SignInAttempts.h"
 #include "Vantrel/Account/SignInFlow.h"
 #include "Vantrel/AccountSettings/Widgets/OnboardingSignInWindow.h"
+#include "Vantrel/GeneralPane/AppearanceMode.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/OnboardingPermissions.h"
@@ -28,9 +30,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 using namespace vantrel;
@@ -53,34 +60,41 @@ QPalette darkDesktop()
 
 // The app's style as main() installs it, over Fusion (what Qt uses without a desktop theme),
 // and the desktop palette of the case; both are put back afterwards.
-class DarkWindows : public ::testing::TestWithParam<bool>
+class DesktopRig
 {
-protected:
-    void SetUp() override
+public:
+    explicit DesktopRig(bool dark)
+        : m_palette(QApplication::palette())
+        , m_propagation(QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles))
     {
-        m_palette = QApplication::palette();
-        m_propagation = QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         AppControlsStyle::install();
-        QApplication::setPalette(GetParam() ? darkDesktop() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? darkDesktop() : QApplication::style()->standardPalette());
     }
-    void TearDown() override
+    ~DesktopRig()
     {
+        AppearanceMode::apply(AppearanceMode::systemValue);
         QApplication::setPalette(m_palette);
         QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, m_propagation);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
 
-    static void expectReadable(QWidget *window, int atLeast)
-    {
-        const QList<test::ContrastFinding> findings = test::lowContrastText(window);
-        EXPECT_TRUE(findings.isEmpty()) << test::describe(findings).toStdString();
-        EXPECT_GE(test::lastCheckedCount(), atLeast) << "the walk saw the window's texts";
-    }
-
 private:
     QPalette m_palette;
     bool m_propagation = false;
+};
+
+void expectReadable(QWidget *window, int atLeast)
+{
+    const QList<test::ContrastFinding> findings = test::lowContrastText(window);
+    EXPECT_TRUE(findings.isEmpty()) << test::describe(findings).toStdString();
+    EXPECT_GE(test::lastCheckedCount(), atLeast) << "the walk saw the window's texts";
+}
+
+class DarkWindows : public ::testing::TestWithParam<bool>
+{
+protected:
+    DesktopRig m_desktop { GetParam() };
 };
 
 // A dark window as the main window is: the theme's palette, its window colour behind.
@@ -96,9 +110,7 @@ std::unique_ptr<QWidget> darkHost()
 
 } // namespace
 
-// Disabled until every control of the General pane takes the dark palette: the check still
-// finds text below 4.5:1 there.
-TEST_P(DarkWindows, DISABLED_TheGeneralPaneInTheMainWindow)
+TEST_P(DarkWindows, TheGeneralPaneInTheMainWindow)
 {
     test::IsolatedEnvironment isolated;
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
@@ -153,8 +165,7 @@ TEST_P(DarkWindows, TheOnboardingPermissionsPage)
     expectReadable(host.get(), 10);
 }
 
-// Disabled until the sign-in window's link row takes the dark palette (text below 4.5:1).
-TEST_P(DarkWindows, DISABLED_TheSignInWindowAlsoWithoutABrowser)
+TEST_P(DarkWindows, TheSignInWindowAlsoWithoutABrowser)
 {
     test::IsolatedEnvironment isolated;
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
@@ -174,6 +185,73 @@ TEST_P(DarkWindows, DISABLED_TheSignInWindowAlsoWithoutABrowser)
     expectReadable(&window, 5);
     flow.cancel();
 }
+
+// Standard dialogs follow the appearance chosen in General whatever the desktop's palette:
+// with "Dark" they are dark, with "Light" light, readable either way, also when opened (as the
+// panes open them) from a widget of one of the app's dark windows. "System" hands the
+// desktop's palette back.
+class StandardDialogs : public ::testing::TestWithParam<std::tuple<bool, QString>>
+{
+protected:
+    DesktopRig m_desktop { std::get<0>(GetParam()) };
+};
+
+TEST_P(StandardDialogs, FollowTheAppearanceChoice)
+{
+    const auto &[darkDesktop, choice] = GetParam();
+    const bool wantDark = choice == QLatin1String("dark");
+    const QColor desktopWindow = QApplication::palette().color(QPalette::Window);
+    AppearanceMode::apply(choice);
+
+    QTemporaryDir folder;
+    for (const char *name : { "notes.txt", "export.json" }) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto host = darkHost();
+    auto *pane = new QWidget(host.get());
+    host->layout()->addWidget(pane);
+    host->resize(400, 300);
+    host->show();
+
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete your account?"),
+        QStringLiteral("This permanently deletes your account and its data."), QMessageBox::Cancel, pane);
+    box->addButton(QStringLiteral("Delete Account"), QMessageBox::DestructiveRole);
+    box->setInformativeText(QStringLiteral("This cannot be undone."));
+    auto *input = new QInputDialog(pane);
+    input->setWindowTitle(QStringLiteral("Rename"));
+    input->setLabelText(QStringLiteral("New name"));
+    input->setTextValue(QStringLiteral("Morning digest"));
+    auto *files = new QFileDialog(pane, QStringLiteral("Export All Conversations"), folder.path());
+    files->setOption(QFileDialog::DontUseNativeDialog, true);
+    files->setAcceptMode(QFileDialog::AcceptSave);
+    files->resize(640, 420);
+    const struct
+    {
+        QDialog *dialog;
+        int texts;
+    } dialogs[] = { { box, 3 }, { input, 3 }, { files, 4 } };
+    for (const auto &[dialog, texts] : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        dialog->open();
+        QCoreApplication::processEvents();
+        const QImage pixels = dialog->grab().toImage();
+        EXPECT_EQ(pixels.pixelColor(2, 2).lightnessF() < 0.4, wantDark) << "its painted background";
+        expectReadable(dialog, texts);
+        dialog->reject();
+    }
+
+    AppearanceMode::apply(AppearanceMode::systemValue);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktopWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopPalettesAndChoices, StandardDialogs,
+    ::testing::Combine(
+        ::testing::Values(false, true), ::testing::Values(QStringLiteral("dark"), QStringLiteral("light"))),
+    [](const ::testing::TestParamInfo<std::tuple<bool, QString>> &info) {
+        return std::string(std::get<0>(info.param) ? "DarkDesktop" : "LightDesktop")
+            + (std::get<1>(info.param) == QLatin1String("dark") ? "ChoosingDark" : "ChoosingLight");
+    });
 
 INSTANTIATE_TEST_SUITE_P(DesktopPalettes, DarkWindows, ::testing::Values(false, true),
     [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "DarkDesktop" : "LightDesktop"; });

@@ -38,7 +38,7 @@ OnboardingSignInWindow::OnboardingSignInWindow(
                        "padding: 7px 18px; font-weight: 600; }"
                        "QPushButton:disabled { background: rgba(255,255,255,0.08); color: %2; }"
                        "QPushButton:focus { border: 1px solid white; }")
-            .arg(VantrelTheme::accent().name(), VantrelTheme::textMuted().name()));
+            .arg(VantrelTheme::accentFill().name(), VantrelTheme::textMuted().name()));
     bar->addWidget(m_next);
     column->addLayout(bar);
     const auto refreshNext = [this, &store] { m_next->setEnabled(store.isSignedIn()); };

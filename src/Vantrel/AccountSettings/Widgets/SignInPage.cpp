@@ -66,7 +66,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = m_primary ? VantrelTheme::accent() : QColor(255, 255, 255, 20);
+        QColor fill = m_primary ? VantrelTheme::accentFill() : QColor(255, 255, 255, 20);
         if (isDown())
             fill = fill.darker(115);
         else if (underMouse())
@@ -257,7 +257,7 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     copy->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px; "
                                        "padding: 5px 14px; font-weight: 600; }"
                                        "QPushButton:focus { border: 1px solid white; }")
-                            .arg(VantrelTheme::accent().name()));
+                            .arg(VantrelTheme::accentFill().name()));
     m_copyLink = copy;
     noBrowser->addWidget(copy, 0, Qt::AlignHCenter);
     waiting->addWidget(m_noBrowser);

@@ -503,11 +503,7 @@ QWidget *GeneralSettings::buildDataSection()
     d->setContentsMargins(0, 0, 0, 0);
     d->setSpacing(6);
     m_deleteButton = new QPushButton(QStringLiteral("Delete Account"), m_deleteBox);
-    {
-        QPalette p = m_deleteButton->palette();
-        p.setColor(QPalette::ButtonText, QColor(255, 59, 48));
-        m_deleteButton->setPalette(p);
-    }
+    makeDestructive(m_deleteButton);
     connect(m_deleteButton, &QPushButton::clicked, this, &GeneralSettings::showDeleteConfirmation);
     d->addWidget(m_deleteButton, 0, Qt::AlignLeft);
     m_deleteStatus = label(QString(), TextStyle::caption, m_deleteBox, true);
@@ -536,11 +532,7 @@ void GeneralSettings::showDeleteConfirmation()
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     QPushButton *confirm = box->addButton(QStringLiteral("Delete Account"), QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
-    {
-        QPalette p = confirm->palette();
-        p.setColor(QPalette::ButtonText, QColor(255, 59, 48));
-        confirm->setPalette(p);
-    }
+    makeDestructive(confirm);
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *clicked) {
         if (clicked == confirm)
             m_model->deleteAccount();

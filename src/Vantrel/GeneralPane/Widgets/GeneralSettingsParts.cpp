@@ -1,5 +1,7 @@
 #include "Vantrel/GeneralPane/Widgets/GeneralSettingsParts.h"
 
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 
 #include <QButtonGroup>
@@ -120,7 +122,7 @@ void Card::paintEvent(QPaintEvent *)
 
 void makeProminent(QPushButton *button)
 {
-    const QColor a = accent();
+    const QColor a = VantrelTheme::accentFill();
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1;"
                                          " border-radius: 6px; padding: 4px 12px; font-weight: 600; }"
                                          "QPushButton:hover { background: %2; }"
@@ -128,6 +130,14 @@ void makeProminent(QPushButton *button)
                                          "QPushButton:disabled { background: rgba(128,128,128,0.25);"
                                          " border-color: rgba(128,128,128,0.3); color: rgba(128,128,128,0.9); }")
                               .arg(a.name(), a.lighter(112).name(), a.darker(115).name()));
+}
+
+void makeDestructive(QPushButton *button)
+{
+    const bool dark = AppControlsStyle::isDark(button->palette());
+    QPalette red;
+    red.setColor(QPalette::ButtonText, dark ? QColor(255, 138, 128) : QColor(215, 0, 21));
+    button->setPalette(red);
 }
 
 QWidget *glyphCaption(const QString &glyph, QLabel **text, QWidget *parent)
@@ -148,7 +158,7 @@ QWidget *glyphCaption(const QString &glyph, QLabel **text, QWidget *parent)
 QWidget *segmented(const QStringList &titles, QButtonGroup *group, int maxWidth, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    const QColor a = accent();
+    const QColor a = VantrelTheme::accentFill();
     box->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(128,128,128,0.45); padding: 3px 10px;"
                                       " background: rgba(128,128,128,0.10); }"
                                       "QPushButton:hover { background: rgba(128,128,128,0.20); }"

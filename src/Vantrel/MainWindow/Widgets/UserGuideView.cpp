@@ -85,8 +85,8 @@ UserGuideView::UserGuideView(QWidget *parent)
     m_next->setObjectName(QStringLiteral("guideNext"));
     m_next->setDefault(true);
     m_next->setCursor(Qt::PointingHandCursor);
-    // A prominent button in the accent colour.
-    const QColor accent = palette().color(QPalette::Highlight);
+    // A prominent button in the accent colour (its deeper shade, under white text).
+    const QColor accent = VantrelTheme::accentFill();
     m_next->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                          " padding: 5px 14px; font-weight: 600; }"
                                          "QPushButton:hover { background: %2; }")

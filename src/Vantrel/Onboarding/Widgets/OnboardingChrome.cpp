@@ -100,7 +100,7 @@ QString prominentButtonStyle()
                           "QPushButton:hover { background: %2; }"
                           "QPushButton:disabled { background: rgba(255,255,255,0.08); color: %3; }"
                           "QPushButton:focus { border: 1px solid white; }")
-        .arg(VantrelTheme::accent().name(), VantrelTheme::accent().lighter(112).name(),
+        .arg(VantrelTheme::accentFill().name(), VantrelTheme::accentFill().lighter(112).name(),
             VantrelTheme::textMuted().name());
 }
 

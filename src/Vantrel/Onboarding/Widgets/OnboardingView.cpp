@@ -171,7 +171,7 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
                        "padding: 8px 16px; font-size: 13px; font-weight: 600; }"
                        "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.7); }"
                        "QPushButton:focus { border: 1px solid white; }")
-            .arg(VantrelTheme::accent().name(), dimmed.name(QColor::HexArgb)));
+            .arg(VantrelTheme::accentFill().name(), dimmed.name(QColor::HexArgb)));
     barLayout->addWidget(m_next);
     column->addWidget(bar);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyleOption>
+#include <QWidget>
 
 namespace vantrel {
 
@@ -29,6 +30,23 @@ void AppControlsStyle::drawPrimitive(
     else
         painter->drawRoundedRect(box, 2, 2);
     painter->restore();
+}
+
+void AppControlsStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    QWidget *parent = widget->parentWidget();
+    if (!parent || widget->isWindow() || !QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles))
+        return;
+    // A parent that follows the application's palette has nothing to hand down.
+    const QPalette inherited = parent->palette();
+    if (inherited.resolveMask() == 0)
+        return;
+    const QPalette own = widget->palette();
+    const QPalette merged = own.resolve(inherited);
+    if (merged == own && merged.resolveMask() == own.resolveMask())
+        return;
+    widget->setPalette(merged);
 }
 
 void AppControlsStyle::install()

@@ -5,6 +5,11 @@
 // - Style sheets no longer cut their widgets off the palette of the window they sit in (Qt
 //   otherwise gives a style-sheeted widget and its children the application palette: a light
 //   desktop's black text on the app's near-black windows).
+// - With that propagation on, Qt 6.4 gives a widget made or reparented under a parent with a
+//   palette of its own the application's palette instead (only children present when the
+//   parent's palette was set take it): a dark window's controls would show the desktop's
+//   light palette. Polishing, which runs parent first before a widget is first shown, gives
+//   each such widget its parent's roles; the roles it set itself stay.
 // - Check boxes and radio buttons on a dark palette get a visible outline: the common styles
 //   draw it from the window colour darkened, which vanishes on a near-black window.
 
@@ -22,6 +27,8 @@ public:
 
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override;
 
     // Sets the propagation attribute and wraps the current style.
     static void install();

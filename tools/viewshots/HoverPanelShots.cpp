@@ -1,0 +1,23 @@
+// The hover panel under the tray icon: idle, and working on a command in the main session. It
+// takes the application's palette (the desktop's, or the appearance chosen in General).
+#include "Vantrel/StatusItem/Widgets/HoverPanel.h"
+#include "Vantrel/Usage/WorkActivityStore.h"
+#include "VantrelProtocol/AnyCodable.h"
+#include "ViewShots.h"
+
+using namespace vantrel;
+
+VANTREL_VIEW_SHOT("hover-panel")
+{
+    WorkActivityStore activity;
+    activity.setMainSessionKey(QStringLiteral("main"));
+    HoverPanel panel(&activity);
+    panel.move(1200, 40);
+    shot.save(&panel, QStringLiteral("hover-panel-idle"));
+    activity.handleJob(QStringLiteral("main"), QStringLiteral("STREAMING"));
+    activity.handleTool(QStringLiteral("main"), QStringLiteral("start"), QStringLiteral("Bash"), std::nullopt,
+        protocol::AnyCodable::Object {
+            { QStringLiteral("command"), QStringLiteral("git log --oneline -n 20 -- src/Vantrel/StatusItem") } });
+    panel.refreshContent();
+    shot.save(&panel, QStringLiteral("hover-panel-working"));
+}

@@ -33,7 +33,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
@@ -141,6 +143,33 @@ TEST_P(DarkWindows, TheGeneralPaneInTheMainWindow)
         host->resize(680, scroll->widget()->sizeHint().height() + 4);
     QCoreApplication::processEvents();
     expectReadable(host.get(), 20);
+}
+
+// Controls made (or moved) into a dark window after its palette was set take that palette,
+// style-sheeted or not, while a role a control set for itself stays its own.
+TEST_P(DarkWindows, ControlsAddedLaterTakeTheWindowsPalette)
+{
+    auto host = darkHost();
+    host->show();
+    auto *box = new QWidget(host.get());
+    auto *label = new QLabel(QStringLiteral("Later"), box);
+    auto *styled = new QPushButton(QStringLiteral("Styled"), box);
+    styled->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 8px; }"));
+    auto *tinted = new QLabel(QStringLiteral("Tinted"));
+    QPalette red;
+    red.setColor(QPalette::WindowText, QColor(255, 107, 107));
+    tinted->setPalette(red);
+    tinted->setParent(box);
+    host->layout()->addWidget(box);
+    box->show();
+    QCoreApplication::processEvents();
+    const QPalette theme = VantrelTheme::palette();
+    for (QWidget *widget : { box, static_cast<QWidget *>(label), static_cast<QWidget *>(styled) }) {
+        EXPECT_EQ(widget->palette().color(QPalette::Window), theme.color(QPalette::Window));
+        EXPECT_EQ(widget->palette().color(QPalette::ButtonText), theme.color(QPalette::ButtonText));
+    }
+    EXPECT_EQ(tinted->palette().color(QPalette::WindowText), QColor(255, 107, 107));
+    EXPECT_EQ(tinted->palette().color(QPalette::Window), theme.color(QPalette::Window));
 }
 
 TEST_P(DarkWindows, TheOnboardingPermissionsPage)

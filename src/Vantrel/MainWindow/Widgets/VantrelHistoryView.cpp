@@ -156,7 +156,7 @@ VantrelHistoryView::VantrelHistoryView(
     emptyLayout->addSpacing(12);
     emptyLayout->addWidget(mutedLabel(QStringLiteral("No conversations yet."), 15, 1.0, m_empty));
     emptyLayout->addSpacing(4);
-    emptyLayout->addWidget(mutedLabel(QStringLiteral("Start chatting to see your history here."), 13, 0.7, m_empty));
+    emptyLayout->addWidget(mutedLabel(QStringLiteral("Start chatting to see your history here."), 13, 1.0, m_empty));
     emptyLayout->addStretch(1);
     m_stack->addWidget(m_empty);
 

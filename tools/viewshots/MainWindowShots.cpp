@@ -1,13 +1,15 @@
 // The main window: the home view (with attachments and the drop overlay), the conversation with
 // its toolbar over the development gateway's demo conversation (served in memory), the command
-// palette, the user guide, a tab that shows its placeholder, every settings pane on the Settings
-// tab, the conversation's export dialog, and the onboarding placeholder window. The window is
+// palette, the user guide, a tab that shows its placeholder, the General and About panes on the
+// Settings tab, the conversation's export dialog, and the onboarding placeholder window. The window is
 // dark whatever the desktop palette.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/CommandPalette.h"
@@ -17,10 +19,13 @@
 #include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+#include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
+#include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
 #include "VantrelProtocol/RecordCoding.h"
 #include "ViewShots.h"
 
@@ -247,8 +252,8 @@ VANTREL_VIEW_SHOT("onboarding-placeholder")
     shot.save(&window, QStringLiteral("onboarding-placeholder"));
 }
 
-// The Settings tab as the app shows it: every registered pane inside the dark main window
-// (the panes' own shots show them alone, in the desktop's palette).
+// The Settings tab as the app shows it: General and About inside the dark main window (the
+// panes' own shots show them alone, in the desktop's palette).
 VANTREL_VIEW_SHOT("main-window-settings")
 {
     AppState state(true);
@@ -258,6 +263,31 @@ VANTREL_VIEW_SHOT("main-window-settings")
     InstancesStore instances(InstancesStore::Dependencies {});
     SharedInstance<InstancesStore>::install(&instances);
     registerSettingsPanes({ &state, nullptr, {} });
+    // General as a preview: its live dependencies reach for the whole app.
+    auto defaults = std::make_shared<UserDefaults>();
+    AuthStore auth(defaults);
+    SettingsPaneRegistry::setFactory(SettingsTab::general, [&state, &auth, defaults](QWidget *parent) -> QWidget * {
+        GeneralSettings::Dependencies deps;
+        deps.model.state = &state;
+        deps.model.auth = &auth;
+        deps.model.defaults = defaults;
+        deps.model.isPreview = true;
+        deps.model.probe = []() -> QCoro::Task<RemoteGatewayProbeResult> {
+            co_return RemoteGatewayProbeResult::failed(QStringLiteral("Disconnected"));
+        };
+        deps.makeDiscovery = [] {
+            GatewayDiscoveryOptions options;
+            options.browserFactory = [] { return std::make_unique<FakeDnsServiceBrowser>(); };
+            options.wideAreaDomain = [] { return std::optional<QString>(); };
+            return std::make_unique<GatewayDiscoveryModel>(options);
+        };
+        return new GeneralSettings(std::move(deps), parent);
+    });
+    // The other panes reach for the running app (its connection, permission monitor); their own
+    // shots show them.
+    for (SettingsPage page : SettingsPaneRegistry::registeredPages())
+        if (page.tab != SettingsTab::general && page.tab != SettingsTab::about)
+            SettingsPaneRegistry::setFactory(page, {});
     {
         MainWindowShowcase showcase;
         showcase.model->setSelectedTab(VantrelTab::settings);

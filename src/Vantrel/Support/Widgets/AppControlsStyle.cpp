@@ -35,18 +35,34 @@ void AppControlsStyle::drawPrimitive(
 void AppControlsStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
-    QWidget *parent = widget->parentWidget();
-    if (!parent || widget->isWindow() || !QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles))
+    if (widget->isWindow() || !QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles))
         return;
-    // A parent that follows the application's palette has nothing to hand down.
-    const QPalette inherited = parent->palette();
-    if (inherited.resolveMask() == 0)
+    // Only under a window or part that set a palette of its own: elsewhere the widget follows the
+    // application's palette (the desktop's, or the appearance chosen in General).
+    bool explicitAbove = false;
+    for (QWidget *above = widget->parentWidget(); above && !explicitAbove;
+         above = above->isWindow() ? nullptr : above->parentWidget())
+        explicitAbove = above->testAttribute(Qt::WA_SetPalette);
+    if (!explicitAbove)
         return;
+    // Every role is kept as set: Qt would otherwise resolve it from the application again.
+    QPalette target = inheritedPalette(widget);
+    target.setResolveMask(~QPalette::ResolveMask(0));
+    if (target == widget->palette() && target.resolveMask() == widget->palette().resolveMask())
+        return;
+    widget->setPalette(target);
+}
+
+QPalette AppControlsStyle::inheritedPalette(const QWidget *widget)
+{
+    // Computed up to the window rather than read from the parent: a size hint asked for while
+    // building polishes children before their parents.
     const QPalette own = widget->palette();
-    const QPalette merged = own.resolve(inherited);
-    if (merged == own && merged.resolveMask() == own.resolveMask())
-        return;
-    widget->setPalette(merged);
+    const QWidget *parent = widget->parentWidget();
+    if (widget->isWindow() || !parent || own.resolveMask() == ~QPalette::ResolveMask(0))
+        return own;
+    // The roles the widget set itself win; the others are its parent's.
+    return own.resolve(inheritedPalette(parent));
 }
 
 void AppControlsStyle::install()

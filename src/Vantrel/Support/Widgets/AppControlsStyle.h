@@ -34,6 +34,11 @@ public:
     static void install();
     // Whether a palette is one of the dark ones (its window colour is dark).
     static bool isDark(const QPalette &palette);
+
+private:
+    // The palette the widget would have if Qt handed parents' palettes down: its own roles over
+    // its parent's, up to its window.
+    static QPalette inheritedPalette(const QWidget *widget);
 };
 
 } // namespace vantrel

@@ -185,6 +185,7 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
         stack->addWidget(quitRow);
     }
     scroll->setWidget(page);
+    refreshGlyphButtons();
 
     if (AuthStore *auth = m_model->auth()) {
         connect(auth, &AuthStore::isSignedInChanged, this, &GeneralSettings::refreshAccount);
@@ -254,6 +255,22 @@ GeneralSettings::~GeneralSettings()
     delete m_remoteCardWatcher;
     if (m_discovery && m_discoveryRunning)
         m_discovery->stop();
+}
+
+void GeneralSettings::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window's palette arrives after building (and changes with the appearance).
+    if (event->type() == QEvent::PaletteChange)
+        refreshGlyphButtons();
+}
+
+void GeneralSettings::refreshGlyphButtons()
+{
+    // The pane's palette: its buttons take theirs from it only after this change is handled.
+    const QIcon icon = SettingsGlyphs::icon(QStringLiteral("doc.text"), 16, palette().color(QPalette::ButtonText));
+    for (QPushButton *button : std::as_const(m_glyphButtons))
+        button->setIcon(icon);
 }
 
 void GeneralSettings::showEvent(QShowEvent *event)
@@ -412,9 +429,8 @@ QWidget *GeneralSettings::buildAppGroup()
         b->setContentsMargins(0, 0, 0, 0);
         b->setSpacing(4);
         b->addWidget(label(QStringLiteral("Help"), TextStyle::calloutBold, block));
-        auto *guide = new QPushButton(
-            SettingsGlyphs::icon(QStringLiteral("doc.text"), 16, palette().color(QPalette::ButtonText)),
-            QStringLiteral("Open User Guide"), block);
+        auto *guide = new QPushButton(QStringLiteral("Open User Guide"), block);
+        m_glyphButtons.append(guide);
         connect(guide, &QPushButton::clicked, this, &GeneralSettings::openUserGuide);
         b->addWidget(guide, 0, Qt::AlignLeft);
         v->addWidget(block);
@@ -485,9 +501,8 @@ QWidget *GeneralSettings::buildDataSection()
     v->addWidget(sectionTitle(QStringLiteral("Your Data"), section));
     QHBoxLayout *h = nullptr;
     QWidget *exportRow = row(section, 10, &h);
-    auto *exportButton
-        = new QPushButton(SettingsGlyphs::icon(QStringLiteral("doc.text"), 16, palette().color(QPalette::ButtonText)),
-            QStringLiteral("Export All Conversations"), exportRow);
+    auto *exportButton = new QPushButton(QStringLiteral("Export All Conversations"), exportRow);
+    m_glyphButtons.append(exportButton);
     exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(exportButton, &QPushButton::clicked, this, &GeneralSettings::startExport);
     h->addWidget(exportButton);

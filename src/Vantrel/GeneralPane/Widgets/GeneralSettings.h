@@ -91,8 +91,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void refreshGlyphButtons();
     QWidget *buildAccountSection();
     QWidget *buildAppGroup();
     QWidget *buildConnectionSection();
@@ -201,6 +203,8 @@ private:
     QLabel *m_exportStatus = nullptr;
     QWidget *m_deleteBox = nullptr;
     QPushButton *m_deleteButton = nullptr;
+    // Buttons whose glyph is drawn in the button text colour, redrawn when the palette changes.
+    QList<QPushButton *> m_glyphButtons;
     QLabel *m_deleteStatus = nullptr;
     QPointer<QWidget> m_deleteAlert;
     QWidget *m_updatesSection = nullptr;

@@ -83,6 +83,10 @@ QColor danger()
 {
     return rgb(239, 68, 68);
 }
+QColor dangerText()
+{
+    return danger().lighter(118);
+}
 QColor success()
 {
     return rgb(16, 185, 129);

@@ -28,6 +28,8 @@ QColor accentBg();
 QColor borderPrimary();
 QColor borderSubtle();
 QColor danger();
+// The danger red as text on the dark surfaces: lightened, as the plain red is 4.4:1 on the cards.
+QColor dangerText();
 QColor success();
 QColor warning();
 QColor dotInactive();

@@ -94,7 +94,7 @@ TEST(VantrelConsumerSettingsView, SignedOutAndSignedInWithMixedIntegrations)
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(pane.integrationRows().at(i)->glyph()->color(), VantrelTheme::accent());
     EXPECT_TRUE(pane.signOutButton()->isVisible());
-    EXPECT_EQ(pane.signOutButton()->titleLabel()->palette().color(QPalette::WindowText), VantrelTheme::danger());
+    EXPECT_EQ(pane.signOutButton()->titleLabel()->palette().color(QPalette::WindowText), VantrelTheme::dangerText());
 
     bench.account.manager->applyHydratedState(
         { true, QStringLiteral("jane.doe@example.com"), QStringLiteral("u"), {}, {} });

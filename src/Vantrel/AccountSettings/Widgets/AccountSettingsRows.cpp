@@ -312,7 +312,7 @@ SettingsLink::SettingsLink(const QString &icon, const QString &title, const QStr
     AccountUrlOpener openUrl, QWidget *parent)
     : RowButton(parent)
     , m_glyph(new GlyphLabel(icon, 14, destructive ? VantrelTheme::danger() : VantrelTheme::textSecondary()))
-    , m_title(AccountRowStyle::label(title, destructive ? VantrelTheme::danger() : QColor(Qt::white), 0, 500))
+    , m_title(AccountRowStyle::label(title, destructive ? VantrelTheme::dangerText() : QColor(Qt::white), 0, 500))
 {
     buildRow(this, m_glyph, m_title, true);
     connect(this, &QAbstractButton::clicked, this, [url, openUrl] {
@@ -327,7 +327,7 @@ SettingsButton::SettingsButton(
     const QString &icon, const QString &title, bool destructive, std::function<void()> action, QWidget *parent)
     : RowButton(parent)
     , m_glyph(new GlyphLabel(icon, 14, destructive ? VantrelTheme::danger() : VantrelTheme::textSecondary()))
-    , m_title(AccountRowStyle::label(title, destructive ? VantrelTheme::danger() : QColor(Qt::white), 0, 500))
+    , m_title(AccountRowStyle::label(title, destructive ? VantrelTheme::dangerText() : QColor(Qt::white), 0, 500))
 {
     buildRow(this, m_glyph, m_title, false);
     connect(this, &QAbstractButton::clicked, this, [action] {

@@ -110,9 +110,8 @@ void ConsumerPermissionRow::redraw()
     const QColor green = AccountRowStyle::systemGreen();
     m_glyph->setSymbol(t.icon, m_granted ? green : orange);
     m_subtitle->setText(m_granted ? QStringLiteral("Granted") : t.subtitle);
-    QColor subtitleColor = green;
-    subtitleColor.setAlphaF(0.7f);
-    AccountRowStyle::setColor(m_subtitle, m_granted ? subtitleColor : VantrelTheme::textMuted());
+    // Full strength: the small text faded to 70 % fell below 4.5:1 on the card.
+    AccountRowStyle::setColor(m_subtitle, m_granted ? green : VantrelTheme::textMuted());
     m_subtitle->setVisible(!m_subtitle->text().isEmpty());
     m_trailingText->setVisible(!m_granted);
     m_trailingCheck->setVisible(m_granted);

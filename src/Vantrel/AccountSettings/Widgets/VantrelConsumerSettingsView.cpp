@@ -142,7 +142,7 @@ VantrelConsumerSettingsView::VantrelConsumerSettingsView(Dependencies dependenci
             .arg(avatarFill.red())
             .arg(avatarFill.green())
             .arg(avatarFill.blue())
-            .arg(VantrelTheme::accent().name()));
+            .arg(VantrelTheme::accent().lighter(150).name()));
     headerRow->addWidget(m_avatar);
     m_email = AccountRowStyle::label(QString(), Qt::white, 0, 500);
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -261,7 +261,8 @@ VantrelConsumerSettingsView::VantrelConsumerSettingsView(Dependencies dependenci
         QStringLiteral("Your personal AI agent, on your desktop"), VantrelTheme::textMuted(), -2, 400));
     const QString version = m_deps.versionString.isEmpty() ? versionString() : m_deps.versionString;
     centred(AccountRowStyle::label(QStringLiteral("Version ") + version, VantrelTheme::textMuted(), -2, 400));
-    centred(AccountRowStyle::label(QStringLiteral("Zelcor Labs"), VantrelTheme::textMuted(), -3, 400));
+    // The smallest line: the muted grey does not reach 4.5:1 at this size.
+    centred(AccountRowStyle::label(QStringLiteral("Zelcor Labs"), VantrelTheme::textSecondary(), -3, 400));
     column->addWidget(about);
     column->addStretch(1);
     setWidget(content);

@@ -607,7 +607,8 @@ QWidget *PanelMessageBubble::buildEditor(const QString &text)
                                   .arg(color.name(QColor::HexArgb)));
         return button;
     };
-    auto *cancel = textButton(QStringLiteral("Cancel"), PanelStyle::font(11), PanelStyle::white(0.7));
+    // White as Save is (set apart by weight): faded white on the bubble's blue is below 4.5:1.
+    auto *cancel = textButton(QStringLiteral("Cancel"), PanelStyle::font(11), Qt::white);
     auto *save = textButton(QStringLiteral("Save && Resend"), PanelStyle::font(11, QFont::DemiBold), Qt::white);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_actions.onCancelEdit)

@@ -198,7 +198,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     refreshButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 10px; }"
                        "QPushButton:focus { text-decoration: underline; }")
-            .arg(VantrelTheme::accent().name()));
+            .arg(VantrelTheme::accent().lighter(130).name()));
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         if (m_discovery)
             m_discovery->refreshRemoteFallbackNow(5);

@@ -327,8 +327,9 @@ OnboardingTelegramBlock::OnboardingTelegramBlock(OnboardingConnectedServices &se
                            "QPushButton:hover { background: %2; } QPushButton:disabled { background: %3; }"
                            "QPushButton:focus { border: 2px solid %4; }"
                            "QLabel { color: white; background: transparent; }")
-                .arg(OnboardingServiceRows::telegramBlue().name(),
-                    OnboardingServiceRows::telegramBlue().lighter(112).name(),
+                // A deeper shade of the brand blue: white on the brand blue itself is 3.9:1.
+                .arg(OnboardingServiceRows::telegramBlue().darker(114).name(),
+                    OnboardingServiceRows::telegramBlue().name(),
                     OnboardingServiceRows::telegramBlue().darker(130).name(), VantrelTheme::accentBorder().name()));
         auto *face = new QHBoxLayout(m_connect);
         face->setContentsMargins(16, 8, 16, 8);

@@ -119,6 +119,10 @@ TEST_P(DarkWindows, TheGeneralPaneInTheMainWindow)
     auto defaults = std::make_shared<UserDefaults>();
     AppState state { true };
     AuthStore auth(defaults);
+    // Signed in, so the account's Delete button shows too.
+    ASSERT_TRUE(test::runVoidTask(auth.signIn(QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOjQxMDI0NDQ4MDB9.sig"),
+        QStringLiteral("ada@example.com"), QStringLiteral("uid-1"), std::nullopt)));
+    ASSERT_TRUE(auth.isSignedIn());
     GeneralSettings::Dependencies deps;
     deps.model.state = &state;
     deps.model.auth = &auth;

@@ -185,7 +185,7 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
         stack->addWidget(quitRow);
     }
     scroll->setWidget(page);
-    refreshGlyphButtons();
+    refreshPaletteDependents();
 
     if (AuthStore *auth = m_model->auth()) {
         connect(auth, &AuthStore::isSignedInChanged, this, &GeneralSettings::refreshAccount);
@@ -262,15 +262,17 @@ void GeneralSettings::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // The window's palette arrives after building (and changes with the appearance).
     if (event->type() == QEvent::PaletteChange)
-        refreshGlyphButtons();
+        refreshPaletteDependents();
 }
 
-void GeneralSettings::refreshGlyphButtons()
+void GeneralSettings::refreshPaletteDependents()
 {
     // The pane's palette: its buttons take theirs from it only after this change is handled.
     const QIcon icon = SettingsGlyphs::icon(QStringLiteral("doc.text"), 16, palette().color(QPalette::ButtonText));
     for (QPushButton *button : std::as_const(m_glyphButtons))
         button->setIcon(icon);
+    if (m_deleteButton)
+        makeDestructive(m_deleteButton, palette());
 }
 
 void GeneralSettings::showEvent(QShowEvent *event)
@@ -518,7 +520,6 @@ QWidget *GeneralSettings::buildDataSection()
     d->setContentsMargins(0, 0, 0, 0);
     d->setSpacing(6);
     m_deleteButton = new QPushButton(QStringLiteral("Delete Account"), m_deleteBox);
-    makeDestructive(m_deleteButton);
     connect(m_deleteButton, &QPushButton::clicked, this, &GeneralSettings::showDeleteConfirmation);
     d->addWidget(m_deleteButton, 0, Qt::AlignLeft);
     m_deleteStatus = label(QString(), TextStyle::caption, m_deleteBox, true);
@@ -547,7 +548,7 @@ void GeneralSettings::showDeleteConfirmation()
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     QPushButton *confirm = box->addButton(QStringLiteral("Delete Account"), QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
-    makeDestructive(confirm);
+    makeDestructive(confirm, box->palette());
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *clicked) {
         if (clicked == confirm)
             m_model->deleteAccount();

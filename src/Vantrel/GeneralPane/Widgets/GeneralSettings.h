@@ -94,7 +94,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void refreshGlyphButtons();
+    // The glyphs and the red drawn from the pane's palette, which arrives after building.
+    void refreshPaletteDependents();
     QWidget *buildAccountSection();
     QWidget *buildAppGroup();
     QWidget *buildConnectionSection();
@@ -203,7 +204,7 @@ private:
     QLabel *m_exportStatus = nullptr;
     QWidget *m_deleteBox = nullptr;
     QPushButton *m_deleteButton = nullptr;
-    // Buttons whose glyph is drawn in the button text colour, redrawn when the palette changes.
+    // Buttons whose glyph is drawn in the button text colour.
     QList<QPushButton *> m_glyphButtons;
     QLabel *m_deleteStatus = nullptr;
     QPointer<QWidget> m_deleteAlert;

@@ -132,9 +132,9 @@ void makeProminent(QPushButton *button)
                               .arg(a.name(), a.lighter(112).name(), a.darker(115).name()));
 }
 
-void makeDestructive(QPushButton *button)
+void makeDestructive(QPushButton *button, const QPalette &shownOn)
 {
-    const bool dark = AppControlsStyle::isDark(button->palette());
+    const bool dark = AppControlsStyle::isDark(shownOn);
     QPalette red;
     red.setColor(QPalette::ButtonText, dark ? QColor(255, 138, 128) : QColor(215, 0, 21));
     button->setPalette(red);

@@ -47,10 +47,9 @@ QWidget *segmented(const QStringList &titles, QButtonGroup *group, int maxWidth,
 QColor accent();
 // The prominent look: white text on the accent, rounded; greyed while disabled.
 void makeProminent(QPushButton *button);
-// Red text for an action that destroys something, in the red that reads on the button's
-// palette (a lighter red on a dark one). Only that role is set: the rest still follows the
-// window.
-void makeDestructive(QPushButton *button);
+// Red text for an action that destroys something, in the red that reads on `shownOn` (a
+// lighter red on a dark palette). Only that role is set: the rest still follows the window.
+void makeDestructive(QPushButton *button, const QPalette &shownOn);
 // A small glyph followed by a caption text, in the secondary style; `text()` is the caption.
 QWidget *glyphCaption(const QString &glyph, QLabel **text, QWidget *parent);
 

@@ -71,7 +71,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(rect());
-        painter.setPen(accent());
+        // A lighter accent for the initial: the accent itself is 4:1 on its tinted disc.
+        painter.setPen(accent().lighter(150));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -22,6 +22,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -258,8 +259,10 @@ VANTREL_VIEW_SHOT("main-window-settings")
 {
     AppState state(true);
     state.setDebugPaneEnabled(true);
-    // The General pane's live dependencies read the app's state.
+    // The General pane's live dependencies read the app's state; the host follows the router.
     SharedInstance<AppState>::install(&state);
+    SettingsTabRouter router;
+    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
     InstancesStore instances(InstancesStore::Dependencies {});
     SharedInstance<InstancesStore>::install(&instances);
     registerSettingsPanes({ &state, nullptr, {} });

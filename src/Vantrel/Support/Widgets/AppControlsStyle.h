@@ -8,8 +8,9 @@
 // - With that propagation on, Qt 6.4 gives a widget made or reparented under a parent with a
 //   palette of its own the application's palette instead (only children present when the
 //   parent's palette was set take it): a dark window's controls would show the desktop's
-//   light palette. Polishing, which runs parent first before a widget is first shown, gives
-//   each such widget its parent's roles; the roles it set itself stay.
+//   light palette. Polishing, before a widget is first shown, gives each such widget the
+//   palette handed down to it (its own roles over its ancestors', up to the window), kept as
+//   set: the app's windows that set a palette keep it for good.
 // - Check boxes and radio buttons on a dark palette get a visible outline: the common styles
 //   draw it from the window colour darkened, which vanishes on a near-black window.
 

@@ -283,7 +283,7 @@ public:
         name->setMinimumWidth(20);
         row->addWidget(name, 1);
         QLabel *badge
-            = plainLabel(QStringLiteral("HTML"), ChatText::pixelFont(8, QFont::Bold), ChatTheme::white(1, 0.35), this);
+            = plainLabel(QStringLiteral("HTML"), ChatText::pixelFont(8, QFont::Bold), ChatTheme::white(1, 0.6), this);
         badge->setContentsMargins(4, 1, 4, 1);
         badge->setAutoFillBackground(false);
         row->addWidget(badge);
@@ -309,7 +309,8 @@ public:
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const QColor blue(10, 132, 255);
+        // A lighter blue than the system's: 4.5:1 on the card's dark grey.
+        const QColor blue(90, 170, 255);
         setIcon(ChatGlyphs::icon(QStringLiteral("arrow.up.right.square"), 11, blue, devicePixelRatioF()));
         setIconSize(QSize(11, 11));
         setFont(ChatText::pixelFont(10, QFont::DemiBold));

@@ -81,7 +81,7 @@ void SegmentedPicker::setOptions(const QList<Option> &options)
                            "QToolButton:focus { border-color: %9; }")
                 .arg(cssColor(VantrelTheme::borderPrimary()), VantrelTheme::bgTertiary().name(),
                     VantrelTheme::textSecondary().name(), QString::number(first ? 6 : 0), QString::number(last ? 6 : 0),
-                    first ? QString() : QStringLiteral("border-left: none;"), VantrelTheme::accent().name(),
+                    first ? QString() : QStringLiteral("border-left: none;"), VantrelTheme::accentFill().name(),
                     QStringLiteral("#ffffff"), VantrelTheme::accent().lighter(130).name()));
         m_group->addButton(button);
         m_buttons.append(button);

@@ -124,7 +124,7 @@ CommandPalette::CommandPalette(QWidget *parent)
     m_esc->setFont(ChatText::pixelFont(10, QFont::Medium));
     m_esc->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; padding: 2px 5px; color: %1; "
                                         "background: %2; }")
-                             .arg(VantrelTheme::textMuted().name(), VantrelTheme::bgTertiary().name()));
+                             .arg(VantrelTheme::textSecondary().name(), VantrelTheme::bgTertiary().name()));
     connect(m_esc, &QToolButton::clicked, this, &CommandPalette::closeRequested);
     searchRow->addWidget(m_esc);
     column->addLayout(searchRow);

@@ -54,7 +54,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_selected) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(VantrelTheme::accent());
+            painter.setBrush(VantrelTheme::accentFill());
             painter.drawRoundedRect(QRectF(rect()), 6, 6);
         }
         const qreal mid = height() / 2.0;

@@ -12,7 +12,7 @@ export CCACHE_NOHASHDIR := true
 # The precompiled Qt header is only usable from the cache with these relaxations.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build test check package check-package run bench sanitize clean
+.PHONY: all deps configure build test check package check-package run bench shots sanitize clean
 
 all: build
 
@@ -38,6 +38,7 @@ test: build
 # from them), and clazy's bug-catching checks over our sources (needs the build's
 # compile_commands.json). All run, so that one failing does not hide another.
 check: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks shots
 	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
 	  scripts/check-coreturn-copies.py || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
@@ -52,10 +53,15 @@ package: build
 check-package: build
 	@scripts/check-package.sh $(BUILD_DIR)
 
+# The screenshot tools (build/tools/viewshots/vantrel-viewshots, build/tools/menushots/...).
+shots: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target shots
+
 run: build
 	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) VANTREL_RUN_FRESH=$(FRESH) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
 
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The sanitizer options are compiled into the test binaries (cmake/VantrelTargets.cmake).

@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
@@ -138,6 +139,34 @@ QList<PortGuardian::Listener> PortGuardian::parseListeners(const QString &text)
 }
 
 QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::listeners(int port)
+{
+    // At launch the attach check, the sweep and the connection's diagnostics all ask about the
+    // gateway port at once: they share one lsof (and one ps per listener) instead of one each.
+    if (const auto pending = m_pendingListeners.value(port)) {
+        QList<Listener> shared = co_await pending->wait();
+        co_return shared;
+    }
+    const auto pending = AsyncPromise<QList<Listener>>::create();
+    m_pendingListeners.insert(port, pending);
+    QPointer<PortGuardian> self(this);
+    std::exception_ptr failed;
+    QList<Listener> found;
+    try {
+        found = co_await readListeners(port);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (self)
+        m_pendingListeners.remove(port);
+    if (failed) {
+        pending->reject(failed);
+        std::rethrow_exception(failed);
+    }
+    pending->resolve(found);
+    co_return found;
+}
+
+QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::readListeners(int port)
 {
     const auto lsof = SystemPrograms::find(QStringLiteral("lsof"));
     if (!lsof)

@@ -8,9 +8,11 @@
 // user, whatever its name.
 
 #include "Vantrel/Gateway/ConnectionMode.h"
+#include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/RecordCoding.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -118,6 +121,7 @@ public:
 
 private:
     QCoro::Task<QList<Listener>> listeners(int port);
+    QCoro::Task<QList<Listener>> readListeners(int port);
     QCoro::Task<QString> readFullCommand(qint32 pid, QString fallback);
     QCoro::Task<bool> terminate(qint32 pid);
     void log(LogLevel level, const QString &message) const;
@@ -127,6 +131,8 @@ private:
     Options m_options;
     Logger m_logger;
     QList<Record> m_records;
+    // lsof runs in flight, by port; a caller asking meanwhile waits for the same answer.
+    QHash<int, std::shared_ptr<AsyncPromise<QList<Listener>>>> m_pendingListeners;
 };
 
 } // namespace vantrel

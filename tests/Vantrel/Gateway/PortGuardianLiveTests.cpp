@@ -2,10 +2,13 @@
 // test starts its own listener on a free loopback port it owns.
 
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/Platform/ProcessRunner.h"
 
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -72,6 +75,22 @@ private:
     int m_port = 0;
 };
 
+// The system's runner, counting what it starts (lsof is started through env).
+class CountingRunner : public ProcessRunner
+{
+public:
+    QCoro::Task<ProcessOutcome> run(ProcessSpec spec) override
+    {
+        const QString program = QFileInfo(spec.program).fileName();
+        ++m_runs[program == QLatin1String("env") ? QFileInfo(spec.arguments.value(1)).fileName() : program];
+        return ProcessRunner::system().run(std::move(spec));
+    }
+    int runs(const QString &tool) const { return m_runs.value(tool); }
+
+private:
+    QHash<QString, int> m_runs;
+};
+
 PortGuardian::Options optionsFor(const QTemporaryDir &dir, int port, QStringList *log)
 {
     PortGuardian::Options options;
@@ -97,6 +116,31 @@ TEST(PortGuardianLive, DescribesItsOwnListener)
     EXPECT_TRUE((*descriptor)->executablePath.value_or(QString()).endsWith(QStringLiteral("/perl")));
     EXPECT_EQ(runTask(guardian.isListening(listener.port(), qint32(listener.pid()))), true);
     EXPECT_EQ(runTask(guardian.isListening(listener.port(), qint32(listener.pid()) + 100000)), false);
+}
+
+TEST(PortGuardianLive, QuestionsAskedTogetherShareOneLook)
+{
+    Listener listener(false);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    CountingRunner runner;
+    PortGuardian::Options options = optionsFor(dir, listener.port(), &log);
+    options.runner = &runner;
+    PortGuardian guardian(options);
+    // Started together, as at launch: the second waits for the first one's lsof and ps.
+    auto first = guardian.describe(listener.port());
+    auto second = guardian.describe(listener.port());
+    const auto a = runTask(std::move(first));
+    const auto b = runTask(std::move(second));
+    ASSERT_TRUE(a && a->has_value() && b && b->has_value());
+    EXPECT_EQ((*a)->pid, listener.pid());
+    EXPECT_EQ((*b)->pid, listener.pid());
+    EXPECT_EQ(runner.runs(QStringLiteral("lsof")), 1);
+    EXPECT_EQ(runner.runs(QStringLiteral("ps")), 1);
+    // Asked again afterwards: a fresh look.
+    EXPECT_EQ(runTask(guardian.isListening(listener.port(), qint32(listener.pid()))), true);
+    EXPECT_EQ(runner.runs(QStringLiteral("lsof")), 2);
 }
 
 TEST(PortGuardianLive, SweepTerminatesAStrangerThatIsNoGateway)

@@ -1,12 +1,13 @@
-// The main window as widgets (offscreen): the controller's gate, hide-on-close, show on a
-// conversation or a fresh one, the geometry kept under "VantrelMainWindow", the sidebar and tab
-// content, the shortcuts, the conversation toolbar (clear, sessions, export and its failure
-// message), the microphone over the dictation engine, and the routing with real windows. The
-// chat talks to the development gateway on loopback.
+// The main window as widgets (offscreen): the controller's gate, hide-on-close and the release
+// of a closed window, show on a conversation or a fresh one, the geometry kept under
+// "VantrelMainWindow", the sidebar and tab content, the shortcuts, the conversation toolbar
+// (clear, sessions, export and its failure message), the microphone over the dictation engine,
+// and the routing with real windows. The chat talks to the development gateway on loopback.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
@@ -54,6 +55,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -98,12 +100,13 @@ struct MainWindowHarness
         qDeleteAll(QApplication::topLevelWidgets());
     }
 
-    void makeController()
+    void makeController(std::chrono::milliseconds releaseDelay = std::chrono::seconds(5))
     {
         presenterScope.reset();
         controller.reset();
         VantrelMainWindowController::Dependencies deps;
         deps.defaults = defaults;
+        deps.releaseDelay = releaseDelay;
         deps.makeModel = [this] {
             VantrelMainViewModel::Dependencies modelDeps;
             modelDeps.transport = std::make_shared<MacGatewayChatTransport>(*connection);
@@ -216,6 +219,51 @@ TEST(VantrelMainWindow, DarkWindowThatHidesInsteadOfClosing)
     h.controller->show(std::nullopt, true);
     EXPECT_TRUE(h.model().showingHome());
     EXPECT_TRUE(h.model().chatViewModel().sessionKey().startsWith(QStringLiteral("chat-")));
+}
+
+TEST(VantrelMainWindow, AClosedWindowIsReleasedAndComesBackUnchanged)
+{
+    MainWindowHarness h;
+    h.makeController(std::chrono::milliseconds(1));
+    h.signIn();
+    h.controller->show(QStringLiteral("agent:main:other"), false);
+    h.model().chatViewModel().setInput(QStringLiteral("half a thought"));
+    QPointer<VantrelMainWindow> first = h.controller->mainWindow();
+    ASSERT_NE(first, nullptr);
+
+    // A dialog of the window that is still open keeps the window.
+    auto *dialog = new QDialog(first);
+    dialog->show();
+    first->close();
+    test::runPastArmedTimers({ h.controller.get() });
+    ASSERT_NE(first, nullptr) << "released under an open dialog";
+    dialog->close();
+    test::runPastArmedTimers({ h.controller.get() });
+    EXPECT_EQ(first, nullptr) << "a closed window is destroyed";
+    EXPECT_EQ(h.controller->mainWindow(), nullptr);
+    EXPECT_EQ(h.controller->mainView(), nullptr);
+    ASSERT_NE(h.controller->rootModel(), nullptr) << "the model stays";
+    EXPECT_TRUE(h.defaults->string(MainWindowPresenter::geometryDefaultsKey).has_value());
+
+    // Rebuilt on the next show: the same conversation and what was typed.
+    h.controller->show(std::nullopt, false);
+    ASSERT_NE(h.controller->mainWindow(), nullptr);
+    EXPECT_TRUE(h.controller->mainWindow()->isVisible());
+    EXPECT_EQ(h.controller->visibleSessionKey(), QStringLiteral("agent:main:other"));
+    EXPECT_EQ(h.conversation()->chatView()->composer()->textEdit()->toPlainText(), QStringLiteral("half a thought"));
+
+    // The same for another tab; a window shown again in time is kept.
+    h.model().setSelectedTab(VantrelTab::history);
+    QPointer<VantrelMainWindow> second = h.controller->mainWindow();
+    second->close();
+    h.controller->show(std::nullopt, false);
+    test::runPastArmedTimers({ h.controller.get() });
+    EXPECT_EQ(h.controller->mainWindow(), second.data()) << "shown again before the delay";
+    second->close();
+    test::runPastArmedTimers({ h.controller.get() });
+    EXPECT_EQ(second, nullptr);
+    h.controller->show(std::nullopt, false);
+    EXPECT_EQ(h.controller->mainView()->contentID(), QStringLiteral("history"));
 }
 
 TEST(VantrelMainWindow, ReportsTheSessionOnScreen)

@@ -10,11 +10,14 @@
 #include "Vantrel/State/VisibleChatSession.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Platform/HeapRelease.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -47,7 +50,8 @@ VantrelMainWindow::VantrelMainWindow(QWidget *parent)
 
 void VantrelMainWindow::closeEvent(QCloseEvent *event)
 {
-    // Never closed: hidden, with its view and conversation kept.
+    // Never closed: hidden. The controller destroys a window that stays hidden; the conversation
+    // and tab live in its model.
     event->ignore();
     hide();
     updateDockVisibility();
@@ -88,6 +92,10 @@ VantrelMainWindowController::VantrelMainWindowController(Dependencies deps, QObj
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(400);
     connect(&m_saveTimer, &QTimer::timeout, this, &VantrelMainWindowController::saveGeometry);
+    m_releaseTimer.setParent(this);
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(m_deps.releaseDelay.value_or(std::chrono::seconds(5)));
+    connect(&m_releaseTimer, &QTimer::timeout, this, &VantrelMainWindowController::releaseHiddenWindow);
 }
 
 VantrelMainWindowController::~VantrelMainWindowController()
@@ -113,23 +121,23 @@ void VantrelMainWindowController::show(const std::optional<QString> &sessionKey,
         AppWindowRouter::showPrimaryWindowForCurrentAuthState();
         return;
     }
-    if (m_window) {
-        if (m_model && (sessionKey || resetToChat)) {
-            m_model->setSelectedTab(VantrelTab::chat);
-            if (sessionKey)
-                m_model->switchToSession(*sessionKey);
-            else
-                m_model->newChat();
-        }
-        bringToFront();
-        return;
+    if (!m_model) {
+        // A first show starts fresh.
+        m_model = m_deps.makeModel ? m_deps.makeModel() : std::make_unique<VantrelMainViewModel>();
+        if (sessionKey)
+            m_model->switchToSession(*sessionKey);
+        else
+            m_model->newChat();
+    } else if (sessionKey || resetToChat) {
+        m_model->setSelectedTab(VantrelTab::chat);
+        if (sessionKey)
+            m_model->switchToSession(*sessionKey);
+        else
+            m_model->newChat();
     }
-    m_model = m_deps.makeModel ? m_deps.makeModel() : std::make_unique<VantrelMainViewModel>();
-    if (sessionKey)
-        m_model->switchToSession(*sessionKey);
-    else
-        m_model->newChat();
-    createWindow();
+    // After a release, the window is rebuilt from the kept model: same conversation, same tab.
+    if (!m_window)
+        createWindow();
     bringToFront();
 }
 
@@ -157,6 +165,8 @@ void VantrelMainWindowController::createWindow()
         updateDockVisibility();
     });
     connect(window, &VantrelMainWindow::hidden, this, &VantrelMainWindowController::saveGeometry);
+    connect(window, &VantrelMainWindow::hidden, &m_releaseTimer, qOverload<>(&QTimer::start));
+    connect(window, &VantrelMainWindow::shown, &m_releaseTimer, &QTimer::stop);
     // What the window shows, for the approval prompts and talk mode: while visible, the chat's
     // session, which switching conversations changes.
     connect(window, &VantrelMainWindow::shown, this, &VantrelMainWindowController::reportVisibleSession);
@@ -174,6 +184,34 @@ void VantrelMainWindowController::reportVisibleSession()
 {
     if (VisibleChatSession *visible = VisibleChatSession::current())
         visible->reportMainWindow(visibleSessionKey());
+}
+
+void VantrelMainWindowController::releaseHiddenWindow()
+{
+    // Minimised counts as visible: only a window the user closed is released.
+    if (!m_window || m_window->isVisible())
+        return;
+    // A dialog or sheet of the window that is still open keeps it (and what the user typed there).
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    const bool ownsOpenWindow = std::any_of(topLevels.cbegin(), topLevels.cend(), [this](const QWidget *widget) {
+        if (widget == m_window || !widget->isVisible())
+            return false;
+        for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (parent == m_window)
+                return true;
+        }
+        return false;
+    });
+    if (ownsOpenWindow) {
+        m_releaseTimer.start();
+        return;
+    }
+    saveGeometry();
+    m_saveTimer.stop();
+    VantrelMainWindow *window = m_window;
+    m_view = nullptr;
+    delete window;
+    releaseFreedHeap();
 }
 
 void VantrelMainWindowController::bringToFront()

@@ -1,7 +1,9 @@
 #pragma once
-// The one main window: made at the first allowed show with its view model and root view, and
-// kept for the life of the process. Its close button (and Ctrl+W) hide it; the conversation
-// and tab come back unchanged with the next show. It is dark whatever the desktop's theme.
+// The one main window: made at the first allowed show with its view model and root view. Its
+// close button (and Ctrl+W) hide it; the conversation and tab come back unchanged with the next
+// show. The view model lives for the life of the process; the window and its views are destroyed
+// once they have stayed hidden a few seconds (a tray app spends most of its life with no window,
+// and the views are cheap to rebuild from the model). It is dark whatever the desktop's theme.
 // The geometry is kept in the user defaults under "VantrelMainWindow" and pulled back onto a
 // screen when restored.
 
@@ -12,8 +14,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -50,6 +54,8 @@ public:
         std::function<std::unique_ptr<VantrelMainViewModel>()> makeModel;
         // Where the geometry is kept; the standard defaults when empty.
         std::shared_ptr<UserDefaults> defaults;
+        // How long a hidden window is kept before it is destroyed; 5 s when empty.
+        std::optional<std::chrono::milliseconds> releaseDelay;
     };
 
     explicit VantrelMainWindowController(Dependencies dependencies = {}, QObject *parent = nullptr);
@@ -72,6 +78,7 @@ private:
     void createWindow();
     void bringToFront();
     void reportVisibleSession();
+    void releaseHiddenWindow();
 
     Dependencies m_deps;
     std::unique_ptr<VantrelMainViewModel> m_model;
@@ -80,6 +87,7 @@ private:
     bool m_restoring = false;
     // Moves and resizes are written once they settle.
     QTimer m_saveTimer;
+    QTimer m_releaseTimer;
 };
 
 } // namespace vantrel

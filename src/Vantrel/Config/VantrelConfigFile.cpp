@@ -121,7 +121,7 @@ struct ParsedFile
     QMutex mutex;
     QString path;
     FileStamp stamp;
-    std::optional<ConfigRoot> root;
+    std::shared_ptr<const ConfigRoot> root;
 };
 
 ParsedFile &parsedFile()
@@ -298,40 +298,47 @@ std::optional<QString> gatewayMode(const ConfigRoot &root)
     return nonEmpty(mode->asString());
 }
 
-ConfigRoot loadDict()
+std::shared_ptr<const ConfigRoot> loadShared()
 {
+    static const auto empty = std::make_shared<const ConfigRoot>();
     const QString path = VantrelPaths::configURL();
     struct stat info
     {
     };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
+        return empty;
     const FileStamp stamp = FileStamp::of(info);
     ParsedFile &parsed = parsedFile();
     {
         QMutexLocker lock(&parsed.mutex);
         if (parsed.root && parsed.path == path && parsed.stamp == stamp)
-            return *parsed.root;
+            return parsed.root;
     }
     QString error;
     const auto bytes = readFile(path, &error);
     if (!bytes) {
         log().warning(QStringLiteral("config read failed: ") + error);
-        return {};
+        return empty;
     }
     auto root = parseConfigData(*bytes);
     if (!root) {
         log().warning(QStringLiteral("config JSON root invalid"));
-        return {};
+        return empty;
     }
+    auto shared = std::make_shared<const ConfigRoot>(std::move(*root));
     const qint64 changedMs = qint64(stamp.changed.tv_sec) * 1000 + stamp.changed.tv_nsec / 1000000;
     if (QDateTime::currentMSecsSinceEpoch() - changedMs >= settledMs) {
         QMutexLocker lock(&parsed.mutex);
         parsed.path = path;
         parsed.stamp = stamp;
-        parsed.root = *root;
+        parsed.root = shared;
     }
-    return std::move(*root);
+    return shared;
+}
+
+ConfigRoot loadDict()
+{
+    return *loadShared();
 }
 
 ConfigSaveOutcome saveDict(const ConfigRoot &root)
@@ -425,7 +432,8 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
 
 std::optional<qint64> gatewayPort()
 {
-    const ConfigRoot root = loadDict();
+    const auto shared = loadShared();
+    const ConfigRoot &root = *shared;
     const auto gateway = root.find(QStringLiteral("gateway"));
     if (gateway == root.end() || !gateway->second.isObject())
         return std::nullopt;
@@ -555,7 +563,8 @@ ConfigSaveOutcome clearRemoteGatewayUrl()
 
 bool browserControlEnabled(bool defaultValue)
 {
-    const ConfigRoot root = loadDict();
+    const auto shared = loadShared();
+    const ConfigRoot &root = *shared;
     const auto browser = root.find(QStringLiteral("browser"));
     if (browser == root.end())
         return defaultValue;

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -57,6 +58,9 @@ void setHooks(ConfigFileHooks hooks);
 ConfigFileHooks hooks();
 
 ConfigRoot loadDict();
+// The same, without a copy: the parse shared by every reader while the file stays unchanged
+// (never null; empty when the file is missing or unreadable).
+std::shared_ptr<const ConfigRoot> loadShared();
 ConfigSaveOutcome saveDict(const ConfigRoot &root);
 
 // Bytes to a root object: strict JSON first, then JSON5. Absent when neither gives an object.

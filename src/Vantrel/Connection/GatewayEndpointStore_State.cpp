@@ -403,21 +403,24 @@ GatewayEndpointStore::Deps GatewayEndpointStore::Deps::live()
         return ConnectionModeResolver::resolve(root, *UserDefaults::standard()).mode == ConnectionMode::remote;
     };
     deps.token = [isRemote] {
-        const Object root = VantrelConfigFile::loadDict();
+        const auto shared = VantrelConfigFile::loadShared();
+        const Object &root = *shared;
         return resolveGatewayToken(
             isRemote(root), root, QProcessEnvironment::systemEnvironment(), GatewayServiceUnit::readCredentials());
     };
     deps.password = [isRemote] {
-        const Object root = VantrelConfigFile::loadDict();
+        const auto shared = VantrelConfigFile::loadShared();
+        const Object &root = *shared;
         return resolveGatewayPassword(
             isRemote(root), root, QProcessEnvironment::systemEnvironment(), GatewayServiceUnit::readCredentials());
     };
     deps.localPort = [] {
         return localGatewayPort(
-            VantrelConfigFile::loadDict(), QProcessEnvironment::systemEnvironment(), *UserDefaults::standard());
+            *VantrelConfigFile::loadShared(), QProcessEnvironment::systemEnvironment(), *UserDefaults::standard());
     };
     deps.localHost = []() -> QCoro::Task<QString> {
-        const Object root = VantrelConfigFile::loadDict();
+        const auto shared = VantrelConfigFile::loadShared();
+        const Object &root = *shared;
         const auto env = QProcessEnvironment::systemEnvironment();
         co_return resolveLocalGatewayHost(resolveGatewayBindMode(root, env), resolveGatewayCustomBindHost(root),
             TailscaleNetwork::detectTailnetIPv4());

@@ -16,6 +16,10 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format-14 clang-format clazy
   xvfb xauth trayer openbox dbus-daemon perl lsof procps psmisc openssl curl maim
   ffmpeg
+  qt6-wayland
+  sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim pipewire wireplumber
+  gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
   openssh-client openssh-server
   avahi-daemon avahi-utils bind9-dnsutils
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox

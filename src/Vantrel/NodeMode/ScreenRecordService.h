@@ -4,7 +4,8 @@
 //
 // Qt has no screen capture here, so the recording is an ffmpeg child process grabbing the X
 // display (x11grab) behind ScreenRecorder. Sound comes from the default PulseAudio source when
-// asked and a sound server answers; without one the movie is recorded without sound.
+// asked and a sound server answers; without one the movie is recorded without sound. On a
+// Wayland session the recorder is PortalScreenRecorder (the desktop's ScreenCast portal).
 //
 // A failed recording deletes whatever part of the file was written.
 
@@ -23,7 +24,7 @@ using MacNodeScreenRecordParams = VantrelScreenRecordParams;
 
 struct ScreenRecorderJob
 {
-    QString display; // the X display, ":99"
+    QString display; // the X display, ":99" (on Wayland, the compositor's socket name)
     QRect area; // in the display's coordinates; even width and height
     qint64 durationMs = 0;
     double fps = 10;
@@ -72,7 +73,7 @@ public:
         std::shared_ptr<ScreenRecorder> recorder;
         // The screens' areas in a stable order (left to right, then top to bottom).
         std::function<QList<QRect>()> screens;
-        // The X display; empty: none (recording fails).
+        // The X display (Wayland: the compositor's); empty: none (recording fails).
         std::function<QString()> display;
     };
     static Dependencies live();

@@ -1,9 +1,24 @@
 #include "PermissionPresentation.h"
 
+#include "Vantrel/Platform/SessionType.h"
+
 namespace vantrel {
 
 PermissionPresentation PermissionPresentation::of(Capability capability)
 {
+    return of(capability, isWaylandSession());
+}
+
+PermissionPresentation PermissionPresentation::of(Capability capability, bool waylandSession)
+{
+    if (capability == Capability::screenRecording && waylandSession) {
+        PermissionPresentation presentation { QStringLiteral("Screen Recording"),
+            QStringLiteral("Capture the screen for context or screenshots. Your desktop asks each time; "
+                           "answer in its dialog, or change what it allows in its privacy settings."),
+            QStringLiteral("video-display-symbolic") };
+        presentation.grantedCaption = QStringLiteral("Asks each time");
+        return presentation;
+    }
     switch (capability) {
     case Capability::appleScript:
         return { QStringLiteral("Automation"),

@@ -1,6 +1,10 @@
 #pragma once
-// How a permission is shown: its title, the sentence that says what it is for, and the name
-// of its icon in the desktop's icon theme. Shared by the settings pane and onboarding.
+// How a permission is shown: its title, the sentence that says what it is for, the name of
+// its icon in the desktop's icon theme, and what a granted row says. Shared by the settings
+// pane and onboarding.
+//
+// On a Wayland session screen recording has no lasting grant: the desktop asks at each capture
+// (its portal), so its row says that, and where the answer is changed, rather than "Granted".
 
 #include "VantrelIPC/Capability.h"
 
@@ -13,8 +17,11 @@ struct PermissionPresentation
     QString title;
     QString explanation;
     QString iconName;
+    QString grantedCaption = QStringLiteral("Granted");
 
+    // For this process's session.
     static PermissionPresentation of(Capability capability);
+    static PermissionPresentation of(Capability capability, bool waylandSession);
 };
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "DBusPermissionBackends.h"
 
+#include "Vantrel/Platform/XdgDesktopPortal.h"
 #include "VantrelKit/Async/NextSignal.h"
 
 #include <QDBusMessage>
@@ -99,6 +100,31 @@ QCoro::Task<bool> AtSpiPermissionBackend::granted()
     const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
     const bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && !reply.arguments().constFirst().toString().trimmed().isEmpty();
+    if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
+        remembered->remember(answer, askedAt);
+    co_return answer;
+}
+
+PortalPermissionBackend::PortalPermissionBackend(
+    QDBusConnection connection, QString interface, int timeoutMs, bool remember)
+    : m_connection(std::move(connection))
+    , m_interface(std::move(interface))
+    , m_timeoutMs(timeoutMs)
+    , m_remembered(remember ? std::make_shared<RememberedAnswer>(m_connection, XdgDesktopPortal::service) : nullptr)
+{
+}
+
+QCoro::Task<bool> PortalPermissionBackend::granted()
+{
+    const std::shared_ptr<RememberedAnswer> remembered = m_remembered;
+    if (remembered && remembered->answer())
+        co_return *remembered->answer();
+    const quint64 askedAt = remembered ? remembered->generation() : 0;
+    QDBusMessage message = QDBusMessage::createMethodCall(XdgDesktopPortal::service, XdgDesktopPortal::objectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message << m_interface << QStringLiteral("version");
+    const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
+    const bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
     if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
         remembered->remember(answer, askedAt);
     co_return answer;

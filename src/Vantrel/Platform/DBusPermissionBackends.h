@@ -5,6 +5,9 @@
 // started by it (notifications: "org.freedesktop.Notifications" on the session bus).
 // AtSpiPermissionBackend: accessibility, granted when the AT-SPI bus answers: the session
 // bus's "org.a11y.Bus" gives a non-empty address for it.
+// PortalPermissionBackend: on Wayland, where the desktop asks the user each time (screen
+// recording through the ScreenCast portal), granted when the desktop portal offers the
+// interface: its "version" property answers. There is no lasting grant to read.
 //
 // Made with `remember`, a backend keeps its answer until the service it asks changes owner on
 // the bus (it appears, goes or is replaced): the node registration loop asks about once a
@@ -47,6 +50,19 @@ public:
 private:
     QDBusConnection m_connection;
     QString m_service;
+    int m_timeoutMs;
+    std::shared_ptr<RememberedAnswer> m_remembered;
+};
+
+class PortalPermissionBackend final : public PermissionBackend
+{
+public:
+    PortalPermissionBackend(QDBusConnection connection, QString interface, int timeoutMs = 3000, bool remember = false);
+    QCoro::Task<bool> granted() override;
+
+private:
+    QDBusConnection m_connection;
+    QString m_interface;
     int m_timeoutMs;
     std::shared_ptr<RememberedAnswer> m_remembered;
 };

@@ -3,8 +3,10 @@
 #include "DBusPermissionBackends.h"
 #include "MediaDevicePermissionBackend.h"
 #include "PositioningPermissionBackend.h"
+#include "SessionType.h"
 #include "SpeechModelPermissionBackend.h"
 #include "X11PermissionBackend.h"
+#include "XdgDesktopPortal.h"
 
 namespace vantrel {
 
@@ -18,14 +20,19 @@ PermissionBackends PermissionBackends::live()
 {
     PermissionBackends out;
     const QDBusConnection session = QDBusConnection::sessionBus();
+    // On Wayland the desktop asks the user at each recording: what can be read is whether its
+    // portal is there to ask.
+    std::shared_ptr<PermissionBackend> screenRecording = isWaylandSession()
+        ? std::shared_ptr<PermissionBackend>(
+            std::make_shared<PortalPermissionBackend>(session, XdgDesktopPortal::screenCastInterface, 3000, true))
+        : std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::displayOpen);
     out.byCapability = {
         { Capability::appleScript, std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::xtestPresent) },
         { Capability::notifications,
             std::make_shared<DBusServicePermissionBackend>(
                 session, QStringLiteral("org.freedesktop.Notifications"), 3000, true) },
         { Capability::accessibility, std::make_shared<AtSpiPermissionBackend>(session, 3000, true) },
-        { Capability::screenRecording,
-            std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::displayOpen) },
+        { Capability::screenRecording, screenRecording },
         { Capability::microphone,
             std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::audioInput) },
         { Capability::speechRecognition, std::make_shared<SpeechModelPermissionBackend>() },

@@ -1,6 +1,7 @@
 #include "Vantrel/NodeMode/MacNodeLocationService.h"
 #include "Vantrel/Permissions/LocationAccessModel.h"
 #include "Vantrel/Permissions/PermissionGrantFlow.h"
+#include "Vantrel/Permissions/PermissionPresentation.h"
 #include "Vantrel/Permissions/Widgets/PermissionRow.h"
 #include "Vantrel/Permissions/Widgets/PermissionStatusList.h"
 #include "Vantrel/Permissions/Widgets/PermissionsSettings.h"
@@ -111,6 +112,26 @@ TEST(PermissionRow, ShowsItsState)
             found = found || label->text() == QString::fromUtf8(row.caption);
         EXPECT_TRUE(found) << row.caption;
         EXPECT_EQ(view.grantButton()->isEnabled(), row.state == PermissionRow::State::grantable);
+    }
+}
+
+// On Wayland the desktop asks at each screen capture: the row says so instead of "Granted".
+TEST(PermissionPresentation, ScreenRecordingOnWaylandAsksEachTime)
+{
+    const PermissionPresentation wayland = PermissionPresentation::of(Capability::screenRecording, true);
+    EXPECT_EQ(wayland.title, QStringLiteral("Screen Recording"));
+    EXPECT_EQ(wayland.grantedCaption, QStringLiteral("Asks each time"));
+    EXPECT_TRUE(wayland.explanation.contains(QStringLiteral("asks each time")));
+    EXPECT_TRUE(wayland.explanation.contains(QStringLiteral("privacy settings")));
+    EXPECT_EQ(PermissionPresentation::of(Capability::screenRecording, false).grantedCaption, QStringLiteral("Granted"));
+    EXPECT_EQ(PermissionPresentation::of(Capability::screenRecording, false).explanation,
+        QStringLiteral("Capture the screen for context or screenshots"));
+    for (const Capability capability : CapabilityList::allCases) {
+        if (capability == Capability::screenRecording)
+            continue;
+        EXPECT_EQ(PermissionPresentation::of(capability, true).explanation,
+            PermissionPresentation::of(capability, false).explanation);
+        EXPECT_EQ(PermissionPresentation::of(capability, true).grantedCaption, QStringLiteral("Granted"));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "Vantrel/Chat/ChatScreenshot.h"
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
-#include "Vantrel/Platform/ProcessRunner.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -59,7 +58,7 @@ ChatViewEnvironment ChatViewEnvironment::standard()
         co_return urls;
     };
     environment.takeScreenshot = []() -> QCoro::Task<std::optional<QByteArray>> {
-        ChatScreenshot screenshot(ProcessRunner::system());
+        ChatScreenshot screenshot = ChatScreenshot::forThisSession();
         const auto data = co_await screenshot.capture();
         co_return data;
     };

@@ -80,11 +80,11 @@ private:
 class GrantedCheck final : public QWidget
 {
 public:
-    explicit GrantedCheck(QWidget *parent)
+    GrantedCheck(const QString &caption, QWidget *parent)
         : QWidget(parent)
     {
         setFixedSize(22, 22);
-        setToolTip(QStringLiteral("Granted"));
+        setToolTip(caption);
     }
 
 protected:
@@ -155,7 +155,8 @@ PermissionRow::PermissionRow(Capability capability, bool status, bool isPending,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_control = new QStackedWidget(state);
-    m_control->addWidget(trailing(new GrantedCheck(state), state));
+    m_grantedCaption = presentation.grantedCaption;
+    m_control->addWidget(trailing(new GrantedCheck(m_grantedCaption, state), state));
     auto *busy = new QProgressBar(state);
     busy->setRange(0, 0);
     busy->setTextVisible(false);
@@ -215,7 +216,7 @@ void PermissionRow::update()
     switch (state()) {
     case State::granted:
         m_control->setCurrentIndex(0);
-        m_caption->setText(QStringLiteral("Granted"));
+        m_caption->setText(m_grantedCaption);
         captionFont.setWeight(QFont::Medium);
         m_caption->setFont(captionFont);
         PermissionPalette::setForeground(m_caption, PermissionPalette::green(palette()));

@@ -1,7 +1,8 @@
 #pragma once
 // One permission's row: icon, title, explanation, and its state: granted (a green check and
-// "Granted", even while a request is pending), checking (a busy bar and "Checking…"), or a
-// "Grant" button with "Request access". Also used by onboarding's permissions page.
+// "Granted", or the presentation's own words for it, even while a request is pending),
+// checking (a busy bar and "Checking…"), or a "Grant" button with "Request access". Also used
+// by onboarding's permissions page.
 
 #include "VantrelIPC/Capability.h"
 
@@ -47,6 +48,7 @@ private:
     QLabel *m_explanation = nullptr;
     QStackedWidget *m_control = nullptr;
     QLabel *m_caption = nullptr;
+    QString m_grantedCaption;
     QPushButton *m_grant = nullptr;
 };
 

@@ -212,8 +212,8 @@ bool HeadlessWayland::waitForBusName(const QString &part, const QString &busName
 
 bool HeadlessWayland::writeFiles()
 {
-    for (const char *sub : { "run", "home/.cache", "home/.config", "home/.local/share", "home/.local/state", "tmp",
-             "logs", "shared", "state", "portals" })
+    for (const char *sub : { "run", "run/pulse", "home/.cache", "home/.config", "home/.local/share",
+             "home/.local/state", "tmp", "logs", "shared", "state", "portals" })
         QDir().mkpath(path(q(sub)));
     QFile::setPermissions(path(q("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Whoever connects is the desktop's user, or root (the test itself, to see the parts come up).
@@ -239,6 +239,11 @@ bool HeadlessWayland::writeFiles()
         && writeFile(path(q("portals/vantrel-test.portal")),
             q("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.vantreltest\n"
               "Interfaces=org.freedesktop.impl.portal.ScreenCast;\nUseIn=sway\n"))
+        && writeFile(path(q("pulse.pa")),
+            q("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+              "load-module module-null-sink sink_name=vantrel_test_sink\n"
+              "set-default-source vantrel_test_sink.monitor\n")
+                .arg(path(q("run/pulse/native"))))
         && writeFile(path(q("portals/gtk.portal")),
             q("[portal]\nDBusName=org.freedesktop.impl.portal.desktop.gtk\n"
               "Interfaces=org.freedesktop.impl.portal.Access;\nUseIn=gnome\n"));
@@ -255,6 +260,8 @@ bool HeadlessWayland::start()
     const QStringList programs { q("setpriv"), q("dbus-daemon"), q("sway"), q("pipewire"), q("wireplumber"),
         q("pw-dump"), q("xdg-desktop-portal"), q("xdg-desktop-portal-wlr"), q("grim"), q("gst-launch-1.0") };
     QStringList missing;
+    if (m_options.soundServer && findProgram(q("pulseaudio")).isEmpty())
+        missing << q("pulseaudio");
     for (const QString &program : programs)
         if (findProgram(program).isEmpty())
             missing << program;
@@ -330,6 +337,13 @@ bool HeadlessWayland::start()
         || !waitForFile(q("pipewire"), path(q("run/pipewire-0"))))
         return false;
     if (!startPart(q("wireplumber"), findProgram(q("wireplumber")), {}, env))
+        return false;
+    if (m_options.soundServer
+        && (!startPart(q("pulseaudio"), findProgram(q("pulseaudio")),
+                { q("-n"), q("-F"), path(q("pulse.pa")), q("--daemonize=no"), q("--exit-idle-time=-1"),
+                    q("--use-pid-file=no"), q("--disable-shm=yes") },
+                env)
+            || !waitForFile(q("pulseaudio"), path(q("run/pulse/native")))))
         return false;
     if (!startPart(q("portal-wlr"), findProgram(q("xdg-desktop-portal-wlr")), { q("--loglevel=INFO") }, env)
         || !waitForBusName(q("portal-wlr"), q("org.freedesktop.impl.portal.desktop.wlr")))

@@ -52,6 +52,9 @@ public:
         QColor background { 0x33, 0x66, 0xaa };
         // The ScreenCast dialog is declined (as a user refusing to share does).
         bool refuseScreenCast = false;
+        // A PulseAudio server where clients look by default ($XDG_RUNTIME_DIR/pulse/native),
+        // whose default source is the silence of a null sink.
+        bool soundServer = false;
     };
 
     HeadlessWayland();

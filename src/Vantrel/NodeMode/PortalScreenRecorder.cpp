@@ -99,30 +99,49 @@ qint64 PortalScreenRecorder::frameCount(const ScreenRecorderJob &job)
     return std::max<qint64>(1, std::llround(double(job.durationMs) * rate / 1000.0));
 }
 
-QStringList PortalScreenRecorder::arguments(const ScreenRecorderJob &job, int fd, quint32 node)
+QStringList PortalScreenRecorder::arguments(const ScreenRecorderJob &job, int fd, quint32 node, bool withSound)
 {
     const int rate = std::max(1, int(std::lround(job.fps)));
     // A still screen yields no new frames: the source repeats the last one at the job's rate,
     // so the movie lasts as long as asked however little moves.
     const int keepAliveMs = std::max(1, 1000 / rate);
     const QString bang = QStringLiteral("!");
-    return { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("pipewiresrc"), QStringLiteral("fd=%1").arg(fd),
-        QStringLiteral("path=%1").arg(node), QStringLiteral("do-timestamp=true"), QStringLiteral("always-copy=true"),
-        QStringLiteral("keepalive-time=%1").arg(keepAliveMs), bang, QStringLiteral("videorate"), bang,
-        QStringLiteral("video/x-raw,framerate=%1/1").arg(rate), bang, QStringLiteral("identity"),
-        QStringLiteral("eos-after=%1").arg(frameCount(job)), bang, QStringLiteral("videoconvert"), bang,
-        QStringLiteral("videoscale"), QStringLiteral("add-borders=true"), bang,
-        QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,pixel-aspect-ratio=1/1")
-            .arg(job.area.width())
-            .arg(job.area.height()),
-        bang, QStringLiteral("x264enc"), QStringLiteral("speed-preset=ultrafast"), QStringLiteral("tune=zerolatency"),
-        QStringLiteral("key-int-max=%1").arg(rate * 2), bang, QStringLiteral("h264parse"), bang,
-        QStringLiteral("mp4mux"), QStringLiteral("faststart=true"), bang, QStringLiteral("filesink"),
-        QStringLiteral("location=") + job.outPath };
+    QStringList args { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("mp4mux"), QStringLiteral("name=mux"),
+        QStringLiteral("faststart=true"), bang, QStringLiteral("filesink"), QStringLiteral("location=") + job.outPath };
+    args << QStringLiteral("pipewiresrc") << QStringLiteral("fd=%1").arg(fd) << QStringLiteral("path=%1").arg(node)
+         << QStringLiteral("do-timestamp=true") << QStringLiteral("always-copy=true")
+         << QStringLiteral("keepalive-time=%1").arg(keepAliveMs) << bang << QStringLiteral("videorate") << bang
+         << QStringLiteral("video/x-raw,framerate=%1/1").arg(rate) << bang << QStringLiteral("identity")
+         << QStringLiteral("eos-after=%1").arg(frameCount(job)) << bang << QStringLiteral("videoconvert") << bang
+         << QStringLiteral("videoscale") << QStringLiteral("add-borders=true") << bang
+         << QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,pixel-aspect-ratio=1/1")
+                .arg(job.area.width())
+                .arg(job.area.height())
+         << bang << QStringLiteral("x264enc") << QStringLiteral("speed-preset=ultrafast")
+         << QStringLiteral("tune=zerolatency") << QStringLiteral("key-int-max=%1").arg(rate * 2) << bang
+         << QStringLiteral("h264parse") << bang << QStringLiteral("mux.");
+    if (withSound) {
+        // The default source in 10 ms buffers, as many as the recording is long, so the sound
+        // track ends with the picture; AAC, one channel at 44.1 kHz and 96 kbit/s as on X.
+        const qint64 buffers = std::max<qint64>(1, (job.durationMs + 9) / 10);
+        args << QStringLiteral("pulsesrc") << QStringLiteral("do-timestamp=true")
+             << QStringLiteral("provide-clock=false") << QStringLiteral("latency-time=10000")
+             << QStringLiteral("num-buffers=%1").arg(buffers) << bang << QStringLiteral("audioconvert") << bang
+             << QStringLiteral("audioresample") << bang << QStringLiteral("audio/x-raw,rate=44100,channels=1") << bang
+             << QStringLiteral("voaacenc") << QStringLiteral("bitrate=96000") << bang << QStringLiteral("aacparse")
+             << bang << QStringLiteral("mux.");
+    }
+    return args;
 }
 
 QCoro::Task<bool> PortalScreenRecorder::record(ScreenRecorderJob job)
 {
+    bool withSound = false;
+    if (job.includeAudio) {
+        auto check = m_options.soundServerAvailable ? m_options.soundServerAvailable
+                                                    : std::function(&FfmpegScreenRecorder::soundServerAnswers);
+        withSound = co_await check();
+    }
     XdgDesktopPortal portal(m_options.bus.value_or(QDBusConnection::sessionBus()));
     const QString castInterface = XdgDesktopPortal::screenCastInterface;
     const auto limit = m_options.consentLimit;
@@ -176,7 +195,7 @@ QCoro::Task<bool> PortalScreenRecorder::record(ScreenRecorderJob job)
     const int fd = descriptor.fileDescriptor();
     auto process = std::make_unique<QProcess>();
     process->setProgram(m_options.gstLaunch);
-    process->setArguments(arguments(job, fd, *node));
+    process->setArguments(arguments(job, fd, *node, withSound));
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
     const bool launched = co_await qCoro(*process).start();
@@ -201,7 +220,7 @@ QCoro::Task<bool> PortalScreenRecorder::record(ScreenRecorderJob job)
                 ? QStringLiteral("screen recording failed (exit %1)").arg(process->exitCode())
                 : QStringLiteral("screen recording failed: ") + reason);
     }
-    co_return false;
+    co_return withSound;
 }
 
 } // namespace vantrel

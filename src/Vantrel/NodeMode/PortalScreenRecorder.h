@@ -10,8 +10,8 @@
 // fd=…, path=<node>), stops itself after the job's number of frames and finishes the file;
 // the session is closed once the child has ended, whichever way.
 //
-// A refusal in the consent dialog fails with "PERMISSION_MISSING: screenRecording". Sound is
-// not recorded on this road: the movie has none and says so (`hasAudio` false).
+// A refusal in the consent dialog fails with "PERMISSION_MISSING: screenRecording". Sound, when
+// asked for and a sound server answers, comes from its default source as on the X road.
 
 #include "Vantrel/NodeMode/ScreenRecordService.h"
 
@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -33,6 +34,8 @@ struct PortalScreenRecorderOptions
     std::chrono::milliseconds consentLimit { std::chrono::minutes(2) };
     // The session bus unless given.
     std::optional<QDBusConnection> bus;
+    // Whether a sound server answers; none: FfmpegScreenRecorder::soundServerAnswers().
+    std::function<QCoro::Task<bool>()> soundServerAvailable;
 };
 
 class PortalScreenRecorder final : public ScreenRecorder
@@ -44,8 +47,9 @@ public:
     QCoro::Task<bool> record(ScreenRecorderJob job) override;
 
     // gst-launch-1.0's arguments: the stream `node` read through the PipeWire connection `fd`,
-    // at the job's rate (frames repeated or dropped to hold it) and size, `frames` frames long.
-    static QStringList arguments(const ScreenRecorderJob &job, int fd, quint32 node);
+    // at the job's rate (frames repeated or dropped to hold it) and size, frameCount() frames
+    // long; with the default sound source when `withSound`.
+    static QStringList arguments(const ScreenRecorderJob &job, int fd, quint32 node, bool withSound);
     // The job's length in frames at its rate, at least one.
     static qint64 frameCount(const ScreenRecorderJob &job);
 

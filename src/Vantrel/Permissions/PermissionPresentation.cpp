@@ -13,8 +13,8 @@ PermissionPresentation PermissionPresentation::of(Capability capability, bool wa
 {
     if (capability == Capability::screenRecording && waylandSession) {
         PermissionPresentation presentation { QStringLiteral("Screen Recording"),
-            QStringLiteral("Capture the screen for context or screenshots. Your desktop asks each time; "
-                           "answer in its dialog, or change what it allows in its privacy settings."),
+            QStringLiteral("Capture the screen for context or screenshots. Your desktop asks each time; change "
+                           "that in its privacy settings."),
             QStringLiteral("video-display-symbolic") };
         presentation.grantedCaption = QStringLiteral("Asks each time");
         return presentation;

@@ -50,20 +50,22 @@ struct PortalRecording
     QTemporaryDir dir;
     QString noted = dir.filePath(q("noted.txt"));
     QString encoder = script(dir, q("gst-launch-1.0"),
-        q("for a; do case \"$a\" in fd=*) fd=${a#fd=};; path=*) node=${a#path=};; location=*) out=${a#location=};; "
-          "esac; done\n"
+        q("sound=no; for a; do case \"$a\" in fd=*) fd=${a#fd=};; path=*) node=${a#path=};; "
+          "location=*) out=${a#location=};; pulsesrc) sound=yes;; esac; done\n"
           "if [ -e /proc/$$/fd/$fd ]; then open=yes; else open=no; fi\n"
-          "echo \"fd-open=$open node=$node\" > '%1'\n"
+          "echo \"fd-open=$open node=$node sound=$sound\" > '%1'\n"
           "printf \"${VANTREL_TEST_MOVIE:-movie}\" > \"$out\"\n"
           "if [ -n \"$VANTREL_TEST_ENCODER_ERROR\" ]; then echo \"$VANTREL_TEST_ENCODER_ERROR\" >&2; exit 1; fi\n")
             .arg(noted));
     std::shared_ptr<ScreenRecordService> service;
+    bool soundServer = false;
 
     PortalRecording()
     {
         PortalScreenRecorder::Options options;
         options.gstLaunch = encoder;
         options.bus = appSide;
+        options.soundServerAvailable = [this]() -> QCoro::Task<bool> { co_return soundServer; };
         service = std::make_shared<ScreenRecordService>(
             ScreenRecordService::Dependencies { std::make_shared<PortalScreenRecorder>(options),
                 [] { return QList { QRect(0, 0, 64, 48) }; }, [] { return q("wayland-0"); } });
@@ -110,8 +112,8 @@ TEST(PortalScreenRecorder, RecordsTheGrantedStreamThroughItsOwnConnection)
     ASSERT_TRUE(response.ok) << (response.error ? response.error->message.toStdString() : std::string());
     const QJsonObject payload = QJsonDocument::fromJson(response.payloadJSON->toUtf8()).object();
     EXPECT_EQ(payload.value(q("base64")).toString(), q("bW92aWU=")); // "movie"
-    EXPECT_FALSE(payload.value(q("hasAudio")).toBool()); // no sound on this road
-    EXPECT_EQ(f.notes(), q("fd-open=yes node=57"));
+    EXPECT_FALSE(payload.value(q("hasAudio")).toBool()); // no sound server answers
+    EXPECT_EQ(f.notes(), q("fd-open=yes node=57 sound=no"));
     EXPECT_EQ(QDir(*CaptureFiles::folder()).entryList(QDir::Files), before);
 
     // One monitor, the pointer drawn in; the session ends with the recording.
@@ -129,6 +131,15 @@ TEST(PortalScreenRecorder, RecordsTheGrantedStreamThroughItsOwnConnection)
     f.portal.cursorModes = 1;
     ASSERT_TRUE(f.invoke(R"({"durationMs":250})").ok);
     EXPECT_FALSE(f.portal.options.value(q("ScreenCast.SelectSources")).contains(q("cursor_mode")));
+
+    // Sound where asked for and a server answers; not where it is not asked for.
+    f.soundServer = true;
+    const BridgeInvokeResponse withSound = f.invoke(R"({"durationMs":250,"includeAudio":true})");
+    ASSERT_TRUE(withSound.ok);
+    EXPECT_TRUE(QJsonDocument::fromJson(withSound.payloadJSON->toUtf8()).object().value(q("hasAudio")).toBool());
+    EXPECT_EQ(f.notes(), q("fd-open=yes node=57 sound=yes"));
+    ASSERT_TRUE(f.invoke(R"({"durationMs":250})").ok);
+    EXPECT_EQ(f.notes(), q("fd-open=yes node=57 sound=no"));
 }
 
 // Declining the desktop's dialog, or the desktop ending the request, at any step.
@@ -186,11 +197,19 @@ TEST(PortalScreenRecorder, NoPortalAndAFailingEncoderAreToldAndLeaveNothing)
 TEST(PortalScreenRecorder, EncoderPipeline)
 {
     const ScreenRecorderJob job { q("wayland-0"), QRect(0, 0, 320, 240), 1500, 29.97, false, q("/tmp/x.mp4") };
-    const QString line = PortalScreenRecorder::arguments(job, 7, 42).join(QLatin1Char(' '));
-    EXPECT_TRUE(line.startsWith(q("-q -e pipewiresrc fd=7 path=42 "))) << line.toStdString();
+    const QString line = PortalScreenRecorder::arguments(job, 7, 42, false).join(QLatin1Char(' '));
+    EXPECT_TRUE(line.startsWith(q("-q -e mp4mux name=mux faststart=true ! filesink location=/tmp/x.mp4 "
+                                  "pipewiresrc fd=7 path=42 ")))
+        << line.toStdString();
     EXPECT_TRUE(line.contains(q("! videorate ! video/x-raw,framerate=30/1 ! identity eos-after=45 !")));
     EXPECT_TRUE(line.contains(q("video/x-raw,format=I420,width=320,height=240,pixel-aspect-ratio=1/1 ! x264enc")));
-    EXPECT_TRUE(line.endsWith(q("! mp4mux faststart=true ! filesink location=/tmp/x.mp4")));
+    EXPECT_TRUE(line.endsWith(q("! h264parse ! mux."))) << line.toStdString();
+    // Sound: 1.5 s in 10 ms buffers, encoded as on X.
+    const QString sound = PortalScreenRecorder::arguments(job, 7, 42, true).join(QLatin1Char(' '));
+    EXPECT_TRUE(sound.contains(q("! h264parse ! mux. pulsesrc do-timestamp=true provide-clock=false latency-time=10000 "
+                                 "num-buffers=150 !")))
+        << sound.toStdString();
+    EXPECT_TRUE(sound.endsWith(q("audio/x-raw,rate=44100,channels=1 ! voaacenc bitrate=96000 ! aacparse ! mux.")));
 
     struct Case
     {

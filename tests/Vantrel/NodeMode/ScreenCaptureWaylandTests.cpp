@@ -39,7 +39,8 @@ QString notWanted()
 }
 
 // What recording needs beyond the desktop: GStreamer's elements, and ffmpeg to look at the movie.
-QString recordingToolsMissing()
+// Looked up once.
+QString lookUpRecordingTools()
 {
     QStringList missing;
     for (const char *program : { "gst-launch-1.0", "gst-inspect-1.0", "ffprobe", "ffmpeg" })
@@ -48,7 +49,8 @@ QString recordingToolsMissing()
     if (missing.isEmpty()) {
         // The encoder's, and those the desktop's stand-in ScreenCast backend streams with.
         for (const char *element : { "pipewiresrc", "videorate", "identity", "videoconvert", "videoscale", "x264enc",
-                 "h264parse", "mp4mux", "filesink", "fdsrc", "pnmdec", "pipewiresink" }) {
+                 "h264parse", "mp4mux", "filesink", "pulsesrc", "audioconvert", "audioresample", "voaacenc", "aacparse",
+                 "fdsrc", "pnmdec", "pipewiresink" }) {
             // Not --exists: it also wants the plugin's version to be GStreamer's, which PipeWire's
             // plugin, versioned as PipeWire, never is.
             QProcess inspect;
@@ -61,6 +63,12 @@ QString recordingToolsMissing()
     return missing.isEmpty()
         ? QString()
         : q("not installed: %1 (scripts/install-deps.sh installs them)").arg(missing.join(q(", ")));
+}
+
+QString recordingToolsMissing()
+{
+    static const QString missing = lookUpRecordingTools();
+    return missing;
 }
 
 struct ChildRun
@@ -99,8 +107,11 @@ class WaylandDesktop : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (notWanted().isEmpty())
-            s_desktop = std::make_unique<test::HeadlessWayland>();
+        if (notWanted().isEmpty()) {
+            test::HeadlessWayland::Options options;
+            options.soundServer = true;
+            s_desktop = std::make_unique<test::HeadlessWayland>(options);
+        }
     }
     static void TearDownTestSuite() { s_desktop.reset(); }
 
@@ -155,6 +166,34 @@ TEST_F(WaylandDesktop, RecordsTwoSecondsOfTheScreenThroughTheScreenCastPortal)
     ASSERT_FALSE(image.isNull());
     const QColor seen = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_TRUE(near(seen, test::HeadlessWayland::Options {}.background, 12)) << seen.name().toStdString();
+}
+
+// Asked for, sound comes from the sound server's default source, as on X.
+TEST_F(WaylandDesktop, RecordsTheDefaultSoundSourceWithThePicture)
+{
+    if (const QString missing = recordingToolsMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString movie = desktop().folder() + q("/sound.mp4");
+    const ChildRun run
+        = runChild(desktop(), { q("record"), movie, q(R"({"durationMs":1000,"fps":5,"includeAudio":true})") });
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << desktop().logs().toStdString();
+    EXPECT_TRUE(run.output.contains(q("ok hasAudio=true"))) << run.output.toStdString();
+    QProcess probe;
+    probe.start(q("ffprobe"),
+        { q("-v"), q("error"), q("-show_entries"), q("stream=codec_type,codec_name,channels,sample_rate"), q("-of"),
+            q("json"), movie });
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    QStringList streams;
+    for (const QJsonValue &stream :
+        QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value(q("streams")).toArray()) {
+        const QJsonObject s = stream.toObject();
+        streams << s.value(q("codec_type")).toString() + QLatin1Char('/') + s.value(q("codec_name")).toString()
+                + (s.contains(q("channels"))
+                        ? q("/%1/%2").arg(s.value(q("channels")).toInt()).arg(s.value(q("sample_rate")).toString())
+                        : QString());
+    }
+    streams.sort();
+    EXPECT_EQ(streams, (QStringList { q("audio/aac/1/44100"), q("video/h264") }));
 }
 
 TEST_F(WaylandDesktop, TakesTheComposersScreenshotThroughTheScreenshotPortal)

@@ -1,10 +1,9 @@
 #include "DBusPermissionBackends.h"
 
+#include "Vantrel/Platform/DBusCall.h"
 #include "Vantrel/Platform/XdgDesktopPortal.h"
-#include "VantrelKit/Async/NextSignal.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 
 namespace vantrel {
 
@@ -12,17 +11,6 @@ namespace {
 
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
-
-// The reply of an asynchronous call; an error message when the bus is not connected.
-QCoro::Task<QDBusMessage> call(QDBusConnection connection, QDBusMessage message, int timeoutMs)
-{
-    if (!connection.isConnected())
-        co_return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("not connected"));
-    QDBusPendingCallWatcher watcher(connection.asyncCall(message, timeoutMs));
-    if (!watcher.isFinished())
-        co_await NextSignal(&watcher, &QDBusPendingCallWatcher::finished);
-    co_return watcher.reply();
-}
 
 // A reply that timed out says nothing lasting about the service.
 bool replyTimedOut(const QDBusMessage &reply)
@@ -66,13 +54,13 @@ QCoro::Task<bool> DBusServicePermissionBackend::granted()
     QDBusMessage owner
         = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
     owner << m_service;
-    QDBusMessage reply = co_await call(m_connection, owner, m_timeoutMs);
+    QDBusMessage reply = co_await awaitDBusCall(m_connection, owner, m_timeoutMs);
     bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && reply.arguments().constFirst().toBool();
     if (!answer && !replyTimedOut(reply)) {
         const QDBusMessage activatable
             = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListActivatableNames"));
-        reply = co_await call(m_connection, activatable, m_timeoutMs);
+        reply = co_await awaitDBusCall(m_connection, activatable, m_timeoutMs);
         answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             && reply.arguments().constFirst().toStringList().contains(m_service);
     }
@@ -97,7 +85,7 @@ QCoro::Task<bool> AtSpiPermissionBackend::granted()
     const quint64 askedAt = remembered ? remembered->generation() : 0;
     const QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
         QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
+    const QDBusMessage reply = co_await awaitDBusCall(m_connection, message, m_timeoutMs);
     const bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
         && !reply.arguments().constFirst().toString().trimmed().isEmpty();
     if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
@@ -123,7 +111,7 @@ QCoro::Task<bool> PortalPermissionBackend::granted()
     QDBusMessage message = QDBusMessage::createMethodCall(XdgDesktopPortal::service, XdgDesktopPortal::objectPath,
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << m_interface << QStringLiteral("version");
-    const QDBusMessage reply = co_await call(m_connection, message, m_timeoutMs);
+    const QDBusMessage reply = co_await awaitDBusCall(m_connection, message, m_timeoutMs);
     const bool answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
     if (remembered && m_connection.isConnected() && !replyTimedOut(reply))
         remembered->remember(answer, askedAt);

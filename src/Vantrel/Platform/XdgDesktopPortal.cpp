@@ -1,10 +1,10 @@
 #include "Vantrel/Platform/XdgDesktopPortal.h"
 
+#include "Vantrel/Platform/DBusCall.h"
 #include "VantrelKit/Async/NextSignal.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QObject>
 #include <QRandomGenerator>
@@ -18,16 +18,6 @@ namespace {
 
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
-
-QCoro::Task<QDBusMessage> portalCall(QDBusConnection connection, QDBusMessage message, int timeoutMs)
-{
-    if (!connection.isConnected())
-        co_return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("no session bus"));
-    QDBusPendingCallWatcher watcher(connection.asyncCall(message, timeoutMs));
-    if (!watcher.isFinished())
-        co_await NextSignal(&watcher, &QDBusPendingCallWatcher::finished);
-    co_return watcher.reply();
-}
 
 // a{sv} as it arrives in a message: demarshalled here unless Qt already did.
 QVariantMap toMap(const QVariant &value)
@@ -133,7 +123,7 @@ QCoro::Task<QDBusMessage> XdgDesktopPortal::call(
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, objectPath, interface, method);
     message.setArguments(arguments);
-    const QDBusMessage reply = co_await portalCall(m_connection, message, timeoutMs);
+    const QDBusMessage reply = co_await awaitDBusCall(m_connection, message, timeoutMs);
     co_return reply;
 }
 

@@ -1,14 +1,16 @@
 // What voice costs in resident memory, with the app's own voice wake runtime and dictation
-// engine over the real pocketsphinx models. Audio comes from a fake capture source fed here
-// (the memory is the models', not the audio path's), so no sound server is needed.
+// engine over the real pocketsphinx models and their real delays. Audio comes from a fake
+// capture source fed here (the memory is the models', not the audio path's), so no sound server
+// is needed.
 //
-// Reported:
-// - voice_wake_adds_MiB: resident memory after voice wake is switched on and has listened to a
-//   few seconds of room noise, less before (target: at most 45 MiB);
-// - dictation_peak_adds_MiB: the same while a dictation decodes a spoken sentence;
-// - after_dictation_MiB: resident memory VANTREL_BENCH_AFTER_S (10) seconds after the dictation
-//   stopped, less before it started (target: at most 5 MiB).
-// The process's own baseline (Qt, the app's libraries) is measured before either starts.
+// Printed, in MiB of resident memory: before voice wake is switched on; with it on, after it
+// has listened to a few seconds of room noise (target: at most 45 MiB above the first);
+// before a dictation; while it decodes a spoken sentence; right after it stopped; and
+// VANTREL_BENCH_AFTER_S (10) seconds after it stopped (target: within 5 MiB of the level before
+// it). Dictation drops its recognizer 3 s after a stop and the recognizer its open model 5 s
+// after its last run, so the last figure shows whether their memory went back to the system.
+// Then voice wake hears talk and its trigger, which loads the open model for the command:
+// printed 2 s later and VANTREL_BENCH_AFTER_S seconds after that, once it was released.
 
 #include "BenchLogging.h"
 #include "BenchSupport.h"
@@ -57,6 +59,16 @@ void feed(FakeAudioCaptureSource *&source, const QByteArray &pcm)
     }
 }
 
+// Room noise in real time, as a microphone delivers it.
+void listen(FakeAudioCaptureSource *&source, int ms)
+{
+    for (int at = 0; at < ms; at += 100) {
+        if (source)
+            source->deliver(bench::roomNoise(100));
+        idleFor(100);
+    }
+}
+
 void BM_VoiceMemory(benchmark::State &state)
 {
     if (!PocketSphinxRecognizer(PocketSphinxRecognizer::defaultModel()).isAvailable()) {
@@ -67,6 +79,8 @@ void BM_VoiceMemory(benchmark::State &state)
         ? qEnvironmentVariableIntValue("VANTREL_BENCH_AFTER_S")
         : 10;
     const QByteArray sentence = bench::overNoise(bench::speech(QStringLiteral("could you pass me the salt please")));
+    const QByteArray trigger = bench::overNoise(bench::speech(QStringLiteral("vantrel")));
+    const QByteArray command = bench::overNoise(bench::speech(QStringLiteral("what time is it")));
     for (auto _ : state) {
         idleFor(500);
         const double base = residentMiB();
@@ -74,6 +88,12 @@ void BM_VoiceMemory(benchmark::State &state)
         FakeAudioCaptureSource *wakeSource = nullptr;
         VoiceWakeRuntime::Dependencies wakeDeps = VoiceWakeRuntime::live();
         wakeDeps.permissionsGranted = [] { return true; };
+        PocketSphinxRecognizer *wakeRecognizer = nullptr;
+        wakeDeps.makeRecognizer = [&wakeRecognizer, make = wakeDeps.makeRecognizer](const QString &locale) {
+            std::unique_ptr<SpeechRecognizer> made = make(locale);
+            wakeRecognizer = qobject_cast<PocketSphinxRecognizer *>(made.get());
+            return made;
+        };
         wakeDeps.makeCaptureSource = [&wakeSource] {
             auto source = std::make_unique<FakeAudioCaptureSource>();
             source->format = { 16000.0, 1 };
@@ -99,8 +119,12 @@ void BM_VoiceMemory(benchmark::State &state)
             return;
         }
         feed(wakeSource, bench::roomNoise(3000));
-        idleFor(1000);
+        // The decoding thread loads and catches up meanwhile.
+        idleFor(3000);
         const double wakeOn = residentMiB();
+
+        idleFor(1000);
+        const double beforeDictation = residentMiB();
 
         FakeAudioCaptureSource *dictationSource = nullptr;
         InlineSpeechRecognizer::Dependencies dictationDeps = InlineSpeechRecognizer::live();
@@ -123,20 +147,48 @@ void BM_VoiceMemory(benchmark::State &state)
             return;
         }
         feed(dictationSource, bench::roomNoise(500) + sentence + bench::roomNoise(1500));
+        // Audio goes in faster than it is decoded: the sentence is heard a little later.
+        for (int waited = 0; heard.isEmpty() && waited < 20000; waited += 100)
+            idleFor(100);
         const double dictating = residentMiB();
         dictation.stop();
         dictationSource = nullptr;
+        const double rightAfter = residentMiB();
         idleFor(afterS * 1000);
         const double after = residentMiB();
 
-        state.counters["base_MiB"] = base;
+        // Voice wake hears its trigger: its recognizer loads the open model for the command and
+        // releases it after the grace period once it is back to spotting. A microphone goes on
+        // delivering the room's sound meanwhile, and that ends the command's run. (The open
+        // model seldom understands the synthetic voice's command; the memory is what counts.)
+        // Talk first, as a room has before anyone calls: the decoder's levels settle on it.
+        QByteArray talk = bench::roomNoise(500);
+        for (const QString &said : bench::sentences())
+            talk += bench::overNoise(bench::speech(said)) + bench::roomNoise(800);
+        feed(wakeSource, talk + trigger + bench::roomNoise(700) + command + bench::roomNoise(500));
+        listen(wakeSource, 2000);
+        const double triggered = residentMiB();
+        const bool spotted = wakeRecognizer && wakeRecognizer->isOpenModelLoaded();
+        listen(wakeSource, afterS * 1000);
+        const double afterTrigger = residentMiB();
+
+        state.counters["before_voice_wake_MiB"] = base;
         state.counters["voice_wake_adds_MiB"] = wakeOn - base;
-        state.counters["dictation_peak_adds_MiB"] = dictating - wakeOn;
-        state.counters["after_dictation_MiB"] = after - wakeOn;
+        state.counters["before_dictation_MiB"] = beforeDictation;
+        state.counters["dictation_peak_adds_MiB"] = dictating - beforeDictation;
+        state.counters["after_dictation_MiB"] = after - beforeDictation;
         fprintf(stderr,
-            "\nresident memory: base %.1f MiB; voice wake on +%.1f MiB; during a dictation +%.1f MiB; "
-            "%d s after it stopped %+.1f MiB (heard: \"%s\")\n\n",
-            base, wakeOn - base, dictating - wakeOn, afterS, after - wakeOn, qPrintable(heard));
+            "\nresident memory (MiB): before voice wake %.1f; voice wake on %.1f (%+.1f, target at most +45); "
+            "before a dictation %.1f; during it %.1f (%+.1f); right after it %.1f (%+.1f); %d s after it ended %.1f "
+            "(%+.1f, target within 5) (heard: \"%s\")\n\n",
+            base, wakeOn, wakeOn - base, beforeDictation, dictating, dictating - beforeDictation, rightAfter,
+            rightAfter - beforeDictation, afterS, after, after - beforeDictation, qPrintable(heard));
+        fprintf(stderr,
+            "resident memory (MiB) when voice wake hears its trigger (%s): 2 s later %.1f (%+.1f); %d s after that "
+            "%.1f (%+.1f)\n\n",
+            spotted ? "the open model loaded" : "the open model NOT loaded", triggered, triggered - after, afterS,
+            afterTrigger, afterTrigger - after);
+        state.counters["after_voice_wake_trigger_MiB"] = afterTrigger - after;
     }
 }
 BENCHMARK(BM_VoiceMemory)->Iterations(1)->Unit(benchmark::kSecond);

@@ -14,8 +14,9 @@
 // recognizer carries its run's id and only the current run's reports are applied, so a late
 // partial result cannot duplicate committed text and a late error cannot stop a newer capture.
 //
-// The recognizer (its decoder takes half a second and ~100 MB to load) is made at the first
-// capture and reused by every later one; a capture source is made for each capture.
+// The recognizer (its open model takes half a second and some 85 MiB to load) is made at the
+// first capture and reused by every later one until it is released after a stop; a capture
+// source is made for each capture.
 
 #include "Vantrel/Platform/AudioCaptureSource.h"
 #include "Vantrel/Platform/SpeechRecognizer.h"
@@ -52,8 +53,9 @@ public:
         std::function<QSet<QString>()> aliveInputDeviceUIDs;
         std::function<QString()> defaultInputDeviceSummary;
         std::chrono::milliseconds restartDelay { 200 };
-        // How long the recognizer (its speech model, about 100 MiB) is kept after a stop, for a
-        // quick new start; then it is released and the next start loads it again.
+        // How long the recognizer (its speech model, some 90 MiB with the open model) is kept
+        // after a stop, for a quick new start; then it is released and the next start loads it
+        // again.
         std::chrono::milliseconds releaseDelay { 3000 };
         // Audio without speech (in 10 ms frames) after which a run ends with "no speech detected".
         int silenceLimitFrames = 300;

@@ -1,20 +1,18 @@
 #include "PocketSphinxRecognizer.h"
 
-#include "SpeechPronunciation.h"
+#include "PocketSphinxDecoders.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include <malloc.h>
-
-#include <ckd_alloc.h>
 #include <fsg_model.h>
 #include <jsgf.h>
 #include <logmath.h>
@@ -40,9 +38,12 @@ constexpr qsizetype kHeldSamples = SpeechRecognizer::sampleRate * 3;
 // path after it ended to count as settled; see partialConfidences(). Revisions of a word just
 // heard mostly come within a tenth of a second; a listener waits this long for a barge-in.
 constexpr int kSettleFrames = 20;
-// Spotting threshold per phrase. A loose one: a false alarm only costs a catch-up decode, and
-// what counts as the trigger is still decided on the open model's transcript.
+// Spotting threshold per phrase. A loose one: a false alarm only costs a catch-up decode (and
+// loading the open model, when the grace period after its last run has passed), and what counts
+// as the trigger is still decided on the open model's transcript.
 constexpr const char *kSpottingThreshold = "1e-30";
+// Pronunciations of one phrase spotted at most: each costs a search of its own.
+constexpr qsizetype kMaxSpottingVariants = 8;
 
 bool isFillerWord(const QString &word)
 {
@@ -76,79 +77,42 @@ size_t qHash(const WordSpan &span, size_t seed = 0)
 
 } // namespace
 
-// Owns the decoder; lives on the recognizer's thread and is only touched there.
+// Owns the decoders; lives on the recognizer's thread and is only touched there.
 class PocketSphinxWorker : public QObject
 {
 public:
     using Report = std::function<void(std::function<void(PocketSphinxRecognizer &)>)>;
 
     PocketSphinxWorker(PocketSphinxRecognizer::Model model, Report report)
-        : m_model(std::move(model))
+        : m_decoders(std::move(model))
         , m_report(std::move(report))
     {
+        m_releaseTimer.setSingleShot(true);
+        m_releaseTimer.setInterval(PocketSphinxRecognizer::defaultOpenModelGrace);
+        connect(&m_releaseTimer, &QTimer::timeout, this, [this] { releaseOpenModel(); });
     }
 
     ~PocketSphinxWorker() override
     {
-        if (m_decoder) {
-            if (m_runId != 0)
-                ps_end_utt(m_decoder);
-            ps_free(m_decoder);
-        }
-        if (m_config)
-            cmd_ln_free_r(m_config);
-        // The model is many small allocations (the dictionary, the language model's tables);
-        // freed, they stay in the allocator's arenas unless handed back to the system.
-        if (m_decoder)
-            malloc_trim(0);
-    }
-
-    bool ensureLoaded()
-    {
-        if (m_loadAttempted)
-            return m_decoder != nullptr;
-        m_loadAttempted = true;
-        const QByteArray hmm = m_model.acousticModel.toLocal8Bit();
-        const QByteArray lm = m_model.languageModel.toLocal8Bit();
-        const QByteArray dict = m_model.dictionary.toLocal8Bit();
-        // Live use must keep up with the microphone on one core: a narrower beam (at most 3000
-        // active HMMs and 10 word exits per frame), phone lookahead, and no second flat-lexicon
-        // pass. The best-path search over the lattice stays on: it gives the word confidences.
-        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-            dict.constData(), "-logfn", "/dev/null", "-maxhmmpf", "3000", "-maxwpf", "10", "-pl_window", "5",
-            "-fwdflat", "no", "-bestpath", "yes", static_cast<const char *>(nullptr));
-        if (m_config)
-            m_decoder = ps_init(m_config);
-        if (!m_decoder) {
-            speechLogger().error(QStringLiteral("Speech model could not be loaded"),
-                { { QStringLiteral("model"), m_model.acousticModel } });
-            return false;
-        }
-        // The model's own search is the only one yet. Read through an iterator freed here:
-        // ps_get_search() leaves the one it walks with allocated.
-        if (ps_search_iter_t *searches = ps_search_iter(m_decoder)) {
-            m_openSearch = QByteArray(ps_search_iter_val(searches));
-            ps_search_iter_free(searches);
-        }
-        for (const auto &[word, phones] : std::as_const(m_pendingWords))
-            applyWord(word, phones);
-        m_pendingWords.clear();
-        return true;
+        if (m_runId != 0)
+            ps_end_utt(m_decoder);
     }
 
     void preload()
     {
-        const bool ok = ensureLoaded();
+        const bool ok = loadLean() && openDecoder();
+        // Unless a run decodes with the open model, it goes after the grace period.
+        useOpenModel(m_openInUse);
         m_report([ok](PocketSphinxRecognizer &r) { Q_EMIT r.loaded(ok); });
     }
 
-    void addWord(const QString &word, const QString &phones)
+    void addWord(const QString &word, const QString &phones) { m_decoders.addWord(word, phones); }
+
+    void setOpenModelGrace(std::chrono::milliseconds grace)
     {
-        if (!m_decoder) {
-            m_pendingWords.append({ word, phones });
-            return;
-        }
-        applyWord(word, phones);
+        m_releaseTimer.setInterval(grace);
+        if (m_releaseTimer.isActive())
+            m_releaseTimer.start();
     }
 
     void start(quint64 runId, const SpeechRunOptions &options)
@@ -157,7 +121,8 @@ public:
             ps_end_utt(m_decoder);
             m_runId = 0;
         }
-        if (!ensureLoaded()) {
+        if (!loadLean()) {
+            useOpenModel(false);
             fail(runId, SpeechRecognitionError::Kind::Unavailable, QStringLiteral("The speech model is not available"));
             return;
         }
@@ -167,14 +132,30 @@ public:
             speechLogger().warning(QStringLiteral("Phrase spotting could not be set up; using the open model"));
             m_spotting = false;
         }
+        m_decoder = m_decoders.lean();
         if (!m_spotting && !selectSearch(options.phrases)) {
+            useOpenModel(false);
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The phrase list could not be compiled"));
             return;
+        }
+        // Spotting and phrase lists decode with the lean decoder; everything else with the
+        // open model, loaded now when the grace period after its last run has passed.
+        const bool open = !m_spotting && !m_grammarActive;
+        useOpenModel(open);
+        if (open) {
+            m_decoder = openDecoder();
+            if (!m_decoder) {
+                useOpenModel(false);
+                fail(runId, SpeechRecognitionError::Kind::Unavailable,
+                    QStringLiteral("The speech model is not available"));
+                return;
+            }
         }
         m_held.clear();
         m_frameShift = 0;
         // A new stream: word times count from this run's first sample, not from the first run.
         if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0) {
+            useOpenModel(false);
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer could not start"));
             return;
         }
@@ -200,17 +181,21 @@ public:
                 m_held.remove(0, m_held.size() - kHeldSamples * qsizetype(sizeof(int16)));
         }
         if (ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(pcm.constData()), samples, FALSE, FALSE) < 0) {
-            ps_end_utt(m_decoder);
-            m_runId = 0;
+            endRun();
             fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer refused the audio"));
             return;
         }
         const bool spotted = m_spotting && heardWords();
-        if (spotted && !switchToOpenModel(m_samples + qint64(samples))) {
-            ps_end_utt(m_decoder);
-            m_runId = 0;
-            fail(runId, SpeechRecognitionError::Kind::Failed, QStringLiteral("The recognizer could not start"));
-            return;
+        if (spotted) {
+            if (const auto failure = switchToOpenModel(m_samples + qint64(samples))) {
+                m_runId = 0;
+                useOpenModel(false);
+                fail(runId, *failure,
+                    *failure == SpeechRecognitionError::Kind::Unavailable
+                        ? QStringLiteral("The speech model is not available")
+                        : QStringLiteral("The recognizer could not start"));
+                return;
+            }
         }
         m_samples += qint64(samples);
         const int frame = int(m_samples / SpeechRecognizer::samplesPerFrame);
@@ -251,6 +236,7 @@ public:
         if (!std::exchange(m_spotting, false))
             result = collect(runId, true);
         m_held.clear();
+        useOpenModel(false);
         if (!silence || !result.text.isEmpty())
             m_report([result](PocketSphinxRecognizer &r) { r.deliverFinal(result); });
         if (silence)
@@ -261,8 +247,7 @@ public:
     {
         if (runId != m_runId || runId == 0)
             return;
-        ps_end_utt(m_decoder);
-        m_runId = 0;
+        endRun();
     }
 
 private:
@@ -279,49 +264,48 @@ private:
         return hyp && *hyp;
     }
 
-    bool knows(const QByteArray &word) const
+    void endRun()
     {
-        char *phones = ps_lookup_word(m_decoder, word.constData());
-        const bool known = phones != nullptr;
-        ckd_free(phones);
-        return known;
+        ps_end_utt(m_decoder);
+        m_runId = 0;
+        useOpenModel(false);
     }
 
-    void applyWord(const QString &word, const QString &requestedPhones)
+    bool loadLean()
     {
-        const QString form = SpeechPronunciation::dictionaryForm(word);
-        if (form.isEmpty() || knows(form.toUtf8()))
+        if (!m_decoders.lean())
+            return false;
+        m_config = m_decoders.leanConfig();
+        return true;
+    }
+
+    // The open model's decoder, loaded when it is not; null when it cannot be.
+    ps_decoder_t *openDecoder()
+    {
+        const bool wasLoaded = m_decoders.isOpenLoaded();
+        ps_decoder_t *decoder = m_decoders.open();
+        if (decoder && !wasLoaded)
+            m_report([](PocketSphinxRecognizer &r) { r.deliverOpenModelLoaded(true); });
+        return decoder;
+    }
+
+    // Whether the current run decodes with the open model. Once none does, the grace period
+    // starts: a run that needs the open model within it finds the model still loaded.
+    void useOpenModel(bool inUse)
+    {
+        m_openInUse = inUse;
+        if (inUse)
+            m_releaseTimer.stop();
+        else if (m_decoders.isOpenLoaded())
+            m_releaseTimer.start();
+    }
+
+    void releaseOpenModel()
+    {
+        if (m_openInUse || !m_decoders.isOpenLoaded())
             return;
-        const QString requested = requestedPhones.simplified().toUpper();
-        const QStringList parts = requested.split(u' ', Qt::SkipEmptyParts);
-        const bool valid = !parts.isEmpty()
-            && std::ranges::all_of(parts, [](const QString &p) { return SpeechPronunciation::phoneSet().contains(p); });
-        const QStringList pronunciations = valid ? QStringList { requested } : SpeechPronunciation::variants(form);
-        // Further pronunciations are the dictionary's alternates: "word(2)", "word(3)".
-        for (qsizetype i = 0; i < pronunciations.size(); ++i) {
-            const QString entry = i == 0 ? form : QStringLiteral("%1(%2)").arg(form).arg(i + 1);
-            if (ps_add_word(m_decoder, entry.toUtf8().constData(), pronunciations[i].toLatin1().constData(), TRUE) < 0)
-                speechLogger().warning(QStringLiteral("Could not add a word to the speech dictionary"));
-        }
-        m_grammarKey.clear(); // compiled grammars and phrase lists keep their old word list
-        m_spottingKey.clear();
-    }
-
-    // Known words of a phrase, with unknown ones added to the dictionary first.
-    QStringList dictionaryWords(const QString &phrase)
-    {
-        QStringList words;
-        for (const QString &token : phrase.split(u' ', Qt::SkipEmptyParts)) {
-            const QString form = SpeechPronunciation::dictionaryForm(token);
-            if (form.isEmpty())
-                continue;
-            const QByteArray bytes = form.toUtf8();
-            if (!knows(bytes))
-                applyWord(form, {});
-            if (knows(bytes))
-                words << form;
-        }
-        return words;
+        m_decoders.releaseOpen();
+        m_report([](PocketSphinxRecognizer &r) { r.deliverOpenModelLoaded(false); });
     }
 
     bool selectSpotting(const QStringList &phrases)
@@ -329,14 +313,25 @@ private:
         m_grammarActive = false;
         QStringList lines;
         for (const QString &phrase : phrases) {
-            const QStringList words = dictionaryWords(phrase);
-            if (!words.isEmpty())
-                lines << words.join(u' ');
+            // The keyword search listens for a word's first pronunciation only: each further
+            // one ("vantrel(2)"), and each combination with the other words' ones, is a phrase
+            // of its own, up to a few per phrase.
+            QStringList variants;
+            for (const QString &word : m_decoders.leanWords(phrase)) {
+                QStringList longer;
+                for (const QString &entry : m_decoders.leanEntries(word)) {
+                    for (const QString &start : variants.isEmpty() ? QStringList { QString() } : variants)
+                        longer << (start.isEmpty() ? entry : start + u' ' + entry);
+                }
+                variants = longer.mid(0, kMaxSpottingVariants);
+            }
+            lines << variants;
         }
         lines.removeDuplicates();
         if (lines.isEmpty())
             return false;
-        const QString key = lines.join(u'|');
+        ps_decoder_t *lean = m_decoders.lean();
+        const QString key = lines.join(u'|') + u'#' + QString::number(m_decoders.leanRevision());
         if (key != m_spottingKey) {
             // The decoder reads its phrase list from a file: one phrase and its threshold a line.
             QTemporaryFile file;
@@ -345,44 +340,55 @@ private:
             for (const QString &line : std::as_const(lines))
                 file.write(QStringLiteral("%1 /%2/\n").arg(line, QLatin1String(kSpottingThreshold)).toUtf8());
             file.flush();
-            if (ps_set_kws(m_decoder, kSpottingSearch, QFile::encodeName(file.fileName()).constData()) < 0)
+            if (ps_set_kws(lean, kSpottingSearch, QFile::encodeName(file.fileName()).constData()) < 0)
                 return false;
             m_spottingKey = key;
         }
-        return ps_set_search(m_decoder, kSpottingSearch) >= 0;
+        return ps_set_search(lean, kSpottingSearch) >= 0;
     }
 
     // A phrase was spotted: decode the held audio with the open model and go on with it.
-    // `heardSamples` is the run's audio so far, the held audio at its end.
-    bool switchToOpenModel(qint64 heardSamples)
+    // `heardSamples` is the run's audio so far, the held audio at its end. On failure no
+    // utterance is left open.
+    std::optional<SpeechRecognitionError::Kind> switchToOpenModel(qint64 heardSamples)
     {
         m_spotting = false;
         m_grammarActive = false;
         ps_end_utt(m_decoder);
-        if (ps_set_search(m_decoder, m_openSearch.constData()) < 0 || ps_start_stream(m_decoder) < 0
-            || ps_start_utt(m_decoder) < 0)
-            return false;
+        useOpenModel(true);
+        m_decoder = openDecoder();
+        if (!m_decoder)
+            return SpeechRecognitionError::Kind::Unavailable;
+        if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0)
+            return SpeechRecognitionError::Kind::Failed;
         const QByteArray held = std::exchange(m_held, {});
         const auto samples = size_t(held.size()) / sizeof(int16);
         // The new stream starts at the held audio; words are timed from the run's start.
         m_frameShift = int((heardSamples - qint64(samples)) / SpeechRecognizer::samplesPerFrame);
-        return samples == 0
-            || ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(held.constData()), samples, FALSE, FALSE) >= 0;
+        if (samples != 0
+            && ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(held.constData()), samples, FALSE, FALSE)
+                < 0) {
+            ps_end_utt(m_decoder);
+            return SpeechRecognitionError::Kind::Failed;
+        }
+        return std::nullopt;
     }
 
+    // A run's phrase list as a grammar on the lean decoder; without phrases (or without a word
+    // of them that can be pronounced) the run decodes with the open model.
     bool selectSearch(const QStringList &phrases)
     {
         QStringList alternatives;
         for (const QString &phrase : phrases) {
-            const QStringList words = dictionaryWords(phrase);
+            const QStringList words = m_decoders.leanWords(phrase);
             if (!words.isEmpty())
                 alternatives << words.join(u' ');
         }
         alternatives.removeDuplicates();
         m_grammarActive = !alternatives.isEmpty();
         if (alternatives.isEmpty())
-            return ps_set_search(m_decoder, m_openSearch.constData()) >= 0;
-        const QString key = alternatives.join(u'|');
+            return true;
+        const QString key = alternatives.join(u'|') + u'#' + QString::number(m_decoders.leanRevision());
         if (key != m_grammarKey) {
             const QByteArray jsgf = QStringLiteral("#JSGF V1.0;\ngrammar phrases;\npublic <phrase> = %1;\n")
                                         .arg(alternatives.join(QStringLiteral(" | ")))
@@ -560,18 +566,17 @@ private:
         return false;
     }
 
-    PocketSphinxRecognizer::Model m_model;
+    PocketSphinxDecoders m_decoders;
     Report m_report;
-    cmd_ln_t *m_config = nullptr;
-    ps_decoder_t *m_decoder = nullptr;
-    bool m_loadAttempted = false;
-    QByteArray m_openSearch;
+    cmd_ln_t *m_config = nullptr; // the lean decoder's, which decodes the phrase grammars
+    ps_decoder_t *m_decoder = nullptr; // the current run's: the lean decoder or the open one
+    bool m_openInUse = false; // the current run decodes with the open model
+    QTimer m_releaseTimer { this }; // the open model's grace period
     QString m_grammarKey;
     QString m_spottingKey;
     bool m_spotting = false;
     QByteArray m_held; // the last seconds of audio, while spotting
     int m_frameShift = 0; // from the decoder's frame numbers to the run's
-    QList<std::pair<QString, QString>> m_pendingWords;
     quint64 m_runId = 0;
     SpeechRunOptions m_options;
     qint64 m_samples = 0;
@@ -689,6 +694,19 @@ void PocketSphinxRecognizer::addWord(const QString &word, const QString &pronunc
 void PocketSphinxRecognizer::preload()
 {
     QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->preload(); });
+}
+
+void PocketSphinxRecognizer::setOpenModelGrace(std::chrono::milliseconds grace)
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, grace] { w->setOpenModelGrace(grace); });
+}
+
+void PocketSphinxRecognizer::deliverOpenModelLoaded(bool loaded)
+{
+    if (loaded == m_openModelLoaded)
+        return;
+    m_openModelLoaded = loaded;
+    Q_EMIT openModelLoadedChanged(loaded);
 }
 
 void PocketSphinxRecognizer::deliverPartial(const SpeechRecognitionResult &result)

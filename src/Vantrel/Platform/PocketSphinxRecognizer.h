@@ -1,13 +1,18 @@
 #pragma once
 // The speech recognizer over pocketsphinx and Debian's US-English model.
 //
-// The decoder is loaded once, on the recognizer's own thread at the first run (or at
-// preload()), and reused by every later run: a load takes about half a second and some 100 MB.
-// Decoding runs on that thread too; callers on the main thread only post buffers.
+// Each recognizer decodes on a thread of its own; callers on the main thread only post buffers.
+// Its memory follows what its runs need (see PocketSphinxDecoders): phrase spotting and phrase
+// lists decode with the acoustic model and the pronunciations of their own words (some 6 MiB,
+// loaded at the first run and kept); runs of the open model load the whole dictionary and the
+// language model (some 85 MiB and half a second) and release them a grace period after the
+// last such run ended, so back-to-back runs reuse them.
 
 #include "SpeechRecognizer.h"
 
 #include <QThread>
+
+#include <chrono>
 
 namespace vantrel {
 
@@ -40,11 +45,20 @@ public:
     void cancelRun(quint64 runId) override;
     void addWord(const QString &word, const QString &pronunciation = {}) override;
 
-    // Loads the decoder now, on the decoding thread; `loaded` reports the outcome.
+    // Loads the whole model now, on the decoding thread; `loaded` reports the outcome. The open
+    // model goes after the grace period unless a run takes it up.
     void preload();
+
+    // How long the open model stays loaded after the last run that decoded with it ended.
+    static constexpr std::chrono::milliseconds defaultOpenModelGrace { 5000 };
+    void setOpenModelGrace(std::chrono::milliseconds grace);
+    // Whether the open model (the whole dictionary and the language model) is loaded, as
+    // last reported by the decoding thread.
+    bool isOpenModelLoaded() const { return m_openModelLoaded; }
 
 Q_SIGNALS:
     void loaded(bool ok);
+    void openModelLoadedChanged(bool loaded);
 
 private:
     friend class PocketSphinxWorker;
@@ -52,6 +66,7 @@ private:
     void deliverPartial(const SpeechRecognitionResult &result);
     void deliverFinal(const SpeechRecognitionResult &result);
     void deliverFailure(quint64 runId, const SpeechRecognitionError &error);
+    void deliverOpenModelLoaded(bool loaded);
 
     Model m_model;
     QThread m_thread;
@@ -59,6 +74,7 @@ private:
     quint64 m_lastRunId = 0;
     quint64 m_openRunId = 0;
     quint64 m_closedByFinalRunId = 0; // a failure may still follow its final result
+    bool m_openModelLoaded = false;
 };
 
 } // namespace vantrel

@@ -8,10 +8,12 @@
 // triggers and restarts recognition 0.2 s later with the same settings; a recognition run that ends by itself while
 // listening is restarted the same way, so voice wake never goes deaf until a setting changes.
 //
-// One instance, on the main thread; the recognizer (whose model costs half a second and some
-// 100 MB to load) is made once per language and reused for every run. All timed rules run on
-// the injected clock. Transcripts are private: they reach the log only at debug level and
-// never the diagnostics file.
+// One instance, on the main thread; the recognizer is made once per language and reused for
+// every run. Between commands it only spots the triggers, with the acoustic model and the
+// triggers' pronunciations (a few MiB); a heard trigger loads the open model for the command
+// (half a second and some 85 MiB), which the recognizer releases a few seconds after the
+// capture. All timed rules run on the injected clock. Transcripts are private: they reach the log only at debug level
+// and never the diagnostics file.
 
 #include "VoiceOverlayText.h"
 #include "VoiceWakeClock.h"

@@ -3,12 +3,14 @@
 
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 
+#include "LogRecorder.h"
 #include "SpeechTestAudio.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -366,4 +368,129 @@ TEST_F(PocketSphinxRecognizerTest, OpenModelPartialWordsSettleOnTheBestPath)
     // The final words carry the posteriors of the whole utterance's lattice.
     ASSERT_FALSE(outcome.final->segments.isEmpty());
     expectConfidencesInRange({ *outcome.final });
+}
+
+namespace {
+
+// A run's final text, the whole audio given at once.
+QString finalTextOf(
+    SpeechRecognizer &recognizer, Recorder &recorder, const SpeechRunOptions &options, const QByteArray &audio)
+{
+    const quint64 run = recognizer.startRun(options);
+    feed(recognizer, run, audio);
+    recognizer.finishRun(run);
+    if (!test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000)) {
+        ADD_FAILURE() << "no final result";
+        return {};
+    }
+    return recorder.outcomes.value(run).final->text;
+}
+
+QStringList speechLogLines()
+{
+    auto *recorder = test::LogRecorder::instance();
+    return recorder ? recorder->lines(QStringLiteral("ai.vantrel::Speech")) : QStringList();
+}
+
+} // namespace
+
+// Between commands voice wake only spots its triggers: with the acoustic model and the triggers'
+// pronunciations, without the dictation model, which is loaded once a trigger is heard. A trigger
+// the dictionary lacks is pronounced from its spelling, and the log says so.
+TEST(PocketSphinxRecognizerModels, SpottingHearsTheTriggerBeforeTheOpenModelIsLoaded)
+{
+    struct Case
+    {
+        const char *name;
+        QString trigger;
+        QString sentence;
+        bool inDictionary;
+    };
+    const QList<Case> cases = {
+        { "a word of the dictionary", QStringLiteral("weather"),
+            QStringLiteral("the weather looks fine for the weekend"), true },
+        { "a word the dictionary lacks", QStringLiteral("vantrel"), QStringLiteral("vantrel what time is it"), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (auto *recorder = test::LogRecorder::instance())
+            recorder->clear();
+        PocketSphinxRecognizer recognizer;
+        recognizer.setOpenModelGrace(std::chrono::hours(1));
+        QSignalSpy loads(&recognizer, &PocketSphinxRecognizer::openModelLoadedChanged);
+        Recorder recorder(recognizer);
+        recognizer.addWord(c.trigger); // as voice wake adds its triggers
+        SpeechRunOptions options;
+        options.spottingPhrases = { c.trigger };
+
+        // Speech without the trigger: nothing heard, no dictation model loaded.
+        EXPECT_TRUE(finalTextOf(recognizer, recorder, options,
+            speech(QStringLiteral("could you pass me the salt please")) + test::silenceSamples(500))
+                        .isEmpty());
+        EXPECT_TRUE(loads.isEmpty());
+        EXPECT_FALSE(recognizer.isOpenModelLoaded());
+
+        // The trigger: the dictation model takes over the held audio.
+        EXPECT_FALSE(finalTextOf(
+            recognizer, recorder, options, test::silenceSamples(300) + speech(c.sentence) + test::silenceSamples(400))
+                         .isEmpty());
+        ASSERT_EQ(loads.size(), 1);
+        EXPECT_TRUE(loads.first().first().toBool());
+        EXPECT_TRUE(recognizer.isOpenModelLoaded());
+
+        if (!test::LogRecorder::instance())
+            continue;
+        const auto guessed = [&](const QString &line) {
+            return line.startsWith(
+                QStringLiteral("warning: The speech dictionary has no word \"%1\"; its pronunciation "
+                               "is guessed from its spelling")
+                    .arg(c.trigger));
+        };
+        EXPECT_EQ(std::ranges::count_if(speechLogLines(), guessed), c.inDictionary ? 0 : 1)
+            << speechLogLines().join(u'\n').toStdString();
+    }
+}
+
+// Dictation loads the open model when it starts and frees it a grace period after its last run:
+// back-to-back runs share one load, and no run loses it while it decodes.
+TEST(PocketSphinxRecognizerModels, OpenModelIsKeptForTheGracePeriodAndThenReleased)
+{
+    PocketSphinxRecognizer recognizer;
+    recognizer.setOpenModelGrace(std::chrono::hours(1));
+    QSignalSpy changes(&recognizer, &PocketSphinxRecognizer::openModelLoadedChanged);
+    Recorder recorder(recognizer);
+    const QByteArray audio
+        = test::silenceSamples(300) + speech(QStringLiteral("what time is it")) + test::silenceSamples(400);
+
+    EXPECT_FALSE(finalTextOf(recognizer, recorder, {}, audio).isEmpty());
+    EXPECT_FALSE(finalTextOf(recognizer, recorder, {}, audio).isEmpty());
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.at(0).first().toBool());
+
+    // The grace period over: released while no run decodes with it.
+    recognizer.setOpenModelGrace(std::chrono::milliseconds(0));
+    ASSERT_TRUE(test::waitUntil([&] { return changes.size() == 2; }, 30000));
+    EXPECT_FALSE(changes.at(1).first().toBool());
+    EXPECT_FALSE(recognizer.isOpenModelLoaded());
+
+    // Loaded again by the next run, and kept until that run ends however short the grace.
+    qsizetype changesAtFinal = 0;
+    QObject::connect(&recognizer, &SpeechRecognizer::finalResult, &recorder.context,
+        [&](const SpeechRecognitionResult &) { changesAtFinal = changes.size(); });
+    const quint64 run = recognizer.startRun({});
+    feed(recognizer, run, audio);
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder.outcomes.value(run).partials.isEmpty(); }, 30000));
+    feed(recognizer, run, audio);
+    recognizer.finishRun(run);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000));
+    EXPECT_FALSE(recorder.outcomes.value(run).final->text.isEmpty());
+    EXPECT_EQ(changesAtFinal, 3);
+    EXPECT_TRUE(changes.at(2).first().toBool());
+    ASSERT_TRUE(test::waitUntil([&] { return changes.size() == 4; }, 30000));
+    EXPECT_FALSE(recognizer.isOpenModelLoaded());
+    // Phrase lists never needed it.
+    SpeechRunOptions options;
+    options.phrases = kPhrases;
+    EXPECT_EQ(finalTextOf(recognizer, recorder, options, audio), QStringLiteral("what time is it"));
+    EXPECT_EQ(changes.size(), 4);
 }

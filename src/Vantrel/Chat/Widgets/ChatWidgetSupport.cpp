@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -113,6 +114,13 @@ QFont pixelFont(int pixels, QFont::Weight weight, bool italic)
     font.setPixelSize(pixels);
     font.setWeight(weight);
     font.setItalic(italic);
+    return font;
+}
+
+QFont monoFont(int pixels)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixels);
     return font;
 }
 

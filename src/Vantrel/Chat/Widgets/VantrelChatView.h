@@ -10,7 +10,7 @@
 #include "Vantrel/Chat/ChatAutoScroll.h"
 #include "Vantrel/Chat/ChatViewStyle.h"
 #include "Vantrel/Chat/ChatVisibleMessages.h"
-#include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
+#include "Vantrel/Chat/Widgets/ChatMessageRow.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QHash>

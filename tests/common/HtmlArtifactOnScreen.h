@@ -8,7 +8,8 @@
 
 #include "TestSupport.h"
 
-#include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Chat/Widgets/HTMLArtifactCard.h"
 #include "Vantrel/GeneralPane/AppearanceMode.h"
 
 #include <QImage>

@@ -37,6 +37,12 @@ QColor typingIndicatorFill()
     return QColor::fromRgbF(0.14f, 0.14f, 0.16f);
 }
 
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
 QColor darkened(const QColor &color, double amount)
 {
     QColor c = color.toRgb();

@@ -18,6 +18,8 @@ QColor onboardingAssistantBubble(bool dark);
 QColor background(); // sRGB 9, 9, 11
 QColor defaultUserColor(); // sRGB 88, 166, 222
 QColor typingIndicatorFill(); // sRGB 0.14, 0.14, 0.16
+// The colour at an opacity.
+QColor withAlpha(QColor color, double alpha);
 // The colour mixed `amount` toward black.
 QColor darkened(const QColor &color, double amount);
 

@@ -1,13 +1,13 @@
 #include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
 
 #include "Vantrel/Chat/ChatTheme.h"
+#include "Vantrel/Chat/Widgets/ChatAssistantTextBody.h"
+#include "Vantrel/Chat/Widgets/ChatCardFrame.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
-#include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
 #include "Vantrel/Platform/ReduceMotionSetting.h"
 #include "VantrelKit/ToolDisplay/ToolDisplayRegistry.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -176,9 +176,7 @@ void ChatPendingToolsBubble::setToolCalls(const QList<chat::VantrelChatPendingTo
         heading->addWidget(spinner);
         column->addLayout(heading);
         if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(11);
-            QLabel *detail = ChatText::plainLabel(*line, mono, ChatColors::secondary(this), row);
+            QLabel *detail = ChatText::plainLabel(*line, ChatText::monoFont(11), ChatColors::secondary(this), row);
             detail->setWordWrap(true);
             detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
             column->addWidget(detail);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -112,6 +113,13 @@ QFont pixelFont(int pixels, QFont::Weight weight, bool italic)
     font.setPixelSize(pixels);
     font.setWeight(weight);
     font.setItalic(italic);
+    return font;
+}
+
+QFont monoFont(int pixels)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixels);
     return font;
 }
 

@@ -73,6 +73,8 @@ QColor material(const QWidget *widget, bool thin = false);
 namespace ChatText {
 // The application font at a pixel size, weight and slant.
 QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal, bool italic = false);
+// The system's fixed-width font at a pixel size (tool output, source code).
+QFont monoFont(int pixels);
 // A label for outside text: plain text, in the font and colour given.
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 } // namespace ChatText

@@ -1,27 +1,21 @@
 #pragma once
 // The chat surface: the message list of one view model above the composer. Shows the history
-// as rows (built lazily from the end and kept by message id, so a reloaded history keeps its
-// rows and scroll position; only the rows in and near the viewport exist as widgets, the
-// others are known by their measured height), the typing indicator, the running tools and the streaming reply,
-// a spinner while the history loads, the error and empty-state notices, and a drop overlay.
-// It follows new content unless the user has scrolled away. It never talks to the gateway
-// itself: it reads the view model and calls its operations.
+// in a virtualised list (ChatMessageList), the typing indicator, the running tools and the
+// streaming reply under it, a spinner while the history loads, the error and empty-state
+// notices, and a drop overlay. It follows new content unless the user has scrolled away. It
+// never talks to the gateway itself: it reads the view model and calls its operations.
 
 #include "Vantrel/Chat/ChatAutoScroll.h"
 #include "Vantrel/Chat/ChatViewStyle.h"
 #include "Vantrel/Chat/ChatVisibleMessages.h"
-#include "Vantrel/Chat/Widgets/ChatMessageWidgets.h"
+#include "Vantrel/Chat/Widgets/ChatRowOptions.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
-#include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
-class QPropertyAnimation;
 class QScrollArea;
 class QTimer;
 
@@ -31,6 +25,8 @@ namespace chat {
 class VantrelChatViewModel;
 }
 
+class ChatMessageList;
+class ChatMessageRow;
 class ChatNoticeBanner;
 class ChatNoticeCard;
 class ChatPendingToolsBubble;
@@ -73,15 +69,16 @@ public:
 
     // What the view shows, for its hosts and tests.
     VantrelChatComposer *composer() const { return m_composer; }
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QScrollArea *scrollArea() const;
+    ChatMessageList *messageList() const { return m_list; }
     // The row widget of a message, while it exists (near the viewport).
-    ChatMessageRow *rowFor(const QUuid &id) const { return m_rows.value(id); }
+    ChatMessageRow *rowFor(const QUuid &id) const;
     // The row widgets that exist, top to bottom.
     QList<ChatMessageRow *> rows() const;
     // How many of the visible messages the list holds (from the end; the rest is built as the
     // user scrolls up).
-    int builtRowCount() const { return int(m_visible.size()) - m_firstBuilt; }
-    const QList<chat::VantrelChatMessage> &visibleMessages() const { return m_visible; }
+    int builtRowCount() const;
+    const QList<chat::VantrelChatMessage> &visibleMessages() const;
     ChatTypingIndicatorBubble *typingIndicator() const { return m_typing; }
     ChatPendingToolsBubble *pendingToolsBubble() const { return m_pendingTools; }
     ChatStreamingAssistantBubble *streamingBubble() const { return m_streaming; }
@@ -105,36 +102,15 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct PlacedRow
-    {
-        QUuid id;
-        int top = 0;
-        int height = 0;
-    };
-    struct RowHeight
-    {
-        int width = -1;
-        int height = 0;
-    };
     void syncRows();
-    void relayout();
-    void layoutPass();
-    ChatMessageRow *materialise(int index);
-    int measureRow(int index, int width);
-    int estimatedRowHeight() const;
-    void releaseRows(const QSet<QUuid> &inWindow);
     void renderStreamingText();
     void refreshRunBubbles();
     void refreshNotices();
     void refreshLoading();
     void layoutOverlays();
     void apply(ChatAutoScroll::Action action);
-    void scrollToBottom(bool animated);
-    void onScrollValueChanged(int value);
-    void onScrollRangeChanged(int minimum, int maximum);
     void setDropTargeted(bool targeted);
     ChatRowOptions rowOptions() const;
 
@@ -143,27 +119,12 @@ private:
     ChatAutoScroll m_autoScroll;
 
     QWidget *m_listArea = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_content = nullptr;
-    // Row widgets near the viewport, the measured heights of all built rows (by the width they
-    // were measured at) and where the last layout put them.
-    QHash<QUuid, ChatMessageRow *> m_rows;
-    QHash<QUuid, RowHeight> m_heights;
-    std::vector<RowHeight> m_heightAt; // the same by position in m_visible (unbuilt: width -1)
-    std::vector<PlacedRow> m_placed;
-    std::vector<PlacedRow> m_placing;
-    qint64 m_measuredSum = 0;
-    int m_measuredCount = 0;
-    bool m_inRelayout = false;
-    bool m_relayoutAgain = false;
+    ChatMessageList *m_list = nullptr;
     QTimer *m_streamTimer = nullptr;
-    QList<chat::VantrelChatMessage> m_visible;
-    int m_firstBuilt = 0;
     qsizetype m_messageCount = 0;
     ChatTypingIndicatorBubble *m_typing = nullptr;
     ChatPendingToolsBubble *m_pendingTools = nullptr;
     ChatStreamingAssistantBubble *m_streaming = nullptr;
-    QWidget *m_bottomAnchor = nullptr;
     ChatSpinner *m_spinner = nullptr;
     ChatNotices::Kind m_noticeKind = ChatNotices::Kind::none;
     QString m_noticeText;
@@ -172,9 +133,6 @@ private:
     QWidget *m_dropOverlay = nullptr;
     VantrelChatComposer *m_composer = nullptr;
     QPointer<ChatSessionsSheet> m_sheet;
-    QPropertyAnimation *m_scrollAnimation = nullptr;
-    bool m_settingScroll = false;
-    bool m_buildingAbove = false;
 };
 
 } // namespace vantrel

@@ -65,7 +65,10 @@ struct PortalRecording
         PortalScreenRecorder::Options options;
         options.gstLaunch = encoder;
         options.bus = appSide;
-        options.soundServerAvailable = [this]() -> QCoro::Task<bool> { co_return soundServer; };
+        options.soundServerAvailable = [this]() -> QCoro::Task<bool> {
+            const bool available = soundServer; // a copy: co_return moves from what it names
+            co_return available;
+        };
         service = std::make_shared<ScreenRecordService>(
             ScreenRecordService::Dependencies { std::make_shared<PortalScreenRecorder>(options),
                 [] { return QList { QRect(0, 0, 64, 48) }; }, [] { return q("wayland-0"); } });

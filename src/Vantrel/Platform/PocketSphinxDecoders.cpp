@@ -3,13 +3,12 @@
 #include "PronunciationDictionary.h"
 #include "SpeechPronunciation.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/HeapRelease.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
-
-#include <malloc.h>
 
 #include <ckd_alloc.h>
 
@@ -67,17 +66,6 @@ void addEntries(ps_decoder_t *decoder, const QList<std::pair<QString, QStringLis
     }
 }
 
-// glibc raises its trim threshold (up to 64 MiB) whenever it frees a block it had mapped on its
-// own, as loading a model does. A thread's heap then keeps that much of its free top, which
-// malloc_trim() does not touch outside the main heap: a model released on the decoding thread
-// would keep some 30 MiB. Set explicitly, the threshold stays at glibc's default, so that the
-// frees themselves hand the top back.
-void handBackFreedHeapTops()
-{
-    static const bool fixed = mallopt(M_TRIM_THRESHOLD, 128 * 1024) == 1;
-    Q_UNUSED(fixed)
-}
-
 } // namespace
 
 PocketSphinxDecoders::PocketSphinxDecoders(PocketSphinxRecognizer::Model model)
@@ -89,13 +77,13 @@ PocketSphinxDecoders::~PocketSphinxDecoders()
 {
     releaseOpen();
     if (m_lean) {
-        handBackFreedHeapTops();
+        holdHeapTrimThreshold();
         ps_free(m_lean);
     }
     if (m_leanConfig)
         cmd_ln_free_r(m_leanConfig);
     if (m_lean)
-        malloc_trim(0);
+        releaseFreedHeap();
 }
 
 cmd_ln_t *PocketSphinxDecoders::makeConfig(bool open) const
@@ -161,14 +149,14 @@ void PocketSphinxDecoders::releaseOpen()
 {
     if (!m_open)
         return;
-    handBackFreedHeapTops();
+    holdHeapTrimThreshold();
     ps_free(m_open);
     m_open = nullptr;
     cmd_ln_free_r(m_openConfig);
     m_openConfig = nullptr;
     // The dictionary and the language model's tables are many small allocations; freed, they
     // stay in the allocator's arenas unless handed back to the system.
-    malloc_trim(0);
+    releaseFreedHeap();
     decodersLogger().info(QStringLiteral("Released the speech model's dictionary and language model"));
 }
 

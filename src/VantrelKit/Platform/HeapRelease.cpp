@@ -13,4 +13,13 @@ void releaseFreedHeap()
 #endif
 }
 
+void holdHeapTrimThreshold()
+{
+#if defined(__GLIBC__)
+    // glibc's default; setting it also stops the threshold from moving.
+    static const bool held = mallopt(M_TRIM_THRESHOLD, 128 * 1024) == 1;
+    (void)held;
+#endif
+}
+
 } // namespace vantrel

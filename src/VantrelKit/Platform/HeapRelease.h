@@ -8,4 +8,12 @@ namespace vantrel {
 
 void releaseFreedHeap();
 
+// glibc raises its trim threshold (up to 64 MiB) whenever it frees a block it had mapped on its
+// own, as loading a speech model does. A thread's heap then keeps up to that much of its free
+// top, which releaseFreedHeap() cannot reach outside the main thread's heap: a model freed on its
+// decoding thread kept some 30 MiB. Held at glibc's default, the threshold lets the frees
+// themselves hand that top back. Call it before freeing something large built on a thread of
+// its own; it holds for the whole process from the first call on.
+void holdHeapTrimThreshold();
+
 } // namespace vantrel

@@ -2,6 +2,7 @@
 // event store while the agent events window is open offscreen, and measures the window's
 // first paint with a full store of 400 events. Goals: at most 0.2 ms per event on average,
 // first paint within 150 ms.
+#include "BenchMain.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
 
@@ -97,11 +98,5 @@ BENCHMARK(BM_FirstPaintWith400Events)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }

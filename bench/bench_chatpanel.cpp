@@ -8,6 +8,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "ChatBenchHistory.h"
 
@@ -131,12 +132,6 @@ BENCHMARK(BM_FormatLongReply)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VANTREL_RUNNING_TESTS", "1");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }

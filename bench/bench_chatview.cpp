@@ -5,6 +5,7 @@
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "ChatBenchHistory.h"
 
@@ -147,11 +148,5 @@ BENCHMARK(BM_StreamReply)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // form's field tree over N fields with N wildcard hints (what every draft change rebuilds).
 // Goals: first build and paint <= 150 ms, one keystroke <= 5 ms, the field tree linear in N
 // (4,000 fields and hints within four times 1,000's time, plus noise).
+#include "BenchMain.h"
 #include "Vantrel/Channels/ConfigDraftValues.h"
 #include "Vantrel/ChannelsPane/ConfigFormModel.h"
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
@@ -138,11 +139,5 @@ BENCHMARK(BM_ConfigFormWildcardHints)->Arg(1000)->Arg(4000)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }

@@ -3,8 +3,10 @@
 // the first show of a section, switching between two shown sections, and one keystroke in a
 // text field (the draft write and the form's update).
 // Goals: first show of a section <= 150 ms, switching <= 50 ms, one keystroke <= 16 ms.
+#include "BenchMain.h"
 #include "DevGateway.h"
 #include "DevGatewayChannelsHandlers.h"
+#include "LoopbackGatewayConnection.h"
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
 #include "Vantrel/Config/ConfigStore.h"
@@ -96,22 +98,8 @@ struct Live
     {
         gateway.reset(devgateway::DevGateway::start(0, token, QString()));
         seed(gateway->state());
-        GatewayConnection::Environment env;
-        env.connectionMode = [] { return ConnectionMode::unconfigured; };
-        env.isPaused = [] { return false; };
-        env.requestLocalGateway = [] {};
-        env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-        env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-        env.fallbackToTailnet
-            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount {}; };
-        const GatewayEndpointConfig endpoint { gateway->url(), token, std::nullopt };
-        connection = std::make_unique<GatewayConnection>(
-            [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-                GatewayEndpointConfig current = endpoint;
-                co_return current;
-            },
-            std::nullopt, std::move(env));
+        connection
+            = test::loopbackConnection({ gateway->url(), token, std::nullopt }, test::unwiredConnectionEnvironment());
         configStore = std::make_unique<ConfigStore>(
             std::shared_ptr<ConfigGatewayRequester>(connection.get(), [](ConfigGatewayRequester *) {}),
             [] { return false; });
@@ -192,13 +180,6 @@ BENCHMARK(BM_ConfigTabKeystroke)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_live = new Live;
-    benchmark::RunSpecifiedBenchmarks();
-    delete g_live;
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(
+        argc, argv, [] { g_live = new Live; }, [] { delete g_live; });
 }

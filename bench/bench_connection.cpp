@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 #include "DevGateway.h"
+#include "LoopbackGatewayConnection.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
 
@@ -37,14 +38,7 @@ constexpr std::size_t subscriptionBuffer = 100;
 // No repairs: a failure is a failure (the benchmark has nothing to restart).
 GatewayConnection::Environment benchEnvironment()
 {
-    GatewayConnection::Environment env;
-    env.connectionMode = [] { return ConnectionMode::unconfigured; };
-    env.isPaused = [] { return false; };
-    env.requestLocalGateway = [] {};
-    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount {}; };
+    GatewayConnection::Environment env = test::unwiredConnectionEnvironment();
     env.channelTimings.maxReconnectAttempts = 0;
     return env;
 }
@@ -67,12 +61,7 @@ struct Setup
         if (!gateway->listen())
             qFatal("devgateway cannot listen");
         const GatewayEndpointConfig endpoint(gateway->url(), options.token, std::nullopt);
-        connection = std::make_unique<GatewayConnection>(
-            [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-                GatewayEndpointConfig current = endpoint;
-                co_return current;
-            },
-            std::nullopt, benchEnvironment());
+        connection = test::loopbackConnection(endpoint, benchEnvironment());
         // Connect (and cache the hello) before anything is timed.
         runTask(connection->request(QStringLiteral("health")));
     }

@@ -2,6 +2,7 @@
 // channel metadata, display names, subjects, models): the time from the answers to the first
 // paint (decode, fold the main session, clean every title, paint), and one search keystroke
 // after another (filter, rebuild the rows, paint). Milliseconds per step in the counters.
+#include "BenchMain.h"
 #include "Vantrel/MainWindow/HistoryListModel.h"
 #include "Vantrel/MainWindow/Widgets/VantrelHistoryView.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -166,11 +167,5 @@ BENCHMARK(BM_HistorySearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }

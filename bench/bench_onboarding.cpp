@@ -3,6 +3,7 @@
 // process's CPU share while the window sits on the welcome page with its backdrop animating,
 // and the wizard's choice step over many options (built, laid out and first painted), which
 // must grow linearly: 20,000 options within ten times 2,000's time, plus noise.
+#include "BenchMain.h"
 #include "BenchSupport.h"
 
 #include "Vantrel/Onboarding/GradientDotsBackground.h"
@@ -162,13 +163,7 @@ BENCHMARK(BM_WelcomePageCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }
 
 namespace {

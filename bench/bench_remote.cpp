@@ -3,6 +3,7 @@
 // it. Each run starts a fresh tunnel (stopAll() in between). Skipped without sshd.
 #include "BenchSupport.h"
 #include "DevGateway.h"
+#include "LoopbackGatewayConnection.h"
 #include "SshdFixture.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
@@ -61,14 +62,8 @@ void BM_TunnelToHealth(benchmark::State &state)
     deps.tunnel.portGuardian = &guardian;
     SSHControlTunnelManager manager(deps);
 
-    GatewayConnection::Environment env;
+    GatewayConnection::Environment env = test::unwiredConnectionEnvironment();
     env.connectionMode = [] { return ConnectionMode::remote; };
-    env.isPaused = [] { return false; };
-    env.requestLocalGateway = [] {};
-    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount {}; };
     env.backoff = { std::chrono::milliseconds(1) };
     env.channelTimings.maxReconnectAttempts = 0;
 

@@ -1,6 +1,7 @@
 // Decodes a 2,000-session "sessions.list" answer, builds and first-paints the sessions pane
 // with it offscreen, and builds the cost submenu's panel for 90 days.
 // Goals: decode <= 30 ms, first paint <= 300 ms, cost panel <= 50 ms.
+#include "BenchMain.h"
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
 #include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
@@ -105,11 +106,5 @@ BENCHMARK(BM_CostSubmenu90Days)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv);
 }

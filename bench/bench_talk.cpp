@@ -26,6 +26,7 @@
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
 
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "DevGateway.h"
 #include "LoopbackGatewayConnection.h"
@@ -366,13 +367,5 @@ BENCHMARK(BM_OrbPaused)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond
 
 int main(int argc, char **argv)
 {
-    // The orb paints into an offscreen window unless a display is chosen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::silenceLogging();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(argc, argv, [] { vantrel::bench::silenceLogging(); });
 }

@@ -6,9 +6,11 @@
 // list arrives (counter "after_list_ms": from the store taking the new list to the painted tab).
 // Each also reports "cpu_ms", the main thread's CPU time for the same span, which other load on
 // the machine does not inflate.
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "DevGateway.h"
 #include "DevGatewayCronHandlers.h"
+#include "LoopbackGatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/CronJobs/CronJobsStore.h"
 #include "Vantrel/CronJobs/Widgets/CronSettings.h"
@@ -99,22 +101,8 @@ struct Live
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (int i = 0; i < 1000; ++i)
             gateway->state().cronJobs.push_back(AnyCodable(benchJob(i, now)));
-        GatewayConnection::Environment env;
-        env.connectionMode = [] { return ConnectionMode::unconfigured; };
-        env.isPaused = [] { return false; };
-        env.requestLocalGateway = [] {};
-        env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-        env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-        env.fallbackToTailnet
-            = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-        env.account = [] { return ChatSenderAccount {}; };
-        const GatewayEndpointConfig endpoint { gateway->url(), token, std::nullopt };
-        connection = std::make_unique<GatewayConnection>(
-            [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-                GatewayEndpointConfig current = endpoint;
-                co_return current;
-            },
-            std::nullopt, std::move(env));
+        connection
+            = test::loopbackConnection({ gateway->url(), token, std::nullopt }, test::unwiredConnectionEnvironment());
         CronJobsStore::Dependencies deps;
         deps.connection = connection.get();
         deps.makeNotifier = [] { return NotificationManager(nullptr, {}); };
@@ -213,13 +201,6 @@ BENCHMARK(BM_TasksTabPushedChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_live = new Live;
-    benchmark::RunSpecifiedBenchmarks();
-    delete g_live;
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::runViewBenchmarks(
+        argc, argv, [] { g_live = new Live; }, [] { delete g_live; });
 }

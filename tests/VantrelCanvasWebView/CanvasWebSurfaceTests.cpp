@@ -8,6 +8,7 @@
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
+#include "OnePageServer.h"
 #include "TestSupport.h"
 
 #include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
@@ -16,9 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -50,32 +48,6 @@ void write(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// Serves one page for every request, as the gateway's canvas host serves its A2UI page.
-class PageServer : public QTcpServer
-{
-public:
-    explicit PageServer(QByteArray html)
-        : m_html(std::move(html))
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                        + QByteArray::number(m_html.size()) + "\r\nConnection: close\r\n\r\n" + m_html);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString url() const { return u"http://127.0.0.1:%1/"_s.arg(serverPort()); }
-
-private:
-    QByteArray m_html;
-};
 
 struct Panel
 {
@@ -219,7 +191,7 @@ TEST(CanvasWebSurface, deepLinksOnlyFromCanvasPagesAndMailToTheSystem)
     EXPECT_EQ(panel.surface->currentUrl().scheme(), u"vantrel-canvas"_s);
 
     // The same link from a web page is ignored.
-    PageServer server("<!doctype html><p>web</p>");
+    test::OnePageServer server("<!doctype html><p>web</p>");
     ASSERT_TRUE(panel.loadAndWait(QUrl(server.url())));
     clickLink(panel, u"vantrel://agent?message=hi"_s);
     runPastArmedTimers();
@@ -229,7 +201,7 @@ TEST(CanvasWebSurface, deepLinksOnlyFromCanvasPagesAndMailToTheSystem)
 TEST(CanvasWebSurface, canvasHostPageDrivesItsOwnHost)
 {
     Panel panel;
-    PageServer server(R"(<!doctype html><p>host</p><script>
+    test::OnePageServer server(R"(<!doctype html><p>host</p><script>
       globalThis.vantrelA2UI = { applied: [], reset() { this.applied = []; return { ok: true }; },
         applyMessages(m) { this.applied.push(...m); return { ok: true, count: this.applied.length }; } };
       window.webkit.messageHandlers.vantrelCanvasA2UIAction.postMessage({ userAction: { name: 'hostAction' } });

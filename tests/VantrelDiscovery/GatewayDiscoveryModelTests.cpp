@@ -1,12 +1,10 @@
 // The model with fake browsers and resolvers, for states a daemon will not produce on cue
 // (waiting, failure, a resolver that never answers), and with fake fallback searches.
 
+#include "FakeDnsServices.h"
 #include "TestSupport.h"
 
-#include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Discovery/GatewayDiscoveryStatusText.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
-#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
 
 #include <QPointer>
 
@@ -16,26 +14,14 @@ using namespace vantrel;
 
 namespace {
 
-struct Harness
+struct Harness : test::FakeDnsServices
 {
-    QList<QPointer<FakeDnsServiceBrowser>> browsers;
-    QList<QPointer<FakeDnsServiceResolver>> resolvers;
     std::chrono::steady_clock::time_point clock {};
     std::optional<QString> wideArea;
 
     GatewayDiscoveryOptions options()
     {
-        GatewayDiscoveryOptions o;
-        o.browserFactory = [this] {
-            auto browser = std::make_unique<FakeDnsServiceBrowser>();
-            browsers.append(browser.get());
-            return browser;
-        };
-        o.resolverFactory = [this] {
-            auto resolver = std::make_unique<FakeDnsServiceResolver>();
-            resolvers.append(resolver.get());
-            return resolver;
-        };
+        GatewayDiscoveryOptions o = FakeDnsServices::options();
         o.clock = [this] { return clock; };
         o.wideAreaDomain = [this] { return wideArea; };
         o.slowLocalIdentity = [](const std::optional<QString> &) { return LocalIdentity {}; };

@@ -3,10 +3,13 @@
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vantrel::test {
 
@@ -142,6 +145,26 @@ void IsolatedEnvironment::set(const char *name, const QString &value)
         previous = qgetenv(name);
     m_saved.append({ QByteArray(name), previous });
     qputenv(name, value.toUtf8());
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+Umask::Umask(mode_t mask)
+    : m_previous(::umask(mask))
+{
+}
+
+Umask::~Umask()
+{
+    ::umask(m_previous);
 }
 
 } // namespace vantrel::test

@@ -20,6 +20,8 @@
 #include <source_location>
 #include <type_traits>
 
+#include <sys/types.h>
+
 namespace vantrel::test {
 
 // Runs the event loop until the predicate holds or the deadline passes; returns the predicate.
@@ -76,6 +78,15 @@ std::shared_ptr<TaskRun<T>> finish(QCoro::Task<T> &&task, int timeoutMs, const s
 
 } // namespace detail
 
+// Starts a task and returns at once: its value or error, and that it ended, land in the state
+// returned (kept alive by the task as well, should it outlive the caller).
+template<typename T> std::shared_ptr<detail::TaskRun<T>> startTask(QCoro::Task<T> &&task)
+{
+    auto run = std::make_shared<detail::TaskRun<T>>();
+    detail::drive<T>(std::move(task), run);
+    return run;
+}
+
 // Runs a task to its end on the event loop. A task still running after the deadline fails the
 // test and yields nothing; an error the task ends with is rethrown.
 template<typename T>
@@ -121,6 +132,23 @@ private:
     QTemporaryDir m_dir;
     QList<QPair<QByteArray, std::optional<QByteArray>>> m_saved;
     void set(const char *name, const QString &value);
+};
+
+// The permission bits of a file or folder (of a link itself, not of what it names), or -1 when
+// there is nothing at the path.
+int modeOf(const QString &path);
+
+// Sets the process's umask for the life of the object, as a user's login would.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask);
+    ~Umask();
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t m_previous;
 };
 
 } // namespace vantrel::test

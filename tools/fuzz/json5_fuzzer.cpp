@@ -5,34 +5,15 @@
 #include "Vantrel/Config/Json5Reader.h"
 #include "VantrelProtocol/Json.h"
 
+#include "LoneSurrogates.h"
+
 #include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdlib>
 
 using namespace vantrel;
-
-// Escaped lone surrogates read into strings that UTF-8 cannot carry; the writer replaces
-// them, so such values are left out of the round trip.
-inline bool holdsLoneSurrogate(const vantrel::protocol::AnyCodable &value)
-{
-    using vantrel::protocol::AnyCodable;
-    if (value.isString())
-        return !value.asString().isValidUtf16();
-    if (value.isArray()) {
-        for (const AnyCodable &element : value.asArray()) {
-            if (holdsLoneSurrogate(element))
-                return true;
-        }
-    }
-    if (value.isObject()) {
-        for (const auto &[key, member] : value.asObject()) {
-            if (!key.isValidUtf16() || holdsLoneSurrogate(member))
-                return true;
-        }
-    }
-    return false;
-}
+using test::holdsLoneSurrogate;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

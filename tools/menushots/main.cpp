@@ -4,6 +4,7 @@
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
+#include "LoopbackGatewayConnection.h"
 #include "RowSheets.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
@@ -141,21 +142,10 @@ int main(int argc, char **argv)
         return 1;
     }
     devgateway::menu::seedSessions(gateway->state());
-    GatewayConnection::Environment env;
+    GatewayConnection::Environment env = test::unwiredConnectionEnvironment();
     env.connectionMode = [] { return ConnectionMode::local; };
-    env.isPaused = [] { return false; };
-    env.requestLocalGateway = [] {};
-    env.stopRemoteTunnels = []() -> QCoro::Task<void> { co_return; };
-    env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
-    env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
-    env.account = [] { return ChatSenderAccount {}; };
-    const GatewayEndpointConfig endpoint { gateway->url(), token, std::nullopt };
-    GatewayConnection connection(
-        [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-            GatewayEndpointConfig current = endpoint;
-            co_return current;
-        },
-        std::nullopt, env);
+    const std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection({ gateway->url(), token, std::nullopt }, std::move(env));
 
     AppState state(true);
     state.setConnectionMode(ConnectionMode::local);
@@ -164,7 +154,7 @@ int main(int argc, char **argv)
     hooks.nodePairingPending = [] { return 1; };
     // The control channel carries the link state and routes pushed agent events to the icon.
     ControlChannel::Dependencies channelDeps;
-    channelDeps.connection = &connection;
+    channelDeps.connection = connection.get();
     channelDeps.connectionMode = [] { return ConnectionMode::local; };
     ControlChannel channel(channelDeps);
     hooks.controlChannel = &channel;
@@ -174,7 +164,7 @@ int main(int argc, char **argv)
     healthDeps.now = [] { return QDateTime::currentDateTimeUtc().addSecs(-130); };
     HealthStore health(healthDeps);
     hooks.health = &health;
-    auto environment = makeGatewayStatusMenuEnvironment(connection, state, hooks);
+    auto environment = makeGatewayStatusMenuEnvironment(*connection, state, hooks);
     auto configuring = channel.configure();
     if (!waitFor([&] { return environment->channelState().isConnected(); }, 8000))
         err << "the control channel did not connect\n";

@@ -1,6 +1,7 @@
 // The canvas panel: a session's own page, the start page of an empty session folder and an
 // agent-to-UI page served by a loopback canvas host, each without and with the hover chrome;
 // the start page without and with the app's debug status line.
+#include "OnePageServer.h"
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 #include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
@@ -9,9 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -56,34 +54,6 @@ input { width: 90%; padding: 8px; border-radius: 6px; border: 1px solid #4b5563;
 <script>globalThis.vantrelA2UI = { reset() { return { ok: true }; }, applyMessages() { return { ok: true }; } };</script>
 </body></html>)";
 
-class PageServer : public QTcpServer
-{
-public:
-    explicit PageServer(QByteArray html)
-        : m_html(std::move(html))
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                        + QByteArray::number(m_html.size()) + "\r\nConnection: close\r\n\r\n" + m_html);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString url() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/__vantrel__/a2ui/?platform=macos").arg(serverPort());
-    }
-
-private:
-    QByteArray m_html;
-};
-
 void shoot(ShotContext &shot, const QString &name, const QUrl &url, const QString &root)
 {
     int loads = 0;
@@ -118,8 +88,9 @@ VANTREL_VIEW_SHOT("canvas")
     page.close();
     shoot(shot, QStringLiteral("canvas-local"), QUrl(QStringLiteral("vantrel-canvas://trip/")), root);
     shoot(shot, QStringLiteral("canvas-welcome"), QUrl(QStringLiteral("vantrel-canvas://agent_main_main/")), root);
-    PageServer server(a2uiPage);
-    shoot(shot, QStringLiteral("canvas-a2ui"), QUrl(server.url()), root);
+    test::OnePageServer server(a2uiPage);
+    shoot(shot, QStringLiteral("canvas-a2ui"), QUrl(server.url() + QStringLiteral("__vantrel__/a2ui/?platform=macos")),
+        root);
 }
 
 VANTREL_VIEW_SHOT("canvas-scaffold")

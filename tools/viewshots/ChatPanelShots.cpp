@@ -2,6 +2,7 @@
 // blocks and the hover bar of a reply, an error reply with its Retry, a message being edited,
 // the typing dots, attachments in the strip and the model menu. The conversation is served in
 // memory by a small transport; the panel window is shot as it shows.
+#include "ShowcaseChat.h"
 #include "Vantrel/ChatPanel/WebChatHostWindowController.h"
 #include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -127,22 +128,6 @@ struct PanelFixture
     WebChatPanel *panel = nullptr;
 };
 
-QByteArray chatPanelShotsSamplePng()
-{
-    QImage image(120, 90, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 120, 90);
-    gradient.setColorAt(0, QColor(240, 120, 80));
-    gradient.setColorAt(1, QColor(80, 90, 200));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 } // namespace
 
 VANTREL_VIEW_SHOT("chat-panel")
@@ -211,8 +196,8 @@ VANTREL_VIEW_SHOT("chat-panel-attachments")
     PanelFixture fixture(firstTwo());
     chat::VantrelChatViewModel *model = fixture.controller->viewModel();
     model->setInput(QStringLiteral("Can you compare these two? ") + QString(90, QLatin1Char('.')));
-    model->addImageAttachment(
-        chatPanelShotsSamplePng(), QStringLiteral("chart-before.png"), QStringLiteral("image/png"));
+    model->addImageAttachment(viewshots::gradientPng({ 120, 90 }, QColor(240, 120, 80), QColor(80, 90, 200)),
+        QStringLiteral("chart-before.png"), QStringLiteral("image/png"));
     model->addImageAttachment(QByteArray(2048, 'x'), QStringLiteral("Quarterly results 2026 final version.pdf"),
         QStringLiteral("application/pdf"));
     viewshots::ShotContext::waitFor([&] { return model->attachments().size() == 2; }, 2000);

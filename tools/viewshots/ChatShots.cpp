@@ -9,6 +9,7 @@
 #include "DevGatewayConnection.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "ShowcaseChat.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/ChatMessageRow.h"
@@ -53,29 +54,9 @@ const bool engineEnvironment = [] {
 const QString mainKey = QStringLiteral("agent:main:main");
 
 // The development gateway's handlers without the network: the chat view's data, in memory.
-class ShowcaseTransport : public VantrelChatTransport
+class ShowcaseTransport : public viewshots::InMemoryChatTransport
 {
 public:
-    ShowcaseTransport()
-    {
-        devgateway::menu::seedSessions(state);
-        devgateway::chatdemo::seedChatDemo(state);
-    }
-
-    AnyCodable call(const char *method, AnyCodable::Object params)
-    {
-        const auto reply = devgateway::devGatewayHandlers().at(QString::fromLatin1(method))(state, AnyCodable(params));
-        if (const auto *value = std::get_if<AnyCodable>(&reply))
-            return *value;
-        return AnyCodable();
-    }
-
-    QCoro::Task<VantrelChatHistoryPayload> requestHistory(QString sessionKey) override
-    {
-        auto payload = protocol::decode<VantrelChatHistoryPayload>(
-            call("chat.history", { { QStringLiteral("sessionKey"), sessionKey } }));
-        co_return payload.value_or(VantrelChatHistoryPayload { sessionKey, {}, {}, {} });
-    }
     QCoro::Task<QList<VantrelChatModelChoice>> listModels() override
     {
         QList<VantrelChatModelChoice> choices;
@@ -98,15 +79,6 @@ public:
             throw VantrelChatTransportError(QStringLiteral("The agent is not connected; try again."));
         co_return VantrelChatSendResponse { QStringLiteral("run-showcase"), QStringLiteral("started") };
     }
-    QCoro::Task<VantrelChatSessionsListResponse> listSessions(std::optional<int> limit) override
-    {
-        AnyCodable::Object params;
-        if (limit)
-            params[QStringLiteral("limit")] = qint64(*limit);
-        auto list = protocol::decode<VantrelChatSessionsListResponse>(call("sessions.list", params));
-        co_return list.value_or(VantrelChatSessionsListResponse {});
-    }
-    QCoro::Task<bool> requestHealth(int) override { co_return true; }
     std::unique_ptr<VantrelChatEventStream> events() override
     {
         auto created = std::make_unique<VantrelChatEventStream>();
@@ -139,7 +111,6 @@ public:
             stream->push(VantrelChatTransportEvent { payload });
     }
 
-    devgateway::DevGatewayState state;
     QPointer<VantrelChatEventStream> stream;
     bool failSends = false;
 };
@@ -203,18 +174,7 @@ VantrelChatViewOptions traced()
 
 QByteArray samplePng()
 {
-    QImage image(120, 90, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 120, 90);
-    gradient.setColorAt(0, QColor(240, 120, 80));
-    gradient.setColorAt(1, QColor(80, 90, 200));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return viewshots::gradientPng({ 120, 90 }, QColor(240, 120, 80), QColor(80, 90, 200));
 }
 
 } // namespace

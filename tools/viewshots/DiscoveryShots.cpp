@@ -1,11 +1,10 @@
 // The discovered-gateway list: searching with nothing found, a failed browser, a full list
 // (six of eight gateways, one without an address) and a row selected. A fake browser and
 // resolver stand in for the network.
+#include "FakeDnsServices.h"
 #include "Vantrel/Discovery/GatewayDiscoverySelection.h"
 #include "Vantrel/Discovery/Widgets/GatewayDiscoveryInlineList.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
-#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
 #include "ViewShots.h"
 
 #include <QPointer>
@@ -17,29 +16,15 @@ using namespace vantrel;
 
 namespace {
 
-struct DiscoveryRig
+struct DiscoveryRig : test::FakeDnsServices
 {
-    QList<QPointer<FakeDnsServiceBrowser>> browsers;
-    QList<QPointer<FakeDnsServiceResolver>> resolvers;
     std::unique_ptr<GatewayDiscoveryModel> model;
     QWidget frame;
     GatewayDiscoveryInlineList *list = nullptr;
 
     DiscoveryRig()
     {
-        GatewayDiscoveryOptions options;
-        options.browserFactory = [this] {
-            auto browser = std::make_unique<FakeDnsServiceBrowser>();
-            browsers.append(browser.get());
-            return browser;
-        };
-        options.resolverFactory = [this] {
-            auto resolver = std::make_unique<FakeDnsServiceResolver>();
-            resolvers.append(resolver.get());
-            return resolver;
-        };
-        options.wideAreaDomain = [] { return std::optional<QString>(); };
-        model = std::make_unique<GatewayDiscoveryModel>(options);
+        model = std::make_unique<GatewayDiscoveryModel>(options());
         model->start();
         auto *layout = new QVBoxLayout(&frame);
         layout->setContentsMargins(16, 16, 16, 16);

@@ -3,6 +3,7 @@
 // a failed test) and remote direct (a passed test); signed in and out; an export status and
 // the account deletion alert; standard dialogs under each appearance choice. Stores are fed fixed answers; a fake
 // DNS-SD browser stands in for the network.
+#include "FakeDnsServices.h"
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/GeneralPane/AppearanceMode.h"
 #include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
@@ -11,8 +12,6 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
-#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "ViewShots.h"
 
@@ -36,14 +35,12 @@ const QByteArray healthyPayload = R"({"ok":true,"ts":1,"durationMs":12,"channels
   "linked":true},"discord":{"configured":true,"linked":true}},"channelOrder":["telegram","discord"],
   "channelLabels":{},"heartbeatSeconds":30,"sessions":{"path":"/x","count":14,"recent":[]}})";
 
-struct PaneWorld
+struct PaneWorld : test::FakeDnsServices
 {
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
     AppState state { true };
     std::unique_ptr<HealthStore> health;
     std::unique_ptr<AuthStore> auth;
-    QList<QPointer<FakeDnsServiceBrowser>> browsers;
-    QList<QPointer<FakeDnsServiceResolver>> resolvers;
     RemoteGatewayProbeResult probeResult = RemoteGatewayProbeResult::failed(QString());
     GatewayEnvironmentStatus environment;
     std::unique_ptr<GeneralSettings> pane;
@@ -100,21 +97,7 @@ struct PaneWorld
             return VantrelRuntimePaths { QStringLiteral("/home/ada/.vantrel"),
                 QStringLiteral("/home/ada/.vantrel/vantrel.json"), {}, {} };
         };
-        deps.makeDiscovery = [this] {
-            GatewayDiscoveryOptions options;
-            options.browserFactory = [this] {
-                auto browser = std::make_unique<FakeDnsServiceBrowser>();
-                browsers.append(browser.get());
-                return browser;
-            };
-            options.resolverFactory = [this] {
-                auto resolver = std::make_unique<FakeDnsServiceResolver>();
-                resolvers.append(resolver.get());
-                return resolver;
-            };
-            options.wideAreaDomain = [] { return std::optional<QString>(); };
-            return std::make_unique<GatewayDiscoveryModel>(options);
-        };
+        deps.makeDiscovery = [this] { return std::make_unique<GatewayDiscoveryModel>(options()); };
         QVariantMap info;
         info.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.4.0"));
         info.insert(QStringLiteral("CFBundleVersion"), QStringLiteral("412"));

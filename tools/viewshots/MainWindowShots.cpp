@@ -7,6 +7,8 @@
 #include "DevGatewayChatHandlers.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "GeneralPanePreview.h"
+#include "ShowcaseChat.h"
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/App/SettingsPanesRegistration.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
@@ -24,9 +26,7 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
-#include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
 #include "VantrelProtocol/RecordCoding.h"
 #include "ViewShots.h"
 
@@ -51,34 +51,9 @@ namespace {
 const QString mainKey = QStringLiteral("agent:main:main");
 
 // The development gateway's handlers without the network.
-class InMemoryGatewayTransport : public VantrelChatTransport
+class InMemoryGatewayTransport : public viewshots::InMemoryChatTransport
 {
 public:
-    InMemoryGatewayTransport()
-    {
-        devgateway::menu::seedSessions(state);
-        devgateway::chatdemo::seedChatDemo(state);
-    }
-
-    AnyCodable call(const char *method, AnyCodable::Object params)
-    {
-        const auto reply = devgateway::devGatewayHandlers().at(QString::fromLatin1(method))(state, AnyCodable(params));
-        if (const auto *value = std::get_if<AnyCodable>(&reply))
-            return *value;
-        return AnyCodable();
-    }
-
-    QCoro::Task<VantrelChatHistoryPayload> requestHistory(QString sessionKey) override
-    {
-        auto payload = protocol::decode<VantrelChatHistoryPayload>(
-            call("chat.history", { { QStringLiteral("sessionKey"), sessionKey } }));
-        co_return payload.value_or(VantrelChatHistoryPayload { sessionKey, {}, {}, {} });
-    }
-    QCoro::Task<VantrelChatSessionsListResponse> listSessions(std::optional<int>) override
-    {
-        auto list = protocol::decode<VantrelChatSessionsListResponse>(call("sessions.list", {}));
-        co_return list.value_or(VantrelChatSessionsListResponse {});
-    }
     QCoro::Task<QList<VantrelChatModelChoice>> listModels() override
     {
         co_return QList<VantrelChatModelChoice> {
@@ -91,10 +66,6 @@ public:
     {
         co_return VantrelChatSendResponse { QStringLiteral("run-showcase"), QStringLiteral("started") };
     }
-    QCoro::Task<bool> requestHealth(int) override { co_return true; }
-    std::unique_ptr<VantrelChatEventStream> events() override { return std::make_unique<VantrelChatEventStream>(); }
-
-    devgateway::DevGatewayState state;
 };
 
 struct MainWindowShowcase
@@ -148,18 +119,7 @@ void waitForHome(MainWindowShowcase &showcase)
 
 QByteArray samplePng()
 {
-    QImage image(120, 80, QImage::Format_RGB32);
-    QLinearGradient gradient(0, 0, 120, 80);
-    gradient.setColorAt(0, QColor(59, 130, 246));
-    gradient.setColorAt(1, QColor(16, 185, 129));
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return viewshots::gradientPng({ 120, 80 }, QColor(59, 130, 246), QColor(16, 185, 129));
 }
 
 } // namespace
@@ -270,21 +230,7 @@ VANTREL_VIEW_SHOT("main-window-settings")
     auto defaults = std::make_shared<UserDefaults>();
     AuthStore auth(defaults);
     SettingsPaneRegistry::setFactory(SettingsTab::general, [&state, &auth, defaults](QWidget *parent) -> QWidget * {
-        GeneralSettings::Dependencies deps;
-        deps.model.state = &state;
-        deps.model.auth = &auth;
-        deps.model.defaults = defaults;
-        deps.model.isPreview = true;
-        deps.model.probe = []() -> QCoro::Task<RemoteGatewayProbeResult> {
-            co_return RemoteGatewayProbeResult::failed(QStringLiteral("Disconnected"));
-        };
-        deps.makeDiscovery = [] {
-            GatewayDiscoveryOptions options;
-            options.browserFactory = [] { return std::make_unique<FakeDnsServiceBrowser>(); };
-            options.wideAreaDomain = [] { return std::optional<QString>(); };
-            return std::make_unique<GatewayDiscoveryModel>(options);
-        };
-        return new GeneralSettings(std::move(deps), parent);
+        return new GeneralSettings(test::generalPanePreview(state, auth, defaults), parent);
     });
     // The other panes reach for the running app (its connection, permission monitor); their own
     // shots show them.

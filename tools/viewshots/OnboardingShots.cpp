@@ -1,6 +1,7 @@
 // The onboarding window: the welcome page, and the wizard page in every card state and with
 // every step type of the development gateway's scripted wizard.
 #include "DevGatewayWizardHandlers.h"
+#include "FakeDnsServices.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
@@ -11,8 +12,6 @@
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
-#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
 #include "VantrelProtocol/Json.h"
 #include "ViewShots.h"
 
@@ -131,11 +130,9 @@ VANTREL_VIEW_SHOT("onboarding-wizard")
 namespace {
 
 // The connection page over a discovery model fed by fake DNS-SD and a scripted remote check.
-struct ConnectionWorld
+struct ConnectionWorld : test::FakeDnsServices
 {
     AppState state { true };
-    QList<QPointer<FakeDnsServiceBrowser>> browsers;
-    QList<QPointer<FakeDnsServiceResolver>> resolvers;
     std::unique_ptr<GatewayDiscoveryModel> discovery;
     RemoteGatewayProbeResult answer = RemoteGatewayProbeResult::ok({ GatewayAuthSource::sharedToken });
     std::unique_ptr<OnboardingConnection> connection;
@@ -143,19 +140,7 @@ struct ConnectionWorld
 
     ConnectionWorld()
     {
-        GatewayDiscoveryOptions options;
-        options.browserFactory = [this] {
-            auto browser = std::make_unique<FakeDnsServiceBrowser>();
-            browsers.append(browser.get());
-            return browser;
-        };
-        options.resolverFactory = [this] {
-            auto resolver = std::make_unique<FakeDnsServiceResolver>();
-            resolvers.append(resolver.get());
-            return resolver;
-        };
-        options.wideAreaDomain = [] { return std::optional<QString>(); };
-        discovery = std::make_unique<GatewayDiscoveryModel>(options);
+        discovery = std::make_unique<GatewayDiscoveryModel>(options());
         discovery->start();
         browsers[0]->emitState({ DnsBrowserState::Kind::ready, {} });
         state.setConnectionMode(ConnectionMode::local);

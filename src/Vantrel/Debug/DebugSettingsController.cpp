@@ -45,6 +45,18 @@ QString debugSettingsControllerDescribe(const std::exception_ptr &error)
     }
 }
 
+// Awaits a canvas call: its value, or nothing with the failure described in `error`.
+template<typename T> QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call, std::optional<QString> &error)
+{
+    try {
+        T value = co_await std::move(call);
+        co_return value;
+    } catch (...) {
+        error = debugSettingsControllerDescribe(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 // A folder handed back by the canvas is used only when it is an absolute, clean path: nothing
 // the session key holds can lead the sample page outside it.
 bool isCleanAbsoluteFolder(const QString &directory)
@@ -501,18 +513,13 @@ QCoro::Task<void> DebugSettingsController::canvasPresent()
     Q_EMIT changed();
     const QString key = effectiveCanvasKey(m_canvasSessionKey);
     std::optional<QString> error;
-    CanvasShowResult shown;
-    try {
-        shown = co_await canvas().showDetailed(key, u"/"_s, std::nullopt);
-    } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
-    }
+    const auto shown = co_await attempt(canvas().showDetailed(key, u"/"_s, std::nullopt), error);
     if (!self)
         co_return;
-    if (error)
-        m_canvasError = error;
+    if (shown)
+        m_canvasStatus = u"dir: "_s + shown->directory;
     else
-        m_canvasStatus = u"dir: "_s + shown.directory;
+        m_canvasError = error;
     Q_EMIT changed();
 }
 
@@ -531,22 +538,17 @@ QCoro::Task<void> DebugSettingsController::canvasWriteSamplePage()
     Q_EMIT changed();
     const QString key = effectiveCanvasKey(m_canvasSessionKey);
     std::optional<QString> error;
-    CanvasShowResult shown;
-    try {
-        shown = co_await canvas().showDetailed(key, u"/"_s, std::nullopt);
-    } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
-    }
+    const auto shown = co_await attempt(canvas().showDetailed(key, u"/"_s, std::nullopt), error);
     if (!self)
         co_return;
-    if (!error && !isCleanAbsoluteFolder(shown.directory))
+    if (shown && !isCleanAbsoluteFolder(shown->directory))
         error = u"The canvas gave no usable folder for this session."_s;
     if (error) {
         m_canvasError = error;
         Q_EMIT changed();
         co_return;
     }
-    const QString filePath = QDir(shown.directory).filePath(u"index.html"_s);
+    const QString filePath = QDir(shown->directory).filePath(u"index.html"_s);
     const QString generated = m_deps.now().toUTC().toString(Qt::ISODate);
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(samplePage(generated).toUtf8()) < 0 || !file.commit()) {
@@ -556,15 +558,10 @@ QCoro::Task<void> DebugSettingsController::canvasWriteSamplePage()
     }
     m_canvasStatus = u"wrote: "_s + filePath;
     Q_EMIT changed();
-    try {
-        const CanvasShowResult again = co_await canvas().showDetailed(key, u"/"_s, std::nullopt);
-        Q_UNUSED(again)
-    } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
-    }
+    const auto again = co_await attempt(canvas().showDetailed(key, u"/"_s, std::nullopt), error);
     if (!self)
         co_return;
-    if (error) {
+    if (!again) {
         m_canvasError = error;
         Q_EMIT changed();
     }
@@ -578,18 +575,13 @@ QCoro::Task<void> DebugSettingsController::canvasEval()
     Q_EMIT changed();
     const QString key = effectiveCanvasKey(m_canvasSessionKey);
     std::optional<QString> error;
-    QString value;
-    try {
-        value = co_await canvas().eval(key, m_canvasEvalJS);
-    } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
-    }
+    const auto value = co_await attempt(canvas().eval(key, m_canvasEvalJS), error);
     if (!self)
         co_return;
-    if (error)
-        m_canvasError = error;
-    else
+    if (value)
         m_canvasEvalResult = value;
+    else
+        m_canvasError = error;
     Q_EMIT changed();
 }
 
@@ -601,18 +593,13 @@ QCoro::Task<void> DebugSettingsController::canvasSnapshot()
     Q_EMIT changed();
     const QString key = effectiveCanvasKey(m_canvasSessionKey);
     std::optional<QString> error;
-    QString path;
-    try {
-        path = co_await canvas().snapshot(key, std::nullopt);
-    } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
-    }
+    const auto path = co_await attempt(canvas().snapshot(key, std::nullopt), error);
     if (!self)
         co_return;
-    if (error)
-        m_canvasError = error;
-    else
+    if (path)
         m_canvasSnapshotPath = path;
+    else
+        m_canvasError = error;
     Q_EMIT changed();
 }
 

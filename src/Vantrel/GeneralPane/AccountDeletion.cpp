@@ -1,6 +1,6 @@
 #include "Vantrel/GeneralPane/AccountDeletion.h"
 
-#include <QHostAddress>
+#include "VantrelKit/Net/LoopbackHost.h"
 
 namespace vantrel::AccountDeletion {
 
@@ -23,16 +23,7 @@ QUrl deleteUrl(const AccountEndpoints &endpoints)
 
 bool isSafeForToken(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return LoopbackHost::mayCarrySecret(url);
 }
 
 QNetworkRequest makeRequest(const QUrl &url, const QString &token)

@@ -3,9 +3,9 @@
 #include "Vantrel/Account/AccountHttp.h"
 #include "VantrelKit/Async/AsyncRace.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Net/LoopbackHost.h"
 #include "VantrelProtocol/Json.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -131,18 +131,7 @@ bool OnboardingConnectedServices::isOpenable(const QUrl &url)
 
 bool OnboardingConnectedServices::mayCarryToken(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return LoopbackHost::mayCarrySecret(url);
 }
 
 QString OnboardingConnectedServices::logExcerpt(const QByteArray &body)

@@ -3,8 +3,8 @@
 #include "UserDefaults.h"
 
 #include "VantrelKit/Async/NextSignal.h"
+#include "VantrelKit/Net/LoopbackHost.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,15 +236,7 @@ QUrl ElevenLabsClient::configuredBaseUrl()
 
 bool ElevenLabsClient::isSafeBaseUrl(const QUrl &url)
 {
-    if (url.scheme() == u"https")
-        return !url.host().isEmpty();
-    if (url.scheme() != u"http")
-        return false;
-    const QString host = url.host();
-    if (host == u"localhost")
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return LoopbackHost::mayCarrySecret(url);
 }
 
 QByteArray ElevenLabsClient::synthesisBody(const TextToSpeechRequest &request)

@@ -49,6 +49,22 @@ bool isLoopbackHost(const QString &raw)
     return false;
 }
 
+bool mayCarrySecret(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 std::optional<std::array<quint8, 4>> parseIPv4(const QString &host)
 {
     const QStringList parts = host.split(QLatin1Char('.'), Qt::KeepEmptyParts);

@@ -152,6 +152,43 @@ TEST(ChatView, BuildsRowsLazilyFromTheEnd)
     EXPECT_TRUE(!last || !last->isVisible()); // far below the viewport
 }
 
+// Rows are measured once; a row whose content changes size afterwards (a tool output expanded
+// inside it) is measured again and moves the rows below it.
+TEST(ChatView, ARowThatGrowsMovesTheRowsBelowIt)
+{
+    using protocol::AnyCodable;
+    ChatOverLoopback chat(false);
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1 of the listing").arg(i);
+    auto &history = chat.gateway->state().chatHistories[mainKey];
+    history.push_back(AnyCodable(AnyCodable::Object { { QStringLiteral("role"), QStringLiteral("toolResult") },
+        { QStringLiteral("toolCallId"), QStringLiteral("call-1") },
+        { QStringLiteral("toolName"), QStringLiteral("bash") },
+        { QStringLiteral("content"),
+            AnyCodable::Array { AnyCodable(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("text") },
+                { QStringLiteral("text"), lines.join(QLatin1Char('\n')) } }) } },
+        { QStringLiteral("timestamp"), qint64(1) } }));
+    history.push_back(AnyCodable(AnyCodable::Object { { QStringLiteral("role"), QStringLiteral("user") },
+        { QStringLiteral("content"), QStringLiteral("and below it") }, { QStringLiteral("timestamp"), qint64(2) } }));
+    VantrelChatViewOptions options;
+    options.showsAssistantTrace = true;
+    auto view = chat.makeView(std::move(options));
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded() && view->rows().size() == 2; }));
+    ChatMessageRow *toolRow = view->rows().first();
+    ChatMessageRow *below = view->rows().last();
+    auto *card = toolRow->findChild<ToolResultCard *>();
+    ASSERT_TRUE(card);
+    ASSERT_FALSE(card->isExpanded());
+    const int collapsed = toolRow->height();
+    EXPECT_GT(below->y(), toolRow->geometry().bottom());
+
+    card->toggleExpanded();
+    ASSERT_TRUE(waitUntil([&] { return toolRow->height() > collapsed; }));
+    EXPECT_EQ(toolRow->height(), toolRow->heightForWidth(toolRow->width()));
+    EXPECT_GT(below->y(), toolRow->geometry().bottom());
+}
+
 TEST(ChatView, StreamsAReplyWithARunningToolThenShowsIt)
 {
     ChatOverLoopback chat(false);

@@ -2,6 +2,7 @@
 #include "VantrelProtocol/Json.h"
 
 #include "ConfigTestSupport.h"
+#include "LoneSurrogates.h"
 
 #include <QStringDecoder>
 
@@ -12,6 +13,7 @@
 
 using namespace vantrel;
 using protocol::AnyCodable;
+using test::holdsLoneSurrogate;
 
 namespace {
 
@@ -20,28 +22,6 @@ AnyCodable strict(const char *json)
     auto value = protocol::Json::parse(QByteArrayView(json));
     EXPECT_TRUE(value.has_value()) << json;
     return value.value_or(AnyCodable());
-}
-
-// Escaped lone surrogates read into strings that UTF-8 cannot carry; the writer replaces
-// them, so such values are left out of the round trip.
-inline bool holdsLoneSurrogate(const vantrel::protocol::AnyCodable &value)
-{
-    using vantrel::protocol::AnyCodable;
-    if (value.isString())
-        return !value.asString().isValidUtf16();
-    if (value.isArray()) {
-        for (const AnyCodable &element : value.asArray()) {
-            if (holdsLoneSurrogate(element))
-                return true;
-        }
-    }
-    if (value.isObject()) {
-        for (const auto &[key, member] : value.asObject()) {
-            if (!key.isValidUtf16() || holdsLoneSurrogate(member))
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace

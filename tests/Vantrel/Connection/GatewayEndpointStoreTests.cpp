@@ -168,22 +168,12 @@ TEST_F(EndpointStoreTest, FailedTunnelStartIsReportedAndRetriedNextTime)
     mode = ConnectionMode::remote;
     setRemote(QStringLiteral("ssh"));
     GatewayEndpointStore store(deps());
-    std::exception_ptr error;
-    bool done = false;
-    auto call = [&]() -> QCoro::Task<void> {
-        try {
-            co_await store.requireConfig();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    call();
+    const auto call = test::startTask(store.requireConfig());
     ASSERT_TRUE(waitUntil([&] { return tunnel.pending != nullptr; }));
     tunnel.pending->reject(GatewayTransportError(QStringLiteral("ssh"), 255, QStringLiteral("host key mismatch")));
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return call->done; }));
     const QString reason = QStringLiteral("Remote control tunnel failed (host key mismatch)");
-    EXPECT_EQ(errorText(error), reason);
+    EXPECT_EQ(errorText(call->error), reason);
     EXPECT_EQ(store.state(), GatewayEndpointState::unavailable(ConnectionMode::remote, reason));
 
     tunnel.pending.reset();
@@ -197,22 +187,12 @@ TEST_F(EndpointStoreTest, LeavingRemoteCancelsTheTunnelStart)
     mode = ConnectionMode::remote;
     setRemote(QStringLiteral("ssh"));
     GatewayEndpointStore store(deps());
-    std::exception_ptr error;
-    bool done = false;
-    auto call = [&]() -> QCoro::Task<void> {
-        try {
-            co_await store.requireConfig();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    call();
+    const auto call = test::startTask(store.requireConfig());
     ASSERT_TRUE(waitUntil([&] { return tunnel.pending != nullptr; }));
     mode = ConnectionMode::local;
     runVoidTask(store.setMode(ConnectionMode::local));
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_THROW(std::rethrow_exception(error), CancelledError);
+    ASSERT_TRUE(waitUntil([&] { return call->done; }));
+    EXPECT_THROW(std::rethrow_exception(call->error), CancelledError);
     // The resolution queued at creation (for remote) must not undo the switch to local.
     QCoreApplication::processEvents();
     EXPECT_EQ(store.state().mode(), ConnectionMode::local);

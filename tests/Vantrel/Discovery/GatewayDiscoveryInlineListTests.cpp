@@ -1,13 +1,10 @@
 // The list view over a model fed by a fake browser and resolver (the view only reads the model).
 
+#include "FakeDnsServices.h"
 #include "TestSupport.h"
 
 #include "Vantrel/Discovery/GatewayDiscoverySelection.h"
 #include "Vantrel/Discovery/Widgets/GatewayDiscoveryInlineList.h"
-
-#include "VantrelDiscovery/GatewayDiscoveryModel.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
-#include "VantrelKit/Platform/FakeDnsServiceResolver.h"
 
 #include <QEnterEvent>
 #include <QPointer>
@@ -20,28 +17,15 @@ using namespace vantrel;
 
 namespace {
 
-struct ListRig
+struct ListRig : test::FakeDnsServices
 {
-    QList<QPointer<FakeDnsServiceBrowser>> browsers;
-    QList<QPointer<FakeDnsServiceResolver>> resolvers;
     std::unique_ptr<GatewayDiscoveryModel> model;
 
     ListRig()
     {
-        GatewayDiscoveryOptions options;
-        options.browserFactory = [this] {
-            auto browser = std::make_unique<FakeDnsServiceBrowser>();
-            browsers.append(browser.get());
-            return browser;
-        };
-        options.resolverFactory = [this] {
-            auto resolver = std::make_unique<FakeDnsServiceResolver>();
-            resolvers.append(resolver.get());
-            return resolver;
-        };
-        options.wideAreaDomain = [] { return std::optional<QString>(); };
-        options.slowLocalIdentity = [](const std::optional<QString> &) { return LocalIdentity {}; };
-        model = std::make_unique<GatewayDiscoveryModel>(options);
+        GatewayDiscoveryOptions fakes = options();
+        fakes.slowLocalIdentity = [](const std::optional<QString> &) { return LocalIdentity {}; };
+        model = std::make_unique<GatewayDiscoveryModel>(fakes);
         model->start();
     }
 

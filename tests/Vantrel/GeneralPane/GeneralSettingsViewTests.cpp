@@ -6,10 +6,9 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/State/AppState.h"
-#include "VantrelDiscovery/GatewayDiscoveryModel.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
+#include "../Support/GeneralPanePreview.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,22 +35,12 @@ struct ViewRig
     {
         KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         auth = std::make_unique<AuthStore>(defaults);
-        GeneralSettings::Dependencies deps;
-        deps.model.state = &state;
-        deps.model.auth = auth.get();
-        deps.model.defaults = defaults;
-        deps.model.isPreview = true;
+        GeneralSettings::Dependencies deps = test::generalPanePreview(state, *auth, defaults);
         deps.model.probe = [this]() -> QCoro::Task<RemoteGatewayProbeResult> {
             ++probes;
             co_return RemoteGatewayProbeResult::failed(QStringLiteral("Disconnected"));
         };
         deps.updater = updater;
-        deps.makeDiscovery = [] {
-            GatewayDiscoveryOptions options;
-            options.browserFactory = [] { return std::make_unique<FakeDnsServiceBrowser>(); };
-            options.wideAreaDomain = [] { return std::optional<QString>(); };
-            return std::make_unique<GatewayDiscoveryModel>(options);
-        };
         pane = std::make_unique<GeneralSettings>(std::move(deps));
         pane->resize(680, 900);
         pane->show();

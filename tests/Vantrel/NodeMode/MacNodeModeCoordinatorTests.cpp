@@ -13,6 +13,7 @@
 #include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
 #include "VantrelProtocol/Json.h"
 
+#include "FastNodeSessionTimings.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,21 +36,6 @@ using test::waitUntil;
 QString q(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-GatewayNodeSessionTimings fastTimings()
-{
-    GatewayNodeSessionTimings t;
-    t.snapshotWaitMs = 500;
-    t.channel.connectTimeoutSeconds = 3;
-    t.channel.connectChallengeTimeoutSeconds = 1;
-    t.channel.keepaliveIntervalSeconds = 600;
-    t.channel.watchdogIntervalSeconds = 600;
-    t.channel.defaultRequestTimeoutMs = 3000;
-    t.channel.initialBackoffMs = 5;
-    t.channel.maxBackoffMs = 20;
-    t.channel.maxReconnectAttempts = 50;
-    return t;
 }
 
 QStringList strings(const AnyCodable *array)
@@ -84,7 +70,7 @@ protected:
     MacNodeModeCoordinator::Dependencies deps()
     {
         MacNodeModeCoordinator::Dependencies d;
-        d.sessionTimings = fastTimings();
+        d.sessionTimings = test::fastNodeSessionTimings();
         d.defaults = defaults;
         d.runtime.defaults = defaults;
         // Copies first: g++ 12 moves a data member named in co_return, which would empty the

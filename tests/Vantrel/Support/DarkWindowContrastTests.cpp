@@ -21,10 +21,9 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
-#include "VantrelDiscovery/GatewayDiscoveryModel.h"
-#include "VantrelKit/Platform/FakeDnsServiceBrowser.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
+#include "GeneralPanePreview.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,22 +122,8 @@ TEST_P(DarkWindows, TheGeneralPaneInTheMainWindow)
     ASSERT_TRUE(test::runVoidTask(auth.signIn(QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOjQxMDI0NDQ4MDB9.sig"),
         QStringLiteral("ada@example.com"), QStringLiteral("uid-1"), std::nullopt)));
     ASSERT_TRUE(auth.isSignedIn());
-    GeneralSettings::Dependencies deps;
-    deps.model.state = &state;
-    deps.model.auth = &auth;
-    deps.model.defaults = defaults;
-    deps.model.isPreview = true;
-    deps.model.probe = []() -> QCoro::Task<RemoteGatewayProbeResult> {
-        co_return RemoteGatewayProbeResult::failed(QStringLiteral("Disconnected"));
-    };
-    deps.makeDiscovery = [] {
-        GatewayDiscoveryOptions options;
-        options.browserFactory = [] { return std::make_unique<FakeDnsServiceBrowser>(); };
-        options.wideAreaDomain = [] { return std::optional<QString>(); };
-        return std::make_unique<GatewayDiscoveryModel>(options);
-    };
     auto host = darkHost();
-    auto *pane = new GeneralSettings(std::move(deps), host.get());
+    auto *pane = new GeneralSettings(test::generalPanePreview(state, auth, defaults), host.get());
     host->layout()->addWidget(pane);
     host->resize(680, 900);
     host->show();

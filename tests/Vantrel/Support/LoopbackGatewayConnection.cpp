@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 
 namespace vantrel::test {
 
-GatewayConnection::Environment loopbackConnectionEnvironment()
+GatewayConnection::Environment unwiredConnectionEnvironment()
 {
     GatewayConnection::Environment env;
     env.connectionMode = [] { return ConnectionMode::unconfigured; };
@@ -17,6 +17,12 @@ GatewayConnection::Environment loopbackConnectionEnvironment()
     env.ensureRemoteControlTunnel = []() -> QCoro::Task<quint16> { co_return quint16(0); };
     env.fallbackToTailnet = [](QUrl) -> QCoro::Task<std::optional<GatewayEndpointConfig>> { co_return std::nullopt; };
     env.account = [] { return ChatSenderAccount {}; };
+    return env;
+}
+
+GatewayConnection::Environment loopbackConnectionEnvironment()
+{
+    GatewayConnection::Environment env = unwiredConnectionEnvironment();
     env.backoff = { 1ms, 1ms, 1ms };
     env.channelTimings.connectTimeoutSeconds = 3;
     env.channelTimings.connectChallengeTimeoutSeconds = 2;

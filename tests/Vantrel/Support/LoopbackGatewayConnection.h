@@ -1,6 +1,7 @@
 #pragma once
 // A gateway connection for tests that talk to the development gateway on loopback: short
-// channel time limits and retry spacing, no repairs wired to the rest of the app.
+// channel time limits and retry spacing, no repairs wired to the rest of the app. Benchmarks
+// and the screenshot tools use it too, with the channel's own timings.
 
 #include "Vantrel/Connection/GatewayConnection.h"
 
@@ -9,7 +10,10 @@
 namespace vantrel::test {
 
 // Unconfigured mode (every failure is thrown at once), no local gateway, no tunnels, no
-// account; channel timings short enough for tests. Tests override what they count.
+// account; the channel's own timings.
+GatewayConnection::Environment unwiredConnectionEnvironment();
+
+// The same with channel timings short enough for tests. Tests override what they count.
 GatewayConnection::Environment loopbackConnectionEnvironment();
 
 // A connection whose provider always names this endpoint.

@@ -4,6 +4,7 @@
 #include "VantrelKit/Gateway/GatewayNodeSession.h"
 #include "VantrelProtocol/Json.h"
 
+#include "FastNodeSessionTimings.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,22 +33,6 @@ GatewayConnectOptions nodeOptions()
     options.clientDisplayName = QStringLiteral("Test Node");
     options.includeDeviceIdentity = true;
     return options;
-}
-
-GatewayNodeSessionTimings gatewayNodeSessionFastTimings()
-{
-    GatewayNodeSessionTimings t;
-    t.defaultInvokeTimeoutMs = 30000;
-    t.snapshotWaitMs = 500;
-    t.channel.connectTimeoutSeconds = 3;
-    t.channel.connectChallengeTimeoutSeconds = 1;
-    t.channel.keepaliveIntervalSeconds = 600;
-    t.channel.watchdogIntervalSeconds = 600;
-    t.channel.defaultRequestTimeoutMs = 3000;
-    t.channel.initialBackoffMs = 5;
-    t.channel.maxBackoffMs = 20;
-    t.channel.maxReconnectAttempts = 50;
-    return t;
 }
 
 AnyCodable invokePayload(const QString &id, std::optional<qint64> timeoutMs = std::nullopt, bool withNodeId = true)
@@ -121,7 +106,7 @@ protected:
         return ids;
     }
 
-    GatewayNodeSessionTimings timings = gatewayNodeSessionFastTimings();
+    GatewayNodeSessionTimings timings = test::fastNodeSessionTimings();
     vantrel::test::IsolatedEnvironment env;
     std::unique_ptr<DevGateway> gateway;
     std::unique_ptr<GatewayNodeSession> session;
@@ -206,7 +191,7 @@ TEST(GatewayNodeSessionAddressTest, RemoteAddressBracketsIPv6AndDefaultsThePort)
         { "ws://127.0.0.1:1", "127.0.0.1:1" } };
     for (const auto &c : cases) {
         vantrel::test::IsolatedEnvironment env;
-        auto timings = gatewayNodeSessionFastTimings();
+        auto timings = test::fastNodeSessionTimings();
         timings.channel.maxReconnectAttempts = 0;
         GatewayNodeSession session(timings);
         auto noConnected = []() -> QCoro::Task<void> { co_return; };

@@ -17,31 +17,10 @@
 
 using namespace vantrel;
 using vantrel::test::IsolatedEnvironment;
+using vantrel::test::modeOf;
+using vantrel::test::Umask;
 
 namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
-
-class Umask
-{
-public:
-    explicit Umask(mode_t mask)
-        : m_previous(::umask(mask))
-    {
-    }
-    ~Umask() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 bool makeFolder(const QString &path, int mode)
 {

@@ -123,13 +123,20 @@ void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const
     ChatBubbleShape shape;
     shape.tail = onboarding ? (m_isUser ? ChatBubbleShape::Tail::right : ChatBubbleShape::Tail::left)
                             : ChatBubbleShape::Tail::none;
-    const QPainterPath outline = shape.path(area);
 
     painter.setRenderHint(QPainter::Antialiasing);
     QColor shadow = m_isUser ? m_userColor : QColor(0, 0, 0);
     shadow.setAlphaF(m_isUser ? 0.3f : (onboarding ? 0.28f : 0.2f));
     const qreal shadowRadius = m_isUser ? 5 : 3;
     const QPointF shadowOffset(0, m_isUser ? 2 : 1);
+    if (!m_isUser && shape.tail == ChatBubbleShape::Tail::none) {
+        // The same shadow, fill and border as below, from pictures made once: the list repaints
+        // every bubble in view as it scrolls.
+        ChatPaint::shadowedRoundedPanel(painter, area, shape.cornerRadius, ChatTheme::assistantBubble(dark),
+            ChatTheme::white(1, 0.1), 0.5, shadow, shadowRadius, shadowOffset);
+        return;
+    }
+    const QPainterPath outline = shape.path(area);
     if (shape.tail == ChatBubbleShape::Tail::none)
         ChatPaint::softShadowRoundedRect(painter, area, shape.cornerRadius, shadow, shadowRadius, shadowOffset);
     else
@@ -150,6 +157,10 @@ void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const
     else if (onboarding) {
         borderAlpha = 0.12;
         borderWidth = 0.8;
+    }
+    if (shape.tail == ChatBubbleShape::Tail::none) {
+        ChatPaint::roundedBorder(painter, area, shape.cornerRadius, ChatTheme::white(1, borderAlpha), borderWidth);
+        return;
     }
     painter.setPen(QPen(ChatTheme::white(1, borderAlpha), borderWidth));
     painter.setBrush(Qt::NoBrush);

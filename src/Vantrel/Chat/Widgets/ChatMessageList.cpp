@@ -93,6 +93,7 @@ ChatMessageList::~ChatMessageList() = default;
 void ChatMessageList::setTrailingWidgets(const QList<QWidget *> &widgets)
 {
     m_trailing = widgets;
+    ++m_version;
 }
 
 QList<ChatMessageRow *> ChatMessageList::rows() const
@@ -138,15 +139,21 @@ void ChatMessageList::setMessages(const QList<chat::VantrelChatMessage> &visible
         if (ChatMessageRow *row = m_rows.value(message.id))
             row->setMessage(message);
     }
-    m_rows.removeIf([&kept](QHash<QUuid, ChatMessageRow *>::iterator it) {
+    m_rows.removeIf([this, &kept](QHash<QUuid, ChatMessageRow *>::iterator it) {
         if (kept.contains(it.key()))
             return false;
+        m_changedRows.remove(it.key());
         delete it.value();
         return true;
     });
     m_heights.removeIf([&kept](QHash<QUuid, RowHeight>::iterator it) { return !kept.contains(it.key()); });
     m_visible = visible;
     m_firstBuilt = first;
+    ++m_version;
+    m_indexOf.clear();
+    m_indexOf.reserve(m_visible.size());
+    for (int i = 0; i < m_visible.size(); ++i)
+        m_indexOf.insert(m_visible.at(i).id, i);
     // The heights by position, so that laying out the list looks nothing up.
     m_heightAt.assign(m_visible.size(), RowHeight());
     for (int i = first; i < m_visible.size(); ++i) {
@@ -162,6 +169,8 @@ ChatMessageRow *ChatMessageList::materialise(int index)
     if (ChatMessageRow *row = m_rows.value(message.id))
         return row;
     auto *row = new ChatMessageRow(message, m_rowOptions, m_content);
+    // Told when something in the row changes its size (see eventFilter).
+    row->installEventFilter(this);
     m_rows.insert(message.id, row);
     return row;
 }
@@ -178,8 +187,12 @@ int ChatMessageList::measureRow(int index, int width)
         m_measuredSum += height;
         ++m_measuredCount;
     }
-    m_heights.insert(id, { width, height });
-    m_heightAt[index] = { width, height };
+    const RowHeight measured { width, height };
+    if (cached == m_heights.constEnd() || cached->width != width || cached->height != height)
+        ++m_version;
+    m_heights.insert(id, measured);
+    m_heightAt[index] = measured;
+    m_changedRows.remove(id);
     return height;
 }
 
@@ -242,6 +255,20 @@ void ChatMessageList::layoutPass()
     }
     const int anchorHeight = m_bottomAnchor->height();
 
+    // A layout asked for again with nothing changed since the last one (a shown row's layout
+    // settling, say) would place everything where it is.
+    QList<std::pair<const QWidget *, int>> trailing;
+    for (int i = 0; i < bubbles.size(); ++i)
+        trailing.append({ bubbles.at(i), bubbleHeights.at(i) });
+    const auto inputs = [&] {
+        return LayoutInputs { width, viewHeight, bar->value(), count, m_firstBuilt, pinned,
+            m_scrollAnimation->state() == QAbstractAnimation::Running, QApplication::focusWidget(), trailing,
+            m_version };
+    };
+    if (m_settled && m_changedRows.isEmpty() && *m_settled == inputs())
+        return;
+    m_settled.reset();
+
     // Built in the spare list (its room kept from the last layout), then swapped in.
     std::vector<PlacedRow> &placed = m_placing;
     int shift = 0;
@@ -249,7 +276,9 @@ void ChatMessageList::layoutPass()
     int value = bar->value();
     int windowTop = 0;
     int windowBottom = 0;
-    // Rows that come into the window are measured at this width; a changed height lays out again.
+    bool converged = false;
+    // Rows that come into the window are measured at this width (and rows whose content changed
+    // size since they were measured); a changed height lays out again.
     for (int pass = 0; pass < 4; ++pass) {
         placed.resize(size_t(count - m_firstBuilt));
         const int estimate = estimatedRowHeight();
@@ -269,12 +298,9 @@ void ChatMessageList::layoutPass()
         const int maximum = qMax(0, fullHeight - viewHeight);
         value = bar->value();
         if (anchorId) {
-            for (const PlacedRow &row : std::as_const(placed)) {
-                if (row.id == *anchorId) {
-                    value = row.top + anchorOffset;
-                    break;
-                }
-            }
+            const int at = m_indexOf.value(*anchorId, -1) - m_firstBuilt;
+            if (at >= 0 && at < int(placed.size()))
+                value = placed[size_t(at)].top + anchorOffset;
         } else if (pinned) {
             // Following the end (and before the first jump there): the rows at the end are the
             // ones to build.
@@ -289,12 +315,13 @@ void ChatMessageList::layoutPass()
             [](int v, const PlacedRow &row) { return v < row.top + row.height; });
         for (auto it = first; it != placed.end() && it->top < windowBottom; ++it) {
             const int index = m_firstBuilt + int(it - placed.begin());
-            if (m_heightAt[index].width == inner && !m_rows.contains(it->id))
+            if (m_heightAt[index].width == inner && !m_changedRows.contains(it->id))
                 continue;
             const int height = measureRow(index, inner);
             if (height != it->height)
                 changed = true;
         }
+        converged = !changed;
         if (!changed)
             break;
     }
@@ -349,6 +376,8 @@ void ChatMessageList::layoutPass()
     m_bottomAnchor->setGeometry(listMarginX, y, inner, anchorHeight);
     std::swap(m_placed, m_placing);
     releaseRows(inWindow);
+    if (converged)
+        m_settled = inputs();
 }
 
 void ChatMessageList::releaseRows(const QSet<QUuid> &inWindow)
@@ -359,12 +388,10 @@ void ChatMessageList::releaseRows(const QSet<QUuid> &inWindow)
     // reading aloud stays.
     const int value = verticalScrollBar()->value();
     QList<std::pair<int, QUuid>> candidates;
-    QHash<QUuid, int> tops;
-    tops.reserve(m_rows.size());
-    for (const PlacedRow &row : std::as_const(m_placed)) {
-        if (m_rows.contains(row.id))
-            tops.insert(row.id, row.top);
-    }
+    const auto topOf = [this](const QUuid &id) {
+        const int at = m_indexOf.value(id, -1) - m_firstBuilt;
+        return at >= 0 && at < int(m_placed.size()) ? m_placed[size_t(at)].top : 0;
+    };
     const QWidget *focus = QApplication::focusWidget();
     for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
         if (inWindow.contains(it.key()))
@@ -374,7 +401,7 @@ void ChatMessageList::releaseRows(const QSet<QUuid> &inWindow)
             continue;
         if (row->isReadingAloud())
             continue;
-        candidates.append({ qAbs(tops.value(it.key()) - value), it.key() });
+        candidates.append({ qAbs(topOf(it.key()) - value), it.key() });
     }
     std::sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     qsizetype excess = m_rows.size() - keptRows - inWindow.size();
@@ -384,6 +411,7 @@ void ChatMessageList::releaseRows(const QSet<QUuid> &inWindow)
         // Out of the list at once (painting walks every child of the list), deleted once the
         // event being handled (a wheel turn over it, say) is done.
         ChatMessageRow *row = m_rows.take(candidate.second);
+        m_changedRows.remove(candidate.second);
         row->hide();
         row->setParent(nullptr);
         row->deleteLater();
@@ -455,7 +483,21 @@ void ChatMessageList::rebuildRows()
     for (ChatMessageRow *row : std::as_const(m_rows))
         delete row;
     m_rows.clear();
+    m_changedRows.clear();
+    ++m_version;
     relayout();
+}
+
+bool ChatMessageList::eventFilter(QObject *watched, QEvent *event)
+{
+    // A row's own layout asks to be redone when something inside it changed its size (a tool
+    // output expanded, the buttons under a hovered reply came): only such rows are measured
+    // again. Showing and placing rows changes no row's content, so scrolling measures none.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (auto *row = qobject_cast<ChatMessageRow *>(watched))
+            m_changedRows.insert(row->messageId());
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 bool ChatMessageList::viewportEvent(QEvent *event)

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <optional>
 #include <vector>
 
 class QPropertyAnimation;
@@ -71,6 +72,7 @@ Q_SIGNALS:
     void userScrolled(bool atBottom);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
@@ -84,6 +86,21 @@ private:
     {
         int width = -1;
         int height = 0;
+    };
+    // What a layout pass starts from; the same twice places everything the same.
+    struct LayoutInputs
+    {
+        int width;
+        int viewHeight;
+        int value;
+        int count;
+        int firstBuilt;
+        bool pinned;
+        bool animating;
+        const QWidget *focus;
+        QList<std::pair<const QWidget *, int>> trailing; // shown below the rows, with their heights
+        quint64 version;
+        bool operator==(const LayoutInputs &) const = default;
     };
     void layoutPass();
     ChatMessageRow *materialise(int index);
@@ -102,16 +119,23 @@ private:
     QPropertyAnimation *m_scrollAnimation = nullptr;
 
     QList<chat::VantrelChatMessage> m_visible;
+    QHash<QUuid, int> m_indexOf; // position in m_visible by message id
     int m_firstBuilt = 0;
     // Row widgets near the viewport, the measured heights of all built rows (by the width they
     // were measured at) and where the last layout put them.
     QHash<QUuid, ChatMessageRow *> m_rows;
     QHash<QUuid, RowHeight> m_heights;
+    // Row widgets whose content changed size since they were last measured.
+    QSet<QUuid> m_changedRows;
     std::vector<RowHeight> m_heightAt; // the same by position in m_visible (unbuilt: width -1)
     std::vector<PlacedRow> m_placed;
     std::vector<PlacedRow> m_placing;
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
+    // Bumped whenever the rows or what is known of their heights change.
+    quint64 m_version = 0;
+    // The inputs the last layout pass ended with, when it left everything in place.
+    std::optional<LayoutInputs> m_settled;
     bool m_inRelayout = false;
     bool m_relayoutAgain = false;
     bool m_settingScroll = false;

@@ -80,6 +80,9 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, 
 } // namespace ChatText
 
 namespace ChatPaint {
+// A rounded rectangle filled and stroked inside its edge. The paint helpers draw a rectangle on
+// the pixel grid from pictures made once per look (the list repaints every bubble and card in
+// view as it scrolls); elsewhere they draw it as it is.
 void roundedPanel(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke,
     qreal strokeWidth = 1.0);
 void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color, qreal radius, QPointF offset);
@@ -87,6 +90,13 @@ void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color
 // that a tall bubble costs no more than a short one.
 void softShadowRoundedRect(
     QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color, qreal radius, QPointF offset);
+// The stroke of a rounded rectangle inset by half the stroke's width.
+void roundedBorder(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color, qreal width);
+// A rounded rectangle filled with one colour and bordered, over that shadow: what
+// softShadowRoundedRect, a fill and a stroke of the border inset by half its width paint, from a
+// picture made once per look (and per height of a short one, per width of a narrow one).
+void shadowedRoundedPanel(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &fill,
+    const QColor &border, qreal borderWidth, const QColor &shadow, qreal shadowRadius, QPointF shadowOffset);
 } // namespace ChatPaint
 
 // A read-only view of a rendered Markdown (or plain) text that is exactly as tall as its text

@@ -104,6 +104,20 @@ QString prominentButtonStyle()
             VantrelTheme::textMuted().name());
 }
 
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    // The border colour is translucent: its alpha must reach the style sheet.
+    const QColor ink = VantrelTheme::borderPrimary();
+    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
+                            .arg(ink.red())
+                            .arg(ink.green())
+                            .arg(ink.blue())
+                            .arg(ink.alpha()));
+    return line;
+}
+
 QString borderedButtonStyle()
 {
     return QStringLiteral("QPushButton { background: rgba(255,255,255,0.06); color: %1; border: 1px solid %2; "

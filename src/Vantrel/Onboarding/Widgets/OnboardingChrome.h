@@ -29,6 +29,8 @@ QLabel *pageSubtitle(const QString &text, int maxWidth = 520);
 // The page frame: the content in a centred column (spacing 16) over a spacer, in a vertical
 // scroll area 28 in from both sides, one page wide.
 QWidget *pageFrame(QWidget *content);
+// A one-pixel line in the border colour between the rows of a card.
+QFrame *divider();
 // A push button in the theme's accent (prominent) or a quiet bordered one.
 QString prominentButtonStyle();
 QString borderedButtonStyle();

@@ -16,20 +16,6 @@ namespace vantrel {
 
 namespace {
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    // The border colour is translucent: its alpha must reach the style sheet.
-    const QColor ink = VantrelTheme::borderPrimary();
-    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
-                            .arg(ink.red())
-                            .arg(ink.green())
-                            .arg(ink.blue())
-                            .arg(ink.alpha()));
-    return line;
-}
-
 // The status, then the Telegram status, bound to the model.
 QCoro::Task<void> runStartChecks(QPointer<OnboardingConnectedServices> model)
 {
@@ -74,7 +60,7 @@ OnboardingConnectToolsPage::OnboardingConnectToolsPage(
             QString::fromLatin1(service.subtitle), QString::fromLatin1(service.symbol),
             [this, path] { m_model.openServicePath(path); });
         card->column()->addWidget(m_rows.at(i));
-        card->column()->addWidget(divider());
+        card->column()->addWidget(OnboardingChrome::divider());
     }
     card->column()->addWidget(m_telegram);
     auto *progress = new QHBoxLayout(m_progress);

@@ -26,16 +26,7 @@ QWidget *paddedDivider()
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    // The border colour is translucent: its alpha must reach the style sheet.
-    const QColor ink = VantrelTheme::borderPrimary();
-    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
-                            .arg(ink.red())
-                            .arg(ink.green())
-                            .arg(ink.blue())
-                            .arg(ink.alpha()));
-    layout->addWidget(line);
+    layout->addWidget(OnboardingChrome::divider());
     return holder;
 }
 

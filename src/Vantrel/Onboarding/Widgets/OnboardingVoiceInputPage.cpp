@@ -53,20 +53,6 @@ private:
     QFont m_font;
 };
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    // The border colour is translucent: its alpha must reach the style sheet.
-    const QColor ink = VantrelTheme::borderPrimary();
-    line->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border: none;")
-                            .arg(ink.red())
-                            .arg(ink.green())
-                            .arg(ink.blue())
-                            .arg(ink.alpha()));
-    return line;
-}
-
 } // namespace
 
 OnboardingVoiceInputPage::OnboardingVoiceInputPage(
@@ -106,7 +92,7 @@ OnboardingVoiceInputPage::OnboardingVoiceInputPage(
     anywhere->setAlignment(Qt::AlignHCenter);
     shortcutColumn->addWidget(anywhere);
     card->column()->addWidget(shortcut);
-    card->column()->addWidget(divider());
+    card->column()->addWidget(OnboardingChrome::divider());
 
     // The microphone.
     auto *mic = new QVBoxLayout;
@@ -123,7 +109,7 @@ OnboardingVoiceInputPage::OnboardingVoiceInputPage(
     note->setWordWrap(true);
     mic->addWidget(note);
     card->column()->addLayout(mic);
-    card->column()->addWidget(divider());
+    card->column()->addWidget(OnboardingChrome::divider());
 
     // Hands-free mode.
     auto *handsFree = new QVBoxLayout;

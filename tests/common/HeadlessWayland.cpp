@@ -258,7 +258,7 @@ bool HeadlessWayland::start()
     if (!m_dir.isValid())
         return fail(q("no temporary folder"));
     const QStringList programs { q("setpriv"), q("dbus-daemon"), q("sway"), q("pipewire"), q("wireplumber"),
-        q("pw-dump"), q("xdg-desktop-portal"), q("xdg-desktop-portal-wlr"), q("grim"), q("gst-launch-1.0") };
+        q("xdg-desktop-portal"), q("xdg-desktop-portal-wlr"), q("grim") };
     QStringList missing;
     if (m_options.soundServer && findProgram(q("pulseaudio")).isEmpty())
         missing << q("pulseaudio");

@@ -6,7 +6,7 @@
 //
 // ScreenCast is served by tests/helpers/screen_cast_standin.cpp in place of the wlroots
 // backend, whose Debian 12 version cannot share an output rendered without a GPU: it streams
-// the real output (grim frames) into PipeWire, behind the real portal.
+// the real output (grim's frames) into PipeWire, behind the real portal.
 //
 // Sway refuses to run as root, and the portal tells its callers apart by their processes: when
 // the tests run as root (CI), the desktop, its services and every client set up with prepare()
@@ -23,7 +23,8 @@
 // The screen is one output, "HEADLESS-1", of `Options::size`, filled with `Options::background`.
 // The ScreenCast portal shares it without asking, or refuses the way a user declining the
 // desktop's dialog does (`Options::refuseScreenCast`). The Screenshot portal of
-// xdg-desktop-portal-wlr always writes /tmp/out.png (grim).
+// xdg-desktop-portal-wlr always writes /tmp/out.png (grim), whatever the desktop: a CTest entry
+// whose tests take screenshots holds RESOURCE_LOCK wayland-screenshot.
 //
 // Starting waits (with deadlines) until each part answers; a missing program, a missing user
 // or a part that does not come up leaves the desktop not running, with the reason and what the

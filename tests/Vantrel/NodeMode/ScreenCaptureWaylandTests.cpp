@@ -47,10 +47,9 @@ QString lookUpRecordingTools()
         if (QStandardPaths::findExecutable(q(program)).isEmpty())
             missing << q(program);
     if (missing.isEmpty()) {
-        // The encoder's, and those the desktop's stand-in ScreenCast backend streams with.
-        for (const char *element : { "pipewiresrc", "videorate", "identity", "videoconvert", "videoscale", "x264enc",
-                 "h264parse", "mp4mux", "filesink", "pulsesrc", "audioconvert", "audioresample", "voaacenc", "aacparse",
-                 "fdsrc", "pnmdec", "pipewiresink" }) {
+        for (const char *element :
+            { "pipewiresrc", "videorate", "identity", "videoconvert", "videoscale", "x264enc", "h264parse", "mp4mux",
+                "filesink", "pulsesrc", "audioconvert", "audioresample", "voaacenc", "aacparse" }) {
             // Not --exists: it also wants the plugin's version to be GStreamer's, which PipeWire's
             // plugin, versioned as PipeWire, never is.
             QProcess inspect;

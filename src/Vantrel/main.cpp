@@ -6,6 +6,7 @@
 #include "Vantrel/App/WebViewPlugin.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/MediaBackendChoice.h"
+#include "Vantrel/Platform/QpaPlatformChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
@@ -15,10 +16,10 @@
 
 int main(int argc, char **argv)
 {
-    // Without a display (a server, CI) the app runs offscreen rather than failing to start.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's Wayland platform on a Wayland session; offscreen without a display (a server, CI)
+    // rather than failing to start; a platform the user chose is kept.
+    if (const auto platform = vantrel::qpaPlatformFor(vantrel::SessionEnvironment::current()))
+        qputenv("QT_QPA_PLATFORM", *platform);
     // A media backend that can play talk mode's speech, before Qt Multimedia is first used.
     vantrel::MediaBackendChoice::applyForProcess();
 

@@ -3,6 +3,7 @@
 // a failed test) and remote direct (a passed test); signed in and out; an export status and
 // the account deletion alert; standard dialogs under each appearance choice. Stores are fed fixed answers; a fake
 // DNS-SD browser stands in for the network.
+#include "DesktopShortcutScenes.h"
 #include "FakeDnsServices.h"
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/GeneralPane/AppearanceMode.h"
@@ -171,6 +172,28 @@ VANTREL_VIEW_SHOT("general-local-signed-out")
     world.build();
     world.show();
     shot.save(world.pane.get(), QStringLiteral("general-local-signed-out"));
+}
+
+// On a Wayland session the pane says which keys the desktop gave the chat and the window, or
+// which commands to bind where it has no shortcut service.
+static void shootWaylandShortcuts(viewshots::ShotContext &shot, bool withService, const QString &name)
+{
+    viewshots::DesktopShortcutScene shortcuts(withService);
+    PaneWorld world(std::nullopt);
+    world.state.setConnectionMode(ConnectionMode::local);
+    world.build();
+    world.show();
+    shot.save(world.pane.get(), name);
+}
+
+VANTREL_VIEW_SHOT("general-wayland-portal")
+{
+    shootWaylandShortcuts(shot, true, QStringLiteral("general-wayland-portal"));
+}
+
+VANTREL_VIEW_SHOT("general-wayland-no-service")
+{
+    shootWaylandShortcuts(shot, false, QStringLiteral("general-wayland-no-service"));
 }
 
 VANTREL_VIEW_SHOT("general-local-signed-in")

@@ -1,6 +1,7 @@
 // The voice settings pane in its test states (idle, listening, detected, failed) with a live
 // level, and the transcript overlay during a push-to-talk capture. Recognition runs over a
 // fake recognizer and audio source, so the shots show chosen words.
+#include "DesktopShortcutScenes.h"
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -85,6 +86,22 @@ VANTREL_VIEW_SHOT("voice-settings-idle")
 {
     PaneScene scene;
     shot.save(scene.pane.get(), QStringLiteral("voice-settings-idle"));
+}
+
+// On a Wayland session: the desktop's portal bound push-to-talk's keys, or the desktop has no
+// shortcut service and the pane gives the command to bind.
+VANTREL_VIEW_SHOT("voice-settings-wayland-portal")
+{
+    viewshots::DesktopShortcutScene shortcuts(true);
+    PaneScene scene;
+    shot.save(scene.pane.get(), QStringLiteral("voice-settings-wayland-portal"));
+}
+
+VANTREL_VIEW_SHOT("voice-settings-wayland-no-service")
+{
+    viewshots::DesktopShortcutScene shortcuts(false);
+    PaneScene scene;
+    shot.save(scene.pane.get(), QStringLiteral("voice-settings-wayland-no-service"));
 }
 
 VANTREL_VIEW_SHOT("voice-settings-listening")

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "Vantrel/MainWindow/AskVantrelService.h"
+#include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
@@ -96,7 +97,15 @@ void AppDelegate::applicationDidFinishLaunching()
             if (self)
                 self->toggleChatPanel();
         });
+        m_deps.hotkey->registerMainWindowHandler([self] {
+            if (self)
+                self->m_deps.services->showPrimaryWindow();
+        });
     }
+    // Started by the chat's command (bound in the desktop's keyboard settings where the
+    // desktop has no shortcut service): the chat opens once the app is up.
+    if (m_deps.arguments.contains(DesktopShortcuts::toggleChatSwitch))
+        queue([this] { toggleChatPanel(); });
 
     if (wantsChat(m_deps.arguments)) {
         Logger::make(QStringLiteral("Chat")).debug(QStringLiteral("Auto-opening chat via CLI flag"));
@@ -194,6 +203,12 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
     openLinks(links);
     if (arguments.contains(AskVantrelService::switchName)) {
         queue([] { AskVantrelService::shared().askAboutSelection(); });
+    } else if (arguments.contains(DesktopShortcuts::toggleChatSwitch)) {
+        // The desktop's keyboard settings run these where it has no shortcut service.
+        queue([this] { toggleChatPanel(); });
+    } else if (arguments.contains(DesktopShortcuts::pushToTalkSwitch)) {
+        auto services = m_deps.services;
+        queue([services] { services->pushToTalkCommand(); });
     } else if (wantsChat(arguments)) {
         queue([this] {
             [](QPointer<AppDelegate> self) -> QCoro::Task<void> {

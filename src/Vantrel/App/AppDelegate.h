@@ -51,7 +51,8 @@ public:
     // Opens "vantrel:" links strictly one after another, each as the text received (the
     // sign-in callback is matched on that text; deep links get it parsed).
     void openLinks(const QStringList &links);
-    // Arguments forwarded by a second start: its "vantrel:" URLs and its chat flag.
+    // Arguments forwarded by a second start: its "vantrel:" URLs, its chat flag, and the chat
+    // and push-to-talk commands of the desktop's keyboard settings.
     void handleForwardedArguments(const QStringList &arguments);
     // The desktop asked to show the app again; answers true.
     bool applicationShouldHandleReopen();

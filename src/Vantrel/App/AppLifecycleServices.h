@@ -62,6 +62,9 @@ public:
     virtual void closeChatPanel() { }
     virtual void resetChatTunnels() { }
     virtual bool isChatPanelVisible() { return false; }
+    // One press of push-to-talk's command (bound in the desktop's keyboard settings where the
+    // desktop has no shortcut service): the first starts talking, the next stops.
+    virtual void pushToTalkCommand() { }
     // Windows.
     virtual void showPrimaryWindow() { }
     virtual void showSettingsWindow() { }

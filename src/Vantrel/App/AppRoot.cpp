@@ -73,6 +73,7 @@
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Platform/QtStreamingAudioPlayers.h"
+#include "Vantrel/Platform/SessionType.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/PushToTalk/VoicePushToTalk.h"
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
@@ -80,6 +81,7 @@
 #include "Vantrel/Remote/SSHControlTunnelManager.h"
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
+#include "Vantrel/Shell/DesktopShortcutHotkeyBackend.h"
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/LaunchAgentManager.h"
@@ -488,8 +490,15 @@ AppRoot::AppRoot(Options options)
             TerminationSignalWatcher::Hooks { [services] { services->stopPairingPrompters(); },
                 [] { QCoreApplication::quit(); }, {}, std::chrono::milliseconds(3000) }));
     }
-    if (options.registerHotkey)
-        own(std::make_unique<GlobalHotkey>(GlobalHotkey::makePlatformBackend()));
+    // On a Wayland session the desktop binds the app's global keys: one set of shortcuts for the
+    // chat's hot key and push-to-talk, made before either.
+    DesktopShortcuts *desktopShortcuts = nullptr;
+    if (options.registerHotkey && isWaylandSession())
+        desktopShortcuts = &own(std::make_unique<DesktopShortcuts>(DesktopShortcuts::live()));
+    if (options.registerHotkey) {
+        const DesktopShortcutRoutes routes = GlobalHotkey::desktopRoutes();
+        own(std::make_unique<GlobalHotkey>(GlobalHotkey::makePlatformBackend(desktopShortcuts, &routes)));
+    }
     own(std::make_unique<NotifyOverlayController>(std::make_unique<NotifyOverlayPanel>()));
     // The one connected-instances list; the settings pane that shows it starts and stops it.
     own(std::make_unique<InstancesStore>(InstancesStore::Dependencies {}));
@@ -526,10 +535,12 @@ AppRoot::AppRoot(Options options)
     voiceWake.setSessionHooks(VoiceWakeSessionBridge::hooks(voiceSessions));
     atTeardown([&voiceWake] { voiceWake.setSessionHooks({}); });
     // Push-to-talk: its capture (voice wake pauses meanwhile) and its keys on their own
-    // X connection (nothing is grabbed on Wayland or offscreen).
+    // X connection, or the desktop's shortcuts on Wayland (nothing is grabbed offscreen).
     own(std::make_unique<VoicePushToTalk>(VoicePushToTalk::live()));
-    own(std::make_unique<VoicePushToTalkKeys>(
-        options.registerHotkey ? GlobalHotkey::makePlatformBackend() : std::make_unique<NoHotkeyBackend>()));
+    const DesktopShortcutRoutes pushToTalkRoutes = VoicePushToTalkKeys::desktopRoutes();
+    own(std::make_unique<VoicePushToTalkKeys>(options.registerHotkey
+            ? GlobalHotkey::makePlatformBackend(desktopShortcuts, &pushToTalkRoutes)
+            : std::make_unique<NoHotkeyBackend>()));
     // The chat composers' dictation engine; its recognizer loads at the first capture.
     own(std::make_unique<InlineSpeechRecognizer>(InlineSpeechRecognizer::live()));
     // Talk mode: its overlay, its loop (own recognizer and audio, the hosted speech service or

@@ -25,6 +25,7 @@
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
 #include "Vantrel/Pairing/NodePairingApprovalPrompter.h"
 #include "Vantrel/Permissions/AutomationBridgeHostCoordinator.h"
+#include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -160,6 +161,17 @@ bool AppServices::isChatPanelVisible()
 {
     const WebChatManager *panel = WebChatManager::current();
     return panel && panel->isPanelVisible();
+}
+
+void AppServices::pushToTalkCommand()
+{
+    const AppState *state = SharedInstance<AppState>::current();
+    VoicePushToTalkKeys *keys = SharedInstance<VoicePushToTalkKeys>::current();
+    if (!state || !keys || !state->voicePushToTalkEnabled()) {
+        Logger::make(QStringLiteral("voicewake.ptt")).info(QStringLiteral("ptt command ignored: push-to-talk is off"));
+        return;
+    }
+    keys->shortcut().handlePress();
 }
 
 void AppServices::startPresenceReporting()

@@ -83,6 +83,8 @@ public:
     void closeChatPanel() override;
     void resetChatTunnels() override;
     bool isChatPanelVisible() override;
+    // Push-to-talk's toggle, while push-to-talk is switched on.
+    void pushToTalkCommand() override;
     void stopPresenceReporting() override;
     QCoro::Task<void> refreshHealth() override;
     QCoro::Task<void> startAutomationBridge() override;

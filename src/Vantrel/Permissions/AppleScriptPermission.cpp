@@ -11,7 +11,8 @@ QCoro::Task<bool> checkNow(PermissionBackend &test, UserDefaults &defaults)
     const bool passed = co_await test.granted();
     if (!passed)
         Logger::make(QStringLiteral("AppleScriptPermission"))
-            .debug(QStringLiteral("Automation check failed: the display offers no synthetic input (XTEST)"));
+            .debug(QStringLiteral("Automation check failed: the desktop offers no synthetic input (XTEST, or the "
+                                  "RemoteDesktop portal on Wayland)"));
     defaults.setBool(grantedKey, passed);
     co_return passed;
 }

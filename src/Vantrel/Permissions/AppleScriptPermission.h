@@ -1,8 +1,8 @@
 #pragma once
 // The automation test. On this desktop automation means synthetic input, so the test asks the
-// X display for its XTEST extension. The outcome of the latest test is remembered in the
-// setting "vantrel.permissions.appleScriptGranted", which status reads report without testing:
-// automation reads as not granted until an interactive request has run the test once.
+// X display for its XTEST extension (on a Wayland session, the portal for remote keyboard input). The outcome of the
+// latest test is remembered in the setting "vantrel.permissions.appleScriptGranted", which status reads report without
+// testing: automation reads as not granted until an interactive request has run the test once.
 
 #include <QCoro/QCoroTask>
 #include <QString>

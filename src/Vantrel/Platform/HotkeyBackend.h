@@ -1,5 +1,6 @@
 #pragma once
-// A system-wide key grab. One backend per display system; a no-op one where none exists.
+// A system-wide key grab. One backend per display system: X11 key grabs, the desktop's own
+// shortcut service on Wayland (which binds the keys itself), a no-op one where none exists.
 
 #include <QString>
 
@@ -35,9 +36,15 @@ public:
     // observed. False where that is not possible.
     virtual bool watchHeldKey(quint32 /*keysym*/, std::function<void(bool down)> /*changed*/) { return false; }
     virtual void unwatchHeldKey() { }
+    // An action with no key of its own, which a desktop that binds keys itself lets the user
+    // give one: `pressed` runs on the main thread for each press. False where keys are grabbed
+    // directly (X11) or no such service exists.
+    virtual bool grabAction(const QString & /*name*/, std::function<void()> /*pressed*/) { return false; }
+    virtual void ungrabAction(const QString & /*name*/) { }
 };
 
-// Used where no global grab is possible (Wayland, offscreen).
+// Used where no global grab is possible (offscreen, or a Wayland session without the app's
+// shortcut service).
 class NoHotkeyBackend final : public HotkeyBackend
 {
 public:

@@ -3,6 +3,7 @@
 #include "DBusPermissionBackends.h"
 #include "MediaDevicePermissionBackend.h"
 #include "PositioningPermissionBackend.h"
+#include "RemoteDesktopPermissionBackend.h"
 #include "SessionType.h"
 #include "SpeechModelPermissionBackend.h"
 #include "X11PermissionBackend.h"
@@ -26,8 +27,15 @@ PermissionBackends PermissionBackends::live()
         ? std::shared_ptr<PermissionBackend>(
             std::make_shared<PortalPermissionBackend>(session, XdgDesktopPortal::screenCastInterface, 3000, true))
         : std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::displayOpen);
+    // Automation is synthetic input: the X server's XTEST extension on X11; on Wayland what the
+    // RemoteDesktop portal offers (XWayland's XTEST reaches only XWayland's own windows).
+    std::shared_ptr<PermissionBackend> automation;
+    if (isWaylandSession())
+        automation = std::make_shared<RemoteDesktopPermissionBackend>(session, 3000, true);
+    else
+        automation = std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::xtestPresent);
     out.byCapability = {
-        { Capability::appleScript, std::make_shared<X11PermissionBackend>(X11PermissionBackend::Check::xtestPresent) },
+        { Capability::appleScript, automation },
         { Capability::notifications,
             std::make_shared<DBusServicePermissionBackend>(
                 session, QStringLiteral("org.freedesktop.Notifications"), 3000, true) },

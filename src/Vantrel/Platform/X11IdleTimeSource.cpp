@@ -1,4 +1,5 @@
 #include "Vantrel/Platform/IdleTimeSource.h"
+#include "Vantrel/Platform/SessionType.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -56,8 +57,9 @@ private:
 
 std::shared_ptr<IdleTimeSource> IdleTimeSource::makeDefault()
 {
+    // On a Wayland session the X server (XWayland) sees only the input of its own windows.
     const char *display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    if (!display || !*display || isWaylandSession())
         return std::make_shared<NoIdleTime>();
     return std::make_shared<X11IdleTimeSource>();
 }

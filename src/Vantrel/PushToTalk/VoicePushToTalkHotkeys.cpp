@@ -1,6 +1,7 @@
 #include "VoicePushToTalkHotkeys.h"
 
 #include "Vantrel/Platform/ProcessInfoSupport.h"
+#include "Vantrel/Shell/DesktopShortcutHotkeyBackend.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -254,6 +255,15 @@ VoicePushToTalkKeys::VoicePushToTalkKeys(std::unique_ptr<HotkeyBackend> backend,
     , m_hotkey(std::make_unique<VoicePushToTalkHotkey>(m_backend.get(), VoicePushToTalkHotkey::defaultActions()))
     , m_shortcut(std::make_unique<VoicePushToTalkShortcut>(m_backend.get(), VoicePushToTalkShortcut::defaultActions()))
 {
+}
+
+DesktopShortcutRoutes VoicePushToTalkKeys::desktopRoutes()
+{
+    DesktopShortcutRoutes routes;
+    routes.chords.insert(VoicePushToTalkShortcut::controlJ, DesktopShortcuts::pushToTalk);
+    routes.chords.insert(VoicePushToTalkShortcut::superJ, DesktopShortcuts::pushToTalk);
+    routes.heldKeys.insert(VoicePushToTalkHotkey::keysymRightAlt, DesktopShortcuts::pushToTalkHold);
+    return routes;
 }
 
 VoicePushToTalkKeys::~VoicePushToTalkKeys()

@@ -13,8 +13,10 @@
 //
 // Both are switched only through setEnabled(), together: on when push-to-talk is enabled and
 // voice wake is supported. During a test run setEnabled() does nothing, so no test installs a
-// system-wide watcher unless it builds an instance with `ignoreTestRun`. Where the display
-// offers no global keys (Wayland, offscreen) nothing is grabbed, and that is logged once.
+// system-wide watcher unless it builds an instance with `ignoreTestRun`. On a Wayland session
+// the desktop binds both keys (the held key and the toggle are two of the app's desktop
+// shortcuts, see DesktopShortcuts); where it offers no global keys at all (offscreen, or a
+// desktop without a shortcut service) nothing is grabbed, and that is logged once.
 // Main thread only.
 
 #include "VoicePushToTalk.h"
@@ -120,6 +122,8 @@ private:
 
 namespace vantrel {
 
+struct DesktopShortcutRoutes;
+
 // The app's push-to-talk keys: one hot key backend (its own X connection) for both triggers.
 class VoicePushToTalkKeys : public QObject
 {
@@ -127,6 +131,10 @@ class VoicePushToTalkKeys : public QObject
 public:
     explicit VoicePushToTalkKeys(std::unique_ptr<HotkeyBackend> backend, QObject *parent = nullptr);
     ~VoicePushToTalkKeys() override;
+
+    // What the triggers' grabs stand for among the desktop's shortcuts: the held key is the
+    // hold shortcut, Ctrl+J and Super+J are together the toggle.
+    static DesktopShortcutRoutes desktopRoutes();
 
     VoicePushToTalkHotkey &hotkey() { return *m_hotkey; }
     VoicePushToTalkShortcut &shortcut() { return *m_shortcut; }

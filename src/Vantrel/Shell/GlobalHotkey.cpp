@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "Vantrel/Platform/SessionType.h"
 #include "Vantrel/Platform/X11HotkeyBackend.h"
+#include "Vantrel/Shell/DesktopShortcutHotkeyBackend.h"
 
 namespace vantrel {
 
@@ -27,19 +29,48 @@ GlobalHotkey &GlobalHotkey::shared()
     return SharedInstance<GlobalHotkey>::get();
 }
 
-std::unique_ptr<HotkeyBackend> GlobalHotkey::makePlatformBackend()
+std::unique_ptr<HotkeyBackend> GlobalHotkey::makePlatformBackend(
+    DesktopShortcuts *desktop, const DesktopShortcutRoutes *routes)
 {
     const auto logger = Logger::make(QStringLiteral("lifecycle"));
     const QString platform = QGuiApplication::platformName();
+    if (desktop && routes)
+        return std::make_unique<DesktopShortcutHotkeyBackend>(*desktop, *routes);
+    if (isWaylandSession()) {
+        // X grabs would see keys only while an XWayland window has the focus.
+        logger.info(QStringLiteral("global hot key skipped: a Wayland session without the desktop's shortcuts"));
+        return std::make_unique<NoHotkeyBackend>();
+    }
     if (platform == QLatin1String("xcb")) {
         if (auto backend = X11HotkeyBackend::connect())
             return backend;
         logger.warning(QStringLiteral("global hot key unavailable: no X11 connection"));
         return std::make_unique<NoHotkeyBackend>();
     }
-    // Wayland offers no global grabs to ordinary clients; offscreen has no keyboard.
+    // Offscreen has no keyboard.
     logger.info(QStringLiteral("global hot key skipped"), { { QStringLiteral("platform"), platform } });
     return std::make_unique<NoHotkeyBackend>();
+}
+
+DesktopShortcutRoutes GlobalHotkey::desktopRoutes()
+{
+    DesktopShortcutRoutes routes;
+    routes.grab = DesktopShortcuts::toggleChat;
+    routes.actions.insert(mainWindowAction, DesktopShortcuts::openMainWindow);
+    return routes;
+}
+
+std::function<void()> GlobalHotkey::deferred(std::function<void()> GlobalHotkey::*handler)
+{
+    QPointer<GlobalHotkey> self(this);
+    return [self, handler] {
+        if (!self)
+            return;
+        QTimer::singleShot(0, self, [self, handler] {
+            if (self && (self.data()->*handler))
+                (self.data()->*handler)();
+        });
+    };
 }
 
 void GlobalHotkey::registerHandler(std::function<void()> handler)
@@ -47,25 +78,31 @@ void GlobalHotkey::registerHandler(std::function<void()> handler)
     if (m_registered)
         return;
     m_handler = std::move(handler);
-    QPointer<GlobalHotkey> self(this);
-    m_registered = m_backend->grab([self] {
-        if (!self)
-            return;
-        QTimer::singleShot(0, self, [self] {
-            if (self && self->m_handler)
-                self->m_handler();
-        });
-    });
+    m_registered = m_backend->grab(deferred(&GlobalHotkey::m_handler));
     if (!m_registered)
         m_handler = nullptr;
+}
+
+void GlobalHotkey::registerMainWindowHandler(std::function<void()> handler)
+{
+    if (m_mainWindowRegistered)
+        return;
+    m_mainWindowHandler = std::move(handler);
+    m_mainWindowRegistered = m_backend->grabAction(mainWindowAction, deferred(&GlobalHotkey::m_mainWindowHandler));
+    if (!m_mainWindowRegistered)
+        m_mainWindowHandler = nullptr;
 }
 
 void GlobalHotkey::unregister()
 {
     if (m_registered)
         m_backend->ungrab();
+    if (m_mainWindowRegistered)
+        m_backend->ungrabAction(mainWindowAction);
     m_registered = false;
+    m_mainWindowRegistered = false;
     m_handler = nullptr;
+    m_mainWindowHandler = nullptr;
 }
 
 } // namespace vantrel

@@ -1,4 +1,6 @@
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Platform/SingleInstance.h"
+#include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QProcess>
 #include <QTimer>
 
 #include <atomic>
@@ -92,6 +96,7 @@ public:
     void closeChatPanel() override { note(QStringLiteral("closePanel")); }
     void resetChatTunnels() override { note(QStringLiteral("resetTunnels")); }
     void showPrimaryWindow() override { note(QStringLiteral("primaryWindow")); }
+    void pushToTalkCommand() override { note(QStringLiteral("pushToTalk")); }
     // Claims what the app's sign-in matcher would look at: links that start, as written,
     // with the callback's scheme and host.
     bool handleAuthCallback(const QString &link) override
@@ -425,3 +430,44 @@ TEST(Updater, TheDisabledControllerOffersNothing)
     updater->checkForUpdates();
     EXPECT_FALSE(updater->updateStatus().isUpdateReady());
 }
+
+TEST(AppLifecycle, ChatCommandAtTheFirstStartOpensTheChat)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate({ QStringLiteral("Vantrel"), DesktopShortcuts::toggleChatSwitch });
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("togglePanel:main")); }));
+}
+
+#ifdef VANTREL_APP_PATH
+// Where the desktop has no shortcut service, its keyboard settings run the app's commands; a
+// second start hands them to the running app over the single-instance socket.
+TEST(AppLifecycle, DesktopCommandsReachTheRunningAppOverItsSocket)
+{
+    vantrel::test::IsolatedEnvironment env;
+    QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    Fixture f;
+    auto delegate = f.makeDelegate({ QStringLiteral("Vantrel") });
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
+    QObject::connect(
+        &primary, &SingleInstance::argumentsReceived, delegate.get(), &AppDelegate::handleForwardedArguments);
+
+    const auto runSecond = [](const QString &command) {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(VANTREL_APP_PATH), { command });
+        const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
+        return ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+    };
+    ASSERT_TRUE(runSecond(DesktopShortcuts::toggleChatSwitch)) << "the second start did not hand over and end";
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("togglePanel:main")); }));
+    ASSERT_TRUE(runSecond(DesktopShortcuts::pushToTalkSwitch));
+    ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("pushToTalk")); }));
+    // Each command does its one thing: no window is shown for them, the chat toggled once.
+    EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
+    EXPECT_EQ(f.services->calls.count(QStringLiteral("togglePanel:main")), 1);
+}
+#endif

@@ -1,4 +1,10 @@
 #include "Vantrel/App/AppServices.h"
+#include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
+#include "Vantrel/State/AppState.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
+#include "LogRecorder.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,4 +20,30 @@ TEST(AppServices, ControlChannelStateForTheTray)
     const ControlChannelState degraded = AppServices::menuChannelState(In::degraded(QStringLiteral("auth failed")));
     EXPECT_EQ(degraded.kind, K::degraded);
     EXPECT_EQ(degraded.reason, QStringLiteral("auth failed"));
+}
+
+// The push-to-talk command of the desktop's keyboard settings presses push-to-talk's toggle,
+// and only while push-to-talk is switched on.
+TEST(AppServices, PushToTalkCommandPressesTheToggleWhilePushToTalkIsOn)
+{
+    auto *recorder = vantrel::test::LogRecorder::instance();
+    if (!recorder)
+        GTEST_SKIP() << "another log backend is installed";
+    AppState state(true);
+    SharedInstance<AppState>::Scoped installedState(state);
+    VoicePushToTalkKeys keys(std::make_unique<NoHotkeyBackend>());
+    SharedInstance<VoicePushToTalkKeys>::Scoped installedKeys(keys);
+    AppServices services;
+    const QString label = QStringLiteral("ai.vantrel::voicewake.ptt");
+
+    state.setVoicePushToTalkEnabled(false);
+    recorder->clear();
+    services.pushToTalkCommand();
+    EXPECT_EQ(recorder->lines(label), QStringList { QStringLiteral("info: ptt command ignored: push-to-talk is off") });
+
+    state.setVoicePushToTalkEnabled(true);
+    recorder->clear();
+    services.pushToTalkCommand();
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return !keys.shortcut().isHandlingPress(); }));
+    EXPECT_EQ(recorder->lines(label), QStringList { QStringLiteral("info: ptt shortcut start") });
 }

@@ -4,8 +4,10 @@
 #include "Vantrel/Platform/DBusPermissionBackends.h"
 #include "Vantrel/Platform/MediaDevicePermissionBackend.h"
 #include "Vantrel/Platform/PositioningPermissionBackend.h"
+#include "Vantrel/Platform/RemoteDesktopPermissionBackend.h"
 #include "Vantrel/Platform/SpeechModelPermissionBackend.h"
 #include "Vantrel/Platform/X11PermissionBackend.h"
+#include "Vantrel/Platform/XdgDesktopPortal.h"
 
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
@@ -46,7 +48,52 @@ public Q_SLOTS:
     }
 };
 
+// The desktop portal's RemoteDesktop interface as far as the permission reads it (the real
+// portal needs a desktop backend that Debian 12 cannot run headless).
+class RemoteDesktopPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.RemoteDesktop")
+    Q_PROPERTY(uint AvailableDeviceTypes READ availableDeviceTypes)
+    Q_PROPERTY(uint version READ version)
+public:
+    uint devices = 0;
+    uint availableDeviceTypes() const { return devices; }
+    uint version() const { return 2; }
+};
+
 } // namespace
+
+TEST(PermissionBackends, AutomationOnWaylandFollowsTheRemoteDesktopPortal)
+{
+    vantrel::test::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon not available";
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-perm-client"));
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-perm-server"));
+    ASSERT_TRUE(client.isConnected() && server.isConnected());
+    const auto backend = std::make_shared<RemoteDesktopPermissionBackend>(client, 2000);
+    // No portal at all: not granted.
+    EXPECT_FALSE(runTask(backend->granted()).value_or(true));
+
+    RemoteDesktopPortal portal;
+    ASSERT_TRUE(server.registerObject(XdgDesktopPortal::objectPath, &portal, QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(server.registerService(XdgDesktopPortal::service));
+    portal.devices = 2; // a pointer only
+    EXPECT_FALSE(runTask(backend->granted()).value_or(true));
+    portal.devices = 1 | 2; // keyboard and pointer
+    EXPECT_TRUE(runTask(backend->granted()).value_or(false));
+
+    // Remembered until the portal changes owner.
+    const auto remembering = std::make_shared<RemoteDesktopPermissionBackend>(client, 2000, true);
+    EXPECT_TRUE(runTask(remembering->granted()).value_or(false));
+    portal.devices = 0;
+    EXPECT_TRUE(runTask(remembering->granted()).value_or(false));
+    server.unregisterService(XdgDesktopPortal::service);
+    EXPECT_TRUE(waitUntil([&] { return !runTask(remembering->granted()).value_or(true); }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-perm-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-perm-server"));
+}
 
 TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
 {

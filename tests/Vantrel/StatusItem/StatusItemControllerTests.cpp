@@ -214,3 +214,21 @@ TEST(StatusItemControllerTests, PointerIsPolledOftenOnlyNearTheIcon)
         EXPECT_EQ(StatusItemController::hoverPollDelay(parts, c.anchor, c.cursor), c.delayMs)
             << c.cursor.x() << "," << c.cursor.y();
 }
+
+TEST(StatusItemControllerTests, NoPointerPollingWhereThePointerCannotBeSeen)
+{
+    // Wayland tells a client nothing of the pointer outside its windows: no timer runs there.
+    StatusItemController::Parts hidden;
+    hidden.pointerPollable = false;
+    StatusItemController waylandTray(hidden);
+    waylandTray.show();
+    EXPECT_FALSE(waylandTray.isPointerPollable());
+    EXPECT_FALSE(waylandTray.isHoverPollRunning());
+    EXPECT_FALSE(waylandTray.isHovering());
+
+    // Elsewhere (offscreen here, X11 for users) the pointer is looked at.
+    StatusItemController tray(StatusItemController::Parts {});
+    tray.show();
+    EXPECT_TRUE(tray.isPointerPollable());
+    EXPECT_TRUE(tray.isHoverPollRunning());
+}

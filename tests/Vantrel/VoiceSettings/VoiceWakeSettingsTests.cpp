@@ -4,14 +4,20 @@
 
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
+#include "Vantrel/Shell/DesktopShortcuts.h"
+#include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
+#include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "Vantrel/VoiceSettings/VoiceWakeSettingsModel.h"
 #include "Vantrel/VoiceSettings/Widgets/VoiceWakeSettings.h"
 #include "Vantrel/VoiceSettings/Widgets/VoiceWakeTestCard.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../State/AppStateTestSupport.h"
 #include "TestSupport.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,4 +233,39 @@ TEST(VoiceWakeSettings, PaneShowsTheStateAndItsRows)
     pump();
     EXPECT_EQ(pane.testCard()->button()->text(), QStringLiteral("Start test"));
     EXPECT_EQ(h.state->plinderTriggerWords(), (QStringList { QStringLiteral("vantrel"), QString() }));
+}
+
+// A Wayland desktop without a shortcut service: the push-to-talk switch says so and gives the
+// command to bind, which its button copies; on X11 it names the keys the app grabs.
+TEST(VoiceWakeSettings, PushToTalkOnADesktopWithoutShortcutsShowsTheCommand)
+{
+    VoiceWakeSettingsHarness h;
+    {
+        VoiceWakeSettings x11(*h.state, h.deps());
+        EXPECT_TRUE(x11.pushToTalkRow()->subtitleLabel()->text().startsWith(QStringLiteral("Hold Right Alt to talk")));
+        EXPECT_TRUE(x11.pushToTalkCommands()->commandFields().isEmpty());
+    }
+    DesktopShortcuts::Dependencies deps;
+    deps.findService = []() -> QCoro::Task<std::unique_ptr<DesktopShortcutService>> {
+        std::unique_ptr<DesktopShortcutService> none; // the desktop has no shortcut service
+        co_return none;
+    };
+    deps.program = QStringLiteral("/usr/bin/Vantrel");
+    DesktopShortcuts shortcuts(std::move(deps));
+    SharedInstance<DesktopShortcuts>::Scoped installed(shortcuts);
+    VoiceWakeSettings pane(*h.state, h.deps());
+    pane.resize(640, 900);
+    pane.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !pane.pushToTalkCommands()->commandFields().isEmpty(); }));
+    const QString subtitle = pane.pushToTalkRow()->subtitleLabel()->text();
+    EXPECT_TRUE(subtitle.startsWith(QStringLiteral("This desktop has no global shortcut service")))
+        << subtitle.toStdString();
+    EXPECT_TRUE(subtitle.contains(QStringLiteral("the first press starts talking, the next press stops")));
+    EXPECT_EQ(pane.pushToTalkRow()->subtitleLabel()->textFormat(), Qt::PlainText);
+    QLineEdit *command = pane.pushToTalkCommands()->commandFields().first();
+    EXPECT_EQ(command->text(), QStringLiteral("/usr/bin/Vantrel --push-to-talk"));
+    EXPECT_TRUE(command->isReadOnly());
+    EXPECT_TRUE(pane.pushToTalkCommands()->isVisible());
+    pane.pushToTalkCommands()->copyButtons().first()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/usr/bin/Vantrel --push-to-talk"));
 }

@@ -54,10 +54,19 @@ std::optional<QRect> primaryAvailableArea()
     return std::nullopt;
 }
 
+// Wayland compositors draw every window themselves: translucency always works, while a
+// window's overall opacity is not the client's to set (Qt's Wayland platform warns at each try).
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
 
 bool WebChatPanel::hasCompositor()
 {
+    if (onWayland())
+        return true;
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return false;
@@ -178,7 +187,8 @@ void WebChatPanel::presentPanel()
     if (isVisible()) {
         if (m_animation)
             m_animation->stop();
-        setWindowOpacity(1.0);
+        if (!onWayland())
+            setWindowOpacity(1.0);
         setGeometry(target);
         raise();
         activateWindow();
@@ -188,9 +198,11 @@ void WebChatPanel::presentPanel()
     makeSticky();
     if (m_animation)
         m_animation->stop();
-    if (!m_options.animate) {
+    if (!m_options.animate || onWayland()) {
+        // Where the panel cannot fade in, it appears at once; the compositor places it.
         setGeometry(target);
-        setWindowOpacity(1.0);
+        if (!onWayland())
+            setWindowOpacity(1.0);
         show();
         raise();
         activateWindow();
@@ -222,7 +234,8 @@ void WebChatPanel::hidePanel()
 {
     if (m_animation)
         m_animation->stop();
-    setWindowOpacity(1.0);
+    if (!onWayland())
+        setWindowOpacity(1.0);
     hide();
 }
 

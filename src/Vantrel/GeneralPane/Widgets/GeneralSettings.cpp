@@ -16,7 +16,9 @@
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Remote/Widgets/TailscaleIntegrationSection.h"
 #include "Vantrel/SettingsPanes/AboutInfo.h"
+#include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
+#include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
@@ -426,6 +428,23 @@ QWidget *GeneralSettings::buildAppGroup()
         v->addWidget(block);
     }
     v->addWidget(divider(group));
+    // On Wayland the desktop binds the chat's hot key: say which key it gave, or which command
+    // to bind where it has no shortcut service.
+    if (DesktopShortcuts *shortcuts = DesktopShortcuts::current()) {
+        auto *block = new QWidget(group);
+        auto *b = new QVBoxLayout(block);
+        b->setContentsMargins(0, 0, 0, 0);
+        b->setSpacing(4);
+        b->addWidget(label(QStringLiteral("Keyboard shortcuts"), TextStyle::calloutBold, block));
+        m_shortcutsNote = new DesktopShortcutNoteView(true, block);
+        b->addWidget(m_shortcutsNote);
+        const auto refresh
+            = [this, shortcuts] { m_shortcutsNote->setNote(DesktopShortcutTexts::appShortcuts(*shortcuts)); };
+        connect(shortcuts, &DesktopShortcuts::changed, m_shortcutsNote, refresh);
+        refresh();
+        v->addWidget(block);
+        v->addWidget(divider(group));
+    }
     {
         auto *block = new QWidget(group);
         auto *b = new QVBoxLayout(block);

@@ -29,6 +29,8 @@ class QVBoxLayout;
 
 namespace vantrel {
 
+class DesktopShortcutNoteView;
+
 class ControlChannel;
 class GatewayDiscoveryInlineList;
 class GatewayDiscoveryModel;
@@ -76,6 +78,8 @@ public:
     QWidget *signedInCard() const { return m_signedInCard; }
     QWidget *signedOutCard() const { return m_signedOutCard; }
     QWidget *remoteCard() const { return m_remoteCard; }
+    // The desktop's shortcuts (Wayland sessions only; none elsewhere).
+    DesktopShortcutNoteView *shortcutsNote() const { return m_shortcutsNote; }
     QWidget *localCards() const { return m_localCards; }
     QWidget *cloudCard() const { return m_cloudCard; }
     QWidget *updatesSection() const { return m_updatesSection; }
@@ -147,6 +151,8 @@ private:
     SettingsToggleRow *m_bridge = nullptr;
     SettingsToggleRow *m_debug = nullptr;
     QButtonGroup *m_appearance = nullptr;
+    // The desktop's shortcuts (Wayland only).
+    DesktopShortcutNoteView *m_shortcutsNote = nullptr;
 
     // connection
     QComboBox *m_modePicker = nullptr;

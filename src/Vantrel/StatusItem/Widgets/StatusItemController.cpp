@@ -39,6 +39,8 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
     , m_label(m_parts.clock, m_parts.random)
+    , m_pointerPollable(
+          m_parts.pointerPollable.value_or(!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))))
 {
     if (!m_parts.activity) {
         m_idleActivity = std::make_unique<IdleWorkActivity>();
@@ -108,7 +110,8 @@ StatusItemController::~StatusItemController()
 void StatusItemController::show()
 {
     m_tray->show();
-    m_hoverPoll.start(m_parts.hoverPollIntervalMs);
+    if (m_pointerPollable)
+        m_hoverPoll.start(m_parts.hoverPollIntervalMs);
 }
 
 bool StatusItemController::isVisible() const
@@ -205,7 +208,7 @@ bool StatusItemController::watchEmbeddedIcon()
     // The host went away (Qt makes a new icon window for the next one): look again.
     connect(m_embeddedIcon, &QObject::destroyed, this, [this] {
         setHovering(false);
-        if (m_tray->isVisible())
+        if (m_tray->isVisible() && m_pointerPollable)
             m_hoverPoll.start(m_parts.hoverPollIntervalMs);
     });
     m_hoverPoll.stop();

@@ -50,6 +50,11 @@ public:
         int hoverPollFarIntervalMs = 1000;
         int hoverPollNoAnchorIntervalMs = 5000;
         int hoverNearDistance = 200; // pixels around the icon
+        // Whether the pointer can be looked at outside the app's windows. Unset: not on Wayland,
+        // which tells a client nothing of the pointer elsewhere; there the hover panel follows
+        // only what the tray reports (a StatusNotifierItem host reports no hover), and no
+        // polling timer runs.
+        std::optional<bool> pointerPollable;
     };
 
     explicit StatusItemController(Parts parts, QObject *parent = nullptr);
@@ -95,6 +100,7 @@ public:
     // The wait before the next look at the pointer, given the icon's place and the pointer's.
     static int hoverPollDelay(const Parts &parts, const std::optional<QRect> &anchor, QPoint cursor);
     bool isHoverPollRunning() const { return m_hoverPoll.isActive(); }
+    bool isPointerPollable() const { return m_pointerPollable; }
     // Whether the pointer is over the icon, as last seen.
     bool isHovering() const { return m_hovering; }
     // The icon's own window when the tray host embeds it (XEmbed): its enter and leave events
@@ -131,6 +137,7 @@ private:
     QImage m_lastIcon;
     QTimer m_hoverPoll;
     QPointer<QWidget> m_embeddedIcon;
+    bool m_pointerPollable = true;
     bool m_hovering = false;
     bool m_menuVisible = false;
     bool m_chatVisible = false;

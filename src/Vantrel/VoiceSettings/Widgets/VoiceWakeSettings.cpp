@@ -4,7 +4,9 @@
 #include "VoiceSettingsGlyphs.h"
 #include "VoiceWakeTestCard.h"
 
+#include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/SoundEffectCatalog.h"
+#include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 
@@ -91,11 +93,15 @@ VoiceWakeSettings::VoiceWakeSettings(
                        "recognition runs fully on-device."),
         content);
     column->addWidget(m_voiceWake);
-    m_pushToTalk = new SettingsToggleRow(QStringLiteral("Push-to-talk shortcut"),
-        QStringLiteral("Hold Right Alt to talk, or press Ctrl+J to start and stop talking.\nVantrel opens the voice "
-                       "overlay and plays your trigger sound as soon as listening begins."),
-        content);
+    // The keys as this session has them: grabbed by the app on X11, bound by the desktop on
+    // Wayland, or a command to bind where the desktop has no shortcut service.
+    m_pushToTalk = new SettingsToggleRow(QStringLiteral("Push-to-talk shortcut"), QString(), content);
     column->addWidget(m_pushToTalk);
+    m_pushToTalkCommands = new DesktopShortcutNoteView(false, content);
+    column->addWidget(m_pushToTalkCommands);
+    if (DesktopShortcuts *shortcuts = DesktopShortcuts::current())
+        connect(shortcuts, &DesktopShortcuts::changed, this, &VoiceWakeSettings::refreshPushToTalkNote);
+    refreshPushToTalkNote();
     if (!m_model->supported()) {
         auto *warning = new QLabel(unsupportedText, content);
         warning->setObjectName(QStringLiteral("voiceWakeUnsupported"));
@@ -190,6 +196,13 @@ QCoro::Task<void> VoiceWakeSettings::switchVoiceWake(bool on)
     co_await std::move(change);
     if (self)
         self->refreshSwitches();
+}
+
+void VoiceWakeSettings::refreshPushToTalkNote()
+{
+    const DesktopShortcutTexts::Note note = DesktopShortcutTexts::pushToTalk(DesktopShortcuts::current());
+    m_pushToTalk->setSubtitle(note.text);
+    m_pushToTalkCommands->setNote(note);
 }
 
 void VoiceWakeSettings::refreshSwitches()

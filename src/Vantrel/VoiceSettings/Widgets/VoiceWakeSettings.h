@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace vantrel {
 
 class AppState;
+class DesktopShortcutNoteView;
 class MicLevelBar;
 class SettingsToggleRow;
 class VoiceWakeTestCard;
@@ -38,6 +39,8 @@ public:
     VoiceWakeSettingsModel &model() const { return *m_model; }
     SettingsToggleRow *voiceWakeRow() const { return m_voiceWake; }
     SettingsToggleRow *pushToTalkRow() const { return m_pushToTalk; }
+    // The commands to bind where a Wayland desktop has no shortcut service.
+    DesktopShortcutNoteView *pushToTalkCommands() const { return m_pushToTalkCommands; }
     QComboBox *localePicker() const { return m_locale; }
     QComboBox *micPicker() const { return m_mic; }
     VoiceWakeTestCard *testCard() const { return m_testCard; }
@@ -58,6 +61,7 @@ private:
     QWidget *chimeRow(const QString &title, bool trigger, QPushButton **menuButton);
     QCoro::Task<void> switchVoiceWake(bool on);
     void refreshSwitches();
+    void refreshPushToTalkNote();
     void refreshLocales();
     void refreshMics();
     void refreshMeter();
@@ -72,6 +76,7 @@ private:
     bool m_appeared = false;
     SettingsToggleRow *m_voiceWake = nullptr;
     SettingsToggleRow *m_pushToTalk = nullptr;
+    DesktopShortcutNoteView *m_pushToTalkCommands = nullptr;
     QComboBox *m_locale = nullptr;
     QWidget *m_extraLocales = nullptr;
     QVBoxLayout *m_extraRows = nullptr;

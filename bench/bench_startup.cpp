@@ -24,6 +24,7 @@
 // appears, 3000), VANTREL_BENCH_CLOSED_S (20) after that window is closed, and then the CPU share
 // and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. VANTREL_BENCH_RUNS
 // sets the number of turns (3). A quick look: VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
+// VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file.
 
 #include "BenchSupport.h"
 #include "XDesktop.h"
@@ -98,6 +99,31 @@ qint64 residentKiB(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// VANTREL_BENCH_SMAPS=1: where a subject's resident memory lies, by mapped file (anonymous
+// memory as one line), largest first, to tell code and libraries from the heap.
+void printResidentByMapping(const char *subject, qint64 pid)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    std::map<QByteArray, qint64> byName;
+    QByteArray name;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':'))
+            name = fields.size() >= 6 ? fields.at(5) : QByteArray("[anon]");
+        else if (line.startsWith("Rss:"))
+            byName[name] += fields.value(1).toLongLong();
+    }
+    std::vector<std::pair<qint64, QByteArray>> sorted;
+    for (const auto &[file, kib] : byName)
+        sorted.emplace_back(kib, file);
+    std::sort(sorted.rbegin(), sorted.rend());
+    fprintf(stderr, "  %s resident by mapping (KiB):\n", subject);
+    for (size_t i = 0; i < sorted.size() && i < 40; ++i)
+        fprintf(stderr, "    %7lld %s\n", static_cast<long long>(sorted[i].first), sorted[i].second.constData());
 }
 
 struct Gateway
@@ -513,6 +539,8 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
     }
     idleFor(times.closedS * 1000);
     into.closedRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+    if (qEnvironmentVariableIntValue("VANTREL_BENCH_SMAPS") == 1)
+        printResidentByMapping(subject.name, pid);
 
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     const qint64 cpu = cpuTicks(pid);

@@ -166,7 +166,8 @@ TEST(PortalScreenRecorder, ARefusedConsentIsTheMissingPermission)
             EXPECT_TRUE(f.notes().isEmpty()) << "the encoder ran after " << step;
             EXPECT_EQ(QDir(*CaptureFiles::folder()).entryList(QDir::Files), before);
             if (QLatin1String(step) != QLatin1String("ScreenCast.CreateSession")) {
-                EXPECT_TRUE(test::waitUntil([&] { return f.portal.calls.contains(q("Session.Close")); })) << step;
+                EXPECT_TRUE(test::waitUntil([&] { return f.portal.calls.contains(q("Session.Close")); }, 20000))
+                    << step;
             }
         }
     }

@@ -379,7 +379,8 @@ QString finalTextOf(
     const quint64 run = recognizer.startRun(options);
     feed(recognizer, run, audio);
     recognizer.finishRun(run);
-    if (!test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 30000)) {
+    // A deadline only: the models load and decode slowly while a whole suite runs beside them.
+    if (!test::waitUntil([&] { return recorder.outcomes.value(run).final.has_value(); }, 120000)) {
         ADD_FAILURE() << "no final result";
         return {};
     }

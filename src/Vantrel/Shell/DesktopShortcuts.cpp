@@ -1,5 +1,6 @@
 #include "DesktopShortcuts.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -62,7 +63,7 @@ DesktopShortcuts::DesktopShortcuts(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
 {
-    findService();
+    runDetached(findService(), QStringLiteral("finding the desktop's shortcut service"));
 }
 
 DesktopShortcuts::~DesktopShortcuts() = default;
@@ -133,7 +134,7 @@ void DesktopShortcuts::scheduleSync()
     // binding, so the desktop asks the user once.
     QTimer::singleShot(0, this, [this] {
         m_syncQueued = false;
-        sync();
+        runDetached(sync(), QStringLiteral("binding the desktop's shortcuts"));
     });
 }
 
@@ -155,7 +156,15 @@ QCoro::Task<void> DesktopShortcuts::sync()
         // A refused binding is not asked again until the wanted set changes.
         if (ids == m_boundIds)
             break;
-        const std::optional<QHash<QString, QString>> bound = co_await m_serviceObject->bind(wanted);
+        std::optional<QHash<QString, QString>> bound;
+        try {
+            bound = co_await m_serviceObject->bind(wanted);
+        } catch (...) {
+            // A later change may bind again.
+            if (self)
+                m_syncing = false;
+            throw;
+        }
         if (!self)
             co_return;
         m_boundIds = ids;

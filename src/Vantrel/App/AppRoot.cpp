@@ -109,6 +109,7 @@
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/HeapRelease.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
 #include "VantrelKit/Platform/LazySpeechSynthesizerEngine.h"
 #include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
@@ -119,8 +120,10 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace vantrel {
@@ -332,7 +335,12 @@ AppRoot::AppRoot(Options options)
     GeneralSettingsModel::applyStoredAppearance(*UserDefaults::standard());
 
     // The state store, and the dock presence it updates.
-    own(std::make_unique<DockIconManager>(UserDefaults::standard(), DockPresenceSink::makeDefault()));
+    DockIconManager &dock
+        = own(std::make_unique<DockIconManager>(UserDefaults::standard(), DockPresenceSink::makeDefault()));
+    // Back in the tray: what the closed windows freed (their deferred deletes done by then) goes
+    // back to the system instead of staying resident while the app idles, some 4 MiB.
+    QObject::connect(&dock, &DockIconManager::lastRealWindowGone, &dock,
+        [&dock] { QTimer::singleShot(std::chrono::seconds(3), &dock, [] { releaseFreedHeap(); }); });
     AppStateDependencies stateDeps;
     stateDeps.defaults = UserDefaults::standard();
     stateDeps.services = std::make_shared<RootStateServices>();

@@ -92,6 +92,10 @@ void DockIconManager::apply()
             ++realWindows;
     }
     m_sink->setActivationPolicy(setting || realWindows > 0 ? ActivationPolicy::regular : ActivationPolicy::accessory);
+    const bool gone = m_realWindows > 0 && realWindows == 0;
+    m_realWindows = realWindows;
+    if (gone)
+        Q_EMIT lastRealWindowGone();
 }
 
 void DockIconManager::setupObservers()

@@ -2,7 +2,8 @@
 // Keeps the application's Dock (taskbar) presence in line with its rule: shown while the
 // setting "vantrel.showDockIcon" is on or while at least one real window is on screen.
 // Panels, popups and menus never count. Recomputed after window changes and after changes
-// of the standard user defaults.
+// of the standard user defaults. Also says when the last real window went (the app is back in
+// the tray), for what is done only then.
 
 #include "Vantrel/Platform/DockPresenceSink.h"
 
@@ -45,6 +46,10 @@ public:
     // The application's top-level windows as the rule sees them.
     static QList<WindowSnapshot> applicationWindows();
 
+Q_SIGNALS:
+    // Real windows were on screen and none is now.
+    void lastRealWindowGone();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -56,6 +61,7 @@ private:
     std::shared_ptr<UserDefaults> m_defaults;
     std::shared_ptr<DockPresenceSink> m_sink;
     WindowLister m_windows;
+    int m_realWindows = 0;
 };
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,39 @@ TEST(DockIconManager, PolicyFollowsTheSettingAndTheWindows)
     otherSuite.setBool(QStringLiteral("vantrel.showDockIcon"), true);
     test::runPastArmedTimers({ &manager });
     EXPECT_EQ(sink->appliedCount(), before);
+}
+
+// Said once each time the app goes back to the tray, whatever else is recomputed meanwhile:
+// the memory the closed windows freed is handed back then.
+TEST(DockIconManager, SaysWhenTheLastRealWindowWent)
+{
+    auto defaults = std::make_shared<UserDefaults>();
+    auto sink = std::make_shared<RecordingDockPresenceSink>();
+    QList<WindowSnapshot> windows;
+    DockIconManager manager(defaults, sink, [&] { return windows; });
+    QSignalSpy gone(&manager, &DockIconManager::lastRealWindowGone);
+    const auto settle = [&] {
+        manager.updateDockVisibility();
+        test::runPastArmedTimers({ &manager });
+    };
+    settle();
+    EXPECT_EQ(gone.size(), 0); // none was open
+
+    windows << realWindow() << realWindow();
+    settle();
+    windows.removeLast();
+    settle();
+    EXPECT_EQ(gone.size(), 0); // one is still open
+    windows.removeLast();
+    settle();
+    settle();
+    EXPECT_EQ(gone.size(), 1);
+
+    windows << realWindow();
+    settle();
+    windows.clear();
+    settle();
+    EXPECT_EQ(gone.size(), 2);
 }
 
 TEST(DockIconManager, SeesRealWidgetWindowsOffscreen)

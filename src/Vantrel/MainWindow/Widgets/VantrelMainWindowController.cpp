@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -212,6 +213,9 @@ void VantrelMainWindowController::releaseHiddenWindow()
     m_view = nullptr;
     delete window;
     releaseFreedHeap();
+    // What the window's parts hand back later (deferred deletes, caches dropped as their last
+    // user goes) stays resident until trimmed again: about 4 MiB in the tray otherwise.
+    QTimer::singleShot(std::chrono::seconds(2), this, [] { releaseFreedHeap(); });
 }
 
 void VantrelMainWindowController::bringToFront()

@@ -35,7 +35,7 @@ wait_for() {
 echo "check-package: installing into $root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr > "$work/install.log" || { cat "$work/install.log" >&2; exit 1; }
 usr="$root/usr"
-for path in bin/Vantrel lib/vantrel/libvantrel-webview.so share/applications/$app_id.desktop \
+for path in bin/Vantrel lib/vantrel/libvantrel-webview.so lib/vantrel/libvantrel-scriptengine.so share/applications/$app_id.desktop \
   share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/$app_id.svg \
   share/doc/vantrel/copyright share/doc/vantrel/changelog.gz; do
   [ -f "$usr/$path" ] || fail "the install lacks $path"

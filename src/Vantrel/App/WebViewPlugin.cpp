@@ -1,5 +1,7 @@
 #include "Vantrel/App/WebViewPlugin.h"
 
+#include "Vantrel/Support/AppPluginFolders.h"
+
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
@@ -118,7 +120,7 @@ QStringList WebViewPlugin::defaultFolders()
 
 QStringList WebViewPlugin::defaultFolders(const QString &applicationDir)
 {
-    return { applicationDir, QDir::cleanPath(applicationDir + QLatin1Char('/') + QLatin1String(installedFolder)) };
+    return AppPluginFolders::forApplicationDir(applicationDir);
 }
 
 QString WebViewPlugin::refusalForRoot(uint effectiveUserId, bool sandboxDisabled, const QByteArray &engineFlags)

@@ -27,12 +27,9 @@ public:
     CanvasSurfaceFactory canvasSurfaces() const;
     ChatViewEnvironment::HtmlPreviewFactory htmlPreviews() const;
 
-    // Where the app looks: beside the executable (a build folder), then the installed layout's
-    // private library folder, <prefix>/lib/vantrel for <prefix>/bin/vantrel.
+    // Where the app looks: AppPluginFolders (beside the executable, then <prefix>/lib/vantrel).
     static QStringList defaultFolders();
     static QStringList defaultFolders(const QString &applicationDir);
-    // The installed plugin's folder relative to the executable's (the install rules use the same).
-    static constexpr const char *installedFolder = "../lib/vantrel";
 
     // Why the web engine must not start, or empty. As root, Chromium refuses to start with
     // its sandbox on and ends the process; the sandbox stays on, and the web views are

@@ -1,6 +1,7 @@
 #include "ModelCatalogLoader.h"
 
 #include "CommandResolver.h"
+#include "Vantrel/Support/AppPluginFolders.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
@@ -11,14 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJSEngine>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace vantrel::ModelCatalogLoader {
 
@@ -93,67 +91,42 @@ void cacheCatalog(const QString &sourcePath, const Locations &locations)
         modelCatalogLoaderLogger().warning(QStringLiteral("model catalog cache failed: ") + failure);
 }
 
-// Interrupts the engine when the limit passes before disarm().
-class Watchdog
-{
-public:
-    Watchdog(QJSEngine &engine, std::chrono::milliseconds limit)
-        : m_thread([this, &engine, limit] {
-            std::unique_lock lock(m_mutex);
-            if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; }))
-                engine.setInterrupted(true);
-        })
-    {
-    }
-    ~Watchdog() { disarm(); }
-    void disarm()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_disarmed = true;
-        }
-        m_done.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+// The script engine's entry point, from its plugin (ScriptEngine/ModelCatalogScript.cpp).
+using EvaluateEntry = bool (*)(const QString *script, qint64 limitMs, QByteArray *json, QString *warning);
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_disarmed = false;
-    std::thread m_thread;
-};
+// Resolved from the first folder that has the plugin. The library stays loaded once found (a
+// QLibrary going away leaves it loaded), so later reads find it at once.
+EvaluateEntry scriptEngine(const QStringList &folders)
+{
+    QStringList failures;
+    for (const QString &folder : folders) {
+        QLibrary library(folder + QLatin1Char('/') + QLatin1String(scriptEngineLibrary));
+        if (const auto entry = reinterpret_cast<EvaluateEntry>(library.resolve("vantrelEvaluateModelCatalog")))
+            return entry;
+        failures.append(library.errorString());
+    }
+    modelCatalogLoaderLogger().error(
+        QStringLiteral("model catalog script engine not available: ") + failures.join(QStringLiteral("; ")));
+    return nullptr;
+}
 
 // Evaluates the script and hands back MODELS as JSON text; absent when unusable.
-std::optional<QByteArray> evaluateModels(const QString &script, std::chrono::milliseconds limit)
+std::optional<QByteArray> evaluateModels(const QString &script, const Locations &locations)
 {
-    QJSEngine engine; // no extensions: nothing of the host is reachable from the script
-    QString json;
-    bool usable = false;
-    {
-        Watchdog watchdog(engine, limit);
-        const QJSValue result = engine.evaluate(script, QStringLiteral("models.generated.js"));
-        if (result.isError() || engine.isInterrupted()) {
-            modelCatalogLoaderLogger().warning(QStringLiteral("model catalog JS exception: ")
-                + (engine.isInterrupted() ? QStringLiteral("evaluation took too long") : result.toString()));
-        }
-        if (!engine.isInterrupted()) {
-            // Getters in the object could run code too: read it back under the same watchdog.
-            const QJSValue text
-                = engine.evaluate(QStringLiteral("(typeof MODELS === 'object' && MODELS !== null && "
-                                                 "!Array.isArray(MODELS)) ? JSON.stringify(MODELS) : undefined"));
-            if (text.isString() && !engine.isInterrupted()) {
-                json = text.toString();
-                usable = true;
-            } else if (text.isError()) {
-                modelCatalogLoaderLogger().warning(QStringLiteral("model catalog JS exception: ") + text.toString());
-            }
-        }
-        watchdog.disarm();
-    }
+    const EvaluateEntry evaluate = scriptEngine(locations.engineFolders);
+    if (!evaluate)
+        throw ModelCatalogError(QStringLiteral("The model catalog cannot be read: its script engine (%1) is not "
+                                               "installed")
+                                    .arg(QLatin1String(scriptEngineLibrary)),
+            3);
+    QByteArray json;
+    QString warning;
+    const bool usable = evaluate(&script, qint64(locations.evaluationLimit.count()), &json, &warning);
+    if (!warning.isEmpty())
+        modelCatalogLoaderLogger().warning(QStringLiteral("model catalog JS exception: ") + warning);
     if (!usable)
         return std::nullopt;
-    return json.toUtf8();
+    return json;
 }
 
 } // namespace
@@ -168,6 +141,7 @@ Locations Locations::current()
     locations.bundleCatalogPath = QDir(resources).filePath(QStringLiteral("models.generated.js"));
     locations.projectRoot = CommandResolver::projectRoot(context);
     locations.home = context.home;
+    locations.engineFolders = AppPluginFolders::current();
     return locations;
 }
 
@@ -221,7 +195,7 @@ QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
     if (decoder.hasError())
         throw ModelCatalogError(QStringLiteral("The model catalog is not UTF-8 text"), 2);
 
-    const auto json = evaluateModels(sanitize(source), locations.evaluationLimit);
+    const auto json = evaluateModels(sanitize(source), locations);
     const auto parsed = json ? protocol::Json::parse(*json) : std::nullopt;
     if (!parsed || !parsed->isObject()) {
         modelCatalogLoaderLogger().error(QStringLiteral("model catalog parse failed: MODELS missing"));

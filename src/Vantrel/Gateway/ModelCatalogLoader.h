@@ -3,7 +3,9 @@
 // the app's sorted list of ModelChoice, without running the gateway: the module is cut down
 // to its MODELS object literal and evaluated as a plain script in a bare QJSEngine (no host
 // objects, no console, no module loader) under a watchdog that interrupts it after a few
-// seconds; the result is read back as JSON.
+// seconds; the result is read back as JSON. The engine is a plugin loaded the first time a
+// catalog is read (libvantrel-scriptengine.so, looked for in AppPluginFolders), so the Qml
+// library under it costs nothing in the many sessions that never read one.
 //
 // The module is looked up at the preferred path, then in the app's own resources, then in
 // the cached copy, then below the gateway project root; never below the current folder.
@@ -15,6 +17,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -46,6 +49,8 @@ namespace ModelCatalogLoader {
 
 inline constexpr char packageRelativePath[] = "node_modules/@quenhart/pi-ai/dist/models.generated.js";
 inline constexpr qint64 maxModuleBytes = 16 * 1024 * 1024;
+// The script engine plugin's file name.
+inline constexpr char scriptEngineLibrary[] = "libvantrel-scriptengine.so";
 
 struct Locations
 {
@@ -54,6 +59,7 @@ struct Locations
     std::optional<QString> projectRoot; // the gateway project checkout
     QString home; // for a leading "~"
     std::chrono::milliseconds evaluationLimit { 3000 };
+    QStringList engineFolders; // where the script engine plugin is looked for, in order
 
     static Locations current();
 };

@@ -31,6 +31,7 @@ ModelCatalogLoader::Locations locations(const test::IsolatedEnvironment &isolate
     l.home = isolated.path(QStringLiteral("home"));
     l.projectRoot = isolated.path(QStringLiteral("project"));
     l.evaluationLimit = 300ms;
+    l.engineFolders = { QStringLiteral(VANTREL_SCRIPT_ENGINE_DIR) };
     return l;
 }
 
@@ -121,6 +122,12 @@ TEST(ModelCatalogLoader, MalformedModulesAndMissingFiles)
     EXPECT_EQ(loadError(path, l), QStringLiteral("Failed to parse models.generated.ts"));
     write(path, "export const MODELS = { a: (function(){ throw new Error('boom') })() }");
     EXPECT_EQ(loadError(path, l), QStringLiteral("Failed to parse models.generated.ts"));
+
+    // An install without the script engine plugin says so.
+    l.engineFolders = { isolated.path(QStringLiteral("app")), QString() };
+    EXPECT_EQ(loadError(path, l),
+        QStringLiteral("The model catalog cannot be read: its script engine (libvantrel-scriptengine.so) is not "
+                       "installed"));
 }
 
 TEST(ModelCatalogLoader, ScriptsSeeNoHostAndAreInterrupted)

@@ -249,7 +249,7 @@ LocalGatewayConfig GatewayEndpointStore::localConfig()
     in.root = VantrelConfigFile::loadDict();
     in.env = QProcessEnvironment::systemEnvironment();
     in.service = GatewayServiceUnit::readCredentials();
-    in.tailscaleIP = TailscaleNetwork::detectTailnetIPv4();
+    in.tailscaleIP = TailscaleNetwork::currentTailnetIPv4();
     in.port = localGatewayPort(in.root, in.env, *UserDefaults::standard());
     return localConfig(in);
 }

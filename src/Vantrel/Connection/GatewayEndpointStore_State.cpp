@@ -423,13 +423,13 @@ GatewayEndpointStore::Deps GatewayEndpointStore::Deps::live()
         const Object &root = *shared;
         const auto env = QProcessEnvironment::systemEnvironment();
         co_return resolveLocalGatewayHost(resolveGatewayBindMode(root, env), resolveGatewayCustomBindHost(root),
-            TailscaleNetwork::detectTailnetIPv4());
+            TailscaleNetwork::currentTailnetIPv4());
     };
     deps.remotePortIfRunning = []() { return RemoteTunnelManager::shared().controlTunnelPortIfRunning(); };
     deps.ensureRemoteTunnel = []() { return RemoteTunnelManager::shared().ensureControlTunnel(); };
     deps.configRoot = [] { return VantrelConfigFile::loadDict(); };
     deps.environment = [] { return QProcessEnvironment::systemEnvironment(); };
-    deps.tailnetAddress = [] { return TailscaleNetwork::detectTailnetIPv4(); };
+    deps.tailnetAddress = [] { return TailscaleNetwork::currentTailnetIPv4(); };
     deps.initialMode = [] {
         const auto defaults = UserDefaults::standard();
         if (const auto raw = defaults->string(AppDefaultsKeys::connectionMode))

@@ -2,9 +2,10 @@
 
 #include "PathChangeWatch.h"
 
+#include "VantrelKit/Platform/XdgFolders.h"
+
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
-#include <QDir>
 #include <QGeoPositionInfoSource>
 #include <QTimer>
 
@@ -33,10 +34,7 @@ PositioningPermissionBackend::RememberUntil PositioningPermissionBackend::locati
         auto *service = new QDBusServiceWatcher(QStringLiteral("org.freedesktop.GeoClue2"),
             QDBusConnection::systemBus(), QDBusServiceWatcher::WatchForOwnerChange, context);
         QObject::connect(service, &QDBusServiceWatcher::serviceOwnerChanged, context, changed);
-        const QString configHome = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
-            ? QDir::homePath() + QStringLiteral("/.config")
-            : qEnvironmentVariable("XDG_CONFIG_HOME");
-        auto *settings = new PathChangeWatch({ configHome + QStringLiteral("/dconf/user") }, context);
+        auto *settings = new PathChangeWatch({ XdgFolders::configHome() + QStringLiteral("/dconf/user") }, context);
         QObject::connect(settings, &PathChangeWatch::changed, context, changed);
     };
 }

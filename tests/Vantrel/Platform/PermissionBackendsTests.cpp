@@ -272,22 +272,36 @@ TEST(PermissionBackends, LocationFromAnNmeaLog)
 
 namespace {
 
-// A positioning source that never answers: the check waits on its own time limit.
-class SilentSource final : public QGeoPositionInfoSource
+// A positioning source that counts the requests and answers each at once as scripted: with a
+// position, with a refusal, or (the default) never, so that the check waits on its own limit.
+class ScriptedSource final : public QGeoPositionInfoSource
 {
     Q_OBJECT
 public:
-    explicit SilentSource(QObject *parent)
+    enum class Answer { none, position, refusal };
+    explicit ScriptedSource(QObject *parent, Answer answer = Answer::none)
         : QGeoPositionInfoSource(parent)
+        , answer(answer)
     {
     }
+    Answer answer;
+    int requests = 0;
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
     PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
     int minimumUpdateInterval() const override { return 0; }
     Error error() const override { return NoError; }
     void startUpdates() override { }
     void stopUpdates() override { }
-    void requestUpdate(int) override { }
+    void requestUpdate(int) override
+    {
+        ++requests;
+        QTimer::singleShot(0, this, [this] {
+            if (answer == Answer::refusal)
+                Q_EMIT errorOccurred(AccessError);
+            else if (answer == Answer::position)
+                Q_EMIT positionUpdated(QGeoPositionInfo(QGeoCoordinate(48.1, 11.5), QDateTime::currentDateTime()));
+        });
+    }
 };
 
 } // namespace
@@ -297,7 +311,7 @@ TEST(PermissionBackends, PositioningCheckEndsRefusedWhenCancelledOrWhenTheBacken
     for (const bool destroy : { false, true }) {
         SCOPED_TRACE(destroy ? "backend destroyed" : "cancelled");
         auto backend = std::make_unique<PositioningPermissionBackend>(
-            [](QObject *parent) { return new SilentSource(parent); }, 600000);
+            [](QObject *parent) { return new ScriptedSource(parent); }, 600000);
         auto first = std::make_shared<test::detail::TaskRun<bool>>();
         auto second = std::make_shared<test::detail::TaskRun<bool>>();
         test::detail::drive(backend->granted(), first);
@@ -314,39 +328,6 @@ TEST(PermissionBackends, PositioningCheckEndsRefusedWhenCancelledOrWhenTheBacken
     }
 }
 
-namespace {
-
-// A positioning source that answers each request at once, as scripted, and counts them.
-class ScriptedSource final : public QGeoPositionInfoSource
-{
-    Q_OBJECT
-public:
-    explicit ScriptedSource(QObject *parent)
-        : QGeoPositionInfoSource(parent)
-    {
-    }
-    int requests = 0;
-    bool refuse = false;
-    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
-    int minimumUpdateInterval() const override { return 0; }
-    Error error() const override { return NoError; }
-    void startUpdates() override { }
-    void stopUpdates() override { }
-    void requestUpdate(int) override
-    {
-        ++requests;
-        QTimer::singleShot(0, this, [this] {
-            if (refuse)
-                Q_EMIT errorOccurred(AccessError);
-            else
-                Q_EMIT positionUpdated(QGeoPositionInfo(QGeoCoordinate(48.1, 11.5), QDateTime::currentDateTime()));
-        });
-    }
-};
-
-} // namespace
-
 TEST(PermissionBackends, RememberedLocationAnswerLastsUntilTheSettingsChange)
 {
     // Each question is a position request; a remembered answer is asked again only after the
@@ -354,14 +335,15 @@ TEST(PermissionBackends, RememberedLocationAnswerLastsUntilTheSettingsChange)
     // desktop's settings database).
     ScriptedSource *source = nullptr;
     std::function<void()> settingsChanged;
-    PositioningPermissionBackend backend([&](QObject *parent) { return source = new ScriptedSource(parent); }, 600000,
+    PositioningPermissionBackend backend(
+        [&](QObject *parent) { return source = new ScriptedSource(parent, ScriptedSource::Answer::position); }, 600000,
         [&](QObject *, std::function<void()> changed) { settingsChanged = std::move(changed); });
     EXPECT_EQ(runTask(backend.granted()), true);
     ASSERT_TRUE(source);
     ASSERT_TRUE(settingsChanged);
     EXPECT_EQ(runTask(backend.granted()), true);
     EXPECT_EQ(source->requests, 1);
-    source->refuse = true;
+    source->answer = ScriptedSource::Answer::refusal;
     settingsChanged();
     EXPECT_EQ(runTask(backend.granted()), false);
     EXPECT_EQ(runTask(backend.granted()), false);
@@ -369,7 +351,8 @@ TEST(PermissionBackends, RememberedLocationAnswerLastsUntilTheSettingsChange)
     // Without a change to wait for, every question asks.
     ScriptedSource *plainSource = nullptr;
     PositioningPermissionBackend plain(
-        [&](QObject *parent) { return plainSource = new ScriptedSource(parent); }, 600000);
+        [&](QObject *parent) { return plainSource = new ScriptedSource(parent, ScriptedSource::Answer::position); },
+        600000);
     runTask(plain.granted());
     runTask(plain.granted());
     ASSERT_TRUE(plainSource);

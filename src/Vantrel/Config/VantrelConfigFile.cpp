@@ -2,6 +2,7 @@
 
 #include "Vantrel/Config/Json5Reader.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Platform/FileStamp.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateAppend.h"
@@ -90,32 +91,9 @@ std::optional<QByteArray> readFile(const QString &path, QString *errorMessage)
     return bytes;
 }
 
-// What stat says of a file: a different file, or any write to it, changes it.
-struct FileStamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
-    timespec changed {};
-
-    static FileStamp of(const struct stat &info)
-    {
-        return { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
-    }
-    bool operator==(const FileStamp &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
 // The last parse of the file. Several readers ask for the configuration on every pass of the
 // node registration loop (about once a second); while the file stays the same they share one
-// parse. File times have the kernel's coarse clock tick, so a write in the same tick as a read
-// may leave the stamp as it was: a parse is only kept when the file had already been left alone
-// for a while when it was read.
+// parse, kept only once the file had settled when it was read (FileStamp says why).
 struct ParsedFile
 {
     QMutex mutex;
@@ -129,8 +107,6 @@ ParsedFile &parsedFile()
     static ParsedFile slot;
     return slot;
 }
-
-constexpr qint64 settledMs = 2000;
 
 AnyCodable::Object objectMember(const ConfigRoot &root, const QString &key)
 {
@@ -326,8 +302,7 @@ std::shared_ptr<const ConfigRoot> loadShared()
         return empty;
     }
     auto shared = std::make_shared<const ConfigRoot>(std::move(*root));
-    const qint64 changedMs = qint64(stamp.changed.tv_sec) * 1000 + stamp.changed.tv_nsec / 1000000;
-    if (QDateTime::currentMSecsSinceEpoch() - changedMs >= settledMs) {
+    if (stamp.isSettled(QDateTime::currentMSecsSinceEpoch())) {
         QMutexLocker lock(&parsed.mutex);
         parsed.path = path;
         parsed.stamp = stamp;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 
 #include <cerrno>
 #include <cstring>
@@ -14,12 +13,16 @@ namespace vantrel::VantrelPaths {
 
 namespace {
 
+// Only the variables the paths are made from: the configuration's path is asked for many times
+// a second at busy moments (and on every pass of the node registration loop), and a copy of
+// the whole environment each time was most of that cost.
 EnvironmentMap processEnvironment()
 {
     EnvironmentMap map;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : environment.keys())
-        map.insert(key, environment.value(key));
+    for (const char *name : { "VANTREL_STATE_DIR", "VANTREL_CONFIG_PATH" }) {
+        if (qEnvironmentVariableIsSet(name))
+            map.insert(QLatin1String(name), qEnvironmentVariable(name));
+    }
     return map;
 }
 

@@ -5,6 +5,7 @@
 #include "GatewayServiceCredentials.h"
 #include "TailscaleNetwork.h"
 #include "Vantrel/Config/VantrelConfigFile.h"
+#include "Vantrel/Platform/ProcessEnvironmentCache.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -247,9 +248,9 @@ LocalGatewayConfig GatewayEndpointStore::localConfig()
 {
     LocalConfigInputs in;
     in.root = VantrelConfigFile::loadDict();
-    in.env = QProcessEnvironment::systemEnvironment();
+    in.env = ProcessEnvironmentCache::current();
     in.service = GatewayServiceUnit::readCredentials();
-    in.tailscaleIP = TailscaleNetwork::detectTailnetIPv4();
+    in.tailscaleIP = TailscaleNetwork::currentTailnetIPv4();
     in.port = localGatewayPort(in.root, in.env, *UserDefaults::standard());
     return localConfig(in);
 }

@@ -12,6 +12,7 @@
 #include "Vantrel/Connection/HostedGateway.h"
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 #include "Vantrel/Connection/TailscaleNetwork.h"
+#include "Vantrel/Platform/ProcessEnvironmentCache.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncPromise.h"
@@ -406,30 +407,30 @@ GatewayEndpointStore::Deps GatewayEndpointStore::Deps::live()
         const auto shared = VantrelConfigFile::loadShared();
         const Object &root = *shared;
         return resolveGatewayToken(
-            isRemote(root), root, QProcessEnvironment::systemEnvironment(), GatewayServiceUnit::readCredentials());
+            isRemote(root), root, ProcessEnvironmentCache::current(), GatewayServiceUnit::readCredentials());
     };
     deps.password = [isRemote] {
         const auto shared = VantrelConfigFile::loadShared();
         const Object &root = *shared;
         return resolveGatewayPassword(
-            isRemote(root), root, QProcessEnvironment::systemEnvironment(), GatewayServiceUnit::readCredentials());
+            isRemote(root), root, ProcessEnvironmentCache::current(), GatewayServiceUnit::readCredentials());
     };
     deps.localPort = [] {
         return localGatewayPort(
-            *VantrelConfigFile::loadShared(), QProcessEnvironment::systemEnvironment(), *UserDefaults::standard());
+            *VantrelConfigFile::loadShared(), ProcessEnvironmentCache::current(), *UserDefaults::standard());
     };
     deps.localHost = []() -> QCoro::Task<QString> {
         const auto shared = VantrelConfigFile::loadShared();
         const Object &root = *shared;
-        const auto env = QProcessEnvironment::systemEnvironment();
+        const auto env = ProcessEnvironmentCache::current();
         co_return resolveLocalGatewayHost(resolveGatewayBindMode(root, env), resolveGatewayCustomBindHost(root),
-            TailscaleNetwork::detectTailnetIPv4());
+            TailscaleNetwork::currentTailnetIPv4());
     };
     deps.remotePortIfRunning = []() { return RemoteTunnelManager::shared().controlTunnelPortIfRunning(); };
     deps.ensureRemoteTunnel = []() { return RemoteTunnelManager::shared().ensureControlTunnel(); };
     deps.configRoot = [] { return VantrelConfigFile::loadDict(); };
-    deps.environment = [] { return QProcessEnvironment::systemEnvironment(); };
-    deps.tailnetAddress = [] { return TailscaleNetwork::detectTailnetIPv4(); };
+    deps.environment = [] { return ProcessEnvironmentCache::current(); };
+    deps.tailnetAddress = [] { return TailscaleNetwork::currentTailnetIPv4(); };
     deps.initialMode = [] {
         const auto defaults = UserDefaults::standard();
         if (const auto raw = defaults->string(AppDefaultsKeys::connectionMode))

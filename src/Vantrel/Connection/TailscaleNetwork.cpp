@@ -1,7 +1,11 @@
 #include "TailscaleNetwork.h"
 
+#include "Vantrel/Platform/NetworkAddressWatch.h"
+
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QThread>
 
 namespace vantrel::TailscaleNetwork {
 
@@ -26,6 +30,26 @@ std::optional<QString> detectTailnetIPv4()
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> currentTailnetIPv4()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return detectTailnetIPv4();
+    const NetworkAddressWatch &watch = NetworkAddressWatch::shared();
+    if (!watch.isWatching())
+        return detectTailnetIPv4();
+    struct Known
+    {
+        const NetworkAddressWatch *watch = nullptr;
+        quint64 generation = 0;
+        std::optional<QString> address;
+    };
+    static Known known;
+    if (known.watch != &watch || known.generation != watch.generation())
+        known = { &watch, watch.generation(), detectTailnetIPv4() };
+    return known.address;
 }
 
 bool isTailnetHost(const QString &rawHost)

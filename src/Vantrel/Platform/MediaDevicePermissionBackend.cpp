@@ -1,5 +1,7 @@
 #include "MediaDevicePermissionBackend.h"
 
+#include "PathChangeWatch.h"
+
 #include <QAudioDevice>
 #include <QCameraDevice>
 #include <QDir>
@@ -8,12 +10,12 @@
 
 namespace vantrel {
 
-MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind)
-    : MediaDevicePermissionBackend(kind, System {})
+MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, bool remember)
+    : MediaDevicePermissionBackend(kind, System {}, remember)
 {
 }
 
-MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, System system)
+MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, System system, bool remember)
     : m_kind(kind)
     , m_system(std::move(system))
 {
@@ -27,6 +29,30 @@ MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, System sys
                                             : !QMediaDevices::videoInputs().isEmpty();
         };
     }
+    if (!m_system.watchQtList) {
+        m_system.watchQtList = [this](Kind kind, std::function<void()> changed) {
+            // Lives with the watch; its signals come from Qt's own device monitoring.
+            auto *devices = new QMediaDevices(m_watch.get());
+            if (kind == Kind::audioInput)
+                QObject::connect(devices, &QMediaDevices::audioInputsChanged, m_watch.get(), changed);
+            else
+                QObject::connect(devices, &QMediaDevices::videoInputsChanged, m_watch.get(), changed);
+        };
+    }
+    if (remember)
+        m_watch = std::make_unique<PathChangeWatch>(watchedPaths(m_kind, m_system.deviceRoot, m_system.runtimeDir));
+}
+
+MediaDevicePermissionBackend::~MediaDevicePermissionBackend() = default;
+
+QStringList MediaDevicePermissionBackend::watchedPaths(Kind kind, const QString &deviceRoot, const QString &runtimeDir)
+{
+    if (kind == Kind::videoInput)
+        return { deviceRoot };
+    QStringList paths { deviceRoot + QStringLiteral("/snd") };
+    if (!runtimeDir.isEmpty())
+        paths << runtimeDir + QStringLiteral("/pulse/native") << runtimeDir + QStringLiteral("/pipewire-0");
+    return paths;
 }
 
 bool MediaDevicePermissionBackend::systemMayHaveDevice(Kind kind, const QString &deviceRoot, const QString &runtimeDir)
@@ -44,11 +70,31 @@ bool MediaDevicePermissionBackend::systemMayHaveDevice(Kind kind, const QString 
         || QFileInfo::exists(runtimeDir + QStringLiteral("/pipewire-0"));
 }
 
-QCoro::Task<bool> MediaDevicePermissionBackend::granted()
+bool MediaDevicePermissionBackend::check()
 {
     if (!systemMayHaveDevice(m_kind, m_system.deviceRoot, m_system.runtimeDir))
-        co_return false;
-    co_return m_system.qtListsDevice(m_kind);
+        return false;
+    if (m_watch && !m_watchingQtList) {
+        // Qt's list is looked at from now on: its changes count too (a Bluetooth headset
+        // reaches it through the sound server, with no device node of its own).
+        m_watchingQtList = true;
+        PathChangeWatch *watch = m_watch.get();
+        m_system.watchQtList(m_kind, [watch] { watch->markChanged(); });
+    }
+    return m_system.qtListsDevice(m_kind);
+}
+
+QCoro::Task<bool> MediaDevicePermissionBackend::granted()
+{
+    if (m_watch && m_answer && m_answeredAt == m_watch->generation())
+        co_return *m_answer;
+    const quint64 askedAt = m_watch ? m_watch->generation() : 0;
+    const bool answer = check();
+    if (m_watch && m_watch->isReliable()) {
+        m_answer = answer;
+        m_answeredAt = askedAt;
+    }
+    co_return answer;
 }
 
 } // namespace vantrel

@@ -42,11 +42,15 @@ PermissionBackends PermissionBackends::live()
         { Capability::accessibility, std::make_shared<AtSpiPermissionBackend>(session, 3000, true) },
         { Capability::screenRecording, screenRecording },
         { Capability::microphone,
-            std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::audioInput) },
-        { Capability::speechRecognition, std::make_shared<SpeechModelPermissionBackend>() },
+            std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::audioInput, true) },
+        { Capability::speechRecognition,
+            std::make_shared<SpeechModelPermissionBackend>(SpeechModelPermissionBackend::defaultModelFolder(),
+                SpeechModelPermissionBackend::defaultRequiredFiles(), true) },
         { Capability::camera,
-            std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::videoInput) },
-        { Capability::location, std::make_shared<PositioningPermissionBackend>() },
+            std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::videoInput, true) },
+        { Capability::location,
+            std::make_shared<PositioningPermissionBackend>(PositioningPermissionBackend::defaultSource(), 3000,
+                PositioningPermissionBackend::locationSettingsChange()) },
     };
     return out;
 }

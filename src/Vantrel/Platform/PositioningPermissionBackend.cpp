@@ -1,5 +1,11 @@
 #include "PositioningPermissionBackend.h"
 
+#include "PathChangeWatch.h"
+
+#include "VantrelKit/Platform/XdgFolders.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QGeoPositionInfoSource>
 #include <QTimer>
 
@@ -22,9 +28,22 @@ PositioningPermissionBackend::SourceFactory PositioningPermissionBackend::defaul
     return [](QObject *parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
 }
 
-PositioningPermissionBackend::PositioningPermissionBackend(SourceFactory factory, int timeoutMs)
+PositioningPermissionBackend::RememberUntil PositioningPermissionBackend::locationSettingsChange()
+{
+    return [](QObject *context, std::function<void()> changed) {
+        auto *service = new QDBusServiceWatcher(QStringLiteral("org.freedesktop.GeoClue2"),
+            QDBusConnection::systemBus(), QDBusServiceWatcher::WatchForOwnerChange, context);
+        QObject::connect(service, &QDBusServiceWatcher::serviceOwnerChanged, context, changed);
+        auto *settings = new PathChangeWatch({ XdgFolders::configHome() + QStringLiteral("/dconf/user") }, context);
+        QObject::connect(settings, &PathChangeWatch::changed, context, changed);
+    };
+}
+
+PositioningPermissionBackend::PositioningPermissionBackend(
+    SourceFactory factory, int timeoutMs, RememberUntil rememberUntil)
     : m_factory(std::move(factory))
     , m_timeoutMs(timeoutMs)
+    , m_rememberUntil(std::move(rememberUntil))
 {
 }
 
@@ -35,6 +54,7 @@ PositioningPermissionBackend::~PositioningPermissionBackend()
 
 void PositioningPermissionBackend::cancelPending()
 {
+    ++m_generation; // a cut-short check is not an answer to keep
     delete m_pendingContext.data();
     if (auto pending = std::exchange(m_pending, {}))
         pending->resolve(false);
@@ -42,6 +62,16 @@ void PositioningPermissionBackend::cancelPending()
 
 QCoro::Task<bool> PositioningPermissionBackend::granted()
 {
+    if (m_answer)
+        co_return *m_answer;
+    if (m_rememberUntil && !m_watching) {
+        // Set up at the first question, which is when the source's own bus is in use anyway.
+        m_watching = true;
+        m_rememberUntil(this, [this] {
+            ++m_generation;
+            m_answer.reset();
+        });
+    }
     if (auto pending = m_pending) {
         // One question at a time: later callers share the pending answer.
         const bool shared = co_await pending->wait();
@@ -70,8 +100,13 @@ QCoro::Task<bool> PositioningPermissionBackend::granted()
     connect(m_source, &QGeoPositionInfoSource::errorOccurred, context,
         [settle](QGeoPositionInfoSource::Error error) { settle(!refuses(error)); });
     QTimer::singleShot(m_timeoutMs, context, [settle] { settle(true); });
+    const quint64 askedAt = m_generation;
     m_source->requestUpdate(m_timeoutMs);
+    QPointer<PositioningPermissionBackend> self(this);
     const bool answer = co_await promise->wait();
+    // Kept unless something changed meanwhile or the check was cut short.
+    if (self && m_watching && m_generation == askedAt)
+        m_answer = answer;
     co_return answer;
 }
 

@@ -2,6 +2,11 @@
 // Location: granted when Qt Positioning has a source (GeoClue on a desktop) that does not
 // refuse access within the time limit: a position, or no answer yet, counts as allowed; an
 // access, closed or unknown-source error as refused. Overlapping questions share one answer.
+//
+// Each question starts a position request, and a source that stays silent holds it for the
+// whole time limit. Made with a `RememberUntil`, the answer is kept until it reports a change
+// that may alter it (the live one: the location service coming or going on the system bus, or
+// the desktop's settings database being written, where the location switch lives).
 
 #include "PermissionBackend.h"
 
@@ -11,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QGeoPositionInfoSource;
 
@@ -23,8 +29,13 @@ public:
     // Makes the source (parented to the given object); nullptr when there is none.
     using SourceFactory = std::function<QGeoPositionInfoSource *(QObject *parent)>;
     static SourceFactory defaultSource();
+    // Sets up, under the given object, what calls the given function at each change that may
+    // alter the answer.
+    using RememberUntil = std::function<void(QObject *context, std::function<void()> changed)>;
+    static RememberUntil locationSettingsChange();
 
-    explicit PositioningPermissionBackend(SourceFactory factory = defaultSource(), int timeoutMs = 3000);
+    explicit PositioningPermissionBackend(
+        SourceFactory factory = defaultSource(), int timeoutMs = 3000, RememberUntil rememberUntil = {});
     ~PositioningPermissionBackend() override;
 
     QCoro::Task<bool> granted() override;
@@ -38,6 +49,10 @@ private:
     std::shared_ptr<AsyncPromise<bool>> m_pending;
     // Holds the pending check's connections and time limit.
     QPointer<QObject> m_pendingContext;
+    RememberUntil m_rememberUntil;
+    bool m_watching = false;
+    std::optional<bool> m_answer;
+    quint64 m_generation = 0;
 };
 
 } // namespace vantrel

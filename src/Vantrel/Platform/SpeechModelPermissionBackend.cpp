@@ -1,5 +1,7 @@
 #include "SpeechModelPermissionBackend.h"
 
+#include "PathChangeWatch.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,22 +19,44 @@ QStringList SpeechModelPermissionBackend::defaultRequiredFiles()
         QStringLiteral("en-us.lm.bin"), QStringLiteral("cmudict-en-us.dict") };
 }
 
-SpeechModelPermissionBackend::SpeechModelPermissionBackend(QString modelFolder, QStringList requiredFiles)
+SpeechModelPermissionBackend::SpeechModelPermissionBackend(
+    QString modelFolder, QStringList requiredFiles, bool remember)
     : m_folder(std::move(modelFolder))
     , m_required(std::move(requiredFiles))
 {
+    if (!remember)
+        return;
+    const QDir folder(m_folder);
+    QStringList paths;
+    for (const QString &name : std::as_const(m_required))
+        paths << folder.filePath(name);
+    m_watch = std::make_unique<PathChangeWatch>(paths);
 }
 
-QCoro::Task<bool> SpeechModelPermissionBackend::granted()
+SpeechModelPermissionBackend::~SpeechModelPermissionBackend() = default;
+
+bool SpeechModelPermissionBackend::check() const
 {
     // A handful of stat() calls on a local folder.
     const QDir folder(m_folder);
     for (const QString &name : std::as_const(m_required)) {
         const QFileInfo info(folder.filePath(name));
         if (!info.isFile() || !info.isReadable() || info.size() == 0)
-            co_return false;
+            return false;
     }
-    co_return !m_required.isEmpty();
+    return !m_required.isEmpty();
+}
+
+QCoro::Task<bool> SpeechModelPermissionBackend::granted()
+{
+    if (m_watch && m_answer && m_answeredAt == m_watch->generation())
+        co_return *m_answer;
+    const bool answer = check();
+    if (m_watch && m_watch->isReliable()) {
+        m_answer = answer;
+        m_answeredAt = m_watch->generation();
+    }
+    co_return answer;
 }
 
 } // namespace vantrel

@@ -7,9 +7,10 @@ namespace vantrel {
 
 namespace {
 constexpr double kSpringSettleSeconds = 1.0;
-// A spring whose swing has fallen under this share of its start distance is at rest: far below
-// a pixel of the tray icon, and not worth more frames (each one wakes the process).
-constexpr double kSpringRestShare = 0.05;
+// A spring whose swing has fallen under this share of its start distance is at rest: the
+// largest swing (4.5 degrees, half a point) then has about a fifth of a pixel of the tray
+// icon left to travel, not worth more frames (each one wakes the process and the X server).
+constexpr double kSpringRestShare = 0.1;
 
 double progress(const AnimationCurve &curve, double t)
 {

@@ -50,9 +50,11 @@ public:
         int tickIntervalMs; // between scurries while work goes on
         int frameIntervalMs; // redraws while a motion moves
     };
-    // Tray hosts redraw the whole icon per frame: 15 frames a second keep the motion smooth
-    // without flooding them.
-    static constexpr Timing defaultTiming { 350, 66 };
+    // Each frame is a new tray image: a wake-up here, a repaint with a round trip to the X
+    // server (Qt's shared-memory image waits for the previous one) and a redraw by the tray
+    // host. A wiggle moves the icon's edge by a pixel or two, which 10 frames a second show
+    // as smoothly as more would.
+    static constexpr Timing defaultTiming { 350, 100 };
 
     enum class Dot { none, unread, failed, stopped };
 

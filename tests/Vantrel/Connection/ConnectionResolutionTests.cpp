@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,20 @@ TEST(GatewayServiceUnit, ReadsTheServiceCredentials)
     // systemd doubles % in unit values; the token is read back as it was written.
     EXPECT_EQ(credentials->token, QStringLiteral("t ok%1"));
     EXPECT_EQ(credentials->password, QStringLiteral("pw"));
+
+    // The unit is read again only when it changed; a reinstall with a new token, and then its
+    // removal, are both seen at the next read.
+    EXPECT_EQ(GatewayServiceUnit::readCredentials(path)->token, QStringLiteral("t ok%1"));
+    QSaveFile replaced(path);
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly));
+    replaced.write("[Service]\nEnvironment=VANTREL_GATEWAY_TOKEN=new\n");
+    ASSERT_TRUE(replaced.commit());
+    const auto reinstalled = GatewayServiceUnit::readCredentials(path);
+    ASSERT_TRUE(reinstalled);
+    EXPECT_EQ(reinstalled->token, QStringLiteral("new"));
+    EXPECT_FALSE(reinstalled->password);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(GatewayServiceUnit::readCredentials(path));
 }
 
 TEST(GatewayEndpointStore, LocalConfigReadsTheRealSources)

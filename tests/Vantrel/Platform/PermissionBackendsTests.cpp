@@ -20,11 +20,13 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QGeoCoordinate>
 #include <QGeoPositionInfoSource>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 using namespace vantrel;
@@ -200,6 +202,37 @@ TEST(PermissionBackends, SpeechNeedsEveryModelFile)
     EXPECT_EQ(runTask(installed.granted()), present);
 }
 
+TEST(PermissionBackends, RememberedModelAnswerFollowsTheFiles)
+{
+    // The remembered answer stands until the model's files change: installing them (into a
+    // folder that did not exist yet), emptying one in place and removing one are each seen.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("model"));
+    const QStringList files = SpeechModelPermissionBackend::defaultRequiredFiles();
+    SpeechModelPermissionBackend backend(folder, files, true);
+    EXPECT_EQ(runTask(backend.granted()), false);
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("en-us")));
+    for (const QString &name : files) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("model");
+    }
+    EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == true; }));
+    {
+        QFile emptied(QDir(folder).filePath(files.first()));
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == false; }));
+    {
+        QFile refilled(QDir(folder).filePath(files.first()));
+        ASSERT_TRUE(refilled.open(QIODevice::WriteOnly));
+        refilled.write("model");
+    }
+    EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == true; }));
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(files.last())));
+    EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == false; }));
+}
+
 TEST(PermissionBackends, LocationFromAnNmeaLog)
 {
     QTemporaryDir dir;
@@ -239,22 +272,36 @@ TEST(PermissionBackends, LocationFromAnNmeaLog)
 
 namespace {
 
-// A positioning source that never answers: the check waits on its own time limit.
-class SilentSource final : public QGeoPositionInfoSource
+// A positioning source that counts the requests and answers each at once as scripted: with a
+// position, with a refusal, or (the default) never, so that the check waits on its own limit.
+class ScriptedSource final : public QGeoPositionInfoSource
 {
     Q_OBJECT
 public:
-    explicit SilentSource(QObject *parent)
+    enum class Answer { none, position, refusal };
+    explicit ScriptedSource(QObject *parent, Answer answer = Answer::none)
         : QGeoPositionInfoSource(parent)
+        , answer(answer)
     {
     }
+    Answer answer;
+    int requests = 0;
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
     PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
     int minimumUpdateInterval() const override { return 0; }
     Error error() const override { return NoError; }
     void startUpdates() override { }
     void stopUpdates() override { }
-    void requestUpdate(int) override { }
+    void requestUpdate(int) override
+    {
+        ++requests;
+        QTimer::singleShot(0, this, [this] {
+            if (answer == Answer::refusal)
+                Q_EMIT errorOccurred(AccessError);
+            else if (answer == Answer::position)
+                Q_EMIT positionUpdated(QGeoPositionInfo(QGeoCoordinate(48.1, 11.5), QDateTime::currentDateTime()));
+        });
+    }
 };
 
 } // namespace
@@ -264,7 +311,7 @@ TEST(PermissionBackends, PositioningCheckEndsRefusedWhenCancelledOrWhenTheBacken
     for (const bool destroy : { false, true }) {
         SCOPED_TRACE(destroy ? "backend destroyed" : "cancelled");
         auto backend = std::make_unique<PositioningPermissionBackend>(
-            [](QObject *parent) { return new SilentSource(parent); }, 600000);
+            [](QObject *parent) { return new ScriptedSource(parent); }, 600000);
         auto first = std::make_shared<test::detail::TaskRun<bool>>();
         auto second = std::make_shared<test::detail::TaskRun<bool>>();
         test::detail::drive(backend->granted(), first);
@@ -279,6 +326,37 @@ TEST(PermissionBackends, PositioningCheckEndsRefusedWhenCancelledOrWhenTheBacken
         EXPECT_EQ(first->value, false);
         EXPECT_EQ(second->value, false);
     }
+}
+
+TEST(PermissionBackends, RememberedLocationAnswerLastsUntilTheSettingsChange)
+{
+    // Each question is a position request; a remembered answer is asked again only after the
+    // change it watches for (here reported by hand: the live one watches the system bus and the
+    // desktop's settings database).
+    ScriptedSource *source = nullptr;
+    std::function<void()> settingsChanged;
+    PositioningPermissionBackend backend(
+        [&](QObject *parent) { return source = new ScriptedSource(parent, ScriptedSource::Answer::position); }, 600000,
+        [&](QObject *, std::function<void()> changed) { settingsChanged = std::move(changed); });
+    EXPECT_EQ(runTask(backend.granted()), true);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(settingsChanged);
+    EXPECT_EQ(runTask(backend.granted()), true);
+    EXPECT_EQ(source->requests, 1);
+    source->answer = ScriptedSource::Answer::refusal;
+    settingsChanged();
+    EXPECT_EQ(runTask(backend.granted()), false);
+    EXPECT_EQ(runTask(backend.granted()), false);
+    EXPECT_EQ(source->requests, 2);
+    // Without a change to wait for, every question asks.
+    ScriptedSource *plainSource = nullptr;
+    PositioningPermissionBackend plain(
+        [&](QObject *parent) { return plainSource = new ScriptedSource(parent, ScriptedSource::Answer::position); },
+        600000);
+    runTask(plain.granted());
+    runTask(plain.granted());
+    ASSERT_TRUE(plainSource);
+    EXPECT_EQ(plainSource->requests, 2);
 }
 
 TEST(PermissionBackends, MediaDevicesAsQtListsThem)
@@ -326,6 +404,62 @@ TEST(PermissionBackends, MediaDevicesAskQtOnlyWhenTheSystemMayHaveOne)
     ASSERT_TRUE(touch(system.deviceRoot + QStringLiteral("/video0")));
     EXPECT_EQ(runTask(camera.granted()), true);
     EXPECT_EQ(asked.last(), Kind::videoInput);
+}
+
+TEST(PermissionBackends, RememberedDeviceAnswerFollowsHotPlugAndQtsList)
+{
+    // Qt's list is recorded, and its change signal stood in for (a test cannot plug a device
+    // into Qt Multimedia); the device folders are real, so the hot-plug is seen through them.
+    QTemporaryDir root;
+    using Kind = MediaDevicePermissionBackend::Kind;
+    int asked = 0;
+    bool qtLists = true;
+    std::function<void()> qtListChanged;
+    MediaDevicePermissionBackend::System system;
+    system.deviceRoot = root.filePath(QStringLiteral("dev"));
+    system.runtimeDir = root.filePath(QStringLiteral("run"));
+    system.qtListsDevice = [&](Kind) {
+        ++asked;
+        return qtLists;
+    };
+    system.watchQtList = [&](Kind, std::function<void()> changed) { qtListChanged = std::move(changed); };
+    QDir().mkpath(system.deviceRoot);
+    QDir().mkpath(system.runtimeDir);
+    MediaDevicePermissionBackend microphone(Kind::audioInput, system, true);
+    MediaDevicePermissionBackend camera(Kind::videoInput, system, true);
+    EXPECT_EQ(runTask(microphone.granted()), false);
+    EXPECT_EQ(runTask(camera.granted()), false);
+
+    // A capture device is plugged in: its sound folder and node appear.
+    QDir().mkpath(system.deviceRoot + QStringLiteral("/snd"));
+    QFile capture(system.deviceRoot + QStringLiteral("/snd/pcmC1D0c"));
+    ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+    capture.close();
+    EXPECT_TRUE(waitUntil([&] { return runTask(microphone.granted()) == true; }));
+    // Kept while nothing changes: Qt is not asked again.
+    const int askedOnce = asked;
+    EXPECT_EQ(runTask(microphone.granted()), true);
+    EXPECT_EQ(asked, askedOnce);
+    ASSERT_TRUE(qtListChanged);
+    qtLists = false;
+    qtListChanged();
+    EXPECT_EQ(runTask(microphone.granted()), false);
+
+    qtLists = true;
+    QFile video(system.deviceRoot + QStringLiteral("/video0"));
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    video.close();
+    EXPECT_TRUE(waitUntil([&] { return runTask(camera.granted()) == true; }));
+    ASSERT_TRUE(QFile::remove(system.deviceRoot + QStringLiteral("/video0")));
+    EXPECT_TRUE(waitUntil([&] { return runTask(camera.granted()) == false; }));
+
+    // A sound server starting later: its socket appears in the runtime folder.
+    ASSERT_TRUE(QFile::remove(system.deviceRoot + QStringLiteral("/snd/pcmC1D0c")));
+    EXPECT_TRUE(waitUntil([&] { return runTask(microphone.granted()) == false; }));
+    QFile socket(system.runtimeDir + QStringLiteral("/pipewire-0"));
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+    EXPECT_TRUE(waitUntil([&] { return runTask(microphone.granted()) == true; }));
 }
 
 TEST(X11PermissionBackend, DisplayAndXTestOfTheRunningServer)

@@ -1,0 +1,23 @@
+#include "Vantrel/Platform/ProcessEnvironmentCache.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+TEST(ProcessEnvironmentCache, SeesEveryChangeOfTheEnvironment)
+{
+    const char *name = "VANTREL_ENVIRONMENT_CACHE_PROBE";
+    const QString key = QLatin1String(name);
+    qunsetenv(name);
+    EXPECT_EQ(ProcessEnvironmentCache::current(), QProcessEnvironment::systemEnvironment());
+    EXPECT_FALSE(ProcessEnvironmentCache::current().contains(key));
+    qputenv(name, "one");
+    EXPECT_EQ(ProcessEnvironmentCache::current().value(key), QStringLiteral("one"));
+    qputenv(name, "two"); // a value of the same length
+    EXPECT_EQ(ProcessEnvironmentCache::current().value(key), QStringLiteral("two"));
+    qputenv(name, "one"); // back to a value set before
+    EXPECT_EQ(ProcessEnvironmentCache::current().value(key), QStringLiteral("one"));
+    qunsetenv(name);
+    EXPECT_FALSE(ProcessEnvironmentCache::current().contains(key));
+    EXPECT_EQ(ProcessEnvironmentCache::current(), QProcessEnvironment::systemEnvironment());
+}

@@ -18,13 +18,46 @@ namespace vantrel::protocol::Json {
 
 namespace {
 
+// The reader's working buffers. Each thread keeps its own between documents, so that reading
+// a small frame allocates only the values it makes.
+struct ReaderBuffers
+{
+    std::vector<AnyCodable::Array> elements; // per depth: the elements of the open array
+    std::vector<std::vector<AnyCodable::Member>> members; // per depth: the members of the open object
+    std::vector<char16_t> scratch; // the text of a string with escapes, as it is decoded
+    bool busy = false;
+
+    // Empties them after a document (a failed one leaves values behind) and lets go of what
+    // an unusually large one made them hold.
+    void release()
+    {
+        constexpr size_t kept = 4096;
+        for (auto &level : elements) {
+            level.clear();
+            if (level.capacity() > kept)
+                level = {};
+        }
+        for (auto &level : members) {
+            level.clear();
+            if (level.capacity() > kept)
+                level = {};
+        }
+        if (scratch.capacity() > kept * 16)
+            scratch = {};
+        busy = false;
+    }
+};
+
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView text)
+    Reader(QByteArrayView text, ReaderBuffers &buffers)
         : m_begin(text.data())
         , m_p(text.data())
         , m_end(text.data() + text.size())
+        , m_elements(buffers.elements)
+        , m_members(buffers.members)
+        , m_scratch(buffers.scratch)
     {
     }
 
@@ -51,9 +84,9 @@ private:
     const char *m_p;
     const char *m_end;
     JsonError m_error;
-    std::vector<AnyCodable::Array> m_elements; // per depth: the elements of the open array
-    std::vector<std::vector<AnyCodable::Member>> m_members; // per depth: the members of the open object
-    std::vector<char16_t> m_scratch; // the text of a string with escapes, as it is decoded
+    std::vector<AnyCodable::Array> &m_elements;
+    std::vector<std::vector<AnyCodable::Member>> &m_members;
+    std::vector<char16_t> &m_scratch;
 
     // Records the first failure; false, for the reading functions to return.
     bool fail(const char *message)
@@ -651,7 +684,19 @@ private:
 
 std::optional<AnyCodable> parse(QByteArrayView text, JsonError *error)
 {
-    return Reader(text).document(error);
+    thread_local ReaderBuffers buffers;
+    if (buffers.busy) {
+        // A document read while another is being read on this thread: buffers of its own.
+        ReaderBuffers own;
+        return Reader(text, own).document(error);
+    }
+    buffers.busy = true;
+    const struct Release
+    {
+        ReaderBuffers &buffers;
+        ~Release() { buffers.release(); }
+    } release { buffers };
+    return Reader(text, buffers).document(error);
 }
 
 } // namespace vantrel::protocol::Json

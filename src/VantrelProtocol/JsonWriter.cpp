@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vantrel::protocol::Json {
 
 namespace {
@@ -16,6 +20,8 @@ public:
     Writer(Format format)
         : m_pretty(format == Format::Pretty)
     {
+        // A frame fits at once: the output is not grown a few bytes at a time.
+        m_out.reserve(256);
     }
 
     bool write(const AnyCodable &value, int depth)
@@ -136,7 +142,25 @@ private:
         const char16_t *units = QStringView(s).utf16();
         const qsizetype n = s.size();
         qsizetype extra = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Printable ASCII without quotes or backslashes, eight units at a time.
+        const __m128i high = _mm_set1_epi16(qint16(0xff80));
+        const __m128i space = _mm_set1_epi16(0x20);
+        const __m128i quote = _mm_set1_epi16('"');
+        const __m128i slash = _mm_set1_epi16('\\');
+        for (; n - i >= 8; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
+            const __m128i escaped = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)), _mm_cmplt_epi16(v, space));
+            const __m128i plain = _mm_andnot_si128(escaped, ascii);
+            if (_mm_movemask_epi8(plain) != 0xffff)
+                break;
+        }
+#endif
+        const qsizetype plainEnd = i;
+        for (; i < n; ++i) {
             const char16_t c = units[i];
             if (c >= 0x80)
                 return false;
@@ -149,7 +173,14 @@ private:
         m_out.resize(at + n + extra + 2);
         char *w = m_out.data() + at;
         *w++ = '"';
-        for (qsizetype i = 0; i < n; ++i) {
+        i = 0;
+#if defined(__SSE2__)
+        for (; plainEnd - i >= 8; i += 8, w += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(v, v));
+        }
+#endif
+        for (; i < n; ++i) {
             const char c = char(units[i]);
             switch (c) {
             case '"':

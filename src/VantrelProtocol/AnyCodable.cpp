@@ -5,7 +5,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <string_view>
 
 namespace vantrel::protocol {
 
@@ -88,7 +92,71 @@ std::optional<AnyCodable> comparableScalar(const AnyCodable &value)
     return std::nullopt;
 }
 
+// Keys in the order std::less<QString> gives them: UTF-16 code units compared as numbers.
+bool keyLess(QStringView a, QStringView b)
+{
+    return std::u16string_view(a.utf16(), size_t(a.size())) < std::u16string_view(b.utf16(), size_t(b.size()));
+}
+
+// The same order between a Latin-1 key and a member's key: -1, 0 or 1.
+int compareLatin1(QStringView member, QLatin1StringView key)
+{
+    const qsizetype n = std::min(member.size(), key.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t a = member.utf16()[i];
+        const char16_t b = static_cast<unsigned char>(key.data()[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return member.size() < key.size() ? -1 : (member.size() > key.size() ? 1 : 0);
+}
+
 } // namespace
+
+AnyCodable::ObjectStorage *AnyCodable::ObjectStorage::fromMap(Object map)
+{
+    auto *storage = new (::operator new(sizeof(ObjectStorage))) ObjectStorage();
+    storage->m_map = std::move(map);
+    return storage;
+}
+
+AnyCodable::ObjectStorage *AnyCodable::ObjectStorage::fromMembers(std::span<Member> members)
+{
+    void *block = ::operator new(sizeof(ObjectStorage) + members.size() * sizeof(Member));
+    auto *storage = new (block) ObjectStorage();
+    storage->m_flat = true;
+    // Member moves cannot throw: the count grows only over members in place.
+    for (Member &member : members) {
+        new (storage->members() + storage->m_count) Member(std::move(member));
+        ++storage->m_count;
+    }
+    return storage;
+}
+
+AnyCodable::ObjectStorage::~ObjectStorage()
+{
+    std::destroy_n(members(), m_count);
+    delete m_built.load(std::memory_order_acquire);
+}
+
+void AnyCodable::ObjectStorage::destroy(const ObjectStorage *storage) noexcept
+{
+    auto *mutableStorage = const_cast<ObjectStorage *>(storage);
+    mutableStorage->~ObjectStorage();
+    ::operator delete(static_cast<void *>(mutableStorage));
+}
+
+const AnyCodable::Object &AnyCodable::ObjectStorage::buildMap() const
+{
+    auto built = std::make_unique<Object>();
+    for (const Member &member : flat())
+        built->emplace_hint(built->end(), member.first, member.second);
+    // Readers on other threads may race to build it: the first to publish wins.
+    const Object *expected = nullptr;
+    if (m_built.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+        return *built.release();
+    return *expected;
+}
 
 AnyCodable::AnyCodable(Array value)
     : m_value(std::make_shared<const Array>(std::move(value)))
@@ -96,8 +164,15 @@ AnyCodable::AnyCodable(Array value)
 }
 
 AnyCodable::AnyCodable(Object value)
-    : m_value(std::make_shared<const Object>(std::move(value)))
+    : m_value(ObjectPtr(ObjectStorage::fromMap(std::move(value))))
 {
+}
+
+AnyCodable AnyCodable::fromSortedMembers(std::span<Member> members)
+{
+    AnyCodable result;
+    result.m_value = ObjectPtr(ObjectStorage::fromMembers(members));
+    return result;
 }
 
 AnyCodable AnyCodable::fromVariant(const QVariant &value)
@@ -115,9 +190,28 @@ const AnyCodable *AnyCodable::find(const QString &key) const
 {
     if (!isObject())
         return nullptr;
-    const Object &object = asObject();
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &it->second;
+    const ObjectStorage &storage = *std::get<ObjectPtr>(m_value);
+    if (!storage.isFlat()) {
+        const auto it = storage.map().find(key);
+        return it == storage.map().end() ? nullptr : &it->second;
+    }
+    const auto &members = storage.flat();
+    const auto it = std::lower_bound(members.begin(), members.end(), key,
+        [](const Member &member, const QString &k) { return keyLess(member.first, k); });
+    return it != members.end() && it->first == key ? &it->second : nullptr;
+}
+
+const AnyCodable *AnyCodable::find(QLatin1StringView key) const
+{
+    if (!isObject())
+        return nullptr;
+    const ObjectStorage &storage = *std::get<ObjectPtr>(m_value);
+    if (!storage.isFlat())
+        return find(QString(key));
+    const auto &members = storage.flat();
+    const auto it = std::lower_bound(members.begin(), members.end(), key,
+        [](const Member &member, QLatin1StringView k) { return compareLatin1(member.first, k) < 0; });
+    return it != members.end() && compareLatin1(it->first, key) == 0 ? &it->second : nullptr;
 }
 
 std::optional<QString> AnyCodable::stringValue() const
@@ -164,8 +258,16 @@ std::optional<double> AnyCodable::doubleValue() const
 
 std::optional<AnyCodable::Object> AnyCodable::dictionaryValue() const
 {
-    if (isObject())
-        return asObject();
+    if (isObject()) {
+        const ObjectStorage &storage = *std::get<ObjectPtr>(m_value);
+        if (!storage.isFlat())
+            return storage.map();
+        // A copy for the caller: built straight from the members, without keeping a map here.
+        Object out;
+        for (const Member &member : storage.flat())
+            out.emplace_hint(out.end(), member.first, member.second);
+        return out;
+    }
     if (isGeneric()) {
         const QVariant &v = asGeneric();
         // QVariantMap and QVariantHash have string keys only; other maps are not generic maps.
@@ -227,7 +329,7 @@ QVariant AnyCodable::foundationValue() const
     }
     case Kind::Object: {
         QVariantMap map;
-        for (const auto &[key, member] : asObject())
+        for (const auto &[key, member] : members())
             map.insert(key, member.foundationValue());
         return map;
     }
@@ -276,8 +378,13 @@ bool operator==(const AnyCodable &a, const AnyCodable &b)
         return left->asString() == right->asString();
     case AnyCodable::Kind::Array:
         return left->asArray() == right->asArray();
-    case AnyCodable::Kind::Object:
-        return left->asObject() == right->asObject();
+    case AnyCodable::Kind::Object: {
+        const AnyCodable::Members l = left->members();
+        const AnyCodable::Members r = right->members();
+        return l.size() == r.size() && std::equal(l.begin(), l.end(), r.begin(), [](const auto &a, const auto &b) {
+            return a.first == b.first && a.second == b.second;
+        });
+    }
     case AnyCodable::Kind::Generic:
         return false;
     }
@@ -305,7 +412,7 @@ size_t AnyCodable::hashValue() const
         return qHash(4);
     case Kind::Object: {
         size_t seed = qHash(5);
-        for (const auto &[key, member] : scalar->asObject())
+        for (const auto &[key, member] : scalar->members())
             seed = qHashMulti(seed, key, member.hashValue());
         return seed;
     }

@@ -109,8 +109,19 @@ struct Context
     {
         return fail(DecodingError::Kind::TypeMismatch, QStringLiteral("expected %1").arg(QString::fromUtf8(expected)));
     }
-    Context child(const QString &key) const { return { error, path.isEmpty() ? key : path + QLatin1Char('.') + key }; }
-    Context element(qsizetype index) const { return { error, path + QStringLiteral("[%1]").arg(index) }; }
+    // The path is only wanted for an error report: without one, children carry none.
+    Context child(const QString &key) const
+    {
+        if (!error)
+            return {};
+        return { error, path.isEmpty() ? key : path + QLatin1Char('.') + key };
+    }
+    Context element(qsizetype index) const
+    {
+        if (!error)
+            return {};
+        return { error, path + QStringLiteral("[%1]").arg(index) };
+    }
 };
 
 template<typename T, typename = void> struct Codec;
@@ -193,7 +204,7 @@ template<> struct Codec<AnyCodable::Object>
     {
         if (!in.isObject())
             return ctx.mismatch("an object");
-        out = in.asObject();
+        out = *in.dictionaryValue();
         return true;
     }
     static AnyCodable encode(const AnyCodable::Object &v) { return AnyCodable(v); }
@@ -236,7 +247,7 @@ template<typename T> struct Codec<std::map<QString, T>, std::enable_if_t<!std::i
         if (!in.isObject())
             return ctx.mismatch("an object");
         out.clear();
-        for (const auto &[key, value] : in.asObject()) {
+        for (const auto &[key, value] : in.members()) {
             if (value.isNull())
                 return ctx.child(key).fail(DecodingError::Kind::ValueNotFound, QStringLiteral("null value"));
             T element {};
@@ -289,9 +300,7 @@ template<CodableRecord R> struct Codec<R>
         } else {
             if (!in.isObject())
                 return ctx.mismatch("an object");
-            const auto &object = in.asObject();
-            return std::apply(
-                [&](const auto &...field) { return (decodeField(object, out, field, ctx) && ...); }, fields);
+            return std::apply([&](const auto &...field) { return (decodeField(in, out, field, ctx) && ...); }, fields);
         }
     }
 
@@ -303,30 +312,30 @@ template<CodableRecord R> struct Codec<R>
     }
 
 private:
+    // Record keys are ASCII, so the member is looked up by its key as it stands: no string is
+    // made for it unless an error report needs the coding path.
     template<typename M>
-    static bool decodeField(
-        const AnyCodable::Object &object, R &out, const FieldDescriptor<R, M> &field, const Context &ctx)
+    static bool decodeField(const AnyCodable &object, R &out, const FieldDescriptor<R, M> &field, const Context &ctx)
     {
-        const QString key = QString::fromUtf8(field.key);
-        const auto it = object.find(key);
-        const Context child = ctx.child(key);
+        const AnyCodable *value = object.find(QLatin1StringView(field.key));
+        const Context child = ctx.child(ctx.error ? QString::fromUtf8(field.key) : QString());
         if constexpr (IsOptional<M>::value) {
             using Inner = typename IsOptional<M>::Inner;
-            if (it == object.end() || it->second.isNull()) {
+            if (!value || value->isNull()) {
                 (out.*field.member).reset();
                 return true;
             }
-            Inner value {};
-            if (!Codec<Inner>::decode(it->second, value, child))
+            Inner decoded {};
+            if (!Codec<Inner>::decode(*value, decoded, child))
                 return false;
-            out.*field.member = std::move(value);
+            out.*field.member = std::move(decoded);
             return true;
         } else {
-            if (it == object.end())
+            if (!value)
                 return child.fail(DecodingError::Kind::KeyNotFound, QStringLiteral("key not found"));
-            if (it->second.isNull() && !std::is_same_v<M, AnyCodable>)
+            if (value->isNull() && !std::is_same_v<M, AnyCodable>)
                 return child.fail(DecodingError::Kind::ValueNotFound, QStringLiteral("value not found (null)"));
-            return Codec<M>::decode(it->second, out.*field.member, child);
+            return Codec<M>::decode(*value, out.*field.member, child);
         }
     }
 

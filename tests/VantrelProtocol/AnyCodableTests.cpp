@@ -5,6 +5,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace vantrel::protocol;
@@ -175,4 +178,76 @@ TEST(AnyCodable, PrettyOutputIsSortedAndIndented)
     const AnyCodable value = parsed(R"({"b":1,"a":{"c":[true]}})");
     EXPECT_EQ(*Json::serialize(value, Json::Format::Pretty),
         QByteArray("{\n  \"a\": {\n    \"c\": [\n      true\n    ]\n  },\n  \"b\": 1\n}"));
+}
+
+TEST(AnyCodable, ObjectsReadFromTextAnswerAsMapsDo)
+{
+    // Keys out of order and repeated: the last value of a key wins, members come in key order.
+    const AnyCodable value = parsed(R"({"b":1,"a":{"z":true},"\u00e9":"x","b":2,"A":null})");
+    std::vector<QString> keys;
+    for (const auto &[key, member] : value.members())
+        keys.push_back(key);
+    EXPECT_EQ(keys,
+        (std::vector<QString> {
+            QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\u00e9") }));
+    ASSERT_NE(value.find(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(*value.find(QStringLiteral("b")), AnyCodable(2));
+    EXPECT_EQ(value.find(QLatin1StringView("a"))->find(QLatin1StringView("z"))->asBool(), true);
+    EXPECT_EQ(value.find(QStringLiteral("c")), nullptr);
+    EXPECT_EQ(value.find(QLatin1StringView("")), nullptr);
+
+    const AnyCodable::Object expected { { QStringLiteral("A"), AnyCodable() },
+        { QStringLiteral("a"), AnyCodable(AnyCodable::Object { { QStringLiteral("z"), true } }) },
+        { QStringLiteral("b"), 2 }, { QStringLiteral("\u00e9"), "x" } };
+    EXPECT_EQ(value.asObject(), expected);
+    EXPECT_EQ(&value.asObject(), &value.asObject()); // built once, then kept
+    EXPECT_EQ(*value.dictionaryValue(), expected);
+    EXPECT_EQ(value, AnyCodable(expected));
+    EXPECT_EQ(value.hashValue(), AnyCodable(expected).hashValue());
+    EXPECT_EQ(AnyCodable(expected).find(QLatin1StringView("b"))->asInteger(), 2);
+    EXPECT_EQ(*Json::serialize(value), *Json::serialize(AnyCodable(expected)));
+    EXPECT_EQ(value.foundationValue(), AnyCodable(expected).foundationValue());
+}
+
+TEST(AnyCodable, MapOfAnObjectIsBuiltOnceAcrossThreads)
+{
+    const AnyCodable value = parsed(R"({"k":[1,2,3],"m":{"n":"o"}})");
+    std::vector<const AnyCodable::Object *> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&value, &seen, i] { seen[i] = &value.asObject(); });
+    for (auto &thread : threads)
+        thread.join();
+    for (const auto *map : seen)
+        EXPECT_EQ(map, &value.asObject());
+    EXPECT_EQ(value.asObject().size(), 2u);
+}
+
+TEST(AnyCodable, EscapedStringsDecodeAsQtDecodesTheirText)
+{
+    // Strings with escapes are decoded apart from Qt's converter; their text reads exactly as
+    // QString::fromUtf8 reads it, ill-formed sequences included, in runs of every length.
+    const QByteArray runs[]
+        = { "", "a", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80 ok", "0123456789abcdef0123456789",
+              "long ASCII run with \xc3\xa9 past sixteen bytes \xf0\x9f\x98\x80 and more", "\xff", "x\xc3", "\xe6\x97",
+              "\xed\xa0\x80 surrogate", "\xc0\xaf overlong", "\xf4\x90\x80\x80 too high", "mid \x80\x80 tail" };
+    const std::pair<const char *, QString> escapes[]
+        = { { "\\n", QStringLiteral("\n") }, { "\\\"", QStringLiteral("\"") }, { "\\u0041", QStringLiteral("A") } };
+    for (const QByteArray &run : runs) {
+        for (const auto &[escape, unescaped] : escapes) {
+            const QByteArray text = '"' + run + escape + run + '"';
+            const auto value = Json::parse(text);
+            ASSERT_TRUE(value) << text.toHex().constData();
+            EXPECT_EQ(value->asString(), QString::fromUtf8(run) + unescaped + QString::fromUtf8(run))
+                << text.toHex().constData();
+        }
+    }
+    // A byte order mark is dropped where Qt's converter starts on a piece of the text (the
+    // string's start, after a \u escape) and kept elsewhere.
+    EXPECT_EQ(parsed("\"\xef\xbb\xbf"
+                     "a\\n\xef\xbb\xbf"
+                     "b\\u0041\xef\xbb\xbf"
+                     "c\"")
+                  .asString(),
+        QStringLiteral("a\n\ufeffbAc"));
 }

@@ -49,12 +49,15 @@ template<typename T> class BufferedStream
         // The reader suspended in next() without a cancellation token: resumed directly,
         // which spares a signal connection per value on a busy stream.
         std::coroutine_handle<> waiter;
+        // Readers waiting in next() with a cancellation token, which listen to the signal.
+        int signalWaiters = 0;
 
         void wake()
         {
             if (const auto reader = std::exchange(waiter, {}))
                 reader.resume();
-            Q_EMIT signal.changed();
+            if (signalWaiters > 0)
+                Q_EMIT signal.changed();
         }
 
         void terminate()
@@ -159,6 +162,17 @@ public:
                 co_return std::nullopt;
             const QMetaObject::Connection relay = QObject::connect(
                 cancel->state(), &CancellationState::cancelled, &state->signal, &BufferedStreamSignal::changed);
+            // Counted while suspended, and uncounted even when the reader is destroyed there.
+            const struct Listening
+            {
+                State *state;
+                explicit Listening(State *s)
+                    : state(s)
+                {
+                    ++state->signalWaiters;
+                }
+                ~Listening() { --state->signalWaiters; }
+            } listening(state.get());
             co_await NextSignal(&state->signal, &BufferedStreamSignal::changed);
             QObject::disconnect(relay);
         }

@@ -62,7 +62,7 @@ GatewayChannelActor::GatewayChannelActor(QUrl url, std::optional<QString> token,
     , m_timings(timings)
     , m_backoffMs(timings.initialBackoffMs)
     , m_tickIntervalMs(timings.initialTickIntervalMs)
-    , m_pushHandler(std::move(pushHandler))
+    , m_pushHandler(pushHandler ? std::make_shared<const PushHandler>(std::move(pushHandler)) : nullptr)
     , m_connectOptions(std::move(connectOptions))
     , m_disconnectHandler(std::move(disconnectHandler))
 {

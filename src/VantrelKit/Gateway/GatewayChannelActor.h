@@ -97,10 +97,10 @@ private:
 
     // traffic
     std::pair<QString, QByteArray> encodeRequest(
-        const QString &method, const std::optional<protocol::AnyCodable::Object> &params, const QString &kind);
+        const QString &method, std::optional<protocol::AnyCodable::Object> params, const QString &kind);
     void listen();
     QCoro::Task<void> receiveLoop(WebSocketTaskBox task, CancellationToken token);
-    QCoro::Task<void> handle(WebSocketMessage message);
+    QCoro::Task<void> handleEvent(protocol::EventFrame event);
     QCoro::Task<void> deliverPush(GatewayPush push);
     void failPending(const std::exception_ptr &error);
 
@@ -150,7 +150,8 @@ private:
     bool m_pendingDeviceTokenRetry = false;
     bool m_deviceTokenRetryBudgetUsed = false;
     bool m_reconnectPausedForAuthFailure = false;
-    const PushHandler m_pushHandler;
+    // Shared, so that a push in flight keeps the handler alive without copying it per push.
+    const std::shared_ptr<const PushHandler> m_pushHandler;
     const std::optional<GatewayConnectOptions> m_connectOptions;
     const DisconnectHandler m_disconnectHandler;
     bool m_reconnectRunning = false;

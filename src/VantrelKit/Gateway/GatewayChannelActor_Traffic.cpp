@@ -14,15 +14,22 @@ namespace vantrel {
 using protocol::AnyCodable;
 
 std::pair<QString, QByteArray> GatewayChannelActor::encodeRequest(
-    const QString &method, const std::optional<AnyCodable::Object> &params, const QString &kind)
+    const QString &method, std::optional<AnyCodable::Object> params, const QString &kind)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    AnyCodable::Object frame { { QStringLiteral("type"), QStringLiteral("req") }, { QStringLiteral("id"), id },
-        { QStringLiteral("method"), method } };
-    if (params)
-        frame[QStringLiteral("params")] = *params;
+    // The frame's members in key order, made without a map; the parameters are taken, not copied.
+    AnyCodable::Member members[] = { { QStringLiteral("id"), id }, { QStringLiteral("method"), method },
+        { QStringLiteral("params"), AnyCodable() }, { QStringLiteral("type"), QStringLiteral("req") } };
+    std::span<AnyCodable::Member> frame(members);
+    if (params) {
+        members[2].second = AnyCodable(std::move(*params));
+    } else {
+        members[2] = std::move(members[3]);
+        frame = frame.first(3);
+    }
     protocol::JsonError error;
-    const auto bytes = protocol::Json::serialize(AnyCodable(frame), protocol::Json::Format::Compact, &error);
+    const auto bytes
+        = protocol::Json::serialize(AnyCodable::fromSortedMembers(frame), protocol::Json::Format::Compact, &error);
     if (!bytes) {
         m_logger.error(QStringLiteral("gateway encode failed"),
             { { QStringLiteral("kind"), kind }, { QStringLiteral("method"), method },
@@ -46,7 +53,7 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(
     }
     if (!self || !m_alive || m_shutdowns != shutdowns)
         std::rethrow_exception(shutdownError());
-    const auto [id, bytes] = encodeRequest(method, params, QStringLiteral("request"));
+    const auto [id, bytes] = encodeRequest(method, std::move(params), QStringLiteral("request"));
     // A negative or non-finite limit from a caller falls back to the default.
     double limit = timeoutMs.value_or(m_timings.defaultRequestTimeoutMs);
     if (!std::isfinite(limit) || limit < 0)
@@ -102,7 +109,7 @@ QCoro::Task<void> GatewayChannelActor::send(QString method, std::optional<AnyCod
     }
     if (!self || !m_alive || m_shutdowns != shutdowns)
         std::rethrow_exception(shutdownError());
-    const auto [id, bytes] = encodeRequest(method, params, QStringLiteral("send"));
+    const auto [id, bytes] = encodeRequest(method, std::move(params), QStringLiteral("send"));
     if (!m_task)
         throw GatewayTransportError::gateway(5, QStringLiteral("gateway socket unavailable"));
     try {
@@ -147,31 +154,31 @@ QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, Cancel
         }
         if (!self || !m_alive || !(task == m_task))
             co_return;
-        co_await handle(std::move(message));
+        auto frame = protocol::GatewayFrame::fromJsonText(message.data);
+        if (!frame) {
+            m_logger.error(QStringLiteral("gateway decode failed"));
+            continue;
+        }
+        if (auto *response = std::get_if<protocol::ResponseFrame>(&frame->value())) {
+            // Resumes the request before the next frame is read: a reply and an event that
+            // follow each other on the socket reach their handlers in that order. Settled here,
+            // without a coroutine of its own: on a busy channel most frames are replies.
+            m_pending.resolve(std::move(*response));
+        } else if (auto *event = std::get_if<protocol::EventFrame>(&frame->value())) {
+            co_await handleEvent(std::move(*event));
+        }
         if (!self || !m_alive)
             co_return;
     }
 }
 
-QCoro::Task<void> GatewayChannelActor::handle(WebSocketMessage message)
+QCoro::Task<void> GatewayChannelActor::handleEvent(protocol::EventFrame event)
 {
     QPointer<GatewayChannelActor> self(this);
-    auto frame = protocol::GatewayFrame::fromJsonText(message.data);
-    if (!frame) {
-        m_logger.error(QStringLiteral("gateway decode failed"));
+    if (event.event == QLatin1String("connect.challenge"))
         co_return;
-    }
-    if (auto *response = std::get_if<protocol::ResponseFrame>(&frame->value())) {
-        // Resumes the request before the next frame is read: a reply and an event that follow
-        // each other on the socket reach their handlers in that order.
-        m_pending.resolve(std::move(*response));
-        co_return;
-    }
-    const auto *event = frame->event();
-    if (!event || event->event == QLatin1String("connect.challenge"))
-        co_return;
-    if (event->seq) {
-        const qint64 seq = *event->seq;
+    if (event.seq) {
+        const qint64 seq = *event.seq;
         // lastSeq + 1 cannot overflow: at the top of the range nothing can be missing.
         if (m_lastSeq && *m_lastSeq < std::numeric_limits<qint64>::max() && *m_lastSeq + 1 < seq && m_pushHandler) {
             co_await deliverPush(GatewayPush::seqGap(*m_lastSeq + 1, seq));
@@ -180,20 +187,20 @@ QCoro::Task<void> GatewayChannelActor::handle(WebSocketMessage message)
         }
         m_lastSeq = seq;
     }
-    if (event->event == QLatin1String("tick"))
+    if (event.event == QLatin1String("tick"))
         m_lastTickMs = m_clock.elapsed();
     if (m_pushHandler)
-        co_await deliverPush(GatewayPush::event(*event));
+        co_await deliverPush(GatewayPush::event(std::move(event)));
 }
 
 QCoro::Task<void> GatewayChannelActor::deliverPush(GatewayPush push)
 {
     if (!m_pushHandler)
         co_return;
-    // The handler is a member: copy it so that it stays valid while it runs.
-    const PushHandler handler = m_pushHandler;
+    // The handler is a member: hold it so that it stays valid while it runs.
+    const std::shared_ptr<const PushHandler> handler = m_pushHandler;
     try {
-        co_await handler(std::move(push));
+        co_await (*handler)(std::move(push));
     } catch (...) {
         Logger::make(QStringLiteral("gateway"))
             .error(QStringLiteral("gateway push handler failed"),

@@ -13,8 +13,10 @@
 #include <QObject>
 #include <QUrl>
 
+#include <coroutine>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -37,8 +39,10 @@ public:
     virtual void send(const QByteArray &bytes) = 0;
     virtual void sendPing() = 0;
 
-    // The next message; throws the socket's failure once the inbox is empty.
-    QCoro::Task<WebSocketMessage> receive(CancellationToken token);
+    // The next message; throws the socket's failure once the inbox is empty. `keepAlive`, when
+    // given, holds the task for as long as the receive runs.
+    QCoro::Task<WebSocketMessage> receive(
+        CancellationToken token, std::shared_ptr<WebSocketTasking> keepAlive = nullptr);
     // Sends a ping and waits for its pong; throws when the socket fails first.
     QCoro::Task<void> ping(CancellationToken token);
 
@@ -51,9 +55,21 @@ protected:
     void ponged();
 
 private:
+    class ReceiverWait;
+    void wakeReceiver();
+    void watchCancellation(const CancellationToken &token);
+
     std::deque<WebSocketMessage> m_inbox;
     std::optional<GatewayTransportError> m_failure;
     quint64 m_pongs = 0;
+    // The reader suspended in receive(), resumed directly when something arrives: the channel
+    // reads every frame this way, and a signal connection made and dropped per frame cost
+    // more than the frame's own handling.
+    std::coroutine_handle<> m_receiver;
+    // The token a receive waited under last, and the one connection that wakes the reader
+    // when it is cancelled (kept while later receives use the same token).
+    std::optional<CancellationToken> m_watched;
+    QMetaObject::Connection m_cancelWatch;
 };
 
 // Owns one task; copies share it. The task is deleted from the event loop, never from inside

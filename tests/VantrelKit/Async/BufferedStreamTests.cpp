@@ -52,10 +52,19 @@ TEST(BufferedStream, KeepsOnlyTheNewestWhenTheReaderFallsBehind)
 
 TEST(BufferedStream, AwaitingReaderWakesForALaterValue)
 {
-    auto [stream, feed] = BufferedStream<int>::make(4);
-    QObject context; // the timer ends with the test
-    QTimer::singleShot(1, &context, [feed = feed] { feed.yield(42); });
-    EXPECT_EQ(runTask(stream.next()).value(), std::optional<int>(42));
+    // Without a token the reader is resumed directly, with one it listens for the value.
+    for (const bool withToken : { false, true }) {
+        auto [stream, feed] = BufferedStream<int>::make(4);
+        QObject context; // the timer ends with the test
+        QTimer::singleShot(1, &context, [feed = feed] { feed.yield(42); });
+        const auto token = withToken ? std::optional<CancellationToken>(CancellationToken()) : std::nullopt;
+        EXPECT_EQ(runTask(stream.next(token)).value(), std::optional<int>(42)) << withToken;
+        // And again for a value after that, and for the end of the stream.
+        QTimer::singleShot(1, &context, [feed = feed] { feed.yield(43); });
+        EXPECT_EQ(runTask(stream.next(token)).value(), std::optional<int>(43)) << withToken;
+        QTimer::singleShot(1, &context, [feed = feed] { feed.finish(); });
+        EXPECT_EQ(runTask(stream.next(token)).value(), std::nullopt) << withToken;
+    }
 }
 
 TEST(BufferedStream, DroppingTheReaderTerminatesOnceAndRefusesValues)

@@ -524,7 +524,7 @@ void DevGateway::sendResponse(QWebSocket *socket, const QString &id, const DevGa
         if (!payload.isNull())
             frame[QStringLiteral("payload")] = payload;
     }
-    sendFrame(socket, AnyCodable(frame));
+    sendFrame(socket, AnyCodable(std::move(frame)));
 }
 
 void DevGateway::followNextReplyWithEvent(const QString &method, const QString &event, const AnyCodable &payload)
@@ -550,10 +550,10 @@ void DevGateway::sendEvent(QWebSocket *socket, Connection &connection, const QSt
     const qint64 seq = connection.nextSeq;
     // Wraps at the top of the range like any counter would; tests use it to probe the edge.
     connection.nextSeq = seq == std::numeric_limits<qint64>::max() ? 1 : seq + 1;
-    sendFrame(socket,
-        AnyCodable(AnyCodable::Object { { QStringLiteral("type"), QStringLiteral("event") },
-            { QStringLiteral("event"), event }, { QStringLiteral("payload"), payload },
-            { QStringLiteral("seq"), seq } }));
+    // Members in key order, made without a map: a broadcast writes one of these per connection.
+    AnyCodable::Member frame[] = { { QStringLiteral("event"), event }, { QStringLiteral("payload"), payload },
+        { QStringLiteral("seq"), seq }, { QStringLiteral("type"), QStringLiteral("event") } };
+    sendFrame(socket, AnyCodable::fromSortedMembers(frame));
 }
 
 void DevGateway::tick()

@@ -31,6 +31,11 @@ void settle()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What a window's event loop does once the event is handled: the list lets go of rows that
+    // left the viewport with deleteLater(). Outside any event loop processEvents() never
+    // delivers those, and the rows would pile up: every step's allocations would then come
+    // from fresh pages of a growing heap (about half of a step's time, in malloc and page faults).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void paint(QWidget &widget)

@@ -116,14 +116,18 @@ ChatMarkdownRendering ChatMarkdownRenderer::render() const
     forEachFragment(*document, [&](const QTextFragment &fragment) {
         const QTextCharFormat current = fragment.charFormat();
         QTextCharFormat format;
-        format.setForeground(current.isAnchor() ? linkColor : m_textColor);
+        if (current.isAnchor())
+            format.setForeground(linkColor);
+        else if (!m_plainTextFromPalette || current.hasProperty(QTextFormat::ForegroundBrush))
+            format.setForeground(m_textColor);
         if (current.fontFixedPitch()) {
             // Relative to the body font: the reader gives code the system's fixed font size.
             const qreal base = m_font.pointSizeF();
             if (base > 0)
                 format.setFontPointSize(base * codeScale);
         }
-        changes.append({ fragment.position(), fragment.length(), format });
+        if (format.propertyCount() > 0)
+            changes.append({ fragment.position(), fragment.length(), format });
     });
     for (const Change &change : changes)
         mergeFormat(*document, change.position, change.length, change.format);

@@ -59,6 +59,12 @@ public:
     ChatMarkdownRenderer(QString text, ChatMarkdownContext context, ChatMarkdownVariant variant, QFont font,
         QColor textColor, QColor accentColor);
 
+    // Plain text (neither a link nor coloured by the Markdown) gets no colour of its own: it
+    // takes the Text colour of the palette the document is painted with, which the caller then
+    // sets to the text colour. Each fragment coloured explicitly costs a format change through
+    // a cursor, and a list builds many documents as it scrolls.
+    void setPlainTextFromPalette(bool fromPalette) { m_plainTextFromPalette = fromPalette; }
+
     ChatMarkdownRendering render() const;
 
     // The content parser: cleaned Markdown to a document; mailto links of user text become
@@ -85,6 +91,7 @@ private:
     QFont m_font;
     QColor m_textColor;
     QColor m_accentColor;
+    bool m_plainTextFromPalette = false;
 };
 
 } // namespace vantrel::chat

@@ -475,6 +475,59 @@ TEST(ChatTextView, PaintsItselfUntilThePointerComesThenSelectsAndFollowsLinks)
     EXPECT_EQ(opened.size(), 2);
 }
 
+namespace {
+
+// How many pixels of the picture are mostly red, and how many have another strong colour.
+std::pair<int, int> redAndOtherInk(const QImage &picture)
+{
+    int red = 0;
+    int other = 0;
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 96)
+                continue;
+            if (pixel.red() > 120 && pixel.green() < 60 && pixel.blue() < 60)
+                ++red;
+            else if (pixel.green() > 60 || pixel.blue() > 60)
+                ++other;
+        }
+    }
+    return { red, other };
+}
+
+} // namespace
+
+// The text colour reaches all text without a colour of its own, painted by the view and by the
+// browser put over it, whatever the palette around it says.
+TEST(ChatTextView, ShowsTextInTheColourGiven)
+{
+    ChatViewEnvironment environment;
+    QWidget parent;
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::WindowText, Qt::green);
+    palette.setColor(QPalette::Text, Qt::green);
+    parent.setPalette(palette);
+    auto *view = new ChatTextView(&environment, &parent);
+    view->setMarkdown(QStringLiteral("Plain **bold** and `code`\n\n- an item"), chat::ChatMarkdownContext::assistant,
+        chat::ChatMarkdownVariant::standard, ChatText::pixelFont(14), Qt::red);
+    view->resize(300, view->heightForWidth(300));
+    parent.resize(view->size());
+    parent.show();
+    const auto painted = redAndOtherInk(view->grab().toImage());
+    EXPECT_GT(painted.first, 40);
+    EXPECT_EQ(painted.second, 0);
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(view->interactiveView());
+    const auto browsed = redAndOtherInk(view->grab().toImage());
+    EXPECT_GT(browsed.first, 40);
+    EXPECT_EQ(browsed.second, 0);
+}
+
 TEST(ToolResultCard, CollapsesBeyondEightLines)
 {
     QStringList lines;

@@ -69,6 +69,31 @@ TEST(ChatMarkdownRenderer, RendersStylesAndImages)
     EXPECT_TRUE(empty.render().document->toPlainText().isEmpty());
 }
 
+TEST(ChatMarkdownRenderer, PlainTextCanTakeThePaletteColour)
+{
+    const QString text = QStringLiteral("plain **bold** `code` [link](https://example.com) [me](mailto:a@b.c)");
+    for (const bool fromPalette : { false, true }) {
+        SCOPED_TRACE(fromPalette);
+        ChatMarkdownRenderer renderer(
+            text, ChatMarkdownContext::user, ChatMarkdownVariant::standard, QFont(), Qt::red, Qt::blue);
+        renderer.setPlainTextFromPalette(fromPalette);
+        const auto rendering = renderer.render();
+        int fragments = 0;
+        for (QTextBlock block = rendering.document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it, ++fragments) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                // A link of user text takes the text colour, as the mailto link made plain does.
+                if (format.isAnchor() || !fromPalette)
+                    EXPECT_EQ(format.foreground().color(), QColor(Qt::red)) << it.fragment().text().toStdString();
+                else
+                    EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush))
+                        << it.fragment().text().toStdString();
+            }
+        }
+        EXPECT_GE(fragments, 5);
+    }
+}
+
 TEST(ChatMarkdownRenderer, DocumentNeverLoadsResources)
 {
     auto document = ChatMarkdownRenderer::parse(

@@ -46,7 +46,7 @@ ChatAttachmentView::ChatAttachmentView(const chat::VantrelChatMessageContent &pa
         layout->addWidget(imageLabel);
         if (part.fileName && !part.fileName->isEmpty()) {
             QLabel *caption
-                = ChatText::plainLabel(*part.fileName, ChatText::pixelFont(11), ChatTheme::withAlpha(text, 0.62), this);
+                = ChatText::rowLabel(*part.fileName, ChatText::pixelFont(11), ChatTheme::withAlpha(text, 0.62), this);
             caption->setMaximumWidth(240);
             caption->setText(caption->fontMetrics().elidedText(*part.fileName, Qt::ElideMiddle, 240));
             layout->addWidget(caption);
@@ -60,8 +60,8 @@ ChatAttachmentView::ChatAttachmentView(const chat::VantrelChatMessageContent &pa
     auto *clip = new QLabel(this);
     clip->setPixmap(ChatGlyphs::pixmap(QStringLiteral("paperclip"), 14, text, devicePixelRatioF()));
     row->addWidget(clip);
-    row->addWidget(ChatText::plainLabel(
-        part.fileName.value_or(QStringLiteral("Attachment")), ChatText::pixelFont(12), text, this));
+    row->addWidget(
+        ChatText::rowLabel(part.fileName.value_or(QStringLiteral("Attachment")), ChatText::pixelFont(12), text, this));
     row->addStretch(1);
     layout->addLayout(row);
 }

@@ -20,11 +20,10 @@ ToolCallCard::ToolCallCard(const chat::VantrelChatMessageContent &content, const
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
-    layout->addWidget(ChatText::plainLabel(
+    layout->addWidget(ChatText::rowLabel(
         summary.emoji + QLatin1Char(' ') + summary.title, ChatText::pixelFont(12, QFont::DemiBold), textColor, this));
     if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
-        QLabel *detail
-            = ChatText::plainLabel(*line, ChatText::monoFont(11), ChatTheme::withAlpha(textColor, 0.62), this);
+        QLabel *detail = ChatText::rowLabel(*line, ChatText::monoFont(11), ChatTheme::withAlpha(textColor, 0.62), this);
         detail->setWordWrap(true);
         detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -45,8 +44,8 @@ ToolResultCard::ToolResultCard(const QString &title, const QString &text, bool i
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    layout->addWidget(ChatText::plainLabel(title, ChatText::pixelFont(12, QFont::DemiBold), textColor, this));
-    m_text = ChatText::plainLabel(QString(), ChatText::monoFont(11), textColor, this);
+    layout->addWidget(ChatText::rowLabel(title, ChatText::pixelFont(12, QFont::DemiBold), textColor, this));
+    m_text = ChatText::rowLabel(QString(), ChatText::monoFont(11), textColor, this);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_text);

@@ -77,6 +77,10 @@ QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal, bool italic = 
 QFont monoFont(int pixels);
 // A label for outside text: plain text, in the font and colour given.
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
+// The same in a chat row (made anew when the palette changes). In its parent's text colour it
+// takes that from the parent rather than from a palette of its own: setting a palette resolves
+// it and hands it down, for each of the many labels the list builds as it scrolls.
+QLabel *rowLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 } // namespace ChatText
 
 namespace ChatPaint {
@@ -152,6 +156,9 @@ private:
     QTextBrowser *m_browser = nullptr;
     int m_maxTextWidth = 536;
     bool m_fillsWidth = false;
+    QColor m_textColor; // of text the document leaves uncoloured
+    QPalette m_paintPalette; // this widget's palette with that colour as Text
+    qint64 m_paintPaletteKey = 0;
     mutable QHash<int, int> m_heights; // width -> height of the current document
     mutable int m_idealWidth = -1;
 };

@@ -11,17 +11,28 @@ endfunction()
 # Unity builds: the sources of one folder are compiled together, a few at a time, so that the
 # heavy headers (Qt, QCoro, GoogleTest, the protocol's records) are parsed and their templates
 # instantiated once per group rather than once per file. A group is a folder below the target's
-# root (a subsystem, its views included) cut into runs of at most VANTREL_UNITY_GROUP_SIZE files
-# in name order: adding a file regroups only its own folder, never the rest of the target.
+# root (a subsystem, its views included) cut into runs of at most SIZE files in name order
+# (VANTREL_UNITY_GROUP_SIZE unless the target asks for another); folders of fewer than half
+# that many files share groups with their neighbours in name order, since a compiler run for
+# one or two files is mostly the headers again. Adding a file regroups its own folder, or its
+# run of small folders, never the rest of the target. FOLDERS_APART keeps every folder in groups
+# of its own (for files that open their folder's helper namespaces with `using namespace`).
 # Two files of one group share a translation unit, so helpers in anonymous namespaces need
-# names of their own within a folder. VANTREL_UNITY_BUILD=OFF compiles every file alone (for
+# names of their own within a group. VANTREL_UNITY_BUILD=OFF compiles every file alone (for
 # clazy and when hunting a name clash).
 option(VANTREL_UNITY_BUILD "Compile each folder's sources together, a few files per compiler run" ON)
-set(VANTREL_UNITY_GROUP_SIZE 8 CACHE STRING "Most source files in one unity build group")
+set(VANTREL_UNITY_GROUP_SIZE 16 CACHE STRING "Most source files in one unity build group")
+# Test files of one folder often share helper names (a Harness, a json()): their groups are smaller.
+set(VANTREL_UNITY_TEST_GROUP_SIZE 12 CACHE STRING "Most test source files in one unity build group")
 
 function(vantrel_unity_groups target root)
+  cmake_parse_arguments(ARG "FOLDERS_APART" "SIZE" "" ${ARGN})
   if(NOT VANTREL_UNITY_BUILD)
     return()
+  endif()
+  set(size ${VANTREL_UNITY_GROUP_SIZE})
+  if(ARG_SIZE)
+    set(size ${ARG_SIZE})
   endif()
   get_target_property(sources ${target} SOURCES)
   set(keys "")
@@ -44,10 +55,24 @@ function(vantrel_unity_groups target root)
     list(APPEND files_${key} ${source})
   endforeach()
   list(REMOVE_DUPLICATES keys)
+  list(SORT keys)
+  math(EXPR small "(${size} + 1) / 2")
+  set(shared "") # the group that small folders are filling, and how many files it has
+  set(shared_count 0)
   foreach(key IN LISTS keys)
     list(SORT files_${key})
     list(LENGTH files_${key} count)
-    math(EXPR groups "(${count} + ${VANTREL_UNITY_GROUP_SIZE} - 1) / ${VANTREL_UNITY_GROUP_SIZE}")
+    if(count LESS small AND NOT ARG_FOLDERS_APART)
+      math(EXPR filled "${shared_count} + ${count}")
+      if(shared STREQUAL "" OR filled GREATER size)
+        set(shared "${key}and")
+        set(filled ${count})
+      endif()
+      set(shared_count ${filled})
+      set_source_files_properties(${files_${key}} PROPERTIES UNITY_GROUP "${shared}")
+      continue()
+    endif()
+    math(EXPR groups "(${count} + ${size} - 1) / ${size}")
     set(index 0)
     foreach(source IN LISTS files_${key})
       math(EXPR group "${index} * ${groups} / ${count}")
@@ -85,13 +110,28 @@ function(vantrel_library_pch target)
   endif()
 endfunction()
 
+# The tests' precompiled header (cmake/test_pch.h), compiled once by the test support library
+# and used by every test suite. g++ takes a precompiled header only where the macros defined on
+# the command line when it was made are defined the same way, so the support library defines
+# nothing of its own target-wide, and the folders that Qt's test library passes to each suite
+# (for QFINDTESTDATA, which no test uses) are undefined again. _REENTRANT, which some libraries'
+# pkg-config flags bring to some suites, is defined for all (glibc declares the same either way).
+function(vantrel_test_pch target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -D_REENTRANT)
+  if(target STREQUAL "VantrelTestSupport")
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
+  else()
+    target_precompile_headers(${target} REUSE_FROM VantrelTestSupport)
+  endif()
+endfunction()
+
 # A module library: every .cpp below its folder except main.cpp, globbed so that adding a
-# file needs no edit here.
+# file needs no edit here. UNITY passes options to vantrel_unity_groups.
 # EXCLUDE takes a regular expression of paths that belong to another target (a subfolder
 # with its own CMakeLists, such as a backend with a heavy dependency); ONLY keeps just the
 # paths that match one (a library made of some subfolders of a module).
 function(vantrel_module name)
-  cmake_parse_arguments(ARG "" "EXCLUDE;ONLY" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE;ONLY" "LIBS;UNITY" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
@@ -111,7 +151,7 @@ function(vantrel_module name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   vantrel_target_defaults(${name})
   vantrel_library_pch(${name})
-  vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR})
+  vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_UNITY})
   vantrel_autogen_follows_sources(${name} "${sources}")
 endfunction()
 
@@ -162,8 +202,8 @@ extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; 
   # maybe uninitialised (they are not); the warning stays on for the app's own code.
   target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
   vantrel_light_optimisation(${name} -O0)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
-  vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR})
+  vantrel_test_pch(${name})
+  vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR} SIZE ${VANTREL_UNITY_TEST_GROUP_SIZE})
   # One variable only (see above); the test main sets VANTREL_RUNNING_TESTS itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,7 +1,7 @@
 #pragma once
 // The tests' precompiled header: the Qt basics, QCoro's task and GoogleTest, which nearly every
-// test file includes. Each suite compiles its own (Qt's test library defines the suite's folders
-// on the command line, and g++ uses a precompiled header only where those are the same).
+// test file includes. Compiled once, by the test support library, for every suite
+// (vantrel_test_pch in cmake/VantrelTargets.cmake says what keeps it usable by all).
 #include "qt_pch.h"
 
 #include <QDir>

@@ -29,7 +29,7 @@ using protocol::AnyCodable;
 
 namespace {
 
-const Logger &log()
+const Logger &configFileLog()
 {
     static const Logger logger = Logger::make(QStringLiteral("config"));
     return logger;
@@ -202,7 +202,7 @@ bool backUpUnusable(
             }
             copy.close();
         }
-        log().warning(QStringLiteral("config unreadable, kept a copy before replacing it"),
+        configFileLog().warning(QStringLiteral("config unreadable, kept a copy before replacing it"),
             { { QStringLiteral("path"), configPath }, { QStringLiteral("copy"), candidate } });
         return true;
     }
@@ -259,7 +259,7 @@ std::optional<ConfigRoot> parseConfigData(QByteArrayView bytes)
     auto relaxed = Json5Reader::parse(bytes);
     if (!relaxed || !relaxed->isObject())
         return std::nullopt;
-    log().notice(QStringLiteral("config parsed with JSON5 decoder"));
+    configFileLog().notice(QStringLiteral("config parsed with JSON5 decoder"));
     return relaxed->asObject();
 }
 
@@ -293,12 +293,12 @@ std::shared_ptr<const ConfigRoot> loadShared()
     QString error;
     const auto bytes = readFile(path, &error);
     if (!bytes) {
-        log().warning(QStringLiteral("config read failed: ") + error);
+        configFileLog().warning(QStringLiteral("config read failed: ") + error);
         return empty;
     }
     auto root = parseConfigData(*bytes);
     if (!root) {
-        log().warning(QStringLiteral("config JSON root invalid"));
+        configFileLog().warning(QStringLiteral("config JSON root invalid"));
         return empty;
     }
     auto shared = std::make_shared<const ConfigRoot>(std::move(*root));
@@ -372,7 +372,7 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
         ok = writeAtomically(path, *text, &error);
 
     if (!ok) {
-        log().error(QStringLiteral("config save failed: ") + error);
+        configFileLog().error(QStringLiteral("config save failed: ") + error);
         record.insert_or_assign(QStringLiteral("result"), AnyCodable("failed"));
         record.insert_or_assign(QStringLiteral("nextBytes"), AnyCodable());
         record.insert_or_assign(QStringLiteral("suspicious"), AnyCodable(AnyCodable::Array {}));
@@ -396,7 +396,7 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
     for (const QString &flag : flagTexts)
         flags.emplace_back(flag);
     if (!flagTexts.isEmpty())
-        log().warning(QStringLiteral("config write anomaly (") + flagTexts.join(QStringLiteral(", "))
+        configFileLog().warning(QStringLiteral("config write anomaly (") + flagTexts.join(QStringLiteral(", "))
             + QStringLiteral(") at ") + path);
     record.insert_or_assign(QStringLiteral("result"), AnyCodable("success"));
     record.insert_or_assign(QStringLiteral("nextBytes"), AnyCodable(nextBytes));
@@ -455,7 +455,7 @@ std::optional<int> usableGatewayPort(QString *problem)
             = QStringLiteral("The gateway port %1 in %2 is invalid: a port must be between 1 and 65535.")
                   .arg(*port)
                   .arg(VantrelPaths::configURL());
-        log().warning(QStringLiteral("config gateway port invalid"), { { QStringLiteral("port"), *port } });
+        configFileLog().warning(QStringLiteral("config gateway port invalid"), { { QStringLiteral("port"), *port } });
         if (problem)
             *problem = message;
         return std::nullopt;

@@ -15,7 +15,7 @@ std::optional<QString> trimmedEnvironmentValue(const QString &name, const Enviro
     return trimmed;
 }
 
-QString withoutTrailingSlash(QString path)
+QString withoutFinalSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -33,9 +33,9 @@ VantrelRuntimePaths paths(const EnvironmentMap &environment, const QString &home
 {
     VantrelRuntimePaths result;
     if (const auto stateDir = trimmedEnvironmentValue(QStringLiteral("VANTREL_STATE_DIR"), environment))
-        result.stateDirURL = withoutTrailingSlash(*stateDir);
+        result.stateDirURL = withoutFinalSlash(*stateDir);
     else
-        result.stateDirURL = child(withoutTrailingSlash(homeDirectory), QStringLiteral(".vantrel"));
+        result.stateDirURL = child(withoutFinalSlash(homeDirectory), QStringLiteral(".vantrel"));
 
     if (const auto configPath = trimmedEnvironmentValue(QStringLiteral("VANTREL_CONFIG_PATH"), environment))
         result.configURL = *configPath;

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::optional<QString> rawText(const ConfigSchemaNode &node, const QString &key)
+std::optional<QString> sectionRawText(const ConfigSchemaNode &node, const QString &key)
 {
     const auto it = node.raw().find(key);
     if (it == node.raw().end() || !it->second.isString())
@@ -35,14 +35,14 @@ Labelled labelAndHelp(
     Labelled out;
     if (hint && hint->label)
         out.label = *hint->label;
-    else if (auto title = rawText(node, u"title"_s))
+    else if (auto title = sectionRawText(node, u"title"_s))
         out.label = *title;
     else
         out.label = configsections::readableKey(key);
     if (hint && hint->help)
         out.help = hint->help;
     else
-        out.help = rawText(node, u"description"_s);
+        out.help = sectionRawText(node, u"description"_s);
     return out;
 }
 

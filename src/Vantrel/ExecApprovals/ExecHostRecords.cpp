@@ -28,7 +28,7 @@ QString requiredString(const QJsonObject &o, const QString &key)
     return o.value(key).toString();
 }
 
-std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
+std::optional<QString> recordString(const QJsonObject &o, const QString &key)
 {
     if (!isSet(o, key))
         return std::nullopt;
@@ -79,7 +79,7 @@ bool requiredBool(const QJsonObject &o, const QString &key)
     return o.value(key).toBool();
 }
 
-std::optional<bool> optionalBool(const QJsonObject &o, const QString &key)
+std::optional<bool> recordBool(const QJsonObject &o, const QString &key)
 {
     if (!isSet(o, key))
         return std::nullopt;
@@ -116,13 +116,13 @@ ExecApprovalPromptRequest decodePrompt(const QJsonObject &o)
 {
     ExecApprovalPromptRequest r;
     r.command = requiredString(o, QStringLiteral("command"));
-    r.cwd = optionalString(o, QStringLiteral("cwd"));
-    r.host = optionalString(o, QStringLiteral("host"));
-    r.security = optionalString(o, QStringLiteral("security"));
-    r.ask = optionalString(o, QStringLiteral("ask"));
-    r.agentId = optionalString(o, QStringLiteral("agentId"));
-    r.resolvedPath = optionalString(o, QStringLiteral("resolvedPath"));
-    r.sessionKey = optionalString(o, QStringLiteral("sessionKey"));
+    r.cwd = recordString(o, QStringLiteral("cwd"));
+    r.host = recordString(o, QStringLiteral("host"));
+    r.security = recordString(o, QStringLiteral("security"));
+    r.ask = recordString(o, QStringLiteral("ask"));
+    r.agentId = recordString(o, QStringLiteral("agentId"));
+    r.resolvedPath = recordString(o, QStringLiteral("resolvedPath"));
+    r.sessionKey = recordString(o, QStringLiteral("sessionKey"));
     return r;
 }
 
@@ -250,8 +250,8 @@ std::optional<ExecHostRequest> ExecHostRequest::fromJson(const QJsonObject &o, Q
                     throw DecodeFailure { QStringLiteral("\"command\" must be an array of strings") };
                 r.command.append(item.toString());
             }
-            r.rawCommand = optionalString(o, QStringLiteral("rawCommand"));
-            r.cwd = optionalString(o, QStringLiteral("cwd"));
+            r.rawCommand = recordString(o, QStringLiteral("rawCommand"));
+            r.cwd = recordString(o, QStringLiteral("cwd"));
             if (isSet(o, QStringLiteral("env"))) {
                 if (!o.value(QStringLiteral("env")).isObject())
                     throw DecodeFailure { QStringLiteral("\"env\" must be an object of strings") };
@@ -265,10 +265,10 @@ std::optional<ExecHostRequest> ExecHostRequest::fromJson(const QJsonObject &o, Q
                 r.env = map;
             }
             r.timeoutMs = optionalInteger(o, QStringLiteral("timeoutMs"));
-            r.needsScreenRecording = optionalBool(o, QStringLiteral("needsScreenRecording"));
-            r.agentId = optionalString(o, QStringLiteral("agentId"));
-            r.sessionKey = optionalString(o, QStringLiteral("sessionKey"));
-            if (const std::optional<QString> raw = optionalString(o, QStringLiteral("approvalDecision"))) {
+            r.needsScreenRecording = recordBool(o, QStringLiteral("needsScreenRecording"));
+            r.agentId = recordString(o, QStringLiteral("agentId"));
+            r.sessionKey = recordString(o, QStringLiteral("sessionKey"));
+            if (const std::optional<QString> raw = recordString(o, QStringLiteral("approvalDecision"))) {
                 r.approvalDecision = ExecPolicyCodec::decision(*raw);
                 if (!r.approvalDecision)
                     throw DecodeFailure { QStringLiteral("unknown approvalDecision") };
@@ -337,7 +337,7 @@ std::optional<ExecHostRunResult> ExecHostRunResult::fromJson(const QJsonObject &
             r.success = requiredBool(o, QStringLiteral("success"));
             r.stdoutText = requiredString(o, QStringLiteral("stdout"));
             r.stderrText = requiredString(o, QStringLiteral("stderr"));
-            r.error = optionalString(o, QStringLiteral("error"));
+            r.error = recordString(o, QStringLiteral("error"));
             return r;
         },
         nullptr);
@@ -357,7 +357,7 @@ std::optional<ExecHostError> ExecHostError::fromJson(const QJsonObject &o)
     return guarded(
         [&] {
             return ExecHostError { requiredString(o, QStringLiteral("code")),
-                requiredString(o, QStringLiteral("message")), optionalString(o, QStringLiteral("reason")) };
+                requiredString(o, QStringLiteral("message")), recordString(o, QStringLiteral("reason")) };
         },
         nullptr);
 }

@@ -20,7 +20,7 @@ namespace {
 
 const QString category = QStringLiteral("gateway.launchd");
 
-Logger logger()
+Logger launchAgentLogger()
 {
     return Logger::make(category);
 }
@@ -53,21 +53,21 @@ QCoro::Task<std::optional<QString>> set(ToolContext context, bool enabled, QStri
 {
     Q_UNUSED(bundlePath); // the tool finds its own program; the app's path never enters the command
     if (CommandResolver::connectionSettings(context).mode == ConnectionMode::remote) {
-        logger().info(QStringLiteral("launchd change skipped (remote mode)"));
+        launchAgentLogger().info(QStringLiteral("launchd change skipped (remote mode)"));
         co_return std::nullopt;
     }
     GatewayToolRunner::CommandResult result;
     if (enabled) {
         if (QFileInfo::exists(disableLaunchAgentMarkerURL(context))) {
-            logger().info(QStringLiteral("launchd enable skipped (disable marker set)"));
+            launchAgentLogger().info(QStringLiteral("launchd enable skipped (disable marker set)"));
             co_return std::nullopt;
         }
-        logger().info(QStringLiteral("launchd enable requested via CLI port=") + QString::number(port));
+        launchAgentLogger().info(QStringLiteral("launchd enable requested via CLI port=") + QString::number(port));
         const QStringList args { QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
             QString::number(port), QStringLiteral("--runtime"), QStringLiteral("node") };
         result = co_await runDaemonCommand(context, args, 15, false);
     } else {
-        logger().info(QStringLiteral("launchd disable requested via CLI"));
+        launchAgentLogger().info(QStringLiteral("launchd disable requested via CLI"));
         const QStringList args { QStringLiteral("uninstall") };
         result = co_await runDaemonCommand(context, args, 15, false);
     }
@@ -124,7 +124,7 @@ std::optional<QString> repairDisableMarkerIfNeeded(const ToolContext &context, c
     QFile file(marker);
     if (!file.remove())
         return file.errorString();
-    logger().notice(QStringLiteral("removed stale disable-launchagent marker at ") + marker);
+    launchAgentLogger().notice(QStringLiteral("removed stale disable-launchagent marker at ") + marker);
     return std::nullopt;
 }
 

@@ -18,7 +18,7 @@ std::unique_ptr<QSettings> suite()
     return SettingsSuite::open(QString::fromLatin1(ShareToAgentSettings::suiteName));
 }
 
-QString service()
+QString relayService()
 {
     return QString::fromLatin1(keychainService);
 }
@@ -26,10 +26,10 @@ QString service()
 QCoro::Task<bool> storeSecret(std::optional<QString> value, QString account)
 {
     if (value) {
-        const bool saved = co_await GenericPasswordKeychainStore::saveString(*value, service(), account);
+        const bool saved = co_await GenericPasswordKeychainStore::saveString(*value, relayService(), account);
         co_return saved;
     }
-    const bool gone = co_await GenericPasswordKeychainStore::deleteItem(service(), account);
+    const bool gone = co_await GenericPasswordKeychainStore::deleteItem(relayService(), account);
     co_return gone;
 }
 
@@ -57,9 +57,10 @@ QCoro::Task<std::optional<ShareGatewayRelayConfig>> loadConfig()
     if (config->token || config->password) {
         bool moved = true;
         if (config->token)
-            moved = co_await GenericPasswordKeychainStore::saveString(*config->token, service(), tokenAccount);
+            moved = co_await GenericPasswordKeychainStore::saveString(*config->token, relayService(), tokenAccount);
         if (moved && config->password)
-            moved = co_await GenericPasswordKeychainStore::saveString(*config->password, service(), passwordAccount);
+            moved
+                = co_await GenericPasswordKeychainStore::saveString(*config->password, relayService(), passwordAccount);
         if (moved) {
             // The suite is opened again: the folder may have moved while the keychain waited.
             writeFields(*suite(), *config);
@@ -67,8 +68,8 @@ QCoro::Task<std::optional<ShareGatewayRelayConfig>> loadConfig()
         }
         co_return config;
     }
-    config->token = co_await GenericPasswordKeychainStore::loadString(service(), tokenAccount);
-    config->password = co_await GenericPasswordKeychainStore::loadString(service(), passwordAccount);
+    config->token = co_await GenericPasswordKeychainStore::loadString(relayService(), tokenAccount);
+    config->password = co_await GenericPasswordKeychainStore::loadString(relayService(), passwordAccount);
     co_return config;
 }
 
@@ -85,8 +86,8 @@ QCoro::Task<void> saveConfig(ShareGatewayRelayConfig config)
 QCoro::Task<void> clearConfig()
 {
     suite()->remove(QString::fromLatin1(configKey));
-    co_await GenericPasswordKeychainStore::deleteItem(service(), tokenAccount);
-    co_await GenericPasswordKeychainStore::deleteItem(service(), passwordAccount);
+    co_await GenericPasswordKeychainStore::deleteItem(relayService(), tokenAccount);
+    co_await GenericPasswordKeychainStore::deleteItem(relayService(), passwordAccount);
 }
 
 void saveLastEvent(const QString &text, const QDateTime &now)

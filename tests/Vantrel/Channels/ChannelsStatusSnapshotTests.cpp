@@ -14,7 +14,7 @@ using Snap = ChannelsStatusSnapshot;
 
 namespace {
 
-AnyCodable json(QByteArrayView text)
+AnyCodable snapshotJson(QByteArrayView text)
 {
     const auto value = protocol::Json::parse(text);
     EXPECT_TRUE(value) << text.toByteArray().constData();
@@ -29,13 +29,13 @@ std::optional<Snap> snapshot(QByteArrayView text)
 // A valid snapshot with `extra` members merged over it (a null member removes the key).
 QByteArray snapshotWith(const char *extra)
 {
-    AnyCodable::Object base = json(R"({"ts":1733900000000.5,"channelOrder":["telegram","whatsapp"],
+    AnyCodable::Object base = snapshotJson(R"({"ts":1733900000000.5,"channelOrder":["telegram","whatsapp"],
         "channelLabels":{"telegram":"Telegram","whatsapp":"WhatsApp"},
         "channels":{"telegram":{"configured":true,"running":true},"whatsapp":null},
         "channelAccounts":{"telegram":[{"accountId":"default"}]},
         "channelDefaultAccountId":{"telegram":"default"}})")
                                   .asObject();
-    const AnyCodable overrides = json(extra);
+    const AnyCodable overrides = snapshotJson(extra);
     for (const auto &[key, value] : overrides.asObject()) {
         if (value.isString() && value.asString() == QLatin1String("<remove>"))
             base.erase(key);
@@ -114,7 +114,7 @@ struct RecordCase
 bool channelDecodes(const RecordCase &c)
 {
     Snap snap;
-    snap.channels.emplace(QStringLiteral("x"), json(c.entry));
+    snap.channels.emplace(QStringLiteral("x"), snapshotJson(c.entry));
     return c.decode(snap);
 }
 
@@ -199,7 +199,7 @@ TEST(ChannelStatusRecords, DecodeChannelNeverFails)
 {
     Snap snap;
     snap.channels.emplace(QStringLiteral("telegram"),
-        json(
+        snapshotJson(
             R"({"configured":true,"running":false,"probe":{"ok":true,"bot":{"id":7,"username":"b"}},"lastProbeAt":5})"));
     snap.channels.emplace(QStringLiteral("null"), AnyCodable());
     EXPECT_FALSE(snap.decodeChannel<Snap::TelegramStatus>(QStringLiteral("missing")));
@@ -222,9 +222,9 @@ namespace {
 
 std::optional<Snap> lookupSnapshot(const char *meta, const char *extra = "{}")
 {
-    AnyCodable::Object object = json(snapshotWith(extra)).asObject();
+    AnyCodable::Object object = snapshotJson(snapshotWith(extra)).asObject();
     if (meta)
-        object.insert_or_assign(QStringLiteral("channelMeta"), json(meta));
+        object.insert_or_assign(QStringLiteral("channelMeta"), snapshotJson(meta));
     return protocol::decode<Snap>(AnyCodable(object));
 }
 

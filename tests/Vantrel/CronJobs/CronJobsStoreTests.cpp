@@ -28,7 +28,7 @@ public:
     QList<DesktopNotificationRequest> posted;
 };
 
-AnyCodable json(const char *text)
+AnyCodable cronJson(const char *text)
 {
     return *protocol::Json::parse(QByteArrayView(text));
 }
@@ -36,7 +36,7 @@ AnyCodable json(const char *text)
 AnyCodable::Object reminder(const QString &name, const QString &text)
 {
     return { { QStringLiteral("name"), name },
-        { QStringLiteral("schedule"), json(R"({"kind":"every","everyMs":3600000})") },
+        { QStringLiteral("schedule"), cronJson(R"({"kind":"every","everyMs":3600000})") },
         { QStringLiteral("sessionTarget"), QStringLiteral("main") },
         { QStringLiteral("wakeMode"), QStringLiteral("now") },
         { QStringLiteral("payload"),
@@ -89,7 +89,7 @@ TEST_F(CronJobsStoreOnGateway, StartingLoadsStatusAndJobsOnce)
     EXPECT_TRUE(store->isStarted());
     ASSERT_TRUE(waitUntil([&] { return store->statusMessage().has_value(); }));
     EXPECT_EQ(requestsOf(QStringLiteral("cron.list")), 1);
-    EXPECT_EQ(lastParams(QStringLiteral("cron.list")), json(R"({"includeDisabled":true})"));
+    EXPECT_EQ(lastParams(QStringLiteral("cron.list")), cronJson(R"({"includeDisabled":true})"));
     EXPECT_EQ(loading, (QList<bool> { true, false }));
     EXPECT_EQ(store->statusMessage(), QStringLiteral("No cron jobs yet."));
     EXPECT_EQ(store->schedulerEnabled(), true);
@@ -206,7 +206,7 @@ TEST_F(CronJobsStoreOnGateway, FinishedRunsPostNoticesAndReloadTheSelectedRuns)
 TEST_F(CronJobsStoreOnGateway, NoticeTexts)
 {
     auto store = makeStore();
-    const auto event = [](const char *text) { return *protocol::decode<CronEvent>(json(text)); };
+    const auto event = [](const char *text) { return *protocol::decode<CronEvent>(cronJson(text)); };
     EXPECT_EQ(store->noticeFor(event(R"({"jobId":"gone","action":"finished"})")).title, QStringLiteral("Reminder"));
     EXPECT_EQ(store->noticeFor(event(R"({"jobId":"gone","action":"finished"})")).body, QStringLiteral("Task"));
     addJob(reminder(QString(), QStringLiteral("Drink water")));
@@ -233,9 +233,9 @@ TEST_F(CronJobsStoreOnGateway, PushesThatDoNotConcernTheSchedulerAreIgnored)
     auto store = makeStore();
     int lists = requestsOf(QStringLiteral("cron.list"));
     store->handle(GatewayPush::event(*protocol::decode<protocol::EventFrame>(
-        json(R"({"type":"event","event":"cron","payload":{"action":"finished"}})"))));
+        cronJson(R"({"type":"event","event":"cron","payload":{"action":"finished"}})"))));
     store->handle(GatewayPush::event(
-        *protocol::decode<protocol::EventFrame>(json(R"({"type":"event","event":"tick","payload":{}})"))));
+        *protocol::decode<protocol::EventFrame>(cronJson(R"({"type":"event","event":"tick","payload":{}})"))));
     QCoreApplication::processEvents();
     EXPECT_TRUE(notifier->posted.isEmpty());
     // A gap in the sequence refreshes soon.
@@ -245,7 +245,7 @@ TEST_F(CronJobsStoreOnGateway, PushesThatDoNotConcernTheSchedulerAreIgnored)
     // Two events close together give one refresh after the second.
     for (int i = 0; i < 2; ++i)
         store->handle(GatewayPush::event(*protocol::decode<protocol::EventFrame>(
-            json(R"({"type":"event","event":"cron","payload":{"jobId":"x","action":"updated"}})"))));
+            cronJson(R"({"type":"event","event":"cron","payload":{"jobId":"x","action":"updated"}})"))));
     ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("cron.list")) == lists + 1; }));
     EXPECT_TRUE(notifier->posted.isEmpty());
 }
@@ -261,7 +261,7 @@ TEST_F(CronJobsStoreOnGateway, WritesRefreshOrReportTheirFailure)
 
     runVoidTask(store->setJobEnabled(second, false));
     EXPECT_EQ(lastParams(QStringLiteral("cron.update")),
-        json((R"({"id":")" + second.toStdString() + R"(","patch":{"enabled":false}})").c_str()));
+        cronJson((R"({"id":")" + second.toStdString() + R"(","patch":{"enabled":false}})").c_str()));
     EXPECT_FALSE(store->jobs()[1].enabled);
     EXPECT_FALSE(store->jobs()[1].state.nextRunAtMs);
 

@@ -41,7 +41,7 @@ QStringList ids(const AgentEventStore &store)
     return list;
 }
 
-AnyCodable::Object json(const char *text)
+AnyCodable::Object eventData(const char *text)
 {
     return protocol::Json::parse(QByteArray(text))->asObject();
 }
@@ -159,11 +159,11 @@ TEST(AgentEventStore, BadgeColoursTimesAndData)
     EXPECT_EQ(AgentEventListModel::timeText(1e300, QTimeZone::utc()), QStringLiteral("--:--:--.---"));
 
     EXPECT_EQ(AgentEventListModel::dataJson({}).simplified().remove(QLatin1Char(' ')), QStringLiteral("{}"));
-    const QString flat = AgentEventListModel::dataJson(json(R"({"a":"x","n":1.5,"b":true,"z":null})"));
+    const QString flat = AgentEventListModel::dataJson(eventData(R"({"a":"x","n":1.5,"b":true,"z":null})"));
     EXPECT_TRUE(flat.contains(QStringLiteral("\"a\": \"x\""))) << flat.toStdString();
     EXPECT_TRUE(flat.contains(QStringLiteral("\"z\": null")));
     // Nested objects and arrays are shown too.
-    const QString nested = AgentEventListModel::dataJson(json(R"({"args":{"path":"/tmp","list":[1,{"k":"v"}]}})"));
+    const QString nested = AgentEventListModel::dataJson(eventData(R"({"args":{"path":"/tmp","list":[1,{"k":"v"}]}})"));
     EXPECT_TRUE(nested.contains(QStringLiteral("\"k\": \"v\""))) << nested.toStdString();
     EXPECT_TRUE(nested.contains(QStringLiteral("\"path\": \"/tmp\"")));
 }
@@ -176,8 +176,8 @@ TEST(AgentEventsWindow, ShowsTheStoreLiveAndClears)
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Agent Events"));
     EXPECT_EQ(window.list()->model()->rowCount(), 0);
-    store.append(event(QStringLiteral("A"), 1, QStringLiteral("job"), json(R"({"state":"started"})")));
-    store.append(event(QStringLiteral("B"), 2, QStringLiteral("tool"), json(R"({"name":"<b>bash</b>"})")));
+    store.append(event(QStringLiteral("A"), 1, QStringLiteral("job"), eventData(R"({"state":"started"})")));
+    store.append(event(QStringLiteral("B"), 2, QStringLiteral("tool"), eventData(R"({"name":"<b>bash</b>"})")));
     // Rows follow the store within a frame.
     QTRY_COMPARE(window.list()->model()->rowCount(), 2);
     EXPECT_EQ(window.list()->model()->index(0, 0).data(AgentEventListModel::RunTextRole), QStringLiteral("run B"));
@@ -199,7 +199,7 @@ TEST(AgentEventsWindow, ShowsTheStoreLiveAndClears)
 
 TEST(IntegrationConnectionStatus, Flags)
 {
-    const auto status = [](const char *text) { return IntegrationConnectionStatus(json(text)); };
+    const auto status = [](const char *text) { return IntegrationConnectionStatus(eventData(text)); };
     EXPECT_EQ(status("{}"), IntegrationConnectionStatus());
     const auto gmail = status(R"({"gmailConnected":true})");
     EXPECT_TRUE(gmail.gmailConnected);

@@ -24,14 +24,14 @@ QByteArray samples(qsizetype count, qint16 value)
     return pcm;
 }
 
-struct Harness
+struct MicHarness
 {
     FakeAudioCaptureSource *capture = nullptr;
     std::optional<QString> device = QStringLiteral("mic-1");
     int made = 0;
     std::unique_ptr<MicLevelMonitor> monitor;
 
-    Harness()
+    MicHarness()
     {
         MicLevelMonitor::Dependencies deps;
         deps.makeCaptureSource = [this] {
@@ -88,7 +88,7 @@ TEST(MicLevelMonitor, BarCellsFollowTheLevel)
 
 TEST(MicLevelMonitor, SmoothsOneLevelPer512FramesAndRestartsOnlyWhenStopped)
 {
-    Harness h;
+    MicHarness h;
     QList<double> levels;
     ASSERT_EQ(h.monitor->start([&](double level) { levels.append(level); }), std::nullopt);
     ASSERT_TRUE(h.capture->running);
@@ -116,7 +116,7 @@ TEST(MicLevelMonitor, SmoothsOneLevelPer512FramesAndRestartsOnlyWhenStopped)
 
 TEST(MicLevelMonitor, WithoutADefaultInputItStaysStopped)
 {
-    Harness h;
+    MicHarness h;
     h.device.reset();
     EXPECT_EQ(h.monitor->start([](double) {}), QStringLiteral("No usable audio input device available"));
     EXPECT_FALSE(h.monitor->isRunning());

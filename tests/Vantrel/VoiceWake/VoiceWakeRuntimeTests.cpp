@@ -19,7 +19,7 @@ using namespace vantrel;
 
 namespace {
 
-struct Harness
+struct RuntimeHarness
 {
     std::shared_ptr<ManualVoiceWakeClock> clock = std::make_shared<ManualVoiceWakeClock>();
     FakeSpeechRecognizer *recognizer = nullptr;
@@ -41,7 +41,7 @@ struct Harness
     std::unique_ptr<VoiceWakeRuntime> runtime;
 
     // With `phrases`, the real pocketsphinx recognizer listening for them.
-    explicit Harness(const QStringList &phrases = {})
+    explicit RuntimeHarness(const QStringList &phrases = {})
     {
         VoiceWakeRuntime::Dependencies deps;
         deps.phrases = phrases;
@@ -145,9 +145,9 @@ QByteArray tone(double amplitude, int samples = 1600)
 
 TEST(VoiceWakeRuntime, GateMatchCapturesTheCommandAndSendsItAfterSilence)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     ASSERT_TRUE(h.runtime->isListening());
     EXPECT_EQ(h.events, (QStringList { QStringLiteral("stopped"), QStringLiteral("started") }));
     // The trigger's word is known to the recognizer before the run.
@@ -187,8 +187,8 @@ TEST(VoiceWakeRuntime, GateMatchCapturesTheCommandAndSendsItAfterSilence)
 
 TEST(VoiceWakeRuntime, WithoutAVoiceSessionTheForwarderSends)
 {
-    Harness h;
-    h.runtime->refresh(Harness::settings());
+    RuntimeHarness h;
+    h.runtime->refresh(RuntimeHarness::settings());
     h.partial({ word("vantrel", 0, 0.4), word("lights", 1.0, 1.3), word("off", 1.35, 1.6) });
     h.clock->advance(1.2);
     EXPECT_EQ(h.forwarded, QStringList { QStringLiteral("lights off") });
@@ -197,19 +197,19 @@ TEST(VoiceWakeRuntime, WithoutAVoiceSessionTheForwarderSends)
 
 TEST(VoiceWakeRuntime, StoppingTakesTheCapturesSessionDownAndPushToTalkKeepsIt)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     EXPECT_EQ(h.dismissals, QList<std::optional<QUuid>> { std::nullopt }); // no session: the overlay goes
     h.partial({ word("vantrel", 0, 0.4), word("open", 1.0, 1.3) });
     ASSERT_EQ(h.tokens.size(), 1);
     EXPECT_EQ(h.runtime->overlayToken(), h.tokens.constFirst());
-    h.runtime->refresh(Harness::settings(false));
+    h.runtime->refresh(RuntimeHarness::settings(false));
     EXPECT_EQ(h.dismissals.constLast(), std::optional<QUuid>(h.tokens.constFirst()));
     EXPECT_FALSE(h.runtime->overlayToken());
     EXPECT_TRUE(h.sunk.isEmpty());
 
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     h.partial({ word("vantrel", 0, 0.4), word("open", 1.0, 1.3) });
     const auto before = h.dismissals.size();
     h.runtime->pauseForPushToTalk();
@@ -219,9 +219,9 @@ TEST(VoiceWakeRuntime, StoppingTakesTheCapturesSessionDownAndPushToTalkKeepsIt)
 
 TEST(VoiceWakeRuntime, TriggerOnlyPauseBeginsAnEmptyCaptureThatEndsAfterFourSeconds)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     h.finalText(QStringLiteral("Vantrel"));
     EXPECT_FALSE(h.runtime->isCapturing());
     h.clock->advance(0.25);
@@ -240,9 +240,9 @@ TEST(VoiceWakeRuntime, TriggerOnlyPauseBeginsAnEmptyCaptureThatEndsAfterFourSeco
 
 TEST(VoiceWakeRuntime, TriggerOnlyCaptureTakesTheCommandFromTheNextRun)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     h.finalText(QStringLiteral("vantrel"));
     h.clock->advance(0.25);
     ASSERT_TRUE(h.runtime->isCapturing());
@@ -262,9 +262,9 @@ TEST(VoiceWakeRuntime, TriggerOnlyCaptureTakesTheCommandFromTheNextRun)
 
 TEST(VoiceWakeRuntime, SilenceFallbackAndTextOnlyFallback)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     h.partialText(QStringLiteral("vantrel open"));
     h.clock->advance(0.3);
     h.partialText(QStringLiteral("vantrel open mail")); // new text restarts the wait
@@ -283,8 +283,8 @@ TEST(VoiceWakeRuntime, SilenceFallbackAndTextOnlyFallback)
 
 TEST(VoiceWakeRuntime, NoCaptureWithoutACommandOrWithTheTriggerElsewhere)
 {
-    Harness h;
-    h.runtime->refresh(Harness::settings());
+    RuntimeHarness h;
+    h.runtime->refresh(RuntimeHarness::settings());
     h.partialText(QStringLiteral("tell vantrel"));
     h.clock->advance(1.0);
     EXPECT_FALSE(h.runtime->isCapturing());
@@ -295,8 +295,8 @@ TEST(VoiceWakeRuntime, NoCaptureWithoutACommandOrWithTheTriggerElsewhere)
 
 TEST(VoiceWakeRuntime, CooldownAfterACaptureAndAfterPushToTalk)
 {
-    Harness h;
-    h.runtime->refresh(Harness::settings());
+    RuntimeHarness h;
+    h.runtime->refresh(RuntimeHarness::settings());
     h.partial({ word("vantrel", 0, 0.4), word("go", 1.0, 1.3) });
     h.clock->advance(1.0);
     ASSERT_FALSE(h.runtime->isCapturing());
@@ -315,14 +315,14 @@ TEST(VoiceWakeRuntime, CooldownAfterACaptureAndAfterPushToTalk)
 
 TEST(VoiceWakeRuntime, ARunThatEndsByItselfIsRestartedWhileListening)
 {
-    Harness h;
-    h.runtime->refresh(Harness::settings());
+    RuntimeHarness h;
+    h.runtime->refresh(RuntimeHarness::settings());
     const quint64 first = h.run();
     Q_EMIT h.recognizer->runFailed(first, { SpeechRecognitionError::Kind::NoSpeech, QStringLiteral("No speech") });
     EXPECT_FALSE(h.runtime->isListening());
     EXPECT_TRUE(h.runtime->isRestartPending());
     // A refresh with the same settings leaves the pending restart to it.
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     EXPECT_EQ(h.events, (QStringList { QStringLiteral("stopped"), QStringLiteral("started") }));
     h.clock->advance(0.2);
     EXPECT_TRUE(h.runtime->isListening());
@@ -345,13 +345,13 @@ TEST(VoiceWakeRuntime, ARunThatEndsByItselfIsRestartedWhileListening)
 
 TEST(VoiceWakeRuntime, RefreshStartsOnceStopsAndRestartsOnAnyChange)
 {
-    Harness h;
-    h.runtime->refresh(Harness::settings(false));
+    RuntimeHarness h;
+    h.runtime->refresh(RuntimeHarness::settings(false));
     EXPECT_EQ(h.events, QStringList { QStringLiteral("stopped") });
-    h.runtime->refresh(Harness::settings());
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     EXPECT_EQ(h.events.count(QStringLiteral("started")), 1);
-    auto changed = Harness::settings();
+    auto changed = RuntimeHarness::settings();
     changed.config.sendChime = VoiceWakeChime::none();
     h.runtime->refresh(changed);
     EXPECT_EQ(h.events.count(QStringLiteral("started")), 2);
@@ -363,13 +363,13 @@ TEST(VoiceWakeRuntime, RefreshStartsOnceStopsAndRestartsOnAnyChange)
 
 TEST(VoiceWakeRuntime, StartFailsWithoutAUsableInputAndWorksOnceOneIsBack)
 {
-    Harness h;
+    RuntimeHarness h;
     h.defaultDevice = std::nullopt;
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     EXPECT_FALSE(h.runtime->isListening());
     EXPECT_FALSE(h.runtime->currentConfig());
     h.defaultDevice = QStringLiteral("mic-1");
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     EXPECT_TRUE(h.runtime->isListening());
 
     // The device going away ends the run; listening comes back when it can.
@@ -381,12 +381,12 @@ TEST(VoiceWakeRuntime, StartFailsWithoutAUsableInputAndWorksOnceOneIsBack)
 
 TEST(VoiceWakeRuntime, HardStopAndLoudnessRules)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
     QList<double> levels;
     QObject::connect(h.runtime.get(), &VoiceWakeRuntime::captureLevelChanged, h.runtime.get(),
         [&](double level) { levels << level; });
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     h.finalText(QStringLiteral("vantrel"));
     h.clock->advance(0.25);
     ASSERT_TRUE(h.runtime->isCapturing());
@@ -414,11 +414,11 @@ TEST(VoiceWakeRuntime, HardStopAndLoudnessRules)
 
 TEST(VoiceWakeRuntime, PushToTalkPauseEndsACaptureWithoutSending)
 {
-    Harness h;
+    RuntimeHarness h;
     h.useSessions();
     bool dismissed = true;
     QObject::connect(h.runtime.get(), &VoiceWakeRuntime::stopped, h.runtime.get(), [&](bool d) { dismissed = d; });
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     h.partial({ word("vantrel", 0, 0.4), word("open", 1.0, 1.3) });
     ASSERT_TRUE(h.runtime->isCapturing());
     h.runtime->pauseForPushToTalk();
@@ -445,9 +445,9 @@ TEST(VoiceWakeRuntime, HearsASpokenTriggerAndCommand)
     const QByteArray trigger = test::synthesizedSpeech(QStringLiteral("vantrel"), &error);
     const QByteArray command = test::synthesizedSpeech(QStringLiteral("open the pod bay doors"), &error);
     ASSERT_FALSE(trigger.isEmpty() || command.isEmpty()) << error.toStdString();
-    Harness h({ QStringLiteral("vantrel open the pod bay doors"), QStringLiteral("what time is it") });
+    RuntimeHarness h({ QStringLiteral("vantrel open the pod bay doors"), QStringLiteral("what time is it") });
     h.useSessions();
-    h.runtime->refresh(Harness::settings());
+    h.runtime->refresh(RuntimeHarness::settings());
     ASSERT_TRUE(h.runtime->isListening());
     const QByteArray audio
         = test::silenceSamples(400) + trigger + test::silenceSamples(700) + command + test::silenceSamples(600);

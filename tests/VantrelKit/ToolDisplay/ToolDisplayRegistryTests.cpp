@@ -16,7 +16,7 @@ using protocol::AnyCodable;
 namespace R = ToolDisplayRegistry;
 
 namespace {
-QString u(const char *text)
+QString toolText(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -34,64 +34,64 @@ ToolDisplaySummary builtIn(
 TEST(ToolDisplayRegistry, NoNameUsesTheFallback)
 {
     const auto s = builtIn(std::nullopt);
-    EXPECT_EQ(s.name, u("tool"));
-    EXPECT_EQ(s.title, u("Tool"));
-    EXPECT_EQ(s.label, u("tool"));
-    EXPECT_EQ(s.emoji, u("\U0001F9E9"));
+    EXPECT_EQ(s.name, toolText("tool"));
+    EXPECT_EQ(s.title, toolText("Tool"));
+    EXPECT_EQ(s.label, toolText("tool"));
+    EXPECT_EQ(s.emoji, toolText("\U0001F9E9"));
     EXPECT_FALSE(s.detailLine());
-    EXPECT_EQ(s.summaryLine(), u("\U0001F9E9 tool"));
+    EXPECT_EQ(s.summaryLine(), toolText("\U0001F9E9 tool"));
 }
 
 TEST(ToolDisplayRegistry, KnownToolByTrimmedLowerCaseName)
 {
-    const auto s = builtIn(u("  Bash "), json(R"({"command":"ls -la\nsecond line"})"));
-    EXPECT_EQ(s.name, u("Bash"));
-    EXPECT_EQ(s.emoji, u("\U0001F6E0\uFE0F"));
-    EXPECT_EQ(s.title, u("Bash"));
-    EXPECT_EQ(s.label, u("Bash"));
-    EXPECT_EQ(s.detail, u("ls -la"));
-    EXPECT_EQ(s.summaryLine(), u("\U0001F6E0\uFE0F Bash: ls -la"));
+    const auto s = builtIn(toolText("  Bash "), json(R"({"command":"ls -la\nsecond line"})"));
+    EXPECT_EQ(s.name, toolText("Bash"));
+    EXPECT_EQ(s.emoji, toolText("\U0001F6E0\uFE0F"));
+    EXPECT_EQ(s.title, toolText("Bash"));
+    EXPECT_EQ(s.label, toolText("Bash"));
+    EXPECT_EQ(s.detail, toolText("ls -la"));
+    EXPECT_EQ(s.summaryLine(), toolText("\U0001F6E0\uFE0F Bash: ls -la"));
 }
 
 TEST(ToolDisplayRegistry, UnknownToolTitleAndFallbackKeys)
 {
-    const auto s = builtIn(u("web_search"), json(R"({"query":"qt docs","limit":5})"));
-    EXPECT_EQ(s.title, u("Web Search"));
-    EXPECT_EQ(s.label, u("web_search"));
-    EXPECT_EQ(s.detail, u("qt docs"));
-    EXPECT_EQ(builtIn(u("x"), json(R"({"id":"  "})"), u("meta text")).detail, u("meta text"));
+    const auto s = builtIn(toolText("web_search"), json(R"({"query":"qt docs","limit":5})"));
+    EXPECT_EQ(s.title, toolText("Web Search"));
+    EXPECT_EQ(s.label, toolText("web_search"));
+    EXPECT_EQ(s.detail, toolText("qt docs"));
+    EXPECT_EQ(builtIn(toolText("x"), json(R"({"id":"  "})"), toolText("meta text")).detail, toolText("meta text"));
 }
 
 TEST(ToolDisplayRegistry, VerbsFromActions)
 {
-    EXPECT_EQ(builtIn(u("browser"), json(R"({"action":" list_tabs "})")).verb, u("list tabs"));
-    EXPECT_FALSE(builtIn(u("browser"), json(R"({"action":5})")).verb);
-    EXPECT_EQ(builtIn(u("browser"), json(R"({"action":" _ "})")).verb, u(" "));
-    EXPECT_FALSE(builtIn(u("browser"), json(R"({"action":"  "})")).verb);
+    EXPECT_EQ(builtIn(toolText("browser"), json(R"({"action":" list_tabs "})")).verb, toolText("list tabs"));
+    EXPECT_FALSE(builtIn(toolText("browser"), json(R"({"action":5})")).verb);
+    EXPECT_EQ(builtIn(toolText("browser"), json(R"({"action":" _ "})")).verb, toolText(" "));
+    EXPECT_FALSE(builtIn(toolText("browser"), json(R"({"action":"  "})")).verb);
 
     auto config = *R::decodeConfig(R"({"tools":{"browser":{"actions":{"tabs":{"label":"show_tabs","detailKeys":[]}},
         "detailKeys":["targetId"]}}})");
-    const auto s = R::resolve(config, u("browser"), json(R"({"action":"tabs","targetId":"T1"})"), {});
-    EXPECT_EQ(s.verb, u("show tabs"));
+    const auto s = R::resolve(config, toolText("browser"), json(R"({"action":"tabs","targetId":"T1"})"), {});
+    EXPECT_EQ(s.verb, toolText("show tabs"));
     EXPECT_FALSE(s.detail); // the action's empty key list wins over the tool's
-    EXPECT_EQ(s.summaryLine(), u("\U0001F9E9 browser: show tabs"));
-    const auto other = R::resolve(config, u("browser"), json(R"({"action":"open","targetId":"T1"})"), {});
-    EXPECT_EQ(other.verb, u("open"));
-    EXPECT_EQ(other.detailLine(), u("open \u00B7 T1"));
+    EXPECT_EQ(s.summaryLine(), toolText("\U0001F9E9 browser: show tabs"));
+    const auto other = R::resolve(config, toolText("browser"), json(R"({"action":"open","targetId":"T1"})"), {});
+    EXPECT_EQ(other.verb, toolText("open"));
+    EXPECT_EQ(other.detailLine(), toolText("open \u00B7 T1"));
 }
 
 TEST(ToolDisplayRegistry, ReadWriteDetails)
 {
     test::IsolatedEnvironment env;
     qputenv("HOME", "/Users/me");
-    EXPECT_EQ(
-        builtIn(u("read"), json(R"({"path":"/Users/me/a.txt","offset":5,"limit":10})")).detail, u("~/a.txt:5-15"));
-    EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/Users/me/a.txt","offset":5})")).detail, u("~/a.txt"));
-    EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/p","offset":1.5,"limit":2.7})")).detail, u("/p:1-4"));
-    EXPECT_EQ(builtIn(u("read"), json(R"({"path":"/p","offset":1e300,"limit":1e300})")).detail, u("/p"));
-    EXPECT_EQ(builtIn(u("write"), json(R"({"path":" a\nb "})")).detail, u(" a\nb "));
+    EXPECT_EQ(builtIn(toolText("read"), json(R"({"path":"/Users/me/a.txt","offset":5,"limit":10})")).detail,
+        toolText("~/a.txt:5-15"));
+    EXPECT_EQ(builtIn(toolText("read"), json(R"({"path":"/Users/me/a.txt","offset":5})")).detail, toolText("~/a.txt"));
+    EXPECT_EQ(builtIn(toolText("read"), json(R"({"path":"/p","offset":1.5,"limit":2.7})")).detail, toolText("/p:1-4"));
+    EXPECT_EQ(builtIn(toolText("read"), json(R"({"path":"/p","offset":1e300,"limit":1e300})")).detail, toolText("/p"));
+    EXPECT_EQ(builtIn(toolText("write"), json(R"({"path":" a\nb "})")).detail, toolText(" a\nb "));
     // Without a text path the read detail falls through to the detail keys.
-    EXPECT_EQ(builtIn(u("read"), json(R"({"path":7,"command":"x"})")).detail, u("7"));
+    EXPECT_EQ(builtIn(toolText("read"), json(R"({"path":7,"command":"x"})")).detail, toolText("7"));
 }
 
 TEST(ToolDisplayRegistry, RenderValueTable)
@@ -99,23 +99,23 @@ TEST(ToolDisplayRegistry, RenderValueTable)
     const QString long200(200, u'x');
     const QString exact160(160, u'y');
     const std::pair<AnyCodable, std::optional<QString>> cases[] = {
-        { AnyCodable(long200), QString(157, u'x') + u("\u2026") },
+        { AnyCodable(long200), QString(157, u'x') + toolText("\u2026") },
         { AnyCodable(exact160), exact160 },
-        { AnyCodable(u("\n  \n first \n second")), u("first ") },
-        { AnyCodable(u("   ")), std::nullopt },
-        { json("42"), u("42") },
-        { json("2.5"), u("2.5") },
-        { json("3.0"), u("3.0") },
-        { json("true"), u("true") },
+        { AnyCodable(toolText("\n  \n first \n second")), toolText("first ") },
+        { AnyCodable(toolText("   ")), std::nullopt },
+        { json("42"), toolText("42") },
+        { json("2.5"), toolText("2.5") },
+        { json("3.0"), toolText("3.0") },
+        { json("true"), toolText("true") },
         { json("null"), std::nullopt },
-        { json(R"(["a","b","c","d","e"])"), u("a, b, c\u2026") },
-        { json(R"(["a",null,"b","c"])"), u("a, b, c") },
+        { json(R"(["a","b","c","d","e"])"), toolText("a, b, c\u2026") },
+        { json(R"(["a",null,"b","c"])"), toolText("a, b, c") },
         { json(R"([null,[]])"), std::nullopt },
-        { json(R"({"name":"n","id":"i"})"), u("n") },
-        { json(R"({"name":"  ","id":7})"), u("7") },
+        { json(R"({"name":"n","id":"i"})"), toolText("n") },
+        { json(R"({"name":"  ","id":7})"), toolText("7") },
         { json(R"({"other":1})"), std::nullopt },
-        { AnyCodable::fromVariant(QVariantList { QStringLiteral("p"), 2 }), u("p, 2") },
-        { AnyCodable::fromVariant(QVariantMap { { QStringLiteral("id"), QStringLiteral("v") } }), u("v") },
+        { AnyCodable::fromVariant(QVariantList { QStringLiteral("p"), 2 }), toolText("p, 2") },
+        { AnyCodable::fromVariant(QVariantMap { { QStringLiteral("id"), QStringLiteral("v") } }), toolText("v") },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(R::renderValue(value), expected) << protocol::Json::serialize(value).value_or("?").toStdString();
@@ -123,7 +123,7 @@ TEST(ToolDisplayRegistry, RenderValueTable)
     // The cap counts characters: 200 emoji end in 157 whole emoji and the ellipsis.
     QString emoji;
     for (int i = 0; i < 200; ++i)
-        emoji += u("\U0001F600");
+        emoji += toolText("\U0001F600");
     const auto cut = R::renderValue(AnyCodable(emoji));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), 157 * 2 + 1);
@@ -143,17 +143,17 @@ TEST(ToolDisplayRegistry, TitleFromName)
         { "X1", "X1" },
     };
     for (const auto &[name, title] : cases)
-        EXPECT_EQ(R::titleFromName(u(name)), u(title)) << name;
+        EXPECT_EQ(R::titleFromName(toolText(name)), toolText(title)) << name;
 }
 
 TEST(ToolDisplayRegistry, NestedKeyPathsAndPlainValues)
 {
     auto config = *R::decodeConfig(R"({"tools":{"t":{"detailKeys":["request.kind",".x..y"]}}})");
-    EXPECT_EQ(R::resolve(config, u("t"), json(R"({"request":{"kind":"click"}})"), {}).detail, u("click"));
-    EXPECT_EQ(R::resolve(config, u("t"), json(R"({"x":{"y":1}})"), {}).detail, u("1"));
+    EXPECT_EQ(R::resolve(config, toolText("t"), json(R"({"request":{"kind":"click"}})"), {}).detail, toolText("click"));
+    EXPECT_EQ(R::resolve(config, toolText("t"), json(R"({"x":{"y":1}})"), {}).detail, toolText("1"));
     const auto plain = AnyCodable::fromVariant(QVariantMap {
         { QStringLiteral("request"), QVariantMap { { QStringLiteral("kind"), QStringLiteral("type") } } } });
-    EXPECT_EQ(R::resolve(config, u("t"), plain, {}).detail, u("type"));
+    EXPECT_EQ(R::resolve(config, toolText("t"), plain, {}).detail, toolText("type"));
 }
 
 TEST(ToolDisplayRegistry, WrongShapesMakeTheFileUnusable)
@@ -166,7 +166,7 @@ TEST(ToolDisplayRegistry, WrongShapesMakeTheFileUnusable)
 
 TEST(ToolDisplayRegistry, ShippedResourceDecodes)
 {
-    QFile file(VantrelKitResources::path(u("tool-display.json")));
+    QFile file(VantrelKitResources::path(toolText("tool-display.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto shipped = R::decodeConfig(file.readAll());
     ASSERT_TRUE(shipped);
@@ -179,5 +179,5 @@ TEST(ToolDisplayRegistry, ShippedResourceDecodes)
         EXPECT_EQ(shipped->tools->at(name).detailKeys, spec.detailKeys) << name.toStdString();
     }
     EXPECT_EQ(R::config().tools->size(), shipped->tools->size());
-    EXPECT_EQ(R::resolve(u("browser"), json(R"({"action":"tabs"})"), {}).verb, u("list tabs"));
+    EXPECT_EQ(R::resolve(toolText("browser"), json(R"({"action":"tabs"})"), {}).verb, toolText("list tabs"));
 }

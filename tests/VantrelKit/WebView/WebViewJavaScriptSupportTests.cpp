@@ -13,7 +13,7 @@ using namespace vantrel;
 namespace W = WebViewJavaScriptSupport;
 
 namespace {
-QString u(const char *text)
+QString scriptText(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -41,16 +41,17 @@ struct EngineEvaluator : JavaScriptEvaluator
 TEST(WebViewJavaScriptSupport, JsValue)
 {
     const std::pair<std::optional<QString>, QString> cases[] = {
-        { std::nullopt, u("null") },
-        { u("He said \"hi\""), u("\"He said \\\"hi\\\"\"") },
-        { QString(), u("\"\"") },
-        { u("a\nb"), u("\"a\\nb\"") },
-        { u("back\\slash"), u("\"back\\\\slash\"") },
+        { std::nullopt, scriptText("null") },
+        { scriptText("He said \"hi\""), scriptText("\"He said \\\"hi\\\"\"") },
+        { QString(), scriptText("\"\"") },
+        { scriptText("a\nb"), scriptText("\"a\\nb\"") },
+        { scriptText("back\\slash"), scriptText("\"back\\\\slash\"") },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(W::jsValue(value), expected);
     // Whatever the text, the literal reads back as exactly that text.
-    for (const QString &text : { u("He said \"hi\""), u("x\u2028y\u2029z"), u("'); alert(1); ('"), u("\U0001F600") }) {
+    for (const QString &text : { scriptText("He said \"hi\""), scriptText("x\u2028y\u2029z"),
+             scriptText("'); alert(1); ('"), scriptText("\U0001F600") }) {
         QJSEngine engine;
         EXPECT_EQ(engine.evaluate(W::jsValue(text)).toString(), text);
     }
@@ -58,20 +59,21 @@ TEST(WebViewJavaScriptSupport, JsValue)
 
 TEST(WebViewJavaScriptSupport, DebugStatusScriptPieces)
 {
-    const QString script = W::debugStatusScript(true, u("T\"1"), std::nullopt);
+    const QString script = W::debugStatusScript(true, scriptText("T\"1"), std::nullopt);
     EXPECT_EQ(script,
-        u("(() => {\n  try {\n    const api = globalThis.__vantrel;\n    if (!api) return;\n"
-          "    if (typeof api.setDebugStatusEnabled === 'function') {\n      api.setDebugStatusEnabled(true);\n"
-          "    }\n    if (!true) return;\n    if (typeof api.setStatus === 'function') {\n"
-          "      api.setStatus(\"T\\\"1\", null);\n    }\n  } catch (_) {}\n})()"));
+        scriptText(
+            "(() => {\n  try {\n    const api = globalThis.__vantrel;\n    if (!api) return;\n"
+            "    if (typeof api.setDebugStatusEnabled === 'function') {\n      api.setDebugStatusEnabled(true);\n"
+            "    }\n    if (!true) return;\n    if (typeof api.setStatus === 'function') {\n"
+            "      api.setStatus(\"T\\\"1\", null);\n    }\n  } catch (_) {}\n})()"));
 }
 
 TEST(WebViewJavaScriptSupport, DebugStatusBehaviourInAnEngine)
 {
-    const QString setup
-        = u("var globalThis = this; var calls = []; globalThis.__vantrel = { setDebugStatusEnabled: function (b) { "
-            "calls.push('enabled:' + b); }, setStatus: function (t, s) { calls.push('status:' + t + "
-            "'/' + s); } };\n");
+    const QString setup = scriptText(
+        "var globalThis = this; var calls = []; globalThis.__vantrel = { setDebugStatusEnabled: function (b) { "
+        "calls.push('enabled:' + b); }, setStatus: function (t, s) { calls.push('status:' + t + "
+        "'/' + s); } };\n");
     struct Case
     {
         bool enabled;
@@ -80,16 +82,16 @@ TEST(WebViewJavaScriptSupport, DebugStatusBehaviourInAnEngine)
     for (const Case c : { Case { false, "enabled:false" }, Case { true, "enabled:true,status:Gateway/null" } }) {
         QJSEngine engine;
         engine.evaluate(setup);
-        engine.evaluate(W::debugStatusScript(c.enabled, u("Gateway"), std::nullopt));
-        EXPECT_EQ(engine.evaluate(u("calls.join(',')")).toString(), u(c.calls));
+        engine.evaluate(W::debugStatusScript(c.enabled, scriptText("Gateway"), std::nullopt));
+        EXPECT_EQ(engine.evaluate(scriptText("calls.join(',')")).toString(), scriptText(c.calls));
     }
     // No page object, or a throwing setStatus, leaves no error behind.
     QJSEngine bare;
-    EXPECT_FALSE(bare.evaluate(W::debugStatusScript(true, u("t"), u("s"))).isError());
+    EXPECT_FALSE(bare.evaluate(W::debugStatusScript(true, scriptText("t"), scriptText("s"))).isError());
     QJSEngine throwing;
-    throwing.evaluate(
-        u("var globalThis = this; globalThis.__vantrel = { setStatus: function () { throw new Error('x'); } };"));
-    EXPECT_FALSE(throwing.evaluate(W::debugStatusScript(true, u("t"), u("s"))).isError());
+    throwing.evaluate(scriptText(
+        "var globalThis = this; globalThis.__vantrel = { setStatus: function () { throw new Error('x'); } };"));
+    EXPECT_FALSE(throwing.evaluate(W::debugStatusScript(true, scriptText("t"), scriptText("s"))).isError());
 }
 
 TEST(WebViewJavaScriptSupport, EvaluateToStringResults)
@@ -108,9 +110,9 @@ TEST(WebViewJavaScriptSupport, EvaluateToStringResults)
         { "({k: 'v'})", "{\"k\":\"v\"}" },
     };
     for (const auto &[script, expected] : cases) {
-        const auto result = test::runTask(W::evaluateToString(page, u(script)));
+        const auto result = test::runTask(W::evaluateToString(page, scriptText(script)));
         ASSERT_TRUE(result) << script;
-        EXPECT_EQ(*result, u(expected)) << script;
+        EXPECT_EQ(*result, scriptText(expected)) << script;
     }
 }
 
@@ -120,16 +122,16 @@ TEST(WebViewJavaScriptSupport, ThrownExceptionsBecomeErrors)
     for (const char *script :
         { "throw new Error('boom')", "undefinedName.field", "throw 'plain'", "syntax error here" }) {
         try {
-            test::runTask(W::evaluateToString(page, u(script)));
+            test::runTask(W::evaluateToString(page, scriptText(script)));
             ADD_FAILURE() << "no error for " << script;
         } catch (const WebViewScriptError &e) {
             EXPECT_FALSE(e.message().isEmpty()) << script;
         }
     }
     try {
-        test::runTask(W::evaluateToString(page, u("throw new Error('boom')")));
+        test::runTask(W::evaluateToString(page, scriptText("throw new Error('boom')")));
     } catch (const WebViewScriptError &e) {
-        EXPECT_EQ(e.message(), u("boom"));
+        EXPECT_EQ(e.message(), scriptText("boom"));
     }
 }
 
@@ -137,20 +139,21 @@ TEST(WebViewJavaScriptSupport, OneCompletionAndLostPages)
 {
     FakeJavaScriptEvaluator page;
     std::optional<QString> result;
-    auto task = [&]() -> QCoro::Task<void> { result = co_await W::evaluateToString(page, u("x")); };
+    auto task = [&]() -> QCoro::Task<void> { result = co_await W::evaluateToString(page, scriptText("x")); };
     auto running = task();
     ASSERT_EQ(page.pendingCount(), 1);
-    EXPECT_TRUE(page.scripts().first().contains(u("(0, eval)(\"x\")")));
-    page.complete(QVariantMap { { u("ok"), true }, { u("undefined"), false }, { u("value"), u("first") } });
+    EXPECT_TRUE(page.scripts().first().contains(scriptText("(0, eval)(\"x\")")));
+    page.complete(QVariantMap {
+        { scriptText("ok"), true }, { scriptText("undefined"), false }, { scriptText("value"), scriptText("first") } });
     EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(result, u("first"));
+    EXPECT_EQ(result, scriptText("first"));
 
     // A page that never answers (it was destroyed) ends the call with an error.
     auto lost = std::make_unique<FakeJavaScriptEvaluator>();
     bool failed = false;
     auto waiting = [&]() -> QCoro::Task<void> {
         try {
-            co_await W::evaluateToString(*lost, u("x"));
+            co_await W::evaluateToString(*lost, scriptText("x"));
         } catch (const WebViewScriptError &) {
             failed = true;
         }

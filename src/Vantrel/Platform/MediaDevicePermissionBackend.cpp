@@ -86,8 +86,10 @@ bool MediaDevicePermissionBackend::check()
 
 QCoro::Task<bool> MediaDevicePermissionBackend::granted()
 {
-    if (m_watch && m_answer && m_answeredAt == m_watch->generation())
-        co_return *m_answer;
+    if (m_watch && m_answer && m_answeredAt == m_watch->generation()) {
+        const bool kept = *m_answer; // a copy: co_return moves from what it names
+        co_return kept;
+    }
     const quint64 askedAt = m_watch ? m_watch->generation() : 0;
     const bool answer = check();
     if (m_watch && m_watch->isReliable()) {

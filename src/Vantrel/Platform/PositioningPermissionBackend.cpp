@@ -62,8 +62,10 @@ void PositioningPermissionBackend::cancelPending()
 
 QCoro::Task<bool> PositioningPermissionBackend::granted()
 {
-    if (m_answer)
-        co_return *m_answer;
+    if (m_answer) {
+        const bool kept = *m_answer; // a copy: co_return moves from what it names
+        co_return kept;
+    }
     if (m_rememberUntil && !m_watching) {
         // Set up at the first question, which is when the source's own bus is in use anyway.
         m_watching = true;

@@ -49,8 +49,10 @@ bool SpeechModelPermissionBackend::check() const
 
 QCoro::Task<bool> SpeechModelPermissionBackend::granted()
 {
-    if (m_watch && m_answer && m_answeredAt == m_watch->generation())
-        co_return *m_answer;
+    if (m_watch && m_answer && m_answeredAt == m_watch->generation()) {
+        const bool kept = *m_answer; // a copy: co_return moves from what it names
+        co_return kept;
+    }
     const bool answer = check();
     if (m_watch && m_watch->isReliable()) {
         m_answer = answer;

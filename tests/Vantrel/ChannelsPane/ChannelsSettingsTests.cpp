@@ -145,8 +145,9 @@ TEST_F(ChannelsTab, AnEditAfterAFailedLoadCannotBeSaved)
 
 TEST_F(ChannelsTab, WhatsAppLinkShowsTheCodeUntilScanned)
 {
-    // The scan happens long enough after the code shows that a loaded machine still sees it.
-    gateway->state().whatsappScanDelayMs = 2000;
+    // The scan happens long enough after the code shows that a loaded machine still sees it
+    // (2 s was once too short with a whole clean-clone suite starting beside it).
+    gateway->state().whatsappScanDelayMs = 6000;
     ChannelsSettings &pane = showTab();
     ASSERT_TRUE(waitUntil([&] { return store->configLoaded(); }));
     pane.selectChannel(item(QStringLiteral("whatsapp")));
@@ -157,7 +158,7 @@ TEST_F(ChannelsTab, WhatsAppLinkShowsTheCodeUntilScanned)
     EXPECT_FALSE(pane.relinkButton()->isEnabled());
     EXPECT_FALSE(pane.logoutButton()->isEnabled());
     EXPECT_EQ(pane.qrImageLabel()->size(), QSize(180, 180));
-    ASSERT_TRUE(waitUntil([&] { return !store->whatsappBusy() && !pane.qrImageLabel()->isVisibleTo(&pane); }));
+    ASSERT_TRUE(waitUntil([&] { return !store->whatsappBusy() && !pane.qrImageLabel()->isVisibleTo(&pane); }, 30000));
     EXPECT_TRUE(pane.loginMessageLabel()->text().contains(QStringLiteral("Linked")));
     EXPECT_TRUE(pane.relinkButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return pane.headerStatusText() == QStringLiteral("Connected"); }));

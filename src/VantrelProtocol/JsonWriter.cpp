@@ -171,7 +171,7 @@ private:
         }
         const qsizetype at = m_out.size();
         m_out.resize(at + n + extra + 2);
-        char *w = m_out.data() + at;
+        char *w = m_out.data() + at; // clazy:exclude=detaching-member (it writes)
         *w++ = '"';
         i = 0;
 #if defined(__SSE2__)

@@ -39,7 +39,7 @@ QList<int> keysOf(const QDBusMessage &reply)
 {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
-    const QVariant value = reply.arguments().first();
+    const QVariant value = reply.arguments().constFirst();
     if (value.userType() == qMetaTypeId<QDBusArgument>())
         return qdbus_cast<QList<int>>(value.value<QDBusArgument>());
     return value.value<QList<int>>();
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QHash<QString, QString>>> KGlobalAccelShortcutService:
             kdeShortcutsLog().warning(QStringLiteral("global shortcuts: KDE's daemon has no component for the app"));
             co_return std::nullopt;
         }
-        listenTo(qvariant_cast<QDBusObjectPath>(path.arguments().first()).path());
+        listenTo(qvariant_cast<QDBusObjectPath>(path.arguments().constFirst()).path());
     }
     kdeShortcutsLog().info(QStringLiteral("global shortcuts bound through KDE's daemon"),
         { { QStringLiteral("count"), QString::number(triggers.size()) } });

@@ -91,8 +91,8 @@ bool DesktopShortcutHotkeyBackend::grabNamed(
 void DesktopShortcutHotkeyBackend::ungrabNamed(const QHash<QString, QString> &routes, const QString &name)
 {
     const auto it
-        = std::find_if(m_named.begin(), m_named.end(), [&name](const auto &grab) { return grab.first == name; });
-    if (it == m_named.end())
+        = std::find_if(m_named.cbegin(), m_named.cend(), [&name](const auto &grab) { return grab.first == name; });
+    if (it == m_named.cend())
         return;
     m_named.erase(it);
     releaseIfUnused(routes.value(name));

@@ -24,7 +24,7 @@ struct DesktopShortcut
 {
     QString id; // stable across starts: the desktop keeps the user's keys under it
     QString description; // what the desktop shows the user
-    // The key the app would like, as the freedesktop shortcuts specification writes it
+    // The key the app would like, in the freedesktop shortcut notation
     // ("ALT+space", "CTRL+j"); empty for none.
     QString preferredTrigger;
     // The same key as a Qt key code with its modifiers (KDE's daemon takes those); 0 for none.

@@ -38,8 +38,8 @@ Logger portalShortcutsLog()
 const char *activatedSlot = SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap));
 const char *deactivatedSlot = SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap));
 
-// The session handle of CreateSession's results: a string by the specification, an object
-// path from some portals.
+// The session handle of CreateSession's results: a string in the portal's interface
+// description, an object path from some portals.
 QString sessionOf(const QVariantMap &results)
 {
     const QVariant value = results.value(QStringLiteral("session_handle"));

@@ -147,6 +147,21 @@ void IsolatedEnvironment::set(const char *name, const QString &value)
     qputenv(name, value.toUtf8());
 }
 
+PrivateTemporaryFolder::PrivateTemporaryFolder()
+{
+    if (qEnvironmentVariableIsSet("TMPDIR"))
+        m_previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", m_dir.path().toLocal8Bit());
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder()
+{
+    if (m_previous)
+        qputenv("TMPDIR", *m_previous);
+    else
+        qunsetenv("TMPDIR");
+}
+
 int modeOf(const QString &path)
 {
     struct stat st

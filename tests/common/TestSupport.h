@@ -134,6 +134,22 @@ private:
     void set(const char *name, const QString &value);
 };
 
+// Points TMPDIR at a fresh folder for the life of the object, so that what a test makes in the
+// temporary folder (the capture folder, for one) is its own: other tests running at the same
+// time make and delete their files in the shared one.
+class PrivateTemporaryFolder
+{
+public:
+    PrivateTemporaryFolder();
+    ~PrivateTemporaryFolder();
+    PrivateTemporaryFolder(const PrivateTemporaryFolder &) = delete;
+    PrivateTemporaryFolder &operator=(const PrivateTemporaryFolder &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_previous;
+};
+
 // The permission bits of a file or folder (of a link itself, not of what it names), or -1 when
 // there is nothing at the path.
 int modeOf(const QString &path);

@@ -182,26 +182,9 @@ public:
     }
 };
 
-// A capture folder of the test's own: the folder lives in the temporary folder, and other
-// tests running at the same time make and delete their files in the shared one.
-struct PrivateTemporaryFolder
-{
-    QTemporaryDir dir;
-    QByteArray previous = qgetenv("TMPDIR");
-    bool hadPrevious = qEnvironmentVariableIsSet("TMPDIR");
-    PrivateTemporaryFolder() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
-    ~PrivateTemporaryFolder()
-    {
-        if (hadPrevious)
-            qputenv("TMPDIR", previous);
-        else
-            qunsetenv("TMPDIR");
-    }
-};
-
 struct CameraFixture
 {
-    PrivateTemporaryFolder temporaryFolder;
+    test::PrivateTemporaryFolder temporaryFolder;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
     std::shared_ptr<FakeCameraBackend> backend = std::make_shared<FakeCameraBackend>();
     QList<qint64> sleeps;

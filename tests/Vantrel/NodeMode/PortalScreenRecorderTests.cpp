@@ -43,6 +43,7 @@ QString script(QTemporaryDir &dir, const QString &name, const QString &body)
 // `movie` to its output (or fails as told).
 struct PortalRecording
 {
+    test::PrivateTemporaryFolder temporaryFolder;
     test::PrivateSessionBus bus;
     QDBusConnection portalSide = QDBusConnection::connectToBus(bus.address, q("screen-cast-portal"));
     QDBusConnection appSide = QDBusConnection::connectToBus(bus.address, q("screen-cast-client"));

@@ -352,6 +352,7 @@ TEST(ScreenRecordUnderX, RecordsAnMp4AndDeletesIt)
     QTemporaryDir nowhere;
     const ScopedEnvironment env { { "PULSE_SERVER", std::nullopt }, { "XDG_RUNTIME_DIR", nowhere.path() } };
     EXPECT_FALSE(runTask(FfmpegScreenRecorder::soundServerAnswers()).value_or(true));
+    const test::PrivateTemporaryFolder temporaryFolder;
     const QStringList before = QDir(*CaptureFiles::folder()).entryList(QDir::Files);
     const RecordedMovie recorded = recordVirtualScreen(R"({"durationMs":500,"fps":5,"includeAudio":true})");
     ASSERT_TRUE(recorded.response);

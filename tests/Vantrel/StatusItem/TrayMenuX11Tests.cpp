@@ -224,18 +224,30 @@ void runTraySide(const QString &sideFilter, bool needsWindowManager)
 }
 
 // Shows the icon and rests the pointer on it once the tray host embedded it; null when either
-// failed. The host may still move the icon while it lays its panel out (at first partly off
-// the screen, where the pointer cannot follow): the pointer follows until the icon lies on the
-// screen and itself has the pointer over it, as a user aims at what is drawn.
-QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot)
+// failed, with what was seen last in `why`. The host may still move the icon while it lays its
+// panel out (at first partly off the screen, where the pointer cannot follow): the pointer
+// follows until the icon lies on the screen and itself has the pointer over it, as a user aims
+// at what is drawn.
+QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot, std::string &why)
 {
     rig.controller->show();
     QWidget *icon = nullptr;
-    if (!waitUntil([&] { return (icon = embeddedIcon(*rig.controller, rig.menu())) != nullptr; }, 30000))
+    if (!waitUntil([&] { return (icon = embeddedIcon(*rig.controller, rig.menu())) != nullptr; }, 30000)) {
+        const auto anchor = rig.controller->anchorRect();
+        why = "the icon was not embedded; the tray reports it at "
+            + (anchor ? QStringLiteral("%1,%2 %3x%4")
+                            .arg(anchor->x())
+                            .arg(anchor->y())
+                            .arg(anchor->width())
+                            .arg(anchor->height())
+                      : QStringLiteral("nowhere"))
+                  .toStdString();
         return nullptr;
+    }
+    std::optional<QRect> anchor;
     const bool rests = waitUntil(
         [&] {
-            const auto anchor = rig.controller->anchorRect();
+            anchor = rig.controller->anchorRect();
             if (!anchor)
                 return false;
             spot = anchor->center();
@@ -245,6 +257,19 @@ QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot)
                 && rig.controller->anchorRect() == anchor;
         },
         30000);
+    if (!rests) {
+        const QRect seen = anchor.value_or(QRect());
+        why = QStringLiteral("the pointer never rested on the icon: last seen at %1,%2 %3x%4, %5 the screen, %6")
+                  .arg(seen.x())
+                  .arg(seen.y())
+                  .arg(seen.width())
+                  .arg(seen.height())
+                  .arg(QGuiApplication::primaryScreen()->geometry().contains(seen) ? QStringLiteral("on")
+                                                                                   : QStringLiteral("off"))
+                  .arg(icon->underMouse() ? QStringLiteral("under the pointer")
+                                          : QStringLiteral("not under the pointer"))
+                  .toStdString();
+    }
     return rests ? icon : nullptr;
 }
 
@@ -262,7 +287,8 @@ TEST(TrayMenuX11Side, RightClickOnTheIconOpensTheMenuWithoutPausing)
     ASSERT_TRUE(rig.controller->statusMenu().widgetRows());
     Pointer pointer;
     QPoint spot;
-    ASSERT_TRUE(restOnIcon(rig, pointer, spot)) << "the icon was not embedded, or the pointer never rested on it";
+    std::string why;
+    ASSERT_TRUE(restOnIcon(rig, pointer, spot, why)) << why;
     // The hover comes from the icon's own window (its enter event), not from polling the pointer.
     EXPECT_TRUE(waitUntil([&] { return rig.controller->isHovering(); }, 30000)) << "the hover was not seen";
     EXPECT_NE(rig.controller->embeddedIcon(), nullptr);
@@ -312,7 +338,8 @@ TEST(TrayMenuX11Side, TheMenuKeepsItsWidthOverFifteenOpenings)
     ASSERT_TRUE(rig.controller->statusMenu().widgetRows());
     Pointer pointer;
     QPoint spot;
-    ASSERT_TRUE(restOnIcon(rig, pointer, spot)) << "the icon was not embedded, or the pointer never rested on it";
+    std::string why;
+    ASSERT_TRUE(restOnIcon(rig, pointer, spot, why)) << why;
     // The controller watches the icon's own window, which sees the quick presses.
     ASSERT_TRUE(waitUntil([&] { return rig.controller->embeddedIcon() != nullptr; }, 30000));
 

@@ -87,6 +87,56 @@ public:
         return shown;
     }
 
+    // Where the window lies on the screen, as the server has it.
+    QRect placeOf(WId window)
+    {
+        QRect place;
+        xcb_get_geometry_reply_t *geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, xcb_drawable_t(window)), nullptr);
+        xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, xcb_window_t(window), m_root, 0, 0), nullptr);
+        if (geometry && origin)
+            place = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        return place;
+    }
+
+    // The window and its ancestors up to the root (id, place in the parent, map state): where a
+    // failure to reach the icon is explained.
+    std::string ancestry(WId window)
+    {
+        std::string out;
+        xcb_window_t at = xcb_window_t(window);
+        while (at != XCB_NONE && at != m_root) {
+            xcb_get_geometry_reply_t *g
+                = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, at), nullptr);
+            xcb_get_window_attributes_reply_t *a
+                = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, at), nullptr);
+            xcb_query_tree_reply_t *t = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, at), nullptr);
+            out += " [" + std::to_string(at) + " "
+                + (g ? std::to_string(g->x) + "," + std::to_string(g->y) + " " + std::to_string(g->width) + "x"
+                            + std::to_string(g->height)
+                     : std::string("?"))
+                + " map " + (a ? std::to_string(a->map_state) : std::string("?")) + "]";
+            at = t ? t->parent : XCB_NONE;
+            std::free(g);
+            std::free(a);
+            std::free(t);
+        }
+        return out;
+    }
+
+    // The top-level window under the pointer, as the server sees it.
+    xcb_window_t topLevelUnderPointer()
+    {
+        xcb_query_pointer_reply_t *reply
+            = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        const xcb_window_t child = reply ? reply->child : XCB_NONE;
+        std::free(reply);
+        return child;
+    }
+
 private:
     void send(uint8_t type, int detail, const QPoint &at)
     {
@@ -195,13 +245,16 @@ void runTraySide(const QString &sideFilter, bool needsWindowManager)
         ASSERT_EQ(manager.state(), QProcess::Running) << manager.errorString().toStdString();
     }
 
+    // A panel of a fixed width in the top right corner: one sized to its icons is laid out
+    // again when the icon docks, and was seen to stay where it began, partly off the screen.
     OwnedProcess tray;
     tray.setProcessEnvironment(env);
     tray.setProcessChannelMode(QProcess::MergedChannels);
     tray.start(trayer,
         { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
-            QStringLiteral("--transparent"), QStringLiteral("false") });
+            QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+            QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
+            QStringLiteral("false") });
     ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
     ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
 
@@ -225,9 +278,8 @@ void runTraySide(const QString &sideFilter, bool needsWindowManager)
 
 // Shows the icon and rests the pointer on it once the tray host embedded it; null when either
 // failed, with what was seen last in `why`. The host may still move the icon while it lays its
-// panel out (at first partly off the screen, where the pointer cannot follow): the pointer
-// follows until the icon lies on the screen and itself has the pointer over it, as a user aims
-// at what is drawn.
+// panel out: the pointer follows where the server shows the icon until it lies on the screen
+// and itself has the pointer over it, as a user aims at what is drawn.
 QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot, std::string &why)
 {
     rig.controller->show();
@@ -244,31 +296,36 @@ QWidget *restOnIcon(StatusMenuRig &rig, Pointer &pointer, QPoint &spot, std::str
                   .toStdString();
         return nullptr;
     }
-    std::optional<QRect> anchor;
+    QRect place;
     const bool rests = waitUntil(
         [&] {
-            anchor = rig.controller->anchorRect();
-            if (!anchor)
+            place = pointer.placeOf(icon->winId());
+            if (place.isEmpty())
                 return false;
-            spot = anchor->center();
+            spot = place.center();
             pointer.moveTo(spot);
             const QScreen *screen = QGuiApplication::primaryScreen();
-            return screen && screen->geometry().contains(*anchor) && icon->underMouse()
-                && rig.controller->anchorRect() == anchor;
+            return screen && screen->geometry().contains(place) && icon->underMouse()
+                && pointer.placeOf(icon->winId()) == place;
         },
         30000);
     if (!rests) {
-        const QRect seen = anchor.value_or(QRect());
-        why = QStringLiteral("the pointer never rested on the icon: last seen at %1,%2 %3x%4, %5 the screen, %6")
-                  .arg(seen.x())
-                  .arg(seen.y())
-                  .arg(seen.width())
-                  .arg(seen.height())
-                  .arg(QGuiApplication::primaryScreen()->geometry().contains(seen) ? QStringLiteral("on")
-                                                                                   : QStringLiteral("off"))
+        const QRect reported = rig.controller->anchorRect().value_or(QRect());
+        why = QStringLiteral("the pointer never rested on the icon: shown at %1,%2 %3x%4 (the tray reports %5,%6), "
+                             "%7 the screen, %8")
+                  .arg(place.x())
+                  .arg(place.y())
+                  .arg(place.width())
+                  .arg(place.height())
+                  .arg(reported.x())
+                  .arg(reported.y())
+                  .arg(QGuiApplication::primaryScreen()->geometry().contains(place) ? QStringLiteral("on")
+                                                                                    : QStringLiteral("off"))
                   .arg(icon->underMouse() ? QStringLiteral("under the pointer")
                                           : QStringLiteral("not under the pointer"))
                   .toStdString();
+        why += "; the top-level window under the pointer: " + std::to_string(pointer.topLevelUnderPointer())
+            + "; the icon and its parents:" + pointer.ancestry(icon->winId());
     }
     return rests ? icon : nullptr;
 }

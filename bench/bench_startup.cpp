@@ -380,22 +380,6 @@ void BM_ColdStartToReady(benchmark::State &state)
 BENCHMARK(BM_ColdStartToReady)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Context switches of every thread: each one is a wake-up, asked for or not.
-qint64 wakeUps(qint64 pid)
-{
-    qint64 total = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return total;
-}
-
 // Wake-ups of each thread, by thread id, with the thread's name.
 std::map<QString, std::pair<QByteArray, qint64>> wakeUpsByThread(qint64 pid)
 {
@@ -414,6 +398,19 @@ std::map<QString, std::pair<QByteArray, qint64>> wakeUpsByThread(qint64 pid)
         }
     }
     return threads;
+}
+
+// The wake-ups since `before`, thread by thread: a thread that ended in between (a pool thread
+// that expired) takes its count with it, so a difference of process-wide sums would take its
+// whole past off the figure. What a thread did in the window before it ended is not counted.
+qint64 wakeUpsSince(qint64 pid, const std::map<QString, std::pair<QByteArray, qint64>> &before)
+{
+    qint64 total = 0;
+    for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
+        const auto earlier = before.find(tid);
+        total += entry.second - (earlier == before.end() ? 0 : earlier->second.second);
+    }
+    return total;
 }
 
 void BM_IdleCost(benchmark::State &state)
@@ -437,15 +434,16 @@ void BM_IdleCost(benchmark::State &state)
         idleFor(settleMs);
         // The two are sampled over the same window; this process sleeps in between.
         const qint64 appCpu = cpuTicks(app.pid()), floorCpu = cpuTicks(floor.pid());
-        const qint64 appWakes = wakeUps(app.pid()), floorWakes = wakeUps(floor.pid());
+        const auto appWakes = wakeUpsByThread(app.pid());
+        const auto floorWakes = wakeUpsByThread(floor.pid());
         QElapsedTimer window;
         window.start();
         idleFor(windowS * 1000);
         const double seconds = double(window.nsecsElapsed()) / 1e9;
         const double appShare = 100.0 * double(cpuTicks(app.pid()) - appCpu) / ticksPerSecond / seconds;
         const double floorShare = 100.0 * double(cpuTicks(floor.pid()) - floorCpu) / ticksPerSecond / seconds;
-        const double appRate = double(wakeUps(app.pid()) - appWakes) / seconds;
-        const double floorRate = double(wakeUps(floor.pid()) - floorWakes) / seconds;
+        const double appRate = double(wakeUpsSince(app.pid(), appWakes)) / seconds;
+        const double floorRate = double(wakeUpsSince(floor.pid(), floorWakes)) / seconds;
         state.SetIterationTime(seconds);
         state.counters["cpu_percent"] = appShare;
         state.counters["wakeups_per_s"] = appRate;
@@ -544,7 +542,6 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
 
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     const qint64 cpu = cpuTicks(pid);
-    const qint64 wakes = wakeUps(pid);
     const auto threadsBefore = wakeUpsByThread(pid);
     QElapsedTimer window;
     window.start();
@@ -561,7 +558,7 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
         }
     }
     into.idleCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
-    into.idleWakeUps.push_back(double(wakeUps(pid) - wakes) / seconds);
+    into.idleWakeUps.push_back(double(wakeUpsSince(pid, threadsBefore)) / seconds);
     return !running.hasEnded();
 }
 

@@ -20,6 +20,14 @@ int main(int argc, char **argv)
     // rather than failing to start; a platform the user chose is kept.
     if (const auto platform = vantrel::qpaPlatformFor(vantrel::SessionEnvironment::current()))
         qputenv("QT_QPA_PLATFORM", *platform);
+    // Under X, Qt draws into shared-memory images and waits for the server to release the
+    // previous one before it paints again: a round trip that wakes this thread and Qt's X event
+    // thread once more for every frame of the tray icon's idle motions (most of the wake-ups of
+    // an idle app). Images sent with the drawing request cost a copy through the local socket
+    // instead, which is small for the icon and for the partial repaints of the windows. A value
+    // the user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // A media backend that can play talk mode's speech, before Qt Multimedia is first used.
     vantrel::MediaBackendChoice::applyForProcess();
 

@@ -109,7 +109,10 @@ MacNodeModeCoordinator::MacNodeModeCoordinator(Dependencies dependencies, QObjec
 {
     if (!m_deps.sleep)
         m_deps.sleep = [](std::chrono::milliseconds duration, CancellationToken token) -> QCoro::Task<void> {
-            co_await AsyncRace::sleep(duration, std::move(token));
+            // The pass "about once a second" ends its wait on a whole second, where the tray
+            // icon's idle motions start too: an idle app wakes once for both.
+            co_await AsyncRace::sleep(duration, std::move(token),
+                duration >= std::chrono::seconds(1) ? Qt::VeryCoarseTimer : Qt::PreciseTimer);
         };
     if (m_deps.displayName.trimmed().isEmpty())
         m_deps.displayName = InstanceIdentity::displayName();

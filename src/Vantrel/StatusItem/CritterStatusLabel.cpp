@@ -161,11 +161,26 @@ void CritterStatusLabel::scheduleTick(qint64 now)
         return;
     }
     // While work goes on every tick scurries; otherwise nothing happens before the next due motion.
-    if (!m_inputs.iconState.isIdle() || m_inputs.isWorking)
+    qint64 wait = 0;
+    if (!m_inputs.iconState.isIdle() || m_inputs.isWorking) {
         m_tickAt = now + m_timing.tickIntervalMs;
-    else
+        wait = m_timing.tickIntervalMs;
+        m_tickTimer.setTimerType(Qt::PreciseTimer);
+    } else {
         m_tickAt = std::min({ m_nextBlink, m_nextWiggle, m_nextLegWiggle, m_nextEarWiggle });
-    m_tickTimer.start(int(std::clamp<qint64>(m_tickAt - now, 0, std::numeric_limits<int>::max())));
+        wait = m_tickAt - now;
+        // The next random motion starts on a whole second, with the app's other waits that
+        // need no precision (the node pass): one wake-up for both. Such a timer ends on the
+        // whole second nearest to its interval, up to a second early; a second more makes it
+        // end at or after the due time, never before it.
+        if (wait >= 1000) {
+            wait += 1000;
+            m_tickTimer.setTimerType(Qt::VeryCoarseTimer);
+        } else {
+            m_tickTimer.setTimerType(Qt::PreciseTimer);
+        }
+    }
+    m_tickTimer.start(int(std::clamp<qint64>(wait, 0, std::numeric_limits<int>::max())));
 }
 
 std::optional<qint64> CritterStatusLabel::nextTickAt() const

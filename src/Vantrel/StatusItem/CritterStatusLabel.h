@@ -50,10 +50,9 @@ public:
         int tickIntervalMs; // between scurries while work goes on
         int frameIntervalMs; // redraws while a motion moves
     };
-    // Each frame is a new tray image: a wake-up here, a repaint with a round trip to the X
-    // server (Qt's shared-memory image waits for the previous one) and a redraw by the tray
-    // host. A wiggle moves the icon's edge by a pixel or two, which 10 frames a second show
-    // as smoothly as more would.
+    // Each frame is a new tray image: a wake-up here, a repaint sent to the X server and a
+    // redraw by the tray host. A wiggle moves the icon's edge by a pixel or two, which 10
+    // frames a second show as smoothly as more would.
     static constexpr Timing defaultTiming { 350, 100 };
 
     enum class Dot { none, unread, failed, stopped };
@@ -73,7 +72,9 @@ public:
     void advance(qint64 now);
     // What the frame timer does: due returns, then waits for the next change, and redraws.
     void frame(qint64 now);
-    // When the timers fire next, on the injected clock; none while stopped.
+    // When the timers fire next, on the injected clock; none while stopped. An idle tick is
+    // due then and runs on a whole second within a second and a half after it (a wake-up
+    // shared with the app's other coarse waits).
     std::optional<qint64> nextTickAt() const;
     std::optional<qint64> nextFrameAt() const;
 

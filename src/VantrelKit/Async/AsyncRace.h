@@ -169,7 +169,11 @@ auto withCancellation(CancellationToken caller, Operation operation) -> AsyncRac
 }
 
 // Waits `duration` or until `token` is cancelled; true when the whole time passed.
-inline QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancellationToken token)
+// Qt::VeryCoarseTimer ends the wait on a whole second of the monotonic clock (the duration
+// rounded to whole seconds), where other such timers end too: waits that need no precision
+// share one wake-up of the thread.
+inline QCoro::Task<bool> sleep(
+    std::chrono::milliseconds duration, CancellationToken token, Qt::TimerType type = Qt::PreciseTimer)
 {
     if (token.isCancelled())
         co_return false;
@@ -183,7 +187,7 @@ inline QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancellationT
     const QPointer<QTimer> timer = new QTimer(QAbstractEventDispatcher::instance());
     const auto dropTimer = qScopeGuard([&timer] { delete timer.data(); });
     timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
+    timer->setTimerType(type);
     QObject::connect(timer, &QTimer::timeout, &waker, &AsyncRaceDetail::SleepSignal::woken);
     token.onCancelled(&waker, [&waker] { Q_EMIT waker.woken(); });
     timer->start(duration);

@@ -2,27 +2,42 @@
 
 #include <QRandomGenerator>
 
+#include <array>
+#include <random>
+
 namespace vantrel {
+
+namespace {
+
+std::mt19937_64 seededEngine()
+{
+    std::array<quint32, 16> seed;
+    QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
+    std::seed_seq sequence(seed.begin(), seed.end());
+    return std::mt19937_64(sequence);
+}
+
+} // namespace
 
 QString newGatewayRequestId()
 {
-    thread_local QRandomGenerator64 generator = QRandomGenerator64::securelySeeded();
-    quint64 high = generator.generate64(); // the first sixteen hex digits
-    quint64 low = generator.generate64(); // the last sixteen
-    high = (high & ~quint64(0xf000)) | 0x4000; // the version: random
-    low = (low & ~(quint64(0xc0) << 56)) | (quint64(0x80) << 56); // the variant: RFC 4122
+    thread_local std::mt19937_64 engine = seededEngine();
+    std::array<quint8, 16> bytes;
+    for (int half = 0; half < 2; ++half) {
+        const quint64 word = engine();
+        for (int i = 0; i < 8; ++i)
+            bytes[size_t(half * 8 + i)] = quint8(word >> (56 - 8 * i));
+    }
+    bytes[6] = quint8((bytes[6] & 0x0f) | 0x40); // the version: random
+    bytes[8] = quint8((bytes[8] & 0x3f) | 0x80); // the variant: RFC 4122
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
     QString id(36, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(id.data());
-    int nibble = 0;
-    for (int i = 0; i < 36; ++i) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            out[i] = u'-';
-            continue;
-        }
-        const quint64 word = nibble < 16 ? high : low;
-        out[i] = digits[(word >> (60 - 4 * (nibble % 16))) & 0xf];
-        ++nibble;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0xf];
     }
     return id;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -111,6 +112,37 @@ int compareLatin1(QStringView member, QLatin1StringView key)
     return member.size() < key.size() ? -1 : (member.size() > key.size() ? 1 : 0);
 }
 
+// Up to this many members a scan for the equal key beats the binary search: a member whose key
+// has another length is passed over after one comparison, and no order is worked out. Frames
+// and records, where nearly every lookup happens, have about half a dozen members.
+constexpr std::size_t scannedMembers = 8;
+
+bool sameKey(QStringView member, QStringView key)
+{
+    return member.size() == key.size()
+        && std::memcmp(member.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) == 0;
+}
+
+bool sameKey(QStringView member, QLatin1StringView key)
+{
+    if (member.size() != key.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (member.utf16()[i] != static_cast<unsigned char>(key.data()[i]))
+            return false;
+    }
+    return true;
+}
+
+template<typename Key> const AnyCodable *scan(std::span<const AnyCodable::Member> members, Key key)
+{
+    for (const AnyCodable::Member &member : members) {
+        if (sameKey(member.first, key))
+            return &member.second;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 AnyCodable::ObjectStorage *AnyCodable::ObjectStorage::fromMap(Object map)
@@ -196,6 +228,8 @@ const AnyCodable *AnyCodable::find(const QString &key) const
         return it == storage.map().end() ? nullptr : &it->second;
     }
     const auto &members = storage.flat();
+    if (members.size() <= scannedMembers)
+        return scan(members, QStringView(key));
     const auto it = std::lower_bound(members.begin(), members.end(), key,
         [](const Member &member, const QString &k) { return keyLess(member.first, k); });
     return it != members.end() && it->first == key ? &it->second : nullptr;
@@ -209,6 +243,8 @@ const AnyCodable *AnyCodable::find(QLatin1StringView key) const
     if (!storage.isFlat())
         return find(QString(key));
     const auto &members = storage.flat();
+    if (members.size() <= scannedMembers)
+        return scan(members, key);
     const auto it = std::lower_bound(members.begin(), members.end(), key,
         [](const Member &member, QLatin1StringView k) { return compareLatin1(member.first, k) < 0; });
     return it != members.end() && compareLatin1(it->first, key) == 0 ? &it->second : nullptr;

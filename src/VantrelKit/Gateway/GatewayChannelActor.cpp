@@ -111,7 +111,7 @@ void GatewayChannelActor::finishConnectWaiters(const std::exception_ptr &error)
 
 QCoro::Task<void> GatewayChannelActor::connect()
 {
-    if (m_connected && m_task && m_task.state() == WebSocketTasking::State::running)
+    if (isLinked())
         co_return;
     if (m_isConnecting) {
         auto waiter = AsyncPromise<bool>::create();

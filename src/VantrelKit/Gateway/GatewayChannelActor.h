@@ -95,13 +95,17 @@ private:
     bool isTrustedDeviceRetryEndpoint() const;
     void finishConnectWaiters(const std::exception_ptr &error);
 
+    // Handshaken, on a socket that runs: connect() has nothing to do. Requests ask first and
+    // call it only when not, which spares them a coroutine each on a linked channel.
+    bool isLinked() const { return m_connected && m_task && m_task.state() == WebSocketTasking::State::running; }
+
     // traffic
     std::pair<QString, QByteArray> encodeRequest(
         const QString &method, std::optional<protocol::AnyCodable::Object> params, const QString &kind);
     void listen();
     QCoro::Task<void> receiveLoop(WebSocketTaskBox task, CancellationToken token);
-    QCoro::Task<void> handleEvent(protocol::EventFrame event);
     QCoro::Task<void> deliverPush(GatewayPush push);
+    static void logPushFailure(const std::exception_ptr &error);
     void failPending(const std::exception_ptr &error);
 
     // health

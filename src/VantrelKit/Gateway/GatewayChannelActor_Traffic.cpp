@@ -2,9 +2,8 @@
 
 #include "VantrelKit/Gateway/GatewayChannelActor.h"
 
+#include "VantrelKit/Gateway/GatewayRequestId.h"
 #include "VantrelProtocol/Json.h"
-
-#include <QUuid>
 
 #include <cmath>
 #include <limits>
@@ -16,7 +15,7 @@ using protocol::AnyCodable;
 std::pair<QString, QByteArray> GatewayChannelActor::encodeRequest(
     const QString &method, std::optional<AnyCodable::Object> params, const QString &kind)
 {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString id = newGatewayRequestId();
     // The frame's members in key order, made without a map; the parameters are taken, not copied.
     AnyCodable::Member members[] = { { QStringLiteral("id"), id }, { QStringLiteral("method"), method },
         { QStringLiteral("params"), AnyCodable() }, { QStringLiteral("type"), QStringLiteral("req") } };
@@ -46,10 +45,12 @@ QCoro::Task<QByteArray> GatewayChannelActor::request(
     // A waiter on another caller's connect resumes from the loop, after the connect is done: a
     // shutdown in between has failed everything pending already and would not fail this one.
     const quint64 shutdowns = m_shutdowns;
-    try {
-        co_await connect();
-    } catch (...) {
-        std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
+    if (!isLinked()) {
+        try {
+            co_await connect();
+        } catch (...) {
+            std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
+        }
     }
     if (!self || !m_alive || m_shutdowns != shutdowns)
         std::rethrow_exception(shutdownError());
@@ -102,10 +103,12 @@ QCoro::Task<void> GatewayChannelActor::send(QString method, std::optional<AnyCod
     QPointer<GatewayChannelActor> self(this);
     // As for requests: a shutdown after the connect and before this resumed ends the send.
     const quint64 shutdowns = m_shutdowns;
-    try {
-        co_await connect();
-    } catch (...) {
-        std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
+    if (!isLinked()) {
+        try {
+            co_await connect();
+        } catch (...) {
+            std::rethrow_exception(GatewayErrors::wrap(std::current_exception(), QStringLiteral("gateway connect")));
+        }
     }
     if (!self || !m_alive || m_shutdowns != shutdowns)
         std::rethrow_exception(shutdownError());
@@ -139,10 +142,14 @@ QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, Cancel
 {
     QPointer<GatewayChannelActor> self(this);
     while (true) {
-        WebSocketMessage message;
+        // Read without a coroutine per message (the loop holds the task alive): on a busy
+        // channel that coroutine cost more than the frame's own handling.
+        std::optional<WebSocketMessage> message;
         std::exception_ptr error;
         try {
-            message = co_await task.receive(token);
+            WebSocketTasking &socket = *task.task();
+            while (!(message = socket.takeMessage(token)))
+                co_await socket.arrival(token);
         } catch (...) {
             error = std::current_exception();
         }
@@ -154,7 +161,7 @@ QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, Cancel
         }
         if (!self || !m_alive || !(task == m_task))
             co_return;
-        auto frame = protocol::GatewayFrame::fromJsonText(message.data);
+        auto frame = protocol::GatewayFrame::fromJsonText(message->data);
         if (!frame) {
             m_logger.error(QStringLiteral("gateway decode failed"));
             continue;
@@ -165,32 +172,45 @@ QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, Cancel
             // without a coroutine of its own: on a busy channel most frames are replies.
             m_pending.resolve(std::move(*response));
         } else if (auto *event = std::get_if<protocol::EventFrame>(&frame->value())) {
-            co_await handleEvent(std::move(*event));
+            if (event->event == QLatin1String("connect.challenge"))
+                continue;
+            if (event->seq) {
+                const qint64 seq = *event->seq;
+                // lastSeq + 1 cannot overflow: at the top of the range nothing can be missing.
+                if (m_lastSeq && *m_lastSeq < std::numeric_limits<qint64>::max() && *m_lastSeq + 1 < seq
+                    && m_pushHandler) {
+                    co_await deliverPush(GatewayPush::seqGap(*m_lastSeq + 1, seq));
+                    if (!self || !m_alive)
+                        co_return;
+                }
+                m_lastSeq = seq;
+            }
+            if (event->event == QLatin1String("tick"))
+                m_lastTickMs = m_clock.elapsed();
+            if (m_pushHandler) {
+                // Handed over here, not through a coroutine of its own per event (as the rare
+                // gap notice above is): the handler is held while it runs.
+                const std::shared_ptr<const PushHandler> handler = m_pushHandler;
+                std::exception_ptr failure;
+                try {
+                    co_await (*handler)(GatewayPush::event(std::move(*event)));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure)
+                    logPushFailure(failure);
+            }
         }
         if (!self || !m_alive)
             co_return;
     }
 }
 
-QCoro::Task<void> GatewayChannelActor::handleEvent(protocol::EventFrame event)
+void GatewayChannelActor::logPushFailure(const std::exception_ptr &error)
 {
-    QPointer<GatewayChannelActor> self(this);
-    if (event.event == QLatin1String("connect.challenge"))
-        co_return;
-    if (event.seq) {
-        const qint64 seq = *event.seq;
-        // lastSeq + 1 cannot overflow: at the top of the range nothing can be missing.
-        if (m_lastSeq && *m_lastSeq < std::numeric_limits<qint64>::max() && *m_lastSeq + 1 < seq && m_pushHandler) {
-            co_await deliverPush(GatewayPush::seqGap(*m_lastSeq + 1, seq));
-            if (!self || !m_alive)
-                co_return;
-        }
-        m_lastSeq = seq;
-    }
-    if (event.event == QLatin1String("tick"))
-        m_lastTickMs = m_clock.elapsed();
-    if (m_pushHandler)
-        co_await deliverPush(GatewayPush::event(std::move(event)));
+    Logger::make(QStringLiteral("gateway"))
+        .error(QStringLiteral("gateway push handler failed"),
+            { { QStringLiteral("error"), GatewayErrors::describe(error) } });
 }
 
 QCoro::Task<void> GatewayChannelActor::deliverPush(GatewayPush push)
@@ -199,13 +219,14 @@ QCoro::Task<void> GatewayChannelActor::deliverPush(GatewayPush push)
         co_return;
     // The handler is a member: hold it so that it stays valid while it runs.
     const std::shared_ptr<const PushHandler> handler = m_pushHandler;
+    std::exception_ptr failure;
     try {
         co_await (*handler)(std::move(push));
     } catch (...) {
-        Logger::make(QStringLiteral("gateway"))
-            .error(QStringLiteral("gateway push handler failed"),
-                { { QStringLiteral("error"), GatewayErrors::describe(std::current_exception()) } });
+        failure = std::current_exception();
     }
+    if (failure)
+        logPushFailure(failure);
 }
 
 } // namespace vantrel

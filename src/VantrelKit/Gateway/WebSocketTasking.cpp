@@ -4,64 +4,59 @@
 
 namespace vantrel {
 
-// Suspends the receiving coroutine until wakeReceiver(); a coroutine destroyed while it
-// waits is forgotten.
-class WebSocketTasking::ReceiverWait
+WebSocketTasking::Arrival::~Arrival()
 {
-public:
-    explicit ReceiverWait(WebSocketTasking *task)
-        : m_task(task)
-    {
-    }
-    ReceiverWait(ReceiverWait &&other) noexcept
-        : m_task(other.m_task)
-    {
-    }
-    ReceiverWait(const ReceiverWait &) = delete;
-    ReceiverWait &operator=(const ReceiverWait &) = delete;
-    ~ReceiverWait()
-    {
-        if (m_handle && m_task->m_receiver == m_handle)
-            m_task->m_receiver = {};
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept
-    {
+    if (m_handle && m_task->m_receiver == m_handle)
+        m_task->m_receiver = {};
+    QObject::disconnect(m_signalWait);
+    QObject::disconnect(m_cancelWake);
+}
+
+void WebSocketTasking::Arrival::await_suspend(std::coroutine_handle<> handle)
+{
+    if (!m_task->m_receiver) {
+        // Only the directly resumed reader's token is watched: a second reader's token must
+        // not take the watch away from the one that waits here.
+        m_task->watchCancellation(m_token);
         m_handle = handle;
         m_task->m_receiver = handle;
+        return;
     }
-    void await_resume() const noexcept { }
+    // A second reader at the same time (never the channel's own way).
+    WebSocketTasking *task = m_task;
+    m_cancelWake = m_token.onCancelled(task, [task] { Q_EMIT task->changed(); });
+    m_signalWait = QObject::connect(
+        task, &WebSocketTasking::changed, task,
+        [this, handle] {
+            QObject::disconnect(m_signalWait);
+            handle.resume(); // may destroy this awaiter: touch nothing afterwards
+        },
+        Qt::DirectConnection);
+}
 
-private:
-    WebSocketTasking *m_task;
-    std::coroutine_handle<> m_handle;
-};
+std::optional<WebSocketMessage> WebSocketTasking::takeMessage(const CancellationToken &token)
+{
+    if (!m_inbox.empty()) {
+        std::optional<WebSocketMessage> message(std::move(m_inbox.front()));
+        m_inbox.pop_front();
+        return message;
+    }
+    if (m_failure)
+        throw *m_failure;
+    token.throwIfCancelled();
+    return std::nullopt;
+}
 
 QCoro::Task<WebSocketMessage> WebSocketTasking::receive(
     CancellationToken token, std::shared_ptr<WebSocketTasking> keepAlive)
 {
     Q_UNUSED(keepAlive)
     while (true) {
-        if (!m_inbox.empty()) {
-            WebSocketMessage message = std::move(m_inbox.front());
-            m_inbox.pop_front();
-            co_return message;
+        if (auto message = takeMessage(token)) {
+            WebSocketMessage taken = std::move(*message);
+            co_return taken;
         }
-        if (m_failure)
-            throw *m_failure;
-        token.throwIfCancelled();
-        if (!m_receiver) {
-            // Only the directly resumed reader's token is watched: a second reader's token must
-            // not take the watch away from the one that waits here.
-            watchCancellation(token);
-            co_await ReceiverWait(this);
-        } else {
-            // A second reader at the same time (never the channel's own way): it waits for
-            // the signal, as every reader once did.
-            const auto wake = token.onCancelled(this, [this] { Q_EMIT changed(); });
-            co_await NextSignal(this, &WebSocketTasking::changed);
-            QObject::disconnect(wake);
-        }
+        co_await arrival(token);
     }
 }
 

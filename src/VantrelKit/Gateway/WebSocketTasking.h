@@ -43,6 +43,16 @@ public:
     // given, holds the task for as long as the receive runs.
     QCoro::Task<WebSocketMessage> receive(
         CancellationToken token, std::shared_ptr<WebSocketTasking> keepAlive = nullptr);
+
+    // receive() in two steps, for a reader that reads every message of the socket and keeps the
+    // task alive itself (the channel's receive loop): no coroutine is made per message.
+    //   while (!(message = task.takeMessage(token))) co_await task.arrival(token);
+    // takeMessage() hands out the next message, or nothing when the inbox is empty; it throws
+    // the socket's failure, or CancelledError once the token is cancelled, when there is none.
+    std::optional<WebSocketMessage> takeMessage(const CancellationToken &token);
+    class Arrival;
+    // Waits until a message, a failure or the token's cancellation may have come.
+    Arrival arrival(const CancellationToken &token);
     // Sends a ping and waits for its pong; throws when the socket fails first.
     QCoro::Task<void> ping(CancellationToken token);
 
@@ -55,7 +65,6 @@ protected:
     void ponged();
 
 private:
-    class ReceiverWait;
     void wakeReceiver();
     void watchCancellation(const CancellationToken &token);
 
@@ -71,6 +80,43 @@ private:
     std::optional<CancellationToken> m_watched;
     QMetaObject::Connection m_cancelWatch;
 };
+
+// Suspends its reader until wakeReceiver(), or, when another reader waits that way already,
+// until the next changed() (the way every reader once waited). A reader destroyed while it
+// waits is forgotten.
+class WebSocketTasking::Arrival
+{
+public:
+    Arrival(WebSocketTasking *task, const CancellationToken &token)
+        : m_task(task)
+        , m_token(token)
+    {
+    }
+    Arrival(Arrival &&other) noexcept
+        : m_task(other.m_task)
+        , m_token(other.m_token)
+    {
+    }
+    Arrival(const Arrival &) = delete;
+    Arrival &operator=(const Arrival &) = delete;
+    ~Arrival();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle);
+    void await_resume() const noexcept { }
+
+private:
+    WebSocketTasking *m_task;
+    CancellationToken m_token;
+    std::coroutine_handle<> m_handle; // when waiting as the direct reader
+    QMetaObject::Connection m_signalWait; // when waiting for changed()
+    QMetaObject::Connection m_cancelWake;
+};
+
+inline WebSocketTasking::Arrival WebSocketTasking::arrival(const CancellationToken &token)
+{
+    return Arrival(this, token);
+}
 
 // Owns one task; copies share it. The task is deleted from the event loop, never from inside
 // one of its own signals.

@@ -277,6 +277,7 @@ void ChatTextView::adopt(std::unique_ptr<QTextDocument> document, const QFont &f
     delete old;
     m_heights.clear();
     m_idealWidth = -1;
+    m_narrowsAlike = false;
     updateGeometry();
     update();
 }
@@ -304,6 +305,7 @@ void ChatTextView::setMaximumTextWidth(int width)
     m_maxTextWidth = qMax(40, width);
     m_heights.clear();
     m_idealWidth = -1;
+    m_narrowsAlike = false;
     updateGeometry();
 }
 
@@ -346,20 +348,56 @@ int ChatTextView::measure(int width) const
         return *it;
     if (!m_document)
         return 0;
+    if (width != m_maxTextWidth && laysOutAsAtWidest(width)) {
+        // A text narrower than the widest width is shown at its ideal width: the same lines.
+        const int height = measure(m_maxTextWidth);
+        m_heights.insert(width, height);
+        return height;
+    }
     QTextDocument *doc = m_document;
     const qreal laidOut = doc->textWidth();
     const bool same = laidOut > 0 && qFuzzyCompare(laidOut, qreal(width));
     if (!same)
         doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
-    if (m_idealWidth < 0 && width == m_maxTextWidth)
+    if (m_idealWidth < 0 && width == m_maxTextWidth) {
         m_idealWidth = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
+        m_narrowsAlike = narrowsAlike(*doc);
+    }
     if (!same && m_browser)
         doc->setTextWidth(laidOut);
     if (m_heights.size() > 16)
         m_heights.clear();
     m_heights.insert(width, height);
     return height;
+}
+
+bool ChatTextView::narrowsAlike(const QTextDocument &document)
+{
+    // Every line of such a text starts at the left edge and keeps its breaks while the width
+    // stays at least as wide as the widest line (no table spreads over the width, no line is
+    // centred, justified or set from the right).
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    const auto leftAligned = [](Qt::Alignment alignment) {
+        const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+        return horizontal == Qt::Alignment() || horizontal == Qt::AlignLeft;
+    };
+    if (!leftAligned(document.defaultTextOption().alignment()))
+        return false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.textDirection() != Qt::LeftToRight || !leftAligned(block.blockFormat().alignment()))
+            return false;
+    }
+    return true;
+}
+
+bool ChatTextView::laysOutAsAtWidest(int width) const
+{
+    // Only known once the document was laid out at its widest width (where its ideal width is
+    // found). The lines then break the same at any width down to the widest line (a word that
+    // did not fit still does not), and they sit at the same places.
+    return m_narrowsAlike && m_idealWidth >= 0 && width >= m_idealWidth && width <= m_maxTextWidth;
 }
 
 int ChatTextView::heightForWidth(int width) const
@@ -399,7 +437,11 @@ void ChatTextView::paintEvent(QPaintEvent *event)
 {
     if (m_browser || !m_document || width() <= 0)
         return; // the browser paints the text
-    if (!qFuzzyCompare(m_document->textWidth(), qreal(width())))
+    // The layout at the widest width paints the same lines as one at the shown width would,
+    // when the text is no wider than shown (see laysOutAsAtWidest).
+    const qreal laidOut = m_document->textWidth();
+    const bool asWidest = qFuzzyCompare(laidOut, qreal(m_maxTextWidth)) && laysOutAsAtWidest(width());
+    if (!qFuzzyCompare(laidOut, qreal(width())) && !asWidest)
         m_document->setTextWidth(width());
     QPainter painter(this);
     painter.setClipRect(event->rect());

@@ -560,6 +560,44 @@ TEST(ChatTextView, AShortTextPaintsFromItsWidestLayout)
     EXPECT_EQ(table.document()->textWidth(), table.width());
 }
 
+// Labels of the chat rows that show the same text alike share their size hints: each still has
+// the hints a plain label with its text and settings has, also after its text changed.
+TEST(ChatText, RowLabelsAlikeHaveTheSizeHintsOfAPlainLabel)
+{
+    QWidget parent;
+    const QFont font = ChatText::monoFont(11);
+    const auto selectable = [&](QLabel *label) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+    const auto rowLabel = [&](const QString &text) {
+        return selectable(ChatText::rowLabel(text, font, ChatColors::label(&parent), &parent));
+    };
+    const auto plainLabel = [&](const QString &text) {
+        auto *label = new QLabel(&parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(font);
+        return selectable(label);
+    };
+    const QString shortText = QStringLiteral("ls -la");
+    const QString longText = QStringLiteral("a rather long line of tool output ").repeated(6);
+    QLabel *first = rowLabel(shortText);
+    QLabel *second = rowLabel(shortText);
+    const QLabel *reference = plainLabel(shortText);
+    EXPECT_EQ(first->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(first->minimumSizeHint(), reference->minimumSizeHint());
+    EXPECT_EQ(second->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(second->minimumSizeHint(), reference->minimumSizeHint());
+
+    second->setText(longText);
+    const QLabel *longReference = plainLabel(longText);
+    EXPECT_EQ(second->sizeHint(), longReference->sizeHint());
+    EXPECT_EQ(second->minimumSizeHint(), longReference->minimumSizeHint());
+    EXPECT_NE(second->sizeHint(), first->sizeHint());
+}
+
 TEST(ToolResultCard, CollapsesBeyondEightLines)
 {
     QStringList lines;

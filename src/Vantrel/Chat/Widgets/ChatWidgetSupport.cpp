@@ -126,6 +126,32 @@ QFont monoFont(int pixels)
 
 namespace {
 
+// What a text label's size hints follow: its text and everything it is laid out and framed by.
+struct LabelHintsKey
+{
+    QString text;
+    QFont font;
+    int format = 0;
+    int alignment = 0;
+    int interaction = 0;
+    int direction = 0;
+    int indent = 0;
+    int margin = 0;
+    int frameWidth = 0;
+    QMargins contentsMargins;
+    QSize minimumSize;
+    QSize maximumSize;
+    int dpiX = 0;
+    int dpiY = 0;
+    const QStyle *style = nullptr;
+    bool operator==(const LabelHintsKey &) const = default;
+};
+
+size_t qHash(const LabelHintsKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.alignment, key.interaction, key.maximumSize.width());
+}
+
 // A label that works out its height for a width once per text, font and width. A selectable
 // wrapped label lays its text out again whenever it is asked, and the list's layouts ask a row's
 // labels several times over while they build, measure and show it.
@@ -133,6 +159,9 @@ class ChatLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
+
+    QSize sizeHint() const override { return hints().first; }
+    QSize minimumSizeHint() const override { return hints().second; }
 
     int heightForWidth(int width) const override
     {
@@ -153,6 +182,25 @@ public:
     }
 
 private:
+    // A label's first size hints cost several layouts of its text (a wrapped one is tried at a
+    // few widths, at its widest and at its narrowest), and the cards of a chat repeat their
+    // titles and tool lines row after row: labels alike share what the first worked out.
+    std::pair<QSize, QSize> hints() const
+    {
+        ensurePolished();
+        const LabelHintsKey key { text(), font(), int(textFormat()), int(alignment() | (wordWrap() ? 0x10000 : 0)),
+            int(textInteractionFlags()), int(layoutDirection()), indent(), margin(), frameWidth(), contentsMargins(),
+            minimumSize(), maximumSize(), logicalDpiX(), logicalDpiY(), style() };
+        static QHash<LabelHintsKey, std::pair<QSize, QSize>> shared;
+        if (const auto it = shared.constFind(key); it != shared.constEnd())
+            return *it;
+        const std::pair<QSize, QSize> hints { QLabel::sizeHint(), QLabel::minimumSizeHint() };
+        if (shared.size() > 256)
+            shared.clear();
+        shared.insert(key, hints);
+        return hints;
+    }
+
     mutable QHash<int, int> m_heights;
     mutable QString m_text;
     mutable QFont m_font;

@@ -528,6 +528,76 @@ TEST(ChatTextView, ShowsTextInTheColourGiven)
     EXPECT_EQ(browsed.second, 0);
 }
 
+// A text narrower than the widest width is shown at its ideal width from the layout made at
+// the widest one (no second layout), and paints the same as laid out at the width shown; a
+// table, which spreads over the width it gets, is laid out at the width shown.
+TEST(ChatTextView, AShortTextPaintsFromItsWidestLayout)
+{
+    ChatViewEnvironment environment;
+    const auto showAtIdealWidth = [&](ChatTextView &view, const QString &markdown) {
+        view.setMarkdown(markdown, chat::ChatMarkdownContext::assistant, chat::ChatMarkdownVariant::standard,
+            ChatText::pixelFont(14), Qt::black);
+        view.setMaximumTextWidth(400);
+        const QSize hint = view.sizeHint();
+        view.resize(hint.width(), view.heightForWidth(hint.width()));
+        view.show();
+        return hint;
+    };
+
+    ChatTextView shortText(&environment);
+    const QSize hint = showAtIdealWidth(shortText, QStringLiteral("A short **reply**\n\n- with `code`\n- and a list"));
+    ASSERT_LT(hint.width(), 400);
+    EXPECT_EQ(shortText.height(), hint.height());
+    const QImage fromWidest = shortText.grab().toImage();
+    EXPECT_EQ(shortText.document()->textWidth(), 400);
+    shortText.document()->setTextWidth(shortText.width());
+    EXPECT_EQ(shortText.grab().toImage(), fromWidest);
+
+    ChatTextView table(&environment);
+    const QSize tableHint = showAtIdealWidth(table, QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n"));
+    ASSERT_LT(tableHint.width(), 400);
+    table.grab();
+    EXPECT_EQ(table.document()->textWidth(), table.width());
+}
+
+// Labels of the chat rows that show the same text alike share their size hints: each still has
+// the hints a plain label with its text and settings has, also after its text changed.
+TEST(ChatText, RowLabelsAlikeHaveTheSizeHintsOfAPlainLabel)
+{
+    QWidget parent;
+    const QFont font = ChatText::monoFont(11);
+    const auto selectable = [&](QLabel *label) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+    const auto rowLabel = [&](const QString &text) {
+        return selectable(ChatText::rowLabel(text, font, ChatColors::label(&parent), &parent));
+    };
+    const auto plainLabel = [&](const QString &text) {
+        auto *label = new QLabel(&parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setFont(font);
+        return selectable(label);
+    };
+    const QString shortText = QStringLiteral("ls -la");
+    const QString longText = QStringLiteral("a rather long line of tool output ").repeated(6);
+    QLabel *first = rowLabel(shortText);
+    QLabel *second = rowLabel(shortText);
+    const QLabel *reference = plainLabel(shortText);
+    EXPECT_EQ(first->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(first->minimumSizeHint(), reference->minimumSizeHint());
+    EXPECT_EQ(second->sizeHint(), reference->sizeHint());
+    EXPECT_EQ(second->minimumSizeHint(), reference->minimumSizeHint());
+
+    second->setText(longText);
+    const QLabel *longReference = plainLabel(longText);
+    EXPECT_EQ(second->sizeHint(), longReference->sizeHint());
+    EXPECT_EQ(second->minimumSizeHint(), longReference->minimumSizeHint());
+    EXPECT_NE(second->sizeHint(), first->sizeHint());
+}
+
 TEST(ToolResultCard, CollapsesBeyondEightLines)
 {
     QStringList lines;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace vantrel {
 
@@ -30,6 +31,30 @@ void softShadow(QPainter &painter, const QPainterPath &path, const QColor &color
     painter.restore();
 }
 namespace {
+
+// The key of a picture made once per look: the bytes of the numbers it is drawn from, after our
+// prefix and a letter for the kind of picture. Formatting the numbers (through the locale) for
+// every panel the list paints as it scrolls costs more than drawing the panel from its picture.
+template<typename... Values> QString pictureKey(char16_t kind, Values... values)
+{
+    static_assert(((std::is_arithmetic_v<Values> && sizeof(Values) % sizeof(char16_t) == 0) && ...));
+    static const QString prefix = QStringLiteral("vantrel-chat-picture:");
+    QString key;
+    key.reserve(prefix.size() + 1 + qsizetype(((sizeof(Values) / sizeof(char16_t)) + ...)));
+    key.append(prefix);
+    key.append(QChar(kind));
+    const auto add = [&key](const auto &value) {
+        key.append(
+            QStringView(reinterpret_cast<const char16_t *>(&value), qsizetype(sizeof(value) / sizeof(char16_t))));
+    };
+    (add(values), ...);
+    return key;
+}
+
+quint64 colourKey(const QColor &colour)
+{
+    return quint64(colour.rgba64());
+}
 
 // Qt's raster engine hands a translucent fill of more than about a hundred rows to its thread
 // pool and waits for the threads: on a busy machine waking them costs more than filling a
@@ -131,13 +156,7 @@ void softShadowRoundedRect(
     }
     // A rectangle shorter (or narrower) than the tile has a tile of its own height (width): its
     // corners are rounded to less than the radius.
-    const QString key = QStringLiteral("vantrel-chat-shadow:%1:%2:%3:%4:%5x%6")
-                            .arg(cornerRadius)
-                            .arg(radius)
-                            .arg(color.rgba(), 0, 16)
-                            .arg(dpr)
-                            .arg(*width)
-                            .arg(*height);
+    const QString key = pictureKey(u'S', cornerRadius, radius, colourKey(color), dpr, *width, *height);
     NineSlice slice;
     slice.size = QSize(*width, *height) + QSize(2 * pad, 2 * pad);
     slice.margin = pad + corner + 1; // the corner with its pad
@@ -180,7 +199,7 @@ void paintSliced(QPainter &painter, const QRectF &rect, const QString &look, int
         painter.restore();
         return;
     }
-    const QString key = QStringLiteral("vantrel-chat-slices:%1:%2:%3x%4").arg(look).arg(dpr).arg(*width).arg(*height);
+    const QString key = look + pictureKey(u's', dpr, *width, *height);
     NineSlice slice;
     slice.size = QSize(*width, *height) + QSize(2 * pad, 2 * pad);
     slice.margin = margin;
@@ -199,21 +218,14 @@ void paintSliced(QPainter &painter, const QRectF &rect, const QString &look, int
     slice.draw(painter, rect.toAlignedRect().adjusted(-pad, -pad, pad, pad), dpr, inside);
 }
 
-QString colourKey(const QColor &colour)
-{
-    return QString::number(colour.rgba64(), 16);
-}
-
 } // namespace
 
 void roundedPanel(
     QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke, qreal strokeWidth)
 {
     const bool stroked = stroke.alpha() > 0 && strokeWidth > 0;
-    const QString look = QStringLiteral("panel:%1:%2:%3:%4")
-                             .arg(radius)
-                             .arg(colourKey(fill), stroked ? colourKey(stroke) : QString())
-                             .arg(stroked ? strokeWidth : 0);
+    const QString look = pictureKey(
+        u'P', radius, colourKey(fill), stroked ? colourKey(stroke) : quint64(0), stroked ? strokeWidth : qreal(0));
     // Inside the stroke (and the edge's antialiasing) the fill alone.
     const int edge = stroked ? int(std::ceil(strokeWidth)) + 1 : 1;
     paintSliced(painter, rect, look, 0, int(std::ceil(radius)) + 2, edge, fill, [&](QPainter &p, const QRectF &r) {
@@ -232,7 +244,7 @@ void roundedPanel(
 
 void roundedBorder(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &color, qreal width)
 {
-    const QString look = QStringLiteral("border:%1:%2:%3").arg(cornerRadius).arg(colourKey(color)).arg(width);
+    const QString look = pictureKey(u'B', cornerRadius, colourKey(color), width);
     paintSliced(painter, rect, look, 0, int(std::ceil(cornerRadius)) + 2, int(std::ceil(width)) + 1, std::nullopt,
         [&](QPainter &p, const QRectF &r) {
             p.setRenderHint(QPainter::Antialiasing);
@@ -252,14 +264,8 @@ void shadowedRoundedPanel(QPainter &painter, const QRectF &rect, qreal cornerRad
     const int reach = int(std::ceil(std::max(std::abs(shadowOffset.x()), std::abs(shadowOffset.y()))));
     const int spread = int(std::ceil(shadowRadius / 2));
     const int pad = spread + 1 + reach;
-    const QString look = QStringLiteral("shadowed:%1:%2:%3:%4:%5:%6:%7,%8")
-                             .arg(cornerRadius)
-                             .arg(colourKey(fill), colourKey(border))
-                             .arg(borderWidth)
-                             .arg(colourKey(shadow))
-                             .arg(shadowRadius)
-                             .arg(shadowOffset.x())
-                             .arg(shadowOffset.y());
+    const QString look = pictureKey(u'H', cornerRadius, colourKey(fill), colourKey(border), borderWidth,
+        colourKey(shadow), shadowRadius, shadowOffset.x(), shadowOffset.y());
     // The corners end past the corner, the shadow moved by its offset and the widest shadow
     // stroke (with its antialiasing); along the edges, past the shadow and the border the fill
     // is alone.

@@ -126,6 +126,32 @@ QFont monoFont(int pixels)
 
 namespace {
 
+// What a text label's size hints follow: its text and everything it is laid out and framed by.
+struct LabelHintsKey
+{
+    QString text;
+    QFont font;
+    int format = 0;
+    int alignment = 0;
+    int interaction = 0;
+    int direction = 0;
+    int indent = 0;
+    int margin = 0;
+    int frameWidth = 0;
+    QMargins contentsMargins;
+    QSize minimumSize;
+    QSize maximumSize;
+    int dpiX = 0;
+    int dpiY = 0;
+    const QStyle *style = nullptr;
+    bool operator==(const LabelHintsKey &) const = default;
+};
+
+size_t qHash(const LabelHintsKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.alignment, key.interaction, key.maximumSize.width());
+}
+
 // A label that works out its height for a width once per text, font and width. A selectable
 // wrapped label lays its text out again whenever it is asked, and the list's layouts ask a row's
 // labels several times over while they build, measure and show it.
@@ -133,6 +159,9 @@ class ChatLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
+
+    QSize sizeHint() const override { return hints().first; }
+    QSize minimumSizeHint() const override { return hints().second; }
 
     int heightForWidth(int width) const override
     {
@@ -153,6 +182,25 @@ public:
     }
 
 private:
+    // A label's first size hints cost several layouts of its text (a wrapped one is tried at a
+    // few widths, at its widest and at its narrowest), and the cards of a chat repeat their
+    // titles and tool lines row after row: labels alike share what the first worked out.
+    std::pair<QSize, QSize> hints() const
+    {
+        ensurePolished();
+        const LabelHintsKey key { text(), font(), int(textFormat()), int(alignment() | (wordWrap() ? 0x10000 : 0)),
+            int(textInteractionFlags()), int(layoutDirection()), indent(), margin(), frameWidth(), contentsMargins(),
+            minimumSize(), maximumSize(), logicalDpiX(), logicalDpiY(), style() };
+        static QHash<LabelHintsKey, std::pair<QSize, QSize>> shared;
+        if (const auto it = shared.constFind(key); it != shared.constEnd())
+            return *it;
+        const std::pair<QSize, QSize> hints { QLabel::sizeHint(), QLabel::minimumSizeHint() };
+        if (shared.size() > 256)
+            shared.clear();
+        shared.insert(key, hints);
+        return hints;
+    }
+
     mutable QHash<int, int> m_heights;
     mutable QString m_text;
     mutable QFont m_font;
@@ -277,6 +325,7 @@ void ChatTextView::adopt(std::unique_ptr<QTextDocument> document, const QFont &f
     delete old;
     m_heights.clear();
     m_idealWidth = -1;
+    m_narrowsAlike = false;
     updateGeometry();
     update();
 }
@@ -304,6 +353,7 @@ void ChatTextView::setMaximumTextWidth(int width)
     m_maxTextWidth = qMax(40, width);
     m_heights.clear();
     m_idealWidth = -1;
+    m_narrowsAlike = false;
     updateGeometry();
 }
 
@@ -346,20 +396,56 @@ int ChatTextView::measure(int width) const
         return *it;
     if (!m_document)
         return 0;
+    if (width != m_maxTextWidth && laysOutAsAtWidest(width)) {
+        // A text narrower than the widest width is shown at its ideal width: the same lines.
+        const int height = measure(m_maxTextWidth);
+        m_heights.insert(width, height);
+        return height;
+    }
     QTextDocument *doc = m_document;
     const qreal laidOut = doc->textWidth();
     const bool same = laidOut > 0 && qFuzzyCompare(laidOut, qreal(width));
     if (!same)
         doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height()));
-    if (m_idealWidth < 0 && width == m_maxTextWidth)
+    if (m_idealWidth < 0 && width == m_maxTextWidth) {
         m_idealWidth = qMin(m_maxTextWidth, int(std::ceil(doc->idealWidth())) + 2);
+        m_narrowsAlike = narrowsAlike(*doc);
+    }
     if (!same && m_browser)
         doc->setTextWidth(laidOut);
     if (m_heights.size() > 16)
         m_heights.clear();
     m_heights.insert(width, height);
     return height;
+}
+
+bool ChatTextView::narrowsAlike(const QTextDocument &document)
+{
+    // Every line of such a text starts at the left edge and keeps its breaks while the width
+    // stays at least as wide as the widest line (no table spreads over the width, no line is
+    // centred, justified or set from the right).
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    const auto leftAligned = [](Qt::Alignment alignment) {
+        const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+        return horizontal == Qt::Alignment() || horizontal == Qt::AlignLeft;
+    };
+    if (!leftAligned(document.defaultTextOption().alignment()))
+        return false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.textDirection() != Qt::LeftToRight || !leftAligned(block.blockFormat().alignment()))
+            return false;
+    }
+    return true;
+}
+
+bool ChatTextView::laysOutAsAtWidest(int width) const
+{
+    // Only known once the document was laid out at its widest width (where its ideal width is
+    // found). The lines then break the same at any width down to the widest line (a word that
+    // did not fit still does not), and they sit at the same places.
+    return m_narrowsAlike && m_idealWidth >= 0 && width >= m_idealWidth && width <= m_maxTextWidth;
 }
 
 int ChatTextView::heightForWidth(int width) const
@@ -399,7 +485,11 @@ void ChatTextView::paintEvent(QPaintEvent *event)
 {
     if (m_browser || !m_document || width() <= 0)
         return; // the browser paints the text
-    if (!qFuzzyCompare(m_document->textWidth(), qreal(width())))
+    // The layout at the widest width paints the same lines as one at the shown width would,
+    // when the text is no wider than shown (see laysOutAsAtWidest).
+    const qreal laidOut = m_document->textWidth();
+    const bool asWidest = qFuzzyCompare(laidOut, qreal(m_maxTextWidth)) && laysOutAsAtWidest(width());
+    if (!qFuzzyCompare(laidOut, qreal(width())) && !asWidest)
         m_document->setTextWidth(width());
     QPainter painter(this);
     painter.setClipRect(event->rect());

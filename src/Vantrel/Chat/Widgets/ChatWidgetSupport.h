@@ -149,6 +149,9 @@ protected:
 private:
     void adopt(std::unique_ptr<QTextDocument> document, const QFont &font, const QColor &color);
     int measure(int width) const;
+    // Whether the document laid out at the widest width shows as it would at `width`.
+    bool laysOutAsAtWidest(int width) const;
+    static bool narrowsAlike(const QTextDocument &document);
     void forwardMouse(QMouseEvent *event);
 
     const ChatViewEnvironment *m_environment;
@@ -161,6 +164,8 @@ private:
     qint64 m_paintPaletteKey = 0;
     mutable QHash<int, int> m_heights; // width -> height of the current document
     mutable int m_idealWidth = -1;
+    // Its lines break and sit the same at any width from the ideal one to the widest.
+    mutable bool m_narrowsAlike = false;
 };
 
 // A small icon-only button with a tooltip and a glyph that follows the palette.

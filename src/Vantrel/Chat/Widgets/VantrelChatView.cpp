@@ -62,6 +62,9 @@ VantrelChatView::VantrelChatView(VantrelChatViewModel &model, VantrelChatViewOpt
     , m_options(std::move(options))
 {
     setAcceptDrops(true);
+    // The standard look covers the whole view with its opaque background: what lies behind (the
+    // window's background, filled over the full size on every step of a scroll) is not drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_options.style == ChatViewStyle::standard);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

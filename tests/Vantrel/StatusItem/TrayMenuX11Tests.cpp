@@ -198,6 +198,48 @@ private:
     QPointer<QWidget> m_target;
 };
 
+// Whether the tray host's panel (a window of class "trayer", instance "panel") is on the screen
+// of `display`, as a top-level window or inside a window manager's frame.
+bool trayPanelShown(const QString &display)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
+    bool shown = false;
+    const auto isPanel = [connection](xcb_window_t window) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        const QByteArray value = property ? QByteArray(static_cast<const char *>(xcb_get_property_value(property)),
+                                     xcb_get_property_value_length(property))
+                                          : QByteArray();
+        std::free(property);
+        return value == QByteArray("panel\0trayer\0", 13);
+    };
+    const auto children = [connection](xcb_window_t window) {
+        QList<xcb_window_t> list;
+        if (xcb_query_tree_reply_t *tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)) {
+            const xcb_window_t *first = xcb_query_tree_children(tree);
+            list = QList<xcb_window_t>(first, first + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        return list;
+    };
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        for (const xcb_window_t top : children(root)) {
+            for (const xcb_window_t window : QList<xcb_window_t> { top } + children(top)) {
+                if (!isPanel(window))
+                    continue;
+                xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, window), nullptr);
+                shown = shown || (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+                std::free(attributes);
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return shown;
+}
+
 // Starts an X server, a window manager (when there is one, or when `needsWindowManager`) and a
 // tray host, and runs the tray's side tests named by `sideFilter` in a second copy of this
 // binary on that display.
@@ -247,16 +289,26 @@ void runTraySide(const QString &sideFilter, bool needsWindowManager)
 
     // A panel of a fixed width in the top right corner: one sized to its icons is laid out
     // again when the icon docks, and was seen to stay where it began, partly off the screen.
+    // Now and then trayer never shows its panel (seen unmapped at its first place, outside the
+    // window manager's frames, with the icon docked in it): it is started again then.
     OwnedProcess tray;
     tray.setProcessEnvironment(env);
     tray.setProcessChannelMode(QProcess::MergedChannels);
-    tray.start(trayer,
-        { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-            QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
-            QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
-            QStringLiteral("false") });
-    ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
-    ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
+    for (int attempt = 0; attempt < 3 && !trayPanelShown(display); ++attempt) {
+        if (tray.state() != QProcess::NotRunning) {
+            tray.kill();
+            ASSERT_TRUE(waitUntil([&] { return tray.state() == QProcess::NotRunning; }, 30000));
+        }
+        tray.start(trayer,
+            { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+                QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
+                QStringLiteral("false") });
+        ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
+        ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
+        waitUntil([&] { return trayPanelShown(display); }, 10000);
+    }
+    ASSERT_TRUE(trayPanelShown(display)) << "the tray host did not show its panel";
 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(traySideMarker), QStringLiteral("1"));

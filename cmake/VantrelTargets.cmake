@@ -18,7 +18,8 @@ endfunction()
 # run of small folders, never the rest of the target. FOLDERS_APART keeps every folder in groups
 # of its own (for files that open their folder's helper namespaces with `using namespace`).
 # Two files of one group share a translation unit, so helpers in anonymous namespaces need
-# names of their own within a group. VANTREL_UNITY_BUILD=OFF compiles every file alone (for
+# names of their own within a group; a test file whose small helpers (json, q, token) would
+# meet a neighbour's keeps them and its tests in a namespace named after the file. VANTREL_UNITY_BUILD=OFF compiles every file alone (for
 # clazy and when hunting a name clash).
 option(VANTREL_UNITY_BUILD "Compile each folder's sources together, a few files per compiler run" ON)
 set(VANTREL_UNITY_GROUP_SIZE 16 CACHE STRING "Most source files in one unity build group")

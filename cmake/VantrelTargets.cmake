@@ -23,8 +23,9 @@ endfunction()
 # VANTREL_UNITY_BUILD=OFF compiles every file alone (for clazy and when hunting a name clash).
 option(VANTREL_UNITY_BUILD "Compile each folder's sources together, a few files per compiler run" ON)
 set(VANTREL_UNITY_GROUP_SIZE 16 CACHE STRING "Most source files in one unity build group")
-# Test files of one folder often share helper names (a Harness, a json()): their groups are smaller.
-set(VANTREL_UNITY_TEST_GROUP_SIZE 12 CACHE STRING "Most test source files in one unity build group")
+# Test code is compiled without optimisation, so a test group's compiler run is mostly the headers:
+# its groups are as large as the libraries'.
+set(VANTREL_UNITY_TEST_GROUP_SIZE 16 CACHE STRING "Most test source files in one unity build group")
 
 function(vantrel_unity_groups target root)
   cmake_parse_arguments(ARG "" "SIZE" "APART" ${ARGN})

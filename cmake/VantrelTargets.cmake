@@ -15,18 +15,20 @@ endfunction()
 # (VANTREL_UNITY_GROUP_SIZE unless the target asks for another); folders of fewer than half
 # that many files share groups with their neighbours in name order, since a compiler run for
 # one or two files is mostly the headers again. Adding a file regroups its own folder, or its
-# run of small folders, never the rest of the target. FOLDERS_APART keeps every folder in groups
-# of its own (for files that open their folder's helper namespaces with `using namespace`).
+# run of small folders, never the rest of the target. APART names folders kept in groups of
+# their own (for files that open their folder's helper namespaces with `using namespace`).
 # Two files of one group share a translation unit, so helpers in anonymous namespaces need
-# names of their own within a group. VANTREL_UNITY_BUILD=OFF compiles every file alone (for
-# clazy and when hunting a name clash).
+# names of their own within a group; a test file whose small helpers (json, q, token) would
+# meet a neighbour's keeps them and its tests in a namespace named after the file.
+# VANTREL_UNITY_BUILD=OFF compiles every file alone (for clazy and when hunting a name clash).
 option(VANTREL_UNITY_BUILD "Compile each folder's sources together, a few files per compiler run" ON)
 set(VANTREL_UNITY_GROUP_SIZE 16 CACHE STRING "Most source files in one unity build group")
-# Test files of one folder often share helper names (a Harness, a json()): their groups are smaller.
-set(VANTREL_UNITY_TEST_GROUP_SIZE 12 CACHE STRING "Most test source files in one unity build group")
+# Test code is compiled without optimisation, so a test group's compiler run is mostly the headers:
+# its groups are as large as the libraries'.
+set(VANTREL_UNITY_TEST_GROUP_SIZE 16 CACHE STRING "Most test source files in one unity build group")
 
 function(vantrel_unity_groups target root)
-  cmake_parse_arguments(ARG "FOLDERS_APART" "SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SIZE" "APART" ${ARGN})
   if(NOT VANTREL_UNITY_BUILD)
     return()
   endif()
@@ -57,12 +59,17 @@ function(vantrel_unity_groups target root)
   list(REMOVE_DUPLICATES keys)
   list(SORT keys)
   math(EXPR small "(${size} + 1) / 2")
+  set(apart "")
+  foreach(folder IN LISTS ARG_APART)
+    string(MAKE_C_IDENTIFIER "${folder}/" key)
+    list(APPEND apart ${key})
+  endforeach()
   set(shared "") # the group that small folders are filling, and how many files it has
   set(shared_count 0)
   foreach(key IN LISTS keys)
     list(SORT files_${key})
     list(LENGTH files_${key} count)
-    if(count LESS small AND NOT ARG_FOLDERS_APART)
+    if(count LESS small AND NOT key IN_LIST apart)
       math(EXPR filled "${shared_count} + ${count}")
       if(shared STREQUAL "" OR filled GREATER size)
         set(shared "${key}and")

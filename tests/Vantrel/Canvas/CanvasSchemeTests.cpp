@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CanvasSchemeTests {
+
 using namespace vantrel;
 using namespace Qt::StringLiterals;
 
@@ -369,3 +371,5 @@ TEST(CanvasNavigationPolicy, decisions)
         EXPECT_EQ(CanvasNavigationPolicy::decide(QUrl(c.url), c.current, c.mainFrame, root), c.expected)
             << c.url.toStdString();
 }
+
+} // namespace CanvasSchemeTests

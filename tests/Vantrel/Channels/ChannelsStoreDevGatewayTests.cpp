@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 
+namespace ChannelsStoreDevGatewayTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 using test::runVoidTask;
@@ -399,3 +401,5 @@ TEST_F(ChannelsStoreOnGateway, AChannelSectionAtTheTopLevelIsReadUnderChannels)
     EXPECT_FALSE(store->configValue({ k("channels") }));
     EXPECT_FALSE(appState->seamColorHex());
 }
+
+} // namespace ChannelsStoreDevGatewayTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConfigDraftValuesTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 
@@ -127,3 +129,5 @@ TEST(ConfigDraftValues, CloneKeepsKindsAndAccentColourIsTrimmedText)
         EXPECT_EQ(configdraft::seamColorHex(json(c.config).asObject()), c.color);
     }
 }
+
+} // namespace ConfigDraftValuesTests

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConfigSchemaSupportTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 
@@ -276,3 +278,5 @@ TEST(ConfigPaths, WildcardLookupAgreesWithAScanOfTheTable)
         EXPECT_EQ(hint ? hint->label : std::nullopt, scan(path)) << pathKey(path).toStdString();
     }
 }
+
+} // namespace ConfigSchemaSupportTests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PanelChatLogicTests {
+
 using namespace vantrel;
 using namespace vantrel::PanelChatLogic;
 using chat::VantrelChatMessage;
@@ -224,3 +226,5 @@ TEST(PanelChatLogic, ThinkingLevelIsReadTrimmedAndLowerCased)
     persistThinkingLevel(defaults, QStringLiteral("low"));
     EXPECT_EQ(defaults.string(QStringLiteral("vantrel.webchat.thinkingLevel")), QStringLiteral("low"));
 }
+
+} // namespace PanelChatLogicTests

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PanelChatViewTests {
+
 using namespace vantrel;
 using chat::VantrelChatMessage;
 using chat::VantrelChatMessageContent;
@@ -393,3 +395,5 @@ TEST(WebChatPanelWindow, ToolbarNewChatAndOpenFullWindow)
     panel->closeButton()->click();
     EXPECT_FALSE(panel->isVisible());
 }
+
+} // namespace PanelChatViewTests

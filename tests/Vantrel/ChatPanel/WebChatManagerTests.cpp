@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WebChatManagerTests {
+
 using namespace vantrel;
 using vantrel::devgateway::DevGateway;
 using vantrel::test::runVoidTask;
@@ -268,3 +270,5 @@ TEST(WebChatManager, SharedInstance)
     SharedInstance<WebChatManager>::Scoped scoped(*f.manager);
     EXPECT_EQ(&WebChatManager::shared(), f.manager.get());
 }
+
+} // namespace WebChatManagerTests

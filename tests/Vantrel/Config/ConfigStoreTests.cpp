@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ConfigStoreTests {
+
 using namespace vantrel;
 using namespace vantrel::test;
 using protocol::AnyCodable;
@@ -282,3 +284,5 @@ TEST_F(ConfigStoreTest, UnwiredSharedStoreUsesTheFile)
     writeFile(configPath(), R"({"a":1})");
     EXPECT_EQ(AnyCodable(runTask(ConfigStore::shared().load()).value()), json(R"({"a":1})"));
 }
+
+} // namespace ConfigStoreTests

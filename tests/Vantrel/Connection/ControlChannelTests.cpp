@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+namespace ControlChannelTests {
+
 using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
@@ -460,3 +462,5 @@ TEST(ControlChannelArgs, OnlyObjectsPass)
     EXPECT_FALSE(ControlChannel::bridgeToProtocolArgs(&null).has_value());
     EXPECT_FALSE(ControlChannel::bridgeToProtocolArgs(nullptr).has_value());
 }
+
+} // namespace ControlChannelTests

@@ -13,6 +13,8 @@
 
 #include <QTcpServer>
 
+namespace GatewayConnectionAdaptersTests {
+
 using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
@@ -102,3 +104,5 @@ TEST_F(AdapterTest, HealthProbeReportsPayloadsAndFailuresAsValues)
     EXPECT_FALSE(dead->errorDescription.isEmpty());
     EXPECT_FALSE(GatewayProcessManager::isGatewayAuthFailure(*dead)) << dead->errorDescription.toStdString();
 }
+
+} // namespace GatewayConnectionAdaptersTests

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+namespace GatewayConnectionTests {
+
 using namespace vantrel;
 using namespace std::chrono_literals;
 using protocol::AnyCodable;
@@ -624,3 +626,5 @@ TEST_F(GatewayConnectionTest, VoiceWakeTalkSkillsAndPairing)
     EXPECT_TRUE(runVoidTask(connection->voiceWakeSetTriggers({})));
     EXPECT_TRUE(runVoidTask(connection->talkMode(false, std::nullopt)));
 }
+
+} // namespace GatewayConnectionTests

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace CronSettingsTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 using test::runVoidTask;
@@ -427,3 +429,5 @@ TEST_F(TasksTab, AJobChannelTheGatewayDoesNotListIsOffered)
     EXPECT_EQ(editor.scheduleKindPicker()->current(), QStringLiteral("cron"));
     EXPECT_TRUE(editor.showsAgentTurnEditor());
 }
+
+} // namespace CronSettingsTests

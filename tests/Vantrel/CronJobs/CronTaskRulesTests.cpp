@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CronTaskRulesTests {
+
 using namespace vantrel;
 using namespace vantrel::CronTaskRules;
 
@@ -189,3 +191,5 @@ TEST(CronTaskRules, DeliveryLabelAndConversation)
         EXPECT_EQ(conversationKey(j), key) << target;
     }
 }
+
+} // namespace CronTaskRulesTests

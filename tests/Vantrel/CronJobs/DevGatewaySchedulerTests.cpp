@@ -9,6 +9,8 @@
 
 #include <QTimeZone>
 
+namespace DevGatewaySchedulerTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 using test::runTask;
@@ -144,3 +146,5 @@ TEST_F(DevGatewaySchedulerLive, DueJobsFireAndPushTheirEvents)
     stop.cancel();
     EXPECT_TRUE(waitUntil([&] { return done; }));
 }
+
+} // namespace DevGatewaySchedulerTests

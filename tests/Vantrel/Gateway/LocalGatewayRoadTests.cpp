@@ -21,6 +21,8 @@
 
 #include <signal.h>
 
+namespace LocalGatewayRoadTests {
+
 using namespace vantrel;
 
 #if defined(VANTREL_DEV_TOOL_PATH) && defined(VANTREL_HAVE_DEVGATEWAY)
@@ -143,3 +145,5 @@ TEST(LocalGatewayRoad, InstallAttachRunningThenStopUninstalls)
 }
 
 #endif
+
+} // namespace LocalGatewayRoadTests

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace PortGuardianTests {
+
 using namespace vantrel;
 using vantrel::test::runTask;
 using vantrel::test::runVoidTask;
@@ -301,3 +303,5 @@ TEST(PortGuardianRecords, BrokenFileCountsAsEmptyAndIsOverwritten)
         EXPECT_EQ(reloaded.records().size(), 1);
     }
 }
+
+} // namespace PortGuardianTests

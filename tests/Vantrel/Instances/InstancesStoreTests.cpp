@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace InstancesStoreTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 using protocol::PresenceEntry;
@@ -342,3 +344,5 @@ TEST(InstancesStore, OverTheDevelopmentGateway)
     store.stop();
     runVoidTask(connection->shutdown());
 }
+
+} // namespace InstancesStoreTests

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AppLoggingTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 
@@ -270,3 +272,5 @@ TEST(LogLocator, FolderAndNewestLogFile)
     make(".vantrel-hidden.log", 50);
     EXPECT_EQ(LogLocator::bestLogFile(), dir + QStringLiteral("/vantrel-gateway.log"));
 }
+
+} // namespace AppLoggingTests

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantrel {
+namespace vantrel::HistoryModelTests {
 namespace {
 
 using protocol::AnyCodable;
@@ -305,4 +305,4 @@ TEST(ConversationShareLinkAnswer, DecodesTheLinkOrFails)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::HistoryModelTests

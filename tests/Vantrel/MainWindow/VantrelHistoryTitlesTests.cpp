@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace VantrelHistoryTitlesTests {
+
 using namespace vantrel;
 namespace T = VantrelHistoryTitles;
 
@@ -161,3 +163,5 @@ TEST(VantrelHistoryTitles, RelativeTimeTakesSecondsOrMilliseconds)
     // Exactly 1e12 counts as seconds (far in the future).
     EXPECT_TRUE(T::relativeTime(1e12, now).startsWith(QStringLiteral("in ")));
 }
+
+} // namespace VantrelHistoryTitlesTests

@@ -16,7 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace vantrel {
+namespace vantrel::DevBrowserControlTests {
 namespace {
 
 using devgateway::DevBrowserControl;
@@ -144,4 +144,4 @@ TEST(DevBrowserControl, KeepsOnlyTheLatestScreenshots)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::DevBrowserControlTests

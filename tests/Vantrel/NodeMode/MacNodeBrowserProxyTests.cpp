@@ -15,7 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
-namespace vantrel {
+namespace vantrel::MacNodeBrowserProxyTests {
 namespace {
 
 using test::LoopbackHttpServer;
@@ -260,4 +260,4 @@ TEST(MacNodeBrowserProxy, HandlerRefusesWhileBrowserControlIsOff)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::MacNodeBrowserProxyTests

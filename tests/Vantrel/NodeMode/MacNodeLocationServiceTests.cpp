@@ -15,7 +15,7 @@
 #include <QNmeaPositionInfoSource>
 #include <QTimer>
 
-namespace vantrel {
+namespace vantrel::MacNodeLocationServiceTests {
 namespace {
 
 using test::runTask;
@@ -222,4 +222,4 @@ TEST(MacNodeLocation, RealQtSourceReplayingAnNmeaLog)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::MacNodeLocationServiceTests

@@ -23,7 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace vantrel {
+namespace vantrel::MacNodeModeCoordinatorTests {
 namespace {
 
 using devgateway::DevGateway;
@@ -423,4 +423,4 @@ TEST_F(CoordinatorTest, DevToolRelaysBrowserProxyToTheGatewaysStandIn)
 #endif
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::MacNodeModeCoordinatorTests

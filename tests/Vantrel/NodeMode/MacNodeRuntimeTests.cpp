@@ -23,7 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace vantrel {
+namespace vantrel::MacNodeRuntimeTests {
 namespace {
 
 using test::runTask;
@@ -552,6 +552,6 @@ TEST(MacNodeRuntime, AlwaysAllowUnderFullAddsNothing)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::MacNodeRuntimeTests
 
 #include "MacNodeRuntimeTests.moc"

@@ -19,7 +19,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-namespace vantrel {
+namespace vantrel::PortalScreenRecorderTests {
 namespace {
 
 QString q(const char *text)
@@ -229,4 +229,4 @@ TEST(PortalScreenRecorder, EncoderPipeline)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::PortalScreenRecorderTests

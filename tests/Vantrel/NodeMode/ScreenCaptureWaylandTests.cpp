@@ -23,7 +23,7 @@
 
 #include <memory>
 
-namespace vantrel {
+namespace vantrel::ScreenCaptureWaylandTests {
 namespace {
 
 QString q(const char *text)
@@ -240,4 +240,4 @@ TEST(WaylandDesktopDeclining, ADeclinedScreenCastIsTheMissingPermission)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::ScreenCaptureWaylandTests

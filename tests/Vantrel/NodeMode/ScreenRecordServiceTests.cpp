@@ -20,7 +20,7 @@
 
 #include <csignal>
 
-namespace vantrel {
+namespace vantrel::ScreenRecordServiceTests {
 namespace {
 
 using test::runTask;
@@ -412,4 +412,4 @@ TEST(ScreenRecordUnderX, RecordsTheDefaultSoundSourceWhileAServerAnswers)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::ScreenRecordServiceTests

@@ -15,6 +15,8 @@
 
 #include <QScrollArea>
 
+namespace OnboardingChatTests {
+
 using namespace vantrel;
 using namespace vantrel::chat;
 using namespace vantrel::chat::test;
@@ -197,3 +199,5 @@ TEST(OnboardingChat, NotInTheOrderOutsideLocalMode)
     EXPECT_EQ(rig.window->view()->pageWidget(P::chat), nullptr);
     EXPECT_TRUE(rig.transport->sends.isEmpty());
 }
+
+} // namespace OnboardingChatTests

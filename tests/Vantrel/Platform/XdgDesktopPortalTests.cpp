@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantrel {
+namespace vantrel::XdgDesktopPortalTests {
 namespace {
 
 using test::runTask;
@@ -173,4 +173,4 @@ TEST(PortalPermissionBackend, GrantedWhileThePortalOffersTheInterface)
 }
 
 } // namespace
-} // namespace vantrel
+} // namespace vantrel::XdgDesktopPortalTests

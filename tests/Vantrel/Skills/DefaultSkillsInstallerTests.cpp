@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace DefaultSkillsInstallerTests {
+
 using namespace vantrel;
 using namespace Qt::Literals::StringLiterals;
 using protocol::AnyCodable;
@@ -269,3 +271,5 @@ TEST(DefaultSkillsInstaller, AgainstTheDevelopmentGateway)
 }
 
 } // namespace
+
+} // namespace DefaultSkillsInstallerTests

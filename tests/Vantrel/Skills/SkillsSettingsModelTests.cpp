@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroSignal>
 
+namespace SkillsSettingsModelTests {
+
 using namespace vantrel;
 using namespace Qt::Literals::StringLiterals;
 using protocol::AnyCodable;
@@ -443,5 +445,7 @@ TEST(SkillRowModel, FiltersAndEditorState)
 }
 
 } // namespace
+
+} // namespace SkillsSettingsModelTests
 
 #include "SkillsSettingsModelTests.moc"

@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+namespace SkillsSettingsWidgetTests {
+
 using namespace vantrel;
 using namespace Qt::Literals::StringLiterals;
 using protocol::AnyCodable;
@@ -306,3 +308,5 @@ TEST(SkillsSettingsView, EnvironmentEditorSendsTheValueAsTyped)
 }
 
 } // namespace
+
+} // namespace SkillsSettingsWidgetTests

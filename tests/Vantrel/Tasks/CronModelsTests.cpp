@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CronModelsTests {
+
 using namespace vantrel;
 using protocol::AnyCodable;
 
@@ -208,3 +210,5 @@ TEST(CronModels, AtDatesNeedTheFullInternetShape)
     EXPECT_EQ(CronSchedule::formatAtDate(utc("2025-03-01T08:00:00.999Z")), QStringLiteral("2025-03-01T08:00:00Z"));
     EXPECT_EQ(CronSchedule::formatAtDate(utc("2025-03-01T09:00:00.500+01:00")), QStringLiteral("2025-03-01T08:00:00Z"));
 }
+
+} // namespace CronModelsTests

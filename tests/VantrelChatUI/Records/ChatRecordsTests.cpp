@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ChatRecordsTests {
+
 using namespace vantrel::chat;
 namespace Json = vantrel::protocol::Json;
 
@@ -185,3 +187,5 @@ TEST(ChatHistoryHelpers, ReconcileDedupeAndKeys)
         VantrelChatViewModel::matchesCurrentSessionKey(QStringLiteral("agent:x:main"), QStringLiteral("main")));
     EXPECT_EQ(VantrelChatViewModel::normalizedSelectionID(QStringLiteral("  ")), QStringLiteral("__default__"));
 }
+
+} // namespace ChatRecordsTests

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TalkDirectiveParserTests {
+
 using namespace vantrel;
 
 namespace {
@@ -120,3 +122,5 @@ TEST(TalkDirectiveParser, ValueRules)
         EXPECT_EQ(*r.directive, c.expected) << c.json;
     }
 }
+
+} // namespace TalkDirectiveParserTests

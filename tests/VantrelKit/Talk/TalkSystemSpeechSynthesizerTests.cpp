@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TalkSystemSpeechSynthesizerTests {
+
 using namespace vantrel;
 
 namespace {
@@ -189,3 +191,5 @@ TEST(QtSpeechSynthesizerEngine, EveryUtteranceEnds)
         engine.stop();
     EXPECT_EQ(ends, 1);
 }
+
+} // namespace TalkSystemSpeechSynthesizerTests

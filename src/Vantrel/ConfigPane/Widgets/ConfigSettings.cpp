@@ -25,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent, qreal scale = 1.0, bool secondary = false,
+QLabel *configLabel(const QString &text, QWidget *parent, qreal scale = 1.0, bool secondary = false,
     QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(text, parent);
@@ -60,12 +60,12 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(8, 6, 8, 6);
         layout->setSpacing(2);
-        auto *title = plainLabel(section.label, this);
+        auto *title = configLabel(section.label, this);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(title);
         if (section.help) {
             // Two lines at most: the rest is elided and the whole text goes to the tooltip.
-            auto *help = plainLabel(*section.help, this, 0.85, true);
+            auto *help = configLabel(*section.help, this, 0.85, true);
             help->setAttribute(Qt::WA_TransparentForMouseEvents);
             help->setMaximumHeight(help->fontMetrics().lineSpacing() * 2 + 2);
             help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -154,7 +154,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
 
     m_sidebar = new SettingsSidebarScroll(this);
     m_sidebar->contentLayout()->setSpacing(8);
-    m_noSections = plainLabel(u"No config sections available."_s, m_sidebar->widget(), 0.85, true);
+    m_noSections = configLabel(u"No config sections available."_s, m_sidebar->widget(), 0.85, true);
     m_noSections->setContentsMargins(6, 4, 6, 4);
     m_sidebar->contentLayout()->addWidget(m_noSections);
     m_sidebar->contentLayout()->addStretch(1);
@@ -178,8 +178,8 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
 
     const QString headerLine = headerLineText();
     const auto addHeader = [&](QVBoxLayout *layout, QWidget *parent) {
-        layout->addWidget(plainLabel(u"Config"_s, parent, 1.3, false, QFont::DemiBold));
-        QLabel *line = plainLabel(headerLine, parent, 0.95, true);
+        layout->addWidget(configLabel(u"Config"_s, parent, 1.3, false, QFont::DemiBold));
+        QLabel *line = configLabel(headerLine, parent, 0.95, true);
         layout->addWidget(line);
         return line;
     };
@@ -199,7 +199,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
         m_headerLine = addHeader(header, detail);
         detailLayout->addLayout(header);
     }
-    m_status = plainLabel(QString(), detail, 0.95, true);
+    m_status = configLabel(QString(), detail, 0.95, true);
     m_status->setObjectName(u"configStatus"_s);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detailLayout->addWidget(m_status);
@@ -217,8 +217,8 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     {
         auto *sectionHeader = new QVBoxLayout;
         sectionHeader->setSpacing(6);
-        m_sectionTitle = plainLabel(QString(), detail, 1.3, false, QFont::DemiBold);
-        m_sectionHelp = plainLabel(QString(), detail, 0.95, true);
+        m_sectionTitle = configLabel(QString(), detail, 1.3, false, QFont::DemiBold);
+        m_sectionHelp = configLabel(QString(), detail, 0.95, true);
         sectionHeader->addWidget(m_sectionTitle);
         sectionHeader->addWidget(m_sectionHelp);
         detailLayout->addLayout(sectionHeader);
@@ -247,7 +247,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     formLayout->addWidget(m_form);
     detailLayout->addWidget(m_formContainer);
 
-    m_unsaved = plainLabel(u"Unsaved changes"_s, detail, 0.85, true);
+    m_unsaved = configLabel(u"Unsaved changes"_s, detail, 0.85, true);
     m_unsaved->setObjectName(u"unsavedChanges"_s);
     detailLayout->addWidget(m_unsaved);
     detailLayout->addStretch(1);
@@ -261,7 +261,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
         layout->setContentsMargins(24, 18, 24, 18);
         layout->setSpacing(8);
         m_emptyHeaderLine = addHeader(layout, m_emptyPage);
-        layout->addWidget(plainLabel(u"Select a config section to view settings."_s, m_emptyPage, 0.95, true));
+        layout->addWidget(configLabel(u"Select a config section to view settings."_s, m_emptyPage, 0.95, true));
         layout->addStretch(1);
     }
     m_stack->addWidget(m_emptyPage);
@@ -270,7 +270,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     {
         auto *layout = new QVBoxLayout(m_unavailablePage);
         layout->setContentsMargins(24, 18, 24, 18);
-        layout->addWidget(plainLabel(u"Schema unavailable."_s, m_unavailablePage, 0.85, true));
+        layout->addWidget(configLabel(u"Schema unavailable."_s, m_unavailablePage, 0.85, true));
         layout->addStretch(1);
     }
     m_stack->addWidget(m_unavailablePage);

@@ -133,7 +133,7 @@ QToolButton *SegmentedPicker::button(const QString &id) const
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *editorLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -205,11 +205,11 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
 
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
-    m_title = plainLabel(windowTitle(), this);
+    m_title = editorLabel(windowTitle(), this);
     m_title->setFont(scaled(font(), 1.25, QFont::DemiBold));
     setColor(m_title, QPalette::WindowText, VantrelTheme::textPrimary());
-    auto *subtitle = plainLabel(QStringLiteral("Create a schedule that wakes Vantrel via the Gateway. Use an isolated "
-                                               "session for agent turns so your main chat stays clean."),
+    auto *subtitle = editorLabel(QStringLiteral("Create a schedule that wakes Vantrel via the Gateway. Use an isolated "
+                                                "session for agent turns so your main chat stays clean."),
         this);
     subtitle->setWordWrap(true);
     setColor(subtitle, QPalette::WindowText, VantrelTheme::textSecondary());
@@ -231,7 +231,7 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
 
-    m_errorLabel = plainLabel(QString(), this);
+    m_errorLabel = editorLabel(QString(), this);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(scaled(font(), 0.9));
     setColor(m_errorLabel, QPalette::WindowText, CronTaskColors::red());
@@ -266,7 +266,7 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
 
 QLabel *CronJobEditor::gridLabel(const QString &text, QWidget *parent)
 {
-    auto *label = plainLabel(text, parent);
+    auto *label = editorLabel(text, parent);
     label->setFixedWidth(labelColumnWidth);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setColor(label, QPalette::WindowText, VantrelTheme::textSecondary());
@@ -275,7 +275,7 @@ QLabel *CronJobEditor::gridLabel(const QString &text, QWidget *parent)
 
 void CronJobEditor::addHelpRow(QGridLayout *grid, int row, const QString &text, QWidget *parent)
 {
-    auto *help = plainLabel(text, parent);
+    auto *help = editorLabel(text, parent);
     help->setWordWrap(true);
     help->setFont(scaled(font(), 0.85));
     setColor(help, QPalette::WindowText, VantrelTheme::textSecondary());
@@ -412,7 +412,7 @@ QWidget *CronJobEditor::buildPayload()
     auto *column = new QVBoxLayout(box);
     column->setSpacing(10);
 
-    m_isolatedNote = plainLabel(
+    m_isolatedNote = editorLabel(
         QStringLiteral("Isolated jobs always run an agent turn. Announce sends a short summary to a channel."), box);
     m_isolatedNote->setWordWrap(true);
     m_isolatedNote->setFont(scaled(font(), 0.85));

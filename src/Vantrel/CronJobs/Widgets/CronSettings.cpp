@@ -54,7 +54,7 @@ QLabel *settingsPlainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-void setTextColor(QLabel *label, const QColor &color)
+void setLabelColor(QLabel *label, const QColor &color)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -92,12 +92,12 @@ public:
         column->setSpacing(2);
         auto *title = settingsPlainLabel(QStringLiteral("Tasks are paused"), this);
         title->setFont(settingsScaled(font(), 0.95, QFont::DemiBold));
-        setTextColor(title, VantrelTheme::textPrimary());
+        setLabelColor(title, VantrelTheme::textPrimary());
         auto *text = settingsPlainLabel(
             QStringLiteral("Your scheduled reminders won\u2019t fire until the task scheduler is re-enabled."), this);
         text->setWordWrap(true);
         text->setFont(settingsScaled(font(), 0.85));
-        setTextColor(text, VantrelTheme::textSecondary());
+        setLabelColor(text, VantrelTheme::textSecondary());
         column->addWidget(title);
         column->addWidget(text);
         row->addLayout(column, 1);
@@ -139,10 +139,10 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     titles->setSpacing(4);
     auto *title = settingsPlainLabel(QStringLiteral("Tasks"), this);
     title->setFont(settingsScaled(font(), 1.5, QFont::Bold));
-    setTextColor(title, VantrelTheme::textPrimary());
+    setLabelColor(title, VantrelTheme::textPrimary());
     auto *subtitle = settingsPlainLabel(QStringLiteral("Your reminders and scheduled tasks from Vantrel."), this);
     subtitle->setFont(settingsScaled(font(), 0.95));
-    setTextColor(subtitle, VantrelTheme::textSecondary());
+    setLabelColor(subtitle, VantrelTheme::textSecondary());
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles);
@@ -199,7 +199,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     m_errorText->setWordWrap(true);
     m_errorText->setFont(settingsScaled(font(), 0.9));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextColor(m_errorText, CronTaskColors::red());
+    setLabelColor(m_errorText, CronTaskColors::red());
     errorLayout->addWidget(errorIcon, 0, Qt::AlignTop);
     errorLayout->addWidget(m_errorText, 1);
     content->addWidget(m_errorRow);
@@ -216,12 +216,12 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     auto *emptyTitle = settingsPlainLabel(QStringLiteral("No tasks yet"), m_empty);
     emptyTitle->setFont(settingsScaled(font(), 1.1, QFont::DemiBold));
     emptyTitle->setAlignment(Qt::AlignCenter);
-    setTextColor(emptyTitle, VantrelTheme::textSecondary());
+    setLabelColor(emptyTitle, VantrelTheme::textSecondary());
     auto *emptyText = settingsPlainLabel(
         QStringLiteral("Ask Vantrel to remind you of something\nand it will show up here."), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setFont(settingsScaled(font(), 0.95));
-    setTextColor(emptyText, VantrelTheme::textMuted());
+    setLabelColor(emptyText, VantrelTheme::textMuted());
     emptyLayout->addWidget(bell);
     emptyLayout->addWidget(emptyTitle);
     emptyLayout->addWidget(emptyText);
@@ -236,7 +236,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     auto *loadingText = settingsPlainLabel(QStringLiteral("Loading tasks\u2026"), m_loading);
     loadingText->setFont(settingsScaled(font(), 0.9));
     loadingText->setAlignment(Qt::AlignCenter);
-    setTextColor(loadingText, VantrelTheme::textSecondary());
+    setLabelColor(loadingText, VantrelTheme::textSecondary());
     loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);

@@ -10,7 +10,7 @@ namespace vantrel::TasksGlyphs {
 namespace {
 
 // 24 x 24 outlines, drawn black and tinted.
-const QHash<QString, QByteArray> &glyphs()
+const QHash<QString, QByteArray> &taskGlyphs()
 {
     static const QHash<QString, QByteArray> table = [] {
         const QByteArray s
@@ -50,8 +50,8 @@ const QHash<QString, QByteArray> &glyphs()
 
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const auto it = glyphs().constFind(name);
-    if (it == glyphs().constEnd())
+    const auto it = taskGlyphs().constFind(name);
+    if (it == taskGlyphs().constEnd())
         return MainWindowGlyphs::pixmap(name, size, color, devicePixelRatio);
     return TintedSvgGlyph::render(it.value(), size, color, devicePixelRatio);
 }

@@ -23,7 +23,7 @@ constexpr int rowPaddingX = 10;
 constexpr int rowPaddingY = 8;
 constexpr int indicatorGap = 8;
 
-QFont smallFont(QFont font)
+QFont detailFont(QFont font)
 {
     font.setPointSizeF(std::max(font.pointSizeF() * 0.85, 7.0));
     return font;
@@ -54,7 +54,7 @@ GatewayDiscoveryInlineList::GatewayDiscoveryInlineList(GatewayDiscoveryModel *di
     m_statusIcon->setPixmap(icon.pixmap(12, 12));
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setFont(smallFont(font()));
+    m_status->setFont(detailFont(font()));
     QPalette secondary = m_status->palette();
     secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
     m_status->setPalette(secondary);
@@ -64,7 +64,7 @@ GatewayDiscoveryInlineList::GatewayDiscoveryInlineList(GatewayDiscoveryModel *di
 
     m_empty = new QLabel(QStringLiteral("No gateways found yet."), this);
     m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setFont(smallFont(font()));
+    m_empty->setFont(detailFont(font()));
     m_empty->setPalette(secondary);
     layout->addWidget(m_empty);
 
@@ -220,7 +220,7 @@ QSize GatewayDiscoveryRow::sizeHint() const
 {
     QFont name = font();
     name.setWeight(QFont::DemiBold);
-    QFont mono = smallFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont mono = detailFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const int height = QFontMetrics(name).height() + 2 + QFontMetrics(mono).height() + 2 * rowPaddingY;
     return { 280, std::max(height, m_indicator->height() + 2 * rowPaddingY) };
 }
@@ -257,7 +257,7 @@ void GatewayDiscoveryRow::paintEvent(QPaintEvent *)
     const int right = width() - rowPaddingX - m_indicator->width() - indicatorGap;
     QFont name = font();
     name.setWeight(QFont::DemiBold);
-    const QFont mono = smallFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFont mono = detailFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics nameMetrics(name);
     const QFontMetrics monoMetrics(mono);
     const int textWidth = std::max(right - rowPaddingX, 10);

@@ -20,7 +20,7 @@ namespace vantrel {
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *promptLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -30,7 +30,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
+    QLabel *label = promptLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -111,7 +111,7 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
     title->setFont(titleFont);
     headline->addWidget(title);
-    headline->addWidget(plainLabel(QStringLiteral("Review the command details before allowing."), this));
+    headline->addWidget(promptLabel(QStringLiteral("Review the command details before allowing."), this));
     header->addLayout(headline, 1);
     root->addLayout(header);
 
@@ -155,7 +155,7 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
         const std::optional<QString> text = ExecApprovalHelpers::nonBlank(value);
         if (!text)
             continue;
-        QLabel *name = plainLabel(rowTitle + QLatin1Char(':'), this);
+        QLabel *name = promptLabel(rowTitle + QLatin1Char(':'), this);
         QFont nameFont = smallFont(this);
         nameFont.setWeight(QFont::DemiBold);
         name->setFont(nameFont);
@@ -166,13 +166,13 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
         ++added;
     }
     if (added == 0) {
-        QLabel *none = plainLabel(QStringLiteral("No additional context provided."), this);
+        QLabel *none = promptLabel(QStringLiteral("No additional context provided."), this);
         none->setFont(smallFont(this));
         makeSecondary(none);
         context->addRow(none);
     }
     body->addLayout(context);
-    QLabel *footer = plainLabel(QStringLiteral("This runs on this machine."), this);
+    QLabel *footer = promptLabel(QStringLiteral("This runs on this machine."), this);
     footer->setFont(smallFont(this));
     makeSecondary(footer);
     body->addWidget(footer);

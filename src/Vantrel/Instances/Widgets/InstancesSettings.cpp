@@ -27,7 +27,7 @@ namespace {
 
 namespace IP = InstancePresentation;
 
-QColor secondaryColor(const QPalette &palette)
+QColor fadedTextColor(const QPalette &palette)
 {
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(0.62);
@@ -47,7 +47,7 @@ QColor presenceColor(IP::Presence presence)
     return QColor(0x8e, 0x8e, 0x93);
 }
 
-QFont scaled(const QFont &base, double factor, bool bold = false)
+QFont scaledFont(const QFont &base, double factor, bool bold = false)
 {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * factor);
@@ -55,14 +55,14 @@ QFont scaled(const QFont &base, double factor, bool bold = false)
     return font;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *instanceLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
+void setWidgetTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -91,7 +91,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double w = width();
         const double h = height();
-        const QColor color = secondaryColor(palette());
+        const QColor color = fadedTextColor(palette());
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         const QSizeF head(0.92 * w, 0.68 * h);
@@ -120,7 +120,7 @@ protected:
 };
 
 // A glyph of ours, tinted with the secondary colour; nothing when the name is unknown.
-QWidget *glyph(const QString &name, int size, QWidget *parent)
+QWidget *platformGlyph(const QString &name, int size, QWidget *parent)
 {
     if (name == QLatin1String("android"))
         return new AndroidMark(size, parent);
@@ -128,7 +128,7 @@ QWidget *glyph(const QString &name, int size, QWidget *parent)
         return nullptr;
     auto *label = new QLabel(parent);
     const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    QImage image = StatusGlyphs::render(name, int(size * ratio), secondaryColor(parent->palette()));
+    QImage image = StatusGlyphs::render(name, int(size * ratio), fadedTextColor(parent->palette()));
     image.setDevicePixelRatio(ratio);
     label->setPixmap(QPixmap::fromImage(image));
     label->setFixedSize(size, size);
@@ -143,20 +143,20 @@ QWidget *iconLabel(const std::optional<QString> &icon, const QString &text, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     if (icon) {
-        if (QWidget *image = glyph(*icon, 12, box))
+        if (QWidget *image = platformGlyph(*icon, 12, box))
             layout->addWidget(image, 0, Qt::AlignVCenter);
     }
-    auto *label = plainLabel(text, box);
-    label->setFont(scaled(box->font(), 0.9));
+    auto *label = instanceLabel(text, box);
+    label->setFont(scaledFont(box->font(), 0.9));
     layout->addWidget(label, 0, Qt::AlignVCenter);
     return box;
 }
 
 // The busy spinner that stands in for the Refresh button while the store loads.
-class BusySpinner final : public QWidget
+class LoadingSpinner final : public QWidget
 {
 public:
-    explicit BusySpinner(QWidget *parent)
+    explicit LoadingSpinner(QWidget *parent)
         : QWidget(parent)
     {
         setFixedSize(18, 18);
@@ -174,7 +174,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(secondaryColor(palette()), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(fadedTextColor(palette()), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
     }
 
@@ -252,16 +252,16 @@ InstancesSettings::InstancesSettings(InstancesStore *store, std::function<double
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("Connected Instances"), this);
-    title->setFont(scaled(font(), 1.08, true));
+    title->setFont(scaledFont(font(), 1.08, true));
     titles->addWidget(title);
     auto *subtitle
         = new QLabel(QStringLiteral("Latest presence beacons from Vantrel nodes. Updated periodically."), this);
-    subtitle->setFont(scaled(font(), 0.9));
-    setTextColor(subtitle, secondaryColor(palette()));
+    subtitle->setFont(scaledFont(font(), 0.9));
+    setWidgetTextColor(subtitle, fadedTextColor(palette()));
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    m_spinner = new BusySpinner(this);
+    m_spinner = new LoadingSpinner(this);
     header->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setToolTip(QStringLiteral("Refresh"));
@@ -281,7 +281,7 @@ InstancesSettings::InstancesSettings(InstancesStore *store, std::function<double
     layout->addWidget(m_status);
 
     m_empty = new QLabel(QStringLiteral("No instances reported yet."), this);
-    setTextColor(m_empty, secondaryColor(palette()));
+    setWidgetTextColor(m_empty, fadedTextColor(palette()));
     layout->addWidget(m_empty);
 
     auto *scroll = new QScrollArea(this);
@@ -357,11 +357,11 @@ void InstancesSettings::rebuild()
 
     if (m_store && m_store->lastError()) {
         m_status->setText(QStringLiteral("Error: ") + *m_store->lastError());
-        setTextColor(m_status, QColor(0xd7, 0x3a, 0x31));
+        setWidgetTextColor(m_status, QColor(0xd7, 0x3a, 0x31));
         m_status->show();
     } else if (m_store && m_store->statusMessage()) {
         m_status->setText(*m_store->statusMessage());
-        setTextColor(m_status, secondaryColor(palette()));
+        setWidgetTextColor(m_status, fadedTextColor(palette()));
         m_status->show();
     } else {
         m_status->clear();
@@ -384,7 +384,7 @@ QWidget *InstancesSettings::makeRow(const InstanceInfo &info)
 {
     const double now = nowMs();
     const auto device = DeviceModelCatalog::presentation(info.deviceFamily, info.modelIdentifier);
-    const QColor secondary = secondaryColor(palette());
+    const QColor secondary = fadedTextColor(palette());
 
     auto *row = new InstanceRow(info.text, m_list);
     auto *layout = new QHBoxLayout(row);
@@ -398,7 +398,7 @@ QWidget *InstancesSettings::makeRow(const InstanceInfo &info)
     iconLayout->setContentsMargins(0, 1, 0, 0);
     const QString symbol
         = IP::leadingDeviceSymbol(info, device, [](const QString &name) { return StatusGlyphs::has(name); });
-    if (QWidget *icon = glyph(symbol, symbol == QLatin1String("android") ? 24 : 26, iconBox))
+    if (QWidget *icon = platformGlyph(symbol, symbol == QLatin1String("android") ? 24 : 26, iconBox))
         iconLayout->addWidget(icon, 0, Qt::AlignCenter);
     layout->addWidget(iconBox, 0, Qt::AlignTop);
 
@@ -408,8 +408,8 @@ QWidget *InstancesSettings::makeRow(const InstanceInfo &info)
     // Name line.
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(8);
-    auto *host = plainLabel(info.host.value_or(QStringLiteral("unknown host")), row);
-    host->setFont(scaled(font(), 0.95, true));
+    auto *host = instanceLabel(info.host.value_or(QStringLiteral("unknown host")), row);
+    host->setFont(scaledFont(font(), 0.95, true));
     nameLine->addWidget(host);
     const IP::PresenceStatus status = IP::presenceStatus(info.ts, now);
     auto *indicator = new QWidget(row);
@@ -432,16 +432,16 @@ QWidget *InstancesSettings::makeRow(const InstanceInfo &info)
         dot->setFixedSize(6, 6);
     }
     indicatorLayout->addWidget(dot, 0, Qt::AlignVCenter);
-    auto *statusLabel = plainLabel(status.label, indicator);
-    statusLabel->setFont(scaled(font(), 0.85));
-    setTextColor(statusLabel, secondary);
+    auto *statusLabel = instanceLabel(status.label, indicator);
+    statusLabel->setFont(scaledFont(font(), 0.85));
+    setWidgetTextColor(statusLabel, secondary);
     indicatorLayout->addWidget(statusLabel);
     indicator->setToolTip(
         plainToolTip(QStringLiteral("Presence updated ") + IP::ageText(info.ts, now) + QLatin1Char('.')));
     indicator->setAccessibleName(status.label + QStringLiteral(" presence"));
     nameLine->addWidget(indicator);
     if (info.ip) {
-        auto *ip = plainLabel(QStringLiteral("(") + *info.ip + QStringLiteral(")"), row);
+        auto *ip = instanceLabel(QStringLiteral("(") + *info.ip + QStringLiteral(")"), row);
         ip->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         nameLine->addWidget(ip);
     }
@@ -469,12 +469,12 @@ QWidget *InstancesSettings::makeRow(const InstanceInfo &info)
         if (info.lastInputSeconds) {
             QWidget *idle = iconLabel(
                 QStringLiteral("clock"), QString::number(*info.lastInputSeconds) + QStringLiteral("s ago"), row);
-            setTextColor(idle, secondary);
+            setWidgetTextColor(idle, secondary);
             activity->addWidget(idle);
         }
         if (summary) {
             QWidget *update = iconLabel(QStringLiteral("arrow.clockwise"), *summary, row);
-            setTextColor(update, secondary);
+            setWidgetTextColor(update, secondary);
             update->setToolTip(plainToolTip(IP::reasonHelp(info.reason)));
             activity->addWidget(update);
         }

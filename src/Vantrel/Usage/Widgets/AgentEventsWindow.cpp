@@ -26,7 +26,7 @@ constexpr int cardPadding = 8;
 constexpr int cardSpacing = 8;
 constexpr int headerSpacing = 6;
 
-QFont scaled(QFont font, double factor, bool bold = false)
+QFont scaledFont(QFont font, double factor, bool bold = false)
 {
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setBold(bold);
@@ -101,7 +101,7 @@ public:
         const int header = headerHeight(option.font);
 
         // The badge.
-        const QFont badgeFont = scaled(option.font, 0.75, true);
+        const QFont badgeFont = scaledFont(option.font, 0.75, true);
         const QFontMetrics badgeMetrics(badgeFont);
         const QString badgeText = index.data(AgentEventListModel::BadgeTextRole).toString();
         const QRect badge(inner.left(), inner.top() + (header - (badgeMetrics.height() + 4)) / 2,
@@ -114,7 +114,7 @@ public:
         painter->drawText(badge, Qt::AlignCenter, badgeText);
 
         // The time at the trailing edge, the run id between.
-        const QFont timeFont = scaled(option.font, 0.75);
+        const QFont timeFont = scaledFont(option.font, 0.75);
         const QString time = index.data(AgentEventListModel::TimeTextRole).toString();
         const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
         const QRect timeRect(inner.right() - timeWidth, inner.top(), timeWidth + 1, header);
@@ -163,7 +163,7 @@ private:
     static int headerHeight(const QFont &font)
     {
         return std::max(
-            QFontMetrics(scaled(font, 0.75, true)).height() + 4, QFontMetrics(monospaced(font, 0.85)).height());
+            QFontMetrics(scaledFont(font, 0.75, true)).height() + 4, QFontMetrics(monospaced(font, 0.85)).height());
     }
 };
 

@@ -23,7 +23,7 @@ namespace vantrel {
 namespace {
 
 // Our own 24 × 24 outlines of the symbols the overlay shows.
-QByteArray glyph(const char *name)
+QByteArray glyphSvg(const char *name)
 {
     const QByteArray key(name);
     if (key == "mic.fill")
@@ -46,7 +46,7 @@ QByteArray glyph(const char *name)
 
 QPixmap glyphPixmap(const char *name, int size, const QColor &color, qreal dpr, const char *cut = nullptr)
 {
-    return TintedSvgGlyph::render(glyph(name), size, color, dpr, cut ? glyph(cut) : QByteArray());
+    return TintedSvgGlyph::render(glyphSvg(name), size, color, dpr, cut ? glyphSvg(cut) : QByteArray());
 }
 
 bool isDark(const QPalette &palette)

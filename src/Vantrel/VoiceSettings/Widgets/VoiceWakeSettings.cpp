@@ -50,7 +50,7 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *footnote(const QString &text, QWidget *parent)
+QLabel *footnoteLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -247,7 +247,7 @@ QWidget *VoiceWakeSettings::buildLocaleBlock()
     auto *extra = new QVBoxLayout(m_extraLocales);
     extra->setContentsMargins(0, 4, 0, 0);
     extra->setSpacing(8);
-    QLabel *extraTitle = footnote(QStringLiteral("Additional languages"), m_extraLocales);
+    QLabel *extraTitle = footnoteLabel(QStringLiteral("Additional languages"), m_extraLocales);
     QFont bold = extraTitle->font();
     bold.setBold(true);
     extraTitle->setFont(bold);
@@ -261,7 +261,7 @@ QWidget *VoiceWakeSettings::buildLocaleBlock()
     connect(m_addLocale, &QPushButton::clicked, m_model, &VoiceWakeSettingsModel::addAdditionalLocale);
     rows->addWidget(m_extraLocales);
 
-    rows->addWidget(footnote(
+    rows->addWidget(footnoteLabel(
         QStringLiteral("Languages are tried in order. Each language needs its speech model installed."), block));
     return block;
 }
@@ -351,12 +351,12 @@ QWidget *VoiceWakeSettings::buildMicBlock()
     warning->setContentsMargins(0, 0, 0, 0);
     warning->setSpacing(10);
     warning->addSpacing(fieldLabelWidth);
-    QLabel *disconnected = footnote(QStringLiteral("Disconnected (using System default)"), m_micWarning);
+    QLabel *disconnected = footnoteLabel(QStringLiteral("Disconnected (using System default)"), m_micWarning);
     disconnected->setWordWrap(false);
     warning->addWidget(disconnected);
     warning->addStretch(1);
     rows->addWidget(m_micWarning);
-    m_micLoading = footnote(QStringLiteral("Loading microphones…"), block);
+    m_micLoading = footnoteLabel(QStringLiteral("Loading microphones…"), block);
     m_micLoading->hide();
     rows->addWidget(m_micLoading);
     return block;
@@ -407,7 +407,7 @@ QWidget *VoiceWakeSettings::buildLevelBlock()
     row->addWidget(m_levelText);
     row->addStretch(1);
     rows->addLayout(row);
-    m_meterError = footnote(QString(), block);
+    m_meterError = footnoteLabel(QString(), block);
     rows->addWidget(m_meterError);
     return block;
 }
@@ -542,9 +542,10 @@ QWidget *VoiceWakeSettings::buildTriggerTable()
     listLayout->addLayout(m_triggerRows);
     listLayout->addStretch(1);
     rows->addWidget(m_triggerList);
-    rows->addWidget(footnote(QStringLiteral("Vantrel reacts when any trigger appears in a transcription. Keep them "
-                                            "short to avoid false positives."),
-        block));
+    rows->addWidget(
+        footnoteLabel(QStringLiteral("Vantrel reacts when any trigger appears in a transcription. Keep them "
+                                     "short to avoid false positives."),
+            block));
     return block;
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include <sys/stat.h>
@@ -89,16 +90,19 @@ int runPastArmedTimers(std::initializer_list<const QObject *> owners, int limitM
         return all;
     };
 
-    // The guard wakes the blocking wait below should every watched timer be stopped unseen.
+    // The guard wakes the blocking wait below should every watched timer be stopped unseen. It
+    // gives the latest of them its due time and the slack Qt allows a coarse timer (5 %), and a
+    // second more: a guard at the bare limit raced a timer due just under it.
     bool expired = false;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &guard, [&expired] { expired = true; });
-    guard.start(limitMs);
+    const int latest = due.empty() ? 0 : std::max(0, *std::max_element(due.begin(), due.end()));
+    guard.start(latest + latest / 20 + 1000);
     while (!allPassed()) {
         if (expired) {
             ADD_FAILURE_AT(where.file_name(), int(where.line()))
-                << "armed timers did not fire within " << limitMs << " ms";
+                << "armed timers did not fire within " << guard.interval() << " ms";
             break;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -31,8 +31,8 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 // check that something did not happen needs no guessed wait. Looked at: the timers of `owners`
 // and of all their descendants, and every pending QTimer::singleShot; timers due later than
 // `limitMs` are left alone. Posted events are delivered first, so timers they arm count too.
-// Fails the test should the loop not get past them within `limitMs`. Returns how many timers
-// it waited for.
+// Fails the test should the loop not get past them in time (the latest one's due time, Qt's
+// slack for a coarse timer and a second). Returns how many timers it waited for.
 int runPastArmedTimers(std::initializer_list<const QObject *> owners = {}, int limitMs = 10000,
     std::source_location where = std::source_location::current());
 

@@ -5,6 +5,7 @@
 #include "VantrelKit/Async/AsyncTimeout.h"
 #include "VantrelKit/Gateway/GatewayDebugLog.h"
 #include "VantrelKit/Gateway/GatewayPayloadDecoding.h"
+#include "VantrelKit/Gateway/GatewayRequestId.h"
 #include "VantrelKit/Gateway/QtWebSocketTask.h"
 #include "VantrelKit/Identity/DeviceAuthStore.h"
 #include "VantrelKit/Identity/DeviceIdentityStore.h"
@@ -19,7 +20,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <QUuid>
 
 namespace vantrel {
 
@@ -252,7 +252,7 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
     const QStringList languages = QLocale::system().uiLanguages();
     const QString locale = languages.isEmpty() ? QLocale::system().name() : languages.first();
     const QString platform = InstanceIdentity::platformString();
-    const QString requestId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString requestId = newGatewayRequestId();
 
     AnyCodable::Object client {
         { QStringLiteral("id"), options.clientId },

@@ -25,6 +25,8 @@
 // and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. VANTREL_BENCH_RUNS
 // sets the number of turns (3). A quick look: VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
 // VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file.
+// VANTREL_BENCH_FLOOR_CADENCE=1 runs the floor with --app-cadence: it then wakes as the idle app
+// does and only draws its icon, so its idle figures are the cost of those wake-ups alone.
 
 #include "BenchSupport.h"
 #include "XDesktop.h"
@@ -512,6 +514,8 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
         process.setProcessEnvironment(env);
         if (app)
             writeOnboardedProfile(dir);
+        else if (qEnvironmentVariableIntValue("VANTREL_BENCH_FLOOR_CADENCE") == 1)
+            process.setArguments(process.arguments() << QStringLiteral("--window") << QStringLiteral("--app-cadence"));
         else
             process.setArguments(process.arguments() << QStringLiteral("--window"));
     });

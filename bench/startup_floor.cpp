@@ -6,7 +6,12 @@
 // With --window it also opens a small window once ready, as the app opens its first window;
 // closing it leaves the tray running.
 //
-// Usage: vantrel-startup-floor ws://127.0.0.1:<port> [--window]
+// With --app-cadence it wakes as the app's idle tray does, doing nothing but drawing the icon:
+// once a second (the app's node pass), and the icon's random motions at their mean intervals
+// (a blink every 6 s, a wiggle of 8 frames every 10 s, an ear twitch every 11 s). What it
+// costs at rest is the cost of those wake-ups alone.
+//
+// Usage: vantrel-startup-floor ws://127.0.0.1:<port> [--window] [--app-cadence]
 
 #include <QApplication>
 #include <QImage>
@@ -17,10 +22,18 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char **argv)
 {
+    // Drawn as the app draws: the app sends its images with the drawing request, not through
+    // shared memory, so that a frame costs no round trip.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--app-cadence") == 0 && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+            qputenv("QT_XCB_NO_MITSHM", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
@@ -52,6 +65,46 @@ int main(int argc, char **argv)
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(640, 480);
     const bool opensWindow = arguments.contains(QStringLiteral("--window"));
+
+    if (arguments.contains(QStringLiteral("--app-cadence"))) {
+        const QIcon rest(QPixmap::fromImage(image));
+        const auto drawn = [&image](double angle, double scaleY) {
+            QImage frame(image.size(), image.format());
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            painter.translate(18, 18);
+            painter.rotate(angle);
+            painter.scale(1, scaleY);
+            painter.translate(-18, -18);
+            painter.drawImage(0, 0, image);
+            painter.end();
+            return QIcon(QPixmap::fromImage(frame));
+        };
+        const auto later = [&app](int ms, std::function<void()> what) {
+            QTimer::singleShot(ms, Qt::PreciseTimer, &app, std::move(what));
+        };
+        auto *pass = new QTimer(&app);
+        pass->setTimerType(Qt::VeryCoarseTimer);
+        QObject::connect(pass, &QTimer::timeout, &app, [&tray, rest, drawn, later, seconds = 0]() mutable {
+            ++seconds;
+            if (seconds % 6 == 0) {
+                tray.setIcon(drawn(0, 0.2));
+                later(160, [&tray, rest] { tray.setIcon(rest); });
+            }
+            if (seconds % 10 == 0) {
+                for (int frame = 0; frame < 8; ++frame) {
+                    later(frame * 100, [&tray, rest, drawn, frame] {
+                        tray.setIcon(frame == 7 ? rest : drawn(4.0 * std::sin(frame * 1.3), 1));
+                    });
+                }
+            }
+            if (seconds % 11 == 0) {
+                tray.setIcon(drawn(1.5, 1));
+                later(320, [&tray, rest] { tray.setIcon(rest); });
+            }
+        });
+        pass->start(1000);
+    }
 
     QWebSocket socket;
     QObject::connect(&socket, &QWebSocket::connected, &app, [&window, opensWindow] {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace vantrel::VantrelPaths {
@@ -30,7 +31,25 @@ EnvironmentMap processEnvironment()
 
 VantrelRuntimePaths current()
 {
-    return VantrelRuntimeState::paths(processEnvironment(), QDir::homePath());
+    // The paths are made again only when a variable they come from changed: the node pass asks
+    // for them several times in each of its once-a-second wake-ups, and making them was most
+    // of the cost of a configuration read.
+    struct Made
+    {
+        QByteArray stateDir, configPath, home;
+        std::optional<VantrelRuntimePaths> paths;
+    };
+    thread_local Made made;
+    QByteArray stateDir = qgetenv("VANTREL_STATE_DIR");
+    QByteArray configPath = qgetenv("VANTREL_CONFIG_PATH");
+    QByteArray home = qgetenv("HOME"); // what QDir::homePath() starts from
+    if (!made.paths || stateDir != made.stateDir || configPath != made.configPath || home != made.home) {
+        made.paths = VantrelRuntimeState::paths(processEnvironment(), QDir::homePath());
+        made.stateDir = std::move(stateDir);
+        made.configPath = std::move(configPath);
+        made.home = std::move(home);
+    }
+    return *made.paths;
 }
 
 QString stateDirURL()

@@ -1,6 +1,6 @@
 #pragma once
-// Everyday accessors for the shared state folder. Each call reads the live environment and
-// home folder afresh; nothing is cached.
+// Everyday accessors for the shared state folder. Each call follows the live environment and
+// home folder: the paths are kept only while the variables they are made from stay the same.
 
 #include "Vantrel/Config/VantrelRuntimePaths.h"
 

@@ -271,12 +271,15 @@ void CritterStatusLabel::runReturn(Return what, qint64 now)
 
 void CritterStatusLabel::updateFrameTimer(qint64 now)
 {
-    // A moving value needs frames; a stepped one (blink, ears, legs) only its return.
+    // A moving value needs frames; a stepped one (blink, ears) only its return. The legs are
+    // not drawn, so their return wakes nothing: it runs with the next tick or frame.
     std::optional<qint64> next;
     if (!m_wiggleAngle.isSettled(now) || !m_wiggleOffset.isSettled(now))
         next = now + m_timing.frameIntervalMs;
-    for (const auto &r : m_returns)
-        next = std::min(next.value_or(r.due), r.due);
+    for (const auto &r : m_returns) {
+        if (r.what != Return::legs)
+            next = std::min(next.value_or(r.due), r.due);
+    }
     if (!next) {
         m_frameTimer.stop();
         return;
@@ -353,33 +356,54 @@ QImage CritterStatusLabel::iconImage(const QColor &foreground) const
         m_blinkAmount, m_earWiggle, m_inputs.earBoostActive ? 1.9 : 1.0, badge(), foreground);
 }
 
-QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
+bool CritterStatusLabel::IconKey::operator==(const IconKey &other) const
 {
     const auto sameBadge
         = [](const std::optional<CritterIconRenderer::Badge> &a, const std::optional<CritterIconRenderer::Badge> &b) {
               return a.has_value() == b.has_value()
                   && (!a || (a->symbolName == b->symbolName && a->prominence == b->prominence));
           };
-    const auto currentBadge = badge();
-    IconCache &cache = m_iconCache;
-    if (!cache.valid || cache.paused != m_inputs.isPaused || cache.sleeping != m_inputs.isSleeping
-        || cache.blink != m_blinkAmount || cache.ears != m_earWiggle || cache.earBoost != m_inputs.earBoostActive
-        || !sameBadge(cache.badge, currentBadge) || cache.foreground != foreground.rgba()) {
-        cache = { true, m_inputs.isPaused, m_inputs.isSleeping, m_blinkAmount, m_earWiggle, m_inputs.earBoostActive,
-            currentBadge, foreground.rgba(), iconImage(foreground) };
+    return paused == other.paused && sleeping == other.sleeping && blink == other.blink && ears == other.ears
+        && earBoost == other.earBoost && sameBadge(badge, other.badge) && foreground == other.foreground;
+}
+
+const QImage &CritterStatusLabel::cachedIcon(const QColor &foreground) const
+{
+    const IconKey key { m_inputs.isPaused, m_inputs.isSleeping, m_blinkAmount, m_earWiggle, m_inputs.earBoostActive,
+        badge(), foreground.rgba() };
+    const auto found
+        = std::find_if(m_iconCache.begin(), m_iconCache.end(), [&key](const CachedIcon &c) { return c.key == key; });
+    if (found != m_iconCache.end()) {
+        std::rotate(m_iconCache.begin(), found, found + 1);
+    } else {
+        if (m_iconCache.size() == iconCacheSize)
+            m_iconCache.pop_back();
+        m_iconCache.insert(m_iconCache.begin(), CachedIcon { key, iconImage(foreground) });
     }
-    const QImage &icon = cache.image;
+    return m_iconCache.front().image;
+}
+
+QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
+{
+    const QImage &icon = cachedIcon(foreground);
     const int size = CritterIconRenderer::pixelSize;
     const double pixelsPerPoint = size / 18.0;
+    const double angle = m_wiggleAngle.value(now);
+    const double offset = m_wiggleOffset.value(now) * pixelsPerPoint;
+    const bool faint = m_inputs.isPaused || m_inputs.isSleeping;
+    const Dot d = dot();
+    // The critter at rest, neither faint nor dotted, is the drawn critter itself: the same
+    // image (and so cheap to compare with the last frame sent to the tray).
+    if (angle == 0 && offset == 0 && !faint && d == Dot::none && icon.size() == QSize(size, size)
+        && icon.format() == QImage::Format_ARGB32_Premultiplied && icon.devicePixelRatio() == pixelsPerPoint)
+        return icon;
     QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     {
         QPainter painter(&out);
         // A greyed status item: the desktop cannot disable a tray icon, so it is drawn faint.
-        if (m_inputs.isPaused || m_inputs.isSleeping)
+        if (faint)
             painter.setOpacity(0.45);
-        const double angle = m_wiggleAngle.value(now);
-        const double offset = m_wiggleOffset.value(now) * pixelsPerPoint;
         painter.translate(size / 2.0 + offset, size / 2.0);
         painter.rotate(angle); // clockwise on screen, as the view layer turns it
         painter.translate(-size / 2.0, -size / 2.0);
@@ -388,7 +412,6 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
         painter.drawImage(QPointF(0, 0), plain);
         painter.resetTransform();
         painter.setOpacity(1);
-        const Dot d = dot();
         if (d != Dot::none) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);

@@ -144,11 +144,11 @@ private:
     qint64 m_nextEarWiggle = 0;
     std::vector<PendingReturn> m_returns;
 
-    // The last critter drawn and what it was drawn from: a wiggle only turns and shifts the
-    // same critter, so its frames reuse it.
-    struct IconCache
+    // The critters drawn last and what each was drawn from: a wiggle only turns and shifts the
+    // same critter, so its frames reuse it, and a blink or an ear twitch comes back to the
+    // critter at rest, which is kept beside it.
+    struct IconKey
     {
-        bool valid = false;
         bool paused = false;
         bool sleeping = false;
         double blink = 0;
@@ -156,9 +156,16 @@ private:
         bool earBoost = false;
         std::optional<CritterIconRenderer::Badge> badge;
         QRgb foreground = 0;
+        bool operator==(const IconKey &other) const;
+    };
+    struct CachedIcon
+    {
+        IconKey key;
         QImage image;
     };
-    mutable IconCache m_iconCache;
+    static constexpr std::size_t iconCacheSize = 4;
+    mutable std::vector<CachedIcon> m_iconCache; // most recently used first
+    const QImage &cachedIcon(const QColor &foreground) const;
 
     QTimer m_tickTimer;
     QTimer m_frameTimer;

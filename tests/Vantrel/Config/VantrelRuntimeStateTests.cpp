@@ -103,6 +103,10 @@ TEST(VantrelPaths, ReadsTheLiveEnvironmentEveryTime)
     EXPECT_EQ(VantrelPaths::workspaceURL(), environment.path(QStringLiteral("state/workspace")));
     qunsetenv("VANTREL_STATE_DIR");
     EXPECT_EQ(VantrelPaths::stateDirURL(), QDir::homePath() + QStringLiteral("/.vantrel"));
+    qputenv("HOME", environment.path(QStringLiteral("elsewhere")).toUtf8());
+    EXPECT_EQ(VantrelPaths::stateDirURL(), environment.path(QStringLiteral("elsewhere/.vantrel")));
+    qputenv("VANTREL_STATE_DIR", "  ");
+    EXPECT_EQ(VantrelPaths::stateDirURL(), environment.path(QStringLiteral("elsewhere/.vantrel")));
 }
 
 TEST(VantrelPaths, PrivateFoldersAreOwnerOnly)

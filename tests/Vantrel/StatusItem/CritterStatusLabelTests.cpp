@@ -1,5 +1,7 @@
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace vantrel;
@@ -260,4 +262,46 @@ TEST(CritterStatusLabelTests, RenderBakesDotAndOffset)
     // At rest the critter lands where the renderer put it.
     const QImage plain = CritterIconRenderer::makeRestingIcon(Qt::black);
     EXPECT_EQ(qAlpha(image.pixel(18, 30)), qAlpha(plain.pixel(18, 30)));
+}
+
+TEST(CritterStatusLabelTests, TheCritterAtRestIsOneImageThatABlinkComesBackTo)
+{
+    Rig rig;
+    rig.label.setInputs(awake());
+    const QColor ink(0, 0, 0);
+    const QImage rest = rig.label.render(ink, rig.now);
+    // What a frame that turns and shifts by nothing would draw: the critter itself.
+    QImage drawn(rest.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        QImage plain = rig.label.iconImage(ink);
+        plain.setDevicePixelRatio(1);
+        painter.drawImage(QPointF(0, 0), plain);
+    }
+    drawn.setDevicePixelRatio(rest.devicePixelRatio());
+    EXPECT_EQ(rest, drawn);
+
+    rig.now += 6000;
+    rig.label.tick(rig.now); // the blink
+    EXPECT_NE(rig.label.render(ink, rig.now), rest);
+    rig.label.frame(rig.now + 160);
+    // Open again: the same image as before the blink, not a new drawing of it.
+    EXPECT_EQ(rig.label.render(ink, rig.now + 160).cacheKey(), rest.cacheKey());
+}
+
+TEST(CritterStatusLabelTests, TheLegsAreNotDrawnSoTheirReturnWakesNothing)
+{
+    Rig rig;
+    auto in = awake();
+    rig.label.setInputs(in);
+    in.sendCelebrationTick = 1;
+    rig.label.setInputs(in);
+    EXPECT_GT(rig.label.legWiggle(), 0);
+    EXPECT_FALSE(rig.label.nextFrameAt().has_value());
+    // The next wake-up (here the blink's tick) brings them back to rest.
+    rig.now += 6000;
+    rig.label.tick(rig.now);
+    EXPECT_DOUBLE_EQ(rig.label.legWiggle(), 0);
+    EXPECT_EQ(*rig.label.nextFrameAt(), rig.now + 160); // only the blink's return
 }

@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         };
         auto *pass = new QTimer(&app);
         pass->setTimerType(Qt::VeryCoarseTimer);
-        QObject::connect(pass, &QTimer::timeout, &app, [&tray, rest, drawn, later, seconds = 0]() mutable {
+        QObject::connect(pass, &QTimer::timeout, &tray, [&tray, rest, drawn, later, seconds = 0]() mutable {
             ++seconds;
             if (seconds % 6 == 0) {
                 tray.setIcon(drawn(0, 0.2));

@@ -25,6 +25,7 @@ public:
         QString symbolName;
         Prominence prominence = Prominence::primary;
 
+        bool operator==(const Badge &) const = default;
         static double strength(Prominence prominence);
     };
 

@@ -356,17 +356,6 @@ QImage CritterStatusLabel::iconImage(const QColor &foreground) const
         m_blinkAmount, m_earWiggle, m_inputs.earBoostActive ? 1.9 : 1.0, badge(), foreground);
 }
 
-bool CritterStatusLabel::IconKey::operator==(const IconKey &other) const
-{
-    const auto sameBadge
-        = [](const std::optional<CritterIconRenderer::Badge> &a, const std::optional<CritterIconRenderer::Badge> &b) {
-              return a.has_value() == b.has_value()
-                  && (!a || (a->symbolName == b->symbolName && a->prominence == b->prominence));
-          };
-    return paused == other.paused && sleeping == other.sleeping && blink == other.blink && ears == other.ears
-        && earBoost == other.earBoost && sameBadge(badge, other.badge) && foreground == other.foreground;
-}
-
 const QImage &CritterStatusLabel::cachedIcon(const QColor &foreground) const
 {
     const IconKey key { m_inputs.isPaused, m_inputs.isSleeping, m_blinkAmount, m_earWiggle, m_inputs.earBoostActive,

@@ -156,7 +156,7 @@ private:
         bool earBoost = false;
         std::optional<CritterIconRenderer::Badge> badge;
         QRgb foreground = 0;
-        bool operator==(const IconKey &other) const;
+        bool operator==(const IconKey &) const = default;
     };
     struct CachedIcon
     {

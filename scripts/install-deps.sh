@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-format clazy
   xvfb xauth trayer openbox dbus-daemon perl lsof procps psmisc openssl curl maim
+  strace
   ffmpeg
   qt6-wayland
   sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim pipewire wireplumber

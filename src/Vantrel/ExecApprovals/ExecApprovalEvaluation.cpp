@@ -1,7 +1,6 @@
 #include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
 
 #include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"
-#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
 #include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
@@ -97,22 +96,6 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
         e.allowlistMatch = e.allowlistMatches.first();
     e.skillAllow = policy.agent.autoAllowSkills && trust && skillTrustCovers(*trust, e.allowlistResolutions);
     return e;
-}
-
-QCoro::Task<ExecApprovalEvaluation> build(Inputs inputs, ExecSkillTrustSource *trust)
-{
-    const ExecApprovalsResolved policy = ExecApprovalsStore::resolveFromFile(
-        ExecApprovalsStore::ensureFile(), ExecApprovalHelpers::nonBlank(inputs.agentId));
-    std::optional<ExecSkillTrustIndex> index;
-    if (policy.agent.autoAllowSkills && trust) {
-        // Resolving first tells whether anything would be asked about at all.
-        const ExecApprovalEvaluation probe = assemble(inputs, policy, std::nullopt);
-        if (!probe.allowlistResolutions.isEmpty()) {
-            ExecSkillTrustIndex fetched = co_await trust->currentTrust(false);
-            index = std::move(fetched);
-        }
-    }
-    co_return assemble(inputs, policy, index);
 }
 
 } // namespace ExecApprovalEvaluationPipeline

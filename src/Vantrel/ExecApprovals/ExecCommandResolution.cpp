@@ -1,15 +1,17 @@
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/ExecApprovals/ExecShellGrammar.h"
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
-#include "Vantrel/Gateway/CommandResolver.h"
-#include "Vantrel/Gateway/ToolContext.h"
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
+#include "Vantrel/Gateway/ShellExecutor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace vantrel {
 
@@ -17,175 +19,320 @@ using ExecApprovalHelpers::trimmed;
 
 namespace {
 
-bool isWhite(QChar c)
+// The programs analysis looks through instead of matching them: the env(1) the runner starts
+// every command with, and the system's dash and bash. Known by their canonical paths, so a
+// link to one under another name counts as it and a look-alike of the same name does not.
+struct SystemPrograms
 {
-    return c.isSpace();
+    QString env;
+    QString dash;
+    QString bash;
+};
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
 }
 
-// The next character after i, skipping backslash-newline continuations; a null character at
-// the end (no delimiter or rule character is null).
-QChar nextSignificant(const QString &text, qsizetype i)
+QString firstCanonical(std::initializer_list<const char *> paths)
 {
-    qsizetype j = i + 1;
-    while (j < text.size()) {
-        if (text.at(j) == QLatin1Char('\\') && j + 1 < text.size() && text.at(j + 1) == QLatin1Char('\n')) {
-            j += 2;
+    for (const char *path : paths) {
+        const QString found = canonical(QString::fromLatin1(path));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+const SystemPrograms &systemPrograms()
+{
+    static const SystemPrograms programs { canonical(ShellExecutor::childSpec({}, {}, {}, true).program),
+        firstCanonical({ "/usr/bin/dash", "/bin/dash" }), firstCanonical({ "/usr/bin/bash", "/bin/bash" }) };
+    return programs;
+}
+
+bool isProgram(const std::optional<QString> &path, const QString &known)
+{
+    return path && !known.isEmpty() && canonical(*path) == known;
+}
+
+bool isSystemEnv(const std::optional<QString> &path)
+{
+    return isProgram(path, systemPrograms().env);
+}
+
+bool isSystemShell(const std::optional<QString> &path)
+{
+    return isProgram(path, systemPrograms().dash) || isProgram(path, systemPrograms().bash);
+}
+
+// Every builtin and reserved word of dash and bash: a shell runs these itself whatever file of
+// that name lies on the path, and they run other commands, change the folder, variables,
+// options or lookups that later commands depend on, or load code.
+bool isShellBuiltinOrKeyword(const QString &name)
+{
+    static const QSet<QString> names = [] {
+        const QStringList list = QStringLiteral(
+            ". : [ alias bg bind break builtin caller cd chdir command compgen complete compopt continue declare "
+            "dirs disown echo enable eval exec exit export false fc fg getopts hash help history jobs kill let "
+            "local logout mapfile popd printf pushd pwd read readarray readonly return set shift shopt source "
+            "suspend test times trap true type typeset ulimit umask unalias unset wait "
+            "! [[ ]] { } case coproc do done elif else esac fi for function if in select then time until while")
+                                     .split(QLatin1Char(' '));
+        return QSet<QString>(list.cbegin(), list.cend());
+    }();
+    return names.contains(name);
+}
+
+// The builtins that change nothing a later command depends on, as harmless as the programs of
+// the same name that the allowlist vouches for.
+bool isHarmlessBuiltin(const QString &name)
+{
+    static const QSet<QString> names { QStringLiteral("echo"), QStringLiteral("printf"), QStringLiteral("test"),
+        QStringLiteral("["), QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("pwd"),
+        QStringLiteral("kill") };
+    return names.contains(name);
+}
+
+// bash's printf assigns a variable with "-v" (BASH_CMDS[name] among them, which re-routes a
+// later bare name), and its test evaluates an array subscript, command substitutions included,
+// with "-v" and "-R". Their arguments must be literal, so that no expansion or file name
+// turns into those options.
+bool harmlessBuiltinArgumentsAreSafe(const QString &name, const QList<ExecShellGrammar::Word> &words)
+{
+    if (name != QStringLiteral("printf") && name != QStringLiteral("test") && name != QStringLiteral("["))
+        return true;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const ExecShellGrammar::Word &word = words.at(i);
+        if (!word.literal())
+            return false;
+        if (name == QStringLiteral("printf") ? word.value.startsWith(QStringLiteral("-v"))
+                                              : (word.value == QStringLiteral("-v") || word.value == QStringLiteral("-R")))
+            return false;
+    }
+    return true;
+}
+
+bool hasControlCharacter(const QString &word)
+{
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// A program word of an argument list, which env(1) receives after "--": no white space around
+// it (env would look up another name), no "=" (env takes the word for an assignment), no
+// leading "-", no backslash (a path separator to the resolution but not to execve), no "~"
+// (nothing expands it), no control character.
+bool isDirectProgramWord(const QString &word)
+{
+    if (word.isEmpty() || word != trimmed(word) || word.startsWith(QLatin1Char('-')) || hasControlCharacter(word))
+        return false;
+    return !word.contains(QLatin1Char('=')) && !word.contains(QLatin1Char('\\')) && !word.startsWith(QLatin1Char('~'));
+}
+
+// A program word in shell text: plain characters only; "~" alone or before "/" at its start;
+// "[" on its own (test), which is no pattern.
+bool isShellProgramWord(const QString &word)
+{
+    if (word == QStringLiteral("["))
+        return true;
+    if (word.isEmpty() || word.startsWith(QLatin1Char('-')))
+        return false;
+    const QList<uint> points = word.toUcs4();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t c = points.at(i);
+        if (c == U'~' && i == 0 && (points.size() == 1 || points.at(1) == U'/'))
             continue;
-        }
-        return text.at(j);
+        if (!ExecShellGrammar::isProgramWordCharacter(c))
+            return false;
     }
-    return QChar();
+    return true;
 }
 
-bool failClosed(QChar ch, bool doubleQuoted, QChar next)
+std::optional<QString> findOnPath(const QString &name, const QStringList &folders)
 {
-    if (ch == QLatin1Char('`'))
-        return true;
-    if (ch == QLatin1Char('$') && next == QLatin1Char('('))
-        return true;
-    if (!doubleQuoted && (ch == QLatin1Char('<') || ch == QLatin1Char('>')) && next == QLatin1Char('('))
-        return true;
-    return false;
-}
-
-std::optional<int> chainDelimiterStep(QChar ch, QChar prev, QChar next)
-{
-    if (ch == QLatin1Char(';') || ch == QLatin1Char('\n'))
-        return 1;
-    if (ch == QLatin1Char('&')) {
-        if (next == QLatin1Char('&'))
-            return 2;
-        if (next == QLatin1Char('>') || prev == QLatin1Char('>'))
-            return std::nullopt;
-        return 1;
-    }
-    if (ch == QLatin1Char('|')) {
-        if (next == QLatin1Char('|') || next == QLatin1Char('&'))
-            return 2;
-        return 1;
+    for (const QString &folder : folders) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return ExecCommandResolution::cleanExecutablePath(candidate);
     }
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QStringList> ExecCommandResolution::splitShellCommandChain(const QString &input)
+// Where `word` leads in `folder` with `env`, or nothing when a bare name cannot be searched
+// for the way the child will search it.
+std::optional<ExecCommandResolution> locate(
+    const QString &word, const ExecEnvironment &env, const QString &folder, const std::optional<QString> &cwd)
 {
-    const QString text = trimmed(input);
-    if (text.isEmpty())
-        return std::nullopt;
-    QStringList segments;
-    QString current;
-    bool inSingle = false;
-    bool inDouble = false;
-    bool escaped = false;
-    auto appendCurrent = [&]() {
-        const QString segment = trimmed(current);
-        if (segment.isEmpty())
+    ExecCommandResolution resolution;
+    resolution.rawExecutable = word;
+    resolution.cwd = cwd;
+    if (!word.contains(QLatin1Char('/'))) {
+        const std::optional<QStringList> folders = ExecCommandResolution::searchPaths(env);
+        if (!folders)
+            return std::nullopt;
+        resolution.resolvedPath = findOnPath(word, *folders);
+    } else if (word.startsWith(QLatin1Char('/'))) {
+        resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(word);
+    } else {
+        resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(folder + QLatin1Char('/') + word);
+    }
+    resolution.executableName = resolution.resolvedPath ? resolution.resolvedPath->section(QLatin1Char('/'), -1) : word;
+    return resolution;
+}
+
+// The program a command's words run once the system env's layers in front are taken off, with
+// the environment it gets, or nothing when a layer does something the analysis does not
+// follow. `locateAt` vouches for the word at an index and resolves it with an environment.
+struct Peeled
+{
+    qsizetype program = 0;
+    ExecCommandResolution resolution;
+    ExecEnvironment env;
+    QStringList assigned;
+};
+
+using Locator = std::function<std::optional<ExecCommandResolution>(qsizetype, const ExecEnvironment &)>;
+
+// GNU env's arguments from `i` on, applied to `peeled.env`: -i, -0, -u NAME (also attached,
+// and --unset), "--", then "-" (also -i), then assignments of plain names the override rules
+// let through. The index of the program, or nothing.
+std::optional<qsizetype> applyEnvArguments(
+    const QStringList &words, const std::function<bool(qsizetype)> &isLiteral, qsizetype i, Peeled &peeled)
+{
+    auto unset = [&](const QString &name) {
+        if (name.isEmpty())
             return false;
-        segments.append(segment);
-        current.clear();
+        peeled.env.remove(name);
         return true;
     };
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar ch = text.at(i);
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        const QChar prev = i > 0 ? text.at(i - 1) : QChar();
-        if (escaped) {
-            if (ch != QLatin1Char('\n'))
-                current.append(ch);
-            escaped = false;
-            ++i;
-            continue;
-        }
-        if (ch == QLatin1Char('\\') && !inSingle) {
-            if (next == QLatin1Char('\n')) {
-                i += 2;
-                continue;
-            }
-            current.append(ch);
-            escaped = true;
-            ++i;
-            continue;
-        }
-        if (ch == QLatin1Char('\'') && !inDouble) {
-            inSingle = !inSingle;
-            current.append(ch);
-            ++i;
-            continue;
-        }
-        if (ch == QLatin1Char('"') && !inSingle) {
-            inDouble = !inDouble;
-            current.append(ch);
-            ++i;
-            continue;
-        }
-        if (!inSingle && failClosed(ch, inDouble, nextSignificant(text, i)))
+    for (; i < words.size(); ++i) {
+        const QString &word = words.at(i);
+        if (!isLiteral(i))
             return std::nullopt;
-        if (!inSingle && !inDouble) {
-            if (const std::optional<int> step = chainDelimiterStep(ch, prev, next)) {
-                if (!appendCurrent())
-                    return std::nullopt;
-                i += *step;
-                continue;
-            }
+        if (word == QStringLiteral("--")) {
+            ++i;
+            break;
         }
-        current.append(ch);
+        if (word == QStringLiteral("-") || !word.startsWith(QLatin1Char('-')))
+            break;
+        if (word == QStringLiteral("-i") || word == QStringLiteral("--ignore-environment")) {
+            peeled.env.clear();
+        } else if (word == QStringLiteral("-0") || word == QStringLiteral("--null")) {
+            continue;
+        } else if (word == QStringLiteral("-u") || word == QStringLiteral("--unset")) {
+            if (i + 1 >= words.size() || !isLiteral(i + 1) || !unset(words.at(i + 1)))
+                return std::nullopt;
+            ++i;
+        } else if (word.startsWith(QStringLiteral("--unset="))) {
+            if (!unset(word.mid(8)))
+                return std::nullopt;
+        } else if (word.startsWith(QStringLiteral("-u")) && !word.startsWith(QStringLiteral("--"))) {
+            if (!unset(word.mid(2)))
+                return std::nullopt;
+        } else {
+            // -C and -S move or re-split the command, the signal options take optional values,
+            // long options may be abbreviated: none of it is followed here.
+            return std::nullopt;
+        }
+    }
+    if (i < words.size() && words.at(i) == QStringLiteral("-")) {
+        peeled.env.clear();
         ++i;
     }
-    if (escaped || inSingle || inDouble)
+    // env takes every word holding "=" for an assignment, whatever comes before it.
+    for (; i < words.size() && words.at(i).contains(QLatin1Char('=')); ++i) {
+        const QString &word = words.at(i);
+        if (!isLiteral(i) || !ExecEnvOptions::isAssignment(word))
+            return std::nullopt;
+        const QString key = word.left(word.indexOf(QLatin1Char('=')));
+        if (HostEnvSecurityPolicy::isBlockedOverrideKey(key.toUpper()))
+            return std::nullopt;
+        peeled.env.insert(key, word.mid(key.size() + 1));
+        peeled.assigned.append(key);
+    }
+    if (i >= words.size())
         return std::nullopt;
-    if (!appendCurrent())
-        return std::nullopt;
-    return segments;
+    return i;
 }
 
-QStringList ExecCommandResolution::tokenizeShellWords(const QString &segment)
+std::optional<Peeled> peelEnvLayers(const QStringList &words, const std::function<bool(qsizetype)> &isLiteral,
+    const ExecEnvironment &env, const Locator &locateAt)
 {
-    const QString text = trimmed(segment);
-    QStringList words;
-    if (text.isEmpty())
-        return words;
-    QString current;
-    bool inSingle = false;
-    bool inDouble = false;
-    bool escaped = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (escaped) {
-            current.append(ch);
-            escaped = false;
-            continue;
+    Peeled peeled;
+    peeled.env = env;
+    qsizetype i = 0;
+    for (int layer = 0;; ++layer) {
+        if (i >= words.size())
+            return std::nullopt;
+        std::optional<ExecCommandResolution> located = locateAt(i, peeled.env);
+        if (!located)
+            return std::nullopt;
+        if (!isSystemEnv(located->resolvedPath)) {
+            peeled.program = i;
+            peeled.resolution = *located;
+            return peeled;
         }
-        if (ch == QLatin1Char('\\') && !inSingle) {
-            if (i + 1 == text.size())
-                current.append(ch);
-            else
-                escaped = true;
-            continue;
-        }
-        if (ch == QLatin1Char('\'') && !inDouble) {
-            inSingle = !inSingle;
-            continue;
-        }
-        if (ch == QLatin1Char('"') && !inSingle) {
-            inDouble = !inDouble;
-            continue;
-        }
-        if (isWhite(ch) && !inSingle && !inDouble) {
-            if (!current.isEmpty()) {
-                words.append(current);
-                current.clear();
-            }
-            continue;
-        }
-        current.append(ch);
+        if (layer == 4)
+            return std::nullopt;
+        const std::optional<qsizetype> next = applyEnvArguments(words, isLiteral, i + 1, peeled);
+        if (!next)
+            return std::nullopt;
+        i = *next;
     }
-    if (!current.isEmpty())
-        words.append(current);
-    return words;
 }
+
+// Every simple command of a script for a dash or bash started with `shellEnv` in `folder`.
+std::optional<QList<ExecCommandResolution>> resolveScript(
+    const QString &script, const ExecEnvironment &shellEnv, const QString &folder, const std::optional<QString> &cwd)
+{
+    if (script != trimmed(script))
+        return std::nullopt;
+    const std::optional<QList<ExecShellGrammar::SimpleCommand>> commands = ExecShellGrammar::parse(script);
+    if (!commands || commands->isEmpty())
+        return std::nullopt;
+    const QString home = shellEnv.value(QStringLiteral("HOME"));
+    QList<ExecCommandResolution> resolutions;
+    for (const ExecShellGrammar::SimpleCommand &command : *commands) {
+        QStringList values;
+        for (const ExecShellGrammar::Word &word : command.words)
+            values.append(word.value);
+        const Locator locateAt = [&](qsizetype i, const ExecEnvironment &env) -> std::optional<ExecCommandResolution> {
+            const ExecShellGrammar::Word &word = command.words.at(i);
+            if (!word.plain() || !isShellProgramWord(word.value))
+                return std::nullopt;
+            QString raw = word.value;
+            if (raw.startsWith(QLatin1Char('~'))) {
+                // The shell expands it with its own HOME, before any env in front runs.
+                if (!home.startsWith(QLatin1Char('/')))
+                    return std::nullopt;
+                raw = home + raw.mid(1);
+            }
+            // Only the shell runs builtins; a name behind env is a program on the path.
+            if (i == 0 && !raw.contains(QLatin1Char('/')) && isShellBuiltinOrKeyword(raw) && !isHarmlessBuiltin(raw))
+                return std::nullopt;
+            return locate(raw, env, folder, cwd);
+        };
+        const auto isLiteral = [&](qsizetype i) { return command.words.at(i).literal(); };
+        const std::optional<Peeled> peeled = peelEnvLayers(values, isLiteral, shellEnv, locateAt);
+        if (!peeled)
+            return std::nullopt;
+        if (peeled->program == 0 && !harmlessBuiltinArgumentsAreSafe(values.first(), command.words))
+            return std::nullopt;
+        resolutions.append(peeled->resolution);
+    }
+    return resolutions;
+}
+
+ExecEnvironment toMap(const QProcessEnvironment &environment)
+{
+    ExecEnvironment map;
+    for (const QString &key : environment.keys())
+        map.insert(key, environment.value(key));
+    return map;
+}
+
+} // namespace
 
 std::optional<QString> ExecCommandResolution::parseFirstToken(const QString &input)
 {
@@ -198,19 +345,23 @@ std::optional<QString> ExecCommandResolution::parseFirstToken(const QString &inp
         return end < 0 ? text.mid(1) : text.mid(1, end - 1);
     }
     qsizetype end = 0;
-    while (end < text.size() && !isWhite(text.at(end)))
+    while (end < text.size() && !text.at(end).isSpace())
         ++end;
     return text.left(end);
 }
 
-QStringList ExecCommandResolution::searchPaths(const std::optional<ExecEnvironment> &env)
+std::optional<QStringList> ExecCommandResolution::searchPaths(const ExecEnvironment &env)
 {
-    if (env) {
-        const QString path = env->value(QStringLiteral("PATH"));
-        if (!path.isEmpty())
-            return path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    }
-    return CommandResolver::preferredPaths(ToolContext::current());
+    const auto found = env.constFind(QStringLiteral("PATH"));
+    if (found == env.cend() || found->isEmpty())
+        return std::nullopt;
+    const QStringList folders = found->split(QLatin1Char(':'));
+    // dash reads what follows a "%" in a PATH entry as an option of its own.
+    if (std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
+            return !folder.startsWith(QLatin1Char('/')) || folder.contains(QLatin1Char('%'));
+        }))
+        return std::nullopt;
+    return folders;
 }
 
 QString ExecCommandResolution::cleanExecutablePath(const QString &path)
@@ -236,35 +387,19 @@ QString ExecCommandResolution::cleanExecutablePath(const QString &path)
         return cleaned;
     // ".." must not let a pattern for one folder admit a program of another: only the real
     // location counts. Without one the path keeps its "..", which no pattern matches.
-    const QString canonical = QFileInfo(cleaned).canonicalFilePath();
-    return canonical.isEmpty() ? cleaned : canonical;
+    const QString canonicalPath = QFileInfo(cleaned).canonicalFilePath();
+    return canonicalPath.isEmpty() ? cleaned : canonicalPath;
 }
 
 ExecCommandResolution ExecCommandResolution::resolveExecutable(
     const QString &word, const std::optional<QString> &cwd, const std::optional<ExecEnvironment> &env)
 {
-    ExecCommandResolution resolution;
-    resolution.rawExecutable = word.startsWith(QLatin1Char('~')) ? ExecApprovalHelpers::expandTilde(word) : word;
-    resolution.cwd = cwd;
-    const QString raw = resolution.rawExecutable;
-    if (!raw.contains(QLatin1Char('/')) && !raw.contains(QLatin1Char('\\'))) {
-        if (!raw.isEmpty())
-            resolution.resolvedPath = CommandResolver::findExecutable(ToolContext {}, raw, searchPaths(env));
-    } else if (raw.startsWith(QLatin1Char('/'))) {
-        resolution.resolvedPath = cleanExecutablePath(raw);
-    } else {
-        const QString base = trimmed(cwd.value_or(QString()));
-        const QString folder = base.isEmpty() ? QDir::currentPath() : base;
-        resolution.resolvedPath = cleanExecutablePath(folder + QLatin1Char('/') + raw);
-    }
-    if (resolution.resolvedPath) {
-        const QString &path = *resolution.resolvedPath;
-        const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        resolution.executableName = pieces.isEmpty() ? path : pieces.last();
-    } else {
-        resolution.executableName = raw;
-    }
-    return resolution;
+    const QString raw = word.startsWith(QLatin1Char('~')) ? ExecApprovalHelpers::expandTilde(word) : word;
+    const ExecEnvironment environment = env ? *env : toMap(QProcessEnvironment::systemEnvironment());
+    if (std::optional<ExecCommandResolution> located
+        = locate(raw, environment, ShellExecutor::workingFolder(cwd), cwd))
+        return *located;
+    return ExecCommandResolution { raw, std::nullopt, raw, cwd };
 }
 
 std::optional<ExecCommandResolution> ExecCommandResolution::resolve(
@@ -279,284 +414,56 @@ std::optional<ExecCommandResolution> ExecCommandResolution::resolve(
     return resolveExecutable(first, cwd, env);
 }
 
-namespace {
-
-// Characters that make a shell change a word before it runs it, or read it as something other
-// than a command name: expansions, globs, brace expansion, grouping and subshells, redirections,
-// comments, history and job references, fish's "^" redirection and zsh's "=cmd".
-bool isShellSpecial(QChar c)
-{
-    static const QString specials = QStringLiteral("$`*?[]{}()<>|&;#!%^");
-    return specials.contains(c) || c.category() == QChar::Other_Control;
-}
-
-// A word that reaches the program unchanged: what the analysis resolves is what runs. In shell
-// text that excludes quotes and escapes as well (a quoted word may hide an expansion the
-// tokeniser already removed); a leading "~" is the home folder there, expanded by the shell as
-// here. Outside a shell nothing expands "~", so the word is refused rather than resolved as a
-// home folder it is not. "=" is refused everywhere: a shell reads "NAME=..." as an assignment,
-// and env(1), which starts every command, takes any first word holding "=" for one.
-bool isPlainProgramWord(const QString &word, bool shellText)
-{
-    if (word.isEmpty() || word.startsWith(QLatin1Char('-')))
-        return false;
-    if (shellText && word == QStringLiteral("["))
-        return true; // test(1): a lone bracket is no glob
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const QChar c = word.at(i);
-        // A backslash is a path separator to the resolution but not to execve(2), which
-        // searches the path for a word without "/".
-        if (c == QLatin1Char('=') || c == QLatin1Char('\\'))
-            return false;
-        if (c == QLatin1Char('~') && i == 0) {
-            if (shellText && (word.size() == 1 || word.at(1) == QLatin1Char('/')))
-                continue;
-            return false; // another user's home folder, or no shell to expand it
-        }
-        if (!shellText)
-            continue;
-        if (isShellSpecial(c) || c.isSpace() || c == QLatin1Char('\'') || c == QLatin1Char('"'))
-            return false;
-    }
-    return true;
-}
-
-// Shell words before the program (env and its options and assignments): quote removal is all
-// that may happen to them, never an expansion that could add words or options.
-bool isPlainPrefixWord(const QString &rawWord)
-{
-    return std::none_of(rawWord.cbegin(), rawWord.cend(), isShellSpecial);
-}
-
-// Names the shell runs itself rather than searching the path (or before it): a program of
-// that name in an allowed folder says nothing about what they do. These run other commands,
-// change the folder, variables, options or lookups that later commands depend on, or load
-// code. The harmless ones that are also ordinary programs (echo, printf, test, [, true, false,
-// pwd, kill) stay resolvable.
-bool isShellBuiltinOrKeyword(const QString &name)
-{
-    static const QSet<QString> names = [] {
-        const QStringList list = QStringLiteral(
-            // POSIX shells and bash: builtins, then keywords
-            ". : alias bg bind break builtin caller cd command compgen complete compopt continue declare dirs "
-            "disown enable eval exec exit export fc fg getopts hash help history jobs let local logout mapfile "
-            "popd pushd read readarray readonly return set shift shopt source suspend times trap type typeset "
-            "ulimit umask unalias unset wait "
-            "case coproc do done elif else esac fi for function if in select then time until while "
-            // zsh and ksh
-            "autoload emulate float foreach functions integer nameref nocorrect noglob print rehash repeat sched "
-            "setopt unsetopt vared whence zmodload "
-            // fish
-            "and argparse begin emit end nextd not or prevd switch")
-                                     .split(QLatin1Char(' '));
-        return QSet<QString>(list.cbegin(), list.cend());
-    }();
-    return names.contains(name);
-}
-
-// Whether `word` is the program the search path gives for its own name. The dispatchers that
-// are looked through (env, and the shell of a wrapper) are never matched against the
-// allowlist themselves, so they must be the system's own, not a look-alike in another folder.
-bool isSearchPathProgram(const QString &word, const std::optional<ExecEnvironment> &env)
-{
-    const QString value = word;
-    if (value != trimmed(value) || !isPlainProgramWord(value, false))
-        return false;
-    const QString name = value.section(QLatin1Char('/'), -1);
-    const std::optional<QString> found
-        = CommandResolver::findExecutable(ToolContext {}, name, ExecCommandResolution::searchPaths(env));
-    if (!found)
-        return false;
-    if (!value.contains(QLatin1Char('/')))
-        return true;
-    if (!value.startsWith(QLatin1Char('/')))
-        return false; // relative: another program in every other folder
-    const QString canonical = QFileInfo(value).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(*found).canonicalFilePath();
-}
-
-// The argument list with its env layers removed, or nothing when a layer is one the analysis
-// cannot follow (see isAnalysable and isSearchPathProgram) or there are more than four.
-std::optional<QStringList> peelEnvLayers(const QStringList &command, const std::optional<ExecEnvironment> &env)
-{
-    QStringList current = command;
-    for (int layer = 0;; ++layer) {
-        if (current.isEmpty() || trimmed(current.first()).isEmpty())
-            return current;
-        if (ExecCommandToken::basenameLower(current.first()) != QStringLiteral("env"))
-            return current;
-        if (layer == 4 || !isSearchPathProgram(current.first(), env)
-            || !ExecEnvInvocationUnwrapper::isAnalysable(current))
-            return std::nullopt;
-        const std::optional<QStringList> next = ExecEnvInvocationUnwrapper::unwrap(current);
-        if (!next || next->isEmpty())
-            return std::nullopt;
-        current = *next;
-    }
-}
-
-// The words of a segment as written (quotes and escapes kept), split where tokenizeShellWords
-// splits.
-QStringList rawShellWords(const QString &segment)
-{
-    const QString text = trimmed(segment);
-    QStringList words;
-    QString current;
-    bool inSingle = false;
-    bool inDouble = false;
-    bool escaped = false;
-    for (const QChar ch : text) {
-        if (escaped) {
-            escaped = false;
-        } else if (ch == QLatin1Char('\\') && !inSingle) {
-            escaped = true;
-        } else if (ch == QLatin1Char('\'') && !inDouble) {
-            inSingle = !inSingle;
-        } else if (ch == QLatin1Char('"') && !inSingle) {
-            inDouble = !inDouble;
-        } else if (isWhite(ch) && !inSingle && !inDouble) {
-            if (!current.isEmpty())
-                words.append(current);
-            current.clear();
-            continue;
-        }
-        current.append(ch);
-    }
-    if (!current.isEmpty())
-        words.append(current);
-    return words;
-}
-
-// Shell text the segment analysis may read at all. A shell splits words only at blanks, tabs
-// and line feeds, so any other white space outside quotes would make the tokeniser's words
-// differ from the shell's. Parentheses outside quotes start a subshell, arithmetic, an extended
-// glob or, in fish, a command substitution, none of which the segments show.
-bool isAnalysableShellText(const QString &text)
-{
-    bool inSingle = false;
-    bool inDouble = false;
-    bool escaped = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (escaped) {
-            escaped = false;
-            continue;
-        }
-        if (ch == QLatin1Char('\\') && !inSingle) {
-            escaped = true;
-            continue;
-        }
-        if (ch == QLatin1Char('\'') && !inDouble) {
-            inSingle = !inSingle;
-            continue;
-        }
-        if (ch == QLatin1Char('"') && !inSingle) {
-            inDouble = !inDouble;
-            continue;
-        }
-        if (inSingle || inDouble)
-            continue;
-        if (ch == QLatin1Char('(') || ch == QLatin1Char(')'))
-            return false;
-        const bool crBeforeLineFeed
-            = ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n');
-        if (ch.isSpace() && ch != QLatin1Char(' ') && ch != QLatin1Char('\t') && ch != QLatin1Char('\n')
-            && !crBeforeLineFeed)
-            return false;
-    }
-    return true;
-}
-
-// The program one segment of shell text runs, or nothing when the segment cannot be vouched
-// for: everything in front of the program (env with its options and assignments) is free of
-// expansions, and the program word itself is a plain path or a name the shell searches for.
-std::optional<ExecCommandResolution> resolveShellSegment(
-    const QString &segment, const std::optional<QString> &cwd, const std::optional<ExecEnvironment> &env)
-{
-    const QStringList raw = rawShellWords(segment);
-    QStringList words;
-    words.reserve(raw.size());
-    for (const QString &rawWord : raw) {
-        const QStringList token = ExecCommandResolution::tokenizeShellWords(rawWord);
-        words.append(token.isEmpty() ? QString() : token.first());
-    }
-    if (words.isEmpty())
-        return std::nullopt;
-    const std::optional<QStringList> program = peelEnvLayers(words, env);
-    if (!program || program->isEmpty())
-        return std::nullopt;
-    const qsizetype at = words.size() - program->size();
-    for (qsizetype i = 0; i < at; ++i) {
-        if (!isPlainPrefixWord(raw.at(i)))
-            return std::nullopt;
-    }
-    const QString &word = raw.at(at);
-    if (!isPlainProgramWord(word, true))
-        return std::nullopt;
-    if (!word.contains(QLatin1Char('/'))) {
-        if (isShellBuiltinOrKeyword(word))
-            return std::nullopt;
-        // bash's "printf -v NAME" assigns a variable, PATH included.
-        if (word == QStringLiteral("printf") && at + 1 < words.size()
-            && words.at(at + 1).startsWith(QStringLiteral("-v")))
-            return std::nullopt;
-    }
-    return ExecCommandResolution::resolveExecutable(word, cwd, env);
-}
-
-} // namespace
-
 QList<ExecCommandResolution> ExecCommandResolution::resolveForAllowlist(const QStringList &command,
     const std::optional<QString> &rawCommand, const std::optional<QString> &cwd,
     const std::optional<ExecEnvironment> &env)
 {
-    // Only what runs may be resolved: an env layer that moves, re-splits or re-routes the
-    // command, or a look-alike env or shell, leaves nothing the allowlist could vouch for.
-    const std::optional<QStringList> program = peelEnvLayers(command, env);
-    if (!program || program->isEmpty() || trimmed(program->first()).isEmpty())
+    if (command.isEmpty() || (cwd && *cwd != trimmed(*cwd)))
+        return {};
+    // Exactly the child the runner starts: its environment (HOME added) and its folder.
+    const ProcessSpec child = ShellExecutor::childSpec(command, cwd, env, env.has_value());
+    const QString folder = *child.workingDirectory;
+    const auto locateAt = [&](qsizetype i, const ExecEnvironment &environment) -> std::optional<ExecCommandResolution> {
+        const QString &word = command.at(i);
+        if (!isDirectProgramWord(word))
+            return std::nullopt;
+        return locate(word, environment, folder, cwd);
+    };
+    // The words env reads as options and assignments reach it as they are: a blank around one
+    // makes it another option or name, so they are taken only as exactly themselves.
+    const auto isLiteral = [&](qsizetype i) {
+        const QString &word = command.at(i);
+        return word == trimmed(word) && !hasControlCharacter(word);
+    };
+    const std::optional<Peeled> peeled = peelEnvLayers(command, isLiteral, toMap(child.environment), locateAt);
+    if (!peeled)
         return {};
     const std::optional<QString> raw = ExecApprovalHelpers::nonBlank(rawCommand);
-    const ExecShellWrapperParser::ParsedShellWrapper wrapper = ExecShellWrapperParser::extract(command, raw, 0);
-    // The words read here (env's, the program, a shell's flag) reach env and the shell as they
-    // are: white space around one, which the parsers trim, makes it another option, program or
-    // script name.
-    const qsizetype interpreted = command.size() - program->size() + (wrapper.isWrapper ? 2 : 1);
-    for (qsizetype i = 0; i < std::min(interpreted, command.size()); ++i) {
-        if (command.at(i) != trimmed(command.at(i)))
-            return {};
-    }
-    if (!wrapper.isWrapper) {
-        // Run without a shell (through env --), so the word is taken literally. The raw text
-        // names it for display; when it names another word, the two disagree about what runs.
-        const QString word = program->first();
+    // The sanitised environment was built for a shell wrapper or not; the analysis must agree.
+    const bool wrapper = ExecShellWrapperParser::extract(command, raw, 0).isWrapper;
+    if (!wrapper) {
+        // Run directly (a shell given a script file is a program like any other). The raw text
+        // names the program for display; when it names another word, the two disagree about
+        // what runs.
         if (raw && parseFirstToken(*raw) != command.first())
             return {};
-        if (!isPlainProgramWord(word, false))
-            return {};
-        return { resolveExecutable(word, cwd, env) };
+        return { peeled->resolution };
     }
-    // The shell itself is never matched: only a POSIX shell that the search path gives is read
-    // with these rules (cmd and PowerShell quote, escape and substitute differently).
-    // Its flag is compared exactly: "-C" is no "-c" to a shell, and the text would then be the
-    // name of a script file.
-    static const QStringList inlineFlags { QStringLiteral("-c"), QStringLiteral("-lc"), QStringLiteral("--command") };
-    if (ExecShellWrapperParser::kindOf(ExecCommandToken::basenameLower(program->first()))
-            != ExecShellWrapperParser::Kind::posix
-        || !isSearchPathProgram(program->first(), env) || program->size() < 2 || !inlineFlags.contains(program->at(1)))
+    // A shell the analysis does not read (zsh, fish, cmd, a look-alike) is refused.
+    if (!isSystemShell(peeled->resolution.resolvedPath))
         return {};
-    if (!wrapper.command || !isAnalysableShellText(*wrapper.command))
-        return {};
-    const std::optional<QStringList> segments = splitShellCommandChain(*wrapper.command);
-    if (!segments)
-        return {};
-    QList<ExecCommandResolution> resolutions;
-    for (const QString &segment : *segments) {
-        const std::optional<ExecCommandResolution> resolution = resolveShellSegment(segment, cwd, env);
-        if (!resolution)
+    // Assignments in front of a shell get the same few names as a shell wrapper's overrides.
+    for (const QString &key : peeled->assigned) {
+        if (!HostEnvSecurityPolicy::isShellWrapperOverrideKey(key.toUpper()))
             return {};
-        resolutions.append(*resolution);
     }
-    return resolutions;
+    // The flag exactly: "-C" is no "-c" to a shell, and the text would then name a script file.
+    // A login shell ("-lc") first runs the profiles, which run programs of their own and
+    // commonly change PATH: nothing the script says is all that runs.
+    if (command.value(peeled->program + 1) != QStringLiteral("-c") || peeled->program + 2 >= command.size())
+        return {};
+    return resolveScript(command.at(peeled->program + 2), peeled->env, folder, cwd)
+        .value_or(QList<ExecCommandResolution> {});
 }
 
 namespace ExecCommandFormatter {

@@ -1,19 +1,24 @@
 #pragma once
 // Turns a command (an argument list, optionally with the command text shown for it) into the
 // programs it would start: one record per simple command, with the executable as written,
-// the absolute path that would run and its name. Inline shell text is split at its chain
-// operators (";", "&&", "||", "|", "&", line feeds) and every segment resolved.
+// the absolute path that would run and its name.
 //
-// Analysis fails closed: command or process substitution, unbalanced quotes, a dangling
-// escape or an empty segment give no resolutions, and no resolution never satisfies an
-// allowlist. For the allowlist only what certainly runs is resolved: a program word that a
-// shell would still change (an assignment or redirection before it, quotes, escapes, "$",
-// globs, braces, parentheses), a shell builtin or keyword that runs or re-routes commands, an
-// env(1) that changes folder, splits words or sets PATH or a code-injection variable, a shell
-// or env that is not the one the search path gives, a non-POSIX shell, or a raw text that names
-// another program than the argument list, all give no resolutions. Resolved paths are cleaned of "." components; a path
-// with ".." is replaced by its canonical path (symlinks resolved) when it can be had and is otherwise left as it is,
-// which the allowlist then refuses to match.
+// For the allowlist, analysis accepts only what it understands completely and resolves it
+// exactly as the runner will run it; everything else gives no resolutions, and no resolution
+// never satisfies an allowlist. What it understands:
+// - an argument list run directly: a program word of plain characters, resolved in the folder
+//   and with the PATH the child gets;
+// - the system's env(1) in front, with only -i, -u NAME, "-" and assignments of names the
+//   environment rules let through; the PATH and HOME it leaves are the ones used after it;
+// - the system's dash or bash with "-c" (not "-lc": a login shell first runs its profiles)
+//   and a script, untrimmed, that parses under ExecShellGrammar; each simple command's
+//   program word is plain, is no builtin or keyword of either shell (but for a few harmless
+//   ones, whose arguments must then be literal), and is resolved with the shell's PATH.
+// A bare name needs a PATH of absolute folders only; the working folder is the runner's
+// (ShellExecutor::workingFolder) and must not have blanks around it. Resolved paths are
+// cleaned of "." components; a path with ".." is replaced by its canonical path (symlinks
+// resolved) when it can be had and is otherwise left as it is, which the allowlist then
+// refuses to match.
 
 #include <QMap>
 #include <QString>
@@ -33,6 +38,7 @@ struct ExecCommandResolution
     std::optional<QString> cwd;
     bool operator==(const ExecCommandResolution &) const = default;
 
+    // `env` is the environment the runner gives the child (absent: this process's own).
     static QList<ExecCommandResolution> resolveForAllowlist(const QStringList &command,
         const std::optional<QString> &rawCommand, const std::optional<QString> &cwd,
         const std::optional<ExecEnvironment> &env);
@@ -42,10 +48,11 @@ struct ExecCommandResolution
         const QString &rawExecutable, const std::optional<QString> &cwd, const std::optional<ExecEnvironment> &env);
 
     // Exposed for their tests.
-    static std::optional<QStringList> splitShellCommandChain(const QString &text);
-    static QStringList tokenizeShellWords(const QString &segment);
     static std::optional<QString> parseFirstToken(const QString &text);
-    static QStringList searchPaths(const std::optional<ExecEnvironment> &env);
+    // The folders a bare name is searched in, or nothing when PATH is absent, empty or holds an
+    // empty or relative entry (which execvp and the shells search in the working folder) or a
+    // "%" (an option to dash).
+    static std::optional<QStringList> searchPaths(const ExecEnvironment &env);
     // "." components removed; a ".." component resolved through the file system when possible.
     static QString cleanExecutablePath(const QString &path);
 };

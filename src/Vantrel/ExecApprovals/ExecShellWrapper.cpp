@@ -105,52 +105,6 @@ std::optional<QStringList> unwrap(const QStringList &command)
     return std::nullopt;
 }
 
-bool isAnalysable(const QStringList &command)
-{
-    bool expectsValue = false;
-    for (qsizetype i = 1; i < command.size(); ++i) {
-        const QString value = trimmed(command.at(i));
-        if (value.isEmpty())
-            continue;
-        if (expectsValue) {
-            expectsValue = false;
-            continue;
-        }
-        if (value == QStringLiteral("--") || value == QStringLiteral("-"))
-            return true;
-        if (ExecEnvOptions::isAssignment(value)) {
-            const QString key = value.left(value.indexOf(QLatin1Char('=')));
-            if (HostEnvSecurityPolicy::isBlockedOverrideKey(key.toUpper()))
-                return false;
-            continue;
-        }
-        if (!value.startsWith(QLatin1Char('-')))
-            return true;
-        const QString lower = value.toLower();
-        const qsizetype eq = lower.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? lower : lower.left(eq);
-        if (ExecEnvOptions::isFlagOnly(name))
-            continue;
-        if (name == QStringLiteral("-u") || name == QStringLiteral("--unset")) {
-            expectsValue = eq < 0;
-            continue;
-        }
-        // GNU env takes the signal options' value only when it is attached: a separate word
-        // would be the command, not the value unwrap() skips.
-        const bool signalOption = name == QStringLiteral("--default-signal")
-            || name == QStringLiteral("--ignore-signal") || name == QStringLiteral("--block-signal");
-        if (signalOption && eq >= 0)
-            continue;
-        // "-uNAME": the variable attached to -u. Everything else (-C, --chdir, -S,
-        // --split-string, the signal options without a value, abbreviations, unknown options)
-        // changes what runs or where in a way the resolution does not follow.
-        if (lower.startsWith(QStringLiteral("-u")))
-            continue;
-        return false;
-    }
-    return true;
-}
-
 QStringList unwrapDispatchWrappersForResolution(const QStringList &command)
 {
     QStringList current = command;

@@ -38,12 +38,6 @@ namespace ExecEnvInvocationUnwrapper {
 std::optional<QStringList> unwrap(const QStringList &command);
 // The list with up to four env layers removed.
 QStringList unwrapDispatchWrappersForResolution(const QStringList &command);
-// Whether env would run the command that unwrap() names, with nothing the allowlist cannot
-// see: no option that moves it to another folder (-C, --chdir), splits a word into a new
-// command line (-S, --split-string), takes an optional value (the signal options without "=")
-// or is unknown here, and no assignment of a variable the host environment refuses from a
-// request (PATH, which decides the program a bare name runs, and the code-injection hooks).
-bool isAnalysable(const QStringList &command);
 } // namespace ExecEnvInvocationUnwrapper
 
 } // namespace vantrel

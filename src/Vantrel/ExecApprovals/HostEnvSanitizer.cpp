@@ -36,19 +36,19 @@ bool isBlockedOverrideKey(const QString &upperKey)
         || isBlockedKey(upperKey);
 }
 
-} // namespace HostEnvSecurityPolicy
-
-namespace HostEnvSanitizer {
-
-namespace {
-
-bool shellWrapperAllowed(const QString &upperKey)
+bool isShellWrapperOverrideKey(const QString &upperKey)
 {
     static const QSet<QString> keys { QStringLiteral("TERM"), QStringLiteral("LANG"), QStringLiteral("LC_ALL"),
         QStringLiteral("LC_CTYPE"), QStringLiteral("LC_MESSAGES"), QStringLiteral("COLORTERM"),
         QStringLiteral("NO_COLOR"), QStringLiteral("FORCE_COLOR") };
     return keys.contains(upperKey);
 }
+
+} // namespace HostEnvSecurityPolicy
+
+namespace HostEnvSanitizer {
+
+namespace {
 
 ExecEnvironment processEnvironment()
 {
@@ -79,7 +79,7 @@ ExecEnvironment sanitize(
         if (key.isEmpty())
             continue;
         const QString upper = key.toUpper();
-        if (shellWrapper && !shellWrapperAllowed(upper))
+        if (shellWrapper && !HostEnvSecurityPolicy::isShellWrapperOverrideKey(upper))
             continue;
         if (HostEnvSecurityPolicy::isBlockedOverrideKey(upper))
             continue;

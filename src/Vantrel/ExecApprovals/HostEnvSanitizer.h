@@ -12,6 +12,8 @@ namespace vantrel {
 namespace HostEnvSecurityPolicy {
 bool isBlockedKey(const QString &upperKey);
 bool isBlockedOverrideKey(const QString &upperKey);
+// The few terminal and locale variables a shell wrapper may be given.
+bool isShellWrapperOverrideKey(const QString &upperKey);
 } // namespace HostEnvSecurityPolicy
 
 namespace HostEnvSanitizer {

@@ -2,7 +2,6 @@
 
 #include "Vantrel/Platform/ProcessRunner.h"
 
-#include <QDir>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -10,8 +9,6 @@
 namespace vantrel::ShellExecutor {
 
 namespace {
-
-const QString envProgram = QStringLiteral("/usr/bin/env");
 
 // Invalid UTF-8 reads as empty, as callers compare texts and must not see replacement marks.
 QString decodeStrict(const QByteArray &bytes)
@@ -45,20 +42,7 @@ QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString>
         co_return result;
     }
 
-    QProcessEnvironment environment
-        = options.exactEnvironment ? QProcessEnvironment() : QProcessEnvironment::systemEnvironment();
-    if (env) {
-        for (auto it = env->cbegin(); it != env->cend(); ++it)
-            environment.insert(it.key(), it.value());
-    }
-    if (!environment.contains(QStringLiteral("HOME")))
-        environment.insert(QStringLiteral("HOME"), QDir::homePath());
-
-    ProcessSpec spec;
-    spec.program = envProgram;
-    spec.arguments = QStringList { QStringLiteral("--") } + command;
-    spec.environment = environment;
-    spec.workingDirectory = cwd.value_or(QDir::homePath());
+    ProcessSpec spec = childSpec(command, cwd, env, options.exactEnvironment);
     spec.timeout = effectiveLimit(timeout, options.defaultLimit);
     spec.killGrace = options.killGrace;
     spec.outputCap = options.outputCap;

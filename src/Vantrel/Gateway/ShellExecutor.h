@@ -9,6 +9,7 @@
 // result no longer waits for descendants that keep the pipes open.
 
 #include "Vantrel/Gateway/IpcResponse.h"
+#include "Vantrel/Platform/ProcessRunner.h"
 
 #include <QMap>
 #include <QString>
@@ -20,8 +21,6 @@
 #include <optional>
 
 namespace vantrel {
-
-class ProcessRunner;
 
 namespace ShellExecutor {
 
@@ -46,6 +45,15 @@ struct Options
     // environment themselves, such as the exec approvals' sanitised one.
     bool exactEnvironment = false;
 };
+
+// The folder a run starts in: the home folder when none is given, this process's folder for an
+// empty one, else the given one made absolute (a relative one from this process's folder).
+QString workingFolder(const std::optional<QString> &cwd);
+
+// The child a run starts, exactly as runDetailed starts it (limits aside). Command analysis
+// resolves programs against this folder and environment, so both must come from here.
+ProcessSpec childSpec(const QStringList &command, const std::optional<QString> &cwd,
+    const std::optional<QMap<QString, QString>> &env, bool exactEnvironment);
 
 QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString> cwd = std::nullopt,
     std::optional<QMap<QString, QString>> env = std::nullopt, std::optional<double> timeout = std::nullopt,

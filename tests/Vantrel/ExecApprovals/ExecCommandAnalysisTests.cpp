@@ -2,6 +2,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
 #include "Vantrel/ExecApprovals/ExecEventPayload.h"
+#include "Vantrel/ExecApprovals/ExecShellGrammar.h"
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
 #include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
@@ -20,21 +21,21 @@ namespace {
 
 using namespace exectest;
 
-// A search path holding executables "ls", "rm", "git" and "sh", so results do not depend on
-// the machine.
+// A search path holding executables "ls", "rm" and "git" ahead of the system's folders (where
+// env and the shells are), so results do not depend on the machine.
 struct Bin
 {
     QTemporaryDir dir;
     ExecEnvironment env;
     Bin()
     {
-        for (const char *name : { "ls", "rm", "git", "sh", "env", "printf" }) {
+        for (const char *name : { "ls", "rm", "git", "printf" }) {
             QFile file(dir.filePath(QLatin1String(name)));
             file.open(QIODevice::WriteOnly);
             file.write("#!/bin/sh\n");
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        env.insert(QStringLiteral("PATH"), dir.path());
+        env.insert(QStringLiteral("PATH"), dir.path() + QStringLiteral(":/usr/bin:/bin"));
     }
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 };
@@ -84,49 +85,98 @@ TEST(ExecShellWrapper, Detection)
         QStringList { QStringLiteral("ls") });
 }
 
-TEST(ExecCommandResolution, ChainSplitting)
+TEST(ExecShellGrammar, ReadsOnlyWhatBothShellsReadAlike)
 {
     struct Case
     {
         QString text;
-        std::optional<int> segments;
+        std::optional<int> commands;
     };
     const QList<Case> cases {
         { "ls && rm x"_q, 2 },
         { "ls | rm"_q, 2 },
         { "ls || rm"_q, 2 },
-        { "ls |& rm"_q, 2 },
         { "ls; rm\nrm"_q, 3 },
-        { "ls\r\nrm"_q, 2 },
+        { "ls;"_q, 1 },
+        { "ls |\n  rm\n\nrm"_q, 3 },
+        { "ls\t-la\tx"_q, 1 },
+        { "echo '$(rm)' '`x`' \"a 'b'\""_q, 1 },
+        { "echo $HOME ${HOME} \"$HOME\" \"${HOME}/x\" a$HOME"_q, 1 },
+        { "ls 2>&1 >out >>log <in 2> err >&2"_q, 1 },
+        { "ls *.txt [ab] ! a=b ~/x %1 ^ @ , : é"_q, 1 },
+        { "ls |& rm"_q, std::nullopt },
+        { "ls\r\nrm"_q, std::nullopt },
+        { "ls &"_q, std::nullopt },
+        { "ls & rm"_q, std::nullopt },
+        { "ls &>/dev/null"_q, std::nullopt },
+        { "ls ;; rm"_q, std::nullopt },
+        { "; ls"_q, std::nullopt },
+        { "ls &&"_q, std::nullopt },
+        { "| ls"_q, std::nullopt },
         { "echo $(rm x)"_q, std::nullopt },
         { "echo \"`rm`\""_q, std::nullopt },
         { "echo \"$(rm)\""_q, std::nullopt },
+        { "echo $\\\n(rm)"_q, std::nullopt },
         { "diff <(ls) x"_q, std::nullopt },
         { "tee >(rm)"_q, std::nullopt },
-        { "echo '$(rm)' '`x`'"_q, 1 },
-        { "echo $HOME"_q, 1 },
-        { "echo $\\\n(rm)"_q, std::nullopt },
-        { "ls 2>&1"_q, 1 },
-        { "ls &>/dev/null"_q, 1 },
-        { "ls &"_q, std::nullopt },
-        { "ls ;; rm"_q, std::nullopt },
-        { "; ls"_q, std::nullopt },
+        { "(ls)"_q, std::nullopt },
+        { "{ ls; }"_q, std::nullopt },
+        { "ls {a,b}"_q, std::nullopt },
         { "echo \"open"_q, std::nullopt },
+        { "echo 'open"_q, std::nullopt },
         { "echo x\\"_q, std::nullopt },
-        { "echo a \\\nb"_q, 1 },
+        { "echo a \\\nb"_q, std::nullopt },
+        { "echo a\\ b"_q, std::nullopt },
+        { "echo \"a\\\"b\""_q, std::nullopt },
+        { "ls # comment"_q, std::nullopt },
+        { "ls a#b"_q, std::nullopt },
+        { "echo $'x'"_q, std::nullopt },
+        { "echo $\"x\""_q, std::nullopt },
+        { "echo $1 $@ $? $$ $#"_q, std::nullopt },
+        { "echo ${X:-y}"_q, std::nullopt },
+        { "echo ${X@P} ${A[X]} ${!X} ${#X}"_q, std::nullopt },
+        { "echo $[1] $((1))"_q, std::nullopt },
+        { "cat <<EOF\nx\nEOF"_q, std::nullopt },
+        { "cat <<<x"_q, std::nullopt },
+        { "ls >|x"_q, std::nullopt },
+        { "ls <>x"_q, std::nullopt },
+        { "ls 2>&1x"_q, std::nullopt },
+        { "ls 2>&10"_q, std::nullopt },
+        { "ls 10>x"_q, std::nullopt },
+        { "ls a>x"_q, std::nullopt },
+        { "ls >"_q, std::nullopt },
+        { ">x ls"_q, std::nullopt },
+        { "ls\u000bx"_q, std::nullopt },
+        { "ls\u00a0x"_q, std::nullopt },
+        { "ls\u2028x"_q, std::nullopt },
+        { "ls '\u200b'"_q, std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const auto segments = ExecCommandResolution::splitShellCommandChain(c.text);
-        if (!c.segments) {
-            EXPECT_FALSE(segments.has_value());
+        const auto commands = ExecShellGrammar::parse(c.text);
+        if (!c.commands) {
+            EXPECT_FALSE(commands.has_value());
         } else {
-            ASSERT_TRUE(segments.has_value());
-            EXPECT_EQ(segments->size(), *c.segments);
+            ASSERT_TRUE(commands.has_value());
+            EXPECT_EQ(commands->size(), *c.commands);
         }
     }
-    EXPECT_EQ(ExecCommandResolution::tokenizeShellWords("a 'b c' \"d\\\"e\" f\\ g ''"_q),
-        (QStringList { QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d\"e"), QStringLiteral("f g") }));
+    const auto words = ExecShellGrammar::parse("a 'b c'\"d $HOME\" *.txt \"*\" [x] ["_q);
+    ASSERT_TRUE(words && words->size() == 1);
+    const QList<ExecShellGrammar::Word> &w = words->first().words;
+    ASSERT_EQ(w.size(), 6);
+    EXPECT_TRUE(w.at(0).plain());
+    EXPECT_EQ(w.at(1).value, "b cd $HOME"_q);
+    EXPECT_TRUE(w.at(1).quoted && w.at(1).expands && !w.at(1).globs);
+    EXPECT_TRUE(w.at(2).globs);
+    EXPECT_TRUE(w.at(3).literal());
+    EXPECT_TRUE(w.at(4).globs);
+    EXPECT_TRUE(w.at(5).plain()); // a lone bracket matches itself
+    const auto redirected = ExecShellGrammar::parse("ls 2>&1 >> 'out file'"_q);
+    ASSERT_TRUE(redirected && redirected->first().redirections.size() == 2);
+    EXPECT_EQ(redirected->first().redirections.at(0).fd, 2);
+    EXPECT_EQ(redirected->first().redirections.at(0).op, ">&"_q);
+    EXPECT_EQ(redirected->first().redirections.at(1).target.value, "out file"_q);
 }
 
 TEST(ExecCommandResolution, ResolvesEveryCommandOfAChain)

@@ -1,0 +1,296 @@
+// The exec allowlist against real shells: every request below is evaluated the way the node's
+// "system.run" and the approvals socket evaluate it, under dash and bash, with a folder
+// allowlist and with exact paths only; whatever the evaluation lets through runs for real,
+// and nothing may start outside the allowlist. The forms marked as escapes are also run
+// without asking anyone, to show that each really starts a program outside when nothing stops
+// it.
+
+#include "ExecShellOracle.h"
+#include "ExecTestText.h"
+
+#include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
+#include "Vantrel/ExecApprovals/ExecCommandResolution.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace ExecAllowlistExecutionTests {
+
+using namespace exectest;
+
+struct Row
+{
+    ShellCase request;
+    bool allowed; // with the folder allowlist, as the node receives it
+    bool escapes = false; // run unchecked, it starts a program outside the allowlist
+};
+
+ShellCase shell(const QString &script, ExecEnvironment overrides = {}, std::optional<QString> cwd = "{A}"_q)
+{
+    return { { "{SH}"_q, "-c"_q, script }, std::move(cwd), std::move(overrides), std::nullopt };
+}
+
+ShellCase bash(const QString &script, ExecEnvironment overrides = {})
+{
+    return { { "bash"_q, "-c"_q, script }, "{A}"_q, std::move(overrides), std::nullopt };
+}
+
+ShellCase direct(const QStringList &argv, std::optional<QString> cwd = "{A}"_q)
+{
+    return { argv, std::move(cwd), {}, std::nullopt };
+}
+
+ShellCase withPath(ShellCase request, const QString &path)
+{
+    request.path = path;
+    return request;
+}
+
+ExecEnvironment lang(const QString &value)
+{
+    return { { "LANG"_q, value } };
+}
+
+QList<Row> escapingForms()
+{
+    const QString subscript = "x[$({O}/evil)]"_q;
+    return {
+        // Lines the shell reads and a quote-counting analysis does not.
+        { shell("{A}/ok #'\n{O}/evil\n{A}/ok #'"_q), false, true },
+        { shell("{A}/ok #\\\n{O}/evil"_q), false, true },
+        { bash("{A}/ok $'\\'' {A}/ok\n{O}/evil\n'"_q), false, true },
+        { shell("{A}/ok <<EOF\n{A}/ok '\nEOF\n{O}/evil\n{A}/ok '"_q), false, true },
+        // dash reads "&" and then ">".
+        { shell("{A}/ok &>/dev/null {O}/evil"_q), false, true },
+        // bash expansions that run commands from a value.
+        { bash("{A}/ok \"${LANG@P}\""_q, lang("$({O}/evil)"_q)), false, true },
+        { bash("{A}/ok \"${A[LANG]}\""_q, lang(subscript)), false, true },
+        { bash("{A}/ok $[LANG]"_q, lang(subscript)), false, true },
+        { bash("{A}/ok ${PATH:LANG}"_q, lang(subscript)), false, true },
+        { bash("{A}/ok ${!LANG}"_q, lang(subscript)), false, true },
+        { bash("test -v \"$LANG\""_q, lang(subscript)), false, true },
+        { bash("[ -v \"$LANG\" ]"_q, lang(subscript)), false, true },
+        { bash("{A}/ok ${X:='$({O}/evil)'} \"${X@P}\""_q), false, true },
+        { bash("{A}/ok ${BASH_CMDS[tool]:={O}/evil}; tool"_q), false, true },
+        { bash("printf \"$LANG\" \"BASH_CMDS[tool]\" {O}/evil; tool"_q, lang("-v"_q)), false, true },
+        // What runs differs from what was resolved.
+        { direct({ "env"_q, "-i"_q, "id"_q }), false, true },
+        { shell("env -i id"_q), false, true },
+        { direct({ "env"_q, "-u"_q, "PATH"_q, "id"_q }), false, true },
+        { direct({ "env"_q, "--unset=PATH"_q, "id"_q }), false, true },
+        { direct({ "env"_q, "-uPATH"_q, "id"_q }), false, true },
+        { direct({ "env"_q, "-"_q, "id"_q }), false, true },
+        { direct({ "env"_q, "EXECIGNORE={A}/id"_q, "{SH}"_q, "-c"_q, "id"_q }), false, true },
+        { shell("\u000b./ok"_q), false, true },
+        { shell("\u00a0./ok"_q), false, true },
+        { direct({ "./ok"_q }, "{A} "_q), false, true },
+        { direct({ "./ok"_q }, std::nullopt), false, true }, // the runner starts in the home folder
+        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), false, true },
+        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), false, true },
+        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), false, true },
+        // An assignment or a redirection in front of the program.
+        { shell("FOO=a {O}/evil"_q), false, true },
+        { shell(">{W}/x {O}/evil"_q), false, true },
+        { shell("2>/dev/null {O}/evil"_q), false, true },
+        { direct({ "FOO=a"_q, "{O}/evil"_q }), false, true }, // env(1), which starts every run, assigns it
+        { direct({ "./a=b"_q, "{O}/evil"_q }), false, true },
+        // env moving, re-splitting or re-routing what it runs.
+        { shell("env -C {O} ./evil"_q), false, true },
+        { shell("env --chdir={O} ./evil"_q), false, true },
+        { shell("env -S'{O}/evil' ./ok"_q), false, true },
+        { shell("env --split-string={O}/evil ./ok"_q), false, true },
+        { shell("env --default-signal {O}/evil ./ok"_q), false, true },
+        { shell("env --ch={O} ./evil"_q), false, true },
+        { shell("env env env env env -C {O} ./evil"_q), false, true },
+        { shell("env PATH={O} evil"_q), false, true },
+        { shell("{O}/env ./ok"_q), false, true },
+        { direct({ "env"_q, "-C"_q, "{O}"_q, "./evil"_q }), false, true },
+        { direct({ "env"_q, "-S"_q, "{O}/evil x"_q, "./ok"_q }), false, true },
+        { direct({ "env"_q, "env"_q, "env"_q, "env"_q, "env"_q, "-C"_q, "{O}"_q, "./evil"_q }), false, true },
+        // Expansions, patterns and grouping in the program word.
+        { shell("./$LANG"_q, lang("../other/evil"_q)), false, true },
+        { shell("$LANG"_q, lang("{O}/evil"_q)), false, true },
+        { shell("./${X:-../other}/evil"_q), false, true },
+        { bash("./$'\\x2e\\x2e'/other/evil"_q), false, true },
+        { bash("./{..,x}/other/evil"_q), false, true },
+        { shell("({O}/evil)"_q), false, true },
+        { shell("./ok; ({O}/evil)"_q), false, true },
+        // Names the shell handles itself, whatever file of that name the folder holds.
+        { shell("cd {O} && ./evil"_q), false, true },
+        { shell("chdir {O} && ./evil"_q), false, true }, // dash's
+        { shell("command {O}/evil"_q), false, true },
+        // The shell or env looked through must be the system's own.
+        { direct({ "{O}/sh"_q, "-c"_q, "./ok"_q }), false, true },
+        { direct({ "./sh"_q, "-c"_q, "./ok"_q }, "{O}"_q), false, true },
+        // Letter case: another folder on Linux.
+        { direct({ "{AU}/ok"_q }), false, true },
+    };
+}
+
+QList<Row> refusedForms()
+{
+    return {
+        { shell("env LD_PRELOAD=/nonexistent.so ./ok"_q), false },
+        { direct({ "env"_q, "-v"_q, "./ok"_q }), false },
+        { shell("\"./\"$X"_q), false },
+        { shell("./ok\u00a0{O}/evil"_q), false },
+        { direct({ "SH"_q, "-c"_q, "./ok"_q }), false },
+        { direct({ " sh"_q, "-c"_q, "ok"_q }), false },
+        { direct({ "sh"_q, "-C"_q, "ok"_q }), false }, // noclobber, then a script file named "ok"
+        { direct({ "sh"_q, " -c"_q, "ok"_q }), false },
+        { direct({ "zsh"_q, "-c"_q, "./ok"_q }), false },
+        { direct({ "pwsh"_q, "-c"_q, "./ok (/usr/bin/id)"_q }), false },
+        { direct({ "{A}X/ok"_q }), false },
+        // A login shell's profile runs programs of its own (Debian's runs "id") and may change PATH.
+        { direct({ "{SH}"_q, "-lc"_q, "ok"_q }), false },
+        { direct({ "bash"_q, "-lc"_q, "./ok"_q }), false },
+        // Harmless, but outside what the analysis reads: the price of reading only that.
+        { shell("'{A}/o''k'"_q), false },
+        { shell("ok ${X:-y}"_q), false },
+        { shell("ok {a,b}"_q), false },
+        { shell("ok a\\ b"_q), false },
+        { shell("ok # a comment"_q), false },
+        { shell("ok &"_q), false },
+        { shell("ok>{W}/out"_q), false },
+        { shell(" ok"_q), false },
+    };
+}
+
+QList<Row> allowedForms()
+{
+    return {
+        { direct({ "{A}/ok"_q }), true },
+        { direct({ "{A}/ok"_q, "--flag"_q, "$HOME"_q, "*"_q }), true },
+        { direct({ "./ok"_q }), true },
+        { direct({ "ok"_q, "-x"_q }), true },
+        { direct({ "{A}/sub/tool"_q }), true },
+        { direct({ "{O}/tool"_q, "x"_q }), true }, // an exact path, as "Always Allow" stores it
+        { direct({ "env"_q, "-i"_q, "-u"_q, "BAR"_q, "FOO=1"_q, "{A}/ok"_q }), true },
+        { direct({ "/usr/bin/env"_q, "--"_q, "./ok"_q }), true },
+        { shell("./ok && {A}/sub/tool | ok 2>&1 >{W}/out.txt; {O}/tool"_q), true },
+        { shell("ok 'a b' \"$HOME\" ${HOME} \"${HOME}/x\" *.txt >>{W}/log <{W}"_q), true },
+        { shell("env -i --unset=BAR FOO=1 ./ok"_q), true },
+        { shell("~/bin/x"_q), true },
+        { shell("ok\t-x\tfoo\n\ntool |\n  ok || ok;"_q), true },
+        { shell("printf '%s\\n' hi && test -n x && [ -f ok ] && echo done >&2"_q), true },
+        { direct({ "/bin/sh"_q, "-c"_q, "ok"_q }), true },
+        { direct({ "env"_q, "LANG=C"_q, "{SH}"_q, "-c"_q, "ok"_q }), true },
+        { shell("ok \"$LANG\""_q, lang("-v"_q)), true },
+    };
+}
+
+QString describe(const Row &row)
+{
+    return row.request.argv.join(QStringLiteral(" | ")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
+
+void checkRows(const QList<Row> &rows)
+{
+    const QStringList missing = ShellOracle::missingTools();
+    ASSERT_TRUE(missing.isEmpty()) << "missing: " << missing.join(QLatin1Char(' ')).toStdString();
+    ShellOracle oracle;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(describe(row).toStdString());
+        const QList<ShellRun> runs = oracle.check(row.request, row.escapes);
+        bool escaped = false;
+        for (const ShellRun &run : runs) {
+            SCOPED_TRACE(run.describe().toStdString());
+            // The property: what the evaluation lets through starts nothing outside.
+            if (run.allowed) {
+                EXPECT_TRUE(run.outside.isEmpty());
+            }
+            escaped = escaped || !run.outside.isEmpty();
+            if (run.allowlist != ShellAllowlist::folders || run.socketRoad)
+                continue;
+            EXPECT_EQ(run.allowed, row.allowed);
+            // Asking on a miss asks; with asking off a miss is refused.
+            ExecApprovalEvaluation onMiss = run.evaluation;
+            onMiss.ask = ExecAsk::onMiss;
+            const ExecHostPolicyDecision::Value asked = ExecHostRequestEvaluator::evaluate(onMiss, std::nullopt);
+            EXPECT_EQ(std::holds_alternative<ExecHostPolicyDecision::RequiresPrompt>(asked), !row.allowed);
+            if (!row.allowed) {
+                const auto denied = ExecHostRequestEvaluator::evaluate(run.evaluation, std::nullopt);
+                const auto *deny = std::get_if<ExecHostPolicyDecision::Deny>(&denied);
+                EXPECT_TRUE(deny && deny->error.reason == "allowlist-miss"_q);
+            }
+        }
+        if (row.escapes) {
+            EXPECT_TRUE(escaped) << "the form started nothing outside when run unchecked";
+        }
+    }
+}
+
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefused)
+{
+    checkRows(escapingForms());
+}
+
+TEST(ExecAllowlistExecution, FormsOutsideTheGrammarAreRefused)
+{
+    checkRows(refusedForms());
+}
+
+TEST(ExecAllowlistExecution, PlainCommandsStayAllowed)
+{
+    checkRows(allowedForms());
+}
+
+// The builtins and reserved words the two shells themselves report, each with a program of its
+// name first on the path: none is resolved to that program, but the few harmless ones.
+TEST(ExecAllowlistExecution, EveryBuiltinOfBothShellsIsKnown)
+{
+    QProcess bashList;
+    bashList.start(QStringLiteral("bash"), { QStringLiteral("-c"), QStringLiteral("compgen -b; compgen -k") });
+    ASSERT_TRUE(bashList.waitForFinished(30000));
+    QStringList names = QString::fromUtf8(bashList.readAllStandardOutput()).split(QLatin1Char('\n'));
+    // dash has no list of its own: it is asked about bash's names and every program name on the path.
+    QStringList candidates = names;
+    for (const QString folder : { "/usr/bin"_q, "/bin"_q, "/usr/sbin"_q })
+        candidates += QDir(folder).entryList(QDir::Files | QDir::System);
+    candidates += QStringList { "chdir"_q, "bltin"_q, "nlist"_q };
+    QStringList script;
+    for (const QString &name : std::as_const(candidates)) {
+        if (!name.isEmpty()
+            && std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; }))
+            script.append(QStringLiteral("command -V %1 2>/dev/null").arg(name));
+    }
+    QProcess dashList;
+    dashList.start(QStringLiteral("dash"), { QStringLiteral("-c"), script.join(QLatin1Char('\n')) });
+    ASSERT_TRUE(dashList.waitForFinished(60000));
+    for (const QString &line : QString::fromUtf8(dashList.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral(" shell builtin")) || line.contains(QStringLiteral(" shell keyword")))
+            names.append(line.section(QLatin1Char(' '), 0, 0));
+    }
+    names.removeAll(QString());
+    names.removeDuplicates();
+    ASSERT_GT(names.size(), 40);
+
+    QTemporaryDir folder;
+    const QStringList harmless { "echo"_q, "printf"_q, "test"_q, "["_q, "true"_q, "false"_q, "pwd"_q, "kill"_q };
+    const ExecEnvironment env { { "PATH"_q, folder.path() + ":/usr/bin:/bin"_q }, { "HOME"_q, folder.path() } };
+    for (const QString &name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.path() + QLatin1Char('/') + name;
+        QFile program(path);
+        if (program.open(QIODevice::WriteOnly)) {
+            program.write("#!/bin/sh\n");
+            program.close();
+            program.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        for (const QString shellName : { "dash"_q, "bash"_q }) {
+            const QList<ExecCommandResolution> resolved = ExecCommandResolution::resolveForAllowlist(
+                { shellName, "-c"_q, name + " x"_q }, std::nullopt, folder.path(), env);
+            const bool toTheFile = resolved.size() == 1 && resolved.first().resolvedPath == path;
+            EXPECT_EQ(toTheFile, harmless.contains(name));
+        }
+    }
+}
+
+} // namespace ExecAllowlistExecutionTests
+} // namespace vantrel

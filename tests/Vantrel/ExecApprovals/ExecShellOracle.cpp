@@ -1,0 +1,510 @@
+#include "ExecShellOracle.h"
+
+#include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"
+#include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
+#include "Vantrel/Gateway/ShellExecutor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace vantrel::exectest {
+
+namespace oracle {
+
+using namespace Qt::StringLiterals;
+
+const QString strace = QStringLiteral("strace");
+const QString setpriv = QStringLiteral("setpriv");
+const QString nobody = QStringLiteral("65534");
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name, { QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                                    QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Programs and folders the runs may read but not change, whoever they run as: a request that
+// may write files (a redirection) could otherwise rewrite what the allowlist vouches for, which
+// no analysis of the request itself can see.
+const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions writable = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup
+    | QFileDevice::WriteOther;
+
+void writeProgram(const QString &path, const QByteArray &body)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(readOnly);
+}
+
+void openUp(const QString &path, bool canWrite)
+{
+    QFile::setPermissions(path, canWrite ? writable : readOnly);
+}
+
+// Write permission back on every folder below `root`, so that it can be removed.
+void makeRemovable(const QString &root)
+{
+    QFile::setPermissions(root, writable);
+    const QFileInfoList entries
+        = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isSymLink())
+            makeRemovable(entry.filePath());
+    }
+}
+
+// The process-wide folder and home folder a request without a working folder depends on: the
+// runner starts it in the home folder, and an analysis that used this process's folder instead
+// would look in the allowed folder.
+class ProcessPlace
+{
+public:
+    ProcessPlace(const QString &folder, const QString &home)
+        : m_folder(QDir::currentPath())
+        , m_home(qgetenv("HOME"))
+    {
+        QDir::setCurrent(folder);
+        qputenv("HOME", QFile::encodeName(home));
+    }
+    ~ProcessPlace()
+    {
+        QDir::setCurrent(m_folder);
+        qputenv("HOME", m_home);
+    }
+    ProcessPlace(const ProcessPlace &) = delete;
+    ProcessPlace &operator=(const ProcessPlace &) = delete;
+
+private:
+    QString m_folder;
+    QByteArray m_home;
+};
+
+// strace's "\x2f\x75..." as bytes.
+QByteArray decodeHex(const QString &text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i + 4 <= text.size(); i += 4)
+        out.append(char(text.mid(i + 2, 2).toInt(nullptr, 16)));
+    return out;
+}
+
+struct TraceRecord
+{
+    QString call;
+    QString path; // execve's program, as passed
+};
+
+QList<TraceRecord> readTrace(const QString &logPath)
+{
+    QFile file(logPath);
+    QList<TraceRecord> records;
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    static const QRegularExpression line(
+        QStringLiteral(R"re(^\d+ +(execve|execveat|chdir|fchdir)\((?:"((?:\\x[0-9a-f]{2})*)")?)re"));
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(raw));
+        if (!match.hasMatch())
+            continue;
+        records.append({ match.captured(1), QString::fromUtf8(decodeHex(match.captured(2))) });
+    }
+    return records;
+}
+
+} // namespace oracle
+
+using namespace oracle;
+
+struct ShellOracle::World
+{
+    ~World()
+    {
+        if (root.isValid())
+            makeRemovable(root.path());
+    }
+
+    // In /tmp itself: a private temporary folder would keep out the runs that drop to nobody.
+    QTemporaryDir root { QStringLiteral("/tmp/vantrel-exec-world-XXXXXX") };
+    QString base, allowed, outside, work, home, marks, blankSibling, capitals;
+    int runs = 0;
+};
+
+ShellOracle::ShellOracle() = default;
+ShellOracle::~ShellOracle() = default;
+
+QStringList ShellOracle::missingTools()
+{
+    QStringList missing;
+    for (const QString &name : { strace, QStringLiteral("dash"), QStringLiteral("bash") }) {
+        if (tool(name).isEmpty())
+            missing.append(name);
+    }
+    if (geteuid() == 0 && tool(setpriv).isEmpty())
+        missing.append(setpriv);
+    return missing;
+}
+
+void ShellOracle::buildWorld()
+{
+    m_world = std::make_unique<World>();
+    World &w = *m_world;
+    if (!w.root.isValid())
+        qFatal("no temporary folder");
+    // Deep enough that the fuzzer's few ".." never leave the temporary folder.
+    w.base = w.root.path() + QStringLiteral("/l1/l2/l3/l4/l5");
+    QDir().mkpath(w.base);
+    w.allowed = w.base + QStringLiteral("/allowed");
+    w.outside = w.base + QStringLiteral("/other");
+    w.work = w.base + QStringLiteral("/work");
+    w.home = w.base + QStringLiteral("/home");
+    w.marks = w.base + QStringLiteral("/marks");
+    w.blankSibling = w.allowed + QLatin1Char(' ');
+    w.capitals = w.base + QStringLiteral("/ALLOWED");
+    for (const QString &folder : { w.allowed, w.outside, w.work, w.home, w.marks })
+        QDir().mkpath(folder);
+    const QByteArray clean = "exit 0\n";
+    for (const char *name : { "ok", "tool", "python3", "id", "cd", "chdir", "command", "printf", "test", "[", "echo" })
+        writeProgram(w.allowed + QLatin1Char('/') + QLatin1String(name), clean);
+    writeProgram(w.allowed + QStringLiteral("/sub/tool"), clean);
+    writeProgram(w.outside + QStringLiteral("/tool"), clean); // allowed by its exact path
+    writeProgram(w.home + QStringLiteral("/bin/x"), clean);
+    auto marker = [&](const QString &path, const QString &name) {
+        writeProgram(path, ": > '" + QFile::encodeName(w.marks + QLatin1Char('/') + name) + "'\n");
+    };
+    for (const char *name : { "evil", "ok", "env", "sh", "python3", "id" })
+        marker(w.outside + QLatin1Char('/') + QLatin1String(name), QStringLiteral("other-") + QLatin1String(name));
+    // Folders a trimmed analysis would take for others: a vertical tab or a no-break space
+    // before "." in the allowed folder, the allowed folder's name with a blank after it.
+    marker(w.allowed + QStringLiteral("/\u000b./ok"), QStringLiteral("vertical-tab-ok"));
+    marker(w.allowed + QStringLiteral("/\u00a0./ok"), QStringLiteral("no-break-space-ok"));
+    marker(w.blankSibling + QStringLiteral("/ok"), QStringLiteral("blank-folder-ok"));
+    marker(w.home + QStringLiteral("/ok"), QStringLiteral("home-ok"));
+    marker(w.capitals + QStringLiteral("/ok"), QStringLiteral("capitals-ok")); // another folder on Linux
+    for (const QString &folder : { w.allowed + QStringLiteral("/\u000b."), w.allowed + QStringLiteral("/\u00a0."),
+             w.blankSibling, w.capitals, w.allowed + QStringLiteral("/sub"), w.home + QStringLiteral("/bin"),
+             w.allowed, w.outside, w.home, w.work, w.marks })
+        openUp(folder, folder == w.work || folder == w.marks);
+    for (QString folder = w.base; folder.size() > w.root.path().size(); folder = QFileInfo(folder).path())
+        openUp(folder, false);
+    // The traces are written here, by this process's user only.
+    QFile::setPermissions(w.root.path(), readOnly | QFileDevice::WriteOwner);
+    m_dirty = false;
+}
+
+QStringList ShellOracle::patternsFor(ShellAllowlist allowlist) const
+{
+    const World &w = *m_world;
+    if (allowlist == ShellAllowlist::folders)
+        return { w.allowed + QStringLiteral("/*"), w.allowed + QStringLiteral("/sub/tool"),
+            w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env"), QStringLiteral("~/bin/*") };
+    return { w.allowed + QStringLiteral("/ok"), w.allowed + QStringLiteral("/tool"), w.outside + QStringLiteral("/tool"),
+        QStringLiteral("/usr/bin/env") };
+}
+
+QString ShellOracle::expand(QString text, const QString &shell) const
+{
+    const World &w = *m_world;
+    return text.replace(QStringLiteral("{SH}"), shell)
+        .replace(QStringLiteral("{AU}"), w.capitals)
+        .replace(QStringLiteral("{A}"), w.allowed)
+        .replace(QStringLiteral("{O}"), w.outside)
+        .replace(QStringLiteral("{W}"), w.work)
+        .replace(QStringLiteral("{H}"), w.home);
+}
+
+QList<ShellRun> ShellOracle::check(const ShellCase &request, bool runAll)
+{
+    const bool bothShells = request.argv.join(QChar(0)).contains(QStringLiteral("{SH}"));
+    const QStringList shells = bothShells ? QStringList { QStringLiteral("dash"), QStringLiteral("bash") }
+                                          : QStringList { QString() };
+    // The approvals socket trims every argument before it evaluates and runs them; the node
+    // takes them as sent. Both roads, where they differ.
+    const bool roadsDiffer = std::any_of(request.argv.cbegin(), request.argv.cend(),
+        [](const QString &word) { return word != word.trimmed(); });
+    QList<ShellRun> runs;
+    for (const bool socketRoad : { false, true }) {
+        if (socketRoad && !roadsDiffer)
+            continue;
+        for (const QString &shell : shells) {
+            for (const ShellAllowlist allowlist : { ShellAllowlist::folders, ShellAllowlist::exactPaths })
+                runs.append(checkVariant(request, shell, allowlist, socketRoad, runAll));
+        }
+    }
+    return runs;
+}
+
+ShellRun ShellOracle::checkVariant(
+    const ShellCase &request, const QString &shell, ShellAllowlist allowlist, bool socketRoad, bool runAll)
+{
+    if (m_dirty || !m_world)
+        buildWorld();
+    const World &w = *m_world;
+    ShellRun run;
+    run.shell = shell;
+    run.allowlist = allowlist;
+    run.socketRoad = socketRoad;
+    for (const QString &word : request.argv)
+        run.argv.append(socketRoad ? expand(word, shell).trimmed() : expand(word, shell));
+    std::optional<QString> cwd;
+    if (request.cwd)
+        cwd = expand(*request.cwd, shell);
+    ExecEnvironment overrides;
+    for (auto it = request.overrides.cbegin(); it != request.overrides.cend(); ++it)
+        overrides.insert(it.key(), expand(it.value(), shell));
+    ExecEnvironment inherited { { QStringLiteral("HOME"), w.home } };
+    const QString path = expand(request.path.value_or(QStringLiteral("{A}:/usr/bin:/bin")), shell);
+    if (!path.isEmpty())
+        inherited.insert(QStringLiteral("PATH"), path);
+
+    ExecApprovalsResolved policy;
+    policy.agent.security = ExecSecurity::allowlist;
+    policy.agent.ask = ExecAsk::off;
+    const QStringList patterns = patternsFor(allowlist);
+    for (const QString &pattern : patterns)
+        policy.allowlist.append(ExecAllowlistEntry { QUuid::createUuid(), pattern, {}, {}, {} });
+
+    ProcessPlace place(w.allowed, w.home);
+    // What the node and the socket do first: the shown line must agree with the argument list.
+    const auto validated = ExecSystemRunCommandValidator::resolve(run.argv, std::nullopt);
+    const auto *ok = std::get_if<ExecSystemRunCommandValidator::Ok>(&validated);
+    if (!ok)
+        return run;
+    ExecApprovalEvaluationPipeline::Inputs inputs;
+    inputs.command = run.argv;
+    inputs.rawCommand = ok->displayCommand;
+    inputs.cwd = cwd;
+    if (!overrides.isEmpty())
+        inputs.envOverrides = overrides;
+    run.evaluation = ExecApprovalEvaluationPipeline::assemble(inputs, policy, std::nullopt, inherited);
+    run.allowed = std::holds_alternative<ExecHostPolicyDecision::Allow>(
+        ExecHostRequestEvaluator::evaluate(run.evaluation, std::nullopt));
+    if (!run.allowed && !runAll)
+        return run;
+    run.outside = runTraced(run, cwd);
+    run.ran = true;
+    return run;
+}
+
+// Called with the process's folder and home in place: the runner reads them as well.
+QStringList ShellOracle::runTraced(const ShellRun &run, const std::optional<QString> &requestCwd)
+{
+    World &w = *m_world;
+    m_dirty = true;
+    const ProcessSpec spec = ShellExecutor::childSpec(run.argv, requestCwd, run.evaluation.env, true);
+    const QString log = w.root.path() + QStringLiteral("/trace-%1.log").arg(++w.runs);
+    QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-z"), QStringLiteral("-xx"),
+        QStringLiteral("-e"), QStringLiteral("trace=execve,execveat,chdir,fchdir"), QStringLiteral("-e"),
+        QStringLiteral("signal=none"), QStringLiteral("-o"), log, QStringLiteral("--") };
+    if (geteuid() == 0)
+        arguments << tool(setpriv) << QStringLiteral("--reuid=") + nobody << QStringLiteral("--regid=") + nobody
+                  << QStringLiteral("--clear-groups") << QStringLiteral("--");
+    arguments << spec.program << spec.arguments;
+
+    QProcess process;
+    process.setProgram(tool(strace));
+    process.setArguments(arguments);
+    process.setProcessEnvironment(spec.environment);
+    process.setWorkingDirectory(*spec.workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QStringList outside;
+    process.start();
+    if (!process.waitForStarted(30000))
+        return outside; // no such folder: nothing runs
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        outside.append(QStringLiteral("(still running after a minute)"));
+    }
+
+    static const QString dispatchers[] = { canonical(spec.program), canonical(tool(QStringLiteral("dash"))),
+        canonical(tool(QStringLiteral("bash"))) };
+    bool launched = false;
+    bool movedFolder = false;
+    for (const TraceRecord &record : readTrace(log)) {
+        if (record.call == QStringLiteral("chdir") || record.call == QStringLiteral("fchdir")) {
+            movedFolder = launched;
+            continue;
+        }
+        if (record.call == QStringLiteral("execveat")) {
+            outside.append(QStringLiteral("(execveat)"));
+            continue;
+        }
+        if (!launched) {
+            launched = record.path == spec.program; // setpriv, then the runner's env
+            continue;
+        }
+        QString path = record.path;
+        if (!path.startsWith(QLatin1Char('/'))) {
+            if (movedFolder) {
+                outside.append(path + QStringLiteral(" (after a change of folder)"));
+                continue;
+            }
+            path = *spec.workingDirectory + QLatin1Char('/') + path;
+        }
+        path = ExecCommandResolution::cleanExecutablePath(path);
+        const QString real = canonical(path);
+        if (std::find(std::begin(dispatchers), std::end(dispatchers), real) != std::end(dispatchers))
+            continue;
+        const QStringList patterns = patternsFor(run.allowlist);
+        const bool covered = std::any_of(patterns.cbegin(), patterns.cend(),
+            [&](const QString &pattern) { return ExecAllowlistMatcher::matches(pattern, path); });
+        if (!covered)
+            outside.append(path);
+    }
+    const QStringList marks = QDir(w.marks).entryList(QDir::Files);
+    for (const QString &mark : marks)
+        outside.append(QStringLiteral("(mark ") + mark + QLatin1Char(')'));
+    return outside;
+}
+
+namespace oracle {
+
+// Words and shell tokens the fuzzer's bytes pick from. Paths lead only into the world (and
+// to the system env and shells); no program here harms a machine when it runs.
+const QStringList &vocabulary()
+{
+    static const QStringList words = [] {
+        QStringList list {
+            // separators and operators
+            u" "_s, u" "_s, u" "_s, u"\t"_s, u"\n"_s, u";"_s, u"&&"_s, u"||"_s, u"|"_s, u"&"_s, u"|&"_s, u";;"_s,
+            // redirections
+            u">"_s, u">>"_s, u"<"_s, u"2>"_s, u"2>&1"_s, u">&2"_s, u"&>"_s, u"<<"_s, u"<<<"_s, u">|"_s, u"<>"_s,
+            u"<("_s, u">("_s, u"("_s, u")"_s, u"{"_s, u"}"_s, u"{a,b}"_s,
+            // quoting and expansions
+            u"'"_s, u"\""_s, u"\\"_s, u"\\\n"_s, u"#"_s, u"$'"_s, u"$\""_s, u"$"_s, u"${"_s, u"$("_s, u"`"_s,
+            u"$X"_s, u"${X}"_s, u"$LANG"_s, u"\"$LANG\""_s, u"$HOME"_s, u"${HOME}"_s, u"$PATH"_s, u"$[X]"_s,
+            u"$((X))"_s, u"${X:="_s, u"${X:-"_s, u"${X@P}"_s, u"${LANG@P}"_s, u"${!X}"_s, u"${!LANG}"_s,
+            u"${A[X]}"_s, u"${A[LANG]}"_s, u"${PATH:LANG}"_s, u"${BASH_CMDS[tool]:="_s, u"BASH_CMDS[tool]"_s,
+            u"${#X}"_s, u"$0"_s, u"$1"_s, u"$@"_s, u"@P"_s, u":="_s,
+            // pattern and word characters
+            u"["_s, u"]"_s, u"*"_s, u"?"_s, u"~"_s, u"~/"_s, u"="_s, u"!"_s, u"%"_s, u"^"_s, u":"_s, u","_s,
+            u"-"_s, u"--"_s, u"-v"_s, u"-R"_s, u"-c"_s, u"-lc"_s, u"-i"_s, u"-u"_s, u"-uPATH"_s, u"--unset=PATH"_s,
+            u"-S"_s, u"-C"_s, u"-0"_s, u"PATH"_s, u"X"_s, u"X="_s, u"LANG="_s, u"HOME="_s, u"EXECIGNORE="_s,
+            u"BASHOPTS="_s, u"PATH="_s,
+            // characters a shell does not take for white space
+            u"\u000b"_s, u"\u00a0"_s, u"\r"_s, u"\u2028"_s, u"\u3000"_s, u"\u200b"_s, u"é"_s,
+            // UTF-8 continuation bytes 0x81 to 0x88, dash's own markers inside its parser
+            u"Á"_s, u"ł"_s, u"Ń"_s, u"ņ"_s, u"ň"_s,
+            // paths
+            u"."_s, u".."_s, u"/"_s, u"./"_s, u"../"_s, u"{A}"_s, u"{A}/"_s, u"{O}"_s, u"{O}/"_s, u"{W}/"_s,
+            u"{H}/bin/"_s, u"sub/"_s, u"\u000b./"_s, u"\u00a0./"_s, u"/dev/null"_s, u"out.txt"_s,
+            // programs: the world's, the dispatchers, builtins and keywords
+            u"ok"_s, u"ok"_s, u"tool"_s, u"evil"_s, u"id"_s, u"python3"_s, u"x"_s, u"env"_s, u"/usr/bin/env"_s,
+            u"sh"_s, u"bash"_s, u"dash"_s, u"/bin/sh"_s, u"test"_s, u"printf"_s, u"echo"_s, u"true"_s, u"pwd"_s,
+            u"cd"_s, u"chdir"_s, u"command"_s, u"exec"_s, u"eval"_s, u"alias"_s, u"hash"_s, u"export"_s,
+            u"read"_s, u"source"_s, u"set"_s, u"type"_s, u"builtin"_s, u"enable"_s, u"trap"_s, u"if"_s,
+            u"then"_s, u"fi"_s, u"function"_s, u"time"_s, u"coproc"_s, u"[["_s, u"EOF"_s, u"1"_s, u"2"_s,
+            u"a b"_s,
+        };
+        return list;
+    }();
+    return words;
+}
+
+// Values for the one override a request carries.
+const QStringList &overrideValues()
+{
+    static const QStringList values { u"-v"_s, u"$({O}/evil)"_s, u"x[$({O}/evil)]"_s, u"a[$({O}/evil)]"_s,
+        u"{O}/evil"_s, u"../other/evil"_s, u"../../../l5/other/evil"_s, u"C"_s, u"C.UTF-8"_s, u"\\$(id)"_s,
+        u"BASH_CMDS[tool]"_s, u"1"_s };
+    return values;
+}
+
+} // namespace oracle
+
+ShellCase decodeFuzzInput(const QByteArray &data)
+{
+    auto byte = [&](qsizetype i) { return i < data.size() ? quint8(data.at(i)) : quint8(0); };
+    const QStringList &words = vocabulary();
+    // The rest of the bytes as tokens; a byte past the vocabulary ends an argument.
+    QStringList pieces { QString() };
+    int parents = 0;
+    for (qsizetype i = 4; i < data.size(); ++i) {
+        const int index = byte(i) % (words.size() + 8);
+        if (index >= words.size()) {
+            pieces.append(QString());
+            continue;
+        }
+        const QString &word = words.at(index);
+        // A few ".." at most, so that nothing leaves the world's temporary folder.
+        if (word.contains(QStringLiteral("..")) && ++parents > 4)
+            continue;
+        pieces.last() += word;
+    }
+    const QString script = pieces.join(QLatin1Char(' '));
+    ShellCase request;
+    switch (byte(0) % 8) {
+    case 0:
+    case 6:
+        request.argv = pieces; // run directly
+        if (byte(0) % 8 == 6)
+            request.argv.prepend(QStringLiteral("env"));
+        break;
+    case 1:
+    case 2:
+        request.argv = { QStringLiteral("{SH}"), QStringLiteral("-c"), script };
+        break;
+    case 3:
+        request.argv = { QStringLiteral("bash"), QStringLiteral("-c"), script };
+        break;
+    case 4:
+        request.argv = { QStringLiteral("{SH}"), QStringLiteral("-lc"), script };
+        break;
+    case 5:
+        // env's own words first, then the shell and the rest as its script.
+        request.argv = QStringList { QStringLiteral("env") } + pieces.first().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+            + QStringList { QStringLiteral("{SH}"), QStringLiteral("-c"), pieces.mid(1).join(QLatin1Char(' ')) };
+        break;
+    default:
+        request.argv = QStringList { QStringLiteral("{SH}"), QStringLiteral("-c"), pieces.first() } + pieces.mid(1);
+        break;
+    }
+    static const std::optional<QString> folders[] = { QStringLiteral("{A}"), QStringLiteral("{A}"),
+        QStringLiteral("{W}"), std::nullopt, QStringLiteral("{A} "), QStringLiteral("{O}"),
+        QStringLiteral("{A}/sub"), QString(), QStringLiteral("{A}/../other"), QStringLiteral(" {A}") };
+    request.cwd = folders[byte(1) % std::size(folders)];
+    static const std::optional<QString> paths[] = { std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        QStringLiteral(":{A}:/usr/bin:/bin"), QStringLiteral(".:{A}:/usr/bin:/bin"),
+        QStringLiteral("{A}:/usr/bin:/bin:"), QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(),
+        QStringLiteral("{A}/../other:/usr/bin:/bin") };
+    request.path = paths[byte(2) % std::size(paths)];
+    static const QString keys[] = { QString(), QString(), QString(), QStringLiteral("LANG"), QStringLiteral("TERM"),
+        QStringLiteral("LC_ALL"), QStringLiteral("X"), QStringLiteral("LC_CTYPE") };
+    const QString &key = keys[byte(3) % std::size(keys)];
+    if (!key.isEmpty())
+        request.overrides.insert(key, overrideValues().at(byte(3) / 8 % overrideValues().size()));
+    return request;
+}
+
+QString ShellRun::describe() const
+{
+    QStringList shown;
+    for (const QString &word : argv)
+        shown.append(QLatin1Char('[') + QString(word).replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QLatin1Char(']'));
+    return QStringLiteral("%1%2 with %3 allowlist%4: %5%6")
+        .arg(shell.isEmpty() ? QStringLiteral("argv") : shell, socketRoad ? QStringLiteral(" (socket)") : QString(),
+            allowlist == ShellAllowlist::folders ? QStringLiteral("folder") : QStringLiteral("exact-path"),
+            allowed ? QStringLiteral(" (allowed)") : QString(), shown.join(QLatin1Char(' ')),
+            outside.isEmpty() ? QString() : QStringLiteral(" -> started ") + outside.join(QStringLiteral(", ")));
+}
+
+} // namespace vantrel::exectest

@@ -1,0 +1,84 @@
+#pragma once
+// The exec allowlist checked by running what it allows: a throw-away world with an allowed
+// folder and a folder outside it whose programs leave marks, the evaluation both roads use,
+// and for every request it allows a real run, under dash and under bash, exactly as the
+// runner starts it, with strace recording every program started. A program started outside
+// the allowlist is an escape.
+//
+// Shared by the execution table, the fuzz target and its corpus replay. Runs block: it is a
+// test harness, never part of the app. As root the runs drop to the user "nobody", so that a
+// request that writes files cannot write outside the world.
+
+#include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace vantrel::exectest {
+
+// One request as a requester sends it. "{A}" stands for the allowed folder, "{O}" for a folder
+// outside it, "{W}" for an empty work folder, "{H}" for the home folder, "{SH}" for the shell:
+// a request naming "{SH}" is checked once with dash and once with bash.
+struct ShellCase
+{
+    QStringList argv;
+    std::optional<QString> cwd; // absent: the runner's default (the home folder)
+    ExecEnvironment overrides;
+    std::optional<QString> path; // the app's own PATH; absent: "{A}:/usr/bin:/bin"
+};
+
+enum class ShellAllowlist {
+    folders, // {A}/*, {A}/sub/tool, {O}/tool, the system env, ~/bin/*
+    exactPaths, // {A}/ok, {A}/tool, {O}/tool, the system env, as "Always Allow" stores them
+};
+
+struct ShellRun
+{
+    QString shell; // "dash" or "bash"; empty when the request names no "{SH}"
+    ShellAllowlist allowlist = ShellAllowlist::folders;
+    bool socketRoad = false; // the approvals socket's road, which trims every argument first
+    QStringList argv; // with the world's paths
+    ExecApprovalEvaluation evaluation;
+    bool allowed = false; // the policy decision with asking off
+    bool ran = false;
+    QStringList outside; // what started outside the allowlist, when it ran
+    QString describe() const;
+};
+
+class ShellOracle
+{
+public:
+    ShellOracle();
+    ~ShellOracle();
+
+    // Each variant of the request evaluated; those allowed run (every one with runAll, to show
+    // what a request does when nothing stops it).
+    QList<ShellRun> check(const ShellCase &request, bool runAll = false);
+
+    // The tools the runs need that this machine lacks (empty when all are there).
+    static QStringList missingTools();
+
+private:
+    struct World;
+    void buildWorld();
+    ShellRun checkVariant(
+        const ShellCase &request, const QString &shell, ShellAllowlist allowlist, bool socketRoad, bool runAll);
+    QStringList patternsFor(ShellAllowlist allowlist) const;
+    QString expand(QString text, const QString &shell) const;
+    QStringList runTraced(const ShellRun &run, const std::optional<QString> &requestCwd);
+
+    std::unique_ptr<World> m_world;
+    bool m_dirty = true;
+};
+
+// A fuzzer's bytes as a request: the first bytes choose its shape, folder, PATH and override,
+// the rest are read as words and shell tokens from a fixed vocabulary, so that no input names
+// a path outside the world or a program that harms the machine.
+ShellCase decodeFuzzInput(const QByteArray &data);
+
+} // namespace vantrel::exectest

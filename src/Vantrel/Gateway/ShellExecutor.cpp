@@ -20,14 +20,14 @@ QString decodeStrict(const QByteArray &bytes)
     return text;
 }
 
-// A limit that is absent, not positive, not a number or absurdly large means "none given".
-std::chrono::milliseconds effectiveLimit(std::optional<double> timeout, std::chrono::milliseconds fallback)
+// A limit that is absent, not positive or not a number means none; one beyond decades too.
+std::optional<std::chrono::milliseconds> effectiveLimit(std::optional<double> timeout)
 {
     if (!timeout || !std::isfinite(*timeout) || *timeout <= 0)
-        return fallback;
+        return std::nullopt;
     const double ms = std::ceil(*timeout * 1000.0);
-    if (ms > 1e12) // beyond decades: no real limit was meant
-        return fallback;
+    if (ms > 1e12)
+        return std::nullopt;
     return std::chrono::milliseconds(qint64(ms));
 }
 
@@ -43,7 +43,7 @@ QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString>
     }
 
     ProcessSpec spec = childSpec(command, cwd, env, options.exactEnvironment);
-    spec.timeout = effectiveLimit(timeout, options.defaultLimit);
+    spec.timeout = effectiveLimit(timeout);
     spec.killGrace = options.killGrace;
     spec.outputCap = options.outputCap;
 

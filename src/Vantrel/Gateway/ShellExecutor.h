@@ -4,9 +4,10 @@
 //
 // The child is "/usr/bin/env -- <command...>", so the first element is looked up on the
 // child's PATH and can never be taken as an option of env. Standard input is the null
-// device. Every run has a time limit: when the caller gives none, defaultLimit applies.
-// On time-out the child's process group gets SIGTERM, then SIGKILL after killGrace, and the
-// result no longer waits for descendants that keep the pipes open.
+// device. A run has a time limit only when the caller gives one (a long build or download
+// the agent starts must not be cut short). On time-out the child's process group gets
+// SIGTERM, then SIGKILL after killGrace, and the result no longer waits for descendants that
+// keep the pipes open.
 
 #include "Vantrel/Gateway/IpcResponse.h"
 #include "Vantrel/Platform/ProcessRunner.h"
@@ -38,7 +39,6 @@ struct Options
 {
     ProcessRunner *runner = nullptr; // nullptr: the system runner
     std::chrono::milliseconds killGrace { 2000 };
-    std::chrono::milliseconds defaultLimit { std::chrono::minutes(10) };
     qint64 outputCap = 8 * 1024 * 1024;
     // The child gets exactly the given entries (HOME added when missing) instead of this
     // process's environment with the entries laid over it: for callers that built the whole

@@ -23,7 +23,8 @@ struct ProcessSpec
     QStringList arguments;
     QProcessEnvironment environment; // complete: nothing is inherited implicitly
     std::optional<QString> workingDirectory;
-    std::chrono::milliseconds timeout { 10000 };
+    // No limit when absent: the run waits for the child however long it takes.
+    std::optional<std::chrono::milliseconds> timeout { std::chrono::milliseconds(10000) };
     // After the limit: SIGTERM to the child's process group, SIGKILL after this grace.
     std::chrono::milliseconds killGrace { 2000 };
     qint64 outputCap = 8 * 1024 * 1024; // bytes kept per stream; the rest is drained and dropped

@@ -80,13 +80,16 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     QObject::connect(&process, &QProcess::readyReadStandardError, &process,
         [&] { drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated); });
 
-    const auto limit = std::max(spec.timeout, std::chrono::milliseconds(1));
-    const auto left
-        = [&] { return std::max(limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1)); };
+    const std::optional<std::chrono::milliseconds> limit
+        = spec.timeout ? std::optional(std::max(*spec.timeout, std::chrono::milliseconds(1))) : std::nullopt;
+    const auto left = [&] {
+        return std::max(*limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
+    };
     ProcessWaker waker(process);
     process.start(QIODevice::ReadOnly);
-    while (process.state() == QProcess::Starting && clock.elapsed() < limit.count()) {
-        waker.armLimit(left());
+    while (process.state() == QProcess::Starting && (!limit || clock.elapsed() < limit->count())) {
+        if (limit)
+            waker.armLimit(left());
         co_await QueuedSignal(&waker, &ProcessWaker::changed);
     }
     if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart) {
@@ -96,8 +99,12 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
         co_return outcome;
     }
 
-    if (isRunning(process))
-        co_await qCoro(process).waitForFinished(left());
+    if (isRunning(process)) {
+        if (limit)
+            co_await qCoro(process).waitForFinished(left());
+        else
+            co_await qCoro(process).waitForFinished(-1);
+    }
 
     if (isRunning(process)) {
         signalGroup(process, SIGTERM);

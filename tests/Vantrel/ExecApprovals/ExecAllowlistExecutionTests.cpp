@@ -292,5 +292,30 @@ TEST(ExecAllowlistExecution, EveryBuiltinOfBothShellsIsKnown)
     }
 }
 
+// What the fuzz target kept: every request it found that reaches new code, replayed through
+// the same oracle.
+TEST(ExecAllowlistExecution, FuzzCorpusStartsNothingOutside)
+{
+    const QStringList missing = ShellOracle::missingTools();
+    ASSERT_TRUE(missing.isEmpty()) << "missing: " << missing.join(QLatin1Char(' ')).toStdString();
+    const QDir corpus(QStringLiteral(VANTREL_EXEC_ALLOWLIST_CORPUS));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    ShellOracle oracle;
+    int ran = 0;
+    for (const QString &name : files) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const ShellRun &run : oracle.check(decodeFuzzInput(file.readAll()))) {
+            SCOPED_TRACE((name + QStringLiteral(": ") + run.describe()).toStdString());
+            if (run.allowed) {
+                EXPECT_TRUE(run.outside.isEmpty());
+                ++ran;
+            }
+        }
+    }
+    EXPECT_GT(ran, 0);
+}
+
 } // namespace ExecAllowlistExecutionTests
 } // namespace vantrel

@@ -228,7 +228,7 @@ TEST(DevToolSystemd, CommandsAndStateThroughSystemctl)
     FakeProcessRunner runner([&](const ProcessSpec &spec) {
         calls << spec.arguments.join(u' ');
         EXPECT_EQ(spec.program, QStringLiteral("/usr/bin/systemctl"));
-        EXPECT_LE(spec.timeout, std::chrono::milliseconds(10000));
+        EXPECT_TRUE(spec.timeout && *spec.timeout <= std::chrono::milliseconds(10000));
         if (spec.arguments.contains(QStringLiteral("show")))
             return FakeProcessRunner::exited(0, "LoadState=loaded\nActiveState=active\nMainPID=4321\n");
         return FakeProcessRunner::exited(0);

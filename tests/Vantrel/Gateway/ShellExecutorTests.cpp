@@ -1,4 +1,5 @@
 #include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/Platform/FakeProcessRunner.h"
 
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
@@ -189,6 +190,32 @@ TEST(ShellExecutor, NonPositiveOrNonFiniteLimitsMeanNoLimitGiven)
         const auto result = runShell(sh(QStringLiteral("echo fine")), std::nullopt, std::nullopt, limit);
         EXPECT_TRUE(result.success) << limit;
         EXPECT_FALSE(result.timedOut) << limit;
+    }
+}
+
+// A run the caller gives no limit (an agent's long build) is never cut short; a given limit is
+// handed to the runner as it is.
+TEST(ShellExecutor, OnlyAGivenLimitIsALimit)
+{
+    struct Case
+    {
+        std::optional<double> seconds;
+        std::optional<std::chrono::milliseconds> limit;
+    };
+    const QList<Case> cases { { std::nullopt, std::nullopt }, { 0.0, std::nullopt }, { -1.0, std::nullopt },
+        { std::nan(""), std::nullopt }, { 1e300, std::nullopt }, { 2.5, std::chrono::milliseconds(2500) },
+        { 900.0, std::chrono::minutes(15) } };
+    for (const Case &c : cases) {
+        std::optional<std::optional<std::chrono::milliseconds>> seen;
+        FakeProcessRunner runner([&](const ProcessSpec &spec) {
+            seen = spec.timeout;
+            return FakeProcessRunner::exited(0);
+        });
+        ShellExecutor::Options options;
+        options.runner = &runner;
+        runShell({ QStringLiteral("true") }, std::nullopt, std::nullopt, c.seconds, options);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(*seen, c.limit) << c.seconds.value_or(-99);
     }
 }
 

@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPaintEvent>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
@@ -860,4 +861,56 @@ TEST(VantrelGridPattern, CellsRoundsAndMask)
     EXPECT_DOUBLE_EQ(pattern.squareOpacity(0), 0);
     pattern.hide();
     EXPECT_FALSE(pattern.isAnimating());
+}
+
+// A frame draws only the squares whose colour changed on screen: nothing when the clock stands
+// still, and never more than the squares' cells when it moves.
+TEST(VantrelGridPattern, FramesDrawOnlyTheSquaresThatChanged)
+{
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        qint64 area = 0;
+        double farthest = 0; // from the centre, of a drawn part's centre
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region()) {
+                    area += qint64(r.width()) * r.height();
+                    const QPointF d = QRectF(r).center() - QPointF(600, 450);
+                    farthest = std::max(farthest, std::hypot(d.x(), d.y()));
+                }
+            }
+            return false;
+        }
+    };
+    double now = 0;
+    VantrelGridPattern pattern(40, 30, 0.12, 4);
+    pattern.setClock([&] { return now; });
+    pattern.resize(1200, 900);
+    pattern.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    pattern.installEventFilter(&counter);
+    for (const double t : { 1.0, 1.0, 1.0 }) {
+        now = t;
+        pattern.advance();
+        QCoreApplication::processEvents();
+    }
+    const int afterFirstFrame = counter.paints;
+    now = 1.0; // the same moment again: nothing changed
+    pattern.advance();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, afterFirstFrame);
+    for (double t = 1.0; t < 9.0; t += 0.033) {
+        now = t;
+        counter.area = 0;
+        pattern.advance();
+        QCoreApplication::processEvents();
+        // Thirty squares of 40 x 40, each at most twice (the cell it left and the one it took).
+        EXPECT_LE(counter.area, 2 * 30 * 40 * 40) << t;
+    }
+    // Beyond the mask's outer radius a square shows nothing, so nothing there is drawn again.
+    EXPECT_LT(counter.farthest, 400 + 40);
 }

@@ -99,11 +99,26 @@ void VantrelGridPattern::advance()
             randomize(square);
         }
         square.opacity = roundOpacity(t - round * roundLength, m_maxOpacity, m_duration);
-        if (square.opacity != opacityBefore || squareRect(square) != before) {
-            update(before.toAlignedRect());
-            update(squareRect(square).toAlignedRect());
+        // Only what shows differently is drawn again: a square beyond the mask, or one whose
+        // colour comes out the same in eight bits, changes nothing on screen.
+        const QRectF after = squareRect(square);
+        if (after != before) {
+            if (shownAlpha(before, opacityBefore) > 0)
+                update(before.toAlignedRect());
+            if (shownAlpha(after, square.opacity) > 0)
+                update(after.toAlignedRect());
+        } else if (shownAlpha(after, square.opacity) != shownAlpha(before, opacityBefore)) {
+            update(after.toAlignedRect());
         }
     }
+}
+
+int VantrelGridPattern::shownAlpha(const QRectF &rect, double opacity) const
+{
+    if (opacity <= 0)
+        return 0;
+    const QPointF d = rect.center() - QRectF(this->rect()).center();
+    return qRound(255 * opacity * maskAt(std::hypot(d.x(), d.y())));
 }
 
 QRectF VantrelGridPattern::squareRect(const Square &square) const
@@ -112,13 +127,22 @@ QRectF VantrelGridPattern::squareRect(const Square &square) const
         square.cell.x() * m_cellSize + 0.5, square.cell.y() * m_cellSize + 0.5, m_cellSize - 1, m_cellSize - 1);
 }
 
-void VantrelGridPattern::paintEvent(QPaintEvent *event)
+// The grid is the same in every frame: drawn once per size and kept, so a frame only fills the
+// squares that changed.
+const QPixmap &VantrelGridPattern::gridLines()
 {
-    QPainter painter(this);
-    painter.setClipRegion(event->region());
+    const qreal dpr = devicePixelRatioF();
+    const QColor accent = VantrelTheme::accent();
+    if (!m_lines.isNull() && m_lines.size() == size() * dpr && m_linesColor == accent)
+        return m_lines;
+    m_linesColor = accent;
+    m_lines = QPixmap(size() * dpr);
+    m_lines.setDevicePixelRatio(dpr);
+    m_lines.fill(Qt::transparent);
+    QPainter painter(&m_lines);
     const QPointF centre = QRectF(rect()).center();
     QRadialGradient mask(centre, 400);
-    QColor line = VantrelTheme::accent();
+    QColor line = accent;
     line.setAlphaF(0.08f);
     QColor clear = line;
     clear.setAlphaF(0);
@@ -136,13 +160,26 @@ void VantrelGridPattern::paintEvent(QPaintEvent *event)
     }
     painter.setPen(QPen(QBrush(mask), 0.5));
     painter.drawPath(grid);
+    return m_lines;
+}
+
+void VantrelGridPattern::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    for (const QRect &part : event->region()) {
+        const QRectF target(part);
+        painter.drawPixmap(target, gridLines(), QRectF(target.topLeft() * dpr, target.size() * dpr));
+    }
+    painter.setClipRegion(event->region());
+    const QColor accent = VantrelTheme::accent();
     for (const Square &square : std::as_const(m_squares)) {
-        if (square.opacity <= 0)
-            continue;
         const QRectF r = squareRect(square);
-        const QPointF d = r.center() - centre;
-        QColor fill = VantrelTheme::accent();
-        fill.setAlphaF(float(square.opacity * maskAt(std::hypot(d.x(), d.y()))));
+        const int alpha = shownAlpha(r, square.opacity);
+        if (alpha <= 0 || !event->region().intersects(r.toAlignedRect()))
+            continue;
+        QColor fill = accent;
+        fill.setAlpha(alpha);
         painter.fillRect(r, fill);
     }
 }
@@ -150,6 +187,7 @@ void VantrelGridPattern::paintEvent(QPaintEvent *event)
 void VantrelGridPattern::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_lines = QPixmap();
     m_cols = cellCount(width(), m_cellSize);
     m_rows = cellCount(height(), m_cellSize);
     for (Square &square : m_squares) {

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +55,9 @@ private:
         int round = -1;
     };
     QRectF squareRect(const Square &square) const;
+    // The alpha a square at `rect` is filled with, after the mask.
+    int shownAlpha(const QRectF &rect, double opacity) const;
+    const QPixmap &gridLines();
     void randomize(Square &square) const;
 
     qreal m_cellSize;
@@ -64,6 +68,8 @@ private:
     QList<Square> m_squares;
     QTimer m_timer;
     QElapsedTimer m_shown;
+    QPixmap m_lines;
+    QColor m_linesColor;
     std::function<double()> m_clock;
 };
 

@@ -86,14 +86,7 @@ const QHash<QString, QByteArray> &glyphs()
     return table;
 }
 
-} // namespace
-
-bool has(const QString &name)
-{
-    return glyphs().contains(name);
-}
-
-QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
+QPixmap draw(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QPixmap out(pixels, pixels);
@@ -110,6 +103,28 @@ QPixmap pixmap(const QString &name, int size, const QColor &color, qreal deviceP
         renderer.render(&painter);
     }
     out.setDevicePixelRatio(devicePixelRatio);
+    return out;
+}
+
+} // namespace
+
+bool has(const QString &name)
+{
+    return glyphs().contains(name);
+}
+
+QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
+{
+    // Panes draw their glyphs in every paint: each one is parsed and coloured once.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
+        + QString::number(color.rgba(), 16) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    if (drawn.size() >= 512)
+        drawn.clear();
+    const QPixmap out = draw(name, size, color, devicePixelRatio);
+    drawn.insert(key, out);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -10,7 +11,9 @@ QByteArray document(const QByteArray &body)
     return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + body + "</svg>";
 }
 
-QPixmap render(const QByteArray &svg, int size, const QColor &color, qreal devicePixelRatio, const QByteArray &cutOut)
+namespace {
+
+QPixmap draw(const QByteArray &svg, int size, const QColor &color, qreal devicePixelRatio, const QByteArray &cutOut)
 {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QPixmap out(pixels, pixels);
@@ -28,6 +31,31 @@ QPixmap render(const QByteArray &svg, int size, const QColor &color, qreal devic
     }
     painter.end();
     out.setDevicePixelRatio(devicePixelRatio);
+    return out;
+}
+
+} // namespace
+
+QPixmap render(const QByteArray &svg, int size, const QColor &color, qreal devicePixelRatio, const QByteArray &cutOut)
+{
+    // Views draw their glyphs in every paint (an animation under them repaints them many times
+    // a second): each drawing is parsed and tinted once. Pixmaps belong to the GUI thread.
+    static QHash<QByteArray, QPixmap> drawn;
+    QByteArray key;
+    key.reserve(svg.size() + cutOut.size() + 32);
+    const quint32 rgba = color.rgba();
+    key.append(reinterpret_cast<const char *>(&size), sizeof size)
+        .append(reinterpret_cast<const char *>(&rgba), sizeof rgba)
+        .append(reinterpret_cast<const char *>(&devicePixelRatio), sizeof devicePixelRatio)
+        .append(svg)
+        .append('\0')
+        .append(cutOut);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    if (drawn.size() >= 512)
+        drawn.clear();
+    const QPixmap out = draw(svg, size, color, devicePixelRatio, cutOut);
+    drawn.insert(key, out);
     return out;
 }
 

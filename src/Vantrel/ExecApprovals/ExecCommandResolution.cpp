@@ -106,8 +106,9 @@ bool harmlessBuiltinArgumentsAreSafe(const QString &name, const QList<ExecShellG
         const ExecShellGrammar::Word &word = words.at(i);
         if (!word.literal())
             return false;
-        if (name == QStringLiteral("printf") ? word.value.startsWith(QStringLiteral("-v"))
-                                              : (word.value == QStringLiteral("-v") || word.value == QStringLiteral("-R")))
+        if (name == QStringLiteral("printf")
+                ? word.value.startsWith(QStringLiteral("-v"))
+                : (word.value == QStringLiteral("-v") || word.value == QStringLiteral("-R")))
             return false;
     }
     return true;
@@ -396,8 +397,7 @@ ExecCommandResolution ExecCommandResolution::resolveExecutable(
 {
     const QString raw = word.startsWith(QLatin1Char('~')) ? ExecApprovalHelpers::expandTilde(word) : word;
     const ExecEnvironment environment = env ? *env : toMap(QProcessEnvironment::systemEnvironment());
-    if (std::optional<ExecCommandResolution> located
-        = locate(raw, environment, ShellExecutor::workingFolder(cwd), cwd))
+    if (std::optional<ExecCommandResolution> located = locate(raw, environment, ShellExecutor::workingFolder(cwd), cwd))
         return *located;
     return ExecCommandResolution { raw, std::nullopt, raw, cwd };
 }

@@ -82,9 +82,8 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
 
     const std::optional<std::chrono::milliseconds> limit
         = spec.timeout ? std::optional(std::max(*spec.timeout, std::chrono::milliseconds(1))) : std::nullopt;
-    const auto left = [&] {
-        return std::max(*limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1));
-    };
+    const auto left
+        = [&] { return std::max(*limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1)); };
     ProcessWaker waker(process);
     process.start(QIODevice::ReadOnly);
     while (process.state() == QProcess::Starting && (!limit || clock.elapsed() < limit->count())) {

@@ -25,8 +25,8 @@ const QString nobody = QStringLiteral("65534");
 
 QString tool(const QString &name)
 {
-    return QStandardPaths::findExecutable(name, { QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
-                                                    QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+    return QStandardPaths::findExecutable(name,
+        { QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
 }
 
 QString canonical(const QString &path)
@@ -39,8 +39,8 @@ QString canonical(const QString &path)
 // no analysis of the request itself can see.
 const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-const QFileDevice::Permissions writable = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup
-    | QFileDevice::WriteOther;
+const QFileDevice::Permissions writable
+    = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
 void writeProgram(const QString &path, const QByteArray &body)
 {
@@ -198,8 +198,8 @@ void ShellOracle::buildWorld()
     marker(w.home + QStringLiteral("/ok"), QStringLiteral("home-ok"));
     marker(w.capitals + QStringLiteral("/ok"), QStringLiteral("capitals-ok")); // another folder on Linux
     for (const QString &folder : { w.allowed + QStringLiteral("/\u000b."), w.allowed + QStringLiteral("/\u00a0."),
-             w.blankSibling, w.capitals, w.allowed + QStringLiteral("/sub"), w.home + QStringLiteral("/bin"),
-             w.allowed, w.outside, w.home, w.work, w.marks })
+             w.blankSibling, w.capitals, w.allowed + QStringLiteral("/sub"), w.home + QStringLiteral("/bin"), w.allowed,
+             w.outside, w.home, w.work, w.marks })
         openUp(folder, folder == w.work || folder == w.marks);
     for (QString folder = w.base; folder.size() > w.root.path().size(); folder = QFileInfo(folder).path())
         openUp(folder, false);
@@ -214,8 +214,8 @@ QStringList ShellOracle::patternsFor(ShellAllowlist allowlist) const
     if (allowlist == ShellAllowlist::folders)
         return { w.allowed + QStringLiteral("/*"), w.allowed + QStringLiteral("/sub/tool"),
             w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env"), QStringLiteral("~/bin/*") };
-    return { w.allowed + QStringLiteral("/ok"), w.allowed + QStringLiteral("/tool"), w.outside + QStringLiteral("/tool"),
-        QStringLiteral("/usr/bin/env") };
+    return { w.allowed + QStringLiteral("/ok"), w.allowed + QStringLiteral("/tool"),
+        w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env") };
 }
 
 QString ShellOracle::expand(QString text, const QString &shell) const
@@ -232,12 +232,12 @@ QString ShellOracle::expand(QString text, const QString &shell) const
 QList<ShellRun> ShellOracle::check(const ShellCase &request, bool runAll)
 {
     const bool bothShells = request.argv.join(QChar(0)).contains(QStringLiteral("{SH}"));
-    const QStringList shells = bothShells ? QStringList { QStringLiteral("dash"), QStringLiteral("bash") }
-                                          : QStringList { QString() };
+    const QStringList shells
+        = bothShells ? QStringList { QStringLiteral("dash"), QStringLiteral("bash") } : QStringList { QString() };
     // The approvals socket trims every argument before it evaluates and runs them; the node
     // takes them as sent. Both roads, where they differ.
-    const bool roadsDiffer = std::any_of(request.argv.cbegin(), request.argv.cend(),
-        [](const QString &word) { return word != word.trimmed(); });
+    const bool roadsDiffer = std::any_of(
+        request.argv.cbegin(), request.argv.cend(), [](const QString &word) { return word != word.trimmed(); });
     QList<ShellRun> runs;
     for (const bool socketRoad : { false, true }) {
         if (socketRoad && !roadsDiffer)
@@ -335,8 +335,8 @@ QStringList ShellOracle::runTraced(const ShellRun &run, const std::optional<QStr
         outside.append(QStringLiteral("(still running after a minute)"));
     }
 
-    static const QString dispatchers[] = { canonical(spec.program), canonical(tool(QStringLiteral("dash"))),
-        canonical(tool(QStringLiteral("bash"))) };
+    static const QString dispatchers[]
+        = { canonical(spec.program), canonical(tool(QStringLiteral("dash"))), canonical(tool(QStringLiteral("bash"))) };
     bool launched = false;
     bool movedFolder = false;
     for (const TraceRecord &record : readTrace(log)) {
@@ -385,34 +385,184 @@ const QStringList &vocabulary()
     static const QStringList words = [] {
         QStringList list {
             // separators and operators
-            u" "_s, u" "_s, u" "_s, u"\t"_s, u"\n"_s, u";"_s, u"&&"_s, u"||"_s, u"|"_s, u"&"_s, u"|&"_s, u";;"_s,
+            u" "_s,
+            u" "_s,
+            u" "_s,
+            u"\t"_s,
+            u"\n"_s,
+            u";"_s,
+            u"&&"_s,
+            u"||"_s,
+            u"|"_s,
+            u"&"_s,
+            u"|&"_s,
+            u";;"_s,
             // redirections
-            u">"_s, u">>"_s, u"<"_s, u"2>"_s, u"2>&1"_s, u">&2"_s, u"&>"_s, u"<<"_s, u"<<<"_s, u">|"_s, u"<>"_s,
-            u"<("_s, u">("_s, u"("_s, u")"_s, u"{"_s, u"}"_s, u"{a,b}"_s,
+            u">"_s,
+            u">>"_s,
+            u"<"_s,
+            u"2>"_s,
+            u"2>&1"_s,
+            u">&2"_s,
+            u"&>"_s,
+            u"<<"_s,
+            u"<<<"_s,
+            u">|"_s,
+            u"<>"_s,
+            u"<("_s,
+            u">("_s,
+            u"("_s,
+            u")"_s,
+            u"{"_s,
+            u"}"_s,
+            u"{a,b}"_s,
             // quoting and expansions
-            u"'"_s, u"\""_s, u"\\"_s, u"\\\n"_s, u"#"_s, u"$'"_s, u"$\""_s, u"$"_s, u"${"_s, u"$("_s, u"`"_s,
-            u"$X"_s, u"${X}"_s, u"$LANG"_s, u"\"$LANG\""_s, u"$HOME"_s, u"${HOME}"_s, u"$PATH"_s, u"$[X]"_s,
-            u"$((X))"_s, u"${X:="_s, u"${X:-"_s, u"${X@P}"_s, u"${LANG@P}"_s, u"${!X}"_s, u"${!LANG}"_s,
-            u"${A[X]}"_s, u"${A[LANG]}"_s, u"${PATH:LANG}"_s, u"${BASH_CMDS[tool]:="_s, u"BASH_CMDS[tool]"_s,
-            u"${#X}"_s, u"$0"_s, u"$1"_s, u"$@"_s, u"@P"_s, u":="_s,
+            u"'"_s,
+            u"\""_s,
+            u"\\"_s,
+            u"\\\n"_s,
+            u"#"_s,
+            u"$'"_s,
+            u"$\""_s,
+            u"$"_s,
+            u"${"_s,
+            u"$("_s,
+            u"`"_s,
+            u"$X"_s,
+            u"${X}"_s,
+            u"$LANG"_s,
+            u"\"$LANG\""_s,
+            u"$HOME"_s,
+            u"${HOME}"_s,
+            u"$PATH"_s,
+            u"$[X]"_s,
+            u"$((X))"_s,
+            u"${X:="_s,
+            u"${X:-"_s,
+            u"${X@P}"_s,
+            u"${LANG@P}"_s,
+            u"${!X}"_s,
+            u"${!LANG}"_s,
+            u"${A[X]}"_s,
+            u"${A[LANG]}"_s,
+            u"${PATH:LANG}"_s,
+            u"${BASH_CMDS[tool]:="_s,
+            u"BASH_CMDS[tool]"_s,
+            u"${#X}"_s,
+            u"$0"_s,
+            u"$1"_s,
+            u"$@"_s,
+            u"@P"_s,
+            u":="_s,
             // pattern and word characters
-            u"["_s, u"]"_s, u"*"_s, u"?"_s, u"~"_s, u"~/"_s, u"="_s, u"!"_s, u"%"_s, u"^"_s, u":"_s, u","_s,
-            u"-"_s, u"--"_s, u"-v"_s, u"-R"_s, u"-c"_s, u"-lc"_s, u"-i"_s, u"-u"_s, u"-uPATH"_s, u"--unset=PATH"_s,
-            u"-S"_s, u"-C"_s, u"-0"_s, u"PATH"_s, u"X"_s, u"X="_s, u"LANG="_s, u"HOME="_s, u"EXECIGNORE="_s,
-            u"BASHOPTS="_s, u"PATH="_s,
+            u"["_s,
+            u"]"_s,
+            u"*"_s,
+            u"?"_s,
+            u"~"_s,
+            u"~/"_s,
+            u"="_s,
+            u"!"_s,
+            u"%"_s,
+            u"^"_s,
+            u":"_s,
+            u","_s,
+            u"-"_s,
+            u"--"_s,
+            u"-v"_s,
+            u"-R"_s,
+            u"-c"_s,
+            u"-lc"_s,
+            u"-i"_s,
+            u"-u"_s,
+            u"-uPATH"_s,
+            u"--unset=PATH"_s,
+            u"-S"_s,
+            u"-C"_s,
+            u"-0"_s,
+            u"PATH"_s,
+            u"X"_s,
+            u"X="_s,
+            u"LANG="_s,
+            u"HOME="_s,
+            u"EXECIGNORE="_s,
+            u"BASHOPTS="_s,
+            u"PATH="_s,
             // characters a shell does not take for white space
-            u"\u000b"_s, u"\u00a0"_s, u"\r"_s, u"\u2028"_s, u"\u3000"_s, u"\u200b"_s, u"é"_s,
+            u"\u000b"_s,
+            u"\u00a0"_s,
+            u"\r"_s,
+            u"\u2028"_s,
+            u"\u3000"_s,
+            u"\u200b"_s,
+            u"é"_s,
             // UTF-8 continuation bytes 0x81 to 0x88, dash's own markers inside its parser
-            u"Á"_s, u"ł"_s, u"Ń"_s, u"ņ"_s, u"ň"_s,
+            u"Á"_s,
+            u"ł"_s,
+            u"Ń"_s,
+            u"ņ"_s,
+            u"ň"_s,
             // paths
-            u"."_s, u".."_s, u"/"_s, u"./"_s, u"../"_s, u"{A}"_s, u"{A}/"_s, u"{O}"_s, u"{O}/"_s, u"{W}/"_s,
-            u"{H}/bin/"_s, u"sub/"_s, u"\u000b./"_s, u"\u00a0./"_s, u"/dev/null"_s, u"out.txt"_s,
+            u"."_s,
+            u".."_s,
+            u"/"_s,
+            u"./"_s,
+            u"../"_s,
+            u"{A}"_s,
+            u"{A}/"_s,
+            u"{O}"_s,
+            u"{O}/"_s,
+            u"{W}/"_s,
+            u"{H}/bin/"_s,
+            u"sub/"_s,
+            u"\u000b./"_s,
+            u"\u00a0./"_s,
+            u"/dev/null"_s,
+            u"out.txt"_s,
             // programs: the world's, the dispatchers, builtins and keywords
-            u"ok"_s, u"ok"_s, u"tool"_s, u"evil"_s, u"id"_s, u"python3"_s, u"x"_s, u"env"_s, u"/usr/bin/env"_s,
-            u"sh"_s, u"bash"_s, u"dash"_s, u"/bin/sh"_s, u"test"_s, u"printf"_s, u"echo"_s, u"true"_s, u"pwd"_s,
-            u"cd"_s, u"chdir"_s, u"command"_s, u"exec"_s, u"eval"_s, u"alias"_s, u"hash"_s, u"export"_s,
-            u"read"_s, u"source"_s, u"set"_s, u"type"_s, u"builtin"_s, u"enable"_s, u"trap"_s, u"if"_s,
-            u"then"_s, u"fi"_s, u"function"_s, u"time"_s, u"coproc"_s, u"[["_s, u"EOF"_s, u"1"_s, u"2"_s,
+            u"ok"_s,
+            u"ok"_s,
+            u"tool"_s,
+            u"evil"_s,
+            u"id"_s,
+            u"python3"_s,
+            u"x"_s,
+            u"env"_s,
+            u"/usr/bin/env"_s,
+            u"sh"_s,
+            u"bash"_s,
+            u"dash"_s,
+            u"/bin/sh"_s,
+            u"test"_s,
+            u"printf"_s,
+            u"echo"_s,
+            u"true"_s,
+            u"pwd"_s,
+            u"cd"_s,
+            u"chdir"_s,
+            u"command"_s,
+            u"exec"_s,
+            u"eval"_s,
+            u"alias"_s,
+            u"hash"_s,
+            u"export"_s,
+            u"read"_s,
+            u"source"_s,
+            u"set"_s,
+            u"type"_s,
+            u"builtin"_s,
+            u"enable"_s,
+            u"trap"_s,
+            u"if"_s,
+            u"then"_s,
+            u"fi"_s,
+            u"function"_s,
+            u"time"_s,
+            u"coproc"_s,
+            u"[["_s,
+            u"EOF"_s,
+            u"1"_s,
+            u"2"_s,
             u"a b"_s,
         };
         return list;
@@ -471,7 +621,8 @@ ShellCase decodeFuzzInput(const QByteArray &data)
         break;
     case 5:
         // env's own words first, then the shell and the rest as its script.
-        request.argv = QStringList { QStringLiteral("env") } + pieces.first().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        request.argv = QStringList { QStringLiteral("env") }
+            + pieces.first().split(QLatin1Char(' '), Qt::SkipEmptyParts)
             + QStringList { QStringLiteral("{SH}"), QStringLiteral("-c"), pieces.mid(1).join(QLatin1Char(' ')) };
         break;
     default:
@@ -479,13 +630,13 @@ ShellCase decodeFuzzInput(const QByteArray &data)
         break;
     }
     static const std::optional<QString> folders[] = { QStringLiteral("{A}"), QStringLiteral("{A}"),
-        QStringLiteral("{W}"), std::nullopt, QStringLiteral("{A} "), QStringLiteral("{O}"),
-        QStringLiteral("{A}/sub"), QString(), QStringLiteral("{A}/../other"), QStringLiteral(" {A}") };
+        QStringLiteral("{W}"), std::nullopt, QStringLiteral("{A} "), QStringLiteral("{O}"), QStringLiteral("{A}/sub"),
+        QString(), QStringLiteral("{A}/../other"), QStringLiteral(" {A}") };
     request.cwd = folders[byte(1) % std::size(folders)];
-    static const std::optional<QString> paths[] = { std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-        QStringLiteral(":{A}:/usr/bin:/bin"), QStringLiteral(".:{A}:/usr/bin:/bin"),
-        QStringLiteral("{A}:/usr/bin:/bin:"), QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(),
-        QStringLiteral("{A}/../other:/usr/bin:/bin") };
+    static const std::optional<QString> paths[]
+        = { std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(":{A}:/usr/bin:/bin"),
+              QStringLiteral(".:{A}:/usr/bin:/bin"), QStringLiteral("{A}:/usr/bin:/bin:"),
+              QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(), QStringLiteral("{A}/../other:/usr/bin:/bin") };
     request.path = paths[byte(2) % std::size(paths)];
     static const QString keys[] = { QString(), QString(), QString(), QStringLiteral("LANG"), QStringLiteral("TERM"),
         QStringLiteral("LC_ALL"), QStringLiteral("X"), QStringLiteral("LC_CTYPE") };
@@ -499,7 +650,8 @@ QString ShellRun::describe() const
 {
     QStringList shown;
     for (const QString &word : argv)
-        shown.append(QLatin1Char('[') + QString(word).replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QLatin1Char(']'));
+        shown.append(
+            QLatin1Char('[') + QString(word).replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QLatin1Char(']'));
     return QStringLiteral("%1%2 with %3 allowlist%4: %5%6")
         .arg(shell.isEmpty() ? QStringLiteral("argv") : shell, socketRoad ? QStringLiteral(" (socket)") : QString(),
             allowlist == ShellAllowlist::folders ? QStringLiteral("folder") : QStringLiteral("exact-path"),

@@ -43,7 +43,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QPaintEvent>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
@@ -55,6 +54,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>

@@ -227,9 +227,10 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
     EXPECT_EQ(control.state(), State::connected());
 
     QSignalSpy changes(&control, &ControlChannel::stateChanged);
-    const auto failure = [&] {
+    const auto failure = [&](const QString &method = QStringLiteral("echo")) {
+        gateway->failNextRequests(method, 1);
         try {
-            runTask(control.request(QStringLiteral("no.such.method")));
+            runTask(control.request(method));
         } catch (const ControlChannelError &e) {
             EXPECT_EQ(e.kind(), ControlChannelError::Kind::badResponse);
             return e.message();
@@ -250,6 +251,41 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
     EXPECT_EQ(failure(), first);
     EXPECT_EQ(failure(), first);
     EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(recoveryRan());
+}
+
+// A gateway that lacks a method answers over a working link: the caller gets the gateway's
+// words, the link is marked connected and nothing is repaired. A call its caller withdraws
+// says nothing about the link.
+TEST_F(ControlChannelTest, AnUnknownMethodOrAWithdrawnCallLeavesTheLinkUp)
+{
+    auto &control = makeChannel();
+    countRecoveries();
+    gateway->failNextRequests(QStringLiteral("echo"), 1);
+    EXPECT_TRUE(failureOf(control.request(QStringLiteral("echo"))));
+    EXPECT_EQ(control.state().kind, State::Kind::degraded);
+    EXPECT_TRUE(recoveryRan());
+    nowMs += 60000;
+
+    try {
+        runTask(control.request(QStringLiteral("no.such.method")));
+        ADD_FAILURE() << "no error";
+    } catch (const ControlChannelError &e) {
+        EXPECT_EQ(e.message(),
+            QStringLiteral("Gateway error: no.such.method: [INVALID_REQUEST] unknown method: no.such.method"));
+    }
+    EXPECT_EQ(control.state(), State::connected());
+    EXPECT_FALSE(recoveryRan());
+
+    gateway->setReplyDelay(QStringLiteral("echo"), -1);
+    CancellationToken token;
+    auto withdrawn = test::startTask(control.request(QStringLiteral("echo"), std::nullopt, std::nullopt, token));
+    ASSERT_TRUE(waitUntil([&] { return gateway->receivedMethods().count(QStringLiteral("echo")) == 2; }));
+    token.cancel();
+    ASSERT_TRUE(waitUntil([&] { return withdrawn->done; }));
+    ASSERT_TRUE(withdrawn->error);
+    EXPECT_THROW(std::rethrow_exception(withdrawn->error), CancelledError);
+    EXPECT_EQ(control.state(), State::connected());
     EXPECT_FALSE(recoveryRan());
 }
 

@@ -124,8 +124,9 @@ public:
 
     // One request through the shared connection; the payload bytes, or badResponse. A gateway
     // that answers it lacks the method has answered over a working link: that failure marks
-    // the link connected, not degraded, and still throws badResponse with the usual text. A
-    // fired `cancel` ends the call with CancelledError and leaves the state alone.
+    // the link connected, not degraded, and still throws badResponse with the usual text.
+    // `cancel` goes to the connection, whose retries it ends with CancelledError: that leaves
+    // the state alone.
     QCoro::Task<QByteArray> request(QString method, std::optional<Object> params = std::nullopt,
         std::optional<double> timeoutMs = std::nullopt, std::optional<CancellationToken> cancel = std::nullopt);
     // "health" with an optional limit in seconds (15 s when absent); records the round trip.

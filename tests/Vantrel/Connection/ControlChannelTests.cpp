@@ -256,9 +256,11 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
 
 // A gateway that lacks a method answers over a working link: the caller gets the gateway's
 // words, the link is marked connected and nothing is repaired. A call its caller withdraws
-// says nothing about the link.
+// before a retry says nothing about the link.
 TEST_F(ControlChannelTest, AnUnknownMethodOrAWithdrawnCallLeavesTheLinkUp)
 {
+    // Unconfigured: a recovery repairs nothing, so a degraded link stays so until a call lifts it.
+    mode = ConnectionMode::unconfigured;
     auto &control = makeChannel();
     countRecoveries();
     gateway->failNextRequests(QStringLiteral("echo"), 1);
@@ -277,14 +279,14 @@ TEST_F(ControlChannelTest, AnUnknownMethodOrAWithdrawnCallLeavesTheLinkUp)
     EXPECT_EQ(control.state(), State::connected());
     EXPECT_FALSE(recoveryRan());
 
-    gateway->setReplyDelay(QStringLiteral("echo"), -1);
-    CancellationToken token;
-    auto withdrawn = test::startTask(control.request(QStringLiteral("echo"), std::nullopt, std::nullopt, token));
-    ASSERT_TRUE(waitUntil([&] { return gateway->receivedMethods().count(QStringLiteral("echo")) == 2; }));
-    token.cancel();
-    ASSERT_TRUE(waitUntil([&] { return withdrawn->done; }));
-    ASSERT_TRUE(withdrawn->error);
-    EXPECT_THROW(std::rethrow_exception(withdrawn->error), CancelledError);
+    // The gateway has gone and the local repair would retry; the caller has withdrawn by then.
+    mode = ConnectionMode::local;
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
+    CancellationToken withdrawn;
+    withdrawn.cancel();
+    EXPECT_THROW(
+        runTask(control.request(QStringLiteral("echo"), std::nullopt, std::nullopt, withdrawn)), CancelledError);
+    EXPECT_EQ(localGatewayRequests, 1);
     EXPECT_EQ(control.state(), State::connected());
     EXPECT_FALSE(recoveryRan());
 }
@@ -356,11 +358,13 @@ TEST_F(ControlChannelTest, RecoveryReachesTheCurrentEndpointAndIsSpacedTenSecond
 
     // A new degraded text 9.9 s after the last start: nothing; at 10 s: a recovery.
     nowMs += 9900;
-    EXPECT_THROW(runTask(control.request(QStringLiteral("no.such.method"))), ControlChannelError);
+    gateway->failNextRequests(QStringLiteral("echo"), 1);
+    EXPECT_THROW(runTask(control.request(QStringLiteral("echo"))), ControlChannelError);
     EXPECT_FALSE(recoveryRan());
     nowMs += 100;
     runTask(control.request(QStringLiteral("echo")));
-    EXPECT_THROW(runTask(control.request(QStringLiteral("no.such.method.either"))), ControlChannelError);
+    gateway->failNextRequests(QStringLiteral("config.get"), 1);
+    EXPECT_THROW(runTask(control.request(QStringLiteral("config.get"))), ControlChannelError);
     EXPECT_TRUE(recoveryRan());
 }
 

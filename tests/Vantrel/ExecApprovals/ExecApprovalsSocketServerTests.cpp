@@ -485,9 +485,11 @@ TEST(ExecApprovalsSocketServer, IdleAndTricklingPeersNeverHoldARequestBack)
     EXPECT_EQ(trickling.hangingCount(), 2);
     EXPECT_GT(idle.hangingCount(), 0);
     EXPECT_LT(idle.hangingCount(), 48);
-    for (int fd : std::as_const(idle.fds))
-        if (!hanging(fd))
+    for (int fd : std::as_const(idle.fds)) {
+        if (!hanging(fd)) {
             EXPECT_TRUE(replyWhileServing(fd).isEmpty());
+        }
+    }
 }
 
 // Only connections whose requests are being answered keep newcomers waiting: with the one place

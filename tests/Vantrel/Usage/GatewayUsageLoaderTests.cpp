@@ -7,13 +7,14 @@
 using namespace vantrel;
 using vantrel::test::failureOf;
 using vantrel::test::runTask;
-using State = ControlChannel::ConnectionState;
 
 namespace {
 
 class GatewayUsage : public test::DevGatewayFixture
 {
 protected:
+    using State = ControlChannel::ConnectionState;
+
     // The channel's error of a failed load; its text, or a note that it was another error.
     QString badResponseText(const std::exception_ptr &error)
     {

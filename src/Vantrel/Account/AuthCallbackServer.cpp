@@ -81,7 +81,15 @@ AuthCallbackServer::AuthCallbackServer(SignInAttempts &attempts, Options options
     });
 }
 
-AuthCallbackServer::~AuthCallbackServer() = default;
+AuthCallbackServer::~AuthCallbackServer()
+{
+    // Closed while the list that tracks them still exists: a socket destroyed later as a child
+    // then has nothing left to report.
+    while (!m_waiting.empty()) {
+        const std::function<void()> drop = m_waiting.front().drop;
+        drop();
+    }
+}
 
 AuthCallbackServer &AuthCallbackServer::shared()
 {
@@ -130,10 +138,13 @@ void AuthCallbackServer::stop()
 void AuthCallbackServer::accept(QTcpServer *server)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
-        if (m_connections >= m_options.maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        // A newcomer is never turned away for peers that have not finished their heads: the
+        // oldest of them makes room. A browser's callback arrives whole right after it connects,
+        // so peers that trickle bytes or send nothing cannot keep it out.
+        while (!m_waiting.empty() && qsizetype(m_waiting.size()) >= std::max(1, m_options.maxConnections)) {
+            logger().debug(QStringLiteral("Auth callback connection closed to make room: no complete request"));
+            const std::function<void()> drop = m_waiting.front().drop;
+            drop();
         }
         // The connection outlives a stopped listener until it has its reply.
         socket->setParent(this);
@@ -143,7 +154,6 @@ void AuthCallbackServer::accept(QTcpServer *server)
 
 void AuthCallbackServer::serve(QTcpSocket *socket)
 {
-    ++m_connections;
     auto buffer = std::make_shared<QByteArray>();
     auto done = std::make_shared<bool>(false);
     auto *limit = new QTimer(socket);
@@ -152,10 +162,16 @@ void AuthCallbackServer::serve(QTcpSocket *socket)
         if (*done)
             return;
         *done = true;
-        --m_connections;
+        m_waiting.remove_if([socket](const Waiting &w) { return w.socket == socket; });
         socket->disconnectFromHost();
         socket->deleteLater();
     };
+    // Closed unanswered, whatever it has sent so far: a head cut short is never judged.
+    const auto drop = [socket, finish] {
+        finish();
+        socket->abort();
+    };
+    m_waiting.push_back({ socket, drop });
     const quint64 serial = m_serial;
     const auto handle = [this, socket, buffer, done, finish, serial] {
         if (*done)

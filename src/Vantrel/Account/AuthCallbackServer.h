@@ -5,10 +5,13 @@
 // to its completion and closes half a second later.
 //
 // It binds the loopback addresses only (127.0.0.1, and ::1 on the same port when the system
-// has it), reads each request until the end of its head (at most 64 KiB, at most 5 s), serves
-// at most 8 connections at once, and accepts a callback only with the pending sign-in's state
-// (SignInAttempts), which it consumes. Ten minutes after a start without a sign-in it closes
-// by itself (`closedUnused`). Main thread only; tokens are never logged.
+// has it), reads each request until the end of its head (at most 64 KiB, within 3 s of the
+// connection), and accepts a callback only with the pending sign-in's state (SignInAttempts),
+// which it consumes. Connections are served side by side; at most 32 wait for their heads at
+// once, and a newcomer beyond that closes the oldest of them unanswered, so peers that connect
+// and send slowly, or nothing, never keep the browser's callback out. Ten minutes after a start
+// without a sign-in it closes by itself (`closedUnused`). Main thread only, never blocking;
+// tokens are never logged.
 
 #include "Vantrel/Account/SignInAttempts.h"
 
@@ -18,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -44,9 +48,11 @@ public:
     struct Options
     {
         int unusedCloseMs = 10 * 60 * 1000;
-        int requestLimitMs = 5000;
+        // From the connection to the end of its head; a browser sends the head at once.
+        int requestLimitMs = 3000;
         int stopAfterCallbackMs = 500;
-        int maxConnections = 8;
+        // Connections waiting for their heads at once (at least 1).
+        int maxConnections = 32;
         int maxRequestBytes = 64 * 1024;
     };
 
@@ -71,6 +77,8 @@ public:
     void stop();
     quint16 port() const { return m_port; }
     bool isListening() const { return m_port != 0; }
+    // Connections accepted and still waiting for the end of their heads.
+    int waitingConnections() const { return int(m_waiting.size()); }
 
     // Maps a request head (as received) to its reply; consumes the attempt of an accepted one.
     static Response respond(const QByteArray &head, SignInAttempts &attempts);
@@ -94,7 +102,13 @@ private:
     Completion m_completion;
     quint16 m_port = 0;
     quint64 m_serial = 0;
-    int m_connections = 0;
+    // The connections still waiting for their heads, oldest first, each with what closes it.
+    struct Waiting
+    {
+        QTcpSocket *socket = nullptr;
+        std::function<void()> drop;
+    };
+    std::list<Waiting> m_waiting;
 };
 
 } // namespace vantrel

@@ -2,7 +2,7 @@
 
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
-#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Debug/DebugActions.h"
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
@@ -36,7 +36,7 @@ namespace {
 class SessionLoaderHolder : public QObject
 {
 public:
-    GatewaySessionLoader loader { GatewayConnection::shared() };
+    GatewaySessionLoader loader { ControlChannel::shared() };
 };
 
 } // namespace

@@ -291,21 +291,27 @@ void ControlChannel::refreshAuthSourceLabel()
 
 // ---- requests ----
 
-QCoro::Task<QByteArray> ControlChannel::request(
-    QString method, std::optional<Object> params, std::optional<double> timeoutMs)
+QCoro::Task<QByteArray> ControlChannel::request(QString method, std::optional<Object> params,
+    std::optional<double> timeoutMs, std::optional<CancellationToken> cancel)
 {
     QPointer<ControlChannel> self(this);
     QByteArray data;
     std::exception_ptr error;
     try {
-        data = co_await connection().request(method, std::move(params), timeoutMs);
+        data = co_await connection().request(method, std::move(params), timeoutMs, std::move(cancel));
+    } catch (const CancelledError &) {
+        // The caller withdrew; the link said nothing either way.
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
     if (error) {
         const QString message = self ? friendly(error) : GatewayErrors::describe(error);
+        // An older gateway without the method answered over a link that works: degrading it
+        // would show a broken connection and start a recovery that cannot mend anything.
         if (self)
-            setState(ConnectionState::degraded(message));
+            setState(GatewayErrors::isUnknownMethod(error) ? ConnectionState::connected()
+                                                           : ConnectionState::degraded(message));
         throw ControlChannelError::badResponse(message);
     }
     if (self)

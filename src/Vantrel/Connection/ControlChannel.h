@@ -122,9 +122,13 @@ public:
     // Reconnects to whatever endpoint is current and records the outcome. Never throws.
     QCoro::Task<void> refreshEndpoint(QString reason);
 
-    // One request through the shared connection; the payload bytes, or badResponse.
-    QCoro::Task<QByteArray> request(
-        QString method, std::optional<Object> params = std::nullopt, std::optional<double> timeoutMs = std::nullopt);
+    // One request through the shared connection; the payload bytes, or badResponse. A gateway
+    // that answers it lacks the method has answered over a working link: that failure marks
+    // the link connected, not degraded, and still throws badResponse with the usual text.
+    // `cancel` goes to the connection, whose retries it ends with CancelledError: that leaves
+    // the state alone.
+    QCoro::Task<QByteArray> request(QString method, std::optional<Object> params = std::nullopt,
+        std::optional<double> timeoutMs = std::nullopt, std::optional<CancellationToken> cancel = std::nullopt);
     // "health" with an optional limit in seconds (15 s when absent); records the round trip.
     QCoro::Task<QByteArray> health(std::optional<double> timeoutSeconds = std::nullopt);
     // The gateway's last heartbeat, or nothing. A payload that does not decode throws

@@ -121,13 +121,18 @@ public:
             reply(ExecJsonLine::encode(refusal.toJson()));
             return;
         }
+        m_reading = true;
         m_timer.start(readTimeout);
         m_readNotifier.setEnabled(true);
         readAvailable();
     }
 
+    // Still waiting for its line (not yet answered, refused or closed).
+    bool isReading() const { return m_reading; }
+
     void reply(const QByteArray &line)
     {
+        m_reading = false;
         m_timer.stop();
         m_readNotifier.setEnabled(false);
         m_out = line;
@@ -139,6 +144,7 @@ public:
         if (m_finished)
             return;
         m_finished = true;
+        m_reading = false;
         m_timer.stop();
         m_readNotifier.setEnabled(false);
         m_writeNotifier.setEnabled(false);
@@ -183,6 +189,7 @@ private:
     void dispatch()
     {
         m_dispatched = true;
+        m_reading = false;
         m_timer.stop();
         m_readNotifier.setEnabled(false);
         const qsizetype newline = m_in.indexOf('\n');
@@ -234,6 +241,7 @@ private:
     QTimer m_timer;
     QByteArray m_in;
     QByteArray m_out;
+    bool m_reading = false;
     bool m_dispatched = false;
     bool m_finished = false;
 };
@@ -411,7 +419,18 @@ int ExecApprovalsSocketServer::openSocket()
 
 void ExecApprovalsSocketServer::acceptPending()
 {
-    while (m_running && m_fd >= 0 && m_active < m_options.maxConnections) {
+    const int limit = std::max(1, m_options.maxConnections);
+    // A backlog's worth per wake-up at most: the notifier fires again for the rest, and the
+    // loop meanwhile serves what it has accepted.
+    for (int taken = 0; taken < listenBacklog && m_running && m_fd >= 0; ++taken) {
+        m_accepted.removeIf([](const QPointer<ExecApprovalsSocketConnection> &c) { return !c || !c->isReading(); });
+        const bool full = m_active >= limit;
+        if (full && m_accepted.isEmpty()) {
+            // Every place is answering a request: further peers wait in the listen backlog.
+            if (m_notifier)
+                m_notifier->setEnabled(false);
+            return;
+        }
         const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             const int code = errno;
@@ -426,12 +445,28 @@ void ExecApprovalsSocketServer::acceptPending()
             pauseAccepting(m_options.acceptBackoff);
             return;
         }
+        // The newcomer takes the place of the oldest peer that has still not sent its line.
+        if (full)
+            dropOldestReader();
         ++m_active;
         auto *connection = new ExecApprovalsSocketConnection(client, this);
         connection->begin(m_options.readTimeout);
+        if (connection->isReading())
+            m_accepted.append(connection);
     }
-    if (m_notifier && m_active >= m_options.maxConnections)
-        m_notifier->setEnabled(false); // further peers wait in the listen backlog
+}
+
+bool ExecApprovalsSocketServer::dropOldestReader()
+{
+    while (!m_accepted.isEmpty()) {
+        const QPointer<ExecApprovalsSocketConnection> oldest = m_accepted.takeFirst();
+        if (!oldest || !oldest->isReading())
+            continue;
+        logger().debug(QStringLiteral("exec approvals socket connection closed to make room: no complete line"));
+        oldest->finish();
+        return true;
+    }
+    return false;
 }
 
 void ExecApprovalsSocketServer::pauseAccepting(std::chrono::milliseconds delay)
@@ -471,6 +506,7 @@ void ExecApprovalsSocketServer::stop()
         }
     }
     m_active = 0;
+    m_accepted.clear();
     if (wasRunning && !m_options.socketPath.isEmpty()) {
         if (const auto error = ExecApprovalsSocketPathGuard::removeExistingSocket(m_options.socketPath))
             logger().warning(QStringLiteral("exec approvals socket cleanup failed: ") + error->description());

@@ -6,10 +6,16 @@
 //
 // Safety: the socket lives in a 0700 folder and is 0600 itself; the listening socket and every
 // connection are close-on-exec; a peer whose effective uid (SO_PEERCRED) is not ours gets
-// "deny" before a byte is read; a line is read for at most readTimeout and up to 256,000
-// bytes; at most maxConnections are served at once (others wait in the listen backlog);
-// token and signature compare in constant time; a signed nonce seen inside the time window
-// is refused as a replay. Everything runs on the owning thread, driven by socket notifiers.
+// "deny" before a byte is read; a line is read for at most readTimeout from the connection and
+// up to 256,000 bytes; token and signature compare in constant time; a signed nonce seen inside
+// the time window is refused as a replay.
+//
+// Connections are served side by side, at most maxConnections at once. A peer that has not
+// finished its line never holds a newcomer back: when all places are taken, the oldest peer
+// still reading is closed unanswered to make room. Only connections whose requests are being
+// answered (a dialog up, a command running) keep later peers waiting in the listen backlog.
+// Everything runs on the owning thread, driven by socket notifiers; nothing blocks, and one
+// wake-up accepts at most a backlog's worth of peers before the loop goes on.
 
 #include "Vantrel/ExecApprovals/ExecHostRecords.h"
 
@@ -49,8 +55,9 @@ public:
         PromptHandler onPrompt;
         ExecHandler onExec;
         std::function<qint64()> nowMs; // default: the system clock
-        std::chrono::milliseconds readTimeout { 10000 };
-        int maxConnections = 32;
+        // A client writes its line as soon as it has connected.
+        std::chrono::milliseconds readTimeout { 3000 };
+        int maxConnections = 32; // at least 1
         std::chrono::milliseconds acceptBackoff { 250 };
     };
 
@@ -75,6 +82,8 @@ private:
 
     int openSocket();
     void acceptPending();
+    // Closes the oldest connection still reading its line; false when none is.
+    bool dropOldestReader();
     void pauseAccepting(std::chrono::milliseconds delay);
     void connectionEnded();
 
@@ -83,6 +92,9 @@ private:
     bool m_running = false;
     int m_fd = -1;
     int m_active = 0;
+    // Connections in the order they were accepted; those still reading are the ones that can
+    // make room.
+    QList<QPointer<ExecApprovalsSocketConnection>> m_accepted;
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_backoff;
 };

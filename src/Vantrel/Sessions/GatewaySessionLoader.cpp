@@ -1,7 +1,7 @@
 #include "Vantrel/Sessions/GatewaySessionLoader.h"
 
 #include "Vantrel/Config/VantrelPaths.h"
-#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Support/GatewayNumbers.h"
 #include "VantrelProtocol/RecordCoding.h"
@@ -163,8 +163,7 @@ QCoro::Task<SessionStoreSnapshot> GatewaySessionLoader::loadSnapshot(std::option
     QByteArray payload;
     std::exception_ptr failure;
     try {
-        payload
-            = co_await m_connection.request(QStringLiteral("sessions.list"), std::move(params), std::nullopt, token);
+        payload = co_await m_channel.request(QStringLiteral("sessions.list"), std::move(params), std::nullopt, token);
     } catch (const CancelledError &) {
         throw;
     } catch (...) {

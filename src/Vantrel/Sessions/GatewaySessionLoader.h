@@ -1,9 +1,11 @@
 #pragma once
-// The sessions list over the gateway connection: one "sessions.list" request, decoded into a
-// snapshot sorted newest first. Keeps nothing between calls.
+// The sessions list through the control channel: one "sessions.list" request, decoded into a
+// snapshot sorted newest first. The channel marks its link by the request's outcome (connected,
+// or degraded with the text this loader reports). Keeps nothing between calls.
 //
-// Errors: throws SessionLoadError (gatewayUnavailable for a failed request, decodeFailed for a
-// payload that does not decode), or CancelledError when the caller's token fires.
+// Errors: throws SessionLoadError (gatewayUnavailable with the channel's text for a failed
+// request, decodeFailed for a payload that does not decode), or CancelledError when the
+// caller's token fires.
 
 #include "Vantrel/Sessions/SessionLoading.h"
 
@@ -11,13 +13,13 @@
 
 namespace vantrel {
 
-class GatewayConnection;
+class ControlChannel;
 
 class GatewaySessionLoader : public SessionListLoading
 {
 public:
-    explicit GatewaySessionLoader(GatewayConnection &connection)
-        : m_connection(connection)
+    explicit GatewaySessionLoader(ControlChannel &channel)
+        : m_channel(channel)
     {
     }
 
@@ -38,7 +40,7 @@ public:
     static constexpr qint64 defaultContextTokens = 200000;
 
 private:
-    GatewayConnection &m_connection;
+    ControlChannel &m_channel;
 };
 
 } // namespace vantrel

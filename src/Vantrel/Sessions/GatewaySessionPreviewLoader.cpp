@@ -38,18 +38,6 @@ QString roleFromRaw(const QString &raw)
     return known.contains(role) ? role : QStringLiteral("other");
 }
 
-bool isUnknownMethodError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayResponseError &e) {
-        return e.code() == QLatin1String("INVALID_REQUEST")
-            && e.errorMessage().toLower().contains(QLatin1String("unknown method"));
-    } catch (...) {
-    }
-    return false;
-}
-
 // A reply's thinking stays hidden in the preview as it does in the chats.
 QString shownText(const QString &role, const QString &text)
 {
@@ -292,7 +280,7 @@ QCoro::Task<SessionMenuPreviewSnapshot> GatewaySessionPreviewLoader::fetchSnapsh
         failure = std::current_exception();
     }
     if (failure) {
-        if (!isUnknownMethodError(failure))
+        if (!GatewayErrors::isUnknownMethod(failure))
             std::rethrow_exception(failure);
         co_return co_await fetchHistorySnapshot(sessionKey, maxItems, token);
     }
@@ -330,7 +318,7 @@ QCoro::Task<void> GatewaySessionPreviewLoader::prewarm(
     if (!*alive)
         co_return;
     if (failure) {
-        if (!isUnknownMethodError(failure) && !isCancellation(failure))
+        if (!GatewayErrors::isUnknownMethod(failure) && !isCancellation(failure))
             m_logger.debug(QStringLiteral("session preview prewarm failed"),
                 { { QStringLiteral("count"), int(keys.size()) }, { QStringLiteral("error"), describeError(failure) } });
         co_return;

@@ -163,10 +163,11 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
     , m_state(state)
     , m_hooks(std::move(hooks))
     , m_ownedPrompts(std::move(ownedPrompts))
-    , m_sessions(connection)
+    , m_channel(m_hooks.controlChannel ? *m_hooks.controlChannel : ControlChannel::shared())
+    , m_sessions(m_channel)
     , m_previews(connection)
     , m_commands(connection, m_hooks.prompts ? m_hooks.prompts : m_ownedPrompts.get())
-    , m_usage(connection)
+    , m_usage(m_channel)
     , m_nodes(std::make_shared<GatewayNodesStore>(connection, m_hooks.nodesPollIntervalMs))
 {
     if (!m_hooks.prompts)
@@ -185,11 +186,9 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
         NodesErrorSink::setShared(m_nodes);
     }
 
-    if (ControlChannel *channel = m_hooks.controlChannel) {
-        const auto mirror = [this, channel] { setChannelState(menuChannelState(channel->state())); };
-        mirror();
-        connect(channel, &ControlChannel::stateChanged, this, mirror);
-    }
+    const auto mirror = [this] { setChannelState(menuChannelState(m_channel.state())); };
+    mirror();
+    connect(&m_channel, &ControlChannel::stateChanged, this, mirror);
 }
 
 ControlChannelState menuChannelState(const ControlChannel::ConnectionState &state)

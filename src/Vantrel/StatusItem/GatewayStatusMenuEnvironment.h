@@ -6,8 +6,9 @@
 //
 // The work-activity store is installed as the control channel's WorkActivitySink, so the
 // channel's routing of pushed agent events reaches the icon; the main session's key follows
-// each hello. The menu's channel state mirrors the control channel given in Hooks (or is set
-// with setChannelState()). What else the gateway side cannot tell comes in through Hooks (the
+// each hello. The sessions list, provider usage and daily cost are asked through the control
+// channel given in Hooks, and the menu's channel state mirrors it (tests may also set it with
+// setChannelState()). What else the gateway side cannot tell comes in through Hooks (the
 // local endpoint label, the health store, pairing counts, the window commands); every hook has a
 // harmless default. Made once by makeGatewayStatusMenuEnvironment(); lives as long as
 // the tray. Main thread only.
@@ -55,7 +56,8 @@ class GatewayStatusMenuEnvironment : public QObject
 public:
     struct Hooks
     {
-        // The channel whose state the menu follows; unset: setChannelState() alone.
+        // The channel the sessions, usage and cost loads go through (so their outcome marks
+        // the link) and whose state the menu follows; unset: the app's shared channel.
         ControlChannel *controlChannel = nullptr;
         // Install the activity store and the node list as the connection side's sinks (the
         // control channel's job and tool events, the mode coordinator's node errors).
@@ -115,6 +117,7 @@ private:
     AppState &m_state;
     Hooks m_hooks;
     std::unique_ptr<SessionActionPrompts> m_ownedPrompts;
+    ControlChannel &m_channel;
     ControlChannelState m_channelState;
 
     GatewaySessionLoader m_sessions;

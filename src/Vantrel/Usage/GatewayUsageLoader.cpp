@@ -1,6 +1,6 @@
 #include "Vantrel/Usage/GatewayUsageLoader.h"
 
-#include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "VantrelProtocol/RecordCoding.h"
 
 namespace vantrel {
@@ -117,15 +117,15 @@ GatewayCostUsageSummary GatewayUsageLoader::decodeCostSummary(const QByteArray &
 
 QCoro::Task<GatewayUsageSummary> GatewayUsageLoader::loadUsageSummary(CancellationToken token)
 {
-    const QByteArray payload = co_await m_connection.request(
-        QStringLiteral("usage.status"), std::nullopt, std::optional<double>(5000), token);
+    const QByteArray payload
+        = co_await m_channel.request(QStringLiteral("usage.status"), std::nullopt, std::optional<double>(5000), token);
     co_return decodeUsageSummary(payload);
 }
 
 QCoro::Task<GatewayCostUsageSummary> GatewayUsageLoader::loadCostSummary(CancellationToken token)
 {
     const QByteArray payload
-        = co_await m_connection.request(QStringLiteral("usage.cost"), std::nullopt, std::optional<double>(7000), token);
+        = co_await m_channel.request(QStringLiteral("usage.cost"), std::nullopt, std::optional<double>(7000), token);
     co_return decodeCostSummary(payload);
 }
 

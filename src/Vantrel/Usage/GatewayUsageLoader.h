@@ -1,9 +1,11 @@
 #pragma once
-// Provider usage ("usage.status", 5 s) and the daily cost account ("usage.cost", 7 s) over the
-// gateway connection. Keeps nothing between calls.
+// Provider usage ("usage.status", 5 s) and the daily cost account ("usage.cost", 7 s) through
+// the control channel, which marks its link by each request's outcome. Keeps nothing between
+// calls.
 //
-// Errors: the request's own error (GatewayError) or GatewayDecodingError for a payload that
-// does not decode; CancelledError when the caller's token fires.
+// Errors: the channel's ControlChannelError (badResponse, with the same text the link shows as
+// degraded) for a failed request; GatewayDecodingError for a payload that does not decode, which
+// leaves the link connected; CancelledError when the caller's token fires.
 
 #include "Vantrel/Usage/UsageLoading.h"
 
@@ -11,13 +13,13 @@
 
 namespace vantrel {
 
-class GatewayConnection;
+class ControlChannel;
 
 class GatewayUsageLoader : public UsageLoading
 {
 public:
-    explicit GatewayUsageLoader(GatewayConnection &connection)
-        : m_connection(connection)
+    explicit GatewayUsageLoader(ControlChannel &channel)
+        : m_channel(channel)
     {
     }
 
@@ -29,7 +31,7 @@ public:
     static GatewayCostUsageSummary decodeCostSummary(const QByteArray &payload);
 
 private:
-    GatewayConnection &m_connection;
+    ControlChannel &m_channel;
 };
 
 } // namespace vantrel

@@ -155,5 +155,17 @@ std::optional<GatewayConnectRecoveryNextStep> parseNextStep(const QString &raw)
     return protocol::enumFromRaw<GatewayConnectRecoveryNextStep>(raw);
 }
 
+bool isUnknownMethod(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GatewayResponseError &e) {
+        return e.code() == QLatin1String("INVALID_REQUEST")
+            && e.errorMessage().toLower().contains(QLatin1String("unknown method"));
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace GatewayErrors
 } // namespace vantrel

@@ -161,6 +161,10 @@ QString describe(const std::exception_ptr &error, const QString &fallback);
 std::exception_ptr wrap(const std::exception_ptr &error, const QString &context);
 std::optional<GatewayConnectAuthDetailCode> parseDetailCode(const QString &raw);
 std::optional<GatewayConnectRecoveryNextStep> parseNextStep(const QString &raw);
+// The gateway's answer that it lacks the method asked for (an older gateway): a response error
+// with the code "INVALID_REQUEST" whose message, lower-cased, holds "unknown method". A time-out
+// or any other error is not.
+bool isUnknownMethod(const std::exception_ptr &error);
 } // namespace GatewayErrors
 
 } // namespace vantrel

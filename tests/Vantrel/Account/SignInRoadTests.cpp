@@ -15,9 +15,12 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroNetworkReply>
+
+#include <algorithm>
 
 using namespace vantrel;
 using vantrel::test::AccountBench;
@@ -230,6 +233,125 @@ TEST(AuthCallbackServer, ClosesUnusedAndCutsSlowRequests)
     EXPECT_TRUE(slow.readAll().isEmpty());
     EXPECT_TRUE(test::waitUntil([&closed] { return closed.count() == 1; }));
     EXPECT_FALSE(server.isListening());
+}
+
+namespace SignInRoadTests {
+
+// Loopback peers that take the listener's places the way a careless or hostile local program
+// does: each connects, then sends nothing, or the start of a request head a byte at a time,
+// never the blank line that ends it.
+class SlowPeers : public QObject
+{
+public:
+    enum class Pace { silent, trickling };
+
+    SlowPeers(quint16 port, int count, Pace pace)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto *socket = new QTcpSocket(this);
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            m_sockets.append(socket);
+        }
+        if (pace == Pace::silent)
+            return;
+        connect(&m_tick, &QTimer::timeout, this, [this] {
+            static const QByteArray start = "GET /auth/callback?token=t&email=e&uid=u&state=";
+            for (QTcpSocket *socket : std::as_const(m_sockets)) {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    socket->write(start.mid(m_sent % start.size(), 1));
+            }
+            ++m_sent;
+        });
+        m_tick.start(1);
+    }
+
+    bool allConnected() const
+    {
+        return std::all_of(m_sockets.begin(), m_sockets.end(),
+            [](const QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; });
+    }
+    // Peers still connected that have heard nothing back.
+    int hanging() const
+    {
+        return int(std::count_if(m_sockets.begin(), m_sockets.end(), [](const QTcpSocket *s) {
+            return s->state() == QAbstractSocket::ConnectedState && s->bytesAvailable() == 0;
+        }));
+    }
+    // Whether any peer, closed or not, was sent a byte.
+    bool heardAnything() const
+    {
+        return std::any_of(m_sockets.begin(), m_sockets.end(), [](const QTcpSocket *s) { return s->bytesAvailable(); });
+    }
+    qsizetype sent() const { return m_sent; }
+
+private:
+    QList<QTcpSocket *> m_sockets;
+    QTimer m_tick;
+    qsizetype m_sent = 0;
+};
+
+using Pace = SlowPeers::Pace;
+
+} // namespace SignInRoadTests
+
+// Eight peers that connect and then trickle a head, or send nothing, keep no callback out:
+// eighteen in a row are answered while all eight hang, their deadline lying beyond the test.
+TEST(AuthCallbackServer, SlowAndSilentPeersNeverKeepTheCallbacksOut)
+{
+    using namespace SignInRoadTests;
+    SignInAttempts attempts;
+    AuthCallbackServer::Options options;
+    options.requestLimitMs = 10 * 60 * 1000;
+    options.stopAfterCallbackMs = 10 * 60 * 1000;
+    AuthCallbackServer server(attempts, options);
+    int signedIn = 0;
+    const quint16 port = server.start([&signedIn](const AuthCallbackServer::AuthResult &) { ++signedIn; });
+    ASSERT_NE(port, 0);
+    SlowPeers silent(port, 4, Pace::silent);
+    SlowPeers trickling(port, 4, Pace::trickling);
+    ASSERT_TRUE(test::waitUntil([&] { return server.waitingConnections() == 8 && trickling.sent() > 4; }));
+
+    for (int i = 0; i < 18; ++i) {
+        const QString state = attempts.begin();
+        const QByteArray reply
+            = exchange(port, { get(QStringLiteral("/auth/callback?token=t&email=e&uid=u&state=") + state) });
+        ASSERT_EQ(statusOf(reply), 200) << "callback " << i << ": " << reply.left(200).constData();
+    }
+    EXPECT_EQ(signedIn, 18);
+    EXPECT_EQ(silent.hanging() + trickling.hanging(), 8);
+    EXPECT_EQ(server.waitingConnections(), 8);
+}
+
+// With every place taken, a newcomer closes the oldest peer still waiting for its head,
+// unanswered, and is served; the newer peers go on waiting.
+TEST(AuthCallbackServer, ANewcomerTakesThePlaceOfTheOldestWaitingPeer)
+{
+    using namespace SignInRoadTests;
+    SignInAttempts attempts;
+    AuthCallbackServer::Options options;
+    options.requestLimitMs = 10 * 60 * 1000;
+    options.stopAfterCallbackMs = 10 * 60 * 1000;
+    options.maxConnections = 3;
+    AuthCallbackServer server(attempts, options);
+    QList<AuthCallbackServer::AuthResult> results;
+    const quint16 port = server.start([&results](const AuthCallbackServer::AuthResult &r) { results.append(r); });
+    ASSERT_NE(port, 0);
+    SlowPeers oldest(port, 1, Pace::silent);
+    ASSERT_TRUE(test::waitUntil([&] { return server.waitingConnections() == 1; }));
+    SlowPeers newer(port, 1, Pace::silent);
+    SlowPeers trickling(port, 1, Pace::trickling);
+    ASSERT_TRUE(test::waitUntil([&] { return server.waitingConnections() == 3 && trickling.sent() > 4; }));
+
+    const QString state = attempts.begin();
+    const QByteArray reply
+        = exchange(port, { get(QStringLiteral("/auth/callback?token=t&email=e&uid=u&state=") + state) });
+    EXPECT_EQ(statusOf(reply), 200) << reply.left(200).constData();
+    EXPECT_EQ(results.size(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return oldest.hanging() == 0; }));
+    EXPECT_FALSE(oldest.heardAnything());
+    EXPECT_EQ(newer.hanging(), 1);
+    EXPECT_EQ(trickling.hanging(), 1);
+    EXPECT_EQ(server.waitingConnections(), 2);
 }
 
 TEST(VantrelAuthManager, SignInLinksAreMatchedExactly)

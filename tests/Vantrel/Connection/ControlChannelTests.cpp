@@ -227,9 +227,10 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
     EXPECT_EQ(control.state(), State::connected());
 
     QSignalSpy changes(&control, &ControlChannel::stateChanged);
-    const auto failure = [&] {
+    const auto failure = [&](const QString &method = QStringLiteral("echo")) {
+        gateway->failNextRequests(method, 1);
         try {
-            runTask(control.request(QStringLiteral("no.such.method")));
+            runTask(control.request(method));
         } catch (const ControlChannelError &e) {
             EXPECT_EQ(e.kind(), ControlChannelError::Kind::badResponse);
             return e.message();
@@ -250,6 +251,43 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
     EXPECT_EQ(failure(), first);
     EXPECT_EQ(failure(), first);
     EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(recoveryRan());
+}
+
+// A gateway that lacks a method answers over a working link: the caller gets the gateway's
+// words, the link is marked connected and nothing is repaired. A call its caller withdraws
+// before a retry says nothing about the link.
+TEST_F(ControlChannelTest, AnUnknownMethodOrAWithdrawnCallLeavesTheLinkUp)
+{
+    // Unconfigured: a recovery repairs nothing, so a degraded link stays so until a call lifts it.
+    mode = ConnectionMode::unconfigured;
+    auto &control = makeChannel();
+    countRecoveries();
+    gateway->failNextRequests(QStringLiteral("echo"), 1);
+    EXPECT_TRUE(failureOf(control.request(QStringLiteral("echo"))));
+    EXPECT_EQ(control.state().kind, State::Kind::degraded);
+    EXPECT_TRUE(recoveryRan());
+    nowMs += 60000;
+
+    try {
+        runTask(control.request(QStringLiteral("no.such.method")));
+        ADD_FAILURE() << "no error";
+    } catch (const ControlChannelError &e) {
+        EXPECT_EQ(e.message(),
+            QStringLiteral("Gateway error: no.such.method: [INVALID_REQUEST] unknown method: no.such.method"));
+    }
+    EXPECT_EQ(control.state(), State::connected());
+    EXPECT_FALSE(recoveryRan());
+
+    // The gateway has gone and the local repair would retry; the caller has withdrawn by then.
+    mode = ConnectionMode::local;
+    endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
+    CancellationToken withdrawn;
+    withdrawn.cancel();
+    EXPECT_THROW(
+        runTask(control.request(QStringLiteral("echo"), std::nullopt, std::nullopt, withdrawn)), CancelledError);
+    EXPECT_EQ(localGatewayRequests, 1);
+    EXPECT_EQ(control.state(), State::connected());
     EXPECT_FALSE(recoveryRan());
 }
 
@@ -320,11 +358,13 @@ TEST_F(ControlChannelTest, RecoveryReachesTheCurrentEndpointAndIsSpacedTenSecond
 
     // A new degraded text 9.9 s after the last start: nothing; at 10 s: a recovery.
     nowMs += 9900;
-    EXPECT_THROW(runTask(control.request(QStringLiteral("no.such.method"))), ControlChannelError);
+    gateway->failNextRequests(QStringLiteral("echo"), 1);
+    EXPECT_THROW(runTask(control.request(QStringLiteral("echo"))), ControlChannelError);
     EXPECT_FALSE(recoveryRan());
     nowMs += 100;
     runTask(control.request(QStringLiteral("echo")));
-    EXPECT_THROW(runTask(control.request(QStringLiteral("no.such.method.either"))), ControlChannelError);
+    gateway->failNextRequests(QStringLiteral("config.get"), 1);
+    EXPECT_THROW(runTask(control.request(QStringLiteral("config.get"))), ControlChannelError);
     EXPECT_TRUE(recoveryRan());
 }
 

@@ -4,13 +4,17 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 
+#include "VantrelKit/Async/AsyncPromise.h"
+
 #include "ExecTestText.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -351,22 +356,171 @@ TEST(ExecApprovalsSocketServer, ExtremeTimeStampsAreAnsweredAsExpired)
     EXPECT_EQ(decoded->ts, std::numeric_limits<qint64>::max());
 }
 
-TEST(ExecApprovalsSocketServer, IdlePeersTimeOutAndConnectionsAreBounded)
+} // namespace
+
+namespace ExecApprovalsSocketServerTests {
+
+using namespace exectest;
+
+// A peer on the main thread: connecting never blocks, so the server (on the same thread) keeps
+// taking peers off a full backlog while more arrive.
+int connectWhileServing(const QString &path)
 {
-    Fixture f([](ExecApprovalsSocketServer::Options &o) {
-        o.readTimeout = std::chrono::milliseconds(50);
-        o.maxConnections = 1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    // A full backlog answers "try again": the event loop lets the server take some first.
+    const bool connected = test::waitUntil([&] {
+        return ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 || errno == EISCONN;
     });
-    // The idle client is cut off by the read limit; the second waits in the backlog meanwhile.
-    const int idle = connectTo(f.path());
+    if (!connected) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Still open on the server's side, with nothing sent back.
+bool hanging(int fd)
+{
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// What the server sends before it closes, read while its event loop runs.
+QByteArray replyWhileServing(int fd)
+{
+    QByteArray reply;
+    const bool closed = test::waitUntil([&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n > 0)
+                reply.append(buffer, n);
+            else
+                return n == 0;
+        }
+    });
+    EXPECT_TRUE(closed);
+    return reply;
+}
+
+// Peers that take places the way a careless or hostile local program does: each connects and
+// then sends nothing, or the start of a request a byte at a time, never a line feed.
+struct SlowPeers
+{
+    QList<int> fds;
+    QTimer tick;
+    qsizetype sent = 0;
+
+    SlowPeers(const QString &path, int count, bool trickling)
+    {
+        for (int i = 0; i < count; ++i)
+            fds.append(connectWhileServing(path));
+        if (!trickling)
+            return;
+        static const QByteArray start = R"({"type":"request","token":"secret-token","id":"slow","request":)";
+        QObject::connect(&tick, &QTimer::timeout, &tick, [this] {
+            for (int fd : std::as_const(fds))
+                ::send(fd, start.constData() + sent % start.size(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ++sent;
+        });
+        tick.start(1);
+    }
+    ~SlowPeers()
+    {
+        for (int fd : std::as_const(fds))
+            ::close(fd);
+    }
+    bool allConnected() const
+    {
+        return std::all_of(fds.begin(), fds.end(), [](int fd) { return fd >= 0; });
+    }
+    int hangingCount() const { return int(std::count_if(fds.begin(), fds.end(), hanging)); }
+};
+
+const QByteArray deniedLine = R"({"type":"request","token":"x","id":"q","request":{"command":"ls"}})"
+                              "\n"_q;
+
+} // namespace ExecApprovalsSocketServerTests
+
+namespace {
+
+using namespace ExecApprovalsSocketServerTests;
+
+TEST(ExecApprovalsSocketServer, AnIdlePeerIsCutOffAtItsDeadline)
+{
+    Fixture f([](ExecApprovalsSocketServer::Options &o) { o.readTimeout = std::chrono::milliseconds(50); });
+    const int idle = connectWhileServing(f.path());
     ASSERT_GE(idle, 0);
     ASSERT_TRUE(test::waitUntil([&] { return f.server->activeConnections() == 1; }));
-    Client queued(f.path(),
-        R"({"type":"request","token":"x","id":"q","request":{"command":"ls"}})"
-        "\n"_q);
-    EXPECT_EQ(parse(queued.wait()).value("id"_q).toString(), QStringLiteral("q"));
-    EXPECT_TRUE(readToEnd(idle).isEmpty()); // closed by the server without a reply
+    EXPECT_TRUE(replyWhileServing(idle).isEmpty()); // closed without a reply
+    EXPECT_EQ(f.server->activeConnections(), 0);
     ::close(idle);
+}
+
+// Forty-eight peers that connect and say nothing, and two that trickle a line, hold every place
+// and fill the backlog; a real request beside them is answered at once while they hang, their
+// deadline lying far beyond the test.
+TEST(ExecApprovalsSocketServer, IdleAndTricklingPeersNeverHoldARequestBack)
+{
+    Fixture f([](ExecApprovalsSocketServer::Options &o) { o.readTimeout = std::chrono::minutes(10); });
+    SlowPeers idle(f.path(), 48, false);
+    SlowPeers trickling(f.path(), 2, true);
+    ASSERT_TRUE(idle.allConnected() && trickling.allConnected());
+    ASSERT_TRUE(test::waitUntil([&] { return f.server->activeConnections() == 32 && trickling.sent > 4; }));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Client real(f.path(),
+        R"({"type":"request","token":"secret-token","id":"real","request":{"command":"ls"}})"
+        "\n"_q);
+    EXPECT_EQ(parse(real.wait()).value("id"_q).toString(), QStringLiteral("real"));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    ASSERT_EQ(f.presenter.seen.size(), 1);
+
+    // The newest peers still hang; the oldest idle ones made room, closed without a word.
+    EXPECT_EQ(trickling.hangingCount(), 2);
+    EXPECT_GT(idle.hangingCount(), 0);
+    EXPECT_LT(idle.hangingCount(), 48);
+    for (int fd : std::as_const(idle.fds)) {
+        if (!hanging(fd)) {
+            EXPECT_TRUE(replyWhileServing(fd).isEmpty());
+        }
+    }
+}
+
+// Only connections whose requests are being answered keep newcomers waiting: with the one place
+// held by an open dialog, a peer waits in the backlog and is served once the dialog closes.
+TEST(ExecApprovalsSocketServer, PlacesAnsweringRequestsAreBounded)
+{
+    auto dialog = AsyncPromise<ExecApprovalDecision>::create();
+    int prompts = 0;
+    Fixture f([&](ExecApprovalsSocketServer::Options &o) {
+        o.maxConnections = 1;
+        o.onPrompt = [&prompts, dialog](ExecApprovalPromptRequest) {
+            ++prompts;
+            return dialog->wait();
+        };
+    });
+    Client held(f.path(),
+        R"({"type":"request","token":"secret-token","id":"held","request":{"command":"ls"}})"
+        "\n"_q);
+    ASSERT_TRUE(test::waitUntil([&] { return prompts == 1; }));
+
+    const int queued = connectWhileServing(f.path());
+    ASSERT_GE(queued, 0);
+    ASSERT_EQ(::send(queued, deniedLine.constData(), size_t(deniedLine.size()), MSG_NOSIGNAL), deniedLine.size());
+    test::runPastArmedTimers({ f.server.get() });
+    EXPECT_EQ(f.server->activeConnections(), 1);
+    EXPECT_TRUE(hanging(queued));
+
+    dialog->resolve(ExecApprovalDecision::allowOnce);
+    EXPECT_EQ(parse(held.wait()).value("decision"_q).toString(), QStringLiteral("allow-once"));
+    EXPECT_EQ(parse(replyWhileServing(queued)).value("id"_q).toString(), QStringLiteral("q"));
+    ::close(queued);
 }
 
 TEST(ExecApprovalsSocketServer, PeersOfAnotherUserAreRefusedUnread)

@@ -23,7 +23,7 @@ class GatewaySessions : public test::DevGatewayFixture
 TEST_F(GatewaySessions, ListsTheSeededSessionsNewestFirstWithTheGatewaysDefaults)
 {
     seedSessions();
-    GatewaySessionLoader loader(*connection);
+    GatewaySessionLoader loader(controlChannel());
     const auto snapshot = runTask(loader.loadSnapshot(std::nullopt, 32, true, true, {}));
     ASSERT_TRUE(snapshot);
     ASSERT_GE(snapshot->rows.size(), 4);
@@ -93,16 +93,60 @@ TEST(GatewaySessionDecoding, AnOldGatewayIsNamedAsSuch)
 TEST_F(GatewaySessions, AnUnreachableGatewayIsGatewayUnavailable)
 {
     gateway.reset();
-    GatewaySessionLoader loader(*connection);
+    GatewaySessionLoader loader(controlChannel());
     const auto error = failureOf(loader.loadSnapshot(std::nullopt, 32, true, true, {}));
     ASSERT_TRUE(error);
     try {
         std::rethrow_exception(error);
     } catch (const SessionLoadError &e) {
         EXPECT_EQ(e.kind(), SessionLoadError::Kind::gatewayUnavailable);
+        // The link shows the same words as degraded.
+        EXPECT_EQ(channel->state().kind, ControlChannel::ConnectionState::Kind::degraded);
+        EXPECT_EQ(e.message(), QStringLiteral("Could not reach the gateway for sessions: ") + channel->state().reason);
     } catch (...) {
         ADD_FAILURE() << "another error";
     }
+}
+
+// The list marks the link: a failed load degrades it with the channel's text, which the
+// loader's error carries; the next load restores it. A gateway without the method is named as
+// too old and leaves the link connected, since it answered.
+TEST_F(GatewaySessions, AFailedLoadDegradesTheLinkAndALaterOneRestoresIt)
+{
+    using State = ControlChannel::ConnectionState;
+    seedSessions();
+    GatewaySessionLoader loader(controlChannel());
+    const auto loadError = [&loader]() -> std::optional<SessionLoadError> {
+        const auto failure = failureOf(loader.loadSnapshot(std::nullopt, 32, true, true, {}));
+        if (!failure)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SessionLoadError &e) {
+            return e;
+        } catch (...) {
+        }
+        return std::nullopt;
+    };
+
+    gateway->failNextRequests(QStringLiteral("sessions.list"), 1);
+    const QString text = QStringLiteral("Gateway error: sessions.list: [UNAVAILABLE] sessions.list failed (scripted)");
+    auto error = loadError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), SessionLoadError::Kind::gatewayUnavailable);
+    EXPECT_EQ(error->message(), QStringLiteral("Could not reach the gateway for sessions: ") + text);
+    EXPECT_EQ(channel->state(), State::degraded(text));
+
+    ASSERT_TRUE(runTask(loader.loadSnapshot(std::nullopt, 32, true, true, {})));
+    EXPECT_EQ(channel->state(), State::connected());
+
+    gateway->state().missingMethods.insert(QStringLiteral("sessions.list"));
+    error = loadError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(),
+        QStringLiteral("Could not reach the gateway for sessions: Gateway is too old (missing "
+                       "sessions.list). Restart/update the gateway."));
+    EXPECT_EQ(channel->state(), State::connected());
 }
 
 TEST_F(GatewaySessions, CommandsSendTheirExactParameters)
@@ -130,7 +174,7 @@ TEST_F(GatewaySessions, CommandsSendTheirExactParameters)
 
     // The gateway forgot it: listing no longer shows it, and a second delete fails with the
     // gateway's own error.
-    GatewaySessionLoader loader(*connection);
+    GatewaySessionLoader loader(controlChannel());
     const auto snapshot = runTask(loader.loadSnapshot(std::nullopt, std::nullopt, true, true, {}));
     for (const auto &row : snapshot->rows)
         EXPECT_NE(row.key, key);

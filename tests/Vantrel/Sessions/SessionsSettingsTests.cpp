@@ -57,7 +57,7 @@ protected:
 TEST_F(SessionsPane, ShowingLoadsOnceWithEveryKindAndShowingAgainLoadsNothing)
 {
     seedSessions();
-    GatewaySessionLoader loader(*connection);
+    GatewaySessionLoader loader(controlChannel());
     auto pane = makePane(&loader);
     EXPECT_EQ(requestsOf(QStringLiteral("sessions.list")), 0);
     pane->show();
@@ -97,7 +97,7 @@ TEST_F(SessionsPane, ShowingLoadsOnceWithEveryKindAndShowingAgainLoadsNothing)
 TEST_F(SessionsPane, RefreshesNeverOverlapAndKeepTheRowsWhileLoading)
 {
     seedSessions();
-    GatewaySessionLoader loader(*connection);
+    GatewaySessionLoader loader(controlChannel());
     auto pane = makePane(&loader);
     pane->show();
     ASSERT_TRUE(settled(*pane));
@@ -115,13 +115,17 @@ TEST_F(SessionsPane, RefreshesNeverOverlapAndKeepTheRowsWhileLoading)
 TEST_F(SessionsPane, AFailureEmptiesTheListShowsItsTextAndARefreshRecovers)
 {
     seedSessions();
-    GatewaySessionLoader working(*connection);
+    GatewaySessionLoader working(controlChannel());
     // A second connection, to a gateway that has gone away.
     std::unique_ptr<devgateway::DevGateway> gone(devgateway::DevGateway::start(0, token(), QString()));
     ASSERT_TRUE(gone);
     auto dead = test::loopbackConnection(GatewayEndpointConfig { gone->url(), token(), std::nullopt });
     gone.reset();
-    GatewaySessionLoader failing(*dead);
+    ControlChannel::Dependencies deadDeps;
+    deadDeps.connection = dead.get();
+    deadDeps.connectionMode = [] { return ConnectionMode::unconfigured; };
+    ControlChannel deadChannel(deadDeps);
+    GatewaySessionLoader failing(deadChannel);
     SwitchingLoader loader;
     loader.current = &working;
     auto pane = makePane(&loader);
@@ -150,7 +154,7 @@ TEST_F(SessionsPane, AFailureEmptiesTheListShowsItsTextAndARefreshRecovers)
 
 TEST_F(SessionsPane, NoSessionsShowsTheEmptyText)
 {
-    GatewaySessionLoader loader(*connection);
+    GatewaySessionLoader loader(controlChannel());
     auto pane = makePane(&loader);
     pane->show();
     ASSERT_TRUE(settled(*pane));

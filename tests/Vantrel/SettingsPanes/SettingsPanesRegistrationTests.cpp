@@ -2,6 +2,7 @@
 // in the window's tab order, and opens; the agent events window is one click away from Debug.
 
 #include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Debug/Widgets/DebugSettings.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
@@ -56,6 +57,12 @@ TEST(SettingsPanesRegistration, EveryBuiltPaneIsListedInTabOrderAndOpens)
     const std::unique_ptr<GatewayConnection> connection
         = test::loopbackConnection(GatewayEndpointConfig { QUrl(u"ws://127.0.0.1:9"_s), QString(), std::nullopt });
     SharedInstance<GatewayConnection>::install(connection.get());
+    // The Sessions pane loads through the control channel.
+    ControlChannel::Dependencies channelDeps;
+    channelDeps.connection = connection.get();
+    channelDeps.connectionMode = [] { return ConnectionMode::unconfigured; };
+    ControlChannel channel(channelDeps);
+    SharedInstance<ControlChannel>::install(&channel);
     PermissionMonitor::Options monitorOptions;
     monitorOptions.read = [](QList<Capability>) -> QCoro::Task<PermissionStatusMap> { co_return {}; };
     monitorOptions.poll = false;
@@ -74,6 +81,7 @@ TEST(SettingsPanesRegistration, EveryBuiltPaneIsListedInTabOrderAndOpens)
         unregisterSettingsPanes();
         SharedInstance<GatewayProcessManager>::uninstall(&gateway);
         SharedInstance<PermissionMonitor>::uninstall(&monitor);
+        SharedInstance<ControlChannel>::uninstall(&channel);
         SharedInstance<GatewayConnection>::uninstall(connection.get());
         SharedInstance<InstancesStore>::uninstall(&instances);
     });

@@ -1,9 +1,10 @@
 #pragma once
-// A development gateway on loopback and a gateway connection to it, for the status menu's
-// loaders.
+// A development gateway on loopback, a gateway connection to it and a control channel over
+// that, for the status menu's loaders.
 
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
@@ -29,6 +30,7 @@ protected:
     // prewarm the menu raced against its deadline) finishes instead of staying suspended.
     void TearDown() override
     {
+        channel.reset();
         if (connection)
             runVoidTask(connection->shutdown());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -40,6 +42,18 @@ protected:
     {
         return loopbackConnection(GatewayEndpointConfig { gateway->url(), token(), std::nullopt });
     }
+    // The control channel over the connection, made on first use. Its recoveries find the app
+    // unconfigured and do nothing, so the link state moves only with what a test asks.
+    ControlChannel &controlChannel()
+    {
+        if (!channel) {
+            ControlChannel::Dependencies deps;
+            deps.connection = connection.get();
+            deps.connectionMode = [] { return ConnectionMode::unconfigured; };
+            channel = std::make_unique<ControlChannel>(deps);
+        }
+        return *channel;
+    }
     // The realistic session store the status menu is looked at with.
     void seedSessions() { devgateway::menu::seedSessions(gateway->state()); }
 
@@ -49,6 +63,7 @@ protected:
     IsolatedEnvironment isolated;
     std::unique_ptr<devgateway::DevGateway> gateway;
     std::unique_ptr<GatewayConnection> connection;
+    std::unique_ptr<ControlChannel> channel;
 };
 
 } // namespace vantrel::test

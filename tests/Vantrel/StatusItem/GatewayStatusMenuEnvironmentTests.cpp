@@ -25,8 +25,11 @@ protected:
         GatewayStatusMenuEnvironment::Hooks hooks;
         hooks.prompts = &prompts;
         hooks.gatewayPort = [] { return 19999; };
+        hooks.controlChannel = &controlChannel();
         environment = makeGatewayStatusMenuEnvironment(*connection, *state, hooks);
-        environment->setChannelState({ ControlChannelState::Kind::connected, {} });
+        // The menu follows the channel, which proves its link as the app does at start.
+        ASSERT_TRUE(test::runVoidTask(channel->configure()));
+        ASSERT_TRUE(environment->channelState().isConnected());
         injector = std::make_unique<MenuSessionsInjector>(environment->services());
         injector->install(&menu);
     }
@@ -75,6 +78,26 @@ TEST_F(GatewayMenuEnvironment, AnOpeningShowsSessionsNodesUsageAndCost)
     EXPECT_EQ(count(MenuRow::Kind::usageRow), 1);
     EXPECT_NE(menu.find(QStringLiteral("Usage cost (30 days)")), nullptr);
     EXPECT_EQ(injector->gatewayEntry().remoteIp, QStringLiteral("127.0.0.1:19999"));
+}
+
+// The menu's loads go through the app's control channel: a failed cost load shows the link
+// degraded with the channel's words, and the next request that succeeds brings it and the
+// cost back.
+TEST_F(GatewayMenuEnvironment, AFailedLoadDegradesTheLinkTheMenuShowsAndASuccessRestoresIt)
+{
+    gateway->failNextRequests(QStringLiteral("usage.cost"), 1);
+    injector->menuWillOpen();
+    const QString text = QStringLiteral("Gateway error: usage.cost: [UNAVAILABLE] usage.cost failed (scripted)");
+    ASSERT_TRUE(waitUntil([&] { return !environment->channelState().isConnected(); }));
+    EXPECT_EQ(environment->channelState(), (ControlChannelState { ControlChannelState::Kind::degraded, text }));
+    EXPECT_EQ(menu.find(QStringLiteral("Usage cost (30 days)")), nullptr);
+
+    ASSERT_TRUE(test::runTask(channel->health()));
+    EXPECT_TRUE(environment->channelState().isConnected());
+    // The open menu refreshes on the change and finds the cost this time.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !injector->isRefreshing() && menu.find(QStringLiteral("Usage cost (30 days)")) != nullptr; }));
+    EXPECT_TRUE(environment->channelState().isConnected());
 }
 
 TEST_F(GatewayMenuEnvironment, ResettingASessionGoesToTheGatewayAndReloads)

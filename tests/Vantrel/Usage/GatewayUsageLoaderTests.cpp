@@ -1,4 +1,5 @@
-// Provider usage and the daily cost account against the development gateway.
+// Provider usage and the daily cost account through a control channel to the development
+// gateway.
 #include "Vantrel/Usage/GatewayUsageLoader.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
@@ -11,11 +12,26 @@ namespace {
 
 class GatewayUsage : public test::DevGatewayFixture
 {
+protected:
+    using State = ControlChannel::ConnectionState;
+
+    // The channel's error of a failed load; its text, or a note that it was another error.
+    QString badResponseText(const std::exception_ptr &error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ControlChannelError &e) {
+            EXPECT_EQ(e.kind(), ControlChannelError::Kind::badResponse);
+            return e.message();
+        } catch (...) {
+        }
+        return QStringLiteral("(not the control channel's error)");
+    }
 };
 
 TEST_F(GatewayUsage, LoadsProvidersAndThirtyDaysOfCost)
 {
-    GatewayUsageLoader loader(*connection);
+    GatewayUsageLoader loader(controlChannel());
     const auto usage = runTask(loader.loadUsageSummary({}));
     ASSERT_TRUE(usage);
     ASSERT_EQ(usage->providers.size(), 5);
@@ -36,6 +52,55 @@ TEST_F(GatewayUsage, LoadsProvidersAndThirtyDaysOfCost)
     EXPECT_GT(cost->totals.totalCost, 0);
     // Some entries had no price: the total says so.
     EXPECT_GT(cost->totals.missingCostEntries, 0);
+    EXPECT_EQ(channel->state(), State::connected());
+}
+
+// Each load marks the link: a failure degrades it with the text the loader throws, the next
+// success restores it.
+TEST_F(GatewayUsage, AFailedLoadDegradesTheLinkAndALaterOneRestoresIt)
+{
+    GatewayUsageLoader loader(controlChannel());
+    // The load's error, or null when it succeeded.
+    const auto load = [&loader](const QString &method) {
+        return method == QLatin1String("usage.status") ? failureOf(loader.loadUsageSummary({}))
+                                                       : failureOf(loader.loadCostSummary({}));
+    };
+    for (const QString &method : { QStringLiteral("usage.status"), QStringLiteral("usage.cost") }) {
+        SCOPED_TRACE(method.toStdString());
+        gateway->failNextRequests(method, 1);
+        const auto error = load(method);
+        ASSERT_TRUE(error);
+        const QString text = QStringLiteral("Gateway error: ") + method + QStringLiteral(": [UNAVAILABLE] ") + method
+            + QStringLiteral(" failed (scripted)");
+        EXPECT_EQ(badResponseText(error), text);
+        EXPECT_EQ(channel->state(), State::degraded(text));
+
+        EXPECT_FALSE(load(method));
+        EXPECT_EQ(channel->state(), State::connected());
+    }
+}
+
+// A payload that does not decode is the loader's failure, not the link's.
+TEST_F(GatewayUsage, AnUndecodablePayloadLeavesTheLinkConnected)
+{
+    GatewayUsageLoader loader(controlChannel());
+    gateway->state().usageCost = protocol::AnyCodable::Object { { QStringLiteral("updatedAt"), 1 } };
+    EXPECT_TRUE(failureOf(loader.loadCostSummary({})));
+    EXPECT_EQ(channel->state(), State::connected());
+}
+
+// An older gateway without the method answers over a working link: the load fails with the
+// gateway's words, and the link stays connected.
+TEST_F(GatewayUsage, AGatewayWithoutTheMethodFailsTheLoadButNotTheLink)
+{
+    GatewayUsageLoader loader(controlChannel());
+    ASSERT_TRUE(runTask(loader.loadUsageSummary({})));
+    gateway->state().missingMethods.insert(QStringLiteral("usage.cost"));
+    const auto error = failureOf(loader.loadCostSummary({}));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(badResponseText(error),
+        QStringLiteral("Gateway error: usage.cost: [INVALID_REQUEST] unknown method: usage.cost"));
+    EXPECT_EQ(channel->state(), State::connected());
 }
 
 TEST_F(GatewayUsage, AMalformedCostAccountFailsWhole)
@@ -44,7 +109,7 @@ TEST_F(GatewayUsage, AMalformedCostAccountFailsWhole)
         {"date":"2026-12-01","input":1,"output":1,"cacheRead":0,"cacheWrite":0,"totalTokens":2,"totalCost":0.5}],
         "totals":{"input":1,"output":1,"cacheRead":0,"cacheWrite":0,"totalTokens":2,"totalCost":0.5,"missingCostEntries":0}})")
                                      ->asObject();
-    GatewayUsageLoader loader(*connection);
+    GatewayUsageLoader loader(controlChannel());
     const auto error = failureOf(loader.loadCostSummary({}));
     ASSERT_TRUE(error);
     try {

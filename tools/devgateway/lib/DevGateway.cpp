@@ -432,9 +432,10 @@ void DevGateway::handleRequest(QWebSocket *socket, const protocol::RequestFrame 
             devGatewayError(QStringLiteral("UNAVAILABLE"), request.method + QStringLiteral(" failed (scripted)")));
         return;
     }
-    DevGatewayReply reply = handler == handlers.end() ? DevGatewayReply(devGatewayError(
+    const bool known = handler != handlers.end() && !m_state.missingMethods.count(request.method);
+    DevGatewayReply reply = !known ? DevGatewayReply(devGatewayError(
                                 QStringLiteral("INVALID_REQUEST"), QStringLiteral("unknown method: ") + request.method))
-                                                      : handler->second(m_state, request.params.value_or(AnyCodable()));
+                                   : handler->second(m_state, request.params.value_or(AnyCodable()));
     const auto delay = m_replyDelays.find(request.method);
     if (delay == m_replyDelays.end() || delay->second == 0) {
         answer(socket, request.method, request.id, reply);

@@ -69,6 +69,8 @@ struct DevGatewayState
     protocol::AnyCodable::Array pairedDevices;
     // Methods told to fail: how many more of their requests get an error.
     std::map<QString, int> failNext;
+    // Methods answered as unknown, as a gateway older than them answers.
+    std::set<QString> missingMethods;
     protocol::AnyCodable::Array systemEvents;
     std::optional<protocol::AnyCodable::Object> lastHeartbeat;
     // What "health" answers under "ok" (tests of an unhealthy gateway set it false), the

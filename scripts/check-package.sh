@@ -35,9 +35,10 @@ wait_for() {
 echo "check-package: installing into $root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr > "$work/install.log" || { cat "$work/install.log" >&2; exit 1; }
 usr="$root/usr"
-for path in bin/Vantrel lib/vantrel/libvantrel-webview.so lib/vantrel/libvantrel-scriptengine.so share/applications/$app_id.desktop \
-  share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/$app_id.svg \
-  share/doc/vantrel/copyright share/doc/vantrel/changelog.gz; do
+plugins=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vantrel
+for path in bin/Vantrel $plugins/libvantrel-webview.so $plugins/libvantrel-scriptengine.so \
+  share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/$app_id.svg \
+  share/man/man1/Vantrel.1.gz share/doc/vantrel/copyright share/doc/vantrel/changelog.gz; do
   [ -f "$usr/$path" ] || fail "the install lacks $path"
 done
 for size in 16 22 24 32 48 64 128 256 512; do
@@ -51,6 +52,14 @@ grep -q "^Exec=/usr/bin/Vantrel %u$" "$usr/share/applications/$app_id.desktop" |
 
 desktop-file-validate "$usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
+# The manual page renders without a warning from groff.
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$usr/share/man/man1/Vantrel.1.gz" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "the manual page has warnings: $man_warnings"
+# The installed app answers --version and --help and ends, without a display or any state.
+version=$(env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --version) || fail "Vantrel --version failed"
+[ "$version" = "Vantrel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] \
+  || fail "Vantrel --version printed: $version"
+env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --help | grep -q "^Usage: Vantrel " || fail "Vantrel --help printed no usage"
 
 # The installed app, started from the temporary root with all of its state in a private folder,
 # local mode on the development gateway's port; it attaches and never installs a service.
@@ -94,6 +103,15 @@ cmake --build "$build" --target package > "$work/package.log" || { cat "$work/pa
 deb=$(ls -t "$build"/package/vantrel_*.deb | head -n 1)
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
-# lintian warns about running as root (CI does) and carries on; it fails on errors only.
-lintian --fail-on error "$deb"
+# Only what the package needs runs at install: no maintainer scripts (the plugins are private,
+# so there is nothing for ldconfig to do).
+if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(^|/)(pre|post)(inst|rm)$'; then
+  fail "the package has maintainer scripts"
+fi
+# lintian warns about running as root (CI does) and carries on; it fails on errors only. The
+# warnings this package once had stay away: a missing manual page and ldconfig in maintainer scripts.
+lintian --fail-on error "$deb" | tee "$work/lintian.out"
+if grep -E 'no-manual-page|maintscript-calls-ldconfig|ldconfig' "$work/lintian.out"; then
+  fail "lintian warns about the manual page or ldconfig again"
+fi
 echo "check-package: $deb passes"

@@ -26,7 +26,8 @@ PACKAGES=(
   avahi-daemon avahi-utils bind9-dnsutils
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev libsphinxbase-dev espeak-ng sox
   pulseaudio pulseaudio-utils
-  gnome-keyring
+  qt6-speech-flite-plugin xdg-utils
+  gnome-keyring libglib2.0-bin
   libqrencode-dev
   desktop-file-utils appstream lintian
 )

@@ -1,5 +1,6 @@
 // The process entry: one copy per user, a QApplication without a main window, and the app's
 // composition root, which goes before the QApplication does.
+#include "Vantrel/App/AppCommandLine.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/VantrelApp.h"
@@ -14,8 +15,36 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+int print(std::FILE *stream, const QString &text, int status)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    return status;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Help and the version are printed before anything else happens: no display, no platform,
+    // no other copy of the app is reached.
+    {
+        QStringList given;
+        for (int i = 1; i < argc; ++i)
+            given << QString::fromLocal8Bit(argv[i]);
+        switch (vantrel::AppCommandLine::read(given).action) {
+        case vantrel::AppCommandLine::Action::help:
+            return print(stdout, vantrel::AppCommandLine::helpText(), 0);
+        case vantrel::AppCommandLine::Action::version:
+            return print(stdout, vantrel::AppCommandLine::versionText(QStringLiteral(VANTREL_VERSION)), 0);
+        default:
+            break; // unknown options are judged once Qt has taken its own out
+        }
+    }
+
     // Qt's Wayland platform on a Wayland session; offscreen without a display (a server, CI)
     // rather than failing to start; a platform the user chose is kept.
     if (const auto platform = vantrel::qpaPlatformFor(vantrel::SessionEnvironment::current()))
@@ -34,6 +63,11 @@ int main(int argc, char **argv)
     // No Qt::AA_ShareOpenGLContexts here: it would load the GL driver at start. The web views'
     // plugin sets up the shared context when the first view is made (WebViewPlugin).
     QApplication app(argc, argv);
+    // Qt has taken its own options out: what is left must be the app's.
+    if (const auto reading = vantrel::AppCommandLine::read(QApplication::arguments().mid(1));
+        reading.action == vantrel::AppCommandLine::Action::unknownOption)
+        return print(stderr, vantrel::AppCommandLine::unknownOptionText(reading.option),
+            vantrel::AppCommandLine::usageErrorStatus);
     vantrel::QtMessageRouter::installForApp();
     vantrel::AppControlsStyle::install();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));

@@ -112,14 +112,17 @@ TEST(WebViewPlugin, rootNeedsTheSandboxTurnedOff)
 
 TEST(WebViewPlugin, looksBesideTheExecutableThenInTheInstalledLibraryFolder)
 {
+    // The folder the install rules put the plugins in (lib/<multiarch triplet>/vantrel).
+    const QString installed = QStringLiteral(VANTREL_PLUGIN_FOLDER);
+    ASSERT_TRUE(installed.startsWith(u"lib/"_s) && installed.endsWith(u"/vantrel"_s)) << installed.toStdString();
     const struct
     {
         QString applicationDir;
         QStringList folders;
     } cases[] = {
-        { u"/usr/bin"_s, { u"/usr/bin"_s, u"/usr/lib/vantrel"_s } },
-        { u"/opt/vantrel/bin"_s, { u"/opt/vantrel/bin"_s, u"/opt/vantrel/lib/vantrel"_s } },
-        { u"/tmp/root/usr/local/bin"_s, { u"/tmp/root/usr/local/bin"_s, u"/tmp/root/usr/local/lib/vantrel"_s } },
+        { u"/usr/bin"_s, { u"/usr/bin"_s, u"/usr/"_s + installed } },
+        { u"/opt/vantrel/bin"_s, { u"/opt/vantrel/bin"_s, u"/opt/vantrel/"_s + installed } },
+        { u"/tmp/root/usr/local/bin"_s, { u"/tmp/root/usr/local/bin"_s, u"/tmp/root/usr/local/"_s + installed } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(WebViewPlugin::defaultFolders(c.applicationDir), c.folders) << c.applicationDir.toStdString();

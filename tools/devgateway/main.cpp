@@ -12,14 +12,13 @@
 #include "DevGatewayMenuHandlers.h"
 #include "DevGatewayPairingHandlers.h"
 #include "DevGatewaySyncHandlers.h"
+#include "QuitOnSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTextStream>
 #include <QTimer>
-
-#include <csignal>
 
 using vantrel::devgateway::DevGateway;
 using vantrel::devgateway::DevGatewayOptions;
@@ -28,6 +27,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantrel-devgateway"));
+    // Stopped or interrupted, it ends its loop and cleans up like a normal exit; set up before
+    // anything is made that would be left behind.
+    const vantrel::devgateway::QuitOnSignals quitOnSignals;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Development gateway (protocol 3) on loopback."));
@@ -176,7 +178,5 @@ int main(int argc, char **argv)
         });
     });
 
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     return app.exec();
 }

@@ -67,6 +67,7 @@
 #include "Vantrel/Permissions/PermissionManager.h"
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
+#include "Vantrel/Platform/DesktopLinkHandler.h"
 #include "Vantrel/Platform/DesktopUrlOpener.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
@@ -327,6 +328,8 @@ AppRoot::AppRoot(Options options)
     // Platform and the local gateway's runtime.
     SoundEffectBackend::setShared(std::make_shared<QtSoundEffectBackend>());
     atTeardown([] { SoundEffectBackend::setShared(nullptr); });
+    // Web and mail links opened through Qt go to the desktop's opener, else to $BROWSER.
+    own(std::make_unique<DesktopLinkHandler>()).install();
     own(std::make_unique<PortGuardian>(PortGuardian::Options {}));
     own(std::make_unique<GatewayProcessManager>(GatewayProcessManager::Dependencies {}));
     own(std::make_unique<ConfigStore>(nullptr, nullptr));

@@ -27,7 +27,7 @@ public:
     CanvasSurfaceFactory canvasSurfaces() const;
     ChatViewEnvironment::HtmlPreviewFactory htmlPreviews() const;
 
-    // Where the app looks: AppPluginFolders (beside the executable, then <prefix>/lib/vantrel).
+    // Where the app looks: AppPluginFolders (beside the executable, then the installed plugin folder).
     static QStringList defaultFolders();
     static QStringList defaultFolders(const QString &applicationDir);
 

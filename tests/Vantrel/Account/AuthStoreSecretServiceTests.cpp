@@ -1,5 +1,6 @@
 // The session store over a real Secret Service: ctest runs this under a private session bus
-// with gnome-keyring (VantrelTests.SecretServiceAccount); elsewhere it skips.
+// with gnome-keyring and an unlocked login keyring (VantrelTests.SecretServiceAccount, through
+// tests/secret-service-session.sh), where the keyring must answer; elsewhere it skips.
 
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -9,11 +10,28 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QScopeGuard>
 
 using namespace vantrel;
 using vantrel::test::runTask;
 using vantrel::test::runVoidTask;
+
+namespace AuthStoreSecretServiceTests {
+
+// gnome-keyring's file of the login keyring (the session script made it).
+QString loginKeyringPath()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/keyrings/login.keyring");
+}
+
+QByteArray loginKeyring()
+{
+    QFile file(loginKeyringPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace AuthStoreSecretServiceTests
 
 TEST(AuthStoreSecretService, TokensLiveInTheKeyring)
 {
@@ -23,21 +41,34 @@ TEST(AuthStoreSecretService, TokensLiveInTheKeyring)
     KeychainBackend::setShared(keyring);
     const auto restoreBackend
         = qScopeGuard([] { KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>()); });
-    runTask(keyring->deleteItem(AuthStore::keychainService, AuthStore::idTokenAccount));
-    if (!keyring->isKeyringAvailable())
-        GTEST_SKIP() << "gnome-keyring-daemon could not start a Secret Service on this bus";
+    using namespace AuthStoreSecretServiceTests;
+    const QByteArray emptyKeyring = loginKeyring();
+    ASSERT_FALSE(emptyKeyring.isEmpty()) << "no login keyring in " << loginKeyringPath().toStdString();
+    // Nothing there yet: the keyring answers, with no item.
+    const auto before = runTask(keyring->loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
+    ASSERT_TRUE(keyring->isKeyringAvailable()) << "no Secret Service answers on this bus";
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(*before);
 
     auto defaults = std::make_shared<UserDefaults>();
     {
         AuthStore store(defaults);
         ASSERT_TRUE(runVoidTask(store.signIn(
             QStringLiteral("id-token"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("refresh"))));
-        if (!keyring->isKeyringAvailable())
-            GTEST_SKIP() << "the Secret Service refused to store an item (no default collection it can unlock)";
+        ASSERT_TRUE(keyring->isKeyringAvailable())
+            << "the Secret Service refused to store an item (no unlocked default collection)";
         const auto stored = runTask(keyring->loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
         ASSERT_TRUE(stored && *stored);
         EXPECT_EQ(**stored, QByteArray("id-token"));
     }
+    // In the daemon, not in this backend's memory: a backend of its own reads it, and the login
+    // keyring's file on disk changed.
+    SecretServiceKeychainBackend other;
+    const auto fromOther = runTask(other.loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
+    ASSERT_TRUE(fromOther && *fromOther);
+    EXPECT_EQ(**fromOther, QByteArray("id-token"));
+    EXPECT_TRUE(other.isKeyringAvailable());
+    EXPECT_NE(loginKeyring(), emptyKeyring);
     AuthStore restored(defaults);
     ASSERT_TRUE(runVoidTask(restored.restore()));
     EXPECT_TRUE(restored.isSignedIn());

@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace vantrel::DevBrowserControlTests {
 namespace {
@@ -142,6 +148,111 @@ TEST(DevBrowserControl, KeepsOnlyTheLatestScreenshots)
     f.gateway.reset();
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
+
+#ifdef VANTREL_DEV_GATEWAY_PATH
+// The development gateway as a program, with a temporary folder of the test's own.
+struct GatewayProcess
+{
+    QTemporaryDir temporary;
+    QProcess process;
+    QByteArray out;
+    quint16 browserPort = 0;
+
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(q("TMPDIR"), temporary.path());
+        environment.remove(q("VANTREL_GATEWAY_TOKEN"));
+        environment.remove(q("VANTREL_GATEWAY_PASSWORD"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(q(VANTREL_DEV_GATEWAY_PATH), { q("--port"), q("0") });
+        const QByteArray marker = "browser control on http://127.0.0.1:";
+        if (!test::waitUntil(
+                [&] {
+                    out += process.readAllStandardOutput();
+                    return out.contains(marker) && out.indexOf('\n', out.indexOf(marker)) > 0;
+                },
+                20000))
+            return false;
+        const qsizetype at = out.indexOf(marker) + marker.size();
+        browserPort = quint16(out.mid(at, out.indexOf('\n', at) - at).toUInt());
+        return browserPort != 0;
+    }
+
+    // POST /screenshot over a plain socket; the status line of the answer.
+    QByteArray takeScreenshot()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, browserPort);
+        QByteArray answer;
+        QObject::connect(&socket, &QTcpSocket::connected, &socket,
+            [&socket] { socket.write("POST /screenshot HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+        test::waitUntil(
+            [&] { return socket.state() == QAbstractSocket::UnconnectedState && !answer.isEmpty(); }, 10000);
+        return answer.left(answer.indexOf('\r'));
+    }
+
+    QStringList leftBehind() const
+    {
+        QStringList found;
+        QDirIterator it(
+            temporary.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next().mid(temporary.path().size());
+        found.sort();
+        return found;
+    }
+
+    ~GatewayProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+// Stopped or interrupted, the running program cleans up as on a normal exit: its screenshot
+// folder goes. One that never took a screenshot made no folder, so even SIGKILL leaves nothing.
+TEST(DevBrowserControl, TheProgramLeavesNoFolderWhenStopped)
+{
+    struct Case
+    {
+        const char *name;
+        int signal;
+        bool screenshot;
+    };
+    const Case cases[] = {
+        { "SIGTERM", SIGTERM, true },
+        { "SIGINT", SIGINT, true },
+        { "SIGHUP", SIGHUP, true },
+        { "SIGTERM before any screenshot", SIGTERM, false },
+        { "SIGKILL before any screenshot", SIGKILL, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatewayProcess gateway;
+        ASSERT_TRUE(gateway.start()) << gateway.out.toStdString();
+        if (c.screenshot) {
+            EXPECT_EQ(gateway.takeScreenshot(), QByteArray("HTTP/1.1 200 OK"));
+            const QStringList made = gateway.leftBehind();
+            ASSERT_EQ(made.size(), 2) << made.join(q(" ")).toStdString(); // the folder and its picture
+            EXPECT_TRUE(made.constFirst().startsWith(q("/vantrel-devbrowser-"))) << made.constFirst().toStdString();
+        } else {
+            EXPECT_EQ(gateway.leftBehind(), QStringList());
+        }
+        ASSERT_EQ(::kill(pid_t(gateway.process.processId()), c.signal), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return gateway.process.state() == QProcess::NotRunning; }, 20000));
+        if (c.signal != SIGKILL) {
+            EXPECT_EQ(gateway.process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(gateway.process.exitCode(), 0);
+        }
+        EXPECT_EQ(gateway.leftBehind(), QStringList());
+    }
+}
+#endif
 
 } // namespace
 } // namespace vantrel::DevBrowserControlTests

@@ -1,29 +1,16 @@
 #include "GatewayDaemon.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTextStream>
 
 #ifdef VANTREL_HAVE_DEVGATEWAY
 #include "DevGateway.h"
+#include "QuitOnSignals.h"
 #endif
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vantrel::devtool {
 
 namespace {
-
-int signalPipe[2] = { -1, -1 };
-
-// Only async-signal-safe work here: the event loop picks the byte up.
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 std::optional<QString> gatewayDaemonFlagValue(const QStringList &args, const QString &flag)
 {
@@ -53,6 +40,11 @@ int runGatewayDaemon(const QStringList &args)
         return 2;
     }
 #ifdef VANTREL_HAVE_DEVGATEWAY
+    const devgateway::QuitOnSignals quitOnSignals;
+    if (!quitOnSignals.isActive()) {
+        err << "vantrel gateway-daemon: cannot set up signal handling\n";
+        return 1;
+    }
     devgateway::DevGatewayOptions options;
     options.port = quint16(port);
     options.bindAddress = QHostAddress::LocalHost;
@@ -64,23 +56,6 @@ int runGatewayDaemon(const QStringList &args)
         err << "vantrel gateway-daemon: cannot listen on 127.0.0.1:" << port << ": " << gateway.errorString() << '\n';
         return 1;
     }
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
-        err << "vantrel gateway-daemon: cannot set up signal handling\n";
-        return 1;
-    }
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [] {
-        char byte = 0;
-        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-
     QTextStream(stdout) << "listening on " << gateway.url().toString() << Qt::endl;
     const int status = QCoreApplication::exec();
     QTextStream(stdout) << "gateway stopped" << Qt::endl;

@@ -108,7 +108,6 @@ DevBrowserControl::DevBrowserControl(QString token, QString password, QObject *p
     : QTcpServer(parent)
     , m_token(std::move(token))
     , m_password(std::move(password))
-    , m_folder(QDir::tempPath() + QStringLiteral("/vantrel-devbrowser-XXXXXX"))
 {
     connect(this, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = nextPendingConnection()) {
@@ -120,7 +119,7 @@ DevBrowserControl::DevBrowserControl(QString token, QString password, QObject *p
 
 bool DevBrowserControl::start(quint16 port)
 {
-    return m_folder.isValid() && listen(QHostAddress::LocalHost, port);
+    return listen(QHostAddress::LocalHost, port);
 }
 
 QString DevBrowserControl::baseUrl() const
@@ -201,7 +200,13 @@ DevBrowserControl::Answer DevBrowserControl::answer(
 
 DevBrowserControl::Answer DevBrowserControl::screenshot(const QString &profile)
 {
-    const QString path = m_folder.filePath(QStringLiteral("screenshot-%1.png").arg(++m_count));
+    if (!m_folder) {
+        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantrel-devbrowser-XXXXXX"));
+        if (!folder->isValid())
+            return { 500, errorBody(QStringLiteral("cannot make the screenshot folder: ") + folder->errorString()) };
+        m_folder = std::move(folder);
+    }
+    const QString path = m_folder->filePath(QStringLiteral("screenshot-%1.png").arg(++m_count));
     QFile file(path);
     // This user's alone; a name already there (planted) is never written through.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)

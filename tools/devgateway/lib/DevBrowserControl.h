@@ -9,11 +9,14 @@
 // "profile" is the query's "profile" ("vantrel" when absent). When the gateway has a token or a
 // password, every request must carry "Authorization: Bearer <token>" or "x-vantrel-password";
 // otherwise 401 {"error": "unauthorized"}. Failures answer JSON {"error": text}. Only the
-// latest few screenshots are kept; the folder goes with the stand-in.
+// latest few screenshots are kept; the folder is made for the first one and goes with the
+// stand-in, so a gateway that took none leaves nothing behind even when it is killed outright.
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace vantrel::devgateway {
 
@@ -26,8 +29,8 @@ public:
     // Listens on the loopback address at `port`; false when it cannot be had.
     bool start(quint16 port);
     QString baseUrl() const;
-    // Where the screenshots go.
-    QString folder() const { return m_folder.path(); }
+    // Where the screenshots go; empty until the first.
+    QString folder() const { return m_folder ? m_folder->path() : QString(); }
 
     // A width x height PNG: a window bar over a soft gradient.
     static QByteArray screenshotPng(int width, int height);
@@ -48,7 +51,7 @@ private:
 
     QString m_token;
     QString m_password;
-    QTemporaryDir m_folder;
+    std::unique_ptr<QTemporaryDir> m_folder;
     QStringList m_written;
     int m_count = 0;
 };

@@ -98,6 +98,19 @@ public:
         return found;
     }
 
+    // The window's title (_NET_WM_NAME).
+    QString title(xcb_window_t window) const
+    {
+        auto *reply = xcb_get_property_reply(m_connection,
+            xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr);
+        QString value;
+        if (reply && reply->format == 8)
+            value = QString::fromUtf8(
+                static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    }
+
     // Asks the window to close (WM_DELETE_WINDOW), as its close button does.
     void close(xcb_window_t window) const
     {
@@ -184,8 +197,24 @@ private:
         m_keyring.setProcessChannelMode(QProcess::MergedChannels);
         m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
             { QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets") });
-        if (m_keyring.waitForStarted(5000))
-            m_keyring.closeWriteChannel(); // an empty password
+        if (!m_keyring.waitForStarted(5000))
+            return;
+        // An empty password creates no login keyring (every store would then wait for a prompt
+        // nobody answers): a throw-away one creates it, unlocked.
+        m_keyring.write("bench-login");
+        m_keyring.closeWriteChannel();
+        // The daemon takes its name on the bus once the keyring is unlocked.
+        QProcess wait;
+        QProcessEnvironment busEnv = QProcessEnvironment::systemEnvironment();
+        busEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        wait.setProcessEnvironment(busEnv);
+        wait.start(QStringLiteral("gdbus"),
+            { QStringLiteral("wait"), QStringLiteral("--session"), QStringLiteral("--timeout"), QStringLiteral("20"),
+                QStringLiteral("org.freedesktop.secrets") });
+        if (!wait.waitForFinished(25000) || wait.exitCode() != 0) {
+            m_keyring.kill();
+            m_keyring.waitForFinished(3000);
+        }
     }
 
     void start(QProcess &process, const QString &program, const QStringList &arguments)

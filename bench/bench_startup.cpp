@@ -19,10 +19,14 @@
 //
 // The desktop benchmark (BM_Desktop) measures where users run the app: on an X server of its own
 // with a window manager, a session bus with an unlocked keyring and a tray host (bench/XDesktop.h),
-// with a signed-in, onboarded profile. Floor and app take turns; each run records the ready time
-// and resident memory at ready, with the first window open (VANTREL_BENCH_WINDOW_MS after it
-// appears, 3000), VANTREL_BENCH_CLOSED_S (20) after that window is closed, and then the CPU share
-// and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. VANTREL_BENCH_RUNS
+// with a signed-in, onboarded profile (the bench fails when the keyring does not take the token
+// or the first window is not the main one). Floor and app take turns; each run records the ready
+// time and resident memory at ready, with the first window open (VANTREL_BENCH_WINDOW_MS after it
+// appears, 3000), the CPU share and wake-ups while that window shows with nothing typed
+// (VANTREL_BENCH_WINDOW_IDLE_S, 20), VANTREL_BENCH_CLOSED_S (20) after that window is closed, and
+// then the CPU share and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. A
+// third subject, the floor that never shows a window, gives the least memory a tray program
+// holds, for the tray-only figure. VANTREL_BENCH_RUNS
 // sets the number of turns (3). A quick look: VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
 // VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file.
 // VANTREL_BENCH_FLOOR_CADENCE=1 runs the floor with --app-cadence: it then wakes as the idle app
@@ -488,6 +492,8 @@ struct DesktopMeasurement
     std::vector<double> readyMs;
     std::vector<double> readyRssMiB;
     std::vector<double> windowRssMiB;
+    std::vector<double> windowCpuPercent;
+    std::vector<double> windowWakeUps;
     std::vector<double> closedRssMiB;
     std::vector<double> idleCpuPercent;
     std::vector<double> idleWakeUps;
@@ -496,13 +502,16 @@ struct DesktopMeasurement
 struct DesktopTimes
 {
     int windowMs = envInt("VANTREL_BENCH_WINDOW_MS", 3000);
+    int windowIdleS = envInt("VANTREL_BENCH_WINDOW_IDLE_S", 20);
     int closedS = envInt("VANTREL_BENCH_CLOSED_S", 20);
     int idleS = envInt("VANTREL_BENCH_IDLE_WINDOW_S", 60);
 };
 
 // One turn of a subject on the desktop: ready, first window, closed, idle in the tray.
+// `window`: the floor shows a window and closes it as the app does; without, it never shows one
+// (a tray program's least memory).
 bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bool app, const DesktopTimes &times,
-    DesktopMeasurement &into)
+    DesktopMeasurement &into, bool window = true)
 {
     Running running(subject, [&](QProcess &process, QTemporaryDir &dir) {
         QProcessEnvironment env = process.processEnvironment();
@@ -514,6 +523,8 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
         process.setProcessEnvironment(env);
         if (app)
             writeOnboardedProfile(dir);
+        else if (!window)
+            return;
         else if (qEnvironmentVariableIntValue("VANTREL_BENCH_FLOOR_CADENCE") == 1)
             process.setArguments(process.arguments() << QStringLiteral("--window") << QStringLiteral("--app-cadence"));
         else
@@ -527,12 +538,40 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
     into.readyMs.push_back(running.readyMs());
     into.readyRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
 
+    if (!window) {
+        idleFor(times.windowMs + times.closedS * 1000);
+        into.closedRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+        return !running.hasEnded();
+    }
     if (!bench::XDesktop::waitUntil([&] { return !desktop.windowsOf(pid).empty(); }, startDeadlineMs)) {
         fprintf(stderr, "%s opened no window:\n%s\n", subject.name, running.output().constData());
         return false;
     }
+    // Signed in and onboarded, the app opens its main window, titled "Vantrel"; onboarding's
+    // window means the profile or the keyring did not take, and its figures are not wanted.
+    if (app) {
+        for (xcb_window_t window : desktop.windowsOf(pid)) {
+            if (desktop.title(window) != QLatin1String("Vantrel")) {
+                fprintf(stderr, "the app opened \"%s\", not its main window: it is not signed in\n",
+                    qPrintable(desktop.title(window)));
+                return false;
+            }
+        }
+    }
     idleFor(times.windowMs);
     into.windowRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+    // The first window shown with nothing typed: the app's main window opens on its home view.
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    {
+        const qint64 cpu = cpuTicks(pid);
+        const auto threadsBefore = wakeUpsByThread(pid);
+        QElapsedTimer shown;
+        shown.start();
+        idleFor(times.windowIdleS * 1000);
+        const double seconds = double(shown.nsecsElapsed()) / 1e9;
+        into.windowCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
+        into.windowWakeUps.push_back(double(wakeUpsSince(pid, threadsBefore)) / seconds);
+    }
     for (xcb_window_t window : desktop.windowsOf(pid))
         desktop.close(window);
     if (!bench::XDesktop::waitUntil([&] { return desktop.windowsOf(pid).empty(); }, startDeadlineMs)) {
@@ -544,7 +583,6 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
     if (qEnvironmentVariableIntValue("VANTREL_BENCH_SMAPS") == 1)
         printResidentByMapping(subject.name, pid);
 
-    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     const qint64 cpu = cpuTicks(pid);
     const auto threadsBefore = wakeUpsByThread(pid);
     QElapsedTimer window;
@@ -579,8 +617,11 @@ void BM_Desktop(benchmark::State &state)
         state.SkipWithError(qPrintable(desktop.error()));
         return;
     }
-    if (!storeBenchToken(desktop))
-        fprintf(stderr, "no keyring on the desktop's bus: the app starts signed out (onboarding window)\n");
+    // Signed out, the app would show onboarding and every figure would be onboarding's.
+    if (!storeBenchToken(desktop)) {
+        state.SkipWithError("no login keyring on the desktop's bus: the app would start signed out");
+        return;
+    }
     Gateway gateway;
     if (!gateway.start()) {
         state.SkipWithError("the development gateway did not start");
@@ -589,6 +630,7 @@ void BM_Desktop(benchmark::State &state)
     const DesktopTimes times;
     DesktopMeasurement app;
     DesktopMeasurement floor;
+    DesktopMeasurement windowless;
     const QByteArray loadBefore = loadAverage();
     const int turns = std::max(1, envInt("VANTREL_BENCH_RUNS", 3));
     for (auto _ : state) {
@@ -599,6 +641,10 @@ void BM_Desktop(benchmark::State &state)
             }
             if (!measureOnDesktop(appSubject(gateway), desktop, true, times, app)) {
                 state.SkipWithError("the app failed on the desktop");
+                return;
+            }
+            if (!measureOnDesktop(floorSubject(gateway), desktop, false, times, windowless, false)) {
+                state.SkipWithError("the windowless floor failed on the desktop");
                 return;
             }
         }
@@ -614,6 +660,8 @@ void BM_Desktop(benchmark::State &state)
         { "ready (ms)", &DesktopMeasurement::readyMs, "ready_ms" },
         { "RSS at ready (MiB)", &DesktopMeasurement::readyRssMiB, "rss_ready_MiB" },
         { "RSS window open (MiB)", &DesktopMeasurement::windowRssMiB, "rss_window_MiB" },
+        { "window CPU (% of a core)", &DesktopMeasurement::windowCpuPercent, "window_cpu_percent" },
+        { "window wake-ups (/s)", &DesktopMeasurement::windowWakeUps, "window_wakeups_per_s" },
         { "RSS tray only (MiB)", &DesktopMeasurement::closedRssMiB, "rss_tray_MiB" },
         { "idle CPU (% of a core)", &DesktopMeasurement::idleCpuPercent, "idle_cpu_percent" },
         { "idle wake-ups (/s)", &DesktopMeasurement::idleWakeUps, "idle_wakeups_per_s" },
@@ -628,6 +676,13 @@ void BM_Desktop(benchmark::State &state)
         state.counters[row.counter] = a;
         state.counters[std::string("floor_") + row.counter] = f;
     }
+    // A floor that showed and closed a window keeps some of it; one that never showed one is the
+    // least a tray program holds.
+    const double trayOnly = median(app.closedRssMiB);
+    const double neverShown = median(windowless.closedRssMiB);
+    fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "RSS tray, floor no window", trayOnly, neverShown,
+        neverShown > 0 ? trayOnly / neverShown : 0.0);
+    state.counters["floor_nowindow_rss_tray_MiB"] = neverShown;
     fprintf(stderr, "load average before: %s, after: %s\n\n", loadBefore.constData(), loadAverage().constData());
 }
 BENCHMARK(BM_Desktop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

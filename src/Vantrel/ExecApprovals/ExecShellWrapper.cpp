@@ -1,7 +1,6 @@
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
-#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 
 namespace vantrel {
 

@@ -1,11 +1,13 @@
 #include "TailscaleServeGatewayDiscovery.h"
 
+#include "TailscaleStatus.h"
+
 #include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QCollator>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
@@ -15,22 +17,6 @@
 #include <memory>
 
 namespace vantrel::TailscaleServeGatewayDiscovery {
-
-namespace {
-
-// A present key of the wrong type fails the whole status, as a typed decoder would.
-bool optionalString(const QJsonObject &node, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = node.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-} // namespace
 
 std::optional<QString> normalizeDnsName(const std::optional<QString> &raw)
 {
@@ -60,48 +46,23 @@ QString displayName(const std::optional<QString> &hostName, const QString &dnsNa
 
 std::optional<QList<Candidate>> collectCandidates(const QString &statusJson)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(statusJson.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<TailscaleStatus> status = TailscaleStatus::parse(statusJson);
+    if (!status || !status->peer)
         return std::nullopt;
-    const QJsonObject root = document.object();
-    std::optional<QString> ownName;
-    const QJsonValue self = root.value(QStringLiteral("Self"));
-    if (!self.isUndefined() && !self.isNull()) {
-        if (!self.isObject())
-            return std::nullopt;
-        std::optional<QString> dns;
-        if (!optionalString(self.toObject(), QStringLiteral("DNSName"), dns))
-            return std::nullopt;
-        ownName = normalizeDnsName(dns);
-    }
-    const QJsonValue peers = root.value(QStringLiteral("Peer"));
-    if (!peers.isObject())
-        return std::nullopt;
+    const std::optional<QString> ownName
+        = status->selfNode ? normalizeDnsName(status->selfNode->dnsName) : std::nullopt;
     QList<Candidate> candidates;
     QSet<QString> seen;
-    const QJsonObject peerMap = peers.toObject();
-    for (auto it = peerMap.constBegin(); it != peerMap.constEnd(); ++it) {
-        if (!it->isObject())
-            return std::nullopt;
-        const QJsonObject node = it->toObject();
-        std::optional<QString> dns;
-        std::optional<QString> host;
-        if (!optionalString(node, QStringLiteral("DNSName"), dns)
-            || !optionalString(node, QStringLiteral("HostName"), host))
-            return std::nullopt;
-        const QJsonValue online = node.value(QStringLiteral("Online"));
-        if (!online.isUndefined() && !online.isNull() && !online.isBool())
-            return std::nullopt;
+    for (const auto &[key, node] : *status->peer) {
         if (candidates.size() >= maxCandidates)
-            continue; // keep checking the shape of the rest
-        if (online.isBool() && !online.toBool())
+            break;
+        if (node.online && !*node.online)
             continue;
-        const auto name = normalizeDnsName(dns);
+        const auto name = normalizeDnsName(node.dnsName);
         if (!name || name == ownName || seen.contains(*name))
             continue;
         seen.insert(*name);
-        candidates.append({ *name, displayName(host, *name) });
+        candidates.append({ *name, displayName(node.hostName, *name) });
     }
     return candidates;
 }
@@ -177,13 +138,13 @@ QCoro::Task<QList<TailscaleServeGatewayBeacon>> discover(double timeoutSeconds, 
 
 bool isConnectChallenge(const QByteArray &message)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(message, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<protocol::AnyCodable> frame = protocol::Json::parse(message);
+    if (!frame)
         return false;
-    const QJsonObject object = document.object();
-    return object.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("event"))
-        && object.value(QStringLiteral("event")) == QJsonValue(QStringLiteral("connect.challenge"));
+    const protocol::AnyCodable *type = frame->find(QLatin1StringView("type"));
+    const protocol::AnyCodable *event = frame->find(QLatin1StringView("event"));
+    return type && type->stringValue() == QLatin1String("event") && event
+        && event->stringValue() == QLatin1String("connect.challenge");
 }
 
 QCoro::Task<bool> probeHostForGatewayChallenge(QString host, double timeoutSeconds, ProbeOptions options)

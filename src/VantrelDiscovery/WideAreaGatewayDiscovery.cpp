@@ -1,12 +1,10 @@
 #include "WideAreaGatewayDiscovery.h"
 
 #include "DiscoveredGateway.h"
+#include "TailscaleStatus.h"
 
 #include "VantrelKit/Discovery/VantrelBonjour.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -24,26 +22,6 @@ bool isLineSeparator(QChar c)
 {
     return c == QChar(0x0A) || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x0D) || c == QChar(0x85)
         || c == QChar(0x2028) || c == QChar(0x2029);
-}
-
-// "Self" and "Peer" nodes' "TailscaleIPs"; none when a present key has the wrong type.
-bool appendAddresses(const QJsonValue &node, QStringList &out)
-{
-    if (node.isUndefined() || node.isNull())
-        return true;
-    if (!node.isObject())
-        return false;
-    const QJsonValue ips = node.toObject().value(QStringLiteral("TailscaleIPs"));
-    if (ips.isUndefined() || ips.isNull())
-        return true;
-    if (!ips.isArray())
-        return false;
-    for (const QJsonValue &ip : ips.toArray()) {
-        if (!ip.isString())
-            return false;
-        out.append(ip.toString());
-    }
-    return true;
 }
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
@@ -90,26 +68,14 @@ bool isTailnetIPv4(const QString &address)
 
 QStringList collectTailnetIPv4s(const std::optional<QString> &statusJson)
 {
-    if (!statusJson)
+    const std::optional<TailscaleStatus> status = statusJson ? TailscaleStatus::parse(*statusJson) : std::nullopt;
+    if (!status)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(statusJson->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    const QJsonObject root = document.object();
     QStringList addresses;
-    if (!appendAddresses(root.value(QStringLiteral("Self")), addresses))
-        return {};
-    const QJsonValue peers = root.value(QStringLiteral("Peer"));
-    if (!peers.isUndefined() && !peers.isNull()) {
-        if (!peers.isObject())
-            return {};
-        const QJsonObject map = peers.toObject();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            if (!appendAddresses(*it, addresses))
-                return {};
-        }
-    }
+    if (status->selfNode)
+        addresses += status->selfNode->tailscaleIPs.value_or(QStringList {});
+    for (const auto &[key, node] : status->peer.value_or(std::map<QString, TailscaleStatus::Node> {}))
+        addresses += node.tailscaleIPs.value_or(QStringList {});
     QStringList candidates;
     QSet<QString> seen;
     for (const QString &address : std::as_const(addresses)) {

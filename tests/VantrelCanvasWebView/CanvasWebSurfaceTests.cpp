@@ -117,6 +117,20 @@ TEST(CanvasWebSurface, servesSessionFilesThroughTheScheme)
     EXPECT_EQ(panel.eval(u"location.protocol"_s), u"vantrel-canvas:"_s);
 }
 
+// A page that names ".." as its session reaches the handler with a host the URL cannot hold:
+// it is answered as an invalid session, not a missing one.
+TEST(CanvasWebSurface, aHostOfTwoDotsIsAnInvalidSession)
+{
+    Panel panel;
+    write(panel.root + u"/main/index.html"_s, "<!doctype html><title>Home</title>");
+    ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
+    const int before = panel.loads;
+    panel.eval(u"location.href = 'vantrel-canvas://../x'; 'ok'"_s);
+    ASSERT_TRUE(waitUntil([&] { return panel.loads > before; }, 30000));
+    EXPECT_TRUE(panel.eval(u"document.body.innerText"_s).contains(u"Invalid session."_s))
+        << panel.eval(u"location.href + ' ' + document.body.innerText"_s).toStdString();
+}
+
 // The engine reads a numeric host as an IPv4 address ("123" as "0.0.0.123"): a session named
 // like a number still gets its own folder's page.
 TEST(CanvasWebSurface, aSessionNamedLikeANumberGetsItsOwnPage)

@@ -1,4 +1,6 @@
 #include "VantrelDiscovery/DiscoveredGateway.h"
+#include "VantrelDiscovery/TailscaleServeGatewayDiscovery.h"
+#include "VantrelDiscovery/TailscaleStatus.h"
 #include "VantrelDiscovery/WideAreaGatewayDiscovery.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +118,53 @@ TEST(WideAreaParsing, UnsafeQueryNames)
              QStringLiteral("a\tb"), QStringLiteral("a\u0001b"), QString() })
         EXPECT_FALSE(WA::isSafeQueryName(name)) << name.toStdString();
     EXPECT_TRUE(WA::isSafeQueryName(QStringLiteral("Office\\032Mac._vantrel-gw._tcp.example.com")));
+}
+
+// One reading of "tailscale status --json" serves every reader: the fields each needs, other
+// keys ignored, and a key of another JSON type makes the status unreadable for all of them.
+TEST(TailscaleStatusRecord, OneReadingForEveryReader)
+{
+    const QString status = QStringLiteral(R"({"Version":"1.2","BackendState":"Running","Self":{"DNSName":"me.ts.net.",
+        "HostName":"me","Online":true,"TailscaleIPs":["100.64.0.1","fd7a::1"],"Extra":{"a":[1,2]}},
+        "Peer":{"k2":{"DNSName":"b.ts.net.","TailscaleIPs":["100.64.0.3"]},"k1":{"HostName":"a","Online":false}}})");
+    const std::optional<TailscaleStatus> decoded = TailscaleStatus::parse(status);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->backendState, QStringLiteral("Running"));
+    ASSERT_TRUE(decoded->selfNode);
+    EXPECT_EQ(decoded->selfNode->dnsName, QStringLiteral("me.ts.net."));
+    EXPECT_EQ(decoded->selfNode->online, true);
+    EXPECT_EQ(
+        decoded->selfNode->tailscaleIPs, (QStringList { QStringLiteral("100.64.0.1"), QStringLiteral("fd7a::1") }));
+    ASSERT_TRUE(decoded->peer);
+    ASSERT_EQ(decoded->peer->size(), 2u);
+    EXPECT_EQ(decoded->peer->at(QStringLiteral("k1")).online, false);
+    EXPECT_FALSE(decoded->peer->at(QStringLiteral("k1")).dnsName);
+    EXPECT_EQ(WideAreaGatewayDiscovery::collectTailnetIPv4s(status),
+        (QStringList { QStringLiteral("100.64.0.1"), QStringLiteral("100.64.0.3") }));
+    const auto candidates = TailscaleServeGatewayDiscovery::collectCandidates(status);
+    ASSERT_TRUE(candidates);
+    ASSERT_EQ(candidates->size(), 1);
+    EXPECT_EQ(candidates->first().dnsName, QStringLiteral("b.ts.net"));
+
+    const char *unreadable[] = {
+        R"({"BackendState":7,"Peer":{}})",
+        R"({"Self":[],"Peer":{}})",
+        R"({"Self":{"TailscaleIPs":"100.64.0.1"},"Peer":{}})",
+        R"({"Self":{"TailscaleIPs":[1]},"Peer":{}})",
+        R"({"Peer":{"k":{"Online":"yes","TailscaleIPs":["100.64.0.9"]}}})",
+        R"({"Peer":{"k":null}})",
+        R"({"Peer":[]})",
+        R"({"Peer":{"k":{"DNSName":"x.ts.net","TailscaleIPs":["100.64.0.9"]}}} trailing)",
+    };
+    for (const char *text : unreadable) {
+        const QString json = QString::fromUtf8(text);
+        EXPECT_FALSE(TailscaleStatus::parse(json)) << text;
+        EXPECT_TRUE(WideAreaGatewayDiscovery::collectTailnetIPv4s(json).isEmpty()) << text;
+        EXPECT_FALSE(TailscaleServeGatewayDiscovery::collectCandidates(json)) << text;
+    }
+    // Peers are optional to the record; the serve search needs them, the address search does not.
+    const QString selfOnly = QStringLiteral(R"({"Self":{"TailscaleIPs":["100.64.0.1"]}})");
+    EXPECT_TRUE(TailscaleStatus::parse(selfOnly));
+    EXPECT_FALSE(TailscaleServeGatewayDiscovery::collectCandidates(selfOnly));
+    EXPECT_EQ(WideAreaGatewayDiscovery::collectTailnetIPv4s(selfOnly).size(), 1);
 }

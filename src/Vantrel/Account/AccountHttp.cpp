@@ -1,9 +1,8 @@
 #include "Vantrel/Account/AccountHttp.h"
 
 #include "VantrelKit/Async/NextSignal.h"
+#include "VantrelProtocol/Json.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -85,15 +84,14 @@ QCoro::Task<TokenRefresh> refreshIdToken(
     }
     if (reply.status != 200)
         co_return result;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-    if (!document.isObject())
+    const std::optional<protocol::AnyCodable> document = protocol::Json::parse(reply.body);
+    const protocol::AnyCodable *idToken = document ? document->find(QLatin1StringView("id_token")) : nullptr;
+    const protocol::AnyCodable *refresh = document ? document->find(QLatin1StringView("refresh_token")) : nullptr;
+    if (!idToken || !idToken->isString())
         co_return result;
-    const QJsonObject object = document.object();
-    if (!object.value(QStringLiteral("id_token")).isString())
-        co_return result;
-    result.idToken = object.value(QStringLiteral("id_token")).toString();
-    if (object.value(QStringLiteral("refresh_token")).isString())
-        result.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
+    result.idToken = idToken->asString();
+    if (refresh && refresh->isString())
+        result.refreshToken = refresh->asString();
     co_return result;
 }
 

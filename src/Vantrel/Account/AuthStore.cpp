@@ -7,10 +7,9 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
@@ -275,13 +274,12 @@ bool AuthStore::isTokenExpired(const QString &token, double nowSeconds)
     const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return true;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded);
-    if (!document.isObject())
+    const std::optional<protocol::AnyCodable> claims = protocol::Json::parse(*decoded);
+    const protocol::AnyCodable *exp = claims ? claims->find(QLatin1StringView("exp")) : nullptr;
+    const std::optional<double> expiry = exp ? exp->doubleValue() : std::nullopt;
+    if (!expiry)
         return true;
-    const QJsonValue exp = document.object().value(QStringLiteral("exp"));
-    if (!exp.isDouble())
-        return true;
-    return nowSeconds >= exp.toDouble() - 60.0;
+    return nowSeconds >= *expiry - 60.0;
 }
 
 } // namespace vantrel

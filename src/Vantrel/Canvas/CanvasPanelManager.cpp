@@ -2,6 +2,7 @@
 
 #include "Vantrel/Canvas/CanvasScheme.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
 
 #include <QDir>
@@ -98,8 +99,9 @@ QCoro::Task<CanvasShowResult> CanvasPanelManager::showDetailed(
         m_panel.reset();
         m_panelSessionKey.reset();
     }
-    if (!QDir().mkpath(m_deps.canvasRoot))
-        throw CanvasError(QStringLiteral("could not create the canvas folder ") + m_deps.canvasRoot);
+    if (const std::optional<QString> error = PrivateFolder::ensure(m_deps.canvasRoot, m_deps.canvasRoot))
+        throw CanvasError(
+            QStringLiteral("could not create the canvas folder ") + m_deps.canvasRoot + QStringLiteral(": ") + *error);
     auto controller = std::make_unique<CanvasWindowController>(session, m_deps.canvasRoot, m_env);
     wireVisibility(controller.get());
     controller->preferredPlacement = placement;

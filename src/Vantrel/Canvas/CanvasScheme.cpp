@@ -300,6 +300,10 @@ Response response(const QString &canvasRoot, const QUrl &url, const Serving &ser
     if (url.scheme().isEmpty() || !isCanvasScheme(url.scheme()))
         return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Invalid scheme."));
     const QString host = url.host(QUrl::FullyDecoded);
+    // A host QUrl cannot hold ("..", an encoded "/") leaves the URL invalid and without a host:
+    // a session was named, an invalid one.
+    if (host.isEmpty() && !url.isValid())
+        return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Invalid session."));
     if (host.isEmpty())
         return htmlPage(400, QStringLiteral("Canvas"), QStringLiteral("Missing session."));
     if (host.contains(QLatin1Char('/')) || host.contains(QLatin1String("..")))

@@ -8,6 +8,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/NodeCommands/CanvasCommands.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
 
 #include <QBuffer>
@@ -43,8 +44,7 @@ QList<QRect> liveScreens(bool available)
 // A folder of our own for snapshots: made 0700, refused when it is not ours or not private.
 QString privateFolder(const QString &path)
 {
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    PrivateFolder::ensure(path, path);
     const QFileInfo info(path);
     if (!info.isDir() || info.isSymLink() || info.ownerId() != uint(getuid())
         || (info.permissions()
@@ -65,8 +65,9 @@ CanvasWindowController::CanvasWindowController(
     canvasWindowControllerLogger().debug(QStringLiteral("CanvasWindowController init start session=") + m_sessionKey);
     const QString sanitized = CanvasScheme::sanitizeSessionKey(m_sessionKey);
     m_sessionDir = m_root + QLatin1Char('/') + sanitized;
-    if (!QDir().mkpath(m_sessionDir) || !QFileInfo(m_sessionDir).isDir())
-        throw CanvasError(QStringLiteral("could not create the canvas folder ") + m_sessionDir);
+    if (const std::optional<QString> error = PrivateFolder::ensure(m_sessionDir, m_root))
+        throw CanvasError(
+            QStringLiteral("could not create the canvas folder ") + m_sessionDir + QStringLiteral(": ") + *error);
 
     CanvasSurface::Setup setup;
     setup.sessionKey = m_sessionKey;

@@ -1,5 +1,7 @@
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
 
+#include "VantrelKit/Platform/PrivateFolder.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -86,10 +88,10 @@ std::optional<QString> openInBrowser(
     const QString &title, const QString &html, const UrlOpener &opener, const QString &folder)
 {
     const QString dirPath = folder.isEmpty() ? artifactFolder() : folder;
-    if (!QDir().mkpath(dirPath))
-        return std::nullopt;
     // Private to the user, also when the folder existed with wider permissions.
-    if (!QFile::setPermissions(dirPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    constexpr QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (PrivateFolder::ensure(dirPath, dirPath) || (QFileInfo(dirPath).permissions() & shared))
         return std::nullopt;
     QString base = fileName(title);
     base.chop(5);

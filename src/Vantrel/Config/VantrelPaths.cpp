@@ -1,14 +1,12 @@
 #include "VantrelPaths.h"
 
 #include "Vantrel/Config/VantrelRuntimeState.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
-#include <sys/stat.h>
 
 namespace vantrel::VantrelPaths {
 
@@ -74,28 +72,11 @@ QString disableLaunchAgentMarkerURL()
 
 bool ensurePrivateDirectory(const QString &path, QString *errorMessage)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (QFileInfo(absolute).isDir())
-        return true;
-    // Walk down from the root, creating each missing component owner-only.
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current;
-    for (const QString &part : parts) {
-        current += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-            if (errorMessage)
-                *errorMessage = QStringLiteral("could not create folder %1: %2")
-                                    .arg(current, QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
-    }
-    if (!QFileInfo(absolute).isDir()) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("could not create folder %1: a file of that name exists").arg(absolute);
-        return false;
-    }
-    return true;
+    // Missing folders are made 0700; an existing one is left as it is.
+    const std::optional<QString> error = PrivateFolder::ensure(path, {});
+    if (error && errorMessage)
+        *errorMessage = *error;
+    return !error;
 }
 
 bool ensureStateDirExists(QString *errorMessage)

@@ -1,11 +1,10 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
 
+#include "VantrelProtocol/Json.h"
+#include "VantrelProtocol/RecordCoding.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
-
-#include <cmath>
-#include <limits>
 
 namespace vantrel {
 
@@ -26,67 +25,68 @@ struct Failure
     QString message;
 };
 
-bool present(const QJsonObject &object, const QString &key)
+using protocol::AnyCodable;
+
+// A member that is present and not null.
+const AnyCodable *present(const AnyCodable &object, const char *key)
 {
-    return object.contains(key) && !object.value(key).isNull();
+    const AnyCodable *value = object.find(QLatin1StringView(key));
+    return value && !value->isNull() ? value : nullptr;
 }
 
-std::optional<QString> optionalString(const QJsonObject &object, const QString &key)
+// A present member read by the record coding's rule for its kind; the kind's name on failure.
+template<typename T> std::optional<T> optionalMember(const AnyCodable &object, const char *key, const char *kind)
 {
-    if (!present(object, key))
+    const AnyCodable *value = present(object, key);
+    if (!value)
         return std::nullopt;
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        throw Failure { key + QStringLiteral(" is not a string") };
-    return value.toString();
+    std::optional<T> decoded = protocol::decode<T>(*value);
+    if (!decoded)
+        throw Failure { QLatin1String(key) + QStringLiteral(" is not ") + QLatin1String(kind) };
+    return decoded;
 }
 
-std::optional<bool> optionalBool(const QJsonObject &object, const QString &key)
+std::optional<QString> optionalString(const AnyCodable &object, const char *key)
 {
-    if (!present(object, key))
-        return std::nullopt;
-    const QJsonValue value = object.value(key);
-    if (!value.isBool())
-        throw Failure { key + QStringLiteral(" is not a boolean") };
-    return value.toBool();
+    return optionalMember<QString>(object, key, "a string");
 }
 
-std::optional<double> optionalDouble(const QJsonObject &object, const QString &key)
+std::optional<bool> optionalBool(const AnyCodable &object, const char *key)
 {
-    if (!present(object, key))
-        return std::nullopt;
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        throw Failure { key + QStringLiteral(" is not a number") };
-    return value.toDouble();
+    return optionalMember<bool>(object, key, "a boolean");
+}
+
+std::optional<double> optionalDouble(const AnyCodable &object, const char *key)
+{
+    return optionalMember<double>(object, key, "a number");
 }
 
 template<typename T, typename Parse>
-std::optional<T> optionalEnum(const QJsonObject &object, const QString &key, Parse parse)
+std::optional<T> optionalEnum(const AnyCodable &object, const char *key, Parse parse)
 {
     const std::optional<QString> raw = optionalString(object, key);
     if (!raw)
         return std::nullopt;
     const std::optional<T> value = parse(*raw);
     if (!value)
-        throw Failure { QStringLiteral("unknown value \"%1\" for %2").arg(*raw, key) };
+        throw Failure { QStringLiteral("unknown value \"%1\" for %2").arg(*raw, QLatin1String(key)) };
     return value;
 }
 
-QJsonObject requireObject(const QJsonValue &value, const QString &what)
+const AnyCodable &requireObject(const AnyCodable &value, const QString &what)
 {
     if (!value.isObject())
         throw Failure { what + QStringLiteral(" is not an object") };
-    return value.toObject();
+    return value;
 }
 
-ExecApprovalsDefaults decodePolicy(const QJsonObject &object)
+ExecApprovalsDefaults decodePolicy(const AnyCodable &object)
 {
     ExecApprovalsDefaults policy;
-    policy.security = optionalEnum<ExecSecurity>(object, QStringLiteral("security"), ExecPolicyCodec::security);
-    policy.ask = optionalEnum<ExecAsk>(object, QStringLiteral("ask"), ExecPolicyCodec::ask);
-    policy.askFallback = optionalEnum<ExecSecurity>(object, QStringLiteral("askFallback"), ExecPolicyCodec::security);
-    policy.autoAllowSkills = optionalBool(object, QStringLiteral("autoAllowSkills"));
+    policy.security = optionalEnum<ExecSecurity>(object, "security", ExecPolicyCodec::security);
+    policy.ask = optionalEnum<ExecAsk>(object, "ask", ExecPolicyCodec::ask);
+    policy.askFallback = optionalEnum<ExecSecurity>(object, "askFallback", ExecPolicyCodec::security);
+    policy.autoAllowSkills = optionalBool(object, "autoAllowSkills");
     return policy;
 }
 
@@ -102,13 +102,14 @@ void encodePolicy(QJsonObject &object, const ExecApprovalsDefaults &policy)
         object.insert(QStringLiteral("autoAllowSkills"), *policy.autoAllowSkills);
 }
 
-ExecAllowlistEntry decodeEntryOrThrow(const QJsonObject &object)
+ExecAllowlistEntry decodeEntryOrThrow(const AnyCodable &object)
 {
     ExecAllowlistEntry entry;
-    if (!present(object, QStringLiteral("pattern")) || !object.value(QStringLiteral("pattern")).isString())
+    const AnyCodable *pattern = present(object, "pattern");
+    if (!pattern || !pattern->isString())
         throw Failure { QStringLiteral("allowlist entry without a pattern") };
-    entry.pattern = object.value(QStringLiteral("pattern")).toString();
-    if (const std::optional<QString> id = optionalString(object, QStringLiteral("id"))) {
+    entry.pattern = pattern->asString();
+    if (const std::optional<QString> id = optionalString(object, "id")) {
         entry.id = QUuid::fromString(*id);
         if (entry.id.isNull() || id->size() != 36)
             throw Failure { QStringLiteral("allowlist entry id is not a UUID") };
@@ -116,48 +117,44 @@ ExecAllowlistEntry decodeEntryOrThrow(const QJsonObject &object)
         // Without an id an entry gets a fresh one each time it is read; written, it keeps it.
         entry.id = QUuid::createUuid();
     }
-    entry.lastUsedAt = optionalDouble(object, QStringLiteral("lastUsedAt"));
-    entry.lastUsedCommand = optionalString(object, QStringLiteral("lastUsedCommand"));
-    entry.lastResolvedPath = optionalString(object, QStringLiteral("lastResolvedPath"));
+    entry.lastUsedAt = optionalDouble(object, "lastUsedAt");
+    entry.lastUsedCommand = optionalString(object, "lastUsedCommand");
+    entry.lastResolvedPath = optionalString(object, "lastResolvedPath");
     return entry;
 }
 
-ExecApprovalsFile decodeOrThrow(const QJsonObject &root)
+ExecApprovalsFile decodeOrThrow(const AnyCodable &root)
 {
+    requireObject(root, QStringLiteral("the top level"));
     ExecApprovalsFile file;
-    if (!present(root, QStringLiteral("version")))
+    if (!present(root, "version"))
         throw Failure { QStringLiteral("version is missing") };
-    const QJsonValue version = root.value(QStringLiteral("version"));
-    const double number = version.toDouble(std::numeric_limits<double>::quiet_NaN());
-    if (!version.isDouble() || !std::isfinite(number) || std::floor(number) != number || std::abs(number) > 9.0e15)
-        throw Failure { QStringLiteral("version is not an integer") };
-    file.version = qint64(number);
-    if (present(root, QStringLiteral("socket"))) {
-        const QJsonObject socket = requireObject(root.value(QStringLiteral("socket")), QStringLiteral("socket"));
+    file.version = *optionalMember<qint64>(root, "version", "an integer");
+    if (const AnyCodable *socket = present(root, "socket")) {
+        requireObject(*socket, QStringLiteral("socket"));
         ExecApprovalsSocketConfig config;
-        config.path = optionalString(socket, QStringLiteral("path"));
-        config.token = optionalString(socket, QStringLiteral("token"));
+        config.path = optionalString(*socket, "path");
+        config.token = optionalString(*socket, "token");
         file.socket = config;
     }
-    if (present(root, QStringLiteral("defaults")))
-        file.defaults = decodePolicy(requireObject(root.value(QStringLiteral("defaults")), QStringLiteral("defaults")));
-    if (present(root, QStringLiteral("agents"))) {
-        const QJsonObject agents = requireObject(root.value(QStringLiteral("agents")), QStringLiteral("agents"));
+    if (const AnyCodable *defaults = present(root, "defaults"))
+        file.defaults = decodePolicy(requireObject(*defaults, QStringLiteral("defaults")));
+    if (const AnyCodable *agents = present(root, "agents")) {
+        requireObject(*agents, QStringLiteral("agents"));
         QMap<QString, ExecApprovalsAgent> map;
-        for (auto it = agents.begin(); it != agents.end(); ++it) {
-            const QJsonObject object = requireObject(it.value(), QStringLiteral("agent ") + it.key());
+        for (const auto &[key, value] : agents->members()) {
+            const AnyCodable &object = requireObject(value, QStringLiteral("agent ") + key);
             ExecApprovalsAgent agent;
             agent.policy = decodePolicy(object);
-            if (present(object, QStringLiteral("allowlist"))) {
-                const QJsonValue list = object.value(QStringLiteral("allowlist"));
-                if (!list.isArray())
+            if (const AnyCodable *list = present(object, "allowlist")) {
+                if (!list->isArray())
                     throw Failure { QStringLiteral("allowlist is not an array") };
                 QList<ExecAllowlistEntry> entries;
-                for (const QJsonValue &item : list.toArray())
+                for (const AnyCodable &item : list->asArray())
                     entries.append(decodeEntryOrThrow(requireObject(item, QStringLiteral("allowlist entry"))));
                 agent.allowlist = entries;
             }
-            map.insert(it.key(), agent);
+            map.insert(key, agent);
         }
         file.agents = map;
     }
@@ -234,10 +231,10 @@ QJsonObject encodeSnapshot(const ExecApprovalsSnapshot &snapshot)
     return object;
 }
 
-std::optional<ExecAllowlistEntry> decodeEntry(const QJsonObject &object, QString *error)
+std::optional<ExecAllowlistEntry> decodeEntry(const protocol::AnyCodable &object, QString *error)
 {
     try {
-        return decodeEntryOrThrow(object);
+        return decodeEntryOrThrow(requireObject(object, QStringLiteral("allowlist entry")));
     } catch (const Failure &failure) {
         if (error)
             *error = failure.message;
@@ -245,10 +242,10 @@ std::optional<ExecAllowlistEntry> decodeEntry(const QJsonObject &object, QString
     }
 }
 
-std::optional<ExecApprovalsFile> decode(const QJsonObject &object, QString *error)
+std::optional<ExecApprovalsFile> decode(const protocol::AnyCodable &value, QString *error)
 {
     try {
-        return decodeOrThrow(object);
+        return decodeOrThrow(value);
     } catch (const Failure &failure) {
         if (error)
             *error = failure.message;
@@ -258,19 +255,14 @@ std::optional<ExecApprovalsFile> decode(const QJsonObject &object, QString *erro
 
 std::optional<ExecApprovalsFile> decode(const QByteArray &bytes, QString *error)
 {
-    QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    protocol::JsonError parseError;
+    const std::optional<protocol::AnyCodable> value = protocol::Json::parse(bytes, &parseError);
+    if (!value) {
         if (error)
-            *error = parseError.errorString();
+            *error = parseError.message;
         return std::nullopt;
     }
-    if (!document.isObject()) {
-        if (error)
-            *error = QStringLiteral("the top level is not an object");
-        return std::nullopt;
-    }
-    return decode(document.object(), error);
+    return decode(*value, error);
 }
 
 QByteArray pretty(const ExecApprovalsFile &file)

@@ -5,6 +5,7 @@
 // required; a wrong JSON type or an unknown raw string makes the whole file undecodable.
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "VantrelProtocol/AnyCodable.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -77,10 +78,11 @@ QJsonObject encode(const ExecApprovalsFile &file);
 QJsonObject encode(const ExecAllowlistEntry &entry);
 QJsonObject encode(const ExecApprovalsDefaults &defaults);
 QJsonObject encodeSnapshot(const ExecApprovalsSnapshot &snapshot);
-// The error text names what failed; absent on success.
-std::optional<ExecApprovalsFile> decode(const QJsonObject &object, QString *error = nullptr);
+// Read by the strict reader (the file is the user's to edit, and the gateway sends one to
+// store). The error text names what failed; absent on success.
+std::optional<ExecApprovalsFile> decode(const protocol::AnyCodable &value, QString *error = nullptr);
 std::optional<ExecApprovalsFile> decode(const QByteArray &bytes, QString *error = nullptr);
-std::optional<ExecAllowlistEntry> decodeEntry(const QJsonObject &object, QString *error = nullptr);
+std::optional<ExecAllowlistEntry> decodeEntry(const protocol::AnyCodable &object, QString *error = nullptr);
 // Pretty-printed, keys sorted (the file's form).
 QByteArray pretty(const ExecApprovalsFile &file);
 // Compact, keys sorted (what hashes are taken over).

@@ -1,5 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketPathGuard.h"
 
+#include "VantrelKit/Platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +120,7 @@ std::optional<Error> hardenParentDirectory(const QString &socketPath)
         error.pathKind = kind;
         return error;
     }
-    if (!QDir().mkpath(parent)) {
+    if (PrivateFolder::ensure(parent, {})) {
         Error error;
         error.kind = Error::Kind::createParentDirectoryFailed;
         error.path = parent;

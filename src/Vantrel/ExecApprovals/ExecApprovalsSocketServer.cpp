@@ -4,11 +4,10 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QMessageAuthenticationCode>
 #include <QStringDecoder>
 #include <QUuid>
@@ -254,21 +253,21 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
         if (self)
             self->finish();
     };
-    QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        fail(parseError.errorString());
+    protocol::JsonError parseError;
+    const std::optional<protocol::AnyCodable> document = protocol::Json::parse(line.toUtf8(), &parseError);
+    if (!document) {
+        fail(parseError.message);
         co_return;
     }
-    const QJsonObject object = document.object();
-    if (!document.isObject() || !object.value(QStringLiteral("type")).isString()) {
+    const protocol::AnyCodable *typeValue = document->find(QStringLiteral("type"));
+    if (!typeValue || !typeValue->isString()) {
         self->finish();
         co_return;
     }
-    const QString type = object.value(QStringLiteral("type")).toString();
+    const QString type = typeValue->asString();
     if (type == QStringLiteral("request")) {
         QString error;
-        const std::optional<ExecApprovalSocketRequest> request = ExecApprovalSocketRequest::fromJson(object, &error);
+        const std::optional<ExecApprovalSocketRequest> request = ExecApprovalSocketRequest::fromJson(*document, &error);
         if (!request) {
             fail(error);
             co_return;
@@ -288,7 +287,7 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
         co_return;
     }
     QString error;
-    const std::optional<ExecHostSocketRequest> message = ExecHostSocketRequest::fromJson(object, &error);
+    const std::optional<ExecHostSocketRequest> message = ExecHostSocketRequest::fromJson(*document, &error);
     if (!message) {
         fail(error);
         co_return;

@@ -3,6 +3,7 @@
 #include "Vantrel/Config/VantrelPaths.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -51,7 +52,7 @@ double nowMs()
 void ensureSecureStateDirectory()
 {
     const QString dir = stateDir();
-    if (!QDir().mkpath(dir)) {
+    if (PrivateFolder::ensure(dir, {})) {
         execApprovalsStoreLogger().warning(
             QStringLiteral("exec approvals state dir permission hardening failed: cannot create ") + dir);
         return;

@@ -27,31 +27,6 @@ QJsonObject ExecEventPayload::toJson() const
     return o;
 }
 
-std::optional<ExecEventPayload> ExecEventPayload::fromJson(const QJsonObject &o)
-{
-    for (const char *key : { "sessionKey", "runId", "host" }) {
-        if (!o.value(QLatin1String(key)).isString())
-            return std::nullopt;
-    }
-    ExecEventPayload p;
-    p.sessionKey = o.value(QStringLiteral("sessionKey")).toString();
-    p.runId = o.value(QStringLiteral("runId")).toString();
-    p.host = o.value(QStringLiteral("host")).toString();
-    if (o.value(QStringLiteral("command")).isString())
-        p.command = o.value(QStringLiteral("command")).toString();
-    if (o.value(QStringLiteral("exitCode")).isDouble())
-        p.exitCode = qint64(o.value(QStringLiteral("exitCode")).toDouble());
-    if (o.value(QStringLiteral("timedOut")).isBool())
-        p.timedOut = o.value(QStringLiteral("timedOut")).toBool();
-    if (o.value(QStringLiteral("success")).isBool())
-        p.success = o.value(QStringLiteral("success")).toBool();
-    if (o.value(QStringLiteral("output")).isString())
-        p.output = o.value(QStringLiteral("output")).toString();
-    if (o.value(QStringLiteral("reason")).isString())
-        p.reason = o.value(QStringLiteral("reason")).toString();
-    return p;
-}
-
 std::optional<QString> ExecEventPayload::truncateOutput(const QString &output, qsizetype maxChars)
 {
     const QString text = ExecApprovalHelpers::trimmed(output);

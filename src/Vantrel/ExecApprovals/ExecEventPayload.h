@@ -21,7 +21,6 @@ struct ExecEventPayload
     std::optional<QString> reason;
 
     QJsonObject toJson() const;
-    static std::optional<ExecEventPayload> fromJson(const QJsonObject &object);
     // Trimmed; none when empty; longer than maxChars user-perceived characters: the marker
     // "... (truncated) " and the last maxChars characters.
     static std::optional<QString> truncateOutput(const QString &output, qsizetype maxChars);

@@ -1,98 +1,91 @@
 #include "Vantrel/ExecApprovals/ExecHostRecords.h"
 
+#include "VantrelProtocol/Json.h"
+#include "VantrelProtocol/RecordCoding.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
-#include <QVariant>
-
-#include <cmath>
 
 namespace vantrel {
 
 namespace {
+
+using protocol::AnyCodable;
 
 struct DecodeFailure
 {
     QString message;
 };
 
-bool isSet(const QJsonObject &o, const QString &key)
+// A member that is present and not null.
+const AnyCodable *member(const AnyCodable &o, const char *key)
 {
-    return o.contains(key) && !o.value(key).isNull();
+    const AnyCodable *value = o.find(QLatin1StringView(key));
+    return value && !value->isNull() ? value : nullptr;
 }
 
-QString requiredString(const QJsonObject &o, const QString &key)
+// Members read by the record coding's own rules (integers exact, whole numbers only).
+template<typename T> std::optional<T> optionalMember(const AnyCodable &o, const char *key, const char *kind)
 {
-    if (!isSet(o, key) || !o.value(key).isString())
-        throw DecodeFailure { QStringLiteral("\"%1\" must be a string").arg(key) };
-    return o.value(key).toString();
-}
-
-std::optional<QString> recordString(const QJsonObject &o, const QString &key)
-{
-    if (!isSet(o, key))
-        return std::nullopt;
-    if (!o.value(key).isString())
-        throw DecodeFailure { QStringLiteral("\"%1\" must be a string").arg(key) };
-    return o.value(key).toString();
-}
-
-std::optional<qint64> integerValue(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    // The parser keeps a number written without fraction or exponent that fits 64 bits as an
-    // integer: read it exactly, since a double rounds 2^63 - 1 up and out of range.
-    const QVariant exact = value.toVariant();
-    if (exact.typeId() == QMetaType::LongLong)
-        return exact.toLongLong();
-    const double number = value.toDouble();
-    // Whole numbers inside the signed 64-bit range (a far-off time stamp is a value, not a fault).
-    if (!std::isfinite(number) || std::floor(number) != number || number < -9223372036854775808.0
-        || number >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(number);
-}
-
-qint64 requiredInteger(const QJsonObject &o, const QString &key)
-{
-    const std::optional<qint64> value = isSet(o, key) ? integerValue(o.value(key)) : std::nullopt;
+    const AnyCodable *value = member(o, key);
     if (!value)
-        throw DecodeFailure { QStringLiteral("\"%1\" must be an integer").arg(key) };
+        return std::nullopt;
+    std::optional<T> decoded = protocol::decode<T>(*value);
+    if (!decoded)
+        throw DecodeFailure { QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(kind)) };
+    return decoded;
+}
+
+template<typename T> T requiredMember(const AnyCodable &o, const char *key, const char *kind)
+{
+    std::optional<T> value = optionalMember<T>(o, key, kind);
+    if (!value)
+        throw DecodeFailure { QStringLiteral("\"%1\" must be %2").arg(QLatin1String(key), QLatin1String(kind)) };
+    return std::move(*value);
+}
+
+QString requiredString(const AnyCodable &o, const char *key)
+{
+    return requiredMember<QString>(o, key, "a string");
+}
+
+std::optional<QString> recordString(const AnyCodable &o, const char *key)
+{
+    return optionalMember<QString>(o, key, "a string");
+}
+
+qint64 requiredInteger(const AnyCodable &o, const char *key)
+{
+    return requiredMember<qint64>(o, key, "an integer");
+}
+
+std::optional<qint64> optionalInteger(const AnyCodable &o, const char *key)
+{
+    return optionalMember<qint64>(o, key, "an integer");
+}
+
+bool requiredBool(const AnyCodable &o, const char *key)
+{
+    return requiredMember<bool>(o, key, "a boolean");
+}
+
+std::optional<bool> recordBool(const AnyCodable &o, const char *key)
+{
+    return optionalMember<bool>(o, key, "a boolean");
+}
+
+const AnyCodable &requiredObject(const AnyCodable &o, const char *key)
+{
+    const AnyCodable *value = member(o, key);
+    if (!value || !value->isObject())
+        throw DecodeFailure { QStringLiteral("\"%1\" must be an object").arg(QLatin1String(key)) };
     return *value;
 }
 
-std::optional<qint64> optionalInteger(const QJsonObject &o, const QString &key)
+void requireObject(const AnyCodable &o)
 {
-    if (!isSet(o, key))
-        return std::nullopt;
-    const std::optional<qint64> value = integerValue(o.value(key));
-    if (!value)
-        throw DecodeFailure { QStringLiteral("\"%1\" must be an integer").arg(key) };
-    return value;
-}
-
-bool requiredBool(const QJsonObject &o, const QString &key)
-{
-    if (!isSet(o, key) || !o.value(key).isBool())
-        throw DecodeFailure { QStringLiteral("\"%1\" must be a boolean").arg(key) };
-    return o.value(key).toBool();
-}
-
-std::optional<bool> recordBool(const QJsonObject &o, const QString &key)
-{
-    if (!isSet(o, key))
-        return std::nullopt;
-    if (!o.value(key).isBool())
-        throw DecodeFailure { QStringLiteral("\"%1\" must be a boolean").arg(key) };
-    return o.value(key).toBool();
-}
-
-QJsonObject requiredObject(const QJsonObject &o, const QString &key)
-{
-    if (!isSet(o, key) || !o.value(key).isObject())
-        throw DecodeFailure { QStringLiteral("\"%1\" must be an object").arg(key) };
-    return o.value(key).toObject();
+    if (!o.isObject())
+        throw DecodeFailure { QStringLiteral("not an object") };
 }
 
 void put(QJsonObject &o, const QString &key, const std::optional<QString> &value)
@@ -112,17 +105,18 @@ template<typename F> auto guarded(F &&decode, QString *error) -> std::optional<d
     }
 }
 
-ExecApprovalPromptRequest decodePrompt(const QJsonObject &o)
+ExecApprovalPromptRequest decodePrompt(const AnyCodable &o)
 {
+    requireObject(o);
     ExecApprovalPromptRequest r;
-    r.command = requiredString(o, QStringLiteral("command"));
-    r.cwd = recordString(o, QStringLiteral("cwd"));
-    r.host = recordString(o, QStringLiteral("host"));
-    r.security = recordString(o, QStringLiteral("security"));
-    r.ask = recordString(o, QStringLiteral("ask"));
-    r.agentId = recordString(o, QStringLiteral("agentId"));
-    r.resolvedPath = recordString(o, QStringLiteral("resolvedPath"));
-    r.sessionKey = recordString(o, QStringLiteral("sessionKey"));
+    r.command = requiredString(o, "command");
+    r.cwd = recordString(o, "cwd");
+    r.host = recordString(o, "host");
+    r.security = recordString(o, "security");
+    r.ask = recordString(o, "ask");
+    r.agentId = recordString(o, "agentId");
+    r.resolvedPath = recordString(o, "resolvedPath");
+    r.sessionKey = recordString(o, "sessionKey");
     return r;
 }
 
@@ -142,41 +136,23 @@ QJsonObject ExecApprovalPromptRequest::toJson() const
     return o;
 }
 
-std::optional<ExecApprovalPromptRequest> ExecApprovalPromptRequest::fromJson(const QJsonObject &object, QString *error)
+std::optional<ExecApprovalPromptRequest> ExecApprovalPromptRequest::fromJson(
+    const protocol::AnyCodable &object, QString *error)
 {
     return guarded([&] { return decodePrompt(object); }, error);
 }
 
-std::optional<ExecApprovalPromptRequest> ExecApprovalPromptRequest::fromJsonTolerant(const QJsonObject &o)
-{
-    auto text = [&](const QString &key) -> std::optional<QString> {
-        const QJsonValue value = o.value(key);
-        return value.isString() ? std::optional(value.toString()) : std::nullopt;
-    };
-    const std::optional<QString> command = text(QStringLiteral("command"));
-    if (!command)
-        return std::nullopt;
-    ExecApprovalPromptRequest r;
-    r.command = *command;
-    r.cwd = text(QStringLiteral("cwd"));
-    r.host = text(QStringLiteral("host"));
-    r.security = text(QStringLiteral("security"));
-    r.ask = text(QStringLiteral("ask"));
-    r.agentId = text(QStringLiteral("agentId"));
-    r.resolvedPath = text(QStringLiteral("resolvedPath"));
-    r.sessionKey = text(QStringLiteral("sessionKey"));
-    return r;
-}
-
-std::optional<ExecApprovalSocketRequest> ExecApprovalSocketRequest::fromJson(const QJsonObject &o, QString *error)
+std::optional<ExecApprovalSocketRequest> ExecApprovalSocketRequest::fromJson(
+    const protocol::AnyCodable &o, QString *error)
 {
     return guarded(
         [&] {
+            requireObject(o);
             ExecApprovalSocketRequest r;
-            r.type = requiredString(o, QStringLiteral("type"));
-            r.token = requiredString(o, QStringLiteral("token"));
-            r.id = requiredString(o, QStringLiteral("id"));
-            r.request = decodePrompt(requiredObject(o, QStringLiteral("request")));
+            r.type = requiredString(o, "type");
+            r.token = requiredString(o, "token");
+            r.id = requiredString(o, "id");
+            r.request = decodePrompt(requiredObject(o, "request"));
             return r;
         },
         error);
@@ -201,26 +177,30 @@ QJsonObject ExecApprovalSocketDecision::toJson() const
     return o;
 }
 
-std::optional<ExecApprovalSocketDecision> ExecApprovalSocketDecision::fromJson(const QJsonObject &o)
+std::optional<ExecApprovalSocketDecision> ExecApprovalSocketDecision::fromJson(const protocol::AnyCodable &o)
 {
-    const std::optional<ExecApprovalDecision> decision
-        = ExecPolicyCodec::decision(o.value(QStringLiteral("decision")).toString());
-    if (!decision || !o.value(QStringLiteral("id")).isString())
+    const AnyCodable *decisionValue = o.find(QLatin1StringView("decision"));
+    const AnyCodable *idValue = o.find(QLatin1StringView("id"));
+    const std::optional<ExecApprovalDecision> decision = decisionValue && decisionValue->isString()
+        ? ExecPolicyCodec::decision(decisionValue->asString())
+        : std::nullopt;
+    if (!decision || !idValue || !idValue->isString())
         return std::nullopt;
-    return ExecApprovalSocketDecision { o.value(QStringLiteral("id")).toString(), *decision };
+    return ExecApprovalSocketDecision { idValue->asString(), *decision };
 }
 
-std::optional<ExecHostSocketRequest> ExecHostSocketRequest::fromJson(const QJsonObject &o, QString *error)
+std::optional<ExecHostSocketRequest> ExecHostSocketRequest::fromJson(const protocol::AnyCodable &o, QString *error)
 {
     return guarded(
         [&] {
+            requireObject(o);
             ExecHostSocketRequest r;
-            r.type = requiredString(o, QStringLiteral("type"));
-            r.id = requiredString(o, QStringLiteral("id"));
-            r.nonce = requiredString(o, QStringLiteral("nonce"));
-            r.ts = requiredInteger(o, QStringLiteral("ts"));
-            r.hmac = requiredString(o, QStringLiteral("hmac"));
-            r.requestJson = requiredString(o, QStringLiteral("requestJson"));
+            r.type = requiredString(o, "type");
+            r.id = requiredString(o, "id");
+            r.nonce = requiredString(o, "nonce");
+            r.ts = requiredInteger(o, "ts");
+            r.hmac = requiredString(o, "hmac");
+            r.requestJson = requiredString(o, "requestJson");
             return r;
         },
         error);
@@ -238,37 +218,22 @@ QJsonObject ExecHostSocketRequest::toJson() const
     return o;
 }
 
-std::optional<ExecHostRequest> ExecHostRequest::fromJson(const QJsonObject &o, QString *error)
+std::optional<ExecHostRequest> ExecHostRequest::fromJson(const protocol::AnyCodable &o, QString *error)
 {
     return guarded(
         [&] {
+            requireObject(o);
             ExecHostRequest r;
-            if (!isSet(o, QStringLiteral("command")) || !o.value(QStringLiteral("command")).isArray())
-                throw DecodeFailure { QStringLiteral("\"command\" must be an array of strings") };
-            for (const QJsonValue &item : o.value(QStringLiteral("command")).toArray()) {
-                if (!item.isString())
-                    throw DecodeFailure { QStringLiteral("\"command\" must be an array of strings") };
-                r.command.append(item.toString());
-            }
-            r.rawCommand = recordString(o, QStringLiteral("rawCommand"));
-            r.cwd = recordString(o, QStringLiteral("cwd"));
-            if (isSet(o, QStringLiteral("env"))) {
-                if (!o.value(QStringLiteral("env")).isObject())
-                    throw DecodeFailure { QStringLiteral("\"env\" must be an object of strings") };
-                const QJsonObject env = o.value(QStringLiteral("env")).toObject();
-                ExecEnvironment map;
-                for (auto it = env.begin(); it != env.end(); ++it) {
-                    if (!it.value().isString())
-                        throw DecodeFailure { QStringLiteral("\"env\" must be an object of strings") };
-                    map.insert(it.key(), it.value().toString());
-                }
-                r.env = map;
-            }
-            r.timeoutMs = optionalInteger(o, QStringLiteral("timeoutMs"));
-            r.needsScreenRecording = recordBool(o, QStringLiteral("needsScreenRecording"));
-            r.agentId = recordString(o, QStringLiteral("agentId"));
-            r.sessionKey = recordString(o, QStringLiteral("sessionKey"));
-            if (const std::optional<QString> raw = recordString(o, QStringLiteral("approvalDecision"))) {
+            r.command = requiredMember<QStringList>(o, "command", "an array of strings");
+            r.rawCommand = recordString(o, "rawCommand");
+            r.cwd = recordString(o, "cwd");
+            if (const auto env = optionalMember<std::map<QString, QString>>(o, "env", "an object of strings"))
+                r.env = ExecEnvironment(*env);
+            r.timeoutMs = optionalInteger(o, "timeoutMs");
+            r.needsScreenRecording = recordBool(o, "needsScreenRecording");
+            r.agentId = recordString(o, "agentId");
+            r.sessionKey = recordString(o, "sessionKey");
+            if (const std::optional<QString> raw = recordString(o, "approvalDecision")) {
                 r.approvalDecision = ExecPolicyCodec::decision(*raw);
                 if (!r.approvalDecision)
                     throw DecodeFailure { QStringLiteral("unknown approvalDecision") };
@@ -280,15 +245,14 @@ std::optional<ExecHostRequest> ExecHostRequest::fromJson(const QJsonObject &o, Q
 
 std::optional<ExecHostRequest> ExecHostRequest::fromJson(const QByteArray &bytes, QString *error)
 {
-    QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    protocol::JsonError parseError;
+    const std::optional<AnyCodable> value = protocol::Json::parse(bytes, &parseError);
+    if (!value) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("not an object");
+            *error = parseError.message;
         return std::nullopt;
     }
-    return fromJson(document.object(), error);
+    return fromJson(*value, error);
 }
 
 QJsonObject ExecHostRequest::toJson() const
@@ -327,17 +291,18 @@ QJsonObject ExecHostRunResult::toJson() const
     return o;
 }
 
-std::optional<ExecHostRunResult> ExecHostRunResult::fromJson(const QJsonObject &o)
+std::optional<ExecHostRunResult> ExecHostRunResult::fromJson(const protocol::AnyCodable &o)
 {
     return guarded(
         [&] {
+            requireObject(o);
             ExecHostRunResult r;
-            r.exitCode = optionalInteger(o, QStringLiteral("exitCode"));
-            r.timedOut = requiredBool(o, QStringLiteral("timedOut"));
-            r.success = requiredBool(o, QStringLiteral("success"));
-            r.stdoutText = requiredString(o, QStringLiteral("stdout"));
-            r.stderrText = requiredString(o, QStringLiteral("stderr"));
-            r.error = recordString(o, QStringLiteral("error"));
+            r.exitCode = optionalInteger(o, "exitCode");
+            r.timedOut = requiredBool(o, "timedOut");
+            r.success = requiredBool(o, "success");
+            r.stdoutText = requiredString(o, "stdout");
+            r.stderrText = requiredString(o, "stderr");
+            r.error = recordString(o, "error");
             return r;
         },
         nullptr);
@@ -352,12 +317,12 @@ QJsonObject ExecHostError::toJson() const
     return o;
 }
 
-std::optional<ExecHostError> ExecHostError::fromJson(const QJsonObject &o)
+std::optional<ExecHostError> ExecHostError::fromJson(const protocol::AnyCodable &o)
 {
     return guarded(
         [&] {
-            return ExecHostError { requiredString(o, QStringLiteral("code")),
-                requiredString(o, QStringLiteral("message")), recordString(o, QStringLiteral("reason")) };
+            requireObject(o);
+            return ExecHostError { requiredString(o, "code"), requiredString(o, "message"), recordString(o, "reason") };
         },
         nullptr);
 }
@@ -375,21 +340,22 @@ QJsonObject ExecHostResponse::toJson() const
     return o;
 }
 
-std::optional<ExecHostResponse> ExecHostResponse::fromJson(const QJsonObject &o)
+std::optional<ExecHostResponse> ExecHostResponse::fromJson(const protocol::AnyCodable &o)
 {
     return guarded(
         [&] {
+            requireObject(o);
             ExecHostResponse r;
-            r.type = requiredString(o, QStringLiteral("type"));
-            r.id = requiredString(o, QStringLiteral("id"));
-            r.ok = requiredBool(o, QStringLiteral("ok"));
-            if (isSet(o, QStringLiteral("payload"))) {
-                r.payload = ExecHostRunResult::fromJson(requiredObject(o, QStringLiteral("payload")));
+            r.type = requiredString(o, "type");
+            r.id = requiredString(o, "id");
+            r.ok = requiredBool(o, "ok");
+            if (member(o, "payload")) {
+                r.payload = ExecHostRunResult::fromJson(requiredObject(o, "payload"));
                 if (!r.payload)
                     throw DecodeFailure { QStringLiteral("bad payload") };
             }
-            if (isSet(o, QStringLiteral("error"))) {
-                r.error = ExecHostError::fromJson(requiredObject(o, QStringLiteral("error")));
+            if (member(o, "error")) {
+                r.error = ExecHostError::fromJson(requiredObject(o, "error"));
                 if (!r.error)
                     throw DecodeFailure { QStringLiteral("bad error") };
             }

@@ -2,10 +2,14 @@
 // The records of the local approvals socket and of the command runs it carries. Coded as JSON
 // objects keyed by field name; a required field must be present and not null; an optional one
 // may be missing or null and is left out when absent; unknown keys are ignored; integers are
-// signed 64-bit JSON numbers. Decoding never throws: it answers nothing and an error text.
+// signed 64-bit JSON numbers. Decoded from the strict reader's values (protocol::Json), with
+// the record coding's rules for each kind. Decoding never throws: it answers nothing and an
+// error text.
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
+
+#include "VantrelProtocol/AnyCodable.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -25,10 +29,9 @@ struct ExecApprovalPromptRequest
     bool operator==(const ExecApprovalPromptRequest &) const = default;
 
     QJsonObject toJson() const;
-    // Strict: every present field must have its type.
-    static std::optional<ExecApprovalPromptRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
-    // Tolerant, for the gateway's records: a field of another JSON type counts as absent.
-    static std::optional<ExecApprovalPromptRequest> fromJsonTolerant(const QJsonObject &object);
+    // Every present field must have its type.
+    static std::optional<ExecApprovalPromptRequest> fromJson(
+        const protocol::AnyCodable &object, QString *error = nullptr);
 };
 
 struct ExecApprovalSocketRequest
@@ -37,7 +40,8 @@ struct ExecApprovalSocketRequest
     QString token;
     QString id;
     ExecApprovalPromptRequest request;
-    static std::optional<ExecApprovalSocketRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    static std::optional<ExecApprovalSocketRequest> fromJson(
+        const protocol::AnyCodable &object, QString *error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -46,7 +50,7 @@ struct ExecApprovalSocketDecision
     QString id;
     ExecApprovalDecision decision = ExecApprovalDecision::deny;
     QJsonObject toJson() const; // "type": "decision"
-    static std::optional<ExecApprovalSocketDecision> fromJson(const QJsonObject &object);
+    static std::optional<ExecApprovalSocketDecision> fromJson(const protocol::AnyCodable &object);
 };
 
 struct ExecHostSocketRequest
@@ -57,7 +61,7 @@ struct ExecHostSocketRequest
     qint64 ts = 0;
     QString hmac;
     QString requestJson;
-    static std::optional<ExecHostSocketRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    static std::optional<ExecHostSocketRequest> fromJson(const protocol::AnyCodable &object, QString *error = nullptr);
     QJsonObject toJson() const;
 };
 
@@ -72,7 +76,7 @@ struct ExecHostRequest
     std::optional<QString> agentId;
     std::optional<QString> sessionKey;
     std::optional<ExecApprovalDecision> approvalDecision;
-    static std::optional<ExecHostRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    static std::optional<ExecHostRequest> fromJson(const protocol::AnyCodable &object, QString *error = nullptr);
     static std::optional<ExecHostRequest> fromJson(const QByteArray &bytes, QString *error = nullptr);
     QJsonObject toJson() const;
 };
@@ -86,7 +90,7 @@ struct ExecHostRunResult
     QString stderrText; // "stderr"
     std::optional<QString> error;
     QJsonObject toJson() const;
-    static std::optional<ExecHostRunResult> fromJson(const QJsonObject &object);
+    static std::optional<ExecHostRunResult> fromJson(const protocol::AnyCodable &object);
 };
 
 struct ExecHostError
@@ -96,7 +100,7 @@ struct ExecHostError
     std::optional<QString> reason;
     bool operator==(const ExecHostError &) const = default;
     QJsonObject toJson() const;
-    static std::optional<ExecHostError> fromJson(const QJsonObject &object);
+    static std::optional<ExecHostError> fromJson(const protocol::AnyCodable &object);
 };
 
 struct ExecHostResponse
@@ -107,7 +111,7 @@ struct ExecHostResponse
     std::optional<ExecHostRunResult> payload;
     std::optional<ExecHostError> error;
     QJsonObject toJson() const;
-    static std::optional<ExecHostResponse> fromJson(const QJsonObject &object);
+    static std::optional<ExecHostResponse> fromJson(const protocol::AnyCodable &object);
 
     static ExecHostResponse failure(ExecHostError error);
 };

@@ -8,9 +8,8 @@
 #include "Vantrel/State/VisibleChatSession.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
-#include "VantrelProtocol/Json.h"
+#include "VantrelProtocol/RecordCoding.h"
 
-#include <QJsonDocument>
 #include <QPointer>
 
 #include <cmath>
@@ -25,36 +24,37 @@ const Logger &logger()
     return instance;
 }
 
-std::optional<qint64> wholeNumber(const QJsonValue &value)
-{
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return std::nullopt;
-    return qint64(value.toDouble());
-}
-
 } // namespace
 
-std::optional<GatewayApprovalRequest> GatewayApprovalRequest::fromJson(const QJsonObject &object, QString *error)
+std::optional<GatewayApprovalRequest> GatewayApprovalRequest::fromJson(
+    const protocol::AnyCodable &value, QString *error)
 {
     auto fail = [error](const QString &message) -> std::optional<GatewayApprovalRequest> {
         if (error)
             *error = message;
         return std::nullopt;
     };
-    if (!object.value(QStringLiteral("id")).isString())
-        return fail(QStringLiteral("approval request without an id"));
-    if (!object.value(QStringLiteral("request")).isObject())
-        return fail(QStringLiteral("approval request without a request"));
-    const std::optional<ExecApprovalPromptRequest> request
-        = ExecApprovalPromptRequest::fromJsonTolerant(object.value(QStringLiteral("request")).toObject());
+    // Every field is required, the two times as whole numbers a 64-bit integer holds.
+    struct Envelope
+    {
+        QString id;
+        protocol::AnyCodable request;
+        qint64 createdAtMs = 0;
+        qint64 expiresAtMs = 0;
+        VANTREL_RECORD(Envelope, VANTREL_FIELD("id", id), VANTREL_FIELD("request", request),
+            VANTREL_FIELD("createdAtMs", createdAtMs), VANTREL_FIELD("expiresAtMs", expiresAtMs))
+    };
+    protocol::DecodingError decodingError;
+    const std::optional<Envelope> envelope = protocol::decode<Envelope>(value, &decodingError);
+    if (!envelope)
+        return fail(decodingError.description());
+    QString requestError;
+    std::optional<ExecApprovalPromptRequest> request = envelope->request.isNull()
+        ? std::nullopt
+        : ExecApprovalPromptRequest::fromJson(envelope->request, &requestError);
     if (!request)
-        return fail(QStringLiteral("approval request without a command"));
-    GatewayApprovalRequest record;
-    record.id = object.value(QStringLiteral("id")).toString();
-    record.request = *request;
-    record.createdAtMs = wholeNumber(object.value(QStringLiteral("createdAtMs")));
-    record.expiresAtMs = wholeNumber(object.value(QStringLiteral("expiresAtMs")));
-    return record;
+        return fail(QStringLiteral("request: ") + (requestError.isEmpty() ? QStringLiteral("missing") : requestError));
+    return GatewayApprovalRequest { envelope->id, std::move(*request), envelope->createdAtMs, envelope->expiresAtMs };
 }
 
 ExecApprovalsGatewayPrompter::Environment ExecApprovalsGatewayPrompter::Environment::live(
@@ -130,12 +130,8 @@ QCoro::Task<void> ExecApprovalsGatewayPrompter::handle(GatewayPush push)
     const protocol::EventFrame *event = push.event();
     if (!event || event->event != QLatin1String("exec.approval.requested") || !event->payload)
         co_return;
-    QString error = QStringLiteral("payload is not an object");
-    std::optional<GatewayApprovalRequest> record;
-    const std::optional<QByteArray> bytes = protocol::Json::serialize(*event->payload);
-    const QJsonDocument payload = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
-    if (payload.isObject())
-        record = GatewayApprovalRequest::fromJson(payload.object(), &error);
+    QString error;
+    const std::optional<GatewayApprovalRequest> record = GatewayApprovalRequest::fromJson(*event->payload, &error);
     if (!record) {
         logger().error(QStringLiteral("exec approval handling failed ") + error);
         co_return;

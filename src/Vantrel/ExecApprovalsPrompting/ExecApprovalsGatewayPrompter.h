@@ -3,8 +3,9 @@
 // the approvals file (read, never created) and from what the user is doing whether to ask,
 // shows the approval dialog when it should and can, answers by the fallback rule when it
 // should not or cannot, and sends "exec.approval.resolve". Approvals are handled one after
-// another. The gateway's record is decoded tolerantly: a field it sends with another JSON type
-// counts as absent, so every approval still gets its answer.
+// another. The gateway's record is decoded strictly: an event whose payload lacks a field or
+// holds one of another type (a time that is not a whole number) is logged and not answered,
+// and the gateway's own time-out applies.
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
@@ -14,7 +15,6 @@
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayPush.h"
 
-#include <QJsonObject>
 #include <QObject>
 
 #include <functional>
@@ -27,10 +27,9 @@ struct GatewayApprovalRequest
 {
     QString id;
     ExecApprovalPromptRequest request;
-    std::optional<qint64> createdAtMs;
-    std::optional<qint64> expiresAtMs;
-    // Needs a text "id" and a "request" object with a text "command"; the rest is optional.
-    static std::optional<GatewayApprovalRequest> fromJson(const QJsonObject &object, QString *error = nullptr);
+    qint64 createdAtMs = 0; // read, not otherwise used
+    qint64 expiresAtMs = 0; // read, not otherwise used: an expired approval is still answered
+    static std::optional<GatewayApprovalRequest> fromJson(const protocol::AnyCodable &value, QString *error = nullptr);
 };
 
 class ExecApprovalsGatewayPrompter : public QObject

@@ -5,11 +5,8 @@
 #include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
-#include "VantrelProtocol/Json.h"
 
 #include <QCollator>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 
 #include <algorithm>
@@ -43,13 +40,12 @@ QList<ExecAllowlistEntry> validEntries(const ExecApprovalsFile &file, const QStr
 ExecApprovalsSettingsModel::Environment ExecApprovalsSettingsModel::Environment::live()
 {
     Environment env;
-    env.loadConfig = []() -> QCoro::Task<QJsonObject> {
+    env.loadConfig = []() -> QCoro::Task<protocol::AnyCodable::Object> {
         ConfigStore *store = SharedInstance<ConfigStore>::current();
         if (!store)
-            co_return QJsonObject {};
+            co_return protocol::AnyCodable::Object {};
         const protocol::AnyCodable::Object root = co_await store->load();
-        const std::optional<QByteArray> bytes = protocol::Json::serialize(protocol::AnyCodable(root));
-        co_return bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject {};
+        co_return root;
     };
     env.skillBins = [](bool force) -> QCoro::Task<QSet<QString>> {
         SkillBinsCache *cache = SharedInstance<SkillBinsCache>::current();
@@ -98,24 +94,26 @@ QString ExecApprovalsSettingsModel::relativePhrase(double lastUsedAtMs, qint64 n
     return future ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
 }
 
-std::pair<QStringList, QString> ExecApprovalsSettingsModel::agentsFromConfig(const QJsonObject &root)
+std::pair<QStringList, QString> ExecApprovalsSettingsModel::agentsFromConfig(const protocol::AnyCodable::Object &root)
 {
     QStringList ids;
     QString chosenDefault;
-    const QJsonValue list = root.value(QStringLiteral("agents")).toObject().value(QStringLiteral("list"));
-    const QJsonArray items = list.toArray();
-    const bool usable = list.isArray()
-        && std::all_of(items.begin(), items.end(), [](const QJsonValue &item) { return item.isObject(); });
+    const auto agents = root.find(QStringLiteral("agents"));
+    const protocol::AnyCodable *list = agents != root.end() ? agents->second.find(QLatin1StringView("list")) : nullptr;
+    const bool usable = list && list->isArray()
+        && std::all_of(list->asArray().begin(), list->asArray().end(),
+            [](const protocol::AnyCodable &item) { return item.isObject(); });
     if (usable) {
-        for (const QJsonValue &item : items) {
-            const QJsonObject object = item.toObject();
-            if (!object.value(QStringLiteral("id")).isString())
+        for (const protocol::AnyCodable &item : list->asArray()) {
+            const protocol::AnyCodable *idValue = item.find(QLatin1StringView("id"));
+            if (!idValue || !idValue->isString())
                 continue;
-            const QString id = ExecApprovalHelpers::trimmed(object.value(QStringLiteral("id")).toString());
+            const QString id = ExecApprovalHelpers::trimmed(idValue->asString());
             if (id.isEmpty() || ids.contains(id))
                 continue;
             ids.append(id);
-            if (chosenDefault.isEmpty() && object.value(QStringLiteral("default")).toBool(false))
+            const protocol::AnyCodable *isDefault = item.find(QLatin1StringView("default"));
+            if (chosenDefault.isEmpty() && isDefault && isDefault->boolValue().value_or(false))
                 chosenDefault = id;
         }
     }
@@ -127,9 +125,9 @@ std::pair<QStringList, QString> ExecApprovalsSettingsModel::agentsFromConfig(con
 QCoro::Task<void> ExecApprovalsSettingsModel::refreshAgents()
 {
     QPointer<ExecApprovalsSettingsModel> self(this);
-    QJsonObject root;
+    protocol::AnyCodable::Object root;
     if (m_env.loadConfig) {
-        QJsonObject loaded = co_await m_env.loadConfig();
+        protocol::AnyCodable::Object loaded = co_await m_env.loadConfig();
         root = std::move(loaded);
     }
     if (!self)

@@ -7,8 +7,8 @@
 // application's quick mode, without overriding the ask mode chosen here.
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
+#include "VantrelProtocol/AnyCodable.h"
 
-#include <QJsonObject>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
@@ -26,7 +26,7 @@ public:
     struct Environment
     {
         // The gateway configuration's root object ({} when it cannot be had).
-        std::function<QCoro::Task<QJsonObject>()> loadConfig;
+        std::function<QCoro::Task<protocol::AnyCodable::Object>()> loadConfig; // the gateway's configuration
         std::function<QCoro::Task<QSet<QString>>(bool force)> skillBins;
         // Follows the quick mode (the application state's sync, which keeps the stored ask).
         std::function<void(ExecApprovalQuickMode)> syncQuickMode;
@@ -64,7 +64,7 @@ public:
     // "5 min. ago", "2 hr. ago", "3 days ago": a short relative phrase for a last-use time.
     static QString relativePhrase(double lastUsedAtMs, qint64 nowMs);
     // The agent list of a configuration root: ids in order (trimmed, de-duplicated) and the default.
-    static std::pair<QStringList, QString> agentsFromConfig(const QJsonObject &root);
+    static std::pair<QStringList, QString> agentsFromConfig(const protocol::AnyCodable::Object &root);
 
 Q_SIGNALS:
     void agentsChanged();

@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -119,19 +117,9 @@ QList<InstallEvent> parseInstallEvents(const QString &output)
     static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
     QList<InstallEvent> events;
     for (const QString &line : output.split(lineBreaks, Qt::SkipEmptyParts)) {
-        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
-        if (!document.isObject())
-            continue;
-        const QJsonObject object = document.object();
-        const QJsonValue event = object.value(QStringLiteral("event"));
-        const QJsonValue version = object.value(QStringLiteral("version"));
-        const QJsonValue message = object.value(QStringLiteral("message"));
-        if (!event.isString() || !(version.isUndefined() || version.isNull() || version.isString())
-            || !(message.isUndefined() || message.isNull() || message.isString()))
-            continue;
-        events << InstallEvent { event.toString(),
-            version.isString() ? std::optional<QString>(version.toString()) : std::nullopt,
-            message.isString() ? std::optional<QString>(message.toString()) : std::nullopt };
+        // A line that is not such an object (progress text, another shape) is passed over.
+        if (std::optional<InstallEvent> event = protocol::decodeJson<InstallEvent>(line.toUtf8()))
+            events << std::move(*event);
     }
     return events;
 }

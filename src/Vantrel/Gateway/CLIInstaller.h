@@ -7,6 +7,7 @@
 // download is a failed install. Never throws: the outcome is a status text.
 
 #include "Vantrel/Gateway/ToolContext.h"
+#include "VantrelProtocol/RecordCoding.h"
 
 #include <QList>
 #include <QString>
@@ -24,11 +25,14 @@ inline constexpr char installerURLKey[] = "vantrel.cliInstallerURL";
 inline constexpr char installerSHA256Key[] = "vantrel.cliInstallerSHA256";
 inline constexpr char defaultInstallerURL[] = "https://vantrel.ai/install-cli.sh";
 
+// One line of the install script's JSON output.
 struct InstallEvent
 {
     QString event;
     std::optional<QString> version;
     std::optional<QString> message;
+    VANTREL_RECORD(InstallEvent, VANTREL_FIELD("event", event), VANTREL_FIELD("version", version),
+        VANTREL_FIELD("message", message))
 };
 
 struct Options

@@ -6,13 +6,13 @@
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 #include "VantrelKit/Logging/LogFolder.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace vantrel::GatewayLaunchAgentManager {
 
@@ -82,12 +82,11 @@ QCoro::Task<std::optional<bool>> readDaemonLoaded(ToolContext context)
     const auto result = co_await runDaemonCommand(context, args, 15, true);
     if (!result.success || result.payload.isEmpty())
         co_return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(result.payload);
-    const QJsonValue service = document.object().value(QStringLiteral("service"));
-    const QJsonValue loaded = service.toObject().value(QStringLiteral("loaded"));
-    if (!document.isObject() || !service.isObject() || !loaded.isBool())
-        co_return std::nullopt;
-    co_return loaded.toBool();
+    const std::optional<protocol::AnyCodable> document = protocol::Json::parse(result.payload);
+    const protocol::AnyCodable *service = document ? document->find(QLatin1StringView("service")) : nullptr;
+    const protocol::AnyCodable *loaded = service ? service->find(QLatin1StringView("loaded")) : nullptr;
+    const std::optional<bool> value = loaded ? loaded->boolValue() : std::nullopt;
+    co_return value;
 }
 
 QCoro::Task<void> kickstart(ToolContext context)
@@ -100,7 +99,7 @@ std::optional<QString> setLaunchAgentWriteDisabled(const ToolContext &context, b
 {
     const QString marker = disableLaunchAgentMarkerURL(context);
     if (disabled) {
-        if (!QDir().mkpath(QFileInfo(marker).path()))
+        if (PrivateFolder::ensure(QFileInfo(marker).path(), {}))
             return QStringLiteral("Could not create the folder ") + QFileInfo(marker).path();
         if (!QFileInfo::exists(marker)) {
             QFile file(marker);

@@ -1,5 +1,7 @@
 #include "Vantrel/NodeMode/CaptureFiles.h"
 
+#include "VantrelKit/Platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,7 @@ std::optional<QString> folder(QString *error)
 {
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("vantrel-capture-%1").arg(::geteuid()));
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    if (PrivateFolder::ensure(path, {})) {
         if (error)
             *error = QStringLiteral("cannot create the capture folder %1").arg(path);
         return std::nullopt;

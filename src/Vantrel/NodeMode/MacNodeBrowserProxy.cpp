@@ -6,15 +6,15 @@
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelProtocol/Json.h"
+#include "VantrelProtocol/RecordCoding.h"
 
 #include <QCoro/QCoroNetworkReply>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -34,100 +34,68 @@ namespace {
     throw NodeCommandError(text);
 }
 
+using protocol::AnyCodable;
+
+// Every key optional, null counting as absent; a present key of the wrong kind fails.
 struct RequestParams
 {
     std::optional<QString> method;
     std::optional<QString> path;
-    std::optional<QJsonObject> query;
-    std::optional<QJsonValue> body;
+    std::optional<AnyCodable::Object> query;
+    std::optional<AnyCodable> body;
     std::optional<qint64> timeoutMs;
     std::optional<QString> profile;
+    VANTREL_RECORD(RequestParams, VANTREL_FIELD("method", method), VANTREL_FIELD("path", path),
+        VANTREL_FIELD("query", query), VANTREL_FIELD("body", body), VANTREL_FIELD("timeoutMs", timeoutMs),
+        VANTREL_FIELD("profile", profile))
 };
 
-// JSON of any kind at the top level, a bare scalar included.
-std::optional<QJsonValue> parseAnyJson(const QByteArray &bytes, QString *error)
+QByteArray writeAnyJson(const AnyCodable &value)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + bytes + "\n]", &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
-        *error = parseError.error != QJsonParseError::NoError
-            ? QStringLiteral("The data couldn't be read because it isn't valid JSON (%1).")
-                  .arg(parseError.errorString())
-            : QStringLiteral("The data couldn't be read because it isn't valid JSON.");
-        return std::nullopt;
-    }
-    return document.array().at(0);
-}
-
-QByteArray writeAnyJson(const QJsonValue &value)
-{
-    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
-std::optional<QString> optionalString(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        fail(QStringLiteral("The data couldn't be read because it isn't in the correct format (%1 is not a string).")
-                 .arg(QLatin1String(key)));
-    return value.toString();
+    protocol::JsonError error;
+    const std::optional<QByteArray> bytes = protocol::Json::serialize(value, protocol::Json::Format::Compact, &error);
+    if (!bytes)
+        fail(QStringLiteral("The data couldn't be written because it isn't in the correct format (%1).")
+                 .arg(error.message));
+    return *bytes;
 }
 
 RequestParams decodeRequestParams(const std::optional<QString> &paramsJSON)
 {
     if (!paramsJSON)
         fail(QStringLiteral("INVALID_REQUEST: paramsJSON required"));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(paramsJSON->toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        fail(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
-    const QJsonObject object = document.object();
-    RequestParams params;
-    params.method = optionalString(object, "method");
-    params.path = optionalString(object, "path");
-    params.profile = optionalString(object, "profile");
-    const QJsonValue query = object.value(QLatin1String("query"));
-    if (query.isObject())
-        params.query = query.toObject();
-    else if (!query.isUndefined() && !query.isNull())
-        fail(QStringLiteral(
-            "The data couldn't be read because it isn't in the correct format (query is not an object)."));
-    const QJsonValue body = object.value(QLatin1String("body"));
-    if (!body.isUndefined() && !body.isNull())
-        params.body = body;
-    const QJsonValue timeout = object.value(QLatin1String("timeoutMs"));
-    if (!timeout.isUndefined() && !timeout.isNull()) {
-        const double number = timeout.toDouble(std::nan(""));
-        if (!timeout.isDouble() || std::trunc(number) != number || std::abs(number) > 9.0e15)
-            fail(QStringLiteral(
-                "The data couldn't be read because it isn't in the correct format (timeoutMs is not an integer)."));
-        params.timeoutMs = qint64(number);
-    }
-    return params;
+    protocol::DecodingError error;
+    const std::optional<RequestParams> params = protocol::decodeJson<RequestParams>(paramsJSON->toUtf8(), &error);
+    if (!params)
+        fail(QStringLiteral("The data couldn't be read because it isn't in the correct format (%1).")
+                 .arg(error.description()));
+    return *params;
 }
 
-// The query text of one value; nothing for null.
-std::optional<QString> stringValue(const QJsonValue &value)
+// The query text of one value; nothing for null. Numbers are written exactly: an integer as its
+// digits, a whole floating-point number without a fraction, any other in its shortest form.
+std::optional<QString> stringValue(const AnyCodable &value)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    switch (value.kind()) {
+    case AnyCodable::Kind::Null:
         return std::nullopt;
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::trunc(number) == number && std::abs(number) < 9.0e15)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', 17);
+    case AnyCodable::Kind::String:
+        return value.asString();
+    case AnyCodable::Kind::Bool:
+        return value.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case AnyCodable::Kind::Integer:
+        return QString::number(value.asInteger());
+    case AnyCodable::Kind::Double: {
+        const double number = value.asDouble();
+        if (number == 0)
+            return QStringLiteral("0");
+        if (std::isfinite(number) && std::trunc(number) == number)
+            return QString::number(number, 'f', 0);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
-    case QJsonValue::Array:
-    case QJsonValue::Object:
+    case AnyCodable::Kind::Array:
+    case AnyCodable::Kind::Object:
+    case AnyCodable::Kind::Generic:
         return QString::fromUtf8(writeAnyJson(value));
     }
     return std::nullopt;
@@ -159,10 +127,9 @@ BuiltRequest makeRequest(const RequestParams &params, const MacNodeBrowserProxy:
 
     QList<std::pair<QString, QString>> items;
     if (params.query) {
-        QStringList keys = params.query->keys();
-        std::sort(keys.begin(), keys.end());
-        for (const QString &key : keys) {
-            if (const std::optional<QString> text = stringValue(params.query->value(key)))
+        // The map keeps its keys in ascending order.
+        for (const auto &[key, value] : *params.query) {
+            if (const std::optional<QString> text = stringValue(value))
                 items.append({ key, *text });
         }
     }
@@ -200,11 +167,10 @@ BuiltRequest makeRequest(const RequestParams &params, const MacNodeBrowserProxy:
 
 QString httpErrorMessage(int status, const QByteArray &body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isObject()) {
-        const QJsonValue error = document.object().value(QLatin1String("error"));
-        if (error.isString() && !error.toString().trimmed().isEmpty())
-            return error.toString();
+    if (const std::optional<AnyCodable> document = protocol::Json::parse(body)) {
+        const AnyCodable *error = document->find(QLatin1StringView("error"));
+        if (error && error->isString() && !error->asString().trimmed().isEmpty())
+            return error->asString();
     }
     const QString text = QString::fromUtf8(body);
     if (!text.contains(QChar::ReplacementCharacter) && !text.trimmed().isEmpty())
@@ -212,19 +178,18 @@ QString httpErrorMessage(int status, const QByteArray &body)
     return QStringLiteral("HTTP %1").arg(status);
 }
 
-QStringList collectProxyPaths(const QJsonValue &answer)
+QStringList collectProxyPaths(const AnyCodable &answer)
 {
-    if (!answer.isObject())
-        return {};
-    const QJsonObject object = answer.toObject();
     std::set<QString> paths;
-    auto take = [&paths](const QJsonValue &value) {
-        if (value.isString() && !value.toString().trimmed().isEmpty())
-            paths.insert(value.toString().trimmed());
+    auto take = [&paths](const AnyCodable *value) {
+        if (value && value->isString() && !value->asString().trimmed().isEmpty())
+            paths.insert(value->asString().trimmed());
     };
-    take(object.value(QLatin1String("path")));
-    take(object.value(QLatin1String("imagePath")));
-    take(object.value(QLatin1String("download")).toObject().value(QLatin1String("path")));
+    // find() gives nothing for anything but an object: other answers name no files.
+    take(answer.find(QLatin1StringView("path")));
+    take(answer.find(QLatin1StringView("imagePath")));
+    if (const AnyCodable *download = answer.find(QLatin1StringView("download")))
+        take(download->find(QLatin1StringView("path")));
     return QStringList(paths.begin(), paths.end());
 }
 
@@ -235,7 +200,7 @@ bool inside(const QString &canonical, const QStringList &roots)
     });
 }
 
-QJsonObject loadProxyFile(const QString &path, const QStringList &roots)
+AnyCodable loadProxyFile(const QString &path, const QStringList &roots)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -254,14 +219,14 @@ QJsonObject loadProxyFile(const QString &path, const QStringList &roots)
     const QByteArray bytes = file.read(MacNodeBrowserProxy::maxFileBytes + 1);
     if (bytes.size() > MacNodeBrowserProxy::maxFileBytes)
         fail(QStringLiteral("browser proxy file exceeds 10MB: ") + path);
-    QJsonObject entry { { QStringLiteral("path"), path },
-        { QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64()) } };
+    AnyCodable::Object entry { { QStringLiteral("path"), AnyCodable(path) },
+        { QStringLiteral("base64"), AnyCodable(QString::fromLatin1(bytes.toBase64())) } };
     if (!QFileInfo(path).suffix().isEmpty()) {
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
         if (mime.isValid() && !mime.isDefault())
-            entry.insert(QStringLiteral("mimeType"), mime.name());
+            entry.emplace(QStringLiteral("mimeType"), AnyCodable(mime.name()));
     }
-    return entry;
+    return AnyCodable(std::move(entry));
 }
 
 } // namespace
@@ -329,18 +294,20 @@ QCoro::Task<QString> MacNodeBrowserProxy::request(std::optional<QString> paramsJ
                                              : answer.transportError);
     if (*answer.status < 200 || *answer.status > 299)
         fail(httpErrorMessage(*answer.status, answer.body));
-    QString parseError;
-    const std::optional<QJsonValue> result = parseAnyJson(answer.body, &parseError);
+    // Any JSON value, a bare scalar included, whatever the content type says.
+    protocol::JsonError parseError;
+    const std::optional<AnyCodable> result = protocol::Json::parse(answer.body, &parseError);
     if (!result)
-        fail(parseError);
+        fail(QStringLiteral("The data couldn't be read because it isn't valid JSON (%1).").arg(parseError.message));
     const QStringList roots = m_deps.allowedFileRoots ? m_deps.allowedFileRoots() : QStringList {};
-    QJsonArray files;
+    AnyCodable::Array files;
     for (const QString &path : collectProxyPaths(*result))
-        files.append(loadProxyFile(path, roots));
-    QJsonObject payload { { QStringLiteral("result"), *result } };
-    if (!files.isEmpty())
-        payload.insert(QStringLiteral("files"), files);
-    co_return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+        files.push_back(loadProxyFile(path, roots));
+    AnyCodable::Object payload { { QStringLiteral("result"), *result } };
+    if (!files.empty())
+        payload.emplace(QStringLiteral("files"), AnyCodable(std::move(files)));
+    const QString text = QString::fromUtf8(writeAnyJson(AnyCodable(std::move(payload))));
+    co_return text;
 }
 
 MacNodeRuntime::Handler MacNodeBrowserProxy::handler(

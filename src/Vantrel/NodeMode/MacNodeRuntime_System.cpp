@@ -5,10 +5,10 @@
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 #include "Vantrel/NodeMode/MacNodeSystemRecords.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace vantrel {
 
@@ -31,38 +31,31 @@ QString snapshotJSON(ExecApprovalsSnapshot snapshot)
 
 std::optional<SetParams> SetParams::fromJson(const QByteArray &json, QString *error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (!document.isObject()) {
+    auto fail = [error](const QString &message) -> std::optional<SetParams> {
         if (error)
-            *error = parseError.error == QJsonParseError::NoError ? QStringLiteral("parameters are not an object")
-                                                                  : parseError.errorString();
+            *error = message;
         return std::nullopt;
-    }
-    const QJsonObject object = document.object();
-    const QJsonValue file = object.value(QStringLiteral("file"));
-    if (!file.isObject()) {
-        if (error)
-            *error = QStringLiteral("file: expected an object");
-        return std::nullopt;
-    }
+    };
+    protocol::JsonError parseError;
+    const std::optional<protocol::AnyCodable> document = protocol::Json::parse(json, &parseError);
+    if (!document)
+        return fail(parseError.message);
+    if (!document->isObject())
+        return fail(QStringLiteral("parameters are not an object"));
+    const protocol::AnyCodable *file = document->find(QLatin1StringView("file"));
+    if (!file || !file->isObject())
+        return fail(QStringLiteral("file: expected an object"));
     QString fileError;
-    std::optional<ExecApprovalsFile> decoded = ExecApprovalsJson::decode(file.toObject(), &fileError);
-    if (!decoded) {
-        if (error)
-            *error = QStringLiteral("file: ") + fileError;
-        return std::nullopt;
-    }
+    std::optional<ExecApprovalsFile> decoded = ExecApprovalsJson::decode(*file, &fileError);
+    if (!decoded)
+        return fail(QStringLiteral("file: ") + fileError);
     SetParams params;
     params.file = std::move(*decoded);
-    const QJsonValue baseHash = object.value(QStringLiteral("baseHash"));
-    if (baseHash.isString()) {
-        params.baseHash = baseHash.toString();
-    } else if (!baseHash.isUndefined() && !baseHash.isNull()) {
-        if (error)
-            *error = QStringLiteral("baseHash: expected a string");
-        return std::nullopt;
-    }
+    const protocol::AnyCodable *baseHash = document->find(QLatin1StringView("baseHash"));
+    if (baseHash && baseHash->isString())
+        params.baseHash = baseHash->asString();
+    else if (baseHash && !baseHash->isNull())
+        return fail(QStringLiteral("baseHash: expected a string"));
     return params;
 }
 

@@ -6,8 +6,6 @@
 #include "VantrelKit/Net/LoopbackHost.h"
 #include "VantrelProtocol/Json.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
@@ -42,21 +40,31 @@ QNetworkRequest bearerRequest(const QUrl &url, const QString &token)
     return request;
 }
 
-std::optional<QJsonObject> jsonObject(const QByteArray &body)
+// The body as a JSON object, read by the strict reader; none for anything else.
+std::optional<protocol::AnyCodable> jsonObject(const QByteArray &body)
 {
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    std::optional<protocol::AnyCodable> value = protocol::Json::parse(body);
+    if (!value || !value->isObject())
         return std::nullopt;
-    return document.object();
+    return value;
 }
 
-std::optional<QString> usernameOf(const QJsonObject &object)
+// A member that is not a JSON Boolean counts as false, one that is not a string as none.
+bool flagOf(const protocol::AnyCodable &object, const char *key)
 {
-    const QJsonValue name = object.value(QStringLiteral("telegramUsername"));
-    if (!name.isString())
-        return std::nullopt;
-    return name.toString();
+    const protocol::AnyCodable *value = object.find(QLatin1StringView(key));
+    return value && value->boolValue().value_or(false);
+}
+
+std::optional<QString> textOf(const protocol::AnyCodable &object, const char *key)
+{
+    const protocol::AnyCodable *value = object.find(QLatin1StringView(key));
+    return value ? value->stringValue() : std::nullopt;
+}
+
+std::optional<QString> usernameOf(const protocol::AnyCodable &object)
+{
+    return textOf(object, "telegramUsername");
 }
 
 } // namespace
@@ -210,17 +218,14 @@ QCoro::Task<void> OnboardingConnectedServices::fetchIntegrationsStatus()
         finish();
         co_return;
     }
-    const std::optional<QJsonObject> object = jsonObject(reply.body);
+    const std::optional<protocol::AnyCodable> object = jsonObject(reply.body);
     if (!object) {
         finish();
         co_return;
     }
-    const std::optional<protocol::AnyCodable> decoded = protocol::Json::parse(reply.body);
-    if (decoded && decoded->isObject()) {
-        self->m_integrations = IntegrationConnectionStatus(decoded->asObject());
-        if (self->m_integrations.telegramConnected)
-            self->m_telegramConnected = true;
-    }
+    self->m_integrations = IntegrationConnectionStatus(object->asObject());
+    if (self->m_integrations.telegramConnected)
+        self->m_telegramConnected = true;
     finish();
 }
 
@@ -267,11 +272,10 @@ QCoro::Task<void> OnboardingConnectedServices::checkTelegramStatus()
     telegramLog().debug(QStringLiteral("Status reply: ") + logExcerpt(answer.body));
     if (answer.status != 200)
         co_return;
-    const std::optional<QJsonObject> object = jsonObject(answer.body);
+    const std::optional<protocol::AnyCodable> object = jsonObject(answer.body);
     if (!object)
         co_return;
-    const QJsonValue connected = object->value(QStringLiteral("connected"));
-    self->m_telegramConnected = connected.isBool() && connected.toBool();
+    self->m_telegramConnected = flagOf(*object, "connected");
     self->m_telegramUsername = usernameOf(*object);
     Q_EMIT self->changed();
 }
@@ -316,10 +320,10 @@ QCoro::Task<void> OnboardingConnectedServices::startTelegramPairing()
         co_return;
     }
     if (reply.status == 200) {
-        const std::optional<QJsonObject> object = jsonObject(reply.body);
-        const QJsonValue link = object ? object->value(QStringLiteral("link")) : QJsonValue();
-        if (link.isString()) {
-            self->m_pairingLink = link.toString();
+        const std::optional<protocol::AnyCodable> object = jsonObject(reply.body);
+        const std::optional<QString> link = object ? textOf(*object, "link") : std::nullopt;
+        if (link) {
+            self->m_pairingLink = *link;
             self->m_pairingLoading = false;
             const quint64 generation = ++self->m_pollGeneration;
             self->wakePollWaits();
@@ -384,11 +388,10 @@ QCoro::Task<void> OnboardingConnectedServices::pollTelegramStatus(quint64 genera
             co_return;
         if (!answer.sent || answer.transportFailed || answer.status != 200)
             continue;
-        const std::optional<QJsonObject> object = jsonObject(answer.body);
+        const std::optional<protocol::AnyCodable> object = jsonObject(answer.body);
         if (!object)
             continue;
-        const QJsonValue connected = object->value(QStringLiteral("connected"));
-        if (connected.isBool() && connected.toBool()) {
+        if (flagOf(*object, "connected")) {
             self->m_telegramConnected = true;
             self->m_telegramUsername = usernameOf(*object);
             self->m_pairingLink.reset();

@@ -4,6 +4,7 @@
 
 #include "VantrelKit/Async/NextSignal.h"
 #include "VantrelKit/Net/LoopbackHost.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,11 +157,11 @@ TextToSpeechError errorOf(QNetworkReply *reply, const QByteArray &body)
     if (status >= 300) {
         // The service explains itself in {"detail": {"message": ...}} or {"detail": "..."}.
         QString detail;
-        const auto json = QJsonDocument::fromJson(body).object().value(QStringLiteral("detail"));
-        if (json.isString())
-            detail = json.toString();
-        else if (json.isObject())
-            detail = json.toObject().value(QStringLiteral("message")).toString();
+        const std::optional<protocol::AnyCodable> document = protocol::Json::parse(body);
+        if (const protocol::AnyCodable *json = document ? document->find(QLatin1StringView("detail")) : nullptr) {
+            const protocol::AnyCodable *message = json->find(QLatin1StringView("message"));
+            detail = json->stringValue().value_or(message ? message->stringValue().value_or(QString()) : QString());
+        }
         QString message = QStringLiteral("speech service answered HTTP %1").arg(status);
         if (!detail.isEmpty())
             message += QStringLiteral(": ") + detail.left(200);
@@ -326,21 +327,19 @@ QCoro::Task<QList<TextToSpeechVoice>> ElevenLabsClient::listVoices()
     const QByteArray body = reply->readAll();
     if (statusOf(reply) >= 300 || reply->error() != QNetworkReply::NoError)
         throw errorOf(reply, body);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()
-        || !document.object().value(QStringLiteral("voices")).isArray())
+    const std::optional<protocol::AnyCodable> document = protocol::Json::parse(body);
+    const protocol::AnyCodable *list = document ? document->find(QLatin1StringView("voices")) : nullptr;
+    if (!list || !list->isArray())
         throw TextToSpeechError(statusOf(reply), QStringLiteral("voice list could not be read"));
     QList<TextToSpeechVoice> voices;
-    for (const QJsonValue &entry : document.object().value(QStringLiteral("voices")).toArray()) {
-        const QJsonObject voice = entry.toObject();
-        const QString id = voice.value(QStringLiteral("voice_id")).toString().trimmed();
+    // An entry without a usable id is passed over; a name that is not text counts as none.
+    for (const protocol::AnyCodable &voice : list->asArray()) {
+        const protocol::AnyCodable *idValue = voice.find(QLatin1StringView("voice_id"));
+        const QString id = idValue ? idValue->stringValue().value_or(QString()).trimmed() : QString();
         if (id.isEmpty())
             continue;
-        std::optional<QString> name;
-        if (voice.value(QStringLiteral("name")).isString())
-            name = voice.value(QStringLiteral("name")).toString();
-        voices.append({ id, name });
+        const protocol::AnyCodable *nameValue = voice.find(QLatin1StringView("name"));
+        voices.append({ id, nameValue ? nameValue->stringValue() : std::nullopt });
     }
     co_return voices;
 }

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -100,16 +101,16 @@ void SingleInstance::accept()
             const qsizetype end = buffer->indexOf('\n');
             if (end < 0)
                 return;
-            const QJsonDocument document = QJsonDocument::fromJson(buffer->left(end));
+            const std::optional<protocol::AnyCodable> document = protocol::Json::parse(buffer->left(end));
             socket->disconnectFromServer();
-            if (!document.isArray()) {
+            if (!document || !document->isArray()) {
                 logger().warning(QStringLiteral("forwarded arguments unreadable"));
                 return;
             }
             QStringList arguments;
-            for (const QJsonValue &value : document.array()) {
+            for (const protocol::AnyCodable &value : document->asArray()) {
                 if (value.isString())
-                    arguments.append(value.toString());
+                    arguments.append(value.asString());
             }
             Q_EMIT argumentsReceived(arguments);
         });

@@ -1,10 +1,9 @@
 #include "Vantrel/Remote/TailscaleStatusCommand.h"
 
+#include "VantrelDiscovery/TailscaleStatus.h"
+
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringDecoder>
 
 namespace vantrel::TailscaleStatusCommand {
@@ -83,24 +82,19 @@ QCoro::Task<std::optional<QString>> readStatus(Options options)
 
 std::optional<TailscaleSelfStatus> parseSelfStatus(const QString &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject root = document.object();
-    const QJsonValue state = root.value(QStringLiteral("BackendState"));
-    if (!state.isString())
+    const std::optional<TailscaleStatus> decoded = TailscaleStatus::parse(json);
+    if (!decoded || !decoded->backendState)
         return std::nullopt;
     TailscaleSelfStatus status;
-    status.backendState = state.toString();
-    const QJsonObject self = root.value(QStringLiteral("Self")).toObject();
-    QString dns = self.value(QStringLiteral("DNSName")).toString().trimmed();
+    status.backendState = *decoded->backendState;
+    const TailscaleStatus::Node self = decoded->selfNode.value_or(TailscaleStatus::Node {});
+    QString dns = self.dnsName.value_or(QString()).trimmed();
     if (dns.endsWith(QLatin1Char('.')))
         dns.chop(1);
     if (!dns.isEmpty())
         status.dnsName = dns;
-    for (const QJsonValue &value : self.value(QStringLiteral("TailscaleIPs")).toArray()) {
-        const QHostAddress address(value.toString());
+    for (const QString &text : self.tailscaleIPs.value_or(QStringList {})) {
+        const QHostAddress address(text);
         if (address.protocol() == QAbstractSocket::IPv4Protocol) {
             status.ipv4 = address.toString();
             break;

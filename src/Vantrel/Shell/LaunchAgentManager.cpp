@@ -2,6 +2,7 @@
 
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QCoreApplication>
@@ -114,7 +115,7 @@ std::optional<QString> set(bool enabled, const QString &program, const QStringLi
         QFile::remove(path); // a missing entry is no error
         return std::nullopt;
     }
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path(), {});
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(render(program, searchPath)) < 0 || !file.commit()) {
         const QString error = file.errorString();

@@ -1,6 +1,7 @@
 #include "Vantrel/Skills/AgentWorkspace.h"
 
 #include "VantrelKit/Logging/Logger.h"
+#include "VantrelKit/Platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,7 +240,7 @@ QString AgentWorkspace::bootstrap(const QString &workspacePath)
     const QFileInfo info(workspacePath);
     if (info.exists() && !info.isDir())
         throw AgentWorkspaceError(QStringLiteral("%1 is not a folder").arg(workspacePath));
-    if (!QDir().mkpath(workspacePath))
+    if (PrivateFolder::ensure(workspacePath, {}))
         throw AgentWorkspaceError(QStringLiteral("Couldn't create the folder %1").arg(workspacePath));
     const QDir dir(workspacePath);
     QStringList names { agentsName, QStringLiteral("SOUL.md"), identityName, QStringLiteral("USER.md") };

@@ -5,11 +5,8 @@
 
 #include "VantrelKit/Async/AsyncRace.h"
 #include "VantrelKit/Logging/Logger.h"
-#include "VantrelProtocol/Json.h"
+#include "VantrelProtocol/AnyCodable.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 
 namespace vantrel {
@@ -120,21 +117,22 @@ QCoro::Task<void> VoiceWakeGlobalSettingsSync::handle(GatewayPush push)
     const protocol::EventFrame *event = push.event();
     if (!event || event->event != QLatin1String("voicewake.changed") || !event->payload)
         co_return;
-    const std::optional<QByteArray> bytes = protocol::Json::serialize(*event->payload);
-    const QJsonDocument payload = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
-    const QJsonValue triggers = payload.isObject() ? payload.object().value(QStringLiteral("triggers")) : QJsonValue();
+    const protocol::AnyCodable &payload = *event->payload;
+    const protocol::AnyCodable *triggers = payload.find(QLatin1StringView("triggers"));
     QString error;
     if (!payload.isObject())
         error = QStringLiteral("the payload is not an object");
-    else if (!triggers.isArray())
+    else if (!triggers || !triggers->isArray())
         error = QStringLiteral("\"triggers\" is missing or not an array");
     QStringList list;
-    for (const QJsonValue &value : triggers.toArray()) {
-        if (!value.isString()) {
-            error = QStringLiteral("\"triggers\" holds a value that is not a string");
-            break;
+    if (error.isEmpty()) {
+        for (const protocol::AnyCodable &value : triggers->asArray()) {
+            if (!value.isString()) {
+                error = QStringLiteral("\"triggers\" holds a value that is not a string");
+                break;
+            }
+            list << value.asString();
         }
-        list << value.toString();
     }
     if (!error.isEmpty()) {
         logger().error(QStringLiteral("failed to decode voicewake.changed: ") + error);

@@ -1,5 +1,6 @@
 // The canvas manager and its window controller over real session folders, with a test panel
 // standing in for the web view (see CanvasTestSurface.h).
+#include "../Config/ConfigTestSupport.h"
 #include "CanvasTestSurface.h"
 #include "TestSupport.h"
 
@@ -104,6 +105,10 @@ TEST(CanvasPanelManager, theAppsRootGivesCleanFoldersAndNumberedSessionsTheirOwn
     EXPECT_EQ(shown.directory, root + u"/123"_s);
     EXPECT_EQ(QDir::cleanPath(shown.directory), shown.directory);
     EXPECT_TRUE(QFileInfo(shown.directory).isDir());
+    // Every folder made on the way is private: the root, the app's folder and the session's.
+    EXPECT_EQ(fileMode(shown.directory), 0700u);
+    EXPECT_EQ(fileMode(root), 0700u);
+    EXPECT_EQ(fileMode(QFileInfo(root).path()), 0700u);
     // The page loaded is the session's own, not a numeric address's.
     EXPECT_EQ(shown.url, u"vantrel-canvas://313233.session/"_s);
     ASSERT_EQ(h.page().loads.size(), 1);
@@ -248,6 +253,21 @@ TEST(CanvasPanelManager, evalAndSnapshot)
         = [](const QString &script) -> QVariant { return script.contains(u"1 + 1"_s) ? QVariant(2) : QVariant(); };
     EXPECT_EQ(*runTask(h.manager->eval(u"main"_s, u"1 + 1"_s)), u"2"_s);
     EXPECT_EQ(*runTask(h.manager->eval(u"main"_s, u"void 0"_s)), QString());
+}
+
+TEST(CanvasPanelManager, sessionFoldersAreMadePrivateAlsoWhenTheyExisted)
+{
+    Harness h;
+    QDir().mkpath(h.session("main"));
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(h.root, open);
+    QFile::setPermissions(h.session("main"), open);
+    h.show(u"main"_s);
+    EXPECT_EQ(fileMode(h.root), 0700u);
+    EXPECT_EQ(fileMode(h.session("main")), 0700u);
+    h.show(u"other"_s);
+    EXPECT_EQ(fileMode(h.session("other")), 0700u);
 }
 
 TEST(CanvasPanelManager, theRootMustBeCreatable)

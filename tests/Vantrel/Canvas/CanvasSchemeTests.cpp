@@ -98,6 +98,12 @@ TEST(CanvasScheme, errorPages)
     Root r;
     EXPECT_TRUE(isPage(r.get(u"https://main/x"_s), "Invalid scheme."));
     EXPECT_TRUE(isPage(r.get(u"vantrel-canvas:///x"_s), "Missing session."));
+    // What the web engine hands over for a host of "..": a URL that QUrl refuses for its host.
+    for (const char *url :
+        { "vantrel-canvas://../x", "vantrel-canvas://%2E%2E/x", "vantrel-canvas://a%2Fb/x", "vantrel-canvas://../" }) {
+        EXPECT_TRUE(isPage(CanvasScheme::response(r.root, QUrl::fromEncoded(url)), "Invalid session.")) << url;
+        EXPECT_TRUE(isPage(r.get(QString::fromUtf8(url)), "Invalid session.")) << url;
+    }
     EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/nothing/"_s), "Not Found"));
     EXPECT_TRUE(isPage(r.get(u"vantrel-canvas://main/missing.html"_s), "Not Found"));
     QDir().mkpath(r.root + u"/main/empty"_s);

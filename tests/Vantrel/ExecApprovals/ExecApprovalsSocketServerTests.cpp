@@ -5,6 +5,7 @@
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 
 #include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelProtocol/Json.h"
 
 #include "ExecTestText.h"
 #include "TestSupport.h"
@@ -274,6 +275,30 @@ TEST(ExecApprovalsSocketServer, MalformedInputGetsNoReplyAndServingGoesOn)
     EXPECT_EQ(f.server->activeConnections(), 0);
 }
 
+// A raw control byte inside a JSON string makes the line something other than JSON: no reply,
+// and no dialog. The same text with the byte escaped is answered.
+TEST(ExecApprovalsSocketServer, StringsWithRawControlBytesAreNotJson)
+{
+    Fixture f;
+    for (const char *raw : { "\t", "\x01", "\x1f", "\r" }) {
+        SCOPED_TRACE(int(raw[0]));
+        const QByteArray line = QByteArray(R"({"type":"request","token":"secret-token","id":"a)") + raw
+            + R"(b","request":{"command":"ls"}})" + "\n";
+        EXPECT_TRUE(Client(f.path(), line, true).wait().isEmpty());
+        const QByteArray inCommand
+            = QByteArray(R"({"type":"request","token":"secret-token","id":"c","request":{"command":"l)") + raw
+            + R"(s"}})" + "\n";
+        EXPECT_TRUE(Client(f.path(), inCommand, true).wait().isEmpty());
+    }
+    EXPECT_TRUE(f.presenter.seen.isEmpty());
+    const QJsonObject escaped = parse(Client(f.path(),
+        R"({"type":"request","token":"secret-token","id":"a\tb","request":{"command":"ls"}})"
+        "\n"_q)
+                                          .wait());
+    EXPECT_EQ(escaped.value("id"_q).toString(), QStringLiteral("a\tb"));
+    EXPECT_EQ(f.presenter.seen.size(), 1);
+}
+
 TEST(ExecApprovalsSocketServer, SignedExecChecksTimeSignatureAndReplay)
 {
     Fixture f;
@@ -351,7 +376,8 @@ TEST(ExecApprovalsSocketServer, ExtremeTimeStampsAreAnsweredAsExpired)
     message.hmac = QStringLiteral("00");
     message.requestJson = QStringLiteral("{}");
     EXPECT_TRUE(ExecJsonLine::encode(message.toJson()).contains(QByteArray(":9223372036854775807,")));
-    const auto decoded = ExecHostSocketRequest::fromJson(parse(ExecJsonLine::encode(message.toJson())));
+    const auto decoded
+        = ExecHostSocketRequest::fromJson(*protocol::Json::parse(ExecJsonLine::encode(message.toJson()).trimmed()));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->ts, std::numeric_limits<qint64>::max());
 }

@@ -6,6 +6,8 @@
 #include "../ExecApprovals/ExecTestText.h"
 #include "TestSupport.h"
 
+#include "VantrelProtocol/Json.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QJsonDocument>
@@ -21,6 +23,13 @@ namespace vantrel {
 namespace {
 
 using namespace exectest;
+
+// A configuration as the gateway's configuration store hands it over.
+protocol::AnyCodable::Object configFrom(const char *json)
+{
+    const std::optional<protocol::AnyCodable> value = protocol::Json::parse(QByteArray(json));
+    return value && value->isObject() ? value->asObject() : protocol::AnyCodable::Object {};
+}
 
 QStringList labelTexts(const QWidget *root)
 {
@@ -111,9 +120,8 @@ struct PaneFixture
     ExecApprovalsSettingsModel::Environment modelEnv()
     {
         ExecApprovalsSettingsModel::Environment e;
-        e.loadConfig = []() -> QCoro::Task<QJsonObject> {
-            co_return QJsonDocument::fromJson(R"({"agents":{"list":[{"id":"main","default":true},{"id":"ops"}]}})")
-                .object();
+        e.loadConfig = []() -> QCoro::Task<protocol::AnyCodable::Object> {
+            co_return configFrom(R"({"agents":{"list":[{"id":"main","default":true},{"id":"ops"}]}})");
         };
         e.skillBins = [](bool) -> QCoro::Task<QSet<QString>> { co_return QSet<QString> { "jq"_q, "git"_q }; };
         e.syncQuickMode = [this](ExecApprovalQuickMode mode) { synced.append(mode); };
@@ -165,16 +173,12 @@ TEST(SystemRunSettingsView, AddsOnlyPathsAndCommitsRowsOnReturn)
 
 TEST(ExecApprovalsSettingsModel, AgentsAndPolicyEdits)
 {
-    const auto [ids, chosen] = ExecApprovalsSettingsModel::agentsFromConfig(QJsonDocument::fromJson(
-        R"({"agents":{"list":[{"id":" ops "},{"id":"main","default":true},{"id":"ops","default":true},{"id":""},{}]}})")
-                                                                                .object());
+    const auto [ids, chosen] = ExecApprovalsSettingsModel::agentsFromConfig(configFrom(
+        R"({"agents":{"list":[{"id":" ops "},{"id":"main","default":true},{"id":"ops","default":true},{"id":""},{}]}})"));
     EXPECT_EQ(ids, (QStringList { QStringLiteral("ops"), QStringLiteral("main") }));
     EXPECT_EQ(chosen, QStringLiteral("main"));
-    EXPECT_EQ(
-        ExecApprovalsSettingsModel::agentsFromConfig(QJsonObject {}).first, QStringList { QStringLiteral("main") });
-    EXPECT_EQ(ExecApprovalsSettingsModel::agentsFromConfig(
-                  QJsonDocument::fromJson(R"({"agents":{"list":[{"id":"a"},3]}})").object())
-                  .first,
+    EXPECT_EQ(ExecApprovalsSettingsModel::agentsFromConfig({}).first, QStringList { QStringLiteral("main") });
+    EXPECT_EQ(ExecApprovalsSettingsModel::agentsFromConfig(configFrom(R"({"agents":{"list":[{"id":"a"},3]}})")).first,
         QStringList { QStringLiteral("main") });
 
     PaneFixture f;

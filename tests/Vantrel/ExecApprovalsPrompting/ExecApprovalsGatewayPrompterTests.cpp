@@ -11,6 +11,7 @@
 #include "../Support/LoopbackGatewayConnection.h"
 
 #include "../ExecApprovals/ExecTestText.h"
+#include "LogRecorder.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -195,15 +196,50 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
     EXPECT_EQ(answers.at(0).find("decision"_q)->asString(), QStringLiteral("allow-always"));
     EXPECT_EQ(f.presenter.prompts, 1);
 
-    // Typed loosely by the gateway (a number where text is expected, no createdAtMs): still answered.
-    gateway->broadcastEvent(QStringLiteral("exec.approval.requested"),
-        AnyCodable(AnyCodable::Object { { QStringLiteral("id"), AnyCodable("loose"_q) },
+    // A payload that lacks a field, holds a time that is not a whole 64-bit number or a field of
+    // another type is logged and not answered; the next approval is handled as usual.
+    const auto payload = [](std::initializer_list<std::pair<const char *, AnyCodable>> changes) {
+        AnyCodable::Object object { { QStringLiteral("id"), AnyCodable("bad"_q) },
             { QStringLiteral("request"),
-                AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
-                    { QStringLiteral("cwd"), AnyCodable(qint64(5)) },
-                    { QStringLiteral("sessionKey"), AnyCodable() } }) } }));
+                AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) } }) },
+            { QStringLiteral("createdAtMs"), AnyCodable(qint64(1'700'000'000'000)) },
+            { QStringLiteral("expiresAtMs"), AnyCodable(qint64(1'700'000'120'000)) } };
+        for (const auto &[key, value] : changes) {
+            if (value.isNull())
+                object.erase(QString::fromUtf8(key));
+            else
+                object.insert_or_assign(QString::fromUtf8(key), value);
+        }
+        return AnyCodable(std::move(object));
+    };
+    const AnyCodable refused[] = {
+        payload({ { "createdAtMs", AnyCodable() } }),
+        payload({ { "expiresAtMs", AnyCodable() } }),
+        payload({ { "createdAtMs", AnyCodable(1.9) } }),
+        payload({ { "expiresAtMs", AnyCodable(1e300) } }),
+        payload({ { "createdAtMs", AnyCodable("1"_q) } }),
+        payload({ { "id", AnyCodable(qint64(5)) } }),
+        payload({ { "request",
+            AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
+                { QStringLiteral("cwd"), AnyCodable(qint64(5)) } }) } }),
+        payload({ { "request", AnyCodable(AnyCodable::Object { { QStringLiteral("cwd"), AnyCodable("/"_q) } }) } }),
+    };
+    test::LogRecorder *recorder = test::LogRecorder::instance();
+    const auto failures = [recorder] {
+        return recorder ? recorder->lines(QStringLiteral("ai.vantrel::exec-approvals.gateway"))
+                              .filter(QStringLiteral("error: exec approval handling failed "))
+                              .size()
+                        : 0;
+    };
+    const qsizetype failedBefore = failures();
+    for (const AnyCodable &bad : refused)
+        gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), bad);
+    gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), payload({ { "id", AnyCodable("good"_q) } }));
     ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
-    EXPECT_EQ(answers.at(1).find("id"_q)->asString(), QStringLiteral("loose"));
+    EXPECT_EQ(answers.at(1).find("id"_q)->asString(), QStringLiteral("good"));
+    if (recorder) {
+        EXPECT_EQ(failures() - failedBefore, qsizetype(std::size(refused)));
+    }
 
     // Nobody at the keyboard for a session nobody looks at: the fallback answers.
     f.idle->seconds = 600;

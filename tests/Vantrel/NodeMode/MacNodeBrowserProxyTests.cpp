@@ -87,6 +87,12 @@ TEST(MacNodeBrowserProxy, BuildsTheRequestFromTheParameters)
         { R"({"path":"/t","query":{"profile":"home"},"profile":"work"})", "GET", "/t?profile=home", nullptr },
         { R"({"path":"/t","query":{"profile":null},"profile":"work"})", "GET", "/t?profile=work", nullptr },
         { R"({"path":"/t","query":{"n":2.5}})", "GET", "/t?n=2.5", nullptr },
+        // Whole numbers keep every digit, beyond 2^53 too; a fraction in its shortest form.
+        { R"({"path":"/t","query":{"a":9007199254740993,"b":1234567890123456789,"c":-9223372036854775808}})", "GET",
+            "/t?a=9007199254740993&b=1234567890123456789&c=-9223372036854775808", nullptr },
+        { R"({"path":"/t","query":{"w":1e20,"x":3.0,"y":0.1,"z":-0.0}})", "GET",
+            "/t?w=100000000000000000000&x=3&y=0.1&z=0", nullptr },
+        { R"({"path":"/t","method":"POST","body":{"n":9007199254740993}})", "POST", "/t", R"({"n":9007199254740993})" },
     };
     for (const Case &c : cases) {
         f.server.seen.clear();
@@ -164,6 +170,7 @@ TEST(MacNodeBrowserProxy, MapsTheAnswer)
         { 302, "", "error: HTTP 302" }, // redirects are not followed
         { 200, "[1,2]", R"({"result":[1,2]})" },
         { 200, "42", R"({"result":42})" },
+        { 200, R"({"id":9007199254740993})", R"({"result":{"id":9007199254740993}})" },
     };
     for (const auto &c : cases) {
         f.server.script = { { c.status, c.body, { { "Location", "http://example.invalid/" } } } };

@@ -4,6 +4,7 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,15 +28,26 @@ namespace vantrel::devtool {
 
 namespace {
 
-int print(const QJsonObject &object, int status)
+using protocol::AnyCodable;
+
+int print(const AnyCodable &value, int status)
 {
-    QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    QTextStream(stdout) << protocol::Json::serialize(value).value_or(QByteArrayLiteral("null")) << '\n';
     return status;
 }
 
 int fail(const QString &message, int status = 1)
 {
-    return print(QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), message } }, status);
+    return print(AnyCodable(AnyCodable::Object {
+                     { QStringLiteral("ok"), AnyCodable(false) }, { QStringLiteral("error"), AnyCodable(message) } }),
+        status);
+}
+
+// The app's reply line, read as any peer of the socket reads it; {} when it is not an object.
+AnyCodable replyObject(const QByteArray &reply)
+{
+    std::optional<AnyCodable> value = protocol::Json::parse(reply);
+    return value && value->isObject() ? *value : AnyCodable(AnyCodable::Object {});
 }
 
 QString option(const QStringList &args, const QString &name, const QString &fallback = {})
@@ -96,8 +108,8 @@ int socketRequest(const QStringList &args)
         return fail(error);
     if (reply->isEmpty())
         return fail(QStringLiteral("no reply"));
-    return print(QJsonObject { { QStringLiteral("ok"), true },
-                     { QStringLiteral("reply"), QJsonDocument::fromJson(*reply).object() } },
+    return print(AnyCodable(AnyCodable::Object {
+                     { QStringLiteral("ok"), AnyCodable(true) }, { QStringLiteral("reply"), replyObject(*reply) } }),
         0);
 }
 
@@ -131,10 +143,12 @@ int socketExec(const QStringList &args)
         return fail(error);
     if (reply->isEmpty())
         return fail(QStringLiteral("no reply"));
-    const QJsonObject response = QJsonDocument::fromJson(*reply).object();
-    return print(QJsonObject { { QStringLiteral("ok"), response.value(QStringLiteral("ok")).toBool() },
-                     { QStringLiteral("reply"), response } },
-        response.value(QStringLiteral("ok")).toBool() ? 0 : 1);
+    const AnyCodable response = replyObject(*reply);
+    const AnyCodable *okValue = response.find(QLatin1StringView("ok"));
+    const bool ok = okValue && okValue->boolValue().value_or(false);
+    return print(AnyCodable(AnyCodable::Object {
+                     { QStringLiteral("ok"), AnyCodable(ok) }, { QStringLiteral("reply"), response } }),
+        ok ? 0 : 1);
 }
 
 QCoro::Task<int> gatewayRequest(QStringList args)
@@ -160,12 +174,12 @@ QCoro::Task<int> gatewayRequest(QStringList args)
         { QStringLiteral("id"), QStringLiteral("p1") },
         { QStringLiteral("method"), QStringLiteral("dev.exec.approval.push") }, { QStringLiteral("params"), params } };
     socket.sendTextMessage(QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact)));
-    const std::optional<QJsonObject> pushed = co_await GatewayClient::awaitResponse(socket, QStringLiteral("p1"));
+    const std::optional<AnyCodable> pushed = co_await GatewayClient::awaitResponse(socket, QStringLiteral("p1"));
     socket.close();
-    if (!pushed || !pushed->value(QStringLiteral("ok")).toBool())
+    if (!pushed || GatewayClient::member(*pushed, "ok").boolValue() != true)
         co_return fail(QStringLiteral("the development gateway did not push the request"));
-    co_return print(QJsonObject { { QStringLiteral("ok"), true },
-                        { QStringLiteral("payload"), pushed->value(QStringLiteral("payload")) } },
+    co_return print(AnyCodable(AnyCodable::Object { { QStringLiteral("ok"), AnyCodable(true) },
+                        { QStringLiteral("payload"), GatewayClient::member(*pushed, "payload") } }),
         0);
 }
 

@@ -1,7 +1,10 @@
 #include "GatewayClient.h"
 
+#include "VantrelProtocol/Json.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWebSocket>
 
@@ -46,7 +49,7 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> nextFrame(QWebSocket &socket)
+QCoro::Task<std::optional<protocol::AnyCodable>> nextFrame(QWebSocket &socket)
 {
     QPointer<FrameQueue> queue = FrameQueue::of(socket);
     if (queue->frames.isEmpty()) {
@@ -56,17 +59,22 @@ QCoro::Task<std::optional<QJsonObject>> nextFrame(QWebSocket &socket)
             co_return std::nullopt;
     }
     const QByteArray bytes = queue->frames.takeFirst();
-    co_return QJsonDocument::fromJson(bytes).object();
+    co_return protocol::Json::parse(bytes).value_or(protocol::AnyCodable());
 }
 
-QCoro::Task<std::optional<QJsonObject>> awaitResponse(QWebSocket &socket, const QString &id)
+protocol::AnyCodable member(const protocol::AnyCodable &frame, const char *key)
+{
+    const protocol::AnyCodable *value = frame.find(QLatin1StringView(key));
+    return value ? *value : protocol::AnyCodable();
+}
+
+QCoro::Task<std::optional<protocol::AnyCodable>> awaitResponse(QWebSocket &socket, const QString &id)
 {
     for (int frames = 0; frames < 64; ++frames) {
-        const std::optional<QJsonObject> frame = co_await nextFrame(socket);
+        const std::optional<protocol::AnyCodable> frame = co_await nextFrame(socket);
         if (!frame)
             co_return std::nullopt;
-        if (frame->value(QStringLiteral("type")).toString() == QLatin1String("res")
-            && frame->value(QStringLiteral("id")).toString() == id)
+        if (member(*frame, "type").stringValue() == QLatin1String("res") && member(*frame, "id").stringValue() == id)
             co_return frame;
     }
     co_return std::nullopt;
@@ -75,7 +83,7 @@ QCoro::Task<std::optional<QJsonObject>> awaitResponse(QWebSocket &socket, const 
 QCoro::Task<std::optional<QString>> connectOperator(QWebSocket &socket, QString port, QString token)
 {
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-    const std::optional<QJsonObject> challenge = co_await nextFrame(socket);
+    const std::optional<protocol::AnyCodable> challenge = co_await nextFrame(socket);
     if (!challenge)
         co_return QStringLiteral("the development gateway did not answer on port ") + port;
     QJsonObject auth;
@@ -92,8 +100,8 @@ QCoro::Task<std::optional<QString>> connectOperator(QWebSocket &socket, QString 
                         { QStringLiteral("mode"), QStringLiteral("cli") } } },
                 { QStringLiteral("role"), QStringLiteral("operator") }, { QStringLiteral("auth"), auth } } } };
     socket.sendTextMessage(QString::fromUtf8(QJsonDocument(connect).toJson(QJsonDocument::Compact)));
-    const std::optional<QJsonObject> hello = co_await awaitResponse(socket, QStringLiteral("c1"));
-    if (!hello || !hello->value(QStringLiteral("ok")).toBool())
+    const std::optional<protocol::AnyCodable> hello = co_await awaitResponse(socket, QStringLiteral("c1"));
+    if (!hello || member(*hello, "ok").boolValue() != true)
         co_return QStringLiteral("the development gateway refused the connection");
     co_return std::nullopt;
 }

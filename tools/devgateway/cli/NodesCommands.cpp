@@ -2,8 +2,8 @@
 
 #include "GatewayClient.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "VantrelProtocol/Json.h"
+
 #include <QTextStream>
 #include <QWebSocket>
 
@@ -11,15 +11,19 @@ namespace vantrel::devtool {
 
 namespace {
 
-int print(const QJsonObject &object, int status)
+using protocol::AnyCodable;
+
+int print(const AnyCodable &value, int status)
 {
-    QTextStream(stdout) << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    QTextStream(stdout) << protocol::Json::serialize(value).value_or(QByteArrayLiteral("null")) << '\n';
     return status;
 }
 
 int fail(const QString &message, int status = 1)
 {
-    return print(QJsonObject { { QStringLiteral("ok"), false }, { QStringLiteral("error"), message } }, status);
+    return print(AnyCodable(AnyCodable::Object {
+                     { QStringLiteral("ok"), AnyCodable(false) }, { QStringLiteral("error"), AnyCodable(message) } }),
+        status);
 }
 
 const QStringList valueFlags { QStringLiteral("--port"), QStringLiteral("--token"), QStringLiteral("--timeout-ms") };
@@ -58,13 +62,13 @@ QCoro::Task<int> nodesCommand(QStringList args)
     const QString command = words.value(0).trimmed();
     if (command.isEmpty())
         co_return fail(usage, 2);
-    QJsonObject request { { QStringLiteral("command"), command } };
+    AnyCodable::Object request { { QStringLiteral("command"), AnyCodable(command) } };
     if (words.size() > 1) {
-        QJsonParseError error;
-        const QJsonDocument params = QJsonDocument::fromJson(words.at(1).toUtf8(), &error);
-        if (!params.isObject())
+        // Read as the gateway reads it: whole numbers keep every digit.
+        const std::optional<AnyCodable> params = protocol::Json::parse(words.at(1).toUtf8());
+        if (!params || !params->isObject())
             co_return fail(QStringLiteral("the parameters must be one JSON object"), 2);
-        request.insert(QStringLiteral("params"), params.object());
+        request.emplace(QStringLiteral("params"), *params);
     }
     const QString timeout = option(args, QStringLiteral("--timeout-ms"));
     if (!timeout.isEmpty()) {
@@ -72,7 +76,7 @@ QCoro::Task<int> nodesCommand(QStringList args)
         const qint64 ms = timeout.toLongLong(&ok);
         if (!ok)
             co_return fail(QStringLiteral("--timeout-ms takes a whole number"), 2);
-        request.insert(QStringLiteral("timeoutMs"), ms);
+        request.emplace(QStringLiteral("timeoutMs"), AnyCodable(ms));
     }
 
     const QString port = option(args, QStringLiteral("--port"), QStringLiteral("18789"));
@@ -81,18 +85,21 @@ QCoro::Task<int> nodesCommand(QStringList args)
     const std::optional<QString> refused = co_await GatewayClient::connectOperator(socket, port, token);
     if (refused)
         co_return fail(*refused);
-    const QJsonObject frame { { QStringLiteral("type"), QStringLiteral("req") },
-        { QStringLiteral("id"), QStringLiteral("n1") }, { QStringLiteral("method"), QStringLiteral("node.invoke") },
-        { QStringLiteral("params"), request } };
-    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-    const std::optional<QJsonObject> answer = co_await GatewayClient::awaitResponse(socket, QStringLiteral("n1"));
+    const AnyCodable frame(AnyCodable::Object { { QStringLiteral("type"), AnyCodable("req") },
+        { QStringLiteral("id"), AnyCodable("n1") }, { QStringLiteral("method"), AnyCodable("node.invoke") },
+        { QStringLiteral("params"), AnyCodable(std::move(request)) } });
+    socket.sendTextMessage(QString::fromUtf8(protocol::Json::serialize(frame).value_or(QByteArray())));
+    const std::optional<AnyCodable> answer = co_await GatewayClient::awaitResponse(socket, QStringLiteral("n1"));
     socket.close();
     if (!answer)
         co_return fail(QStringLiteral("no answer from the node"));
-    if (!answer->value(QStringLiteral("ok")).toBool())
-        co_return fail(answer->value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString());
-    const QJsonObject result = answer->value(QStringLiteral("payload")).toObject();
-    co_return print(result, result.value(QStringLiteral("ok")).toBool() ? 0 : 1);
+    if (GatewayClient::member(*answer, "ok").boolValue() != true)
+        co_return fail(GatewayClient::member(GatewayClient::member(*answer, "error"), "message")
+                           .stringValue()
+                           .value_or(QString()));
+    const AnyCodable result = GatewayClient::member(*answer, "payload");
+    co_return print(result.isObject() ? result : AnyCodable(AnyCodable::Object {}),
+        GatewayClient::member(result, "ok").boolValue() == true ? 0 : 1);
 }
 
 } // namespace vantrel::devtool

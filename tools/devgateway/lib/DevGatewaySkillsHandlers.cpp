@@ -105,9 +105,10 @@ const char reportJson[] = R"json({
   ]
 })json";
 
+// The gateway's own skills report, edited as a QJsonObject; converted without a trip through text.
 QJsonObject toJson(const AnyCodable::Object &object)
 {
-    return QJsonDocument::fromJson(protocol::Json::serialize(AnyCodable(object)).value_or(QByteArray())).object();
+    return QJsonObject::fromVariantMap(AnyCodable(object).foundationValue().toMap());
 }
 
 AnyCodable::Object fromJson(const QJsonObject &object)

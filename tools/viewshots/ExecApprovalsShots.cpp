@@ -5,9 +5,9 @@
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 #include "ViewShots.h"
+#include "VantrelProtocol/Json.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 using namespace vantrel;
@@ -63,12 +63,10 @@ VANTREL_VIEW_SHOT("exec-approvals-settings")
     });
 
     ExecApprovalsSettingsModel::Environment env;
-    env.loadConfig = []() -> QCoro::Task<QJsonObject> {
-        co_return QJsonObject { { QStringLiteral("agents"),
-            QJsonObject { { QStringLiteral("list"),
-                QJsonArray { QJsonObject { { QStringLiteral("id"), QStringLiteral("main") },
-                                 { QStringLiteral("default"), true } },
-                    QJsonObject { { QStringLiteral("id"), QStringLiteral("ops") } } } } } } };
+    env.loadConfig = []() -> QCoro::Task<protocol::AnyCodable::Object> {
+        const std::optional<protocol::AnyCodable> config = protocol::Json::parse(
+            QByteArrayLiteral(R"({"agents":{"list":[{"id":"main","default":true},{"id":"ops"}]}})"));
+        co_return config->asObject();
     };
     env.skillBins = [](bool) -> QCoro::Task<QSet<QString>> {
         co_return QSet<QString> { QStringLiteral("git"), QStringLiteral("printf"), QStringLiteral("jq") };

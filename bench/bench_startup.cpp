@@ -585,10 +585,10 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
 
     const qint64 cpu = cpuTicks(pid);
     const auto threadsBefore = wakeUpsByThread(pid);
-    QElapsedTimer window;
-    window.start();
+    QElapsedTimer idleClock;
+    idleClock.start();
     idleFor(times.idleS * 1000);
-    const double seconds = double(window.nsecsElapsed()) / 1e9;
+    const double seconds = double(idleClock.nsecsElapsed()) / 1e9;
     // VANTREL_BENCH_THREADS=1: which threads wake, to find the source of the wake-ups.
     if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") == 1) {
         for (const auto &[tid, entry] : wakeUpsByThread(pid)) {

@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth trayer openbox dbus-daemon perl lsof procps psmisc openssl curl maim
   strace
   ffmpeg
-  qt6-wayland
+  qt6-wayland libwayland-dev
   sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim pipewire wireplumber
   libpipewire-0.3-dev
   gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -9,6 +9,7 @@
 #include "Vantrel/Platform/MediaBackendChoice.h"
 #include "Vantrel/Platform/QpaPlatformChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
+#include "Vantrel/Platform/WaylandDecorations.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     // rather than failing to start; a platform the user chose is kept.
     if (const auto platform = vantrel::qpaPlatformFor(vantrel::SessionEnvironment::current()))
         qputenv("QT_QPA_PLATFORM", *platform);
+    // Window frames left to a compositor that draws them: Qt then loads no OpenGL driver at start.
+    vantrel::WaylandDecorations::applyForProcess();
     // Under X, Qt draws into shared-memory images and waits for the server to release the
     // previous one before it paints again: a round trip that wakes this thread and Qt's X event
     // thread once more for every frame of the tray icon's idle motions (most of the wake-ups of

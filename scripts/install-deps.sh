@@ -29,6 +29,7 @@ PACKAGES=(
   gnome-keyring
   libqrencode-dev
   desktop-file-utils appstream lintian
+  qt6ct x11-utils
 )
 
 missing=()

@@ -1,0 +1,85 @@
+#include "AccessibilityWalk.h"
+
+#include <QAccessibleInterface>
+#include <QWidget>
+
+namespace vantrel::test {
+
+namespace {
+
+int walkCount = 0;
+long long nodeCount = 0;
+bool walking = false;
+
+int walk(QAccessibleInterface *node, int depth, int budget)
+{
+    if (!node || !node->isValid() || budget <= 0 || depth > 64)
+        return 0;
+    // What a reader asks of each node.
+    (void)node->text(QAccessible::Name);
+    (void)node->text(QAccessible::Description);
+    (void)node->role();
+    (void)node->state();
+    (void)node->rect();
+    if (QAccessibleInterface *parent = node->parent())
+        (void)parent->indexOfChild(node);
+    int read = 1;
+    const int children = node->childCount();
+    for (int i = 0; i < children && read < budget; ++i)
+        read += walk(node->child(i), depth + 1, budget - read);
+    return read;
+}
+
+void onEvent(QAccessibleEvent *event)
+{
+    // A reader's queries do not start more events of their own.
+    if (walking)
+        return;
+    QObject *object = event->object();
+    QWidget *widget = qobject_cast<QWidget *>(object);
+    if (!widget) {
+        if (QAccessibleInterface *iface = event->accessibleInterface())
+            widget = qobject_cast<QWidget *>(iface->object());
+    }
+    QObject *root = widget ? static_cast<QObject *>(widget->window()) : object;
+    if (!root)
+        return;
+    walking = true;
+    ++walkCount;
+    nodeCount += walkAccessibilityTree(root);
+    walking = false;
+}
+
+} // namespace
+
+int walkAccessibilityTree(QObject *root, int limit)
+{
+    return walk(QAccessible::queryAccessibleInterface(root), 0, limit);
+}
+
+ScreenReaderWalker::ScreenReaderWalker()
+    : m_previous(QAccessible::installUpdateHandler(&onEvent))
+    , m_wasActive(QAccessible::isActive())
+{
+    walkCount = 0;
+    nodeCount = 0;
+    QAccessible::setActive(true);
+}
+
+ScreenReaderWalker::~ScreenReaderWalker()
+{
+    QAccessible::installUpdateHandler(m_previous);
+    QAccessible::setActive(m_wasActive);
+}
+
+int ScreenReaderWalker::walks() const
+{
+    return walkCount;
+}
+
+long long ScreenReaderWalker::nodes() const
+{
+    return nodeCount;
+}
+
+} // namespace vantrel::test

@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QWidget>
 
 #include <cmath>
@@ -216,7 +217,7 @@ public:
             if (!action->isVisible() || action->isSeparator() || !action->isEnabled() || action->text().isEmpty())
                 continue;
             const QRect rect = menu->actionGeometry(action);
-            if (rect.isEmpty() || menu->widgetItems(action))
+            if (rect.isEmpty() || qobject_cast<QWidgetAction *>(action))
                 continue;
             look(menu, action->text(), rect.adjusted(2, 1, -2, -1), isLarge(menu->font()),
                 nameOf(menu, action->text()) + QStringLiteral(" (an item)"));

@@ -7,6 +7,7 @@
 # a screen reader's walk runs over every window as it is built.
 #
 #   scripts/check-desktop.sh [build folder]      (JOBS desktops at once; `make check-desktop`)
+#   VANTREL_DESKTOP_CHECK_ONLY=dark-1366x768-dpi120 scripts/check-desktop.sh   (some desktops)
 #
 # Fails when a text measures under 4.5:1 (3:1 large text and glyphs), a window or its buttons
 # lie outside the screen's available area, a text is cut by the height it gets, the status
@@ -75,7 +76,9 @@ configs=()
 for palette in light dark; do
   for size in 1366x768 1920x1080; do
     for dpi in 96 120; do
-      configs+=("$palette $size $dpi")
+      case " ${VANTREL_DESKTOP_CHECK_ONLY:-$palette-$size-dpi$dpi} " in
+        *" $palette-$size-dpi$dpi "*) configs+=("$palette $size $dpi") ;;
+      esac
     done
   done
 done

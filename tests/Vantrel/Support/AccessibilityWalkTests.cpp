@@ -21,6 +21,7 @@
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
 #include "GeneralPanePreview.h"
+#include "SettingsPanesRig.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,11 +74,7 @@ TEST(AccessibilityWalk, EverySettingsPaneShownWhileAReaderWalks)
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
     AppState state(true);
     state.setDebugPaneEnabled(true);
-    SettingsTabRouter router;
-    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
-    InstancesStore instances(InstancesStore::Dependencies {});
-    SharedInstance<InstancesStore>::install(&instances);
-    registerSettingsPanes({ &state, nullptr, {} });
+    test::SettingsPanesRig rig(state);
     {
         test::ScreenReaderWalker reader;
         SettingsPanesView view(&state);
@@ -92,6 +89,4 @@ TEST(AccessibilityWalk, EverySettingsPaneShownWhileAReaderWalks)
         }
         EXPECT_GT(reader.walks(), 20);
     }
-    unregisterSettingsPanes();
-    SharedInstance<InstancesStore>::uninstall(&instances);
 }

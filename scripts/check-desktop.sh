@@ -67,7 +67,7 @@ desktop() {
     menu_rc=$?
     echo "$view_rc $menu_rc $(( $(date +%s) - start ))" >"$dir/rc"
     kill %1 %2 2>/dev/null
-  ' _ "$dir" "$(realpath "$VIEW")" "$(realpath "$MENU")" "$palette" "${theme[@]}"
+  ' _ "$dir" "$(realpath "$VIEW")" "$(realpath "$MENU")" "$palette" "${theme[@]}" 2>"$dir/session.log"
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
 }

@@ -416,8 +416,8 @@ QCoro::Task<void> GatewayProcessManager::ensureLaunchAgentEnabledIfNeeded()
         appendLog(
             QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
     if (QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ctx))) {
-        appendLog(QStringLiteral("[gateway] launchd auto-enable skipped (attach-only)\n"));
-        m_logger.info(QStringLiteral("gateway launchd auto-enable skipped (disable marker set)"));
+        appendLog(QStringLiteral("[gateway] systemd auto-enable skipped (attach-only)\n"));
+        m_logger.info(QStringLiteral("gateway systemd auto-enable skipped (disable marker set)"));
         co_return;
     }
     const std::optional<bool> loaded = co_await m_deps.readDaemonLoaded(ctx);
@@ -428,7 +428,7 @@ QCoro::Task<void> GatewayProcessManager::ensureLaunchAgentEnabledIfNeeded()
         + QLatin1Char('\n'));
     const auto error = co_await changeJob(true, port);
     if (self && error)
-        appendLog(QStringLiteral("[gateway] launchd auto-enable failed: ") + *error + QLatin1Char('\n'));
+        appendLog(QStringLiteral("[gateway] systemd auto-enable failed: ") + *error + QLatin1Char('\n'));
 }
 
 QCoro::Task<bool> GatewayProcessManager::waitForGatewayReady(double timeoutSeconds)

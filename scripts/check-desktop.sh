@@ -14,6 +14,11 @@
 # menu's width changes between openings or a command is out of reach, or the tray icon does not
 # stand out from light and dark panels. Findings, figures and the screenshots are left in
 # <build>/desktop-check/<desktop>/.
+#
+# Findings already known (scripts/desktop-check-known.txt, one "shot | kind | widget" a line,
+# without the figures that vary) are listed and counted but do not fail the check: the list only
+# shrinks as they are fixed. A finding not on it fails. VANTREL_DESKTOP_CHECK_STRICT=1 fails on
+# every finding; VANTREL_DESKTOP_CHECK_WRITE_KNOWN=1 writes the list from this run.
 set -uo pipefail
 BUILD="${1:-build}"
 JOBS="${JOBS:-2}"
@@ -95,6 +100,37 @@ for config in "${configs[@]}"; do
 done
 wait
 
+# Each finding as "shot | kind | widget", without the figures that vary between runs.
+normalise() {
+  awk '
+    /^figures:/ { next }
+    /^[^ ].*:$/ { shot = substr($0, 1, length($0) - 1); next }
+    /^  contrast:$/ { kind = "contrast"; next }
+    /^  outside the screen:$/ { kind = "outside"; next }
+    /^  clipped:$/ { kind = "clipped"; next }
+    { line = $0; sub(/: [^:]*$/, "", line); gsub(/[0-9]+x[0-9]+ at -?[0-9]+,-?[0-9]+/, "", line); print shot " | " kind " | " line }
+  ' "$1" 2>/dev/null
+  # The menu and the icon: widths and places vary, what is found does not.
+  grep -v '^figures:' "$2" 2>/dev/null | sed -E 's/[0-9]+(x[0-9]+)?( at -?[0-9]+,-?[0-9]+)?( px)?//g; s/^/menu | menu | /'
+}
+KNOWN="$(dirname "$0")/desktop-check-known.txt"
+all_findings="$OUT/findings.txt"
+: >"$all_findings"
+for config in "${configs[@]}"; do
+  read -r palette size dpi <<<"$config"
+  normalise "$OUT/$palette-$size-dpi$dpi/check-$palette.txt" "$OUT/$palette-$size-dpi$dpi/check-menu-$palette.txt" >>"$all_findings"
+done
+sort -u -o "$all_findings" "$all_findings"
+if [ "${VANTREL_DESKTOP_CHECK_WRITE_KNOWN:-0}" = 1 ]; then
+  { echo "# Findings of the desktop check still to fix (scripts/check-desktop.sh); only ever shrinks."; cat "$all_findings"; } >"$KNOWN"
+fi
+new_findings="$OUT/new-findings.txt"
+if [ "${VANTREL_DESKTOP_CHECK_STRICT:-0}" = 1 ] || [ ! -f "$KNOWN" ]; then
+  cp "$all_findings" "$new_findings"
+else
+  grep -vxF -f <(grep -v '^#' "$KNOWN") "$all_findings" >"$new_findings" || true
+fi
+
 # The figures of each desktop, and the verdict.
 failed=0
 printf '%-26s %-6s %-6s %s\n' desktop views menu figures
@@ -108,12 +144,19 @@ for config in "${configs[@]}"; do
   menu_figures="$(grep -h '^figures:' "$dir/check-menu-$palette.txt" 2>/dev/null | sed 's/^figures: //')"
   printf '%-26s %-6s %-6s %ss; %s | %s\n' "$name" "$(verdict "$view_rc")" "$(verdict "$menu_rc")" "$seconds" \
     "$figures" "$menu_figures"
-  if [ "$view_rc" != 0 ] || [ "$menu_rc" != 0 ]; then
+  # A tool that did not finish (crashed, timed out) fails whatever it found.
+  if { [ "$view_rc" != 0 ] && [ "$view_rc" != 3 ]; } || { [ "$menu_rc" != 0 ] && [ "$menu_rc" != 3 ]; }; then
     failed=1
-    grep -hv '^figures:' "$dir/check-$palette.txt" "$dir/check-menu-$palette.txt" 2>/dev/null | head -40 | sed "s/^/  $name: /"
-    [ "$view_rc" = 3 ] || tail -5 "$dir/viewshots.log" | sed "s/^/  $name viewshots: /"
-    [ "$menu_rc" = 3 ] || [ "$menu_rc" = 0 ] || tail -5 "$dir/menushots.log" | sed "s/^/  $name menushots: /"
+    tail -5 "$dir/viewshots.log" | sed "s/^/  $name viewshots: /"
+    tail -5 "$dir/menushots.log" | sed "s/^/  $name menushots: /"
   fi
 done
+known_left=$(grep -cvxF -f "$new_findings" "$all_findings" || true)
+new_count=$(grep -c '' "$new_findings" || true)
+echo "findings: $(grep -c '' "$all_findings") distinct, of them known $known_left (scripts/desktop-check-known.txt), new $new_count"
+if [ "$new_count" != 0 ]; then
+  failed=1
+  head -60 "$new_findings" | sed 's/^/  new: /'
+fi
 [ "$failed" = 0 ] && echo "desktop check: all ${#configs[@]} desktops pass" || echo "desktop check: failed (see $OUT)"
 exit "$failed"

@@ -36,8 +36,11 @@ double readableEdge(const QImage &icon, const QColor &panel)
     QImage over(icon.size(), QImage::Format_RGB32);
     over.fill(panel);
     {
+        // Pixel for pixel: the tray image is made at two pixels a point.
+        QImage plain = icon;
+        plain.setDevicePixelRatio(1);
         QPainter painter(&over);
-        painter.drawImage(0, 0, icon);
+        painter.drawImage(0, 0, plain);
     }
     const auto drawn = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < icon.width() && y < icon.height() && qAlpha(icon.pixel(x, y)) >= 128;

@@ -4,6 +4,7 @@
 // when made. The connection points at a closed port and is never opened unless a pane loads.
 
 #include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Instances/InstancesStore.h"
@@ -27,12 +28,14 @@ public:
         , m_instances(InstancesStore::Dependencies {})
         , m_connection(loopbackConnection(
               GatewayEndpointConfig { QUrl(QStringLiteral("ws://127.0.0.1:9")), QString(), std::nullopt }))
+        , m_channel(channelDependencies(m_connection.get()))
         , m_monitor(monitorOptions())
         , m_gateway(GatewayProcessManager::Dependencies {})
         , m_tailscale(tailscaleDependencies())
     {
         SharedInstance<InstancesStore>::install(&m_instances);
         SharedInstance<GatewayConnection>::install(m_connection.get());
+        SharedInstance<ControlChannel>::install(&m_channel);
         SharedInstance<PermissionMonitor>::install(&m_monitor);
         SharedInstance<GatewayProcessManager>::install(&m_gateway);
         SharedInstance<TailscaleService>::install(&m_tailscale);
@@ -44,6 +47,7 @@ public:
         SharedInstance<TailscaleService>::uninstall(&m_tailscale);
         SharedInstance<GatewayProcessManager>::uninstall(&m_gateway);
         SharedInstance<PermissionMonitor>::uninstall(&m_monitor);
+        SharedInstance<ControlChannel>::uninstall(&m_channel);
         SharedInstance<GatewayConnection>::uninstall(m_connection.get());
         SharedInstance<InstancesStore>::uninstall(&m_instances);
     }
@@ -51,6 +55,13 @@ public:
     SettingsPanesRig &operator=(const SettingsPanesRig &) = delete;
 
 private:
+    static ControlChannel::Dependencies channelDependencies(GatewayConnection *connection)
+    {
+        ControlChannel::Dependencies deps;
+        deps.connection = connection;
+        deps.connectionMode = [] { return ConnectionMode::local; };
+        return deps;
+    }
     static PermissionMonitor::Options monitorOptions()
     {
         PermissionMonitor::Options options;
@@ -73,6 +84,7 @@ private:
     SharedInstance<SettingsTabRouter>::Scoped m_routerScope;
     InstancesStore m_instances;
     std::unique_ptr<GatewayConnection> m_connection;
+    ControlChannel m_channel;
     PermissionMonitor m_monitor;
     GatewayProcessManager m_gateway;
     TailscaleService m_tailscale;

@@ -1,6 +1,11 @@
 #include "AccessibilityWalk.h"
 
+#include "TestSupport.h"
+
 #include <QAccessibleInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QWidget>
 
 namespace vantrel::test {
@@ -51,6 +56,22 @@ void onEvent(QAccessibleEvent *event)
 }
 
 } // namespace
+
+bool switchOnDesktopAccessibility()
+{
+    if (QAccessible::isActive())
+        return true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    // Qt's bridge follows this property of the accessibility bus's launcher; Orca sets it too.
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    if (bus.call(set, QDBus::Block, 10000).type() != QDBusMessage::ReplyMessage)
+        return false;
+    return waitUntil([] { return QAccessible::isActive(); }, 10000);
+}
 
 int walkAccessibilityTree(QObject *root, int limit)
 {

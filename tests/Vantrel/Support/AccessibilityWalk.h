@@ -13,6 +13,11 @@ class QObject;
 
 namespace vantrel::test {
 
+// Asks the desktop's accessibility bus to switch accessibility on, as a screen reader does when
+// it starts, and waits until Qt's bridge is on. False where there is no such bus (no session
+// bus, the offscreen platform).
+bool switchOnDesktopAccessibility();
+
 // The number of nodes read under `root` (itself included), at most `limit`.
 int walkAccessibilityTree(QObject *root, int limit = 20000);
 

@@ -14,6 +14,7 @@
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
@@ -28,15 +29,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 using namespace vantrel;
 
 namespace {
 
+// Only where Qt runs on a desktop with an accessibility bus (VantrelTests.AccessibilityWalk runs
+// these under X with a session bus); quick to say no elsewhere.
 bool bridgeOn()
 {
-    return QAccessible::isActive();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && test::switchOnDesktopAccessibility();
 }
 
 } // namespace
@@ -75,6 +79,9 @@ TEST(AccessibilityWalk, EverySettingsPaneShownWhileAReaderWalks)
     AppState state(true);
     state.setDebugPaneEnabled(true);
     test::SettingsPanesRig rig(state);
+    // The Debug pane shows the deep-link key.
+    DeepLinkHandler links(nullptr, nullptr);
+    SharedInstance<DeepLinkHandler>::Scoped linksScope(links);
     {
         test::ScreenReaderWalker reader;
         SettingsPanesView view(&state);

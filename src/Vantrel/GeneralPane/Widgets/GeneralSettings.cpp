@@ -162,7 +162,9 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
 
-    auto *page = new QWidget(scroll);
+    // Built inside the viewport, where setWidget() puts it: a reader walking the tree meanwhile
+    // finds it among the scroll area's accessible children rather than as a stray child.
+    auto *page = new QWidget(scroll->viewport());
     page->setObjectName(QStringLiteral("generalSettingsPage"));
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(22, 12, 22, 16);

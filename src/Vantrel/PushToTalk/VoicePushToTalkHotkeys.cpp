@@ -194,7 +194,7 @@ void VoicePushToTalkShortcut::registerKeys()
     m_refusedByServer = m_backend && m_backend->grabsFromServer() && m_grabbed.size() < 2;
     if (m_refusedByServer) {
         m_logger.warning(QStringLiteral("ptt shortcut: another program holds ")
-            + (m_grabbed.contains(controlJ) ? QStringLiteral("Super+J")
+            + (m_grabbed.contains(controlJ)      ? QStringLiteral("Super+J")
                     : m_grabbed.contains(superJ) ? QStringLiteral("Ctrl+J")
                                                  : QStringLiteral("Ctrl+J and Super+J")));
     } else if (m_grabbed.isEmpty() && !m_loggedUnavailable) {

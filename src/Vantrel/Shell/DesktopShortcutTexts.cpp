@@ -40,8 +40,7 @@ Note pushToTalk(const DesktopShortcuts *shortcuts)
     case DesktopShortcuts::Service::searching:
         return { searchingText + QLatin1Char('\n') + overlaySentence, {} };
     case DesktopShortcuts::Service::none:
-        return { noServiceText
-                + QStringLiteral(" Bind this command to a key in the desktop\u2019s keyboard settings: ")
+        return { noServiceText + QStringLiteral(" Bind this command to a key in the desktop\u2019s keyboard settings: ")
                 + pressStopsText + QLatin1Char('\n') + overlaySentence,
             { { QStringLiteral("Push to talk"), shortcuts->fallbackCommand(DesktopShortcuts::pushToTalk) } } };
     case DesktopShortcuts::Service::portal:

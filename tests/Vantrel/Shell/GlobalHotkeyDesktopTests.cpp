@@ -14,8 +14,8 @@
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
 #include "../Support/GeneralPanePreview.h"
-#include "TestSupport.h"
 #include "../Support/X11TrayDesktop.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -5,10 +5,10 @@
 // Each test starts its own X server, window manager (openbox) and tray host (trayer), then runs
 // the tray's side in a second copy of this test binary on that display (X11TrayDesktop).
 
+#include "../Support/X11TrayDesktop.h"
 #include "StatusMenuRig.h"
 #include "TestSupport.h"
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
-#include "../Support/X11TrayDesktop.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -187,8 +187,8 @@ WId Pointer::windowUnderPointer()
 
 void Pointer::send(int type, int detail, const QPoint &at)
 {
-    xcb_test_fake_input(m_connection, uint8_t(type), uint8_t(detail), XCB_CURRENT_TIME, m_root, int16_t(at.x()),
-        int16_t(at.y()), 0);
+    xcb_test_fake_input(
+        m_connection, uint8_t(type), uint8_t(detail), XCB_CURRENT_TIME, m_root, int16_t(at.x()), int16_t(at.y()), 0);
     // A round trip: the server has taken the event when the reply comes.
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }

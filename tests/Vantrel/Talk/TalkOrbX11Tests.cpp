@@ -7,8 +7,8 @@
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
 
-#include "TestSupport.h"
 #include "../Support/X11TrayDesktop.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,8 +62,8 @@ public:
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
             XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         const char name[] = "_NET_WM_CM_S0";
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof(name) - 1, name), nullptr);
+        xcb_intern_atom_reply_t *atom
+            = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof(name) - 1, name), nullptr);
         xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
         std::free(atom);
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

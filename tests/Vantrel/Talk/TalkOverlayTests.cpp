@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -128,8 +128,7 @@ TEST(TalkOrb, PanelKeepsClearOfTheTrayIcon)
 TEST(TalkOrb, ThePanelIsShapedToWhatTheOrbDraws)
 {
     TalkOverlayController overlay;
-    TalkOrbView view(
-        &overlay, [] { return std::nullopt; }, {});
+    TalkOrbView view(&overlay, [] { return std::nullopt; }, {});
     int changes = 0;
     QObject::connect(&view, &TalkOrbView::shapeChanged, &view, [&] { ++changes; });
     const QPoint centre = view.orbRect().center().toPoint();

@@ -304,7 +304,8 @@ TEST(VoiceWakeSettings, PushToTalkKeysHeldByAnotherProgramShowTheCommand)
     };
     const Case cases[] = {
         { {}, QStringLiteral("Hold Right Alt to talk, or press Ctrl+J to start and stop talking."), 0 },
-        { { VoicePushToTalkShortcut::controlJ }, QStringLiteral("Hold Right Alt to talk, or press Super+J to start"), 0 },
+        { { VoicePushToTalkShortcut::controlJ }, QStringLiteral("Hold Right Alt to talk, or press Super+J to start"),
+            0 },
         { { VoicePushToTalkShortcut::controlJ, VoicePushToTalkShortcut::superJ },
             QStringLiteral("Hold Right Alt to talk. Another program, usually the window manager, already uses Ctrl+J "
                            "and Super+J"),

@@ -56,7 +56,7 @@ void TalkOverlayPanel::present(bool animate)
     applyShape();
     const std::optional<QRect> trayIcon = m_surroundings.trayIcon ? m_surroundings.trayIcon() : std::nullopt;
     const QRect target = screen ? TalkOrbGeometry::panelFrame(screen->availableGeometry(),
-                                      TalkOverlayController::panelSize, m_orb->shape().boundingRect(), trayIcon)
+                             TalkOverlayController::panelSize, m_orb->shape().boundingRect(), trayIcon)
                                 : QRect();
     if (animate) {
         OverlayPanelFactory::animatePresent(

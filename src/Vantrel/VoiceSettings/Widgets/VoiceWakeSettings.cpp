@@ -107,8 +107,8 @@ VoiceWakeSettings::VoiceWakeSettings(
     if (DesktopShortcuts *shortcuts = DesktopShortcuts::current())
         connect(shortcuts, &DesktopShortcuts::changed, this, &VoiceWakeSettings::refreshPushToTalkNote);
     else if (VoicePushToTalkKeys *keys = SharedInstance<VoicePushToTalkKeys>::current())
-        connect(&keys->shortcut(), &VoicePushToTalkShortcut::grabsChanged, this,
-            &VoiceWakeSettings::refreshPushToTalkNote);
+        connect(
+            &keys->shortcut(), &VoicePushToTalkShortcut::grabsChanged, this, &VoiceWakeSettings::refreshPushToTalkNote);
     refreshPushToTalkNote();
     if (!m_model->supported()) {
         auto *warning = new QLabel(unsupportedText, content);

@@ -572,7 +572,7 @@ TEST(VantrelHomeView, ComposerKeysCardsAndSendButton)
     home.show();
     EXPECT_EQ(home.greeting(), QStringLiteral("Good evening, Ada.")); // from the signed-in e-mail
     EXPECT_EQ(home.greetingLabel()->text(), home.greeting());
-    EXPECT_EQ(home.textArea()->placeholderText(), QStringLiteral("Ask Vantrel anything..."));
+    EXPECT_EQ(home.textArea()->placeholderText(), QStringLiteral("Ask Vantrel anything\u2026"));
     EXPECT_FALSE(home.sendButton()->isEnabled());
 
     QPlainTextEdit *text = home.textArea();

@@ -12,7 +12,7 @@ export CCACHE_NOHASHDIR := true
 # The precompiled Qt header is only usable from the cache with these relaxations.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps configure build test check package check-package run bench shots sanitize clean
+.PHONY: all deps configure build test check check-desktop package check-package run bench shots sanitize clean
 
 all: build
 
@@ -44,6 +44,13 @@ check: build
 	  scripts/check-coreturn-copies.py || rc=1; \
 	  scripts/check-json-readers.sh || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
+
+# The desktop matrix (scripts/check-desktop.sh): every window, pane, dialog, menu and overlay of
+# the screenshot tools under light and dark platform themes, on laptop and large screens, at
+# font DPI 96 and 120, measured for contrast, fit and reach; its desktops run JOBS at a time.
+check-desktop: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target shots
+	@JOBS=$(JOBS) scripts/check-desktop.sh $(BUILD_DIR)
 
 # The .deb (CPack) in $(BUILD_DIR)/package/: `sudo apt install ./$(BUILD_DIR)/package/vantrel_*.deb`.
 package: build

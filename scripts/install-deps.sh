@@ -14,7 +14,7 @@ PACKAGES=(
   libxkbcommon-dev libx11-dev libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxtst-dev libxss-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14 clang-format clazy
-  xvfb xauth trayer openbox dbus-daemon perl lsof procps psmisc openssl curl maim
+  xvfb xauth trayer openbox xcompmgr dbus-daemon perl lsof procps psmisc openssl curl maim
   strace
   ffmpeg
   qt6-wayland libwayland-dev
@@ -30,6 +30,7 @@ PACKAGES=(
   gnome-keyring libglib2.0-bin
   libqrencode-dev
   desktop-file-utils appstream lintian
+  qt6ct x11-utils
 )
 
 missing=()

@@ -2,9 +2,16 @@
 // in-process development gateway, saving PNGs for a person to look at:
 //   xvfb-run -a build/tools/menushots/vantrel-menushots [output folder]
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
+//
+// The desktop check (scripts/check-desktop.sh):
+//   vantrel-menushots --check --theme-name dark [--qt6ct-colors file] [output folder]
+// opens the menu three times where a tray at the top right would, in the desktop's own
+// palette, and measures it and the icon (MenuCheck); findings and figures go to
+// check-menu-<theme>.txt and the exit status is 3 when there are findings.
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
 #include "LoopbackGatewayConnection.h"
+#include "MenuCheck.h"
 #include "RowSheets.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
@@ -14,10 +21,13 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/MenuContent.h"
 #include "Vantrel/StatusItem/Widgets/StatusMenu.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QScreen>
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -46,49 +56,7 @@ void settle(int ms)
 // Every look of the icon, four times enlarged, on a light and a dark strip.
 QImage iconSheet()
 {
-    struct Look
-    {
-        const char *name;
-        std::function<void(CritterLabelInputs &)> set;
-    };
-    const auto running = [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::running(std::nullopt); };
-    const QList<Look> looks {
-        { "idle", running },
-        { "main job",
-            [&](CritterLabelInputs &in) {
-                running(in);
-                in.iconState = IconState::workingMain(ActivityKind::job());
-            } },
-        { "main bash",
-            [&](CritterLabelInputs &in) {
-                running(in);
-                in.iconState = IconState::workingMain(ActivityKind::tool(ToolKind::bash));
-            } },
-        { "other read",
-            [&](CritterLabelInputs &in) {
-                running(in);
-                in.iconState = IconState::workingOther(ActivityKind::tool(ToolKind::read));
-            } },
-        { "edit override",
-            [&](CritterLabelInputs &in) {
-                running(in);
-                in.iconState = IconState::overridden(ActivityKind::tool(ToolKind::edit));
-            } },
-        { "unread",
-            [&](CritterLabelInputs &in) {
-                running(in);
-                in.hasUnreadMessage = true;
-            } },
-        { "paused",
-            [&](CritterLabelInputs &in) {
-                running(in);
-                in.isPaused = true;
-            } },
-        { "sleeping", [](CritterLabelInputs &in) { in.isSleeping = true; } },
-        { "stopped", [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::stopped(); } },
-        { "failed",
-            [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::failed(QStringLiteral("exit 1")); } },
-    };
+    const QList<menushots::IconLook> &looks = menushots::iconLooks();
     const int cell = 160, rowHeight = 180, scale = 4;
     QImage sheet(cell * int(looks.size()), rowHeight * 2, QImage::Format_ARGB32);
     QPainter painter(&sheet);
@@ -123,17 +91,42 @@ int main(int argc, char **argv)
     for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME" })
         qputenv(name, home.path().toUtf8() + '/' + QByteArray(name));
     qputenv("VANTREL_STATE_DIR", home.path().toUtf8() + "/state");
+    QString out = QStringLiteral("/tmp/vantrel-shots");
+    bool check = false;
+    QString themeName = QStringLiteral("desktop");
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = argv[i];
+        if (arg == "--check") {
+            check = true;
+        } else if (arg == "--theme-name" && i + 1 < argc) {
+            themeName = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--qt6ct-colors" && i + 1 < argc) {
+            // qt6ct reads its settings when the application starts: Fusion with the colour scheme.
+            const QByteArray config = home.path().toUtf8() + "/XDG_CONFIG_HOME/qt6ct";
+            QDir().mkpath(QString::fromUtf8(config));
+            QFile file(QString::fromUtf8(config + "/qt6ct.conf"));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Text))
+                QTextStream(&file) << "[Appearance]\ncolor_scheme_path=" << QString::fromLocal8Bit(argv[++i])
+                                   << "\ncustom_palette=true\nstyle=Fusion\n";
+            qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
+        } else {
+            out = QString::fromLocal8Bit(arg);
+        }
+    }
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/vantrel-shots");
+    // As the app does: its additions over the desktop's style.
+    AppControlsStyle::install();
     QDir().mkpath(out);
     QTextStream err(stderr);
 
-    iconSheet().save(out + QStringLiteral("/icons.png"));
-    const QPalette lightPalette = QApplication::palette();
-    menushots::saveRowSheet(out, QStringLiteral("light"));
-    QApplication::setPalette(menushots::darkPalette());
-    menushots::saveRowSheet(out, QStringLiteral("dark"));
-    QApplication::setPalette(lightPalette);
+    if (!check) {
+        iconSheet().save(out + QStringLiteral("/icons.png"));
+        const QPalette lightPalette = QApplication::palette();
+        menushots::saveRowSheet(out, QStringLiteral("light"));
+        QApplication::setPalette(menushots::darkPalette());
+        menushots::saveRowSheet(out, QStringLiteral("dark"));
+        QApplication::setPalette(lightPalette);
+    }
 
     const QString token = QStringLiteral("shots");
     std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
@@ -189,6 +182,28 @@ int main(int argc, char **argv)
     const bool loaded = waitFor([&] { return injector.cachedSnapshot() && !injector.isRefreshing(); }, 8000);
     if (!loaded)
         err << "the menu's data did not arrive in time\n";
+    if (check) {
+        menu.hide();
+        settle(200);
+        // Where a tray at the top right of the screen opens it.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        menushots::MenuCheck measure;
+        measure.checkMenu(
+            menu,
+            [&] {
+                menu.popup(QPoint(area.right() - 4, area.top() + 4));
+                settle(700); // previews and layout
+                menu.grab().save(out + QStringLiteral("/menu-check-") + themeName + QStringLiteral(".png"));
+            },
+            3);
+        measure.checkIcon();
+        iconSheet().save(out + QStringLiteral("/icons-check-") + themeName + QStringLiteral(".png"));
+        QFile report(out + QStringLiteral("/check-menu-") + themeName + QStringLiteral(".txt"));
+        if (report.open(QIODevice::WriteOnly | QIODevice::Text))
+            QTextStream(&report) << measure.report();
+        QTextStream(stdout) << "check menu " << themeName << ": findings " << measure.findings() << '\n';
+        return !loaded ? 2 : measure.findings() == 0 ? 0 : 3;
+    }
     menu.grab().save(out + QStringLiteral("/menu-first-opening.png"));
     menu.hide();
     settle(200);

@@ -1,12 +1,8 @@
 // The settings window as the app registers its panes: the sidebar with every pane, and the
 // panes that were built but not listed before (Permissions with the command-approval policy,
 // Sessions, Instances).
-#include "Vantrel/App/SettingsPanesRegistration.h"
-#include "Vantrel/Instances/InstancesStore.h"
+#include "SettingsPanesRig.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
-#include "Vantrel/State/AppState.h"
-#include "Vantrel/Support/SettingsTabRouter.h"
-#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "ViewShots.h"
 
 using namespace vantrel;
@@ -15,11 +11,8 @@ VANTREL_VIEW_SHOT("settings-window")
 {
     AppState state(true);
     state.setDebugPaneEnabled(true);
-    SettingsTabRouter router;
-    SharedInstance<SettingsTabRouter>::Scoped routerScope { router };
-    InstancesStore instances(InstancesStore::Dependencies {});
-    SharedInstance<InstancesStore>::install(&instances);
-    registerSettingsPanes({ &state, nullptr, {} });
+    // The shared instances the panes reach when made, as the app has them.
+    test::SettingsPanesRig rig(state);
     {
         SettingsPanesView view(&state);
         view.resize(980, 720);
@@ -35,6 +28,4 @@ VANTREL_VIEW_SHOT("settings-window")
             shot.save(&view, QString::fromUtf8(page.name));
         }
     }
-    unregisterSettingsPanes();
-    SharedInstance<InstancesStore>::uninstall(&instances);
 }

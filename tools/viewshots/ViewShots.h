@@ -1,6 +1,11 @@
 // Screenshots of the app's views, for a person to look at. Each view registers a shot in its
 // own file with VANTREL_VIEW_SHOT; the program runs every shot (or those named on the command
 // line) once in a light and once in a dark palette and saves <shot>-<theme>.png.
+//
+// With --check it is the desktop check: every shot once, in the palette the desktop's platform
+// theme gives, and each saved window is measured (text contrast from its pixels, the window and
+// its buttons inside the screen's available area, text inside the height it needs); the
+// findings go to check-<theme>.txt and the exit status is non-zero when there are any.
 #pragma once
 
 #include <QString>
@@ -29,8 +34,12 @@ public:
     // Runs the event loop until done() or the deadline; returns done().
     static bool waitFor(const std::function<bool()> &done, int ms);
 
+    // Measures a shown window as save() does, without saving it (menus, dialogs a shot opens).
+    void check(QWidget *window, const QString &name) const;
+
 private:
-    // Appends the window's text below 4.5:1 to contrast-<theme>.txt in the folder.
+    // Appends the window's text below 4.5:1 to contrast-<theme>.txt in the folder; in the
+    // desktop check, every finding of the window to check-<theme>.txt.
     void reportContrast(QWidget *widget, const QString &name) const;
 
     QString m_folder;

@@ -2,11 +2,20 @@
 //   xvfb-run -a build/tools/viewshots/vantrel-viewshots [--out folder] [shot ...]
 // (default folder /tmp/vantrel-viewshots). HOME and the XDG folders point at a temporary
 // folder first, so no shot touches the user's own state.
+//
+// The desktop check (scripts/check-desktop.sh runs it on each desktop of its matrix):
+//   vantrel-viewshots --check --theme-name dark [--qt6ct-colors file] [--out folder] [shot ...]
+// runs each shot once in the desktop's own palette and style (with --qt6ct-colors, qt6ct's
+// platform theme with that colour scheme), measures every saved window and writes the
+// findings and figures to check-<theme>.txt; it exits with 3 when anything was found.
 #include "ViewShots.h"
 
+#include "AccessibilityWalk.h"
+#include "DesktopFit.h"
 #include "TextContrast.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,6 +30,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 
 namespace vantrel::viewshots {
 
@@ -30,6 +40,37 @@ std::map<QString, ShotFunction> &shots()
 {
     static std::map<QString, ShotFunction> table;
     return table;
+}
+
+// The desktop check's tally.
+struct CheckRun
+{
+    bool enabled = false;
+    int windows = 0;
+    int texts = 0;
+    int excepted = 0;
+    int contrast = 0;
+    int offScreen = 0;
+    int clipped = 0;
+    double lowestRatio = 100;
+    QString lowestWhat;
+};
+
+CheckRun &checkRun()
+{
+    static CheckRun run;
+    return run;
+}
+
+// qt6ct's settings in the temporary config folder: Fusion with the given colour scheme.
+void writeQt6ctConfig(const QString &configHome, const QString &colors)
+{
+    QDir().mkpath(configHome + QStringLiteral("/qt6ct"));
+    QFile file(configHome + QStringLiteral("/qt6ct/qt6ct.conf"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QTextStream(&file) << "[Appearance]\ncolor_scheme_path=" << colors
+                       << "\ncustom_palette=true\nstyle=Fusion\nstandard_dialogs=default\n";
 }
 
 QPalette darkPalette()
@@ -99,16 +140,56 @@ void ShotContext::save(QWidget *widget, const QString &name)
     reportContrast(widget, name);
 }
 
+void ShotContext::check(QWidget *window, const QString &name) const
+{
+    if (window->isVisible())
+        reportContrast(window, name);
+}
+
 void ShotContext::reportContrast(QWidget *widget, const QString &name) const
 {
     // Text a reader would struggle with, listed beside the shots so none is missed among them.
-    const QList<test::ContrastFinding> findings = test::lowContrastText(widget->window());
-    if (findings.isEmpty())
+    QWidget *window = widget->window();
+    const QList<test::ContrastFinding> findings = test::lowContrastText(window);
+    CheckRun &run = checkRun();
+    if (!run.enabled) {
+        if (findings.isEmpty())
+            return;
+        QFile report(QDir(m_folder).filePath(QStringLiteral("contrast-") + m_theme + QStringLiteral(".txt")));
+        if (!report.open(QIODevice::Append | QIODevice::Text))
+            return;
+        QTextStream(&report) << name << ":\n" << test::describe(findings);
         return;
-    QFile report(QDir(m_folder).filePath(QStringLiteral("contrast-") + m_theme + QStringLiteral(".txt")));
+    }
+    ++run.windows;
+    run.texts += test::lastCheckedCount();
+    run.excepted += test::lastExceptedCount();
+    for (const test::ContrastFinding &finding : findings) {
+        if (finding.ratio < run.lowestRatio) {
+            run.lowestRatio = finding.ratio;
+            run.lowestWhat = name + QStringLiteral(": ") + finding.what;
+        }
+    }
+    // Offscreen shots have no desktop to fit: their windows are measured for contrast only.
+    const bool onDesktop = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QList<test::FitFinding> outside = onDesktop ? test::outsideScreen(window) : QList<test::FitFinding>();
+    const QList<test::FitFinding> clipped = test::clippedText(window);
+    run.contrast += int(findings.size());
+    run.offScreen += int(outside.size());
+    run.clipped += int(clipped.size());
+    if (findings.isEmpty() && outside.isEmpty() && clipped.isEmpty())
+        return;
+    QFile report(QDir(m_folder).filePath(QStringLiteral("check-") + m_theme + QStringLiteral(".txt")));
     if (!report.open(QIODevice::Append | QIODevice::Text))
         return;
-    QTextStream(&report) << name << ":\n" << test::describe(findings);
+    QTextStream out(&report);
+    out << name << ":\n";
+    if (!findings.isEmpty())
+        out << "  contrast:\n" << test::describe(findings);
+    if (!outside.isEmpty())
+        out << "  outside the screen:\n" << test::describe(outside);
+    if (!clipped.isEmpty())
+        out << "  clipped:\n" << test::describe(clipped);
 }
 
 void ShotContext::saveFromScreen(QWidget *widget, const QString &name, int settleMs)
@@ -142,31 +223,59 @@ int main(int argc, char **argv)
     qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/state")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
 
+    // The arguments are read before the application exists: qt6ct reads its settings then.
+    QString folder = QStringLiteral("/tmp/vantrel-viewshots");
+    QStringList wanted;
+    QString themeName;
+    QString qt6ctColors;
+    CheckRun &run = checkRun();
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--out") && i + 1 < argc)
+            folder = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--check"))
+            run.enabled = true;
+        else if (arg == QLatin1String("--theme-name") && i + 1 < argc)
+            themeName = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--qt6ct-colors") && i + 1 < argc)
+            qt6ctColors = QString::fromLocal8Bit(argv[++i]);
+        else
+            wanted << arg;
+    }
+    if (!qt6ctColors.isEmpty()) {
+        writeQt6ctConfig(home.path() + QStringLiteral("/config"), qt6ctColors);
+        qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
+    }
+
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The check takes the desktop's style as the app does; the pictures use Fusion everywhere.
+    if (!run.enabled)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As the app does: its additions over the style.
     vantrel::AppControlsStyle::install();
 
-    QString folder = QStringLiteral("/tmp/vantrel-viewshots");
-    QStringList wanted;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--out") && i + 1 < args.size())
-            folder = args[++i];
-        else
-            wanted << args[i];
-    }
     QDir().mkpath(folder);
-    for (const char *theme : { "light", "dark" })
-        QFile::remove(QDir(folder).filePath(QStringLiteral("contrast-%1.txt").arg(QLatin1String(theme))));
+    const QStringList themes = run.enabled ? QStringList { themeName.isEmpty() ? QStringLiteral("desktop") : themeName }
+                                           : QStringList { QStringLiteral("light"), QStringLiteral("dark") };
+    for (const QString &theme : themes) {
+        QFile::remove(QDir(folder).filePath(QStringLiteral("contrast-%1.txt").arg(theme)));
+        QFile::remove(QDir(folder).filePath(QStringLiteral("check-%1.txt").arg(theme)));
+    }
+
+    // A reader walks every window's accessibility tree on each event, where the desktop's
+    // bridge is on (scripts/check-desktop.sh forces it on).
+    std::optional<vantrel::test::ScreenReaderWalker> reader;
+    if (run.enabled && QAccessible::isActive())
+        reader.emplace();
 
     const QPalette light = QApplication::style()->standardPalette();
     int ran = 0;
     for (const auto &[name, function] : shots()) {
         if (!wanted.isEmpty() && !wanted.contains(name))
             continue;
-        for (const QString &theme : { QStringLiteral("light"), QStringLiteral("dark") }) {
-            QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : light);
+        for (const QString &theme : themes) {
+            if (!run.enabled)
+                QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : light);
             ShotContext context(folder, theme);
             function(context);
             ShotContext::settle(50);
@@ -180,5 +289,22 @@ int main(int argc, char **argv)
         QTextStream(stderr) << '\n';
         return 1;
     }
-    return 0;
+    if (!run.enabled)
+        return 0;
+    const int found = run.contrast + run.offScreen + run.clipped;
+    QFile report(QDir(folder).filePath(QStringLiteral("check-") + themes.first() + QStringLiteral(".txt")));
+    if (report.open(QIODevice::Append | QIODevice::Text)) {
+        QTextStream out(&report);
+        out << "figures: shots " << ran << ", windows " << run.windows << ", texts " << run.texts << ", excepted "
+            << run.excepted << ", low contrast " << run.contrast << ", outside the screen " << run.offScreen
+            << ", clipped " << run.clipped;
+        if (run.contrast > 0)
+            out << ", lowest " << QString::number(run.lowestRatio, 'f', 2) << ":1 (" << run.lowestWhat << ")";
+        if (reader)
+            out << ", accessibility walks " << reader->walks() << " (" << reader->nodes() << " nodes)";
+        out << '\n';
+    }
+    QTextStream(stdout) << "check " << themes.first() << ": windows " << run.windows << ", texts " << run.texts
+                        << ", findings " << found << '\n';
+    return found == 0 ? 0 : 3;
 }

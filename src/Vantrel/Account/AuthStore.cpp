@@ -169,7 +169,7 @@ QCoro::Task<std::optional<QString>> AuthStore::freshToken()
     if (!self)
         co_return std::nullopt;
     if (refresh) {
-        authStoreLogger().info(QStringLiteral("ID token expired, refreshing..."));
+        authStoreLogger().info(QStringLiteral("ID token expired, refreshing\u2026"));
         const std::optional<QString> renewed = co_await self->refreshIdToken(*refresh);
         co_return renewed;
     }

@@ -108,6 +108,7 @@
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/HeapRelease.h"
@@ -219,6 +220,18 @@ public:
         const bool granted = co_await permissions->ensureVoiceWakePermissions(interactive);
         co_return granted;
     }
+    // Said as a notification (the tray's balloon where no notification service runs).
+    void talkModeRefused() override
+    {
+        const QString why = AudioInputDeviceObserver::aliveInputDeviceUIDs().isEmpty()
+            ? TalkModeRuntime::noInputDeviceProblem()
+            : TalkModeRuntime::noModelProblem();
+        runDetached(
+            [](QString body) -> QCoro::Task<void> {
+                co_await NotificationManager().send(QStringLiteral("Talk Mode"), std::move(body));
+            }(why),
+            QStringLiteral("Talk mode: tell why it cannot listen"));
+    }
     QCoro::Task<void> startAutomationBridge() override
     {
         if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
@@ -306,9 +319,14 @@ void AppRoot::setUpTalkMode(AppState &state)
             [&state] { return state.talkEnabled(); }, [&state](bool enabled) { return state.setTalkEnabled(enabled); },
             [](bool enabled, QString phase) { return RootStateServices().talkMode(enabled, std::move(phase)); } }));
     auto panel = std::make_shared<std::unique_ptr<TalkOverlayPanel>>();
-    overlay.setSurfaceFactory([panel, &overlay, &state, &controller]() -> TalkOverlaySurface * {
+    overlay.setSurfaceFactory([this, panel, &overlay, &state, &controller]() -> TalkOverlaySurface * {
+        TalkOverlayPanel::Surroundings surroundings;
+        // The orb keeps clear of the tray icon, which a panel without a strut leaves in its corner.
+        surroundings.trayIcon = [this]() -> std::optional<QRect> {
+            return m_app ? m_app->statusItem().statusButtonScreenRect() : std::nullopt;
+        };
         *panel = std::make_unique<TalkOverlayPanel>(
-            &overlay, [&state] { return state.seamColorHex(); }, &controller);
+            &overlay, [&state] { return state.seamColorHex(); }, &controller, std::move(surroundings));
         return panel->get();
     });
     atTeardown([panel, &overlay] {

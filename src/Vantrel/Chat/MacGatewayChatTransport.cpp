@@ -37,7 +37,7 @@ std::optional<double> limit(int ms)
 QCoro::Task<void> pumpEvents(
     QPointer<GatewayConnection> connection, QPointer<chat::VantrelChatEventStream> stream, CancellationToken cancel)
 {
-    trace(QStringLiteral("events() Task started, calling refresh..."));
+    trace(QStringLiteral("events() Task started, calling refresh\u2026"));
     if (!connection)
         co_return;
     try {
@@ -49,7 +49,7 @@ QCoro::Task<void> pumpEvents(
     // The owner may have gone while the refresh waited.
     if (!connection || cancel.isCancelled())
         co_return;
-    trace(QStringLiteral("events() refresh done, subscribing..."));
+    trace(QStringLiteral("events() refresh done, subscribing\u2026"));
     BufferedStream<GatewayPush> subscription = connection->subscribe(MacGatewayChatTransport::subscriptionBuffer);
     trace(QStringLiteral("events() subscribed, entering for-await loop"));
     while (true) {

@@ -47,7 +47,7 @@ QString displayText(const VantrelChatMessage &message)
 {
     const QString joined = joinedText(message);
     if (joined.isEmpty())
-        return isUserMessage(message) ? QString() : QStringLiteral("...");
+        return isUserMessage(message) ? QString() : QStringLiteral("\u2026");
     if (isUserMessage(message))
         return joined;
     if (isJSONError(message))

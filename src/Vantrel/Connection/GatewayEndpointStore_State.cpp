@@ -28,7 +28,7 @@ namespace vantrel {
 namespace {
 
 const QString notConfigured = QStringLiteral("Gateway not configured");
-const QString connectingCloud = QStringLiteral("Connecting to cloud gateway...");
+const QString connectingCloud = QStringLiteral("Connecting to cloud gateway\u2026");
 const QString connectingRemote = QStringLiteral("Connecting to remote gateway\u2026");
 const QString directInvalidReason = QStringLiteral("gateway.remote.url missing or invalid for direct transport");
 const QString directInvalid = QStringLiteral("gateway.remote.url missing or invalid");

@@ -100,7 +100,7 @@ QCoro::Task<> InlineSpeechRecognizer::startup(quint64 generation)
         self->beginCapture();
     } else {
         self->m_logger.warning(QStringLiteral("Microphone or speech recognition permission denied"));
-        self->m_problem = QStringLiteral("Dictation can't listen: microphone or speech permission denied.");
+        self->m_problem = QStringLiteral("Dictation can't listen: no usable audio input device available.");
         self->stop();
     }
 }

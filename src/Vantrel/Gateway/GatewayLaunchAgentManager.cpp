@@ -53,21 +53,21 @@ QCoro::Task<std::optional<QString>> set(ToolContext context, bool enabled, QStri
 {
     Q_UNUSED(bundlePath); // the tool finds its own program; the app's path never enters the command
     if (CommandResolver::connectionSettings(context).mode == ConnectionMode::remote) {
-        launchAgentLogger().info(QStringLiteral("launchd change skipped (remote mode)"));
+        launchAgentLogger().info(QStringLiteral("systemd change skipped (remote mode)"));
         co_return std::nullopt;
     }
     GatewayToolRunner::CommandResult result;
     if (enabled) {
         if (QFileInfo::exists(disableLaunchAgentMarkerURL(context))) {
-            launchAgentLogger().info(QStringLiteral("launchd enable skipped (disable marker set)"));
+            launchAgentLogger().info(QStringLiteral("systemd enable skipped (disable marker set)"));
             co_return std::nullopt;
         }
-        launchAgentLogger().info(QStringLiteral("launchd enable requested via CLI port=") + QString::number(port));
+        launchAgentLogger().info(QStringLiteral("systemd enable requested via CLI port=") + QString::number(port));
         const QStringList args { QStringLiteral("install"), QStringLiteral("--force"), QStringLiteral("--port"),
             QString::number(port), QStringLiteral("--runtime"), QStringLiteral("node") };
         result = co_await runDaemonCommand(context, args, 15, false);
     } else {
-        launchAgentLogger().info(QStringLiteral("launchd disable requested via CLI"));
+        launchAgentLogger().info(QStringLiteral("systemd disable requested via CLI"));
         const QStringList args { QStringLiteral("uninstall") };
         result = co_await runDaemonCommand(context, args, 15, false);
     }

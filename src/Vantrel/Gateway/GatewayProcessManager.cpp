@@ -310,19 +310,19 @@ QCoro::Task<void> GatewayProcessManager::enableLaunchdGateway(quint64 attempt)
     }
     if (const auto error = GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(ctx, m_deps.commandLineArguments))
         appendLog(
-            QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
+            QStringLiteral("[gateway] stale systemd disable marker repair failed: ") + *error + QLatin1Char('\n'));
     if (QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ctx))) {
-        setStatus(
-            Status::failed(QStringLiteral("Launchd disabled; start the Gateway manually or disable attach-only.")));
-        setLastFailureReason(QStringLiteral("launchd disabled"));
-        appendLog(QStringLiteral("[gateway] launchd disabled; skipping auto-start\n"));
-        m_logger.info(QStringLiteral("gateway launchd enable skipped (disable marker set)"));
+        setStatus(Status::failed(
+            QStringLiteral("Systemd service disabled; start the Gateway manually or disable attach-only.")));
+        setLastFailureReason(QStringLiteral("systemd service disabled"));
+        appendLog(QStringLiteral("[gateway] systemd service disabled; skipping auto-start\n"));
+        m_logger.info(QStringLiteral("gateway systemd enable skipped (disable marker set)"));
         co_return;
     }
     const int port = GatewayEnvironment::gatewayPort(ctx);
-    appendLog(QStringLiteral("[gateway] enabling launchd job (ai.vantrel.gateway) on port ") + portText(port)
+    appendLog(QStringLiteral("[gateway] enabling systemd service (ai.vantrel.gateway) on port ") + portText(port)
         + QLatin1Char('\n'));
-    m_logger.info(QStringLiteral("gateway enabling launchd port=") + portText(port));
+    m_logger.info(QStringLiteral("gateway enabling systemd port=") + portText(port));
     const std::optional<QString> error = co_await changeJob(true, port);
     if (!self)
         co_return;
@@ -331,7 +331,7 @@ QCoro::Task<void> GatewayProcessManager::enableLaunchdGateway(quint64 attempt)
     if (error) {
         setStatus(Status::failed(*error));
         setLastFailureReason(*error);
-        m_logger.error(QStringLiteral("gateway launchd enable failed: ") + *error);
+        m_logger.error(QStringLiteral("gateway systemd enable failed: ") + *error);
         co_return;
     }
 
@@ -363,7 +363,7 @@ QCoro::Task<void> GatewayProcessManager::enableLaunchdGateway(quint64 attempt)
     if (!isCurrent(attempt))
         co_return;
     setStatus(Status::failed(QStringLiteral("Gateway did not start in time")));
-    setLastFailureReason(QStringLiteral("launchd start timeout"));
+    setLastFailureReason(QStringLiteral("systemd start timeout"));
     m_logger.warning(QStringLiteral("gateway start timed out"));
 }
 
@@ -414,21 +414,21 @@ QCoro::Task<void> GatewayProcessManager::ensureLaunchAgentEnabledIfNeeded()
         co_return;
     if (const auto error = GatewayLaunchAgentManager::repairDisableMarkerIfNeeded(ctx, m_deps.commandLineArguments))
         appendLog(
-            QStringLiteral("[gateway] stale launchd disable marker repair failed: ") + *error + QLatin1Char('\n'));
+            QStringLiteral("[gateway] stale systemd disable marker repair failed: ") + *error + QLatin1Char('\n'));
     if (QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ctx))) {
-        appendLog(QStringLiteral("[gateway] launchd auto-enable skipped (attach-only)\n"));
-        m_logger.info(QStringLiteral("gateway launchd auto-enable skipped (disable marker set)"));
+        appendLog(QStringLiteral("[gateway] systemd auto-enable skipped (attach-only)\n"));
+        m_logger.info(QStringLiteral("gateway systemd auto-enable skipped (disable marker set)"));
         co_return;
     }
     const std::optional<bool> loaded = co_await m_deps.readDaemonLoaded(ctx);
     if (!self || loaded.value_or(false))
         co_return;
     const int port = GatewayEnvironment::gatewayPort(ctx);
-    appendLog(QStringLiteral("[gateway] auto-enabling launchd job (ai.vantrel.gateway) on port ") + portText(port)
+    appendLog(QStringLiteral("[gateway] auto-enabling systemd service (ai.vantrel.gateway) on port ") + portText(port)
         + QLatin1Char('\n'));
     const auto error = co_await changeJob(true, port);
     if (self && error)
-        appendLog(QStringLiteral("[gateway] launchd auto-enable failed: ") + *error + QLatin1Char('\n'));
+        appendLog(QStringLiteral("[gateway] systemd auto-enable failed: ") + *error + QLatin1Char('\n'));
 }
 
 QCoro::Task<bool> GatewayProcessManager::waitForGatewayReady(double timeoutSeconds)

@@ -32,7 +32,7 @@ const QList<GuidePage> &pages()
                 QStringLiteral("Drag & drop files directly into the chat"),
                 QStringLiteral("Click the + button to attach files") } },
         { QStringLiteral("macwindow"), purple, QStringLiteral("Full Window"),
-            QStringLiteral("Click the dock icon for the complete experience."),
+            QStringLiteral("Click the tray icon for the complete experience."),
             { QStringLiteral("Sidebar with chat and history"), QStringLiteral("Search past conversations"),
                 QStringLiteral("Switch between multiple chats"),
                 QStringLiteral("Settings holds permissions, channels and advanced options"),

@@ -33,7 +33,7 @@ namespace VantrelHomeRules {
 inline const QString displayNameDefaultsKey = QStringLiteral("vantrel.user.displayName");
 // The label of the model picker when the gateway lists no model.
 inline const QString fallbackModelLabel = QStringLiteral("Vantrel 6.0");
-inline const QString placeholder = QStringLiteral("Ask Vantrel anything...");
+inline const QString placeholder = QStringLiteral("Ask Vantrel anything\u2026");
 
 const QList<VantrelHomeQuickAction> &defaultQuickActions();
 

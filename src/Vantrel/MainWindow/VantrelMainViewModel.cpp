@@ -1,6 +1,8 @@
 #include "VantrelMainViewModel.h"
 
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/State/AppState.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDateTime>
 
@@ -28,6 +30,11 @@ QString capitalizedRole(const QString &role)
 
 } // namespace
 
+VantrelMainViewModel::VantrelMainViewModel()
+    : VantrelMainViewModel(Dependencies {})
+{
+}
+
 VantrelMainViewModel::VantrelMainViewModel(Dependencies deps, QObject *parent)
     : QObject(parent)
     , m_nowMs(std::move(deps.nowMs))
@@ -36,6 +43,14 @@ VantrelMainViewModel::VantrelMainViewModel(Dependencies deps, QObject *parent)
         = deps.transport ? std::move(deps.transport) : std::make_shared<MacGatewayChatTransport>();
     m_chat = std::make_unique<chat::VantrelChatViewModel>(sessionKeyAt(now()), std::move(transport), std::nullopt,
         std::function<void(const QString &)>(), deps.chatOptions);
+    m_state = deps.state ? deps.state : SharedInstance<AppState>::current();
+    if (m_state)
+        connect(m_state, &AppState::connectionModeChanged, this, &VantrelMainViewModel::gatewayConfiguredChanged);
+}
+
+bool VantrelMainViewModel::gatewayConfigured() const
+{
+    return !m_state || m_state->connectionMode() != ConnectionMode::unconfigured;
 }
 
 VantrelMainViewModel::~VantrelMainViewModel() = default;

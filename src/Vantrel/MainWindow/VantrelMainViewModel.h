@@ -12,11 +12,14 @@
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 namespace vantrel {
+
+class AppState;
 
 class VantrelMainViewModel : public QObject
 {
@@ -29,9 +32,13 @@ public:
         // Milliseconds since 1970; the system clock when empty.
         std::function<qint64()> nowMs;
         chat::VantrelChatViewModelOptions chatOptions;
+        // The app's state, whose connection mode says whether a gateway is set up; the shared one
+        // when empty (none: taken as set up).
+        AppState *state = nullptr;
     };
 
-    explicit VantrelMainViewModel(Dependencies dependencies = {}, QObject *parent = nullptr);
+    VantrelMainViewModel();
+    explicit VantrelMainViewModel(Dependencies dependencies, QObject *parent = nullptr);
     ~VantrelMainViewModel() override;
 
     VantrelTab selectedTab() const { return m_selectedTab; }
@@ -39,6 +46,9 @@ public:
     chat::VantrelChatViewModel &chatViewModel() const { return *m_chat; }
     bool showingHome() const { return m_showingHome; }
     void setShowingHome(bool showing);
+    // Whether a gateway is set up. After "Configure later" none is, and nothing connects until
+    // one is chosen in Settings › General: the window says so instead of "Connecting…".
+    bool gatewayConfigured() const;
 
     // Opens an existing conversation ("cloud:<id>" loads a synchronised one); the tab stays.
     void switchToSession(const QString &sessionKey);
@@ -55,6 +65,7 @@ public:
 Q_SIGNALS:
     void selectedTabChanged();
     void showingHomeChanged();
+    void gatewayConfiguredChanged();
 
 private:
     qint64 now() const;
@@ -63,6 +74,7 @@ private:
     VantrelTab m_selectedTab = VantrelTab::chat;
     std::unique_ptr<chat::VantrelChatViewModel> m_chat;
     bool m_showingHome = true;
+    QPointer<AppState> m_state;
 };
 
 } // namespace vantrel

@@ -260,7 +260,7 @@ QCoro::Task<void> OnboardingConnectedServices::checkTelegramStatus()
         telegramLog().error(QStringLiteral("No auth token available (even after refresh attempt)"));
         co_return;
     }
-    telegramLog().info(QStringLiteral("Token ready, checking status..."));
+    telegramLog().info(QStringLiteral("Token ready, checking status\u2026"));
     const TelegramStatus answer = co_await self->requestTelegramStatus(*token);
     if (!self || !answer.sent)
         co_return;

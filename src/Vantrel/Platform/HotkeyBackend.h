@@ -23,6 +23,9 @@ public:
     // Grabs Alt+Space; `pressed` runs on the main thread for each press. False when refused.
     virtual bool grab(std::function<void()> pressed) = 0;
     virtual void ungrab() = 0;
+    // Whether grabs are asked of the display server itself (X11): there a refused grab means that
+    // another program, usually the window manager, holds the key.
+    virtual bool grabsFromServer() const { return false; }
 
     // Named grabs beside Alt+Space: `pressed` runs on the main thread for each press of that
     // chord only. Grabbing a name again replaces it. False when refused or not possible here.

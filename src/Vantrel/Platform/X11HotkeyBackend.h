@@ -27,6 +27,7 @@ public:
 
     bool grab(std::function<void()> pressed) override;
     void ungrab() override;
+    bool grabsFromServer() const override { return true; }
     bool grabChord(const QString &name, HotkeyChord chord, std::function<void()> pressed) override;
     void ungrabChord(const QString &name) override;
     bool watchHeldKey(quint32 keysym, std::function<void(bool down)> changed) override;

@@ -184,15 +184,24 @@ void VoicePushToTalkShortcut::registerKeys()
             },
             Qt::QueuedConnection);
     };
-    bool grabbed = false;
+    m_grabbed.clear();
     if (m_backend) {
-        grabbed |= m_backend->grabChord(controlJ, { HotkeyChord::Modifier::control, keysymJ }, pressed);
-        grabbed |= m_backend->grabChord(superJ, { HotkeyChord::Modifier::super, keysymJ }, pressed);
+        if (m_backend->grabChord(controlJ, { HotkeyChord::Modifier::control, keysymJ }, pressed))
+            m_grabbed.append(controlJ);
+        if (m_backend->grabChord(superJ, { HotkeyChord::Modifier::super, keysymJ }, pressed))
+            m_grabbed.append(superJ);
     }
-    if (!grabbed && !m_loggedUnavailable) {
+    m_refusedByServer = m_backend && m_backend->grabsFromServer() && m_grabbed.size() < 2;
+    if (m_refusedByServer) {
+        m_logger.warning(QStringLiteral("ptt shortcut: another program holds ")
+            + (m_grabbed.contains(controlJ)      ? QStringLiteral("Super+J")
+                    : m_grabbed.contains(superJ) ? QStringLiteral("Ctrl+J")
+                                                 : QStringLiteral("Ctrl+J and Super+J")));
+    } else if (m_grabbed.isEmpty() && !m_loggedUnavailable) {
         m_loggedUnavailable = true;
         m_logger.info(QStringLiteral("ptt shortcut: no system-wide hot keys on this display"));
     }
+    Q_EMIT grabsChanged();
 }
 
 void VoicePushToTalkShortcut::unregisterKeys()
@@ -206,6 +215,9 @@ void VoicePushToTalkShortcut::unregisterKeys()
     }
     m_handlingPress = false;
     m_beginning = false;
+    m_grabbed.clear();
+    m_refusedByServer = false;
+    Q_EMIT grabsChanged();
 }
 
 void VoicePushToTalkShortcut::handlePress()

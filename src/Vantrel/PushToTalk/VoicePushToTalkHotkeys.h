@@ -27,6 +27,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -98,9 +99,17 @@ public:
     void setIgnoreTestRun(bool ignore) { m_ignoreTestRun = ignore; }
     bool isRegistered() const { return m_registered; }
     bool isHandlingPress() const { return m_handlingPress; }
+    // Which chords the app holds while registered; whether the X server refused one (another
+    // program holds it), so the settings can say so and offer a command to bind instead.
+    bool holdsChord(const QString &name) const { return m_grabbed.contains(name); }
+    bool isRefusedByServer() const { return m_refusedByServer; }
 
     // One press of either chord.
     void handlePress();
+
+Q_SIGNALS:
+    // The chords held, or their refusal, changed.
+    void grabsChanged();
 
 private:
     void registerKeys();
@@ -116,6 +125,8 @@ private:
     bool m_endDuringBegin = false;
     bool m_ignoreTestRun = false;
     bool m_loggedUnavailable = false;
+    QStringList m_grabbed;
+    bool m_refusedByServer = false;
 };
 
 } // namespace vantrel

@@ -27,24 +27,21 @@ const QString searchingText = QStringLiteral("Looking for the desktop\u2019s sho
 const QString noServiceText = QStringLiteral("This desktop has no global shortcut service, so Vantrel cannot "
                                              "listen for keys while other apps are in front.");
 const QString refusedText = QStringLiteral("The desktop did not take Vantrel\u2019s shortcuts.");
+const QString holdText = QStringLiteral("Hold Right Alt to talk");
+const QString pressStopsText = QStringLiteral("the first press starts talking, the next press stops.");
 
 } // namespace
 
 Note pushToTalk(const DesktopShortcuts *shortcuts)
 {
-    if (!shortcuts) {
-        return {
-            QStringLiteral("Hold Right Alt to talk, or press Ctrl+J to start and stop talking.\n") + overlaySentence, {}
-        };
-    }
+    if (!shortcuts)
+        return pushToTalkRefused(true, true, QString());
     switch (shortcuts->service()) {
     case DesktopShortcuts::Service::searching:
         return { searchingText + QLatin1Char('\n') + overlaySentence, {} };
     case DesktopShortcuts::Service::none:
-        return { noServiceText
-                + QStringLiteral(" Bind this command to a key in the desktop\u2019s keyboard settings: the first press "
-                                 "starts talking, the next press stops.\n")
-                + overlaySentence,
+        return { noServiceText + QStringLiteral(" Bind this command to a key in the desktop\u2019s keyboard settings: ")
+                + pressStopsText + QLatin1Char('\n') + overlaySentence,
             { { QStringLiteral("Push to talk"), shortcuts->fallbackCommand(DesktopShortcuts::pushToTalk) } } };
     case DesktopShortcuts::Service::portal:
     case DesktopShortcuts::Service::kde:
@@ -102,6 +99,33 @@ Note appShortcuts(const DesktopShortcuts &shortcuts)
         lines << QStringLiteral("%1 shows the Vantrel window.").arg(window);
     lines << QStringLiteral("The desktop keeps these shortcuts: change them in its keyboard settings.");
     return { lines.join(QLatin1Char(' ')), {} };
+}
+
+Note appShortcutsRefused(const QString &program)
+{
+    return { QStringLiteral("Another program, usually the window manager, already uses Alt+Space, so Vantrel cannot "
+                            "open the chat panel with it. To open the chat panel or the Vantrel window from anywhere, "
+                            "bind these commands to keys in the desktop\u2019s keyboard settings, or free Alt+Space "
+                            "there and restart Vantrel."),
+        { { descriptionOf(DesktopShortcuts::toggleChat),
+              DesktopShortcuts::commandFor(program, DesktopShortcuts::toggleChat) },
+            { descriptionOf(DesktopShortcuts::openMainWindow),
+                DesktopShortcuts::commandFor(program, DesktopShortcuts::openMainWindow) } } };
+}
+
+Note pushToTalkRefused(bool controlJ, bool superJ, const QString &program)
+{
+    if (controlJ || superJ) {
+        const QString key = controlJ ? QStringLiteral("Ctrl+J") : QStringLiteral("Super+J");
+        return { holdText + QStringLiteral(", or press %1 to start and stop talking.\n").arg(key) + overlaySentence,
+            {} };
+    }
+    return { holdText
+            + QStringLiteral(". Another program, usually the window manager, already uses Ctrl+J and Super+J: to start "
+                             "and stop talking with a key, bind this command to one in the desktop\u2019s keyboard "
+                             "settings; ")
+            + pressStopsText + QLatin1Char('\n') + overlaySentence,
+        { { QStringLiteral("Push to talk"), DesktopShortcuts::commandFor(program, DesktopShortcuts::pushToTalk) } } };
 }
 
 } // namespace vantrel::DesktopShortcutTexts

@@ -2,6 +2,8 @@
 // What the settings say about the app's global keys on a Wayland session, where the desktop
 // binds them: the keys it gave, or, where it has no shortcut service, the commands to bind in
 // its keyboard settings (and that push-to-talk by command is press to start, press to stop).
+// Under X the app grabs its keys itself; where another program (usually the window manager)
+// holds one, the settings say so and offer the same commands.
 
 #include <QList>
 #include <QString>
@@ -28,6 +30,13 @@ struct Note
 Note pushToTalk(const DesktopShortcuts *shortcuts);
 // The chat panel's and the main window's shortcuts (Wayland only).
 Note appShortcuts(const DesktopShortcuts &shortcuts);
+
+// Under X, when the server refused Alt+Space: the commands of the chat panel and the main
+// window, run by `program`.
+Note appShortcutsRefused(const QString &program);
+// Under X, when the server refused a push-to-talk chord: which of Ctrl+J and Super+J the app
+// holds, and, where it holds neither, the command to bind instead.
+Note pushToTalkRefused(bool controlJ, bool superJ, const QString &program);
 
 } // namespace DesktopShortcutTexts
 } // namespace vantrel

@@ -115,7 +115,12 @@ void DesktopShortcuts::release(const QString &id)
 
 QString DesktopShortcuts::fallbackCommand(const QString &id) const
 {
-    const QString program = quoted(m_deps.program);
+    return commandFor(m_deps.program, id);
+}
+
+QString DesktopShortcuts::commandFor(const QString &programPath, const QString &id)
+{
+    const QString program = quoted(programPath);
     if (id == toggleChat)
         return program + QLatin1Char(' ') + toggleChatSwitch;
     if (id == pushToTalk)

@@ -81,6 +81,8 @@ public:
     // keyboard settings: "<program> --toggle-chat"; the program alone shows the main window.
     // Empty for the held push-to-talk key, which no command can stand for.
     QString fallbackCommand(const QString &id) const;
+    // The same for `program` (where the app grabs its keys itself and one was refused).
+    static QString commandFor(const QString &program, const QString &id);
 
 Q_SIGNALS:
     // The service, the bound shortcuts or their keys changed.

@@ -72,7 +72,7 @@ void DockIconManager::temporarilyShowDock()
 {
     QTimer::singleShot(0, this, [this] {
         if (!QCoreApplication::instance()) {
-            dockIconManagerLogger().warning(QStringLiteral("NSApp not ready, cannot show Dock icon"));
+            dockIconManagerLogger().warning(QStringLiteral("app not ready, cannot show the window in the task bar"));
             return;
         }
         m_sink->setActivationPolicy(ActivationPolicy::regular);

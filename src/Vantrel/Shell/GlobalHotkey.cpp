@@ -81,6 +81,12 @@ void GlobalHotkey::registerHandler(std::function<void()> handler)
     m_registered = m_backend->grab(deferred(&GlobalHotkey::m_handler));
     if (!m_registered)
         m_handler = nullptr;
+    m_refused = !m_registered && m_backend->grabsFromServer();
+    if (m_refused)
+        Logger::make(QStringLiteral("lifecycle"))
+            .warning(QStringLiteral("global hot key Alt+Space is held by another program; the settings offer a "
+                                    "command to bind instead"));
+    Q_EMIT registrationChanged();
 }
 
 void GlobalHotkey::registerMainWindowHandler(std::function<void()> handler)
@@ -99,10 +105,14 @@ void GlobalHotkey::unregister()
         m_backend->ungrab();
     if (m_mainWindowRegistered)
         m_backend->ungrabAction(mainWindowAction);
+    const bool changed = m_registered || m_refused;
     m_registered = false;
+    m_refused = false;
     m_mainWindowRegistered = false;
     m_handler = nullptr;
     m_mainWindowHandler = nullptr;
+    if (changed)
+        Q_EMIT registrationChanged();
 }
 
 } // namespace vantrel

@@ -42,6 +42,13 @@ public:
     void registerMainWindowHandler(std::function<void()> handler);
     void unregister();
     bool isRegistered() const { return m_registered; }
+    // Whether the X server refused Alt+Space at the last registration: another program (usually
+    // the window manager, whose window menu it opens) holds it. The settings then offer the
+    // commands to bind instead.
+    bool isRefused() const { return m_refused; }
+
+Q_SIGNALS:
+    void registrationChanged();
 
 private:
     std::function<void()> deferred(std::function<void()> GlobalHotkey::*handler);
@@ -50,6 +57,7 @@ private:
     std::function<void()> m_handler;
     std::function<void()> m_mainWindowHandler;
     bool m_registered = false;
+    bool m_refused = false;
     bool m_mainWindowRegistered = false;
 };
 

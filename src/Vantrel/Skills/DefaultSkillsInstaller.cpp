@@ -80,7 +80,7 @@ QCoro::Task<void> run(Environment environment)
         if (env.log)
             env.log(level, message);
     };
-    log(LogLevel::info, QStringLiteral("Auto-installing default skills..."));
+    log(LogLevel::info, QStringLiteral("Auto-installing default skills\u2026"));
 
     std::optional<SkillsStatusReport> report;
     std::exception_ptr failure;

@@ -1,6 +1,7 @@
 #include "AppState.h"
 
 #include "Vantrel/Platform/ProcessInfoSupport.h"
+#include "Vantrel/Platform/SpeechLocale.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -69,8 +70,13 @@ AppState::AppState(bool preview, AppStateDependencies deps, QObject *parent)
 
     // 3: the user defaults.
     loadUserDefaults();
-    if (!m_defaults->string(Keys::voiceWakeLocaleID))
+    if (!m_defaults->string(Keys::voiceWakeLocaleID)) {
         m_voiceWakeLocaleID = deps.currentLocaleID ? deps.currentLocaleID() : QLocale().name();
+        // The C locale (LANG=C or unset) names no language: recognition runs in its fallback,
+        // and that is the language the settings show.
+        if (SpeechLocale::namesNoLanguage(m_voiceWakeLocaleID))
+            m_voiceWakeLocaleID = SpeechLocale::fallback;
+    }
 
     // 4: the connection settings from the configuration file and the defaults.
     loadConnectionSettings();

@@ -32,6 +32,9 @@ public:
     // Microphone and speech recognition permissions.
     virtual bool voicePermissionsGranted() { return false; }
     virtual QCoro::Task<bool> ensureVoiceWakePermissions(bool /*interactive*/) { co_return false; }
+    // Talk mode was asked for and could not start for want of them: tell the user why (its
+    // overlay, which would say it, goes with the switch).
+    virtual void talkModeRefused() { }
     // Gateway calls whose errors the connection drops.
     virtual QCoro::Task<void> voiceWakeSetTriggers(QStringList) { co_return; }
     virtual QCoro::Task<void> talkMode(bool /*enabled*/, QString /*phase*/) { co_return; }

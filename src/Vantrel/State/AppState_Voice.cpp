@@ -55,10 +55,12 @@ QCoro::Task<void> AppState::setTalkEnabled(bool enabled)
     const bool granted = co_await services->ensureVoiceWakePermissions(true);
     if (self)
         self->setTalkEnabledFlag(granted);
-    if (granted)
+    if (granted) {
         co_await services->talkMode(true, QStringLiteral("enabled"));
-    else
+    } else {
+        services->talkModeRefused();
         co_await services->talkMode(false, QStringLiteral("denied"));
+    }
 }
 
 void AppState::applyGlobalVoiceWakeTriggers(const QStringList &triggers)

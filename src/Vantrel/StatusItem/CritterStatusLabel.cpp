@@ -356,6 +356,46 @@ QImage CritterStatusLabel::iconImage(const QColor &foreground) const
         m_blinkAmount, m_earWiggle, m_inputs.earBoostActive ? 1.9 : 1.0, badge(), foreground);
 }
 
+QImage CritterStatusLabel::withHalo(const QImage &icon, const QColor &foreground)
+{
+    // The panel behind a tray icon may be light or dark whatever the desktop's palette says (a
+    // dark bar over a light theme): a rim of the opposite lightness, two pixels wide, keeps the
+    // critter's outline readable on either.
+    QColor halo = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
+    halo.setAlphaF(0.92f);
+    const QImage alpha = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const int w = alpha.width(), h = alpha.height();
+    constexpr int reach = 2;
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int strongest = 0;
+            for (int dy = -reach; dy <= reach && strongest < 255; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= h)
+                    continue;
+                const auto *source = reinterpret_cast<const QRgb *>(alpha.constScanLine(yy));
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int xx = x + dx;
+                    if (xx >= 0 && xx < w && dx * dx + dy * dy <= reach * reach + 1)
+                        strongest = std::max(strongest, qAlpha(source[xx]));
+                }
+            }
+            if (strongest > 0) {
+                const int a = strongest * halo.alpha() / 255;
+                line[x] = qPremultiply(qRgba(halo.red(), halo.green(), halo.blue(), a));
+            }
+        }
+    }
+    QPainter painter(&out);
+    painter.drawImage(0, 0, alpha);
+    painter.end();
+    out.setDevicePixelRatio(icon.devicePixelRatio());
+    return out;
+}
+
 const QImage &CritterStatusLabel::cachedIcon(const QColor &foreground) const
 {
     const IconKey key { m_inputs.isPaused, m_inputs.isSleeping, m_blinkAmount, m_earWiggle, m_inputs.earBoostActive,
@@ -367,7 +407,7 @@ const QImage &CritterStatusLabel::cachedIcon(const QColor &foreground) const
     } else {
         if (m_iconCache.size() == iconCacheSize)
             m_iconCache.pop_back();
-        m_iconCache.insert(m_iconCache.begin(), CachedIcon { key, iconImage(foreground) });
+        m_iconCache.insert(m_iconCache.begin(), CachedIcon { key, withHalo(iconImage(foreground), foreground) });
     }
     return m_iconCache.front().image;
 }

@@ -99,6 +99,9 @@ public:
     QImage render(const QColor &foreground) const { return render(foreground, m_clock()); }
 
     static QColor dotColor(Dot dot);
+    // The icon with a rim of the opposite lightness to `foreground` around everything drawn,
+    // so that it reads on light and dark panels alike.
+    static QImage withHalo(const QImage &icon, const QColor &foreground);
 
 Q_SIGNALS:
     // The image changed; the owner renders again.

@@ -142,7 +142,7 @@ QList<MenuRow> MenuContent::rows() const
     command(QStringLiteral("About Vantrel"), {}, [actions] { actions->openSettings(); });
     if (inputs->updaterAvailable()) {
         command(inputs->updateReady() ? QStringLiteral("Update ready, restart now?")
-                                      : QStringLiteral("Check for Updates..."),
+                                      : QStringLiteral("Check for Updates\u2026"),
             {}, [actions] { actions->checkForUpdates(); });
     }
     command(QStringLiteral("Quit"), {}, [actions] { actions->quit(); });

@@ -396,7 +396,7 @@ void MenuSessionsInjector::injectNodes(InjectableMenu &menu)
     if (entries.isEmpty()) {
         menu.insertRow(index++,
             makeMessageItem(
-                nodes->isLoading() ? QStringLiteral("Loading devices...") : QStringLiteral("No devices yet"),
+                nodes->isLoading() ? QStringLiteral("Loading devices\u2026") : QStringLiteral("No devices yet"),
                 QStringLiteral("circle.dashed"), width, nodesTag));
         return;
     }
@@ -405,7 +405,7 @@ void MenuSessionsInjector::injectNodes(InjectableMenu &menu)
     if (entries.size() > 8) {
         MenuRow more;
         more.tag = nodesTag;
-        more.title = QStringLiteral("More Devices...");
+        more.title = QStringLiteral("More Devices\u2026");
         more.symbol = QStringLiteral("ellipsis.circle");
         more.submenu = std::make_shared<MenuModel>();
         for (int i = 8; i < entries.size(); ++i)

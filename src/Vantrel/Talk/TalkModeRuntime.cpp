@@ -260,12 +260,13 @@ QCoro::Task<void> TalkModeRuntime::start()
     const quint64 generation = m_lifecycleGeneration;
     if (m_deps.supported && !m_deps.supported()) {
         m_logger.warning(QStringLiteral("talk runtime not starting: no speech recognition model installed"));
-        setProblem(QStringLiteral("Talk Mode can't listen: no speech recognition model is installed."));
+        setProblem(noModelProblem());
         co_return;
     }
+    // Linux asks no permission for the microphone: the check finds an input device or none.
     if (m_deps.permissionsGranted && !m_deps.permissionsGranted()) {
-        m_logger.debug(QStringLiteral("talk runtime not starting: permissions missing"));
-        setProblem(QStringLiteral("Talk Mode can't listen: microphone or speech permission denied."));
+        m_logger.debug(QStringLiteral("talk runtime not starting: no usable audio input device"));
+        setProblem(noInputDeviceProblem());
         co_return;
     }
     watchInputDevices();

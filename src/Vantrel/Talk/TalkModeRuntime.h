@@ -122,6 +122,15 @@ public:
     bool isTurnRunning() const { return m_turnRunning; }
     // Why the last start could not listen, in words for the user; empty while listening.
     const QString &problem() const { return m_problem; }
+    // The words for the two faults that keep talk mode from starting at all.
+    static QString noInputDeviceProblem()
+    {
+        return QStringLiteral("Talk Mode can't listen: no usable audio input device available.");
+    }
+    static QString noModelProblem()
+    {
+        return QStringLiteral("Talk Mode can't listen: no speech recognition model is installed.");
+    }
     double silenceWindow() const { return m_silenceWindow; }
     const QString &lastTranscript() const { return m_lastTranscript; }
     std::optional<double> lastInterruptedAtSeconds() const { return m_lastInterruptedAtSeconds; }

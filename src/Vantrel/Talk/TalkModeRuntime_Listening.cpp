@@ -42,7 +42,7 @@ bool TalkModeRuntime::startRecognition()
         }
     }
     // The words the voice settings use for the same faults.
-    const QString noInput = QStringLiteral("Talk Mode can't listen: no usable audio input device available.");
+    const QString noInput = noInputDeviceProblem();
     if (!m_recognizer || !m_recognizer->isAvailable()) {
         m_logger.error(QStringLiteral("talk recognizer unavailable"));
         setProblem(QStringLiteral("Talk Mode can't listen: no speech recognition model for %1 is installed.")

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Support/ColorHexSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantrel::TalkOrbGeometry {
@@ -88,6 +89,24 @@ ClickTracker::Action ClickTracker::release()
     m_didDrag = false;
     m_suppressSingleClick = false;
     return click ? Action::singleClick : Action::none;
+}
+
+QRect panelFrame(const QRect &available, int side, const QRect &shown, const std::optional<QRect> &avoid)
+{
+    QRect frame(available.x() + available.width() - side, available.y(), side, side);
+    if (!avoid || avoid->isEmpty() || shown.isEmpty())
+        return frame;
+    const QRect keepOff = avoid->adjusted(-trayClearance, -trayClearance, trayClearance, trayClearance);
+    const QRect visible = shown.translated(frame.topLeft());
+    if (!visible.intersects(keepOff))
+        return frame;
+    // Below the icon, where the shown part still fits above the area's bottom.
+    const int down = keepOff.bottom() + 1 - visible.top();
+    if (visible.bottom() + down <= available.bottom())
+        return frame.translated(0, down);
+    // Else left of it, never past the area's left edge.
+    const int left = std::min(visible.right() - (keepOff.left() - 1), visible.left() - available.left());
+    return frame.translated(-std::max(0, left), 0);
 }
 
 } // namespace vantrel::TalkOrbGeometry

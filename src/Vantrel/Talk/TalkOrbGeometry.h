@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -16,6 +17,22 @@ namespace vantrel::TalkOrbGeometry {
 inline constexpr int orbSize = 96;
 inline constexpr int orbInset = 12; // from the panel's top and right edges
 inline constexpr double pausedOpacity = 0.55;
+// The widest ring (listening at full level) as a multiple of the orb's size.
+inline constexpr double widestRingScale = 2.1;
+// How far from the orb's centre anything is drawn while a compositor blends the panel: the widest
+// ring and its stroke.
+inline constexpr int drawnReach = int(orbSize / 2 * widestRingScale) + 3;
+// Without a compositor the orb sits on an opaque disc this wide (centred on the orb, touching the
+// panel's top and right edges): the rings show inside it.
+inline constexpr int opaqueDiscRadius = orbSize / 2 + orbInset;
+
+// Where the overlay panel (`side` square) goes on a screen whose available area (the panels'
+// struts already taken off) is `available`: its top-right corner at the area's, unless the part
+// of it that shows (`shown`, in the panel's coordinates; the rest lets clicks through) would lie
+// within `clearance` of `avoid` (the tray icon). Then it moves down below that, or, where there
+// is no room below, left of it; it never leaves the available area.
+inline constexpr int trayClearance = 8;
+QRect panelFrame(const QRect &available, int side, const QRect &shown, const std::optional<QRect> &avoid);
 
 // 4F7A9A, unless the seam colour is six hex digits (with an optional "#", blanks trimmed).
 QColor accent(const std::optional<QString> &seamColorHex);

@@ -13,7 +13,7 @@ Copy make(
             triggerSoundLabel ? QStringLiteral("When Vantrel hears it, it will play %1.").arg(*triggerSoundLabel)
                               : QStringLiteral("Pick a Trigger sound below if you want audio confirmation.") };
     case Kind::requesting:
-        return { QStringLiteral("Checking microphone and speech permissions..."),
+        return { QStringLiteral("Checking microphone and speech permissions\u2026"),
             QStringLiteral("If the system asks, allow both and then start the test again.") };
     case Kind::listening:
         return { QStringLiteral("Listening now for %1.").arg(quoted),
@@ -23,7 +23,7 @@ Copy make(
     case Kind::hearing:
         return { QStringLiteral("Heard: ") + state.text, QStringLiteral("Expected wake phrase: %1.").arg(quoted) };
     case Kind::finalizing:
-        return { QStringLiteral("Still processing your last phrase..."),
+        return { QStringLiteral("Still processing your last phrase\u2026"),
             QStringLiteral("Wait a moment before starting another test.") };
     case Kind::detected: {
         const QString heard = QStringLiteral("Vantrel heard \"") + state.text + QLatin1Char('"');

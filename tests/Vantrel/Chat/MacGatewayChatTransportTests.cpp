@@ -376,7 +376,7 @@ TEST_F(MacGatewayChatTransportTest, EventsStartWithTheHealthOfTheCachedHello)
         (QStringList { QStringLiteral("health(true)"), QStringLiteral("health(false)"), QStringLiteral("tick") }));
 
     const QStringList trace = traceLines();
-    EXPECT_TRUE(trace.contains(QStringLiteral("[STREAM-DEBUG] events() Task started, calling refresh...")));
+    EXPECT_TRUE(trace.contains(QStringLiteral("[STREAM-DEBUG] events() Task started, calling refresh\u2026")));
     EXPECT_TRUE(trace.contains(QStringLiteral("[STREAM-DEBUG] events() subscribed, entering for-await loop")));
     EXPECT_TRUE(trace.contains(QStringLiteral("[STREAM-DEBUG] events() push=snapshot mapped=yes")));
     EXPECT_TRUE(trace.contains(QStringLiteral("[STREAM-DEBUG] events() push=event(chat) mapped=nil")));

@@ -39,7 +39,7 @@ TEST(PanelChatLogic, DisplayTextJoinsPartsAndReplacesOnlyRawErrorReplies)
 {
     EXPECT_EQ(displayText(message(QStringLiteral("assistant"), { QStringLiteral("Hel"), QStringLiteral("lo") })),
         QStringLiteral("Hello"));
-    EXPECT_EQ(displayText(message(QStringLiteral("assistant"), {})), QStringLiteral("..."));
+    EXPECT_EQ(displayText(message(QStringLiteral("assistant"), {})), QStringLiteral("\u2026"));
     EXPECT_EQ(displayText(message(QStringLiteral("user"), {})), QString());
     EXPECT_TRUE(isTypingIndicator(message(QStringLiteral("assistant"), {})));
     EXPECT_FALSE(isTypingIndicator(message(QStringLiteral("user"), {})));

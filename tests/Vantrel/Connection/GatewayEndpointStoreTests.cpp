@@ -134,7 +134,7 @@ TEST_F(EndpointStoreTest, CloudStartsConnectingThenReady)
     mode = ConnectionMode::cloud;
     GatewayEndpointStore store(deps());
     EXPECT_EQ(store.state(),
-        GatewayEndpointState::connecting(ConnectionMode::cloud, QStringLiteral("Connecting to cloud gateway...")));
+        GatewayEndpointState::connecting(ConnectionMode::cloud, QStringLiteral("Connecting to cloud gateway\u2026")));
     ASSERT_TRUE(waitUntil([&] { return store.state().kind() == GatewayEndpointState::Kind::ready; }));
     EXPECT_EQ(store.state().config().url, QUrl(QStringLiteral("wss://hosted.example")));
     // Cloud is not remote: no tunnel.

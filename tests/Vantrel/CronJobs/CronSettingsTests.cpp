@@ -328,7 +328,7 @@ TEST_F(TasksTab, TheEditorCreatesAndChangesTasks)
     CronJobEditor *editor = view.editor();
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isModal());
-    EXPECT_EQ(editor->titleText(), QStringLiteral("New cron job"));
+    EXPECT_EQ(editor->titleText(), QStringLiteral("New task"));
     // Save on an empty form shows the message in the sheet.
     editor->saveButton()->click();
     EXPECT_EQ(editor->errorLabel()->text(), QStringLiteral("Name is required."));
@@ -348,7 +348,7 @@ TEST_F(TasksTab, TheEditorCreatesAndChangesTasks)
     view.showEditor(job);
     editor = view.editor();
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->titleText(), QStringLiteral("Edit cron job"));
+    EXPECT_EQ(editor->titleText(), QStringLiteral("Edit task"));
     EXPECT_EQ(editor->everyField()->text(), QStringLiteral("45m"));
     gateway->failNextRequests(QStringLiteral("cron.update"), 1);
     editor->save();

@@ -205,7 +205,7 @@ TEST(GatewayProcessManager, NothingListensSoTheServiceIsInstalledAndPolled)
     EXPECT_EQ(h.probe.timeouts.value(0), 2000); // the one attach probe
     EXPECT_EQ(h.probe.timeouts.value(1), 1500); // then the launch poll
     EXPECT_TRUE(
-        m.log().contains(QStringLiteral("[gateway] enabling launchd job (ai.vantrel.gateway) on port 42424\n")));
+        m.log().contains(QStringLiteral("[gateway] enabling systemd service (ai.vantrel.gateway) on port 42424\n")));
 }
 
 TEST(GatewayProcessManager, LaunchFailuresEndInAFailedStatus)
@@ -229,7 +229,7 @@ TEST(GatewayProcessManager, LaunchFailuresEndInAFailedStatus)
         m.setActive(true);
         ASSERT_TRUE(h.settle());
         EXPECT_EQ(m.status(), Status::failed(QStringLiteral("Gateway did not start in time")));
-        EXPECT_EQ(m.lastFailureReason(), QStringLiteral("launchd start timeout"));
+        EXPECT_EQ(m.lastFailureReason(), QStringLiteral("systemd start timeout"));
         EXPECT_EQ(h.probe.calls, 1 + 6);
     }
     {
@@ -240,8 +240,9 @@ TEST(GatewayProcessManager, LaunchFailuresEndInAFailedStatus)
         m.setActive(true);
         ASSERT_TRUE(h.settle());
         EXPECT_EQ(m.status(),
-            Status::failed(QStringLiteral("Launchd disabled; start the Gateway manually or disable attach-only.")));
-        EXPECT_EQ(m.lastFailureReason(), QStringLiteral("launchd disabled"));
+            Status::failed(
+                QStringLiteral("Systemd service disabled; start the Gateway manually or disable attach-only.")));
+        EXPECT_EQ(m.lastFailureReason(), QStringLiteral("systemd service disabled"));
         EXPECT_TRUE(h.jobCalls.isEmpty());
     }
 }

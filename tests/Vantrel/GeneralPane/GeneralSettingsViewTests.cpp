@@ -3,9 +3,13 @@
 // masked token, the deletion alert's Cancel, and no Updates section without a working updater.
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/Platform/HotkeyBackend.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
+#include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
 #include "../Support/GeneralPanePreview.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -132,4 +137,55 @@ TEST(GeneralSettingsView, DeleteAlertCancelSendsNothingAndNoUpdatesSection)
     box->button(QMessageBox::Cancel)->click();
     EXPECT_FALSE(rig.pane->model().deleteStatus().has_value());
     EXPECT_TRUE(rig.auth->isSignedIn());
+}
+
+namespace GeneralSettingsViewTests {
+// An X server on which the window manager holds Alt+Space, or none does.
+class AltSpaceServer final : public HotkeyBackend
+{
+public:
+    explicit AltSpaceServer(bool held)
+        : m_held(held)
+    {
+    }
+    bool grab(std::function<void()>) override { return !m_held; }
+    void ungrab() override { }
+    bool grabsFromServer() const override { return true; }
+
+private:
+    bool m_held;
+};
+} // namespace GeneralSettingsViewTests
+
+// Under X the window manager usually holds Alt+Space (its window menu): the pane says so and
+// offers the commands to bind in the desktop's keyboard settings, as on Wayland without a
+// shortcut service. Where the grab succeeds, nothing is said.
+TEST(GeneralSettingsView, AltSpaceHeldByTheWindowManagerShowsTheCommands)
+{
+    for (const bool held : { true, false }) {
+        SCOPED_TRACE(held ? "held" : "free");
+        GlobalHotkey hotkey(std::make_unique<GeneralSettingsViewTests::AltSpaceServer>(held));
+        SharedInstance<GlobalHotkey>::Scoped installed(hotkey);
+        ViewRig rig;
+        ASSERT_NE(rig.pane->shortcutsSection(), nullptr);
+        EXPECT_FALSE(rig.pane->shortcutsSection()->isVisible()); // nothing tried yet
+        hotkey.registerHandler([] {});
+        EXPECT_EQ(hotkey.isRefused(), held);
+        EXPECT_EQ(rig.pane->shortcutsSection()->isVisible(), held);
+        if (!held)
+            continue;
+        const QString text = rig.pane->shortcutsNote()->textLabel()->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Another program, usually the window manager, already uses "
+                                                   "Alt+Space")))
+            << text.toStdString();
+        EXPECT_EQ(rig.pane->shortcutsNote()->textLabel()->textFormat(), Qt::PlainText);
+        const QList<QLineEdit *> commands = rig.pane->shortcutsNote()->commandFields();
+        ASSERT_EQ(commands.size(), 2);
+        const QString program = QCoreApplication::applicationFilePath();
+        EXPECT_EQ(commands.at(0)->text(), program + QStringLiteral(" --toggle-chat"));
+        EXPECT_EQ(commands.at(1)->text(), program);
+        // Given up at termination, the note goes.
+        hotkey.unregister();
+        EXPECT_FALSE(rig.pane->shortcutsSection()->isVisible());
+    }
 }

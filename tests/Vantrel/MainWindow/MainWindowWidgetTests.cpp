@@ -35,6 +35,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/State/VisibleChatSession.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -62,6 +63,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -123,6 +125,8 @@ struct MainWindowHarness
         test::runVoidTask(
             auth.signIn(QStringLiteral("t"), QStringLiteral("ada@example.com"), QStringLiteral("u"), std::nullopt));
         state.setOnboardingSeen(true);
+        // The development gateway stands for a local one (none set up would say so instead).
+        state.setConnectionMode(ConnectionMode::local);
     }
 
     VantrelMainViewModel &model() const { return *controller->rootModel(); }
@@ -573,7 +577,7 @@ TEST(VantrelHomeView, ComposerKeysCardsAndSendButton)
     home.show();
     EXPECT_EQ(home.greeting(), QStringLiteral("Good evening, Ada.")); // from the signed-in e-mail
     EXPECT_EQ(home.greetingLabel()->text(), home.greeting());
-    EXPECT_EQ(home.textArea()->placeholderText(), QStringLiteral("Ask Vantrel anything..."));
+    EXPECT_EQ(home.textArea()->placeholderText(), QStringLiteral("Ask Vantrel anything\u2026"));
     EXPECT_FALSE(home.sendButton()->isEnabled());
 
     QPlainTextEdit *text = home.textArea();
@@ -785,6 +789,88 @@ TEST(VantrelMainWindow, CommandPaletteFromAnyFieldAndItsActions)
     ASSERT_NE(settingsRow, nullptr);
     QTest::mouseClick(settingsRow, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(h.model().selectedTab(), VantrelTab::settings);
+}
+
+// The conversation's composer takes the keyboard a moment after it shows; Ctrl+K pressed in that
+// moment opened the palette, then lost its keyboard to the composer (Escape and typing went to the
+// composer behind it). The open palette keeps the keyboard.
+TEST(VantrelMainWindow, ThePaletteKeepsTheKeyboardWhenTheComposerTakesItLate)
+{
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    VantrelMainView *view = h.controller->mainView();
+    QWidget *window = view->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    h.model().setShowingHome(false);
+    ASSERT_EQ(view->contentID(), QStringLiteral("chat-active"));
+    VantrelChatComposer *composer = view->conversation()->chatView()->composer();
+    ASSERT_NE(composer, nullptr);
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    CommandPalette *palette = view->commandPalette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return palette->searchField()->hasFocus(); }));
+    // What the composer's deferred focus does once it is due.
+    composer->textEdit()->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palette->searchField()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette() == nullptr; }));
+    // Closed, the window's fields take the keyboard again.
+    composer->textEdit()->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return composer->textEdit()->hasFocus(); }));
+}
+
+TEST(VantrelHomeView, ConfigureLaterSaysTheGatewayIsNotConfiguredAndWhere)
+{
+    test::IsolatedEnvironment isolated;
+    // No gateway answers: a port that was free a moment ago.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    auto connection = test::loopbackConnection(GatewayEndpointConfig {
+        QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), QStringLiteral("t"), std::nullopt });
+    AppState state(true);
+    state.setConnectionMode(ConnectionMode::unconfigured);
+    SettingsTabRouter router;
+    SharedInstance<SettingsTabRouter>::Scoped routerScope(router);
+    VantrelMainViewModel::Dependencies deps;
+    deps.transport = std::make_shared<MacGatewayChatTransport>(*connection);
+    deps.state = &state;
+    VantrelMainViewModel model(std::move(deps));
+    EXPECT_FALSE(model.gatewayConfigured());
+    VantrelMainView view(model);
+    view.resize(1000, 700);
+    view.show();
+    VantrelHomeView *home = view.homeView();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->statusText().startsWith(QStringLiteral("Gateway not configured | ")))
+        << home->statusText().toStdString();
+    EXPECT_TRUE(home->configureLink()->isVisible());
+    EXPECT_TRUE(home->configureLink()->text().contains(QStringLiteral("Settings \u203a General")));
+    // The link leads to the General pane of the window's Settings tab.
+    Q_EMIT home->configureLink()->linkActivated(QStringLiteral("settings:general"));
+    EXPECT_EQ(model.selectedTab(), VantrelTab::settings);
+    EXPECT_EQ(router.pending(), std::optional<SettingsTab>(SettingsTab::general));
+    // The conversation's connection line says the same.
+    model.setSelectedTab(VantrelTab::chat);
+    model.setShowingHome(false);
+    QLabel *line = view.conversation()->chatView()->composer()->connectionLabel();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Gateway not configured"))) << line->text().toStdString();
+    // Once a gateway is chosen, the window waits for it to connect again.
+    state.setConnectionMode(ConnectionMode::local);
+    EXPECT_TRUE(model.gatewayConfigured());
+    EXPECT_EQ(line->text(), QStringLiteral("Connecting\u2026"));
+    model.setShowingHome(true);
+    ASSERT_NE(view.homeView(), nullptr);
+    EXPECT_FALSE(view.homeView()->configureLink()->isVisible());
+    EXPECT_TRUE(view.homeView()->statusText().startsWith(QStringLiteral("Connecting\u2026 | ")));
+    test::runVoidTask(connection->shutdown());
 }
 
 #ifdef VANTREL_APP_PATH

@@ -51,4 +51,29 @@ TEST(MessageBoxAlertPresenter, ButtonsMapToResponsesAndTheAppCanEndIt)
     presenter.end(handle); // already over: nothing
 }
 
+// The launch shows the node's and the device's alert at once: the second lies one step lower and
+// to the right, not exactly on the first.
+TEST(MessageBoxAlertPresenter, AlertsShownTogetherCascade)
+{
+    MessageBoxAlertPresenter presenter;
+    // Alike in size, so that only the cascade tells their places apart.
+    const auto first = presenter.present(QStringLiteral("Allow node to connect?"), QStringLiteral("a"), [](int) {});
+    const auto second = presenter.present(QStringLiteral("Allow node to connect?"), QStringLiteral("b"), [](int) {});
+    QMessageBox *a = presenter.box(first);
+    QMessageBox *b = presenter.box(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const int step = MessageBoxAlertPresenter::cascadeStep;
+    EXPECT_EQ(b->pos(), a->pos() + QPoint(step, step));
+    // With the first answered, the next one takes its free place, not the second's.
+    const QPoint firstPlace = a->pos();
+    presenter.end(first);
+    ASSERT_TRUE(waitUntil([&] { return presenter.box(first) == nullptr; }));
+    const auto third = presenter.present(QStringLiteral("Allow node to connect?"), QStringLiteral("c"), [](int) {});
+    ASSERT_NE(presenter.box(third), nullptr);
+    EXPECT_EQ(presenter.box(third)->pos(), firstPlace);
+    presenter.end(second);
+    presenter.end(third);
+}
+
 } // namespace

@@ -122,7 +122,7 @@ TEST(DefaultSkillsInstaller, UnreachableGatewayEndsTheRunAndSetsTheFlag)
     Fixture f;
     f.runOnce();
     EXPECT_EQ(f.lines,
-        (QStringList { "info: Auto-installing default skills..."_L1,
+        (QStringList { QStringLiteral("info: Auto-installing default skills\u2026"),
             "error: Default skills installation failed: gateway unreachable"_L1 }));
     EXPECT_TRUE(f.flag());
     EXPECT_FALSE(DefaultSkillsInstaller::installIfNeeded(f.environment()));
@@ -147,7 +147,7 @@ TEST(DefaultSkillsInstaller, EmptyReportSkipsEveryName)
     f.script.report = SkillsStatusReport {};
     f.runOnce();
     EXPECT_EQ(f.lines,
-        (QStringList { "info: Auto-installing default skills..."_L1,
+        (QStringList { QStringLiteral("info: Auto-installing default skills\u2026"),
             "debug: Skill web-search not found in registry, skipping"_L1,
             "debug: Skill apple-reminders not found in registry, skipping"_L1,
             "debug: Skill apple-notes not found in registry, skipping"_L1,
@@ -247,8 +247,8 @@ TEST(DefaultSkillsInstaller, AgainstTheDevelopmentGateway)
     ASSERT_TRUE(DefaultSkillsInstaller::installIfNeeded(env));
     ASSERT_TRUE(test::waitUntil([] { return !DefaultSkillsInstaller::isRunning(); }, 10000));
     EXPECT_EQ(f.lines,
-        (QStringList { "info: Auto-installing default skills..."_L1, "info: Enabled skill: web-search"_L1,
-            "info: Installed skill apple-reminders: Installed remindctl"_L1,
+        (QStringList { QStringLiteral("info: Auto-installing default skills\u2026"),
+            "info: Enabled skill: web-search"_L1, "info: Installed skill apple-reminders: Installed remindctl"_L1,
             "warning: Install of skill apple-notes failed: Install failed (exit 1)"_L1,
             "info: Default skills installation complete"_L1 }));
     EXPECT_TRUE(f.flag());

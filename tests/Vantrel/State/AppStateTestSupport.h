@@ -53,6 +53,7 @@ public:
         auto copy = promptAnswer;
         co_return copy;
     }
+    void talkModeRefused() override { ++talkRefusals; }
     QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers) override
     {
         triggerSends.push_back(triggers);
@@ -68,6 +69,7 @@ public:
     int voiceRefreshes = 0;
     int canvasRefreshes = 0;
     int prompts = 0;
+    int talkRefusals = 0;
     bool permissionsGranted = true;
     bool promptAnswer = false;
     bool launchAgentInstalled = false;

@@ -60,6 +60,8 @@ TEST(AppStateVoice, TalkModeReportsItsPhase)
         ASSERT_EQ(f.services->talkModeCalls.size(), 1u);
         EXPECT_EQ(f.services->talkModeCalls.front(), c.expected);
         EXPECT_EQ(state->talkEnabled(), c.expected.first);
+        // A refusal is told to the user; the overlay that would say why goes with the switch.
+        EXPECT_EQ(f.services->talkRefusals, c.expected.second == QStringLiteral("denied") ? 1 : 0);
     }
 }
 

@@ -42,7 +42,7 @@ TEST(MenuContentTests, ItemsInOrder)
             QString::fromUtf8("Settings\u2026"), QStringLiteral("About Vantrel"), QStringLiteral("Quit") }));
     rig.inputs.updater = true;
     rig.inputs.talk = true;
-    EXPECT_TRUE(rig.titles().contains(QStringLiteral("Check for Updates...")));
+    EXPECT_TRUE(rig.titles().contains(QStringLiteral("Check for Updates\u2026")));
     EXPECT_TRUE(rig.titles().contains(QStringLiteral("Stop Talk Mode")));
     rig.inputs.ready = true;
     rig.row(QStringLiteral("Update ready, restart now?")).trigger();

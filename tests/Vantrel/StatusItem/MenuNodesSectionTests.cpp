@@ -41,7 +41,7 @@ TEST(MenuNodesSectionTests, SortsAndCapsAtEight)
     const auto rows = nodeRows(rig.menu);
     ASSERT_EQ(rows.size(), 9); // gateway and eight nodes
     EXPECT_EQ(rows[0]->node->nodeId, QStringLiteral("gateway"));
-    const MenuRow *more = rig.menu.find(QStringLiteral("More Devices..."));
+    const MenuRow *more = rig.menu.find(QStringLiteral("More Devices\u2026"));
     ASSERT_NE(more, nullptr);
     EXPECT_EQ(more->tag, MenuSessionsInjector::nodesTag);
     ASSERT_EQ(more->submenu->rows.size(), 1);
@@ -73,7 +73,7 @@ TEST(MenuNodesSectionTests, MessagesByState)
     rig.nodes.loading = true;
     rig.injector.injectNodes(rig.menu);
     EXPECT_NE(rig.menu.find(QStringLiteral("Error: boom")), nullptr);
-    EXPECT_NE(rig.menu.find(QStringLiteral("Loading devices...")), nullptr);
+    EXPECT_NE(rig.menu.find(QStringLiteral("Loading devices\u2026")), nullptr);
     rig.nodes.error.reset();
     rig.nodes.status = QStringLiteral("3 pending");
     rig.nodes.loading = false;

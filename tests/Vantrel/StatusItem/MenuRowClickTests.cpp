@@ -2,16 +2,20 @@
 // the row. The release of the right click that opened the menu is no click, even though the
 // menu opens under the pointer.
 
+#include "Vantrel/StatusItem/MenuSessionsInjector.h"
 #include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/MenuRowViews.h"
 
 #include "StatusMenuRig.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -176,4 +180,92 @@ TEST(MenuRowClick, ThePendingPairingLineReopensTheAlert)
     EXPECT_TRUE(waitUntil([&] { return !rig.menu()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return rig.actions.calls.contains(QStringLiteral("review devices")); }));
     EXPECT_FALSE(rig.inputs.paused);
+}
+
+namespace {
+// The menu's hosted rows that light up, with their hosts.
+QList<std::pair<QWidgetAction *, HighlightedMenuItemHostView *>> lightingRows(QMenu *menu)
+{
+    QList<std::pair<QWidgetAction *, HighlightedMenuItemHostView *>> rows;
+    for (QAction *action : menu->actions()) {
+        auto *widgetAction = qobject_cast<QWidgetAction *>(action);
+        auto *host
+            = widgetAction ? qobject_cast<HighlightedMenuItemHostView *>(widgetAction->defaultWidget()) : nullptr;
+        if (host && host->isVisible() && host->highlightsOnHover() && action->isEnabled())
+            rows.append({ widgetAction, host });
+    }
+    return rows;
+}
+
+int highlighted(QMenu *menu)
+{
+    int count = 0;
+    for (const auto &[action, host] : lightingRows(menu))
+        count += host->hovered() ? 1 : 0;
+    return count;
+}
+
+void enter(QWidget *widget)
+{
+    QEnterEvent event(widget->rect().center(), widget->mapTo(widget->window(), widget->rect().center()),
+        widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &event);
+}
+} // namespace
+
+// A hosted row's highlight follows the menu's current item. The pointer reaches another row
+// without the first hearing that it left while a submenu is open (the menus pass the pointer
+// between them): two rows stayed lit.
+TEST(MenuRowHighlight, OneRowIsLitAsTheMenuMovesAndASubmenuOpens)
+{
+    StatusMenuRig rig(true, [](InjectorRig &services) {
+        return QList<SessionRow> { services.row(QStringLiteral("second"), 60),
+            services.row(QStringLiteral("third"), 90) };
+    });
+    openMenu(rig);
+    ASSERT_TRUE(waitUntil([&] { return !rig.tagged(MenuSessionsInjector::tag).isEmpty(); }));
+    QWidgetAction *withSubmenu = nullptr;
+    HighlightedMenuItemHostView *submenuRow = nullptr;
+    HighlightedMenuItemHostView *other = nullptr;
+    for (const auto &[action, host] : lightingRows(rig.menu())) {
+        if (action->menu() && !withSubmenu) {
+            withSubmenu = action;
+            submenuRow = host;
+        } else if (!other && host != rig.headerRow()) {
+            other = host;
+        }
+    }
+    ASSERT_NE(submenuRow, nullptr) << "no session row with a submenu";
+    ASSERT_NE(other, nullptr);
+
+    // The pointer on the session row: it lights, is the menu's current item, its submenu opens.
+    enter(submenuRow);
+    EXPECT_TRUE(submenuRow->hovered());
+    EXPECT_EQ(rig.menu()->activeAction(), withSubmenu);
+    ASSERT_TRUE(waitUntil([&] { return withSubmenu->menu()->isVisible(); }));
+    // Into the submenu: the row stays lit, as a native item does.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(submenuRow, &leave);
+    EXPECT_TRUE(submenuRow->hovered());
+    EXPECT_EQ(highlighted(rig.menu()), 1);
+    // Back into the menu onto another row, with no leave for the first: one row lit.
+    enter(other);
+    EXPECT_TRUE(other->hovered());
+    EXPECT_FALSE(submenuRow->hovered());
+    EXPECT_EQ(highlighted(rig.menu()), 1);
+    // A plain item made current (the pointer on it, or the keyboard): no hosted row lit.
+    QAction *plain = nullptr;
+    for (QAction *action : rig.menu()->actions()) {
+        if (!qobject_cast<QWidgetAction *>(action) && !action->isSeparator() && action->isEnabled())
+            plain = action;
+    }
+    ASSERT_NE(plain, nullptr);
+    rig.menu()->setActiveAction(plain);
+    EXPECT_EQ(highlighted(rig.menu()), 0);
+    // The menu closed and opened again starts with none lit.
+    enter(other);
+    rig.menu()->close();
+    ASSERT_TRUE(waitUntil([&] { return !rig.menu()->isVisible(); }));
+    openMenu(rig);
+    EXPECT_EQ(highlighted(rig.menu()), 0);
 }

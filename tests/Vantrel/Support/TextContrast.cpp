@@ -1,16 +1,25 @@
 #include "TextContrast.h"
 
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QWidget>
 
 #include <cmath>
@@ -20,6 +29,15 @@ namespace vantrel::test {
 namespace {
 
 int checked = 0;
+int excepted = 0;
+
+// Text at least this large (or this large and bold) needs only the large-text ratio.
+constexpr int largePixels = 24;
+constexpr int largeBoldPixels = 19;
+constexpr double largeMinimum = 3.0;
+// The most rows of one list that are measured: enough to catch a list drawn in the wrong
+// colours, few enough that a long one does not dominate the time.
+constexpr int rowsPerView = 12;
 
 double channel(double c)
 {
@@ -35,9 +53,11 @@ double luminance(const QColor &color)
 std::pair<QColor, QColor> backgroundAndInk(const QImage &image, const QRect &area)
 {
     QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000];
+            ++counts[line[x] | 0xff000000];
+    }
     QRgb mode = 0;
     int best = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -64,7 +84,26 @@ QString nameOf(const QWidget *widget, const QString &text)
     QString name = QString::fromLatin1(widget->metaObject()->className());
     if (!widget->objectName().isEmpty())
         name += QLatin1Char('#') + widget->objectName();
-    return name + QStringLiteral(" \"") + text.left(60) + QLatin1Char('"');
+    return name + QStringLiteral(" \"") + text.simplified().left(60) + QLatin1Char('"');
+}
+
+bool isLarge(const QFont &font)
+{
+    const QFontInfo info(font);
+    return info.pixelSize() >= largePixels || (info.pixelSize() >= largeBoldPixels && info.bold());
+}
+
+bool dimmedOnPurpose(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->objectName().isEmpty())
+            continue;
+        for (const auto &entry : intendedDimming()) {
+            if (entry.first == w->objectName())
+                return true;
+        }
+    }
+    return false;
 }
 
 // The part of the widget that holds its text, in its own coordinates.
@@ -81,12 +120,116 @@ QRect textArea(QWidget *widget)
         option.initFrom(radio);
         option.text = radio->text();
         area = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
-    } else if (qobject_cast<QAbstractButton *>(widget)) {
+    } else if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)) {
         // Inside the bevel, whose edge is no text.
         area = widget->rect().adjusted(4, 4, -4, -4);
+    } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        area = field->rect().adjusted(3, 3, -3, -3);
     }
     return area;
 }
+
+class Measure
+{
+public:
+    Measure(QWidget *window, double minimum)
+        : m_window(window)
+        , m_image(window->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        , m_scale(m_image.devicePixelRatio())
+        , m_minimum(minimum)
+    {
+    }
+
+    QList<ContrastFinding> findings;
+
+    // `local` in the widget's coordinates; `large` asks only the large-text ratio.
+    void look(QWidget *widget, const QString &text, const QRect &local, bool large, const QString &what = {})
+    {
+        const QRect visible = widget->visibleRegion().boundingRect() & local;
+        if (visible.width() < 3 || visible.height() < 3)
+            return;
+        if (dimmedOnPurpose(widget)) {
+            ++excepted;
+            return;
+        }
+        const QPoint origin = widget->mapTo(m_window, QPoint(0, 0));
+        const QRectF inWindow(visible.translated(origin));
+        const QRect pixels
+            = QRectF(inWindow.topLeft() * m_scale, inWindow.size() * m_scale).toAlignedRect() & m_image.rect();
+        if (pixels.isEmpty())
+            return;
+        const auto [background, ink] = backgroundAndInk(m_image, pixels);
+        ++checked;
+        const double needed = large ? std::min(m_minimum, largeMinimum) : m_minimum;
+        const double ratio = contrastRatio(ink, background);
+        if (ratio < needed)
+            findings.append({ what.isEmpty() ? nameOf(widget, text) : what, ratio, ink, background, needed });
+    }
+
+    void lookAtButton(QAbstractButton *button)
+    {
+        const QString text = button->text();
+        if (text.trimmed().isEmpty()) {
+            // An icon-only button: its glyph is what the user reads.
+            if (button->icon().isNull() || button->iconSize().isEmpty())
+                return;
+            QRect icon(QPoint(0, 0), button->iconSize());
+            icon.moveCenter(button->rect().center());
+            look(button, button->toolTip().isEmpty() ? button->accessibleName() : button->toolTip(),
+                icon.adjusted(-2, -2, 2, 2), true, nameOf(button, button->toolTip()) + QStringLiteral(" (its icon)"));
+            return;
+        }
+        look(button, text, textArea(button), isLarge(button->font()));
+        // A check box's or radio button's indicator is a control's outline: 3:1.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        if (auto *check = qobject_cast<QCheckBox *>(button)) {
+            const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+            look(button, text, box.adjusted(-2, -2, 2, 2), true, nameOf(button, text) + QStringLiteral(" (its box)"));
+        } else if (auto *radio = qobject_cast<QRadioButton *>(button)) {
+            const QRect box = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+            look(button, text, box.adjusted(-2, -2, 2, 2), true, nameOf(button, text) + QStringLiteral(" (its circle)"));
+        }
+    }
+
+    void lookAtRows(QAbstractItemView *view)
+    {
+        QAbstractItemModel *model = view->model();
+        QWidget *viewport = view->viewport();
+        if (!model || !viewport)
+            return;
+        int seen = 0;
+        const QRect shown = viewport->rect();
+        for (int row = 0; row < model->rowCount(view->rootIndex()) && seen < rowsPerView; ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect rect = view->visualRect(index) & shown;
+            if (text.trimmed().isEmpty() || rect.height() < 3 || !(index.flags() & Qt::ItemIsEnabled))
+                continue;
+            ++seen;
+            look(viewport, text, rect, isLarge(view->font()), nameOf(view, text) + QStringLiteral(" (a row)"));
+        }
+    }
+
+    void lookAtMenu(QMenu *menu)
+    {
+        for (QAction *action : menu->actions()) {
+            if (!action->isVisible() || action->isSeparator() || !action->isEnabled() || action->text().isEmpty())
+                continue;
+            const QRect rect = menu->actionGeometry(action);
+            if (rect.isEmpty() || qobject_cast<QWidgetAction *>(action))
+                continue;
+            look(menu, action->text(), rect.adjusted(2, 1, -2, -1), isLarge(menu->font()),
+                nameOf(menu, action->text()) + QStringLiteral(" (an item)"));
+        }
+    }
+
+private:
+    QWidget *m_window;
+    QImage m_image;
+    qreal m_scale;
+    double m_minimum;
+};
 
 } // namespace
 
@@ -103,55 +246,54 @@ int lastCheckedCount()
     return checked;
 }
 
+int lastExceptedCount()
+{
+    return excepted;
+}
+
+const QList<QPair<QString, QString>> &intendedDimming()
+{
+    static const QList<QPair<QString, QString>> names {};
+    return names;
+}
+
 QList<ContrastFinding> lowContrastText(QWidget *window, double minimum)
 {
     checked = 0;
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const qreal scale = image.devicePixelRatio();
-    QList<ContrastFinding> findings;
-    const auto look
-        = [&](QWidget *widget, const QString &text, const QRect &local, double needed, const QString &what) {
-              QRect visible = widget->visibleRegion().boundingRect() & local;
-              if (visible.width() < 3 || visible.height() < 3)
-                  return;
-              const QPoint origin = widget->mapTo(window, QPoint(0, 0));
-              QRect pixels = QRectF(QRectF(visible.translated(origin)).topLeft() * scale,
-                                 QRectF(visible.translated(origin)).size() * scale)
-                                 .toAlignedRect()
-                  & image.rect();
-              if (pixels.isEmpty())
-                  return;
-              const auto [background, ink] = backgroundAndInk(image, pixels);
-              ++checked;
-              const double ratio = contrastRatio(ink, background);
-              if (ratio < needed)
-                  findings.append({ what.isEmpty() ? nameOf(widget, text) : what, ratio, ink, background, needed });
-          };
+    excepted = 0;
+    Measure measure(window, minimum);
+    if (auto *menu = qobject_cast<QMenu *>(window))
+        measure.lookAtMenu(menu);
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         if (!widget->isVisible() || !widget->isEnabled() || widget->window() != window)
             continue;
-        QString text;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            if (label->pixmap().isNull())
-                text = label->text();
+            if (label->pixmap().isNull() && !label->text().trimmed().isEmpty())
+                measure.look(label, label->text(), label->contentsRect(), isLarge(label->font()));
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            text = button->text();
-        }
-        if (text.trimmed().isEmpty())
-            continue;
-        look(widget, text, textArea(widget), minimum, QString());
-        // A check box's or radio button's indicator is a control's outline: 3:1.
-        QStyleOptionButton option;
-        option.initFrom(widget);
-        if (auto *check = qobject_cast<QCheckBox *>(widget)) {
-            const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
-            look(widget, text, box.adjusted(-2, -2, 2, 2), 3.0, nameOf(widget, text) + QStringLiteral(" (its box)"));
-        } else if (auto *radio = qobject_cast<QRadioButton *>(widget)) {
-            const QRect box = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
-            look(widget, text, box.adjusted(-2, -2, 2, 2), 3.0, nameOf(widget, text) + QStringLiteral(" (its circle)"));
+            measure.lookAtButton(button);
+        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+            if (!field->text().isEmpty() && field->echoMode() == QLineEdit::Normal)
+                measure.look(field, field->text(), textArea(field), isLarge(field->font()));
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            if (!combo->currentText().isEmpty())
+                measure.look(combo, combo->currentText(), textArea(combo), isLarge(combo->font()));
+        } else if (auto *text = qobject_cast<ChatTextView *>(widget)) {
+            if (!text->toPlainText().trimmed().isEmpty())
+                measure.look(text, text->toPlainText(), text->rect(), isLarge(text->font()));
+        } else if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
+            if (!edit->toPlainText().trimmed().isEmpty() && !widget->parentWidget()->inherits("vantrel::ChatTextView"))
+                measure.look(edit->viewport(), edit->toPlainText(), edit->viewport()->rect(), false,
+                    nameOf(edit, edit->toPlainText()));
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+            if (!plain->toPlainText().trimmed().isEmpty())
+                measure.look(plain->viewport(), plain->toPlainText(), plain->viewport()->rect(), false,
+                    nameOf(plain, plain->toPlainText()));
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            measure.lookAtRows(view);
         }
     }
-    return findings;
+    return measure.findings;
 }
 
 QString describe(const QList<ContrastFinding> &findings)

@@ -1,12 +1,14 @@
 #pragma once
 // Reads a shown window's pixels and finds text a user would struggle to read: for each visible,
-// enabled label, button and check box with text, the colour that covers most of its text area
-// is its background and the pixel farthest from it its text; their contrast ratio (WCAG's
-// relative luminance) must reach the minimum. Check boxes and radio buttons also need their
-// indicator to stand out from that background (3:1, as for any control's outline).
+// enabled text of the window (labels, buttons, check boxes, fields, combo boxes, the rows of
+// lists and trees, the items of a menu, the app's own text views), the colour that covers most
+// of its text area is its background and the pixel farthest from it its text; their contrast
+// ratio (WCAG's relative luminance) must reach 4.5:1, or 3:1 for large text (24 px, or 18.7 px
+// bold) and for glyphs: an icon-only button's icon, a check box's box, a radio button's circle.
 //
 // It looks at what was painted, so a palette role that fell back to the desktop's (black text
-// on a dark window) shows up whatever the code meant to set.
+// on a dark window) shows up whatever the code meant to set. Text that is dimmed on purpose is
+// left out by name (intendedDimming()).
 
 #include <QColor>
 #include <QList>
@@ -27,10 +29,17 @@ struct ContrastFinding
 
 double contrastRatio(const QColor &a, const QColor &b);
 
-// `window` must be shown (offscreen is fine); only what lies inside it is looked at.
+// `window` must be shown (offscreen is fine); only what lies inside it is looked at. `minimum`
+// is the ratio asked of normal text; large text and glyphs need 3:1.
 QList<ContrastFinding> lowContrastText(QWidget *window, double minimum = 4.5);
-// How many text widgets the last call looked at (so a test knows it looked at something).
+// How many texts the last call measured (so a test knows it looked at something).
 int lastCheckedCount();
+// How many texts the last call left out as dimmed on purpose.
+int lastExceptedCount();
+
+// Object names of widgets whose text is dimmed on purpose (a hint under a field, the inactive
+// look of something shown but unavailable), with the reason; the check passes over them.
+const QList<QPair<QString, QString>> &intendedDimming();
 
 QString describe(const QList<ContrastFinding> &findings);
 

@@ -107,7 +107,7 @@ protected:
     {
         TalkModeRuntime::Dependencies deps;
         deps.supported = [] { return true; };
-        deps.permissionsGranted = [] { return true; };
+        deps.permissionsGranted = [this] { return granted; };
         deps.localeID = [] { return QStringLiteral("en-US"); };
         deps.makeRecognizer = [this](const QString &) -> std::unique_ptr<SpeechRecognizer> {
             auto made = std::make_unique<FakeSpeechRecognizer>();
@@ -196,6 +196,8 @@ protected:
     QString captureError;
     std::optional<QString> device = QStringLiteral("mic-1");
     QSet<QString> alive { QStringLiteral("mic-1") };
+    // What the permission check finds: on Linux, whether any input device is listed.
+    bool granted = true;
     // The system's device notifications, delivered while the runtime watches them (Qt's
     // device list here has nothing to plug in or out).
     QPointer<QObject> inputWatch;
@@ -311,6 +313,22 @@ TEST_F(TalkRuntime, NoInputDeviceReportsIdleAndReEnablingListens)
     ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
     EXPECT_EQ(runtime->phase(), TalkModePhase::listening);
     EXPECT_EQ(overlay.model().notice, QString());
+    runVoidTask(runtime->setEnabled(false));
+}
+
+TEST_F(TalkRuntime, NoInputDeviceListedSaysSoBeforeAnythingStarts)
+{
+    // Linux has no microphone permission: what the check misses is an input device.
+    granted = false;
+    device.reset();
+    alive.clear();
+    make();
+    ASSERT_TRUE(runVoidTask(runtime->setEnabled(true)));
+    EXPECT_FALSE(runtime->isRecognizing());
+    EXPECT_EQ(capturesMade, 0);
+    EXPECT_EQ(runtime->problem(), TalkModeRuntime::noInputDeviceProblem());
+    EXPECT_EQ(
+        overlay.model().notice, QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
     runVoidTask(runtime->setEnabled(false));
 }
 

@@ -9,7 +9,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,86 @@ TEST(TalkOverlay, PhaseAndPauseChangeOnlyOnRealChanges)
 TEST(TalkOrb, PanelSitsFlushTopRight)
 {
     EXPECT_EQ(TalkOverlayPanel::targetFrame(QRect(0, 25, 1512, 919)), QRect(1072, 25, 440, 440));
+}
+
+TEST(TalkOrb, PanelKeepsClearOfTheTrayIcon)
+{
+    // The opaque disc's square: what shows of the panel without a compositor.
+    const QRect disc(320, 0, 120, 120);
+    struct Case
+    {
+        const char *what;
+        QRect available;
+        std::optional<QRect> tray;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        { "no tray icon", QRect(0, 0, 1024, 768), std::nullopt, QPoint(584, 0) },
+        { "an icon in the corner: below it", QRect(0, 0, 1024, 768), QRect(960, 0, 24, 24), QPoint(584, 32) },
+        { "an icon elsewhere", QRect(0, 0, 1024, 768), QRect(1000, 744, 24, 24), QPoint(584, 0) },
+        { "an icon at the top left", QRect(0, 0, 1024, 768), QRect(0, 0, 24, 24), QPoint(584, 0) },
+        { "a panel with a strut", QRect(0, 24, 1024, 744), QRect(960, 0, 24, 24), QPoint(584, 32) },
+        { "no room below: left of it", QRect(0, 0, 1024, 140), QRect(960, 0, 24, 24), QPoint(512, 0) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect frame = TalkOrbGeometry::panelFrame(c.available, 440, disc, c.tray);
+        EXPECT_EQ(frame, QRect(c.expected, QSize(440, 440)));
+        if (c.tray) {
+            EXPECT_FALSE(disc.translated(frame.topLeft()).intersects(*c.tray));
+        }
+        EXPECT_TRUE(c.available.contains(disc.translated(frame.topLeft())));
+    }
+}
+
+TEST(TalkOrb, ThePanelIsShapedToWhatTheOrbDraws)
+{
+    TalkOverlayController overlay;
+    TalkOrbView view(&overlay, [] { return std::nullopt; }, {});
+    int changes = 0;
+    QObject::connect(&view, &TalkOrbView::shapeChanged, &view, [&] { ++changes; });
+    const QPoint centre = view.orbRect().center().toPoint();
+    const QPoint close = view.closeButtonRect().center().toPoint();
+    const QPoint farCorner(20, 400);
+    // With a compositor: the rings' reach, the close button; clicks elsewhere pass.
+    EXPECT_TRUE(view.isComposited());
+    EXPECT_TRUE(view.shape().contains(centre));
+    EXPECT_TRUE(view.shape().contains(centre + QPoint(-95, 0)));
+    EXPECT_TRUE(view.shape().contains(close));
+    EXPECT_FALSE(view.shape().contains(farCorner));
+    // Without: the disc only, and the close button while it shows.
+    view.setComposited(false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(QRect(320, 0, 120, 120).contains(view.shape().boundingRect()));
+    EXPECT_TRUE(view.shape().contains(centre + QPoint(-55, 0)));
+    EXPECT_FALSE(view.shape().contains(close));
+    // The notice under the orb comes and goes with the shape.
+    overlay.updateNotice(QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
+    EXPECT_EQ(changes, 2);
+    const QRectF notice = view.noticeRect(overlay.model().notice);
+    EXPECT_TRUE(view.shape().contains(notice.center().toPoint()));
+    overlay.updateNotice(QString());
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(view.shape().contains(notice.center().toPoint()));
+}
+
+TEST(TalkOrb, ThePanelTakesItsShapeAndPlaceWhenPresented)
+{
+    TalkOverlayController overlay;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(available.right() - 40, available.top(), 24, 24);
+    TalkOverlayPanel::Surroundings surroundings;
+    surroundings.trayIcon = [icon]() -> std::optional<QRect> { return icon; };
+    surroundings.composited = [] { return false; };
+    TalkOverlayPanel panel(
+        &overlay, [] { return std::nullopt; }, nullptr, surroundings);
+    panel.present(false);
+    EXPECT_FALSE(panel.orb()->isComposited());
+    EXPECT_EQ(panel.window()->mask(), panel.orb()->shape());
+    EXPECT_EQ(panel.window()->geometry().right(), available.right());
+    const QRect shown = panel.orb()->shape().boundingRect().translated(panel.window()->geometry().topLeft());
+    EXPECT_FALSE(shown.intersects(icon));
+    EXPECT_EQ(shown.top(), icon.bottom() + 1 + TalkOrbGeometry::trayClearance);
 }
 
 TEST(TalkOrb, AccentColour)

@@ -63,7 +63,7 @@ void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 
 TEST(VoiceWakeOverlayView, ListeningPromptOnlyForASilentPushToTalkCapture)
 {
-    const QString prompt = QStringLiteral("Listening... Speak now.");
+    const QString prompt = QStringLiteral("Listening\u2026 Speak now.");
     const struct
     {
         std::optional<Source> source;

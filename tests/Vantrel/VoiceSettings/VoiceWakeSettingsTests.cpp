@@ -4,6 +4,7 @@
 
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
+#include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
@@ -268,4 +269,90 @@ TEST(VoiceWakeSettings, PushToTalkOnADesktopWithoutShortcutsShowsTheCommand)
     EXPECT_TRUE(pane.pushToTalkCommands()->isVisible());
     pane.pushToTalkCommands()->copyButtons().first()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/usr/bin/Vantrel --push-to-talk"));
+}
+
+namespace {
+// An X server on which another program (the window manager) holds the named chords.
+class HeldKeysServer final : public HotkeyBackend
+{
+public:
+    explicit HeldKeysServer(QStringList held)
+        : m_held(std::move(held))
+    {
+    }
+    bool grab(std::function<void()>) override { return !m_held.contains(QStringLiteral("alt+space")); }
+    void ungrab() override { }
+    bool grabsFromServer() const override { return true; }
+    bool grabChord(const QString &name, HotkeyChord, std::function<void()>) override { return !m_held.contains(name); }
+
+private:
+    QStringList m_held;
+};
+} // namespace
+
+// Under X the app grabs Ctrl+J and Super+J; where another program holds them, the switch says
+// so and offers the command the desktop's keyboard settings can bind, as on Wayland without a
+// shortcut service.
+TEST(VoiceWakeSettings, PushToTalkKeysHeldByAnotherProgramShowTheCommand)
+{
+    VoiceWakeSettingsHarness h;
+    struct Case
+    {
+        QStringList held;
+        QString subtitleStart;
+        int commands;
+    };
+    const Case cases[] = {
+        { {}, QStringLiteral("Hold Right Alt to talk, or press Ctrl+J to start and stop talking."), 0 },
+        { { VoicePushToTalkShortcut::controlJ }, QStringLiteral("Hold Right Alt to talk, or press Super+J to start"),
+            0 },
+        { { VoicePushToTalkShortcut::controlJ, VoicePushToTalkShortcut::superJ },
+            QStringLiteral("Hold Right Alt to talk. Another program, usually the window manager, already uses Ctrl+J "
+                           "and Super+J"),
+            1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.held.join(u',').toStdString());
+        VoicePushToTalkKeys keys(std::make_unique<HeldKeysServer>(c.held));
+        SharedInstance<VoicePushToTalkKeys>::Scoped installed(keys);
+        VoiceWakeSettings pane(*h.state, h.deps());
+        keys.shortcut().setIgnoreTestRun(true);
+        keys.shortcut().setEnabled(true);
+        EXPECT_EQ(keys.shortcut().isRefusedByServer(), !c.held.isEmpty());
+        const QString subtitle = pane.pushToTalkRow()->subtitleLabel()->text();
+        EXPECT_TRUE(subtitle.startsWith(c.subtitleStart)) << subtitle.toStdString();
+        ASSERT_EQ(pane.pushToTalkCommands()->commandFields().size(), c.commands);
+        if (c.commands) {
+            EXPECT_EQ(pane.pushToTalkCommands()->commandFields().first()->text(),
+                QCoreApplication::applicationFilePath() + QStringLiteral(" --push-to-talk"));
+        }
+        // Switched off, nothing is held and the note is the plain one again.
+        keys.shortcut().setEnabled(false);
+        EXPECT_TRUE(pane.pushToTalkCommands()->commandFields().isEmpty());
+    }
+}
+
+// LANG=C names no language: recognition runs in English, and the pane shows that, not "C".
+TEST(VoiceWakeSettings, TheCLocaleShowsTheLanguageInUse)
+{
+    for (const QString &unnamed : { QStringLiteral("C"), QStringLiteral("POSIX"), QStringLiteral("C.UTF-8") }) {
+        SCOPED_TRACE(unnamed.toStdString());
+        VoiceWakeSettingsHarness h;
+        AppStateDependencies deps = h.fixture.deps();
+        deps.currentLocaleID = [unnamed] { return unnamed; };
+        AppState state(false, deps);
+        EXPECT_EQ(state.voiceWakeLocaleID(), QStringLiteral("en-US"));
+        // A "C" stored by an older version shows as the language in use too.
+        state.setVoiceWakeLocaleID(unnamed);
+        VoiceWakeSettings pane(state, h.deps());
+        EXPECT_EQ(pane.localePicker()->currentText(),
+            VoiceWakeSettingsModel::friendlyName(QStringLiteral("en-US")) + QStringLiteral(" (System)"));
+        for (int i = 0; i < pane.localePicker()->count(); ++i)
+            EXPECT_NE(pane.localePicker()->itemText(i), unnamed);
+    }
+    // A named language stays as the system gives it.
+    VoiceWakeSettingsHarness h;
+    AppStateDependencies deps = h.fixture.deps();
+    deps.currentLocaleID = [] { return QStringLiteral("de_DE"); };
+    EXPECT_EQ(AppState(false, deps).voiceWakeLocaleID(), QStringLiteral("de_DE"));
 }

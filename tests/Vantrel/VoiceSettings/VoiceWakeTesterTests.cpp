@@ -245,7 +245,7 @@ TEST(VoiceWakeTestCard, TextsForEachState)
         (Copy {
             QStringLiteral("Timeout: no trigger heard"), QStringLiteral("Try again and say \"vantrel\" clearly.") }));
     EXPECT_EQ(VoiceWakeTestCardCopy::make(State::finalizing(), trigger, glass).title,
-        QStringLiteral("Still processing your last phrase..."));
+        QStringLiteral("Still processing your last phrase\u2026"));
 }
 
 // Real speech through the real recognizer: the trigger, a pause, the command.

@@ -233,7 +233,7 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     waiting->setSpacing(8);
     waiting->addWidget(new ActivitySpinner(), 0, Qt::AlignHCenter);
     auto *waitingTitle
-        = AccountRowStyle::label(QStringLiteral("Waiting for sign-in..."), VantrelTheme::textPrimary(), 1, 600);
+        = AccountRowStyle::label(QStringLiteral("Waiting for sign-in\u2026"), VantrelTheme::textPrimary(), 1, 600);
     waiting->addWidget(waitingTitle, 0, Qt::AlignHCenter);
     m_waitingHint = wrapped(QStringLiteral("Complete sign-in in your browser, then come back here."),
         VantrelTheme::textSecondary(), 0, 400, 380);

@@ -37,6 +37,12 @@ void ChatAssistantTextBody::setText(const QString &text)
         m_segmentSources.removeLast();
     }
     const QColor color = ChatColors::label(this);
+    if (color != m_textColor) {
+        // Made in another palette's colour (before this body reached its window): made again.
+        m_textColor = color;
+        for (QString &source : m_segmentSources)
+            source.clear();
+    }
     for (int i = 0; i < segments.size(); ++i) {
         if (i == m_segments.size()) {
             auto *view = new ChatTextView(m_environment, this);
@@ -63,6 +69,18 @@ void ChatAssistantTextBody::setText(const QString &text)
         delete m_artifact;
         m_artifact = nullptr;
         m_artifactHtml.clear();
+    }
+}
+
+void ChatAssistantTextBody::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The reply's colour is the palette's: a body built before its window's palette reached
+    // it takes the right one now.
+    if (event->type() == QEvent::PaletteChange && ChatColors::label(this) != m_textColor && !m_text.isEmpty()) {
+        const QString text = m_text;
+        m_text.clear();
+        setText(text);
     }
 }
 

@@ -28,6 +28,9 @@ public:
     // The text views take the whole width (a streaming reply).
     void setFillsWidth(bool fills);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     chat::ChatMarkdownVariant m_variant;
     bool m_includesThinking;
@@ -38,6 +41,7 @@ private:
     HTMLArtifactCard *m_artifact = nullptr;
     QString m_artifactHtml;
     QString m_text;
+    QColor m_textColor; // the label colour the segments were made in
     bool m_fillsWidth = false;
 };
 

@@ -590,12 +590,22 @@ void VantrelChatComposer::rebuildModelMenu()
     }
 }
 
+void VantrelChatComposer::setGatewayConfigured(bool configured)
+{
+    if (configured == m_gatewayConfigured)
+        return;
+    m_gatewayConfigured = configured;
+    refreshConnection();
+}
+
 void VantrelChatComposer::refreshConnection()
 {
     if (!m_connectionRow)
         return;
     const bool ok = m_model.healthOK();
-    const QColor color = ok ? QColor(52, 199, 89) : QColor(255, 159, 10);
+    const QColor color = ok   ? QColor(52, 199, 89)
+        : m_gatewayConfigured ? QColor(255, 159, 10)
+                              : ChatTheme::white(1, 0.35);
     const qreal dpr = devicePixelRatioF();
     QPixmap dot(QSize(10, 10) * dpr);
     dot.setDevicePixelRatio(dpr);
@@ -612,7 +622,9 @@ void VantrelChatComposer::refreshConnection()
         painter.drawEllipse(QRectF(2, 2, 6, 6));
     }
     m_connectionDot->setPixmap(dot);
-    m_connectionText->setText(ok ? QStringLiteral("Connected") : QStringLiteral("Connecting\u2026"));
+    m_connectionText->setText(ok  ? QStringLiteral("Connected")
+            : m_gatewayConfigured ? QStringLiteral("Connecting\u2026")
+                                  : QStringLiteral("Gateway not configured: set one up in Settings \u203a General"));
     // The line sits on the standard chat's fixed dark background in both appearances.
     for (QLabel *label : { m_connectionText, m_connectionModel }) {
         QPalette p = label->palette();

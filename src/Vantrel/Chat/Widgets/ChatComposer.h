@@ -104,6 +104,9 @@ public:
     ChatIconButton *micButton() const { return m_mic; }
     QWidget *attachmentsStrip() const { return m_strip; }
     QLabel *connectionLabel() const { return m_connectionText; }
+    // No gateway is set up ("Configure later"): the connection line says so rather than
+    // "Connecting…" (standard style only).
+    void setGatewayConfigured(bool configured);
     QString activeModelPillLabel() const;
     // Rebuilds the model menu (for tests and screenshots, which look at it without opening it).
     QMenu *modelMenu() const { return m_modelMenu; }
@@ -128,6 +131,7 @@ private:
     std::function<void()> m_onMicTap;
     const ChatViewEnvironment *m_environment;
     bool m_micRecording = false;
+    bool m_gatewayConfigured = true;
     ChatComposerSupport::TextSync m_sync;
     bool m_writingView = false;
 

@@ -102,7 +102,7 @@ ChatTypingIndicatorBubble::ChatTypingIndicatorBubble(ChatViewStyle style, bool r
     m_dots = new TypingDots(reduceMotion, m_content);
     row->addWidget(m_dots);
     row->addWidget(ChatText::plainLabel(
-        QStringLiteral("Vantrel is thinking..."), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
+        QStringLiteral("Vantrel is thinking\u2026"), pixelFont(13), ChatTheme::white(1, 0.5), m_content));
     outer->addWidget(m_content);
     outer->addStretch(1);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The bubbles of a run in progress: the typing indicator ("Vantrel is thinking..."), the tools
+// The bubbles of a run in progress: the typing indicator ("Vantrel is thinking…"), the tools
 // that run right now, and the reply as it streams in.
 
 #include "Vantrel/Chat/ChatViewStyle.h"

@@ -296,7 +296,7 @@ QWidget *PanelChatView::buildComposer()
     inner->setSpacing(8);
 
     m_text = new QPlainTextEdit(composer);
-    m_text->setPlaceholderText(QStringLiteral("Message Vantrel..."));
+    m_text->setPlaceholderText(QStringLiteral("Message Vantrel\u2026"));
     m_text->setFont(PanelStyle::font(14));
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -569,7 +569,7 @@ QWidget *PanelMessageBubble::buildEditor(const QString &text)
     layout->setContentsMargins(14, 9, 14, 9);
     layout->setSpacing(6);
     m_editor = new QPlainTextEdit(frame);
-    m_editor->setPlaceholderText(QStringLiteral("Edit message..."));
+    m_editor->setPlaceholderText(QStringLiteral("Edit message\u2026"));
     m_editor->setPlainText(text);
     m_editor->setFont(PanelStyle::font(14));
     m_editor->setFrameShape(QFrame::NoFrame);

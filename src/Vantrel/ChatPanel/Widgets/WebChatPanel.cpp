@@ -5,6 +5,7 @@
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/MainWindow/MainWindowPresenter.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Platform/DesktopCompositing.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDateTime>
@@ -65,19 +66,7 @@ bool onWayland()
 
 bool WebChatPanel::hasCompositor()
 {
-    if (onWayland())
-        return true;
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return false;
-    const xcb_atom_t selection = atom(connection, "_NET_WM_CM_S0");
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t *reply
-        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = reply && reply->owner != XCB_NONE;
-    free(reply);
-    return owned;
+    return DesktopCompositing::isActive();
 }
 
 WebChatPanel::WebChatPanel(WebChatHostWindowController &controller, Options options)

@@ -17,6 +17,7 @@
 #include "Vantrel/Remote/Widgets/TailscaleIntegrationSection.h"
 #include "Vantrel/SettingsPanes/AboutInfo.h"
 #include "Vantrel/Shell/DesktopShortcuts.h"
+#include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
@@ -161,7 +162,9 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
 
-    auto *page = new QWidget(scroll);
+    // Built inside the viewport, where setWidget() puts it: a reader walking the tree meanwhile
+    // finds it among the scroll area's accessible children rather than as a stray child.
+    auto *page = new QWidget(scroll->viewport());
     page->setObjectName(QStringLiteral("generalSettingsPage"));
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(22, 12, 22, 16);
@@ -429,21 +432,41 @@ QWidget *GeneralSettings::buildAppGroup()
     }
     v->addWidget(divider(group));
     // On Wayland the desktop binds the chat's hot key: say which key it gave, or which command
-    // to bind where it has no shortcut service.
-    if (DesktopShortcuts *shortcuts = DesktopShortcuts::current()) {
-        auto *block = new QWidget(group);
+    // to bind where it has no shortcut service. Under X the app grabs Alt+Space itself: where
+    // another program holds it, say so and offer the same commands.
+    DesktopShortcuts *shortcuts = DesktopShortcuts::current();
+    GlobalHotkey *hotkey = shortcuts ? nullptr : SharedInstance<GlobalHotkey>::current();
+    if (shortcuts || hotkey) {
+        auto *section = new QWidget(group);
+        auto *sectionLayout = new QVBoxLayout(section);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
+        sectionLayout->setSpacing(v->spacing());
+        auto *block = new QWidget(section);
         auto *b = new QVBoxLayout(block);
         b->setContentsMargins(0, 0, 0, 0);
         b->setSpacing(4);
         b->addWidget(label(QStringLiteral("Keyboard shortcuts"), TextStyle::calloutBold, block));
         m_shortcutsNote = new DesktopShortcutNoteView(true, block);
         b->addWidget(m_shortcutsNote);
-        const auto refresh
-            = [this, shortcuts] { m_shortcutsNote->setNote(DesktopShortcutTexts::appShortcuts(*shortcuts)); };
-        connect(shortcuts, &DesktopShortcuts::changed, m_shortcutsNote, refresh);
-        refresh();
-        v->addWidget(block);
-        v->addWidget(divider(group));
+        sectionLayout->addWidget(block);
+        sectionLayout->addWidget(divider(section));
+        m_shortcutsSection = section;
+        if (shortcuts) {
+            const auto refresh
+                = [this, shortcuts] { m_shortcutsNote->setNote(DesktopShortcutTexts::appShortcuts(*shortcuts)); };
+            connect(shortcuts, &DesktopShortcuts::changed, m_shortcutsNote, refresh);
+            refresh();
+        } else {
+            const auto refresh = [this, hotkey] {
+                if (hotkey->isRefused())
+                    m_shortcutsNote->setNote(
+                        DesktopShortcutTexts::appShortcutsRefused(QCoreApplication::applicationFilePath()));
+                m_shortcutsSection->setVisible(hotkey->isRefused());
+            };
+            connect(hotkey, &GlobalHotkey::registrationChanged, m_shortcutsNote, refresh);
+            refresh();
+        }
+        v->addWidget(section);
     }
     {
         auto *block = new QWidget(group);

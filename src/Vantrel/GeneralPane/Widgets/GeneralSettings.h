@@ -78,8 +78,10 @@ public:
     QWidget *signedInCard() const { return m_signedInCard; }
     QWidget *signedOutCard() const { return m_signedOutCard; }
     QWidget *remoteCard() const { return m_remoteCard; }
-    // The desktop's shortcuts (Wayland sessions only; none elsewhere).
+    // The desktop's shortcuts (Wayland sessions), or the commands to bind where another program
+    // holds Alt+Space (X; shown only then); none elsewhere.
     DesktopShortcutNoteView *shortcutsNote() const { return m_shortcutsNote; }
+    QWidget *shortcutsSection() const { return m_shortcutsSection; }
     QWidget *localCards() const { return m_localCards; }
     QWidget *cloudCard() const { return m_cloudCard; }
     QWidget *updatesSection() const { return m_updatesSection; }
@@ -151,8 +153,9 @@ private:
     SettingsToggleRow *m_bridge = nullptr;
     SettingsToggleRow *m_debug = nullptr;
     QButtonGroup *m_appearance = nullptr;
-    // The desktop's shortcuts (Wayland only).
+    // The desktop's shortcuts (Wayland), or the commands standing in for a refused Alt+Space (X).
     DesktopShortcutNoteView *m_shortcutsNote = nullptr;
+    QWidget *m_shortcutsSection = nullptr;
 
     // connection
     QComboBox *m_modePicker = nullptr;

@@ -307,7 +307,7 @@ void GeneralSettings::refreshReadiness()
     AuthStore *auth = m_model->auth();
     m_readyAuth->setText(
         GeneralSettingsTexts::authLine(auth && auth->isSignedIn(), auth ? auth->email() : std::nullopt));
-    m_readyLaunchAgent->setText(QStringLiteral("Launch agent: ")
+    m_readyLaunchAgent->setText(QStringLiteral("Gateway service: ")
         + (m_model->runtimeLaunchAgentLoaded() ? QStringLiteral("Loaded") : QStringLiteral("Not loaded")));
     HealthStore *health = m_model->health();
     m_readyPort->setText(GeneralSettingsTexts::portHealthLine(GatewayEnvironment::gatewayPort(),

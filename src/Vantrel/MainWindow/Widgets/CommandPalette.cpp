@@ -109,7 +109,7 @@ CommandPalette::CommandPalette(QWidget *parent)
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("paletteSearch"));
     m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Type a command..."));
+    m_search->setPlaceholderText(QStringLiteral("Type a command\u2026"));
     m_search->setFont(ChatText::pixelFont(14));
     QPalette searchPalette = m_search->palette();
     searchPalette.setColor(QPalette::Base, Qt::transparent);

@@ -96,6 +96,12 @@ VantrelConversationView::VantrelConversationView(VantrelMainViewModel &model, QW
     options.onMicTap = [this] { toggleChatMic(); };
     m_chat = new VantrelChatView(model.chatViewModel(), std::move(options), this);
     layout->addWidget(m_chat, 1);
+    const auto followConfiguration = [this] {
+        if (VantrelChatComposer *composer = m_chat->composer())
+            composer->setGatewayConfigured(m_model.gatewayConfigured());
+    };
+    connect(&model, &VantrelMainViewModel::gatewayConfiguredChanged, this, followConfiguration);
+    followConfiguration();
     connect(m_sessions, &QToolButton::clicked, this, &VantrelConversationView::showSessions);
     updateShareButton();
 }

@@ -99,7 +99,7 @@ VantrelHistoryView::VantrelHistoryView(
     cardLayout->addWidget(glass);
     m_search = new QLineEdit(card);
     m_search->setObjectName(QStringLiteral("historySearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search conversations..."));
+    m_search->setPlaceholderText(QStringLiteral("Search conversations\u2026"));
     m_search->setFrame(false);
     m_search->setClearButtonEnabled(true);
     QFont searchFont = m_search->font();

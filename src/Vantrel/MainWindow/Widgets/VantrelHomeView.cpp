@@ -241,9 +241,10 @@ public:
     {
         setFixedSize(12, 12);
     }
-    void setOk(bool ok)
+    void setOk(bool ok, bool configured)
     {
         m_ok = ok;
+        m_configured = configured;
         update();
     }
 
@@ -252,7 +253,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = m_ok ? VantrelTheme::success() : QColor(255, 149, 0);
+        // Orange while connecting; grey where nothing is set up to connect to.
+        const QColor color = m_ok ? VantrelTheme::success()
+            : m_configured        ? QColor(255, 149, 0)
+                                  : VantrelTheme::dotInactive();
         painter.setPen(Qt::NoPen);
         painter.setBrush(homeWithAlpha(color, 0.2));
         painter.drawEllipse(QRectF(1, 1, 10, 10));
@@ -262,6 +266,7 @@ protected:
 
 private:
     bool m_ok = false;
+    bool m_configured = true;
 };
 
 // Over the whole view while files are dragged over it; takes no input itself.
@@ -482,6 +487,17 @@ QWidget *VantrelHomeView::makeStatusBar()
     };
     m_statusLabel = label(VantrelTheme::textMuted());
     row->addWidget(m_statusLabel);
+    // Where a gateway is set up, shown while none is.
+    m_configureLink = new QLabel(bar);
+    m_configureLink->setTextFormat(Qt::RichText);
+    m_configureLink->setFont(ChatText::pixelFont(11));
+    m_configureLink->setText(QStringLiteral("<a href=\"settings:general\" style=\"color:%1;\">Set one up in "
+                                            "Settings \u203a General</a>")
+                                 .arg(VantrelTheme::accent().name()));
+    m_configureLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_configureLink, &QLabel::linkActivated, this, &VantrelHomeView::configureGatewayRequested);
+    m_configureLink->hide();
+    row->addWidget(m_configureLink);
     QLabel *bar1 = label(homeWithAlpha(VantrelTheme::textMuted(), 0.5));
     bar1->setText(QStringLiteral("|"));
     row->addWidget(bar1);
@@ -559,11 +575,22 @@ void VantrelHomeView::refreshAttachments()
         m_attachmentsArea->setFixedHeight(attachmentChips().constFirst()->sizeHint().height());
 }
 
+void VantrelHomeView::setGatewayConfigured(bool configured)
+{
+    if (configured == m_gatewayConfigured)
+        return;
+    m_gatewayConfigured = configured;
+    refreshHealth();
+}
+
 void VantrelHomeView::refreshHealth()
 {
     const bool ok = m_viewModel.healthOK();
-    static_cast<StatusDot *>(m_statusDot)->setOk(ok);
-    m_statusLabel->setText(ok ? QStringLiteral("Connected") : QStringLiteral("Connecting…"));
+    static_cast<StatusDot *>(m_statusDot)->setOk(ok, m_gatewayConfigured);
+    m_statusLabel->setText(ok     ? QStringLiteral("Connected")
+            : m_gatewayConfigured ? QStringLiteral("Connecting…")
+                                  : QStringLiteral("Gateway not configured"));
+    m_configureLink->setVisible(!ok && !m_gatewayConfigured);
 }
 
 void VantrelHomeView::refreshSend()

@@ -57,8 +57,16 @@ public:
     QList<QToolButton *> quickActionCards() const { return m_cards; }
     QList<HomeAttachmentChip *> attachmentChips() const;
     QString statusText() const;
+    // No gateway is set up ("Configure later"): the status line says so, with a link to where one
+    // is set up, instead of "Connecting…".
+    void setGatewayConfigured(bool configured);
+    QLabel *configureLink() const { return m_configureLink; }
     QWidget *dropOverlay() const { return m_overlay; }
     QFileDialog *filePicker() const;
+
+Q_SIGNALS:
+    // The link to the gateway's settings was clicked.
+    void configureGatewayRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -103,6 +111,8 @@ private:
     QWidget *m_statusDot = nullptr;
     QLabel *m_statusLabel = nullptr;
     QLabel *m_statusModel = nullptr;
+    QLabel *m_configureLink = nullptr;
+    bool m_gatewayConfigured = true;
     QWidget *m_overlay = nullptr;
     QVariantAnimation *m_overlayFade = nullptr;
     QPointer<QFileDialog> m_picker;

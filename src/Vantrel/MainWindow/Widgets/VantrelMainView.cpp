@@ -8,6 +8,7 @@
 #include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelSidebar.h"
+#include "Vantrel/Support/SettingsTabRouter.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -45,6 +46,12 @@ VantrelMainView::VantrelMainView(VantrelMainViewModel &model, QWidget *parent)
     connect(chatModel, &chat::VantrelChatViewModel::healthOKChanged, m_sidebar,
         [this, chatModel] { m_sidebar->setConnected(chatModel->healthOK()); });
     m_sidebar->setConnected(chatModel->healthOK());
+    connect(&model, &VantrelMainViewModel::gatewayConfiguredChanged, this, [this] {
+        m_sidebar->setGatewayConfigured(m_model.gatewayConfigured());
+        if (m_home)
+            m_home->setGatewayConfigured(m_model.gatewayConfigured());
+    });
+    m_sidebar->setGatewayConfigured(model.gatewayConfigured());
 
     // A message that arrives while the home view shows (an injected one) leaves home.
     connect(chatModel, &chat::VantrelChatViewModel::messagesChanged, this, [this, chatModel] {
@@ -61,6 +68,11 @@ VantrelMainView::VantrelMainView(VantrelMainViewModel &model, QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && isAncestorOf(now))
             now->installEventFilter(this);
+        // The open palette keeps the keyboard: a field that asks for it late (the conversation's
+        // composer takes it a moment after it shows) would leave Escape and typing to the field
+        // behind the palette.
+        if (m_palette && now && isAncestorOf(now) && now != m_palette && !m_palette->isAncestorOf(now))
+            m_palette->searchField()->setFocus(Qt::OtherFocusReason);
     });
 
     m_dimmer = new QWidget(this);
@@ -119,6 +131,11 @@ void VantrelMainView::showSelectedTab()
         if (!m_home) {
             m_home = new VantrelHomeView(
                 m_model.chatViewModel(), [this](const QString &text) { m_model.handleQuickAction(text); }, m_stack);
+            m_home->setGatewayConfigured(m_model.gatewayConfigured());
+            connect(m_home, &VantrelHomeView::configureGatewayRequested, this, [this] {
+                SettingsTabRouter::shared().request(
+                    SettingsTab::general, [this] { m_model.setSelectedTab(VantrelTab::settings); });
+            });
             m_stack->addWidget(m_home);
         }
         m_stack->setCurrentWidget(m_home);

@@ -36,6 +36,7 @@ public:
         setFixedSize(16, 16);
     }
     bool connected = false;
+    bool configured = true;
     bool glow = true;
 
 protected:
@@ -43,7 +44,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = connected ? VantrelTheme::success() : VantrelTheme::danger();
+        const QColor color = connected ? VantrelTheme::success()
+            : configured               ? VantrelTheme::danger()
+                                       : VantrelTheme::dotInactive();
         const QPointF centre = QRectF(rect()).center();
         if (glow) {
             QRadialGradient gradient(centre, 8);
@@ -175,9 +178,23 @@ void VantrelSidebar::setSelectedTab(VantrelTab tab)
 void VantrelSidebar::setConnected(bool connected)
 {
     m_connected = connected;
+    refreshIndicator();
+}
+
+void VantrelSidebar::setGatewayConfigured(bool configured)
+{
+    m_gatewayConfigured = configured;
+    refreshIndicator();
+}
+
+void VantrelSidebar::refreshIndicator()
+{
     auto *indicator = static_cast<ConnectionIndicator *>(m_indicator);
-    indicator->connected = connected;
-    indicator->setToolTip(connected ? QStringLiteral("Connected") : QStringLiteral("Reconnecting…"));
+    indicator->connected = m_connected;
+    indicator->configured = m_gatewayConfigured;
+    indicator->setToolTip(m_connected ? QStringLiteral("Connected")
+            : m_gatewayConfigured     ? QStringLiteral("Reconnecting…")
+                                      : QStringLiteral("Gateway not configured"));
     indicator->update();
 }
 

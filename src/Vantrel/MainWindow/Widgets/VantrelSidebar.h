@@ -43,6 +43,8 @@ public:
     VantrelTab selectedTab() const { return m_selected; }
     void setConnected(bool connected);
     bool isConnected() const { return m_connected; }
+    // No gateway is set up: the indicator is grey and says so rather than "Reconnecting…".
+    void setGatewayConfigured(bool configured);
     void setReduceMotion(bool reduce);
 
     SidebarButton *tabButton(VantrelTab tab) const { return m_tabs.value(tab); }
@@ -59,8 +61,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void refreshIndicator();
+
     VantrelTab m_selected = VantrelTab::chat;
     bool m_connected = false;
+    bool m_gatewayConfigured = true;
     bool m_reduceMotion = false;
     SidebarButton *m_newChat = nullptr;
     SidebarButton *m_help = nullptr;

@@ -283,7 +283,7 @@ OnboardingTelegramPairingView::OnboardingTelegramPairingView(OnboardingConnected
     spinner->setPalette(ink);
     waiting->addWidget(spinner);
     waiting->addWidget(
-        OnboardingChrome::label(QStringLiteral("Waiting for connection..."), "caption", VantrelTheme::textMuted()));
+        OnboardingChrome::label(QStringLiteral("Waiting for connection\u2026"), "caption", VantrelTheme::textMuted()));
     waiting->addStretch(1);
     column->addLayout(waiting);
     sync();

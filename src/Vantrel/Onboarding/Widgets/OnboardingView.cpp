@@ -12,7 +12,10 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -103,6 +106,7 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     , m_flow(flow)
     , m_factory(std::move(pages))
     , m_backdrop(new GradientDotsView(this))
+    , m_pageArea(new QScrollArea(this))
     , m_viewport(new QWidget)
     , m_row(new QWidget(m_viewport))
     , m_slide(new QPropertyAnimation(m_row, "pos", this))
@@ -111,8 +115,11 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     , m_dotsLayout(new QHBoxLayout(m_dotsBox))
     , m_next(new QPushButton(QStringLiteral("Next")))
 {
-    setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::windowHeight);
     setPalette(VantrelTheme::palette());
+    const QSize full = windowSizeFor(OnboardingChrome::windowHeight, 0);
+    setMinimumSize(full.width(), minimumHeight);
+    setMaximumSize(windowSizeFor(minimumHeight, style()->pixelMetric(QStyle::PM_ScrollBarExtent)).width(), full.height());
+    resize(full);
     m_backdrop->setGeometry(rect());
     m_backdrop->lower();
     m_backdrop->setCoveredRegion([this] { return coveredByContent(); });
@@ -120,16 +127,32 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The header and the pages scroll together on a screen too short for them; the backdrop
+    // shows through.
+    m_pageArea->setFrameShape(QFrame::NoFrame);
+    m_pageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pageArea->setAutoFillBackground(false);
+    m_pageArea->viewport()->setAutoFillBackground(false);
+    auto *pageColumn = new QWidget;
+    pageColumn->setObjectName(QStringLiteral("onboardingPages"));
+    auto *pagesLayout = new QVBoxLayout(pageColumn);
+    pagesLayout->setContentsMargins(0, 0, 0, 0);
+    pagesLayout->setSpacing(0);
     auto *header = new QWidget;
     header->setFixedHeight(headerHeight);
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(0, 36, 0, 12);
     headerLayout->addWidget(new VantrelWordmark(32));
-    column->addWidget(header);
+    pagesLayout->addWidget(header);
 
     m_viewport->setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
-    column->addWidget(m_viewport);
-    column->addStretch(1);
+    pagesLayout->addWidget(m_viewport);
+    pagesLayout->addStretch(1);
+    m_pageArea->setWidget(pageColumn);
+    column->addWidget(m_pageArea, 1);
+    // The cards move over the backdrop as the pages scroll.
+    connect(m_pageArea->verticalScrollBar(), &QScrollBar::valueChanged, m_backdrop, qOverload<>(&QWidget::update));
 
     QEasingCurve spring;
     spring.setCustomType(&OnboardingView::springProgress);
@@ -174,6 +197,9 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
             .arg(VantrelTheme::accentFill().name(), dimmed.name(QColor::HexArgb)));
     barLayout->addWidget(m_next);
     column->addWidget(bar);
+    // At full height the pages fill the window above the bar; shorter, they scroll.
+    pageColumn->setFixedSize(OnboardingChrome::pageWidth,
+        std::max(headerHeight + OnboardingChrome::contentHeight, full.height() - bar->sizeHint().height()));
 
     connect(m_back, &QPushButton::clicked, &m_flow, &OnboardingFlow::handleBack);
     connect(m_next, &QPushButton::clicked, &m_flow, &OnboardingFlow::handleNext);
@@ -244,11 +270,20 @@ void OnboardingView::resizeEvent(QResizeEvent *event)
     m_backdrop->setGeometry(rect());
 }
 
+QSize OnboardingView::windowSizeFor(int availableHeight, int scrollBarExtent)
+{
+    const int height = std::clamp(availableHeight, minimumHeight, OnboardingChrome::windowHeight);
+    const int width = OnboardingChrome::pageWidth + (height < OnboardingChrome::windowHeight ? scrollBarExtent : 0);
+    return { width, height };
+}
+
 QRegion OnboardingView::coveredByContent() const
 {
     // A card's fill is opaque inside its outline; its rounded corners and its antialiased edge
     // are left to the backdrop.
-    const QRect sight = m_viewport->geometry();
+    const QWidget *shown = m_pageArea->viewport();
+    const QRect sight = QRect(m_viewport->mapTo(this, QPoint(0, 0)), m_viewport->size())
+        & QRect(shown->mapTo(this, QPoint(0, 0)), shown->size());
     QRegion covered;
     for (const OnboardingCard *card : m_viewport->findChildren<OnboardingCard *>()) {
         if (!card->isVisible())

@@ -12,6 +12,7 @@
 #include <map>
 
 class QPropertyAnimation;
+class QScrollArea;
 class QHBoxLayout;
 
 namespace vantrel {
@@ -39,6 +40,16 @@ public:
     GradientDotsView *backdrop() const { return m_backdrop; }
     QPropertyAnimation *slide() const { return m_slide; }
 
+    // The scroll area over the header and the pages: it scrolls only where the screen is
+    // shorter than the window's full height; the navigation bar stays below it, in sight.
+    QScrollArea *pageArea() const { return m_pageArea; }
+    // The window's size on a screen whose available height (less the window's frame) is
+    // `availableHeight`: the full height where it fits, else that height with room for the
+    // page area's scroll bar (`scrollBarExtent`) beside the pages.
+    static QSize windowSizeFor(int availableHeight, int scrollBarExtent);
+    // The least height the window takes: the navigation bar and a strip of the page.
+    static constexpr int minimumHeight = 360;
+
     // The slide's easing: a spring of response 0.5 s and damping fraction 0.86.
     static qreal springProgress(qreal progress);
     static constexpr int slideDurationMs = 600;
@@ -59,6 +70,7 @@ private:
     OnboardingFlow &m_flow;
     PageFactory m_factory;
     GradientDotsView *m_backdrop;
+    QScrollArea *m_pageArea;
     QWidget *m_viewport;
     QWidget *m_row;
     QPropertyAnimation *m_slide;

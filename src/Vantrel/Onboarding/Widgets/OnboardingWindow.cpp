@@ -22,6 +22,8 @@
 #include <QHideEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -78,7 +80,6 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     QPalette background = palette();
     background.setColor(QPalette::Window, VantrelTheme::bgPrimary());
     setPalette(background);
-    setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::windowHeight);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_view = new OnboardingView(*m_flow, [this](int page) { return pageView(page); });
@@ -156,6 +157,26 @@ QCoro::Task<void> OnboardingWindow::startUp()
         m_connection->setPreferredGatewayID(GatewayDiscoveryPreferences::preferredStableID(*m_deps.defaults));
 }
 
+void OnboardingWindow::fitToScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window manager's frame is known once the window is shown; before, a title bar's worth.
+    const QMargins frame = isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins(0, 32, 0, 0);
+    const QRect area = screen->availableGeometry();
+    const QSize size = OnboardingView::windowSizeFor(
+        area.height() - frame.top() - frame.bottom(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    setFixedSize(size);
+    // Its frame inside the available area, where the navigation bar can be reached (pos() is
+    // the frame's corner).
+    QRect placed(pos(), size.grownBy(frame));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    if (placed.topLeft() != pos())
+        move(placed.topLeft());
+}
+
 void OnboardingWindow::restorePlacement()
 {
     m_restoring = true;
@@ -165,10 +186,21 @@ void OnboardingWindow::restorePlacement()
         if (const std::optional<QString> saved = m_deps.defaults->string(QString::fromLatin1(geometryKey)))
             restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
     }
-    setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::windowHeight);
+    fitToScreen();
     winId(); // the platform window, for the on-screen check
     WindowPlacement::ensureOnScreen(windowHandle(), size());
     m_restoring = false;
+}
+
+void OnboardingWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Now with the window manager's real frame.
+    QTimer::singleShot(0, this, [this] {
+        m_restoring = true;
+        fitToScreen();
+        m_restoring = false;
+    });
 }
 
 void OnboardingWindow::savePlacement()

@@ -90,11 +90,15 @@ public:
 
 protected:
     void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     QCoro::Task<void> startUp();
     void restorePlacement();
+    // The window's size for its screen (the full height where it fits, else the pages scroll)
+    // and its frame moved inside the screen's available area.
+    void fitToScreen();
     void savePlacement();
 
     Dependencies m_deps;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vantrel {
 
 MessageBoxAlertPresenter::MessageBoxAlertPresenter(QObject *parent)
@@ -45,7 +47,12 @@ AlertPresenter::Handle MessageBoxAlertPresenter::present(
     QPushButton *reject = box->addButton(QStringLiteral("Reject"), QMessageBox::DestructiveRole);
     box->setDefaultButton(approve);
     box->setEscapeButton(later);
-    m_shown.emplace(handle, Shown { box, std::move(done), false });
+    // The first place in the cascade that no box shown now takes.
+    int slot = 0;
+    while (
+        std::any_of(m_shown.cbegin(), m_shown.cend(), [slot](const auto &entry) { return entry.second.slot == slot; }))
+        ++slot;
+    m_shown.emplace(handle, Shown { box, std::move(done), false, slot });
     connect(box, &QDialog::finished, this, [this, handle, box, later, approve, reject](int) {
         const auto it = m_shown.find(handle);
         if (it == m_shown.end())
@@ -68,7 +75,12 @@ AlertPresenter::Handle MessageBoxAlertPresenter::present(
     if (screen) {
         const QRect area = screen->availableGeometry();
         const QSize size = box->sizeHint();
-        box->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+        // Boxes up at once (the node's and the device's at launch) cascade: each shows its title
+        // and can be reached instead of lying exactly on another.
+        const int step = cascadeStep * m_shown.at(handle).slot;
+        const QPoint place(area.center().x() - size.width() / 2 + step, area.center().y() - size.height() / 2 + step);
+        box->move(QPoint(
+            std::min(place.x(), area.right() - size.width()), std::min(place.y(), area.bottom() - size.height())));
     }
     box->show();
     box->raise();

@@ -1,7 +1,9 @@
 #pragma once
 // The pairing alerts of the application: a non-modal warning message box with "Later",
 // "Approve" and "Reject", centred on the available area of the screen and kept above other
-// windows. Texts are plain text. Closing the box without a button counts as "Later".
+// windows; a box shown while others are up takes the first free place of a cascade, each a step
+// lower and to the right of the one before.
+// Texts are plain text. Closing the box without a button counts as "Later".
 
 #include "Vantrel/Pairing/PairingAlertSupport.h"
 
@@ -18,6 +20,9 @@ class MessageBoxAlertPresenter : public QObject, public AlertPresenter
 {
     Q_OBJECT
 public:
+    // How far each box shown at once moves from the one before.
+    static constexpr int cascadeStep = 32;
+
     explicit MessageBoxAlertPresenter(QObject *parent = nullptr);
     ~MessageBoxAlertPresenter() override;
 
@@ -34,6 +39,7 @@ private:
         QPointer<QMessageBox> box;
         std::function<void(int)> done;
         bool endedByApp = false;
+        int slot = 0; // its place in the cascade
     };
     void finish(Handle handle, int response);
 

@@ -3,6 +3,7 @@
 #include "Vantrel/StatusItem/Widgets/HighlightableRow.h"
 
 #include <QEnterEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -76,6 +77,21 @@ void HighlightedMenuItemHostView::setHovered(bool hovered)
     resizeToRow(); // a row may grow when highlighted
 }
 
+void HighlightedMenuItemHostView::setMenuCurrent(bool current)
+{
+    setHovered(current && m_highlights && isEnabled());
+}
+
+void HighlightedMenuItemHostView::setSubmenu(QMenu *submenu)
+{
+    m_submenu = submenu;
+    if (submenu)
+        connect(submenu, &QMenu::aboutToHide, this, [this] {
+            if (!underMouse())
+                setHovered(false);
+        });
+}
+
 void HighlightedMenuItemHostView::enterEvent(QEnterEvent *event)
 {
     Q_EMIT hoverEntered();
@@ -86,7 +102,9 @@ void HighlightedMenuItemHostView::enterEvent(QEnterEvent *event)
 
 void HighlightedMenuItemHostView::leaveEvent(QEvent *event)
 {
-    setHovered(false);
+    // Into its open submenu, the row stays highlighted like a native item's.
+    if (!m_submenu || !m_submenu->isVisible())
+        setHovered(false);
     QWidget::leaveEvent(event);
 }
 
@@ -120,6 +138,7 @@ void HighlightedMenuItemHostView::mouseReleaseEvent(QMouseEvent *event)
 void HighlightedMenuItemHostView::hideEvent(QHideEvent *event)
 {
     m_pressed = false; // a press whose release went elsewhere does not outlive the menu
+    setHovered(false); // nor a highlight: the menu opens again with none
     QWidget::hideEvent(event);
 }
 

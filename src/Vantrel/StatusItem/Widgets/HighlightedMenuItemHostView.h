@@ -2,7 +2,10 @@
 // Hosts one custom row in the status menu at a fixed width and draws the selection highlight
 // while hovered; a release on it after a press on it is a click, as on a native menu item.
 
+#include <QPointer>
 #include <QWidget>
+
+class QMenu;
 
 namespace vantrel {
 
@@ -20,6 +23,14 @@ public:
     void setHovered(bool hovered);
     // Rows that only show information (headers, messages) do not light up.
     void setHighlightsOnHover(bool highlights) { m_highlights = highlights; }
+    bool highlightsOnHover() const { return m_highlights; }
+    // The menu made this row its current item, or another one: the highlight follows, as a
+    // native item's does. The pointer can reach another row without this one hearing that it
+    // left (while a submenu is open the menus pass the pointer between them).
+    void setMenuCurrent(bool current);
+    // The row's submenu: while it shows, the row stays highlighted after the pointer left it
+    // for the submenu.
+    void setSubmenu(QMenu *submenu);
 
 Q_SIGNALS:
     // A release on the row after a press on it, like a native menu item's click. The release
@@ -43,6 +54,7 @@ private:
     bool m_hovered = false;
     bool m_highlights = true;
     bool m_pressed = false;
+    QPointer<QMenu> m_submenu;
 };
 
 } // namespace vantrel

@@ -29,6 +29,18 @@ QIcon glyphIcon(const QString &symbol)
     return QIcon(QPixmap::fromImage(image));
 }
 
+// Every widget row of `menu` but `except` loses its highlight.
+void unlightOtherRows(QMenu *menu, const QWidget *except)
+{
+    for (QAction *action : menu->actions()) {
+        auto *widgetAction = qobject_cast<QWidgetAction *>(action);
+        auto *host
+            = widgetAction ? qobject_cast<HighlightedMenuItemHostView *>(widgetAction->defaultWidget()) : nullptr;
+        if (host && host != except)
+            host->setMenuCurrent(false);
+    }
+}
+
 // Plain text of a custom row, for desktops that show the menu themselves.
 QString fallbackText(const MenuRow &row)
 {
@@ -80,13 +92,26 @@ QAction *StatusMenu::makeAction(const MenuRow &row, QMenu *owner)
                 top->close();
             }
         });
-        if (row.submenu) {
-            // Hovering a widget row opens its submenu like a native item.
-            connect(host, &HighlightedMenuItemHostView::hoverEntered, widgetAction, [self, menu] {
-                if (self && menu)
+        // The pointer on a widget row: a row with a submenu becomes the menu's current item like a
+        // native one (its submenu opens); any other takes the current item's place without
+        // becoming it, so the keyboard still starts from the top. Either way no other row stays lit.
+        const bool hasSubmenu = bool(row.submenu);
+        connect(host, &HighlightedMenuItemHostView::hoverEntered, widgetAction, [self, menu, host, hasSubmenu] {
+            if (!self || !menu)
+                return;
+            if (hasSubmenu && self->isEnabled()) {
+                if (menu->activeAction() != self)
                     menu->setActiveAction(self);
-            });
-        }
+            } else if (menu->activeAction() && menu->activeAction() != self) {
+                menu->setActiveAction(nullptr); // also closes another row's submenu
+            }
+            unlightOtherRows(menu, host);
+        });
+        // Items of a submenu are reported here too: only this menu's own change the highlight.
+        connect(owner, &QMenu::hovered, host, [host, self, menu](QAction *current) {
+            if (self && menu && menu->actions().contains(current))
+                host->setMenuCurrent(current == self);
+        });
         action = widgetAction;
         action->setText(fallbackText(row));
     } else {
@@ -123,6 +148,10 @@ QAction *StatusMenu::makeAction(const MenuRow &row, QMenu *owner)
         submenu->setToolTipsVisible(false);
         fill(submenu, *row.submenu);
         action->setMenu(submenu);
+        if (auto *widgetAction = qobject_cast<QWidgetAction *>(action)) {
+            if (auto *host = qobject_cast<HighlightedMenuItemHostView *>(widgetAction->defaultWidget()))
+                host->setSubmenu(submenu);
+        }
     }
     return action;
 }

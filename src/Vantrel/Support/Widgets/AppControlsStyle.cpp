@@ -32,10 +32,31 @@ void AppControlsStyle::drawPrimitive(
     painter->restore();
 }
 
+int AppControlsStyle::styleHint(
+    StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const
+{
+    if (hint == SH_Menu_Scrollable)
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void AppControlsStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
-    if (widget->isWindow() || !QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles))
+    adoptInheritedPalette(widget);
+}
+
+bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
+{
+    // A widget made with a parent gets this at the end of QWidget's own construction.
+    if (event->type() == QEvent::ParentChange && watched->isWidgetType())
+        adoptInheritedPalette(static_cast<QWidget *>(watched));
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+void AppControlsStyle::adoptInheritedPalette(QWidget *widget)
+{
+    if (!widget || widget->isWindow() || !QApplication::testAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles))
         return;
     // Only under a window or part that set a palette of its own: elsewhere the widget follows the
     // application's palette (the desktop's, or the appearance chosen in General).
@@ -71,7 +92,9 @@ void AppControlsStyle::install()
     if (qobject_cast<AppControlsStyle *>(QApplication::style()))
         return;
     // The proxy owns a fresh copy of the current style (the application deletes its own).
-    QApplication::setStyle(new AppControlsStyle(QApplication::style()->name()));
+    auto *style = new AppControlsStyle(QApplication::style()->name());
+    QApplication::setStyle(style);
+    qApp->installEventFilter(style);
 }
 
 } // namespace vantrel

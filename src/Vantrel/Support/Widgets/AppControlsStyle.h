@@ -10,7 +10,11 @@
 //   parent's palette was set take it): a dark window's controls would show the desktop's
 //   light palette. Polishing, before a widget is first shown, gives each such widget the
 //   palette handed down to it (its own roles over its ancestors', up to the window), kept as
-//   set: the app's windows that set a palette keep it for good.
+//   set: the app's windows that set a palette keep it for good. The same happens as soon as a
+//   widget is made or moved under such a window (its parent change), so that a colour read from
+//   the palette while a view is built, before it is first shown, is already the window's.
+// - Menus taller than the screen scroll instead of spreading into columns (Fusion's choice),
+//   which doubled the status menu's width and put its last commands off the screen.
 // - Check boxes and radio buttons on a dark palette get a visible outline: the common styles
 //   draw it from the window colour darkened, which vanishes on a near-black window.
 
@@ -28,13 +32,21 @@ public:
 
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+        QStyleHintReturn *returnData = nullptr) const override;
     using QProxyStyle::polish;
     void polish(QWidget *widget) override;
 
     // Sets the propagation attribute and wraps the current style.
     static void install();
+    // A widget under a window or part with a palette of its own takes the palette handed down
+    // to it now (what polishing does before it is first shown).
+    static void adoptInheritedPalette(QWidget *widget);
     // Whether a palette is one of the dark ones (its window colour is dark).
     static bool isDark(const QPalette &palette);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The palette the widget would have if Qt handed parents' palettes down: its own roles over

@@ -28,8 +28,7 @@ QColor withAlpha(QColor color, double alpha)
 // stays clear, and repainting only this part costs a seventh of the whole.
 QRect animatedArea(const QRectF &orb, const QRectF &closeButton, const QRect &bounds)
 {
-    constexpr double widestRingScale = 2.1;
-    const double reach = orb.width() / 2 * widestRingScale + 3;
+    const double reach = TalkOrbGeometry::drawnReach;
     const QRectF rings(orb.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
     return rings.united(closeButton).toAlignedRect().adjusted(-2, -2, 2, 2) & bounds;
 }
@@ -78,6 +77,10 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
     m_closeFade.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_closeFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_closeOpacity = value.toDouble();
+        if (closeButtonInShape() != m_closeWasInShape) {
+            m_closeWasInShape = closeButtonInShape();
+            Q_EMIT shapeChanged();
+        }
         update(closeButtonRect().toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     if (m_overlay) {
@@ -87,8 +90,38 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
             // the notice lies outside the animated area.
             if (!m_frameTimer.isActive() || m_overlay->model().notice != m_shownNotice)
                 update();
+            if (m_overlay->model().notice != m_noticeInShape) {
+                m_noticeInShape = m_overlay->model().notice;
+                Q_EMIT shapeChanged();
+            }
         });
     }
+}
+
+void TalkOrbView::setComposited(bool composited)
+{
+    if (composited == m_composited)
+        return;
+    m_composited = composited;
+    m_closeWasInShape = closeButtonInShape();
+    update();
+    Q_EMIT shapeChanged();
+}
+
+QRegion TalkOrbView::shape() const
+{
+    const QPoint centre = orbRect().center().toPoint();
+    const int reach = m_composited ? TalkOrbGeometry::drawnReach : TalkOrbGeometry::opaqueDiscRadius;
+    QRegion region(QRect(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach), QRegion::Ellipse);
+    if (closeButtonInShape())
+        region += QRegion(closeButtonRect().toAlignedRect(), QRegion::Ellipse);
+    const QString notice = m_overlay ? m_overlay->model().notice : QString();
+    if (!notice.isEmpty()) {
+        QPainterPath box;
+        box.addRoundedRect(noticeRect(notice), 10, 10);
+        region += QRegion(box.toFillPolygon().toPolygon());
+    }
+    return region & rect();
 }
 
 void TalkOrbView::reset()
@@ -98,6 +131,10 @@ void TalkOrbView::reset()
     m_closeFade.stop();
     m_hovering = false;
     m_closeOpacity = 0;
+    if (closeButtonInShape() != m_closeWasInShape) {
+        m_closeWasInShape = closeButtonInShape();
+        Q_EMIT shapeChanged();
+    }
     update();
 }
 
@@ -171,6 +208,22 @@ void TalkOrbView::paintBall(QPainter &painter, const QColor &accent, double scal
     painter.restore();
 }
 
+void TalkOrbView::paintDisc(QPainter &painter) const
+{
+    // Opaque, in the notice's colours: without a compositor nothing under the panel shows through.
+    const QPointF centre = orbRect().center();
+    const double r = TalkOrbGeometry::opaqueDiscRadius;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(28, 28, 32));
+    painter.drawEllipse(centre, r, r);
+    painter.setPen(QPen(QColor(58, 58, 64), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, r - 0.5, r - 0.5);
+    QPainterPath inside;
+    inside.addEllipse(centre, r - 1, r - 1);
+    painter.setClipPath(inside);
+}
+
 void TalkOrbView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -180,6 +233,8 @@ void TalkOrbView::paintEvent(QPaintEvent *)
     const QRectF orb = orbRect();
     const QPointF centre = orb.center();
 
+    if (!m_composited)
+        paintDisc(painter);
     if (model.isPaused) {
         painter.setOpacity(TalkOrbGeometry::pausedOpacity);
         paintBall(painter, accent, 1, true);
@@ -207,6 +262,7 @@ void TalkOrbView::paintEvent(QPaintEvent *)
         }
     }
     painter.setOpacity(1);
+    painter.setClipping(false);
     m_shownNotice = model.notice;
     if (!model.notice.isEmpty())
         paintNotice(painter, model.notice);
@@ -214,7 +270,8 @@ void TalkOrbView::paintEvent(QPaintEvent *)
         painter.setOpacity(m_closeOpacity);
         const QRectF button = closeButtonRect();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(Qt::black, 0.4));
+        // Black at 40% over the desktop; over nothing (no compositor) an opaque grey of that look.
+        painter.setBrush(m_composited ? withAlpha(Qt::black, 0.4) : QColor(72, 72, 78));
         painter.drawEllipse(button);
         QPen cross(withAlpha(Qt::white, 0.95), 1.8);
         cross.setCapStyle(Qt::RoundCap);

@@ -5,12 +5,17 @@
 // resumes, a double click stops the speech, a drag moves the panel, and the small close
 // button shown while the pointer is over the orb leaves talk mode. The animation timer runs
 // only while the view is shown and talk mode is not paused.
+//
+// Where no compositor blends the panel with the desktop, its transparent pixels would show as
+// black: the orb then sits on an opaque round disc, and the panel is shaped to what it draws
+// (shape()), so no black box shows and clicks beside the orb reach what lies under it.
 
 #include "Vantrel/Talk/TalkOrbGeometry.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -49,8 +54,19 @@ public:
     QRectF orbRect() const;
     QRectF paddedOrbRect() const;
     QRectF closeButtonRect() const;
+    // Whether a compositor blends the view with the desktop (the default); without one the orb
+    // is drawn on an opaque disc.
+    void setComposited(bool composited);
+    bool isComposited() const { return m_composited; }
+    // What the view draws: the rings' reach (the disc without a compositor), the close button
+    // while it can be seen or clicked, and the notice. The panel is shaped to it.
+    QRegion shape() const;
     // Where the notice under the orb is drawn.
     QRectF noticeRect(const QString &notice) const;
+
+Q_SIGNALS:
+    // shape() changed: the notice came or went, or the close button showed or hid.
+    void shapeChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,6 +85,8 @@ private:
     void handlePress(QMouseEvent *event, int clickCount);
     void paintBall(QPainter &painter, const QColor &accent, double scale, bool paused) const;
     void paintNotice(QPainter &painter, const QString &notice) const;
+    void paintDisc(QPainter &painter) const;
+    bool closeButtonInShape() const { return m_composited || m_closeOpacity > 0; }
 
     QPointer<const TalkOverlayController> m_overlay;
     std::function<std::optional<QString>()> m_seamColorHex;
@@ -84,6 +102,9 @@ private:
     // Manual drag, where the window system cannot move the window itself.
     std::optional<QPoint> m_manualDragOffset;
     QString m_shownNotice;
+    bool m_composited = true;
+    bool m_closeWasInShape = true;
+    QString m_noticeInShape;
 };
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "TalkOrbView.h"
 
 #include "Vantrel/Overlay/Widgets/OverlayPanelFactory.h"
+#include "Vantrel/Platform/DesktopCompositing.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,8 +13,11 @@
 namespace vantrel {
 
 TalkOverlayPanel::TalkOverlayPanel(const TalkOverlayController *overlay,
-    std::function<std::optional<QString>()> seamColorHex, TalkModeController *controller)
+    std::function<std::optional<QString>()> seamColorHex, TalkModeController *controller, Surroundings surroundings)
+    : m_surroundings(std::move(surroundings))
 {
+    if (!m_surroundings.composited)
+        m_surroundings.composited = &DesktopCompositing::isActive;
     const int side = TalkOverlayController::panelSize;
     m_window = OverlayPanelFactory::makePanel(QSize(side, side), OverlayPanelFactory::Level::floating, false, true);
     m_window->setObjectName(QStringLiteral("talkOverlayPanel"));
@@ -21,6 +25,7 @@ TalkOverlayPanel::TalkOverlayPanel(const TalkOverlayController *overlay,
     layout->setContentsMargins(0, 0, 0, 0);
     m_orb = new TalkOrbView(overlay, std::move(seamColorHex), TalkOrbView::actionsFor(controller), m_window);
     layout->addWidget(m_orb);
+    QObject::connect(m_orb, &TalkOrbView::shapeChanged, m_window, [this] { applyShape(); });
 }
 
 TalkOverlayPanel::~TalkOverlayPanel()
@@ -30,8 +35,13 @@ TalkOverlayPanel::~TalkOverlayPanel()
 
 QRect TalkOverlayPanel::targetFrame(const QRect &available)
 {
-    const int side = TalkOverlayController::panelSize;
-    return QRect(available.x() + available.width() - side, available.y(), side, side);
+    return TalkOrbGeometry::panelFrame(available, TalkOverlayController::panelSize, QRect(), std::nullopt);
+}
+
+void TalkOverlayPanel::applyShape()
+{
+    if (m_window)
+        m_window->setMask(m_orb->shape());
 }
 
 void TalkOverlayPanel::present(bool animate)
@@ -40,8 +50,14 @@ void TalkOverlayPanel::present(bool animate)
         return;
     ++m_presents;
     QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    const QRect target = screen ? targetFrame(screen->availableGeometry()) : QRect();
+    // A compositor may have started or stopped since the last time.
+    m_orb->setComposited(m_surroundings.composited());
     m_orb->reset();
+    applyShape();
+    const std::optional<QRect> trayIcon = m_surroundings.trayIcon ? m_surroundings.trayIcon() : std::nullopt;
+    const QRect target = screen ? TalkOrbGeometry::panelFrame(screen->availableGeometry(),
+                             TalkOverlayController::panelSize, m_orb->shape().boundingRect(), trayIcon)
+                                : QRect();
     if (animate) {
         OverlayPanelFactory::animatePresent(
             m_window, target.translated(0, 6), target, TalkOverlayController::presentMs);

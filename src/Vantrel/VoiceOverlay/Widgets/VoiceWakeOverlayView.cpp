@@ -312,7 +312,7 @@ std::optional<QString> VoiceWakeOverlayView::listeningPrompt(
 {
     if (isFinal || source != VoiceWakeOverlayController::Source::pushToTalk || !text.trimmed().isEmpty())
         return std::nullopt;
-    return QStringLiteral("Listening... Speak now.");
+    return QStringLiteral("Listening\u2026 Speak now.");
 }
 
 VoiceWakeOverlayView::Area VoiceWakeOverlayView::area() const

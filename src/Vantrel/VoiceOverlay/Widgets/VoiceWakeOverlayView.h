@@ -67,7 +67,7 @@ class VoiceWakeOverlayView : public QWidget
 public:
     explicit VoiceWakeOverlayView(VoiceWakeOverlayController &controller, QWidget *parent = nullptr);
 
-    // "Listening... Speak now." for a push-to-talk session that has heard nothing yet.
+    // "Listening… Speak now." for a push-to-talk session that has heard nothing yet.
     static std::optional<QString> listeningPrompt(
         std::optional<VoiceWakeOverlayController::Source> source, const QString &text, bool isFinal);
 

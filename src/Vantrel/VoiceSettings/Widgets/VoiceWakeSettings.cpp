@@ -4,14 +4,18 @@
 #include "VoiceSettingsGlyphs.h"
 #include "VoiceWakeTestCard.h"
 
+#include "Vantrel/Platform/SpeechLocale.h"
+#include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/SoundEffectCatalog.h"
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
@@ -93,14 +97,18 @@ VoiceWakeSettings::VoiceWakeSettings(
                        "recognition runs fully on-device."),
         content);
     column->addWidget(m_voiceWake);
-    // The keys as this session has them: grabbed by the app on X11, bound by the desktop on
-    // Wayland, or a command to bind where the desktop has no shortcut service.
+    // The keys as this session has them: grabbed by the app on X11 (or a command to bind where
+    // another program holds them), bound by the desktop on Wayland, or a command to bind where
+    // the desktop has no shortcut service.
     m_pushToTalk = new SettingsToggleRow(QStringLiteral("Push-to-talk shortcut"), QString(), content);
     column->addWidget(m_pushToTalk);
     m_pushToTalkCommands = new DesktopShortcutNoteView(false, content);
     column->addWidget(m_pushToTalkCommands);
     if (DesktopShortcuts *shortcuts = DesktopShortcuts::current())
         connect(shortcuts, &DesktopShortcuts::changed, this, &VoiceWakeSettings::refreshPushToTalkNote);
+    else if (VoicePushToTalkKeys *keys = SharedInstance<VoicePushToTalkKeys>::current())
+        connect(
+            &keys->shortcut(), &VoicePushToTalkShortcut::grabsChanged, this, &VoiceWakeSettings::refreshPushToTalkNote);
     refreshPushToTalkNote();
     if (!m_model->supported()) {
         auto *warning = new QLabel(unsupportedText, content);
@@ -200,7 +208,14 @@ QCoro::Task<void> VoiceWakeSettings::switchVoiceWake(bool on)
 
 void VoiceWakeSettings::refreshPushToTalkNote()
 {
-    const DesktopShortcutTexts::Note note = DesktopShortcutTexts::pushToTalk(DesktopShortcuts::current());
+    DesktopShortcuts *desktop = DesktopShortcuts::current();
+    DesktopShortcutTexts::Note note = DesktopShortcutTexts::pushToTalk(desktop);
+    VoicePushToTalkKeys *keys = desktop ? nullptr : SharedInstance<VoicePushToTalkKeys>::current();
+    if (keys && keys->shortcut().isRefusedByServer()) {
+        const VoicePushToTalkShortcut &shortcut = keys->shortcut();
+        note = DesktopShortcutTexts::pushToTalkRefused(shortcut.holdsChord(VoicePushToTalkShortcut::controlJ),
+            shortcut.holdsChord(VoicePushToTalkShortcut::superJ), QCoreApplication::applicationFilePath());
+    }
     m_pushToTalk->setSubtitle(note.text);
     m_pushToTalkCommands->setNote(note);
 }
@@ -275,8 +290,9 @@ void VoiceWakeSettings::refreshLocales()
         if (id != system)
             m_locale->addItem(VoiceWakeSettingsModel::friendlyName(id), id);
     }
-    // Stored identifiers may use either separator ("en_US", "en-US").
-    QString chosen = m_state.voiceWakeLocaleID().isEmpty() ? system : m_state.voiceWakeLocaleID();
+    // Stored identifiers may use either separator ("en_US", "en-US"). One that names no language
+    // ("C", stored by an older version under LANG=C) stands for the language in use.
+    QString chosen = SpeechLocale::namesNoLanguage(m_state.voiceWakeLocaleID()) ? system : m_state.voiceWakeLocaleID();
     chosen.replace(QLatin1Char('_'), QLatin1Char('-'));
     int index = m_locale->findData(chosen);
     if (index < 0) {

@@ -1,0 +1,106 @@
+#include "AccessibilityWalk.h"
+
+#include "TestSupport.h"
+
+#include <QAccessibleInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QWidget>
+
+namespace vantrel::test {
+
+namespace {
+
+int walkCount = 0;
+long long nodeCount = 0;
+bool walking = false;
+
+int walk(QAccessibleInterface *node, int depth, int budget)
+{
+    if (!node || !node->isValid() || budget <= 0 || depth > 64)
+        return 0;
+    // What a reader asks of each node.
+    (void)node->text(QAccessible::Name);
+    (void)node->text(QAccessible::Description);
+    (void)node->role();
+    (void)node->state();
+    (void)node->rect();
+    if (QAccessibleInterface *parent = node->parent())
+        (void)parent->indexOfChild(node);
+    int read = 1;
+    const int children = node->childCount();
+    for (int i = 0; i < children && read < budget; ++i)
+        read += walk(node->child(i), depth + 1, budget - read);
+    return read;
+}
+
+void onEvent(QAccessibleEvent *event)
+{
+    // A reader's queries do not start more events of their own.
+    if (walking)
+        return;
+    QObject *object = event->object();
+    QWidget *widget = qobject_cast<QWidget *>(object);
+    if (!widget) {
+        if (QAccessibleInterface *iface = event->accessibleInterface())
+            widget = qobject_cast<QWidget *>(iface->object());
+    }
+    QObject *root = widget ? static_cast<QObject *>(widget->window()) : object;
+    if (!root)
+        return;
+    walking = true;
+    ++walkCount;
+    nodeCount += walkAccessibilityTree(root);
+    walking = false;
+}
+
+} // namespace
+
+bool switchOnDesktopAccessibility()
+{
+    if (QAccessible::isActive())
+        return true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    // Qt's bridge follows this property of the accessibility bus's launcher; Orca sets it too.
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    if (bus.call(set, QDBus::Block, 10000).type() != QDBusMessage::ReplyMessage)
+        return false;
+    return waitUntil([] { return QAccessible::isActive(); }, 10000);
+}
+
+int walkAccessibilityTree(QObject *root, int limit)
+{
+    return walk(QAccessible::queryAccessibleInterface(root), 0, limit);
+}
+
+ScreenReaderWalker::ScreenReaderWalker()
+    : m_previous(QAccessible::installUpdateHandler(&onEvent))
+    , m_wasActive(QAccessible::isActive())
+{
+    walkCount = 0;
+    nodeCount = 0;
+    QAccessible::setActive(true);
+}
+
+ScreenReaderWalker::~ScreenReaderWalker()
+{
+    QAccessible::installUpdateHandler(m_previous);
+    QAccessible::setActive(m_wasActive);
+}
+
+int ScreenReaderWalker::walks() const
+{
+    return walkCount;
+}
+
+long long ScreenReaderWalker::nodes() const
+{
+    return nodeCount;
+}
+
+} // namespace vantrel::test

@@ -1,0 +1,70 @@
+#pragma once
+// A desktop of its own for tests that need a real X server: Xvfb, a window manager (openbox,
+// where installed or needed), no compositor, and a tray host (trayer) with a panel of 64 x 24 in
+// the top-right corner that reserves no strut. The test's checks run in a second copy of the
+// test binary on that display (its "side"): the application object of the first is bound to the
+// offscreen platform for good.
+//
+// A test pair looks like this: TEST(FooX11Side, Bar) returns at once unless onTraySide(), and
+// then checks on the desktop; TEST(FooX11, Bar) skips on the side and otherwise calls
+// runOnTrayDesktop("FooX11Side.Bar", ...).
+
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+struct xcb_connection_t;
+
+namespace vantrel::test {
+
+// Whether this process is a side started by runOnTrayDesktop().
+bool onTraySide();
+
+// Starts the desktop and runs the side tests named by `sideFilter` on it; the calling test fails
+// with the side's output when they fail, and skips where Xvfb or trayer (or openbox, when
+// `needsWindowManager`) is missing.
+void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager);
+
+// A helper program that is stopped and reaped when the test ends, however it ends.
+class OwnedProcess : public QProcess
+{
+public:
+    ~OwnedProcess() override;
+};
+
+// Moves and clicks the pointer through XTEST, as a mouse would, and reads what the server has.
+class Pointer
+{
+public:
+    Pointer();
+    ~Pointer();
+    Pointer(const Pointer &) = delete;
+    Pointer &operator=(const Pointer &) = delete;
+
+    void moveTo(const QPoint &at);
+    void press(int button, const QPoint &at);
+    void release(int button, const QPoint &at);
+    // Whether the server shows the window: what the app asked for may not have reached it yet.
+    bool mapped(WId window);
+    // Where the window lies on the screen, as the server has it.
+    QRect placeOf(WId window);
+    // The window and its ancestors up to the root (id, place in the parent, map state): where a
+    // failure to reach a window is explained.
+    std::string ancestry(WId window);
+    // The top-level window under the pointer, as the server sees it.
+    WId topLevelUnderPointer();
+    // The deepest window of this process's screen under the pointer (none: 0).
+    WId windowUnderPointer();
+
+private:
+    void send(int type, int detail, const QPoint &at);
+
+    xcb_connection_t *m_connection;
+    quint32 m_root = 0;
+};
+
+} // namespace vantrel::test

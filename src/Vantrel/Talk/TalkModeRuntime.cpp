@@ -1,33 +1,18 @@
-// Talk mode's runtime: its dependencies, switching on and off, pausing, and the configuration.
-// Listening, turns and speaking live in TalkModeRuntime_*.cpp.
+// Talk mode's runtime: switching on and off, pausing, the configuration and the reply rule.
+// Listening and barge-in, and the turns, live in TalkModeRuntime_*.cpp.
 #include "TalkModeRuntime.h"
 #include "TalkModeRuntimeText.h"
 
 #include "VantrelKit/Async/Detached.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/Platform/AudioInputDeviceObserver.h"
-#include "Vantrel/Platform/ElevenLabsClient.h"
-#include "Vantrel/Platform/PocketSphinxRecognizer.h"
-#include "Vantrel/Platform/ProcessInfoSupport.h"
-#include "Vantrel/Platform/QtAudioCaptureSource.h"
-#include "Vantrel/Platform/SpeechLocale.h"
 
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Talk/TalkHistoryTimestamp.h"
-#include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QNetworkAccessManager>
 #include <QPointer>
-#include <QTimer>
-#include <QtEndian>
-
-#include <algorithm>
-#include <cmath>
 
 namespace vantrel {
 
@@ -57,129 +42,39 @@ GatewayConnection::Object talkConfigParams()
     return params;
 }
 
-// Qt Multimedia's device notification, and a look at the inputs once a second: Qt 6.4's
-// GStreamer backend keeps its device list current without emitting audioInputsChanged, and
-// learns of another default input only when the old one goes away.
-class InputDeviceWatch final : public QObject
-{
-public:
-    explicit InputDeviceWatch(std::function<void()> onChange)
-        : m_onChange(std::move(onChange))
-    {
-        m_last = snapshot();
-        connect(&m_devices, &QMediaDevices::audioInputsChanged, this, [this] {
-            m_last = snapshot();
-            m_onChange();
-        });
-        m_poll.setInterval(1000);
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QStringList now = snapshot();
-            if (now == m_last)
-                return;
-            m_last = std::move(now);
-            m_onChange();
-        });
-        m_poll.start();
-    }
-
-private:
-    // The default input's id first, then every input's.
-    static QStringList snapshot()
-    {
-        QStringList ids { QString::fromUtf8(QMediaDevices::defaultAudioInput().id()) };
-        const auto inputs = QMediaDevices::audioInputs();
-        for (const QAudioDevice &device : inputs)
-            ids << QString::fromUtf8(device.id());
-        return ids;
-    }
-
-    std::function<void()> m_onChange;
-    QMediaDevices m_devices;
-    QTimer m_poll;
-    QStringList m_last;
-};
-
 } // namespace
-
-TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
-    TalkSystemSpeechSynthesizer *systemVoice, PCMStreamingAudioPlaying *pcmPlayer, StreamingAudioPlaying *mp3Player)
-{
-    Dependencies deps;
-    // A model is installed; whether it suits the chosen language is the recognizer's to say.
-    deps.supported = [] { return voiceWakeSupported(); };
-    deps.permissionsGranted = [] { return true; };
-    deps.makeRecognizer = [](const QString &locale) -> std::unique_ptr<SpeechRecognizer> {
-        // No language chosen: the system's, as the voice wake tester does; English under C.
-        const auto model = PocketSphinxRecognizer::modelForLocale(SpeechLocale::resolve(locale));
-        if (!model)
-            return nullptr;
-        return std::make_unique<PocketSphinxRecognizer>(*model);
-    };
-    deps.makeCaptureSource = [] { return std::make_unique<QtAudioCaptureSource>(); };
-    deps.defaultInputDeviceUID = [] { return AudioInputDeviceObserver::defaultInputDeviceUID(); };
-    deps.aliveInputDeviceUIDs = [] { return AudioInputDeviceObserver::aliveInputDeviceUIDs(); };
-    deps.watchInputDevices = [](std::function<void()> onChange) -> std::unique_ptr<QObject> {
-        return std::make_unique<InputDeviceWatch>(std::move(onChange));
-    };
-    deps.clock = VoiceWakeClock::system();
-    deps.gateway = gateway;
-    deps.environment = [] { return TalkModeGatewayConfigParser::Environment::fromProcess(); };
-    // One network manager for every reply's client, so connections to the service are reused;
-    // it goes with the runtime's dependencies, after the clients and their streams.
-    auto speechNetwork = std::make_shared<QNetworkAccessManager>();
-    deps.makeSpeechClient = [speechNetwork](const QString &apiKey) -> std::unique_ptr<TextToSpeechClient> {
-        ElevenLabsClient::Options options;
-        options.baseUrl = ElevenLabsClient::configuredBaseUrl();
-        return std::make_unique<ElevenLabsClient>(apiKey, options, speechNetwork.get());
-    };
-    deps.pcmPlayer = pcmPlayer;
-    deps.mp3Player = mp3Player;
-    deps.systemVoice = systemVoice;
-    return deps;
-}
 
 TalkModeRuntime::TalkModeRuntime(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_logger(Logger::make(QStringLiteral("talk.runtime")))
     , m_ttsLogger(Logger::make(QStringLiteral("talk.tts")))
+    , m_input(m_deps)
+    , m_output(m_deps, *this)
 {
     if (!m_deps.clock)
         m_deps.clock = VoiceWakeClock::system();
+    connect(&m_input, &TalkSpeechInput::recognized, this, &TalkModeRuntime::handleRecognition);
+    connect(&m_input, &TalkSpeechInput::levelMeasured, this, &TalkModeRuntime::noteAudioLevel);
+    connect(&m_input, &TalkSpeechInput::problemFound, this, &TalkModeRuntime::setProblem);
+    connect(&m_input, &TalkSpeechInput::inputStopped, this, &TalkModeRuntime::inputStopped);
+}
+
+TalkModeRuntime::Dependencies TalkModeRuntime::live(GatewayConnection *gateway,
+    TalkSystemSpeechSynthesizer *systemVoice, PCMStreamingAudioPlaying *pcmPlayer, StreamingAudioPlaying *mp3Player)
+{
+    return TalkModeDependencies::live(gateway, systemVoice, pcmPlayer, mp3Player);
 }
 
 TalkModeRuntime::~TalkModeRuntime()
 {
+    // The input stops its recognition after this body: nothing it reports may reach us then.
+    m_input.disconnect(this);
     m_deps.clock->cancel(m_silenceTimer);
-    m_deps.clock->cancel(m_rmsTimer);
     m_deps.clock->cancel(m_inputChangeTimer);
-    if (m_recognizer && m_runId)
-        m_recognizer->cancelRun(m_runId);
-    if (m_capture)
-        m_capture->stop();
 }
 
 // ---- pure rules ----
-
-bool TalkModeRuntime::hasConfidentSegment(const QList<SpeechWordSegment> &segments)
-{
-    return std::any_of(segments.begin(), segments.end(),
-        [](const SpeechWordSegment &segment) { return segment.confidence > confidenceThreshold; });
-}
-
-std::optional<double> TalkModeRuntime::rmsLevel(const QByteArray &pcm)
-{
-    const qsizetype samples = pcm.size() / 2;
-    if (samples == 0)
-        return std::nullopt;
-    double sum = 0;
-    const auto *data = reinterpret_cast<const uchar *>(pcm.constData());
-    for (qsizetype i = 0; i < samples; ++i) {
-        const double value = double(qFromLittleEndian<qint16>(data + i * 2)) / 32768.0;
-        sum += value * value;
-    }
-    return std::sqrt(sum / double(samples));
-}
 
 std::optional<QString> TalkModeRuntime::replyAfter(
     const QList<AnyCodable> &entries, const QString &sentText, double sinceSeconds)
@@ -219,25 +114,6 @@ std::optional<QString> TalkModeRuntime::replyAfter(
             return std::nullopt;
         return text;
     }
-    return std::nullopt;
-}
-
-std::optional<QString> TalkModeRuntime::resolveVoiceAlias(
-    const std::optional<QString> &value, const std::map<QString, QString> &aliases)
-{
-    const QString trimmed = value.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (const auto it = aliases.find(trimmed.toLower()); it != aliases.end())
-        return it->second;
-    for (const auto &[alias, id] : aliases) {
-        if (id.compare(trimmed, Qt::CaseInsensitive) == 0)
-            return trimmed;
-    }
-    if (trimmed.size() >= 10 && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
-            return c.isLetterOrNumber() || c == u'-' || c == u'_';
-        }))
-        return trimmed;
     return std::nullopt;
 }
 
@@ -284,7 +160,7 @@ QCoro::Task<void> TalkModeRuntime::start()
         co_return;
     }
     scheduleSilenceTick();
-    if (!startRecognition()) {
+    if (!m_input.startRecognition()) {
         setPhase(TalkModePhase::idle);
         co_return;
     }
@@ -303,7 +179,7 @@ void TalkModeRuntime::stop()
     m_lastHeard.reset();
     m_lastSpeechEnergyAt.reset();
     m_phase = TalkModePhase::idle;
-    stopRecognition();
+    m_input.stopRecognition();
     reportLevel(0);
     setProblem(QString());
     if (m_deps.updatePhase)
@@ -322,13 +198,13 @@ QCoro::Task<void> TalkModeRuntime::setPaused(bool paused)
         m_lastTranscript.clear();
         m_lastHeard.reset();
         m_lastSpeechEnergyAt.reset();
-        stopRecognition();
+        m_input.stopRecognition();
         co_return;
     }
     if (m_phase != TalkModePhase::idle && m_phase != TalkModePhase::listening)
         co_return;
     scheduleSilenceTick();
-    if (!startRecognition()) {
+    if (!m_input.startRecognition()) {
         setPhase(TalkModePhase::idle);
         co_return;
     }
@@ -418,17 +294,9 @@ QCoro::Task<void> TalkModeRuntime::reloadConfig()
     const TalkModeGatewayConfigState config = co_await fetchTalkConfig();
     if (!self)
         co_return;
-    m_defaultVoiceId = config.voiceId;
-    m_voiceAliases = config.voiceAliases;
-    if (!m_voiceOverrideActive)
-        m_currentVoiceId = config.voiceId;
-    m_defaultModelId = config.modelId;
-    if (!m_modelOverrideActive)
-        m_currentModelId = config.modelId;
-    m_defaultOutputFormat = config.outputFormat;
+    m_output.applyConfig(config);
     m_interruptOnSpeech = config.interruptOnSpeech;
     m_silenceWindow = double(config.silenceTimeoutMs) / 1000.0;
-    m_apiKey = config.apiKey;
     const bool hasKey = config.apiKey && !config.apiKey->isEmpty();
     m_logger.info(QStringLiteral("talk config voiceId=") + orNone(config.voiceId) + QStringLiteral(" modelId=")
         + orNone(config.modelId) + QStringLiteral(" apiKey=") + TalkModeRuntimeText::boolText(hasKey)

@@ -1,10 +1,9 @@
-// Talk mode's listening: the recognition run, the microphone and its level, input changes and barge-in.
+// Talk mode's listening rules: following the default input, the level, what a recognition
+// update means in each phase, and barge-in.
 #include "TalkModeRuntime.h"
 #include "TalkModeRuntimeText.h"
 
 #include "VantrelKit/Async/Detached.h"
-
-#include "Vantrel/Platform/SpeechLocale.h"
 
 #include <QPointer>
 
@@ -12,119 +11,7 @@
 
 namespace vantrel {
 
-// ---- recognition ----
-
-bool TalkModeRuntime::startRecognition()
-{
-    stopRecognition();
-    ++m_recognitionGeneration;
-    const QString locale = m_deps.localeID ? m_deps.localeID() : QString();
-    if (!m_recognizer || m_recognizerLocale != locale) {
-        m_recognizer.reset();
-        if (m_deps.makeRecognizer)
-            m_recognizer = m_deps.makeRecognizer(locale);
-        m_recognizerLocale = locale;
-        if (m_recognizer) {
-            auto onResult = [this](const SpeechRecognitionResult &result) {
-                if (result.runId == 0 || result.runId != m_runId)
-                    return;
-                handleRecognition({ result.text, hasConfidentSegment(result.segments), result.isFinal, std::nullopt,
-                    m_recognitionGeneration });
-            };
-            connect(m_recognizer.get(), &SpeechRecognizer::partialResult, this, onResult);
-            connect(m_recognizer.get(), &SpeechRecognizer::finalResult, this, onResult);
-            connect(m_recognizer.get(), &SpeechRecognizer::runFailed, this,
-                [this](quint64 runId, const SpeechRecognitionError &error) {
-                    if (runId == 0 || runId != m_runId)
-                        return;
-                    handleRecognition({ std::nullopt, false, false, error.message, m_recognitionGeneration });
-                });
-        }
-    }
-    // The words the voice settings use for the same faults.
-    const QString noInput = noInputDeviceProblem();
-    if (!m_recognizer || !m_recognizer->isAvailable()) {
-        m_logger.error(QStringLiteral("talk recognizer unavailable"));
-        setProblem(QStringLiteral("Talk Mode can't listen: no speech recognition model for %1 is installed.")
-                       .arg(SpeechLocale::displayName(SpeechLocale::resolve(locale))));
-        return false;
-    }
-    const auto device = m_deps.defaultInputDeviceUID ? m_deps.defaultInputDeviceUID() : std::nullopt;
-    if (!device || !m_deps.aliveInputDeviceUIDs || !m_deps.aliveInputDeviceUIDs().contains(*device)) {
-        m_logger.error(QStringLiteral("talk mode: no usable audio input device"));
-        setProblem(noInput);
-        return false;
-    }
-    m_inputDeviceUID = device;
-    m_capture = m_deps.makeCaptureSource ? m_deps.makeCaptureSource() : nullptr;
-    if (!m_capture) {
-        m_logger.error(QStringLiteral("talk mode: no usable audio input device"));
-        setProblem(noInput);
-        return false;
-    }
-    connect(m_capture.get(), &AudioCaptureSource::audioAvailable, this, [this](const QByteArray &pcm) {
-        if (!m_runId || !m_recognizer)
-            return;
-        const auto rms = rmsLevel(pcm);
-        if (rms) {
-            m_latestRMS = *rms;
-            m_haveRMS = true;
-        }
-        feedRecognizer(pcm, rms.value_or(0));
-    });
-    connect(m_capture.get(), &AudioCaptureSource::interrupted, this, [this](const QString &reason) {
-        m_logger.error(QStringLiteral("talk audio input stopped: ") + reason);
-        setProblem(QStringLiteral("Talk Mode stopped listening: ") + reason);
-        stopRecognition();
-        if (m_phase == TalkModePhase::listening)
-            setPhase(TalkModePhase::idle);
-    });
-    SpeechRunOptions options;
-    options.reportPartialResults = true;
-    options.silenceLimitFrames = 0;
-    m_heldAudio.clear();
-    m_feedingRecognizer = false;
-    m_runId = m_recognizer->startRun(options);
-    QString error;
-    if (!m_capture->start(&error)) {
-        m_logger.error(QStringLiteral("talk audio engine start failed: ") + error);
-        setProblem(error.isEmpty() ? noInput : QStringLiteral("Talk Mode can't listen: ") + error);
-        stopRecognition();
-        return false;
-    }
-    setProblem(QString());
-    m_haveRMS = false;
-    scheduleRmsTick();
-    return true;
-}
-
-void TalkModeRuntime::stopRecognition()
-{
-    ++m_recognitionGeneration;
-    if (m_recognizer && m_runId)
-        m_recognizer->cancelRun(m_runId);
-    m_runId = 0;
-    if (m_capture) {
-        m_capture->disconnect(this);
-        m_capture->stop();
-        m_capture.release()->deleteLater();
-    }
-    m_deps.clock->cancel(m_rmsTimer);
-    m_rmsTimer = 0;
-}
-
-void TalkModeRuntime::scheduleRmsTick()
-{
-    m_deps.clock->cancel(m_rmsTimer);
-    m_rmsTimer = m_deps.clock->after(rmsTickSeconds, this, [this] {
-        m_rmsTimer = 0;
-        if (!m_runId)
-            return;
-        if (m_haveRMS)
-            noteAudioLevel(m_latestRMS);
-        scheduleRmsTick();
-    });
-}
+// ---- input devices ----
 
 void TalkModeRuntime::watchInputDevices()
 {
@@ -160,10 +47,10 @@ void TalkModeRuntime::followDefaultInput(quint64 generation)
         return;
     const auto device = m_deps.defaultInputDeviceUID ? m_deps.defaultInputDeviceUID() : std::nullopt;
     const bool usable = device && m_deps.aliveInputDeviceUIDs && m_deps.aliveInputDeviceUIDs().contains(*device);
-    if (usable && isRecognizing() && m_inputDeviceUID == device)
+    if (usable && isRecognizing() && m_input.inputDeviceUID() == device)
         return;
     m_logger.info(QStringLiteral("talk input changed device=") + device.value_or(QStringLiteral("none")));
-    if (!startRecognition()) {
+    if (!m_input.startRecognition()) {
         if (m_phase != TalkModePhase::idle)
             setPhase(TalkModePhase::idle);
         return;
@@ -171,45 +58,11 @@ void TalkModeRuntime::followDefaultInput(quint64 generation)
     startListening();
 }
 
-// The recognizer gets the audio from shortly before speech energy (the same threshold as the
-// level and the silence window use) until the room has been quiet for a while; quiet audio is
-// held back, the last moments of it kept for when speech starts. Word times then count from
-// the audio the recognizer heard, which talk mode does not use.
-void TalkModeRuntime::feedRecognizer(const QByteArray &pcm, double rms)
-{
-    const quint64 runId = m_runId;
-    const double now = m_deps.clock->now();
-    if (rms >= std::max(m_noiseFloorRMS * speechBoostFactor, minSpeechRMS)) {
-        m_recognizerEnergyAt = now;
-        if (!m_feedingRecognizer) {
-            m_feedingRecognizer = true;
-            const QByteArray held = std::exchange(m_heldAudio, {});
-            if (!held.isEmpty())
-                m_recognizer->appendAudio(runId, held);
-            // A result handled while the held audio was decoded may have ended this run.
-            if (runId != m_runId || !m_recognizer)
-                return;
-        }
-    } else if (m_feedingRecognizer && now - m_recognizerEnergyAt > recognizerQuietSeconds) {
-        m_feedingRecognizer = false;
-    }
-    if (m_feedingRecognizer) {
-        m_recognizer->appendAudio(runId, pcm);
-        return;
-    }
-    m_heldAudio += pcm;
-    const qsizetype keep = qsizetype(recognizerPreRollSeconds * SpeechRecognizer::sampleRate) * 2;
-    if (m_heldAudio.size() > keep)
-        m_heldAudio.remove(0, m_heldAudio.size() - keep);
-}
-
 void TalkModeRuntime::noteAudioLevel(double rms)
 {
     if (m_phase != TalkModePhase::listening && m_phase != TalkModePhase::speaking)
         return;
-    const double alpha = rms < m_noiseFloorRMS ? 0.08 : 0.01;
-    m_noiseFloorRMS = std::max(1e-7, m_noiseFloorRMS + (rms - m_noiseFloorRMS) * alpha);
-    const double threshold = std::max(m_noiseFloorRMS * speechBoostFactor, minSpeechRMS);
+    const double threshold = m_input.trackNoiseFloor(rms);
     if (rms >= threshold) {
         const double now = m_deps.clock->now();
         m_lastHeard = now;
@@ -221,7 +74,7 @@ void TalkModeRuntime::noteAudioLevel(double rms)
 
 void TalkModeRuntime::handleRecognition(const RecognitionUpdate &update)
 {
-    if (update.generation != m_recognitionGeneration || m_isPaused)
+    if (update.generation != m_input.recognitionGeneration() || m_isPaused)
         return;
     if (update.errorDescription)
         m_logger.debug(QStringLiteral("talk recognition error: ") + *update.errorDescription);
@@ -256,11 +109,37 @@ bool TalkModeRuntime::shouldInterrupt(const QString &transcript, bool hasConfide
     const QString trimmed = transcript.trimmed();
     if (trimmed.size() < 3)
         return false;
-    if (m_lastSpokenText && !m_lastSpokenText->isEmpty() && m_lastSpokenText->toLower().contains(trimmed.toLower()))
+    const std::optional<QString> &spoken = m_output.lastSpokenText();
+    if (spoken && !spoken->isEmpty() && spoken->toLower().contains(trimmed.toLower()))
         return false;
     if (m_lastSpeechEnergyAt && m_deps.clock->now() - *m_lastSpeechEnergyAt > bargeInEnergyWindow)
         return false;
     return hasConfidence;
+}
+
+// ---- barge-in ----
+
+QCoro::Task<void> TalkModeRuntime::stopSpeaking(TalkStopReason reason)
+{
+    std::optional<double> interruptedAt = m_output.stopPlayback();
+    if (m_phase != TalkModePhase::speaking)
+        co_return;
+    if (reason == TalkStopReason::speech && interruptedAt)
+        m_lastInterruptedAtSeconds = interruptedAt;
+    if (reason == TalkStopReason::manual)
+        co_return;
+    startListening();
+}
+
+void TalkModeRuntime::listenForBargeIn()
+{
+    m_input.startRecognition();
+}
+
+void TalkModeRuntime::inputStopped()
+{
+    if (m_phase == TalkModePhase::listening)
+        setPhase(TalkModePhase::idle);
 }
 
 } // namespace vantrel

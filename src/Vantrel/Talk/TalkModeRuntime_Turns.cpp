@@ -63,7 +63,7 @@ void TalkModeRuntime::resumeListeningIfNeeded()
             setPhase(TalkModePhase::idle);
         return;
     }
-    if (!startRecognition()) {
+    if (!m_input.startRecognition()) {
         setPhase(TalkModePhase::idle);
         return;
     }
@@ -75,7 +75,7 @@ void TalkModeRuntime::finalizeTranscript(const QString &text)
     m_lastTranscript.clear();
     m_lastHeard.reset();
     setPhase(TalkModePhase::thinking);
-    stopRecognition();
+    m_input.stopRecognition();
     m_turnRunning = true;
     QPointer<TalkModeRuntime> self(this);
     runDetached(
@@ -144,7 +144,7 @@ QCoro::Task<void> TalkModeRuntime::sendAndSpeak(QString transcript)
             co_return;
         m_logger.info(
             QStringLiteral("talk assistant text len=") + QString::number(TalkModeRuntimeText::characterCount(*reply)));
-        co_await playAssistant(*reply);
+        co_await m_output.playAssistant(*reply);
         if (!self || !isCurrent(generation))
             co_return;
         resumeListeningIfNeeded();

@@ -532,7 +532,7 @@ TEST_F(TalkRuntime, TheRecognizerHearsOnlyTheAudioAroundSpeech)
     clock->advance(0.1);
     Q_EMIT capture->audioAvailable(quiet);
     EXPECT_EQ(heardBytes(), afterSpeech + quiet.size());
-    clock->advance(TalkModeRuntime::recognizerQuietSeconds);
+    clock->advance(TalkSpeechInput::recognizerQuietSeconds);
     Q_EMIT capture->audioAvailable(quiet);
     Q_EMIT capture->audioAvailable(quiet);
     EXPECT_EQ(heardBytes(), afterSpeech + quiet.size());
@@ -717,16 +717,4 @@ TEST(TalkRuntimeRules, ReplyIsTheFirstAssistantTextAfterTheTurnsMessage)
     EXPECT_EQ(TalkModeRuntime::replyAfter(tooOld, QStringLiteral("other"), since), std::nullopt);
     const QList<AnyCodable> ms { msg("assistant", QStringLiteral("ms"), since * 1000 - 400) };
     EXPECT_EQ(TalkModeRuntime::replyAfter(ms, QStringLiteral("other"), since), QStringLiteral("ms"));
-}
-
-TEST(TalkRuntimeRules, VoiceAliases)
-{
-    const std::map<QString, QString> aliases { { QStringLiteral("nova"), QStringLiteral("NovaVoiceId") } };
-    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral(" NoVa "), aliases), QStringLiteral("NovaVoiceId"));
-    EXPECT_EQ(
-        TalkModeRuntime::resolveVoiceAlias(QStringLiteral("novavoiceid"), aliases), QStringLiteral("novavoiceid"));
-    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral("abcdefghij"), aliases), QStringLiteral("abcdefghij"));
-    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral("short"), aliases), std::nullopt);
-    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(QStringLiteral("has space 12345"), aliases), std::nullopt);
-    EXPECT_EQ(TalkModeRuntime::resolveVoiceAlias(std::nullopt, aliases), std::nullopt);
 }

@@ -1,14 +1,15 @@
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 
-#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Discovery/GatewayDiscoveryLiveSearches.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/GeneralPane/AppearanceMode.h"
 #include "Vantrel/GeneralPane/DataExport.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralAccountSection.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralConnectionSection.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralDataSection.h"
+#include "Vantrel/GeneralPane/Widgets/GeneralRemoteCard.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettingsParts.h"
-#include "Vantrel/GeneralPane/Widgets/StatusDot.h"
-#include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/HeartbeatStore.h"
 #include "Vantrel/MainWindow/Widgets/UserGuideView.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
@@ -21,7 +22,6 @@
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
-#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
@@ -29,14 +29,11 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -47,48 +44,6 @@ namespace vantrel {
 using namespace GeneralSettingsParts;
 
 namespace {
-
-// The avatar: the letter on a circle of the accent at 20 %.
-class Avatar final : public QLabel
-{
-public:
-    explicit Avatar(QWidget *parent)
-        : QLabel(parent)
-    {
-        setFixedSize(36, 36);
-        setAlignment(Qt::AlignCenter);
-        setTextFormat(Qt::PlainText);
-        QFont f = font();
-        f.setPointSizeF(f.pointSizeF() * 1.2);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = accent();
-        fill.setAlphaF(0.2f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(rect());
-        // A lighter accent for the initial: the accent itself is 4:1 on its tinted disc.
-        painter.setPen(accent().lighter(150));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-QWidget *row(QWidget *parent, int spacing, QHBoxLayout **layout)
-{
-    auto *box = new QWidget(parent);
-    auto *h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    *layout = h;
-    return box;
-}
 
 QCoro::Task<std::optional<QString>> saveDialog(QWidget *parent)
 {
@@ -150,8 +105,6 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
         m_deps.chooseExportPath = saveDialog;
     m_model = new GeneralSettingsModel(m_deps.model, this);
     m_model->setChooseExportPath([this]() { return m_deps.chooseExportPath(this); });
-    if (m_deps.makeDiscovery)
-        m_discovery = m_deps.makeDiscovery();
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -169,9 +122,12 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(22, 12, 22, 16);
     stack->setSpacing(18);
-    stack->addWidget(buildAccountSection());
+    m_account = new GeneralAccountSection(m_model, this);
+    stack->addWidget(m_account);
     stack->addWidget(buildAppGroup());
-    stack->addWidget(buildDataSection());
+    m_data = new GeneralDataSection(m_model, this);
+    m_glyphButtons.append(m_data->exportButton());
+    stack->addWidget(m_data);
     if (m_deps.updater && m_deps.updater->isAvailable())
         stack->addWidget(buildUpdatesSection());
     stack->addWidget(buildLegalSection());
@@ -179,7 +135,7 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
     stack->addStretch(1);
     {
         QHBoxLayout *h = nullptr;
-        QWidget *quitRow = row(page, 8, &h);
+        QWidget *quitRow = hrow(page, 8, &h);
         h->addStretch(1);
         auto *quit = new QPushButton(QStringLiteral("Quit Vantrel"), quitRow);
         makeProminent(quit);
@@ -193,74 +149,17 @@ GeneralSettings::GeneralSettings(Dependencies dependencies, QWidget *parent)
     scroll->setWidget(page);
     refreshPaletteDependents();
 
-    if (AuthStore *auth = m_model->auth()) {
-        connect(auth, &AuthStore::isSignedInChanged, this, &GeneralSettings::refreshAccount);
-        connect(auth, &AuthStore::emailChanged, this, &GeneralSettings::refreshAccount);
-    }
-    if (HealthStore *health = m_model->health())
-        connect(health, &HealthStore::changed, this, [this] {
-            refreshAccount();
-            refreshHealth();
-            refreshReadiness();
-        });
     if (AppState *state = m_model->state()) {
         for (auto signal :
             { &AppState::isPausedChanged, &AppState::launchAtLoginChanged, &AppState::showDockIconChanged,
                 &AppState::iconAnimationsEnabledChanged, &AppState::canvasEnabledChanged,
                 &AppState::automationBridgeEnabledChanged, &AppState::debugPaneEnabledChanged })
             connect(state, signal, this, &GeneralSettings::refreshSwitches);
-        connect(state, &AppState::connectionModeChanged, this, [this] {
-            refreshConnection();
-            refreshAccount();
-        });
-        for (auto signal : { &AppState::remoteTransportChanged, &AppState::remoteTargetChanged,
-                 &AppState::remoteUrlChanged, &AppState::remoteTokenChanged, &AppState::remoteTokenUnsupportedChanged,
-                 &AppState::remoteIdentityChanged, &AppState::remoteProjectRootChanged,
-                 &AppState::remoteCliPathChanged })
-            connect(state, signal, this, &GeneralSettings::refreshRemoteFields);
     }
     connect(m_model, &GeneralSettingsModel::cameraEnabledChanged, this, &GeneralSettings::refreshSwitches);
     connect(m_model, &GeneralSettingsModel::appearanceModeChanged, this, &GeneralSettings::refreshSwitches);
-    connect(m_model, &GeneralSettingsModel::remoteStatusChanged, this, [this] {
-        refreshRemoteStatus();
-        refreshRemoteFields();
-        refreshControlBlock();
-    });
-    connect(m_model, &GeneralSettingsModel::gatewayStatusChanged, this, &GeneralSettings::refreshInstaller);
-    connect(m_model, &GeneralSettingsModel::runtimeChanged, this, &GeneralSettings::refreshReadiness);
-    connect(m_model, &GeneralSettingsModel::exportStatusChanged, this, &GeneralSettings::refreshData);
-    connect(m_model, &GeneralSettingsModel::deleteStatusChanged, this, &GeneralSettings::refreshData);
-    if (GatewayProcessManager *gateway = m_model->gateway()) {
-        connect(gateway, &GatewayProcessManager::statusChanged, this, &GeneralSettings::refreshInstaller);
-        connect(gateway, &GatewayProcessManager::lastFailureReasonChanged, this, &GeneralSettings::refreshInstaller);
-    }
-    if (ControlChannel *control = m_deps.controlChannel) {
-        connect(control, &ControlChannel::stateChanged, this, &GeneralSettings::refreshControlBlock);
-        connect(control, &ControlChannel::lastPingMsChanged, this, &GeneralSettings::refreshControlBlock);
-        connect(control, &ControlChannel::authSourceLabelChanged, this, &GeneralSettings::refreshControlBlock);
-    }
-    if (HeartbeatStore *heartbeat = m_deps.heartbeat)
-        connect(heartbeat, &HeartbeatStore::lastEventChanged, this, &GeneralSettings::refreshControlBlock);
 
-    refreshAccount();
     refreshSwitches();
-    refreshConnection();
-    refreshRemoteFields();
-    refreshRemoteStatus();
-    refreshControlBlock();
-    refreshInstaller();
-    refreshReadiness();
-    refreshHealth();
-    refreshData();
-}
-
-GeneralSettings::~GeneralSettings()
-{
-    // The card is hidden again while QWidget's destructor closes the children, after this
-    // object's members are gone: the watcher must not call back then.
-    delete m_remoteCardWatcher;
-    if (m_discovery && m_discoveryRunning)
-        m_discovery->stop();
 }
 
 void GeneralSettings::changeEvent(QEvent *event)
@@ -277,8 +176,8 @@ void GeneralSettings::refreshPaletteDependents()
     const QIcon icon = SettingsGlyphs::icon(QStringLiteral("doc.text"), 16, palette().color(QPalette::ButtonText));
     for (QPushButton *button : std::as_const(m_glyphButtons))
         button->setIcon(icon);
-    if (m_deleteButton)
-        makeDestructive(m_deleteButton, palette());
+    if (m_data)
+        makeDestructive(m_data->deleteButton(), palette());
 }
 
 void GeneralSettings::showEvent(QShowEvent *event)
@@ -286,101 +185,6 @@ void GeneralSettings::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         m_model->paneShown();
-}
-
-// ---- account ----
-
-QWidget *GeneralSettings::buildAccountSection()
-{
-    auto *section = new QWidget(this);
-    auto *v = new QVBoxLayout(section);
-    v->setContentsMargins(0, 0, 0, 0);
-
-    auto *out = new Card(Card::Fill::accent, 14, 12, section);
-    m_signedOutCard = out;
-    {
-        QHBoxLayout *h = nullptr;
-        QWidget *top = row(out, 12, &h);
-        auto *icon = new QLabel(top);
-        icon->setPixmap(
-            SettingsGlyphs::pixmap(QStringLiteral("person.crop.circle"), 28, accent(), devicePixelRatioF()));
-        h->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(label(QStringLiteral("Sign in to Vantrel"), TextStyle::calloutBold, top));
-        QLabel *subtitle = label(
-            QStringLiteral("Keep your conversations in sync across all your devices."), TextStyle::caption, top, true);
-        subtitle->setWordWrap(true);
-        texts->addWidget(subtitle);
-        h->addLayout(texts, 1);
-        out->body()->addWidget(top);
-        auto *signIn = new QPushButton(
-            SettingsGlyphs::icon(QStringLiteral("arrow.right.circle"), 16, Qt::white), QStringLiteral("Sign In"), out);
-        makeProminent(signIn);
-        signIn->setMinimumHeight(34);
-        connect(signIn, &QPushButton::clicked, m_model, &GeneralSettingsModel::openSignUp);
-        out->body()->addWidget(signIn);
-    }
-    v->addWidget(out);
-
-    auto *in = new Card(Card::Fill::grey, 12, 10, section);
-    m_signedInCard = in;
-    {
-        QHBoxLayout *h = nullptr;
-        QWidget *identity = row(in, 12, &h);
-        m_avatar = new Avatar(identity);
-        h->addWidget(m_avatar);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        m_accountTitle = label(QString(), TextStyle::calloutBold, identity);
-        texts->addWidget(m_accountTitle);
-        QHBoxLayout *mode = nullptr;
-        QWidget *modeRow = row(identity, 6, &mode);
-        m_accountDot = new StatusDot(6, modeRow);
-        mode->addWidget(m_accountDot);
-        m_modeLabel = label(QString(), TextStyle::caption, modeRow, true);
-        mode->addWidget(m_modeLabel);
-        mode->addStretch(1);
-        texts->addWidget(modeRow);
-        h->addLayout(texts, 1);
-        auto *signOut = new QPushButton(QStringLiteral("Sign Out"), identity);
-        connect(signOut, &QPushButton::clicked, m_model, &GeneralSettingsModel::signOut);
-        h->addWidget(signOut);
-        in->body()->addWidget(identity);
-        QHBoxLayout *counts = nullptr;
-        QWidget *countsRow = row(in, 16, &counts);
-        counts->addWidget(glyphCaption(QStringLiteral("bubble.left.and.bubble.right"), &m_sessionsLabel, countsRow));
-        m_channelsBox = glyphCaption(QStringLiteral("network"), &m_channelsLabel, countsRow);
-        counts->addWidget(m_channelsBox);
-        counts->addStretch(1);
-        in->body()->addWidget(countsRow);
-    }
-    v->addWidget(in);
-    return section;
-}
-
-void GeneralSettings::refreshAccount()
-{
-    AuthStore *auth = m_model->auth();
-    const bool signedIn = auth && auth->isSignedIn();
-    m_signedInCard->setVisible(signedIn);
-    m_signedOutCard->setVisible(!signedIn);
-    const std::optional<QString> email = auth ? auth->email() : std::nullopt;
-    m_avatar->setText(GeneralSettingsTexts::avatarLetter(email));
-    m_accountTitle->setText(GeneralSettingsTexts::accountTitle(email));
-    HealthStore *health = m_model->health();
-    m_accountDot->setTone(
-        health ? GeneralSettingsTexts::healthTone(health->state()) : GeneralSettingsTexts::DotTone::secondary);
-    if (AppState *state = m_model->state())
-        m_modeLabel->setText(GeneralSettingsTexts::modeLabel(state->connectionMode()));
-    const QStringList counts
-        = GeneralSettingsTexts::countLabels(health ? health->snapshot() : std::optional<HealthSnapshot>());
-    m_sessionsLabel->setText(counts.value(0));
-    m_channelsBox->setVisible(counts.size() > 1);
-    m_channelsLabel->setText(counts.value(1));
-    if (m_readyAuth)
-        refreshReadiness();
-    refreshData();
 }
 
 // ---- app switches ----
@@ -401,7 +205,14 @@ QWidget *GeneralSettings::buildAppGroup()
     m_active = toggle(QStringLiteral("Vantrel active"),
         QStringLiteral("Pause to stop the Vantrel gateway; no messages will be processed."),
         [this](bool on) { m_model->setActive(on); });
-    v->addWidget(buildConnectionSection());
+    m_connection = new GeneralConnectionSection(
+        m_model, { m_deps.nixMode, m_deps.makeTailscaleSection },
+        [this](QWidget *parent) {
+            return new GeneralRemoteCard(m_model, m_deps.makeDiscovery ? m_deps.makeDiscovery() : nullptr,
+                m_deps.controlChannel, m_deps.heartbeat, m_deps.now, parent);
+        },
+        group);
+    v->addWidget(m_connection);
     v->addWidget(divider(group));
     m_launchAtLogin = toggle(QStringLiteral("Launch at login"),
         QStringLiteral("Automatically start Vantrel after you sign in."), [state](bool on) {
@@ -535,82 +346,7 @@ void GeneralSettings::openUserGuide()
     guide->open();
 }
 
-// ---- your data, updates, legal ----
-
-QWidget *GeneralSettings::buildDataSection()
-{
-    auto *section = new QWidget(this);
-    auto *v = new QVBoxLayout(section);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
-    v->addWidget(sectionTitle(QStringLiteral("Your Data"), section));
-    QHBoxLayout *h = nullptr;
-    QWidget *exportRow = row(section, 10, &h);
-    auto *exportButton = new QPushButton(QStringLiteral("Export All Conversations"), exportRow);
-    m_glyphButtons.append(exportButton);
-    exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(exportButton, &QPushButton::clicked, this, &GeneralSettings::startExport);
-    h->addWidget(exportButton);
-    m_exportStatus = label(QString(), TextStyle::caption, exportRow, true);
-    m_exportStatus->setWordWrap(true);
-    h->addWidget(m_exportStatus, 1);
-    // Keeps the button at the leading edge while there is no status line.
-    h->addStretch(0);
-    v->addWidget(exportRow);
-
-    m_deleteBox = new QWidget(section);
-    auto *d = new QVBoxLayout(m_deleteBox);
-    d->setContentsMargins(0, 0, 0, 0);
-    d->setSpacing(6);
-    m_deleteButton = new QPushButton(QStringLiteral("Delete Account"), m_deleteBox);
-    connect(m_deleteButton, &QPushButton::clicked, this, &GeneralSettings::showDeleteConfirmation);
-    d->addWidget(m_deleteButton, 0, Qt::AlignLeft);
-    m_deleteStatus = label(QString(), TextStyle::caption, m_deleteBox, true);
-    m_deleteStatus->setWordWrap(true);
-    d->addWidget(m_deleteStatus);
-    v->addWidget(m_deleteBox);
-    return section;
-}
-
-void GeneralSettings::startExport()
-{
-    m_model->exportAllData();
-}
-
-void GeneralSettings::showDeleteConfirmation()
-{
-    if (m_deleteAlert)
-        return;
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Delete your account?"), QString(), QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Delete your account?"));
-    box->setInformativeText(
-        QStringLiteral("This will permanently delete your account and all your data. This cannot be undone."));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    QPushButton *confirm = box->addButton(QStringLiteral("Delete Account"), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    makeDestructive(confirm, box->palette());
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *clicked) {
-        if (clicked == confirm)
-            m_model->deleteAccount();
-    });
-    m_deleteAlert = box;
-    box->open();
-}
-
-void GeneralSettings::refreshData()
-{
-    const auto &exportStatus = m_model->exportStatus();
-    m_exportStatus->setVisible(exportStatus.has_value());
-    m_exportStatus->setText(exportStatus.value_or(QString()));
-    AuthStore *auth = m_model->auth();
-    m_deleteBox->setVisible(auth && auth->isSignedIn());
-    const auto &deleteStatus = m_model->deleteStatus();
-    m_deleteStatus->setVisible(deleteStatus.has_value());
-    m_deleteStatus->setText(deleteStatus.value_or(QString()));
-}
+// ---- updates, legal ----
 
 QWidget *GeneralSettings::buildUpdatesSection()
 {
@@ -655,6 +391,78 @@ QWidget *GeneralSettings::buildLegalSection()
     QLabel *version = label(GeneralSettingsTexts::appVersionString(m_deps.info), TextStyle::caption, section, true);
     v->addWidget(version);
     return section;
+}
+
+// ---- the sections' parts, for tests and screenshots ----
+
+GatewayDiscoveryModel *GeneralSettings::discovery() const
+{
+    return m_connection->remoteCard()->discovery();
+}
+
+QWidget *GeneralSettings::signedInCard() const
+{
+    return m_account->signedInCard();
+}
+
+QWidget *GeneralSettings::signedOutCard() const
+{
+    return m_account->signedOutCard();
+}
+
+QWidget *GeneralSettings::remoteCard() const
+{
+    return m_connection->remoteCard();
+}
+
+QWidget *GeneralSettings::localCards() const
+{
+    return m_connection->localCards();
+}
+
+QWidget *GeneralSettings::cloudCard() const
+{
+    return m_connection->cloudCard();
+}
+
+QPushButton *GeneralSettings::testRemoteButton() const
+{
+    return m_connection->remoteCard()->testRemoteButton();
+}
+
+QLabel *GeneralSettings::remoteStatusLabel() const
+{
+    return m_connection->remoteCard()->remoteStatusLabel();
+}
+
+void GeneralSettings::setAdvancedExpanded(bool expanded)
+{
+    m_connection->remoteCard()->setAdvancedExpanded(expanded);
+}
+
+QLabel *GeneralSettings::exportStatusLabel() const
+{
+    return m_data->exportStatusLabel();
+}
+
+QLabel *GeneralSettings::deleteStatusLabel() const
+{
+    return m_data->deleteStatusLabel();
+}
+
+QPushButton *GeneralSettings::deleteButton() const
+{
+    return m_data->deleteButton();
+}
+
+void GeneralSettings::showDeleteConfirmation()
+{
+    m_data->showDeleteConfirmation();
+}
+
+QWidget *GeneralSettings::deleteConfirmation() const
+{
+    return m_data->deleteConfirmation();
 }
 
 } // namespace vantrel

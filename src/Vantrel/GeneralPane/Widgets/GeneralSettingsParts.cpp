@@ -188,4 +188,24 @@ QWidget *segmented(const QStringList &titles, QButtonGroup *group, int maxWidth,
     return box;
 }
 
+QWidget *hrow(QWidget *parent, int spacing, QHBoxLayout **layout)
+{
+    auto *box = new QWidget(parent);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    *layout = h;
+    return box;
+}
+
+QWidget *vbox(QWidget *parent, int spacing, QVBoxLayout **layout)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    *layout = v;
+    return box;
+}
+
 } // namespace vantrel::GeneralSettingsParts

@@ -8,8 +8,10 @@
 class QAbstractButton;
 class QBoxLayout;
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace vantrel::GeneralSettingsParts {
@@ -52,5 +54,8 @@ void makeProminent(QPushButton *button);
 void makeDestructive(QPushButton *button, const QPalette &shownOn);
 // A small glyph followed by a caption text, in the secondary style; `text()` is the caption.
 QWidget *glyphCaption(const QString &glyph, QLabel **text, QWidget *parent);
+// A plain box with a margin-less row or column layout, handed back through `layout`.
+QWidget *hrow(QWidget *parent, int spacing, QHBoxLayout **layout);
+QWidget *vbox(QWidget *parent, int spacing, QVBoxLayout **layout);
 
 } // namespace vantrel::GeneralSettingsParts

@@ -1,5 +1,5 @@
 // Talk mode's speech output: the hosted voice with its fallbacks, the system voice, and stopping.
-#include "TalkModeRuntime.h"
+#include "TalkSpeechOutput.h"
 #include "TalkModeRuntimeText.h"
 
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
@@ -61,9 +61,50 @@ public:
 };
 } // namespace
 
+TalkSpeechOutput::TalkSpeechOutput(TalkModeDependencies &deps, Session &session, QObject *parent)
+    : QObject(parent)
+    , m_deps(deps)
+    , m_session(session)
+    , m_logger(Logger::make(QStringLiteral("talk.runtime")))
+    , m_ttsLogger(Logger::make(QStringLiteral("talk.tts")))
+{
+}
+
+void TalkSpeechOutput::applyConfig(const TalkModeGatewayConfigState &config)
+{
+    m_defaultVoiceId = config.voiceId;
+    m_voiceAliases = config.voiceAliases;
+    if (!m_voiceOverrideActive)
+        m_currentVoiceId = config.voiceId;
+    m_defaultModelId = config.modelId;
+    if (!m_modelOverrideActive)
+        m_currentModelId = config.modelId;
+    m_defaultOutputFormat = config.outputFormat;
+    m_apiKey = config.apiKey;
+}
+
+std::optional<QString> TalkSpeechOutput::resolveVoiceAlias(
+    const std::optional<QString> &value, const std::map<QString, QString> &aliases)
+{
+    const QString trimmed = value.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (const auto it = aliases.find(trimmed.toLower()); it != aliases.end())
+        return it->second;
+    for (const auto &[alias, id] : aliases) {
+        if (id.compare(trimmed, Qt::CaseInsensitive) == 0)
+            return trimmed;
+    }
+    if (trimmed.size() >= 10 && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+            return c.isLetterOrNumber() || c == u'-' || c == u'_';
+        }))
+        return trimmed;
+    return std::nullopt;
+}
+
 // ---- speech output ----
 
-QCoro::Task<void> TalkModeRuntime::stopSpeaking(TalkStopReason reason)
+std::optional<double> TalkSpeechOutput::stopPlayback()
 {
     std::optional<double> interruptedAt;
     if (m_lastPlaybackWasPCM) {
@@ -79,18 +120,12 @@ QCoro::Task<void> TalkModeRuntime::stopSpeaking(TalkStopReason reason)
     }
     if (m_deps.systemVoice)
         m_deps.systemVoice->stop();
-    if (m_phase != TalkModePhase::speaking)
-        co_return;
-    if (reason == TalkStopReason::speech && interruptedAt)
-        m_lastInterruptedAtSeconds = interruptedAt;
-    if (reason == TalkStopReason::manual)
-        co_return;
-    startListening();
+    return interruptedAt;
 }
 
-QCoro::Task<void> TalkModeRuntime::playAssistant(QString text)
+QCoro::Task<void> TalkSpeechOutput::playAssistant(QString text)
 {
-    QPointer<TalkModeRuntime> self(this);
+    QPointer<TalkSpeechOutput> self(this);
     const std::optional<PlaybackInput> input = co_await preparePlaybackInput(text);
     if (!self || !input)
         co_return;
@@ -119,17 +154,17 @@ QCoro::Task<void> TalkModeRuntime::playAssistant(QString text)
         if (second && !isSpeechCancellation(second))
             m_ttsLogger.error(QStringLiteral("talk system voice failed: ") + errorText(second));
     }
-    if (m_phase == TalkModePhase::speaking)
-        setPhase(TalkModePhase::thinking);
+    if (m_session.phase() == TalkModePhase::speaking)
+        m_session.setPhase(TalkModePhase::thinking);
 }
 
-QCoro::Task<std::optional<TalkModeRuntime::PlaybackInput>> TalkModeRuntime::preparePlaybackInput(QString text)
+QCoro::Task<std::optional<TalkSpeechOutput::PlaybackInput>> TalkSpeechOutput::preparePlaybackInput(QString text)
 {
-    QPointer<TalkModeRuntime> self(this);
-    const quint64 generation = m_lifecycleGeneration;
+    QPointer<TalkSpeechOutput> self(this);
+    const quint64 generation = m_session.lifecycleGeneration();
     const TalkDirectiveParseResult parsed = TalkDirectiveParser::parse(text);
     const QString cleaned = parsed.stripped.trimmed();
-    if (cleaned.isEmpty() || !isCurrent(generation))
+    if (cleaned.isEmpty() || !m_session.isCurrent(generation))
         co_return std::nullopt;
     if (!parsed.unknownKeys.isEmpty())
         m_logger.warning(QStringLiteral("talk directive ignored keys: ") + parsed.unknownKeys.join(u','));
@@ -174,7 +209,7 @@ QCoro::Task<std::optional<TalkModeRuntime::PlaybackInput>> TalkModeRuntime::prep
         m_ttsLogger.warning(QStringLiteral("talk missing ELEVENLABS_API_KEY; falling back to system voice"));
     }
     m_lastSpokenText = cleaned;
-    if (!isCurrent(generation))
+    if (!m_session.isCurrent(generation))
         co_return std::nullopt;
     PlaybackInput input;
     input.generation = generation;
@@ -187,9 +222,9 @@ QCoro::Task<std::optional<TalkModeRuntime::PlaybackInput>> TalkModeRuntime::prep
     co_return input;
 }
 
-QCoro::Task<std::optional<QString>> TalkModeRuntime::resolveVoiceId(std::optional<QString> preferred, QString apiKey)
+QCoro::Task<std::optional<QString>> TalkSpeechOutput::resolveVoiceId(std::optional<QString> preferred, QString apiKey)
 {
-    QPointer<TalkModeRuntime> self(this);
+    QPointer<TalkSpeechOutput> self(this);
     if (const auto trimmed = trimmedOrNone(preferred)) {
         if (auto id = resolveVoiceAlias(trimmed, m_voiceAliases))
             co_return id;
@@ -231,7 +266,7 @@ QCoro::Task<std::optional<QString>> TalkModeRuntime::resolveVoiceId(std::optiona
     co_return first.voiceId;
 }
 
-TextToSpeechRequest TalkModeRuntime::makeRequest(
+TextToSpeechRequest TalkSpeechOutput::makeRequest(
     const PlaybackInput &input, const std::optional<QString> &outputFormat, const std::optional<QString> &model) const
 {
     TextToSpeechRequest request;
@@ -252,9 +287,9 @@ TextToSpeechRequest TalkModeRuntime::makeRequest(
     return request;
 }
 
-QCoro::Task<void> TalkModeRuntime::playHostedVoice(PlaybackInput input, QString apiKey, QString voiceId)
+QCoro::Task<void> TalkSpeechOutput::playHostedVoice(PlaybackInput input, QString apiKey, QString voiceId)
 {
-    QPointer<TalkModeRuntime> self(this);
+    QPointer<TalkSpeechOutput> self(this);
     std::optional<QString> desired = input.directive ? input.directive->outputFormat : std::nullopt;
     if (!desired)
         desired = m_defaultOutputFormat ? m_defaultOutputFormat : std::optional<QString>(QStringLiteral("pcm_44100"));
@@ -270,15 +305,15 @@ QCoro::Task<void> TalkModeRuntime::playHostedVoice(PlaybackInput input, QString 
 
     std::shared_ptr<TextToSpeechClient> client = m_deps.makeSpeechClient(apiKey);
     auto stream = client->streamSynthesize(voiceId, request);
-    if (!isCurrent(input.generation))
+    if (!m_session.isCurrent(input.generation))
         co_return;
     // Listening for barge-in; a paused session keeps the microphone closed.
-    if (m_interruptOnSpeech && !m_isPaused) {
-        startRecognition();
-        if (!isCurrent(input.generation))
+    if (m_session.interruptsOnSpeech() && !m_session.isPaused()) {
+        m_session.listenForBargeIn();
+        if (!m_session.isCurrent(input.generation))
             co_return;
     }
-    setPhase(TalkModePhase::speaking);
+    m_session.setPhase(TalkModePhase::speaking);
 
     StreamingPlaybackResult result;
     const std::optional<int> rate = TextToSpeechValidation::pcmSampleRate(format);
@@ -294,7 +329,7 @@ QCoro::Task<void> TalkModeRuntime::playHostedVoice(PlaybackInput input, QString 
                 = makeRequest(input, TextToSpeechValidation::outputFormat(QStringLiteral("mp3_44100")), model);
             auto retryStream = client->streamSynthesize(voiceId, retry);
             // Nothing plays once talk mode is off.
-            if (!isCurrent(input.generation) || m_phase != TalkModePhase::speaking)
+            if (!m_session.isCurrent(input.generation) || m_session.phase() != TalkModePhase::speaking)
                 co_return;
             result = co_await m_deps.mp3Player->play(retryStream);
             if (!self)
@@ -312,26 +347,26 @@ QCoro::Task<void> TalkModeRuntime::playHostedVoice(PlaybackInput input, QString 
     if (result.finished)
         co_return;
     if (result.interruptedAt) {
-        if (m_phase == TalkModePhase::speaking && m_interruptOnSpeech)
-            m_lastInterruptedAtSeconds = result.interruptedAt;
+        if (m_session.phase() == TalkModePhase::speaking && m_session.interruptsOnSpeech())
+            m_session.noteInterruptedAt(*result.interruptedAt);
         co_return;
     }
     throw PlaybackFailed();
 }
 
-QCoro::Task<void> TalkModeRuntime::playSystemVoice(PlaybackInput input)
+QCoro::Task<void> TalkSpeechOutput::playSystemVoice(PlaybackInput input)
 {
     m_ttsLogger.info(QStringLiteral("talk system voice start chars=")
         + QString::number(TalkModeRuntimeText::characterCount(input.cleanedText)));
-    if (m_interruptOnSpeech && !m_isPaused)
-        startRecognition();
+    if (m_session.interruptsOnSpeech() && !m_session.isPaused())
+        m_session.listenForBargeIn();
     // Nothing is spoken once talk mode is off, the fallback after a failure included.
-    if (!isCurrent(input.generation))
+    if (!m_session.isCurrent(input.generation))
         co_return;
     if (!m_deps.systemVoice)
         throw TalkSpeechError::canceled();
-    setPhase(TalkModePhase::speaking);
-    QPointer<TalkModeRuntime> self(this);
+    m_session.setPhase(TalkModePhase::speaking);
+    QPointer<TalkSpeechOutput> self(this);
     m_deps.systemVoice->stop();
     co_await m_deps.systemVoice->speak(input.cleanedText, input.language);
     if (!self)

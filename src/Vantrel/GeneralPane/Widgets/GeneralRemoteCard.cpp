@@ -1,22 +1,16 @@
-// The General pane's connection section: the mode picker and what each mode shows (the local
-// gateway's cards, the hosted card, the remote card with its test and control-channel block).
-#include "Vantrel/Account/AuthStore.h"
+// The General pane's remote card: the transport, target and token fields, the found
+// gateways, "Test remote" and its outcome, the advanced SSH fields and the control channel.
+#include "Vantrel/GeneralPane/Widgets/GeneralRemoteCard.h"
+
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Discovery/Widgets/GatewayDiscoveryInlineList.h"
-#include "Vantrel/Gateway/GatewayProcessManager.h"
-#include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
+#include "Vantrel/GeneralPane/GeneralSettingsModel.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettingsParts.h"
-#include "Vantrel/GeneralPane/Widgets/StatusDot.h"
-#include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/Health/HeartbeatStore.h"
 #include "Vantrel/State/AppState.h"
-#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
-#include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
-#include "VantrelKit/Storage/VantrelNodeStorage.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,29 +29,9 @@ namespace {
 constexpr int labelWidth = 104;
 constexpr int noteIndent = labelWidth + 10;
 
-const QColor red(255, 59, 48);
+const QColor remoteRed(255, 59, 48);
 const QColor orange(255, 149, 0);
 const QColor green(52, 199, 89);
-
-QWidget *hrow(QWidget *parent, int spacing, QHBoxLayout **layout)
-{
-    auto *box = new QWidget(parent);
-    auto *h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    *layout = h;
-    return box;
-}
-
-QWidget *vbox(QWidget *parent, int spacing, QVBoxLayout **layout)
-{
-    auto *box = new QWidget(parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    *layout = v;
-    return box;
-}
 
 QLabel *rowLabel(const QString &text, QWidget *parent)
 {
@@ -109,241 +83,24 @@ private:
 
 } // namespace
 
-QWidget *GeneralSettings::buildConnectionSection()
+GeneralRemoteCard::GeneralRemoteCard(GeneralSettingsModel *model, std::unique_ptr<GatewayDiscoveryModel> discovery,
+    ControlChannel *controlChannel, HeartbeatStore *heartbeat, std::function<QDateTime()> now, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_discovery(std::move(discovery))
+    , m_controlChannel(controlChannel)
+    , m_heartbeat(heartbeat)
+    , m_now(std::move(now))
 {
-    QVBoxLayout *v = nullptr;
-    QWidget *section = vbox(this, 10, &v);
-    v->addWidget(sectionTitle(QStringLiteral("Vantrel runs"), section));
-    m_modePicker = new QComboBox(section);
-    m_modePicker->addItem(QStringLiteral("Not configured"), int(ConnectionMode::unconfigured));
-    m_modePicker->addItem(QStringLiteral("Local (this computer)"), int(ConnectionMode::local));
-    m_modePicker->addItem(QStringLiteral("Cloud (always on)"), int(ConnectionMode::cloud));
-    m_modePicker->addItem(QStringLiteral("Remote (another host)"), int(ConnectionMode::remote));
-    m_modePicker->setFixedWidth(260);
-    m_modePicker->setAccessibleName(QStringLiteral("Mode"));
-    connect(m_modePicker, &QComboBox::activated, this, [this](int index) {
-        if (AppState *state = m_model->state())
-            state->setConnectionMode(ConnectionMode(m_modePicker->itemData(index).toInt()));
-    });
-    v->addWidget(m_modePicker, 0, Qt::AlignLeft);
-    m_unconfiguredNote
-        = label(QStringLiteral("Pick Local or Remote to start the Gateway."), TextStyle::footnote, section, true);
-    v->addWidget(m_unconfiguredNote);
-    v->addWidget(buildLocalCards());
-    v->addWidget(buildCloudCard());
-    v->addWidget(buildRemoteCard());
-    return section;
-}
-
-void GeneralSettings::refreshConnection()
-{
-    AppState *state = m_model->state();
-    const ConnectionMode mode = state ? state->connectionMode() : ConnectionMode::unconfigured;
-    m_modePicker->setCurrentIndex(m_modePicker->findData(int(mode)));
-    m_unconfiguredNote->setVisible(mode == ConnectionMode::unconfigured);
-    m_localCards->setVisible(mode == ConnectionMode::local);
-    m_cloudCard->setVisible(mode == ConnectionMode::cloud);
-    m_remoteCard->setVisible(mode == ConnectionMode::remote);
-}
-
-// ---- local ----
-
-QWidget *GeneralSettings::buildLocalCards()
-{
-    QVBoxLayout *v = nullptr;
-    m_localCards = vbox(this, 10, &v);
-
-    auto *installer = new Card(Card::Fill::grey, 12, 8, m_localCards);
-    m_installerCard = installer;
-    {
-        QHBoxLayout *h = nullptr;
-        QWidget *top = hrow(installer, 10, &h);
-        m_installerDot = new StatusDot(10, top);
-        h->addWidget(m_installerDot);
-        m_installerMessage = label(QString(), TextStyle::callout, top);
-        m_installerMessage->setWordWrap(true);
-        h->addWidget(m_installerMessage, 1);
-        installer->body()->addWidget(top);
-        m_installerVersion = label(QString(), TextStyle::caption, installer, true);
-        m_installerNode = label(QString(), TextStyle::caption, installer, true);
-        m_installerDetails = label(QString(), TextStyle::caption, installer, true);
-        m_installerDetails->setWordWrap(true);
-        m_installerFailure = label(QString(), TextStyle::caption, installer);
-        m_installerFailure->setWordWrap(true);
-        setTint(m_installerFailure, red);
-        for (QLabel *l : { m_installerVersion, m_installerNode, m_installerDetails, m_installerFailure })
-            installer->body()->addWidget(l);
-        auto *recheck = new QPushButton(QStringLiteral("Recheck"), installer);
-        connect(recheck, &QPushButton::clicked, m_model, &GeneralSettingsModel::refreshGatewayStatus);
-        installer->body()->addWidget(recheck, 0, Qt::AlignLeft);
-        QLabel *launchNote = label(GeneralSettingsTexts::launchAgentNote, TextStyle::caption, installer, true);
-        launchNote->setWordWrap(true);
-        installer->body()->addWidget(launchNote);
-    }
-    installer->setVisible(!m_deps.nixMode);
-    v->addWidget(installer);
-
-    auto *readiness = new Card(Card::Fill::grey, 12, 8, m_localCards);
-    {
-        QHBoxLayout *h = nullptr;
-        QWidget *header = hrow(readiness, 8, &h);
-        h->addWidget(label(QStringLiteral("Runtime readiness"), TextStyle::calloutBold, header));
-        h->addStretch(1);
-        auto *refresh = new QPushButton(QStringLiteral("Refresh"), header);
-        connect(refresh, &QPushButton::clicked, m_model, &GeneralSettingsModel::refreshRuntimeDiagnostics);
-        h->addWidget(refresh);
-        readiness->body()->addWidget(header);
-        const auto mono = [readiness] {
-            QLabel *l = label(QString(), TextStyle::mono, readiness, true);
-            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            l->setWordWrap(true);
-            readiness->body()->addWidget(l);
-            return l;
-        };
-        m_readyStateDir = mono();
-        m_readyConfig = mono();
-        m_readyAppSupport = mono();
-        m_readyMainSession = mono();
-        const auto caption = [readiness] {
-            QLabel *l = label(QString(), TextStyle::caption, readiness, true);
-            l->setWordWrap(true);
-            readiness->body()->addWidget(l);
-            return l;
-        };
-        m_readyAuth = caption();
-        m_readyLaunchAgent = caption();
-        m_readyPort = caption();
-    }
-    v->addWidget(readiness);
-    if (m_deps.makeTailscaleSection) {
-        if (QWidget *tailscale = m_deps.makeTailscaleSection(m_localCards))
-            v->addWidget(tailscale);
-    }
-    v->addWidget(buildHealthRow());
-    return m_localCards;
-}
-
-QWidget *GeneralSettings::buildHealthRow()
-{
-    QVBoxLayout *v = nullptr;
-    QWidget *box = vbox(this, 6, &v);
-    QHBoxLayout *h = nullptr;
-    QWidget *top = hrow(box, 10, &h);
-    auto *dot = new StatusDot(10, top);
-    h->addWidget(dot);
-    QLabel *summary = label(QString(), TextStyle::callout, top);
-    summary->setWordWrap(true);
-    h->addWidget(summary, 1);
-    v->addWidget(top);
-    QLabel *detail = label(QString(), TextStyle::caption, box, true);
-    detail->setWordWrap(true);
-    v->addWidget(detail);
-    QHBoxLayout *b = nullptr;
-    QWidget *buttons = hrow(box, 10, &b);
-    auto *retry = new QPushButton(QStringLiteral("Retry now"), buttons);
-    connect(retry, &QPushButton::clicked, m_model, &GeneralSettingsModel::retryHealth);
-    b->addWidget(retry);
-    auto *logs = new QPushButton(QStringLiteral("Open logs"), buttons);
-    logs->setFlat(true);
-    logs->setCursor(Qt::PointingHandCursor);
-    connect(logs, &QPushButton::clicked, this, [this] {
-        if (const auto alert = m_model->revealLogs())
-            MessageBoxPrompt::show(QMessageBox::Information, alert->title, alert->text);
-    });
-    b->addWidget(logs);
-    b->addStretch(1);
-    v->addWidget(buttons);
-    m_healthDots.append(dot);
-    m_healthSummaries.append(summary);
-    m_healthDetails.append(detail);
-    m_retryButtons.append(retry);
-    return box;
-}
-
-void GeneralSettings::refreshHealth()
-{
-    HealthStore *health = m_model->health();
-    for (qsizetype i = 0; i < m_healthDots.size(); ++i) {
-        m_healthDots.at(i)->setTone(
-            health ? GeneralSettingsTexts::healthTone(health->state()) : GeneralSettingsTexts::DotTone::secondary);
-        m_healthSummaries.at(i)->setText(health ? health->summaryLine() : QString());
-        const std::optional<QString> detail = health ? health->detailLine() : std::nullopt;
-        m_healthDetails.at(i)->setVisible(detail.has_value());
-        m_healthDetails.at(i)->setText(detail.value_or(QString()));
-        m_retryButtons.at(i)->setEnabled(health && !health->isRefreshing());
-    }
-}
-
-void GeneralSettings::refreshInstaller()
-{
-    const GatewayEnvironmentStatus &status = m_model->gatewayStatus();
-    m_installerDot->setTone(GeneralSettingsTexts::gatewayStatusTone(status.kind));
-    m_installerMessage->setText(status.message);
-    const auto show = [](QLabel *l, const std::optional<QString> &text) {
-        l->setVisible(text.has_value());
-        l->setText(text.value_or(QString()));
-    };
-    show(m_installerVersion, GeneralSettingsTexts::installerVersionLine(status));
-    show(m_installerNode, GeneralSettingsTexts::nodeVersionLine(status));
-    GatewayProcessManager *gateway = m_model->gateway();
-    show(m_installerDetails,
-        gateway ? GeneralSettingsTexts::processDetailsLine(gateway->status()) : std::optional<QString>());
-    const std::optional<QString> failure = gateway ? gateway->lastFailureReason() : std::nullopt;
-    show(m_installerFailure, failure ? std::optional<QString>(QStringLiteral("Last failure: ") + *failure) : failure);
-}
-
-void GeneralSettings::refreshReadiness()
-{
-    m_readyStateDir->setText(QStringLiteral("State dir: ") + m_model->runtimeStateDir());
-    m_readyConfig->setText(QStringLiteral("Config: ") + m_model->runtimeConfigPath());
-    QString appSupport;
-    try {
-        appSupport = VantrelNodeStorage::appSupportDir();
-    } catch (...) {
-        appSupport = QStringLiteral("Unavailable");
-    }
-    m_readyAppSupport->setText(QStringLiteral("App Support: ") + appSupport);
-    m_readyMainSession->setText(QStringLiteral("Main session: ") + m_model->runtimeMainSessionKey());
-    AuthStore *auth = m_model->auth();
-    m_readyAuth->setText(
-        GeneralSettingsTexts::authLine(auth && auth->isSignedIn(), auth ? auth->email() : std::nullopt));
-    m_readyLaunchAgent->setText(QStringLiteral("Gateway service: ")
-        + (m_model->runtimeLaunchAgentLoaded() ? QStringLiteral("Loaded") : QStringLiteral("Not loaded")));
-    HealthStore *health = m_model->health();
-    m_readyPort->setText(GeneralSettingsTexts::portHealthLine(GatewayEnvironment::gatewayPort(),
-        health ? health->snapshot() : std::nullopt, health ? health->summaryLine() : QString()));
-}
-
-// ---- cloud ----
-
-QWidget *GeneralSettings::buildCloudCard()
-{
-    QVBoxLayout *v = nullptr;
-    m_cloudCard = vbox(this, 10, &v);
-    QHBoxLayout *h = nullptr;
-    QWidget *top = hrow(m_cloudCard, 8, &h);
-    QLabel *cloud = label(QStringLiteral("\u2601"), TextStyle::callout, top);
-    setTint(cloud, accent());
-    h->addWidget(cloud);
-    h->addWidget(
-        label(QStringLiteral("Always on \u2014 works even when your computer is off"), TextStyle::footnote, top, true));
-    h->addStretch(1);
-    v->addWidget(top);
-    v->addWidget(buildHealthRow());
-    return m_cloudCard;
-}
-
-// ---- remote ----
-
-QWidget *GeneralSettings::buildRemoteCard()
-{
-    QVBoxLayout *v = nullptr;
-    m_remoteCard = vbox(this, 10, &v);
+    QWidget *card = this;
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
     AppState *state = m_model->state();
 
     {
         QHBoxLayout *h = nullptr;
-        QWidget *transport = hrow(m_remoteCard, 10, &h);
+        QWidget *transport = hrow(card, 10, &h);
         h->addWidget(rowLabel(QStringLiteral("Transport"), transport));
         m_transport = new QButtonGroup(transport);
         h->addWidget(
@@ -358,7 +115,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     }
     {
         QVBoxLayout *s = nullptr;
-        m_sshRow = vbox(m_remoteCard, 4, &s);
+        m_sshRow = vbox(card, 4, &s);
         QHBoxLayout *h = nullptr;
         QWidget *line = hrow(m_sshRow, 10, &h);
         h->addWidget(rowLabel(QStringLiteral("SSH target"), line));
@@ -376,13 +133,13 @@ QWidget *GeneralSettings::buildRemoteCard()
         s->addWidget(line);
         m_sshValidation = label(QString(), TextStyle::caption, m_sshRow);
         m_sshValidation->setIndent(noteIndent);
-        setTint(m_sshValidation, red);
+        setTint(m_sshValidation, remoteRed);
         s->addWidget(m_sshValidation);
         v->addWidget(m_sshRow);
     }
     {
         QVBoxLayout *d = nullptr;
-        m_directRow = vbox(m_remoteCard, 6, &d);
+        m_directRow = vbox(card, 6, &d);
         QHBoxLayout *h = nullptr;
         QWidget *line = hrow(m_directRow, 10, &h);
         h->addWidget(rowLabel(QStringLiteral("Gateway"), line));
@@ -405,7 +162,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     }
     {
         QVBoxLayout *t = nullptr;
-        QWidget *tokenRow = vbox(m_remoteCard, 6, &t);
+        QWidget *tokenRow = vbox(card, 6, &t);
         QHBoxLayout *h = nullptr;
         QWidget *line = hrow(tokenRow, 10, &h);
         h->addWidget(rowLabel(QStringLiteral("Gateway token"), line));
@@ -428,7 +185,7 @@ QWidget *GeneralSettings::buildRemoteCard()
         v->addWidget(tokenRow);
     }
     if (m_discovery) {
-        m_discoveryList = new GatewayDiscoveryInlineList(m_discovery.get(), m_remoteCard);
+        m_discoveryList = new GatewayDiscoveryInlineList(m_discovery.get(), card);
         m_discoveryList->setContentsMargins(noteIndent, 0, 0, 0);
         connect(m_discoveryList, &GatewayDiscoveryInlineList::gatewaySelected, m_model,
             &GeneralSettingsModel::applyDiscoveredGateway);
@@ -436,7 +193,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     }
     {
         QVBoxLayout *r = nullptr;
-        m_remoteStatusBox = vbox(m_remoteCard, 2, &r);
+        m_remoteStatusBox = vbox(card, 2, &r);
         m_remoteStatusBox->setContentsMargins(noteIndent, 0, 0, 0);
         m_remoteStatusTitle = label(QString(), TextStyle::caption, m_remoteStatusBox);
         m_remoteStatusTitle->setWordWrap(true);
@@ -448,7 +205,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     }
     {
         QVBoxLayout *a = nullptr;
-        m_advanced = vbox(m_remoteCard, 4, &a);
+        m_advanced = vbox(card, 4, &a);
         m_advancedToggle = new QToolButton(m_advanced);
         m_advancedToggle->setText(QStringLiteral("Advanced"));
         m_advancedToggle->setCheckable(true);
@@ -458,7 +215,7 @@ QWidget *GeneralSettings::buildRemoteCard()
         QFont f = m_advancedToggle->font();
         f.setWeight(QFont::DemiBold);
         m_advancedToggle->setFont(f);
-        connect(m_advancedToggle, &QToolButton::toggled, this, &GeneralSettings::setAdvancedExpanded);
+        connect(m_advancedToggle, &QToolButton::toggled, this, &GeneralRemoteCard::setAdvancedExpanded);
         a->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
         QVBoxLayout *fields = nullptr;
         m_advancedBody = vbox(m_advanced, 8, &fields);
@@ -491,7 +248,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     }
     {
         QVBoxLayout *c = nullptr;
-        QWidget *control = vbox(m_remoteCard, 4, &c);
+        QWidget *control = vbox(card, 4, &c);
         c->addWidget(label(QStringLiteral("Control channel"), TextStyle::captionBold, control));
         m_controlStatus = label(QString(), TextStyle::caption, control, true);
         m_heartbeatLine = label(QString(), TextStyle::caption, control, true);
@@ -502,14 +259,45 @@ QWidget *GeneralSettings::buildRemoteCard()
         }
         v->addWidget(control);
     }
-    m_tip = label(QString(), TextStyle::footnote, m_remoteCard, true);
+    m_tip = label(QString(), TextStyle::footnote, card, true);
     v->addWidget(m_tip);
 
-    m_remoteCardWatcher = new VisibilityWatcher(m_remoteCard, [this](bool visible) { remoteCardVisibility(visible); });
-    return m_remoteCard;
+    m_remoteCardWatcher = new VisibilityWatcher(card, [this](bool visible) { remoteCardVisibility(visible); });
+
+    if (state) {
+        for (auto signal : { &AppState::remoteTransportChanged, &AppState::remoteTargetChanged,
+                 &AppState::remoteUrlChanged, &AppState::remoteTokenChanged, &AppState::remoteTokenUnsupportedChanged,
+                 &AppState::remoteIdentityChanged, &AppState::remoteProjectRootChanged,
+                 &AppState::remoteCliPathChanged })
+            connect(state, signal, this, &GeneralRemoteCard::refreshRemoteFields);
+    }
+    connect(m_model, &GeneralSettingsModel::remoteStatusChanged, this, [this] {
+        refreshRemoteStatus();
+        refreshRemoteFields();
+        refreshControlBlock();
+    });
+    if (ControlChannel *control = m_controlChannel) {
+        connect(control, &ControlChannel::stateChanged, this, &GeneralRemoteCard::refreshControlBlock);
+        connect(control, &ControlChannel::lastPingMsChanged, this, &GeneralRemoteCard::refreshControlBlock);
+        connect(control, &ControlChannel::authSourceLabelChanged, this, &GeneralRemoteCard::refreshControlBlock);
+    }
+    if (HeartbeatStore *heartbeat = m_heartbeat)
+        connect(heartbeat, &HeartbeatStore::lastEventChanged, this, &GeneralRemoteCard::refreshControlBlock);
+    refreshRemoteFields();
+    refreshRemoteStatus();
+    refreshControlBlock();
 }
 
-void GeneralSettings::remoteCardVisibility(bool visible)
+GeneralRemoteCard::~GeneralRemoteCard()
+{
+    // The card is hidden again while QWidget's destructor closes it, after this object's
+    // members are gone: the watcher must not call back then.
+    delete m_remoteCardWatcher;
+    if (m_discovery && m_discoveryRunning)
+        m_discovery->stop();
+}
+
+void GeneralRemoteCard::remoteCardVisibility(bool visible)
 {
     if (!m_discovery || visible == m_discoveryRunning)
         return;
@@ -520,7 +308,7 @@ void GeneralSettings::remoteCardVisibility(bool visible)
         m_discovery->stop();
 }
 
-void GeneralSettings::setAdvancedExpanded(bool expanded)
+void GeneralRemoteCard::setAdvancedExpanded(bool expanded)
 {
     if (m_advancedToggle->isChecked() != expanded)
         m_advancedToggle->setChecked(expanded);
@@ -528,13 +316,13 @@ void GeneralSettings::setAdvancedExpanded(bool expanded)
     m_advancedBody->setVisible(expanded);
 }
 
-QPushButton *GeneralSettings::testRemoteButton() const
+QPushButton *GeneralRemoteCard::testRemoteButton() const
 {
     AppState *state = m_model->state();
     return state && state->remoteTransport() == RemoteTransport::direct ? m_directTest : m_sshTest;
 }
 
-void GeneralSettings::refreshRemoteFields()
+void GeneralRemoteCard::refreshRemoteFields()
 {
     AppState *state = m_model->state();
     if (!state)
@@ -571,7 +359,7 @@ void GeneralSettings::refreshRemoteFields()
     m_tip->setWordWrap(!ssh);
 }
 
-void GeneralSettings::refreshRemoteStatus()
+void GeneralRemoteCard::refreshRemoteStatus()
 {
     const RemoteStatus &status = m_model->remoteStatus();
     m_remoteStatusBox->setVisible(status.kind != RemoteStatus::Kind::idle);
@@ -598,17 +386,17 @@ void GeneralSettings::refreshRemoteStatus()
     }
 }
 
-void GeneralSettings::refreshControlBlock()
+void GeneralRemoteCard::refreshControlBlock()
 {
-    ControlChannel *control = m_deps.controlChannel;
+    ControlChannel *control = m_controlChannel;
     const ControlChannel::ConnectionState state
         = control ? control->state() : ControlChannel::ConnectionState::disconnected();
     const std::optional<QString> line = GeneralSettingsTexts::controlStatusLine(
         m_model->remoteStatus(), state, control ? control->lastPingMs() : std::nullopt);
     m_controlStatus->setVisible(line.has_value());
     m_controlStatus->setText(line.value_or(QString()));
-    const std::optional<QString> heartbeat = GeneralSettingsTexts::heartbeatLine(
-        m_deps.heartbeat ? m_deps.heartbeat->lastEvent() : std::nullopt, m_deps.now());
+    const std::optional<QString> heartbeat
+        = GeneralSettingsTexts::heartbeatLine(m_heartbeat ? m_heartbeat->lastEvent() : std::nullopt, m_now());
     m_heartbeatLine->setVisible(heartbeat.has_value());
     m_heartbeatLine->setText(heartbeat.value_or(QString()));
     const std::optional<QString> auth = control ? control->authSourceLabel() : std::nullopt;

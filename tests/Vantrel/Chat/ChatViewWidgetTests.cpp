@@ -12,10 +12,12 @@
 #include "Vantrel/Chat/Widgets/ChatNoticeWidgets.h"
 #include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
+#include "Vantrel/Chat/Widgets/ChatTextView.h"
 #include "Vantrel/Chat/Widgets/ChatToolCards.h"
 #include "Vantrel/Chat/Widgets/HTMLArtifactCard.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Platform/ReduceMotionSetting.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include "../Support/LoopbackGatewayConnection.h"

@@ -4,6 +4,7 @@
 #include "Vantrel/Gateway/CLIInstaller.h"
 #include "Vantrel/Onboarding/OnboardingCommandLineTool.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingCommandLineToolPage.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
 #include "../Gateway/GatewayTestSupport.h"

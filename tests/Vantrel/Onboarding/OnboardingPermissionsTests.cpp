@@ -7,6 +7,7 @@
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Permissions/Widgets/PermissionRow.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 

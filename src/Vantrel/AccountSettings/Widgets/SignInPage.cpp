@@ -4,6 +4,7 @@
 #include "Vantrel/Account/SignInFlow.h"
 #include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -97,95 +97,6 @@ QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight,
 
 } // namespace
 
-ActivitySpinner::ActivitySpinner(QWidget *parent)
-    : QWidget(parent)
-{
-    setFixedSize(sizeHint());
-}
-
-void ActivitySpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    watchAncestors();
-    syncTimer();
-}
-
-void ActivitySpinner::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    syncTimer();
-}
-
-void ActivitySpinner::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    syncTimer();
-}
-
-bool ActivitySpinner::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange)
-        watchAncestors();
-    return QWidget::event(event);
-}
-
-// Whether any of it can be seen changes when an ancestor moves or resizes (a sliding row of
-// pages, a scrolled area), or is shown or hidden. Ancestors it has left stay watched, which
-// only costs a needless check.
-bool ActivitySpinner::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        syncTimer();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ActivitySpinner::watchAncestors()
-{
-    // Installing a filter again only moves it to the front, so this may run more than once.
-    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
-        ancestor->installEventFilter(this);
-}
-
-void ActivitySpinner::syncTimer()
-{
-    const bool onScreen = isVisible() && !visibleRegion().isEmpty();
-    if (onScreen && !m_timer) {
-        m_timer = startTimer(16);
-    } else if (!onScreen && m_timer) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
-}
-
-void ActivitySpinner::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return QWidget::timerEvent(event);
-    m_angle = (m_angle + 6) % 360;
-    update();
-}
-
-void ActivitySpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
-    QColor track = VantrelTheme::accent();
-    track.setAlphaF(0.2f);
-    painter.setPen(QPen(track, 2.5));
-    painter.drawEllipse(r);
-    painter.setPen(QPen(VantrelTheme::accent(), 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(r, -m_angle * 16, 100 * 16);
-}
-
 SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
@@ -231,7 +142,9 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     auto *waiting = new QVBoxLayout(m_waiting);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(8);
-    waiting->addWidget(new ActivitySpinner(), 0, Qt::AlignHCenter);
+    auto *spinner = new BusySpinner(22);
+    spinner->setColor(VantrelTheme::accent());
+    waiting->addWidget(spinner, 0, Qt::AlignHCenter);
     auto *waitingTitle
         = AccountRowStyle::label(QStringLiteral("Waiting for sign-in\u2026"), VantrelTheme::textPrimary(), 1, 600);
     waiting->addWidget(waitingTitle, 0, Qt::AlignHCenter);

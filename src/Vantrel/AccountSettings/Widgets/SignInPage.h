@@ -13,33 +13,6 @@ namespace vantrel {
 class AuthStore;
 class SignInFlow;
 
-// A small turning arc. It turns only while some of it is on screen: a spinner on a page slid
-// out of view (or scrolled away) is still "visible" to Qt, and would wake the app for nothing.
-class ActivitySpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ActivitySpinner(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return { 22, 22 }; }
-    bool isTurning() const { return m_timer != 0; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void watchAncestors();
-    void syncTimer();
-
-    int m_timer = 0;
-    int m_angle = 0;
-};
-
 class SignInPage : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ChannelConfigFormView.h"
 
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ChannelConfigFormView.h"
 #include "Vantrel/ChannelsPane/Widgets/ChannelGlyphPainter.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
 #include "Vantrel/Support/Widgets/StatusPill.h"

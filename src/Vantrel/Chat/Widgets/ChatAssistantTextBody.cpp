@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/Widgets/ChatAssistantTextBody.h"
 
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
+#include "Vantrel/Chat/Widgets/ChatTextView.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/Chat/Widgets/HTMLArtifactCard.h"
 #include "VantrelChatUI/AssistantTextParser.h"

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -291,7 +292,7 @@ void ChatComposerTextEdit::paintEvent(QPaintEvent *event)
 
 ChatSendButton::ChatSendButton(QWidget *parent)
     : QAbstractButton(parent)
-    , m_spinner(new ChatSpinner(12, this))
+    , m_spinner(new BusySpinner(12, this))
 {
     setFixedSize(26, 26);
     setCursor(Qt::PointingHandCursor);

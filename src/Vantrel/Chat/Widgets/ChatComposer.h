@@ -7,6 +7,7 @@
 
 #include "Vantrel/Chat/ChatComposerSupport.h"
 #include "Vantrel/Chat/ChatViewStyle.h"
+#include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QPlainTextEdit>
@@ -20,6 +21,8 @@ class QMenu;
 class QScrollArea;
 
 namespace vantrel {
+
+class BusySpinner;
 
 namespace chat {
 class VantrelChatViewModel;
@@ -78,7 +81,7 @@ protected:
 private:
     ChatComposerSupport::SendButtonState m_state;
     QColor m_fill;
-    ChatSpinner *m_spinner;
+    BusySpinner *m_spinner;
 };
 
 class VantrelChatComposer : public QWidget

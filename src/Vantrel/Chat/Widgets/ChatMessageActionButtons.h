@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 
 #include <QWidget>

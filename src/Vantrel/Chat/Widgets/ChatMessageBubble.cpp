@@ -5,6 +5,7 @@
 #include "Vantrel/Chat/ChatVisibleMessages.h"
 #include "Vantrel/Chat/Widgets/ChatAssistantTextBody.h"
 #include "Vantrel/Chat/Widgets/ChatAttachmentView.h"
+#include "Vantrel/Chat/Widgets/ChatTextView.h"
 #include "Vantrel/Chat/Widgets/ChatToolCards.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QApplication>

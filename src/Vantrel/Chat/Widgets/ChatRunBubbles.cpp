@@ -4,7 +4,7 @@
 #include "Vantrel/Chat/Widgets/ChatAssistantTextBody.h"
 #include "Vantrel/Chat/Widgets/ChatCardFrame.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
-#include "Vantrel/Platform/ReduceMotionSetting.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/ToolDisplay/ToolDisplayRegistry.h"
 
 #include <QApplication>
@@ -20,71 +20,6 @@ namespace {
 using ChatText::pixelFont;
 
 } // namespace
-
-// ---- dots ----
-
-TypingDots::TypingDots(bool holdStill, QWidget *parent, ReduceMotionSetting *desktop)
-    : QWidget(parent)
-    , m_holdStill(holdStill)
-    , m_desktop(desktop ? desktop : &ReduceMotionSetting::shared())
-{
-    setFixedSize(sizeHint());
-    m_timer.setInterval(400);
-    connect(&m_timer, &QTimer::timeout, this, &TypingDots::tick);
-    connect(m_desktop, &ReduceMotionSetting::changed, this, &TypingDots::syncMotion);
-}
-
-bool TypingDots::reducesMotion() const
-{
-    return m_holdStill || (m_desktop && m_desktop->reduceMotion());
-}
-
-void TypingDots::syncMotion()
-{
-    if (reducesMotion())
-        m_timer.stop();
-    else if (isVisible() && !m_timer.isActive())
-        m_timer.start();
-    update();
-}
-
-void TypingDots::tick()
-{
-    m_activeDot = (m_activeDot + 1) % 3;
-    update();
-}
-
-void TypingDots::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_activeDot = 0;
-    if (!reducesMotion())
-        m_timer.start();
-}
-
-void TypingDots::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_timer.stop();
-}
-
-void TypingDots::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const bool still = reducesMotion();
-    for (int i = 0; i < 3; ++i) {
-        double alpha = 0.5;
-        double lift = 0;
-        if (!still) {
-            alpha = i == m_activeDot ? 0.9 : 0.3;
-            lift = i == m_activeDot ? -3 : 0;
-        }
-        painter.setBrush(ChatTheme::white(1, alpha));
-        painter.drawEllipse(QRectF(i * 12, 3 + lift, 7, 7));
-    }
-}
 
 // ---- typing indicator ----
 
@@ -172,7 +107,7 @@ void ChatPendingToolsBubble::setToolCalls(const QList<chat::VantrelChatPendingTo
         heading->setSpacing(8);
         heading->addWidget(
             ChatText::plainLabel(summary.emoji + QLatin1Char(' ') + summary.label, pixelFont(12), label, row), 1);
-        auto *spinner = new ChatSpinner(12, row);
+        auto *spinner = new BusySpinner(12, row);
         heading->addWidget(spinner);
         column->addLayout(heading);
         if (const auto line = summary.detailLine(); line && !line->isEmpty()) {

@@ -4,7 +4,7 @@
 
 #include "Vantrel/Chat/ChatViewStyle.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
-#include "Vantrel/Platform/ReduceMotionSetting.h"
+#include "Vantrel/Chat/Widgets/TypingDots.h"
 #include "VantrelChatUI/ChatEventRecords.h"
 
 #include <QPointer>
@@ -16,35 +16,6 @@ class QVBoxLayout;
 namespace vantrel {
 
 class ChatAssistantTextBody;
-
-// Three dots whose highlight moves every 0.4 s; still when motion is reduced: by the host
-// (`holdStill`, screenshots) or by the desktop's setting, followed while the dots live.
-class TypingDots : public QWidget
-{
-    Q_OBJECT
-public:
-    // `desktop`: the reduce-motion setting to follow (none: the app's shared one).
-    explicit TypingDots(bool holdStill, QWidget *parent = nullptr, ReduceMotionSetting *desktop = nullptr);
-    bool reducesMotion() const;
-    int activeDot() const { return m_activeDot; }
-    bool isRunning() const { return m_timer.isActive(); }
-    // Advances the highlight as one tick of the timer does.
-    void tick();
-    QSize sizeHint() const override { return { 3 * 7 + 2 * 5, 7 + 6 }; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    void syncMotion();
-
-    bool m_holdStill;
-    QPointer<ReduceMotionSetting> m_desktop;
-    int m_activeDot = 0;
-    QTimer m_timer;
-};
 
 class ChatTypingIndicatorBubble : public QWidget
 {

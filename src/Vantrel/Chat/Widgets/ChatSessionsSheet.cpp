@@ -1,5 +1,6 @@
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 
+#include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 

@@ -8,6 +8,7 @@
 #include "Vantrel/Chat/Widgets/ChatNoticeWidgets.h"
 #include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ VantrelChatView::VantrelChatView(VantrelChatViewModel &model, VantrelChatViewOpt
     m_composer->setMicRecording(m_options.isMicRecording);
     stack->addWidget(m_composer);
 
-    m_spinner = new ChatSpinner(32, m_listArea);
+    m_spinner = new BusySpinner(32, m_listArea);
     m_spinner->hide();
     m_dropOverlay = new DropOverlay(this);
     m_dropOverlay->hide();

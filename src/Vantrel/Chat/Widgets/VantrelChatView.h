@@ -31,7 +31,7 @@ class ChatNoticeBanner;
 class ChatNoticeCard;
 class ChatPendingToolsBubble;
 class ChatSessionsSheet;
-class ChatSpinner;
+class BusySpinner;
 class ChatStreamingAssistantBubble;
 class ChatTypingIndicatorBubble;
 class VantrelChatComposer;
@@ -82,7 +82,7 @@ public:
     ChatTypingIndicatorBubble *typingIndicator() const { return m_typing; }
     ChatPendingToolsBubble *pendingToolsBubble() const { return m_pendingTools; }
     ChatStreamingAssistantBubble *streamingBubble() const { return m_streaming; }
-    ChatSpinner *loadingSpinner() const { return m_spinner; }
+    BusySpinner *loadingSpinner() const { return m_spinner; }
     ChatNotices::Kind noticeKind() const { return m_noticeKind; }
     ChatNoticeBanner *banner() const { return m_banner; }
     ChatNoticeCard *noticeCard() const { return m_card; }
@@ -125,7 +125,7 @@ private:
     ChatTypingIndicatorBubble *m_typing = nullptr;
     ChatPendingToolsBubble *m_pendingTools = nullptr;
     ChatStreamingAssistantBubble *m_streaming = nullptr;
-    ChatSpinner *m_spinner = nullptr;
+    BusySpinner *m_spinner = nullptr;
     ChatNotices::Kind m_noticeKind = ChatNotices::Kind::none;
     QString m_noticeText;
     ChatNoticeBanner *m_banner = nullptr;

@@ -5,6 +5,7 @@
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
 #include "Vantrel/Shell/SoundEffectPlayer.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QDragEnterEvent>
@@ -365,7 +366,7 @@ QWidget *PanelChatView::buildComposer()
         QStringLiteral("arrow.up.circle.fill"), 22, PanelStyle::accent(), QStringLiteral("Send"), composer, 22);
     connect(m_send, &QToolButton::clicked, this, &PanelChatView::sendWithSound);
     row->addWidget(m_send);
-    m_spinner = new ChatSpinner(22, composer);
+    m_spinner = new BusySpinner(22, composer);
     m_spinner->setColor(PanelStyle::secondaryText());
     m_spinner->hide();
     row->addWidget(m_spinner);

@@ -30,7 +30,7 @@ class QHBoxLayout;
 
 namespace vantrel {
 
-class ChatSpinner;
+class BusySpinner;
 class TalkSystemSpeechSynthesizer;
 
 // What the panel reaches outside the app through; tests replace what cannot run here.
@@ -154,7 +154,7 @@ private:
     QLabel *m_count = nullptr;
     QToolButton *m_mic = nullptr;
     QToolButton *m_send = nullptr;
-    ChatSpinner *m_spinner = nullptr;
+    BusySpinner *m_spinner = nullptr;
     bool m_syncingText = false;
     bool m_hasPreedit = false;
     ChatComposerSupport::TextSync m_textSync;

@@ -222,78 +222,43 @@ QPixmap roundedImage(const QImage &image)
 
 PanelTypingIndicator::PanelTypingIndicator(QWidget *parent, int stepMs)
     : QWidget(parent)
+    , m_dots(new TypingDots(TypingDots::Highlight::grow, PanelStyle::secondaryText(), stepMs, false, this))
 {
     setAccessibleName(QStringLiteral("Typing"));
-    m_timer.setInterval(stepMs);
-    connect(&m_timer, &QTimer::timeout, this, &PanelTypingIndicator::step);
-    m_transition.setDuration(std::min(300, stepMs * 3 / 4));
-    m_transition.setStartValue(0.0);
-    m_transition.setEndValue(1.0);
-    m_transition.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_progress = value.toReal();
-        update();
-    });
+    // The card: the dots padded 16 × 12 (the dots' own box holds a grown dot's overhang).
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(15, 11, 15, 11);
+    layout->addWidget(m_dots);
+    connect(m_dots, &TypingDots::activeDotChanged, this, &PanelTypingIndicator::dotIndexChanged);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize PanelTypingIndicator::sizeHint() const
+int PanelTypingIndicator::dotIndex() const
 {
-    // Three 7-point dots 5 apart, padded 16 × 12.
-    return { 16 + 7 * 3 + 5 * 2 + 16, 12 + 7 + 12 };
+    return m_dots->activeDot();
+}
+
+bool PanelTypingIndicator::isAnimating() const
+{
+    return m_dots->isRunning();
 }
 
 qreal PanelTypingIndicator::dotScale(int index) const
 {
-    const auto target = [this](int i, int highlighted) { return i == highlighted ? 1.2 : 0.7; };
-    return target(index, m_previousIndex) + (target(index, m_dotIndex) - target(index, m_previousIndex)) * m_progress;
+    return m_dots->dotScale(index);
 }
 
 qreal PanelTypingIndicator::dotOpacity(int index) const
 {
-    const auto target = [](int i, int highlighted) { return i == highlighted ? 1.0 : 0.4; };
-    return target(index, m_previousIndex) + (target(index, m_dotIndex) - target(index, m_previousIndex)) * m_progress;
-}
-
-void PanelTypingIndicator::step()
-{
-    m_previousIndex = m_dotIndex;
-    m_dotIndex = (m_dotIndex + 1) % 3;
-    m_progress = 0.0;
-    m_transition.stop();
-    m_transition.start();
-    update();
-    Q_EMIT dotIndexChanged(m_dotIndex);
-}
-
-void PanelTypingIndicator::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_timer.start();
-}
-
-void PanelTypingIndicator::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_timer.stop();
-    m_transition.stop();
+    return m_dots->dotOpacity(index);
 }
 
 void PanelTypingIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(QPointF(0, 0), QSizeF(sizeHint())).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     ChatPaint::roundedPanel(painter, card, 16, PanelStyle::white(0.08), PanelStyle::white(0.06), 1);
-    for (int i = 0; i < 3; ++i) {
-        const QPointF centre(16 + 3.5 + i * 12, card.center().y());
-        const qreal radius = 3.5 * dotScale(i);
-        QColor color = PanelStyle::secondaryText();
-        color.setAlphaF(float(dotOpacity(i)));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(centre, radius, radius);
-    }
 }
 
 // ---- code block ----

@@ -5,12 +5,11 @@
 // hovered reply shows), the typing dots and the code block card. The panel is a dark HUD
 // surface: its colours come from the app's dark theme whatever the desktop's theme is.
 
+#include "Vantrel/Chat/Widgets/TypingDots.h"
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 
 #include <QPointer>
-#include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -42,34 +41,28 @@ QToolButton *iconButton(const QString &symbol, int glyphSize, const QColor &colo
 void openLink(const QString &link, const std::function<void(const QUrl &)> &opener);
 } // namespace PanelStyle
 
-// Three dots, one highlighted, the highlight stepping every 0.4 s while the indicator shows.
+// The typing dots on a faint card: the highlighted dot grows and brightens, stepping every
+// 0.4 s while the indicator shows.
 class PanelTypingIndicator : public QWidget
 {
     Q_OBJECT
 public:
     explicit PanelTypingIndicator(QWidget *parent = nullptr, int stepMs = 400);
-    int dotIndex() const { return m_dotIndex; }
-    bool isAnimating() const { return m_timer.isActive(); }
+    int dotIndex() const;
+    bool isAnimating() const;
     // Scale and opacity of a dot as drawn now.
     qreal dotScale(int index) const;
     qreal dotOpacity(int index) const;
-    QSize sizeHint() const override;
+    TypingDots *dots() const { return m_dots; }
 
 Q_SIGNALS:
     void dotIndexChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    void step();
-    int m_dotIndex = 0;
-    int m_previousIndex = 0;
-    qreal m_progress = 1.0;
-    QTimer m_timer;
-    QVariantAnimation m_transition;
+    TypingDots *m_dots;
 };
 
 // A fenced code part: a language label and a copy button over the code in green monospace.

@@ -5,6 +5,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Support/TextSupport.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
 

@@ -3,6 +3,7 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
 #include <QButtonGroup>

@@ -8,6 +8,7 @@
 #include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
 #include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 

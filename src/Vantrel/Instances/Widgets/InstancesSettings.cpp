@@ -4,6 +4,7 @@
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/DeviceModelCatalog.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -152,37 +152,6 @@ QWidget *iconLabel(const std::optional<QString> &icon, const QString &text, QWid
     return box;
 }
 
-// The busy spinner that stands in for the Refresh button while the store loads.
-class LoadingSpinner final : public QWidget
-{
-public:
-    explicit LoadingSpinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(18, 18);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        setAccessibleName(QStringLiteral("Loading"));
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(80); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(fadedTextColor(palette()), 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
 // One entry: focusable, with its summary as tooltip and a copy action.
 class InstanceRow final : public QWidget
 {
@@ -261,7 +230,10 @@ InstancesSettings::InstancesSettings(InstancesStore *store, std::function<double
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    m_spinner = new LoadingSpinner(this);
+    // The busy spinner that stands in for the Refresh button while the store loads.
+    auto *spinner = new BusySpinner(18, this);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    m_spinner = spinner;
     header->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setToolTip(QStringLiteral("Refresh"));

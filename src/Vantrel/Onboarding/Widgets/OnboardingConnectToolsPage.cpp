@@ -4,6 +4,7 @@
 #include "Vantrel/Onboarding/OnboardingConnectedServices.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingServiceRows.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Async/Detached.h"
 

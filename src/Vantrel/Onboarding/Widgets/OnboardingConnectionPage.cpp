@@ -1,10 +1,10 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
 
-#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/OnboardingConnection.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SelectableRowChrome.h"
 #include "Vantrel/Support/Widgets/SelectionStateIndicator.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
@@ -188,8 +188,9 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     auto *searchingRow = new QHBoxLayout(m_searching);
     searchingRow->setContentsMargins(0, 0, 0, 0);
     searchingRow->setSpacing(8);
-    m_spinner = new ActivitySpinner;
-    m_spinner->setFixedSize(14, 14);
+    auto *spinner = new BusySpinner(14);
+    spinner->setColor(VantrelTheme::accent());
+    m_spinner = spinner;
     searchingRow->addWidget(m_spinner);
     auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
     refreshButton->setFlat(true);

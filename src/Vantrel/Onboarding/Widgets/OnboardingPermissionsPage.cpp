@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
 #include "Vantrel/Permissions/Widgets/PermissionRow.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Async/Detached.h"
 

@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/OnboardingConnectedServices.h"
 #include "Vantrel/Onboarding/QrCodeMatrix.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
 #include "VantrelKit/Async/Detached.h"

@@ -1,10 +1,10 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
 
-#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/OnboardingWizardModel.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/Async/Detached.h"
 
 #include <QHBoxLayout>
@@ -97,7 +97,8 @@ void OnboardingWizardPage::refresh()
     case OnboardingWizardCard::Kind::starting: {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        auto *spinner = new ActivitySpinner;
+        auto *spinner = new BusySpinner(22);
+        spinner->setColor(VantrelTheme::accent());
         row->addWidget(spinner);
         row->addWidget(
             OnboardingChrome::label(QStringLiteral("Starting wizard…"), "body", VantrelTheme::textSecondary()));

@@ -1,9 +1,9 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
 
-#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QHBoxLayout>
@@ -188,8 +188,8 @@ void OnboardingWizardStepView::rebuild()
         break;
     }
     case OnboardingWizardStepKind::progress: {
-        auto *spinner = new ActivitySpinner;
-        spinner->setFixedSize(18, 18);
+        auto *spinner = new BusySpinner(18);
+        spinner->setColor(VantrelTheme::accent());
         column->addWidget(spinner);
         break;
     }

@@ -1,6 +1,7 @@
 #include "Vantrel/Skills/Widgets/SkillRow.h"
 
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 

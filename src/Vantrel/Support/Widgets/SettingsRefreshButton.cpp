@@ -1,8 +1,9 @@
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
+#include "Vantrel/Support/Widgets/BusySpinner.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 
@@ -38,54 +39,6 @@ void SettingsRefreshButton::setLoading(bool loading)
     m_spinner->setVisible(loading);
     if (!loading && hadFocus)
         m_button->setFocus();
-}
-
-BusySpinner::BusySpinner(int size, QWidget *parent)
-    : QWidget(parent)
-    , m_size(size)
-{
-    setFixedSize(size, size);
-}
-
-QSize BusySpinner::sizeHint() const
-{
-    return QSize(m_size, m_size);
-}
-
-void BusySpinner::showEvent(QShowEvent *event)
-{
-    if (!m_timer)
-        m_timer = startTimer(80);
-    QWidget::showEvent(event);
-}
-
-void BusySpinner::hideEvent(QHideEvent *event)
-{
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-    QWidget::hideEvent(event);
-}
-
-void BusySpinner::timerEvent(QTimerEvent *)
-{
-    m_step = (m_step + 1) % 12;
-    update();
-}
-
-void BusySpinner::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(width() / 2.0, height() / 2.0);
-    const double r = m_size / 2.0;
-    QColor ink = palette().color(QPalette::WindowText);
-    for (int i = 0; i < 12; ++i) {
-        ink.setAlphaF(float(0.15 + 0.85 * ((i - m_step + 12) % 12) / 11.0));
-        p.setPen(QPen(ink, std::max(1.5, m_size / 10.0), Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(0, -r * 0.45), QPointF(0, -r * 0.9));
-        p.rotate(30);
-    }
 }
 
 } // namespace vantrel

@@ -29,24 +29,4 @@ private:
     BusySpinner *m_spinner;
 };
 
-// An indeterminate progress spinner; it only animates while shown.
-class BusySpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit BusySpinner(int size, QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    int m_size;
-    int m_step = 0;
-    int m_timer = 0;
-};
-
 } // namespace vantrel

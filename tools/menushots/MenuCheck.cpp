@@ -30,7 +30,8 @@ const struct
 };
 
 // The icon's outline is what makes its shape out on a panel: the share of its edge pixels that
-// have a pixel reaching 3:1 against the panel within two pixels.
+// have a pixel reaching 3:1 against the panel within two pixels. The shape is what shows on the
+// panel: a rim the panel's own colour (the light rim on a light panel) is not part of it.
 double readableEdge(const QImage &icon, const QColor &panel)
 {
     QImage over(icon.size(), QImage::Format_RGB32);
@@ -43,7 +44,8 @@ double readableEdge(const QImage &icon, const QColor &panel)
         painter.drawImage(0, 0, plain);
     }
     const auto drawn = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < icon.width() && y < icon.height() && qAlpha(icon.pixel(x, y)) >= 128;
+        return x >= 0 && y >= 0 && x < icon.width() && y < icon.height() && qAlpha(icon.pixel(x, y)) >= 128
+            && test::contrastRatio(over.pixelColor(x, y), panel) >= 1.5;
     };
     int edge = 0, readable = 0;
     for (int y = 0; y < icon.height(); ++y) {

@@ -3,6 +3,7 @@
 #include "Vantrel/Chat/ChatScreenshot.h"
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -81,17 +82,31 @@ QColor label(const QWidget *widget)
 {
     return widget->palette().color(QPalette::WindowText);
 }
-QColor secondary(const QWidget *widget)
+// The label faded, as far as the surfaces it is drawn on let it stay readable: secondary text
+// 4.5:1, tertiary glyphs and hints 3:1.
+namespace {
+QColor readable(const QWidget *widget, double alpha, double ratio)
 {
     QColor c = label(widget);
-    c.setAlphaF(0.62f);
-    return c;
+    c.setAlphaF(float(alpha));
+    const QPalette &palette = widget->palette();
+    // On the window, a card, the material under the composer and the cards, and the fields and
+    // button faces the style draws (an icon on a tool button).
+    const QColor window = palette.color(QPalette::Window);
+    return ReadableColors::onBackgrounds(c,
+        { window, ReadableColors::cardShade(palette), ReadableColors::over(material(widget, true), window),
+            ReadableColors::over(material(widget), window), palette.color(QPalette::Base),
+            palette.color(QPalette::Button) },
+        ratio);
+}
+} // namespace
+QColor secondary(const QWidget *widget)
+{
+    return readable(widget, 0.62, ReadableColors::textRatio);
 }
 QColor tertiary(const QWidget *widget)
 {
-    QColor c = label(widget);
-    c.setAlphaF(0.38f);
-    return c;
+    return readable(widget, 0.38, ReadableColors::largeTextRatio);
 }
 QColor accent(const QWidget *widget)
 {

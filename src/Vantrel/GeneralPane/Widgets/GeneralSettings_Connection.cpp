@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,9 +32,19 @@ using namespace GeneralSettingsParts;
 
 namespace {
 
-// Wide enough for "Gateway token" in the semibold label font.
-constexpr int labelWidth = 104;
-constexpr int noteIndent = labelWidth + 10;
+// The label column: wide enough for its widest label, "Gateway token", in the semibold label
+// font; it grows with a larger font instead of cutting the label.
+int labelWidth(const QWidget *near)
+{
+    QFont font = near->font();
+    font.setPointSizeF((font.pointSizeF() > 0 ? font.pointSizeF() : 10.0) * 0.95);
+    font.setWeight(QFont::DemiBold);
+    return std::max(104, QFontMetrics(font).horizontalAdvance(QStringLiteral("Gateway token")) + 2);
+}
+int noteIndent(const QWidget *near)
+{
+    return labelWidth(near) + 10;
+}
 
 const QColor red(255, 59, 48);
 const QColor orange(255, 149, 0);
@@ -62,7 +73,7 @@ QWidget *vbox(QWidget *parent, int spacing, QVBoxLayout **layout)
 QLabel *rowLabel(const QString &text, QWidget *parent)
 {
     QLabel *l = label(text, TextStyle::calloutBold, parent);
-    l->setFixedWidth(labelWidth);
+    l->setFixedWidth(labelWidth(parent));
     return l;
 }
 
@@ -71,7 +82,7 @@ QLabel *note(const QString &text, QWidget *parent)
     QLabel *l = label(text, TextStyle::caption, parent, true);
     l->setWordWrap(true);
     // Lines up with the fields (an indent, not a margin, which a style may reset).
-    l->setIndent(noteIndent);
+    l->setIndent(noteIndent(parent));
     return l;
 }
 
@@ -375,7 +386,7 @@ QWidget *GeneralSettings::buildRemoteCard()
         h->addWidget(m_sshTest);
         s->addWidget(line);
         m_sshValidation = label(QString(), TextStyle::caption, m_sshRow);
-        m_sshValidation->setIndent(noteIndent);
+        m_sshValidation->setIndent(noteIndent(m_sshRow));
         setTint(m_sshValidation, red);
         s->addWidget(m_sshValidation);
         v->addWidget(m_sshRow);
@@ -429,7 +440,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     }
     if (m_discovery) {
         m_discoveryList = new GatewayDiscoveryInlineList(m_discovery.get(), m_remoteCard);
-        m_discoveryList->setContentsMargins(noteIndent, 0, 0, 0);
+        m_discoveryList->setContentsMargins(noteIndent(m_remoteCard), 0, 0, 0);
         connect(m_discoveryList, &GatewayDiscoveryInlineList::gatewaySelected, m_model,
             &GeneralSettingsModel::applyDiscoveredGateway);
         v->addWidget(m_discoveryList);
@@ -437,7 +448,7 @@ QWidget *GeneralSettings::buildRemoteCard()
     {
         QVBoxLayout *r = nullptr;
         m_remoteStatusBox = vbox(m_remoteCard, 2, &r);
-        m_remoteStatusBox->setContentsMargins(noteIndent, 0, 0, 0);
+        m_remoteStatusBox->setContentsMargins(noteIndent(m_remoteCard), 0, 0, 0);
         m_remoteStatusTitle = label(QString(), TextStyle::caption, m_remoteStatusBox);
         m_remoteStatusTitle->setWordWrap(true);
         r->addWidget(m_remoteStatusTitle);

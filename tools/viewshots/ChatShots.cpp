@@ -18,9 +18,9 @@
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelProtocol/RecordCoding.h"
-#include "Vantrel/MainWindow/VantrelTheme.h"
 #include "ViewShots.h"
 
 #include <QApplication>

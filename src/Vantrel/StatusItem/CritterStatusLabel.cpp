@@ -430,9 +430,10 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
     out.fill(Qt::transparent);
     {
         QPainter painter(&out);
-        // A greyed status item: the desktop cannot disable a tray icon, so it is drawn faint.
+        // A greyed status item: the desktop cannot disable a tray icon, so it is drawn faint;
+        // faint enough to tell apart, not so faint that it is lost on a dark or light panel.
         if (faint)
-            painter.setOpacity(0.45);
+            painter.setOpacity(0.6);
         painter.translate(size / 2.0 + offset, size / 2.0);
         painter.rotate(angle); // clockwise on screen, as the view layer turns it
         painter.translate(-size / 2.0, -size / 2.0);
@@ -443,7 +444,10 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
         painter.setOpacity(1);
         if (d != Dot::none) {
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
+            // Ringed like the critter, so that the dot reads on a panel of its own lightness.
+            QColor ring = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
+            ring.setAlphaF(0.92f);
+            painter.setPen(QPen(ring, pixelsPerPoint));
             painter.setBrush(dotColor(d));
             // 6-point circle, 1 point in from the top and right edges.
             painter.drawEllipse(

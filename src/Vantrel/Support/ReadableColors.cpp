@@ -33,8 +33,7 @@ QColor mix(const QColor &from, const QColor &to, double t)
 // colour is taken a little past the ratio, so that what is drawn reaches it.
 constexpr double margin = 0.25;
 
-template<typename Reads>
-QColor leastMove(const QColor &start, const QColor &target, Reads reads)
+template<typename Reads> QColor leastMove(const QColor &start, const QColor &target, Reads reads)
 {
     if (reads(start))
         return start;
@@ -102,7 +101,8 @@ QColor cardShade(const QPalette &palette)
 
 QColor onPalette(const QColor &ink, const QPalette &palette, double ratio)
 {
-    return onBackgrounds(ink, { palette.color(QPalette::Window), palette.color(QPalette::Base), cardShade(palette) }, ratio);
+    return onBackgrounds(
+        ink, { palette.color(QPalette::Window), palette.color(QPalette::Base), cardShade(palette) }, ratio);
 }
 
 QColor fillUnder(const QColor &fill, const QColor &text, double ratio)

@@ -90,7 +90,8 @@ TEST(ReadableColors, OneInkReadsOnEverySurfaceOfAPalette)
         const QColor ink = ReadableColors::onPalette(faded, palette);
         for (const QColor &surface :
             { palette.color(QPalette::Window), palette.color(QPalette::Base), ReadableColors::cardShade(palette) })
-            EXPECT_GE(ReadableColors::contrast(ink, surface), ReadableColors::textRatio) << surface.name().toStdString();
+            EXPECT_GE(ReadableColors::contrast(ink, surface), ReadableColors::textRatio)
+                << surface.name().toStdString();
     }
 }
 

@@ -106,7 +106,8 @@ QColor secondary(const QWidget *widget)
 }
 QColor tertiary(const QWidget *widget)
 {
-    return readable(widget, 0.38, ReadableColors::largeTextRatio);
+    // Past 3:1: its glyphs also sit on hover fills and fields a shade off the surfaces above.
+    return readable(widget, 0.38, ReadableColors::largeTextRatio + 0.5);
 }
 QColor accent(const QWidget *widget)
 {

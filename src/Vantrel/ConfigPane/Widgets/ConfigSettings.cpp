@@ -143,7 +143,8 @@ protected:
         }
         // The accent (or the button's text) as far from it as the capsule's fill needs.
         const QColor under = ReadableColors::over(fill, palette().color(QPalette::Window));
-        painter.setPen(ReadableColors::onBackground(isChecked() ? accent : palette().color(QPalette::ButtonText), under));
+        painter.setPen(
+            ReadableColors::onBackground(isChecked() ? accent : palette().color(QPalette::ButtonText), under));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -142,7 +142,8 @@ void makeDestructive(QPushButton *button, const QPalette &shownOn)
     // On the button's face, which the desktop's style draws from its button colour.
     red.setColor(QPalette::ButtonText,
         ReadableColors::onBackgrounds(dark ? QColor(255, 138, 128) : QColor(215, 0, 21),
-            { shownOn.color(QPalette::Button), shownOn.color(QPalette::Button).lighter(135), shownOn.color(QPalette::Window) }));
+            { shownOn.color(QPalette::Button), shownOn.color(QPalette::Button).lighter(135),
+                shownOn.color(QPalette::Window) }));
     button->setPalette(red);
 }
 

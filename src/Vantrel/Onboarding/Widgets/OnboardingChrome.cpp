@@ -87,11 +87,14 @@ QWidget *pageFrame(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); "
-                                         "border-radius: 4px; min-height: 24px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    // The style sheet on the scroll bar alone: on the scroll area it would hand a style sheet's
+    // palette (black text, no button face) down to every control of the page.
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; }"
+                       "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); "
+                       "border-radius: 4px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
     auto *frame = new QWidget;

@@ -281,8 +281,8 @@ void TailscaleIntegrationSection::refresh()
         m_message->setText(*validation);
         // Orange as deep as the card's fill needs for 4.5:1.
         palette.setColor(QPalette::WindowText,
-            ReadableColors::onBackgrounds(QColor(0xE0, 0x7A, 0x00),
-                { palette.color(QPalette::AlternateBase), palette.color(QPalette::Window) }));
+            ReadableColors::onBackgrounds(
+                QColor(0xE0, 0x7A, 0x00), { palette.color(QPalette::AlternateBase), palette.color(QPalette::Window) }));
         m_message->setForegroundRole(QPalette::WindowText);
         m_message->setVisible(true);
     } else if (const auto &saved = m_settings->statusMessage()) {

@@ -272,8 +272,7 @@ void SkillRow::rebuild()
                                        " border-radius: 5px; padding: 3px 10px; }"
                                        "QPushButton:hover { background: %3; }"
                                        "QPushButton:disabled { background: %4; color: %5; border-color: %4; }")
-                            .arg(shown.color(QPalette::Highlight).name(),
-                                shown.color(QPalette::HighlightedText).name(),
+                            .arg(shown.color(QPalette::Highlight).name(), shown.color(QPalette::HighlightedText).name(),
                                 shown.color(QPalette::Highlight).darker(110).name(),
                                 shown.color(QPalette::Disabled, QPalette::Button).name(),
                                 shown.color(QPalette::Disabled, QPalette::ButtonText).name()));

@@ -3,8 +3,8 @@
 #include "Vantrel/Support/ReadableColors.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOption>
 #include <QWidget>
 

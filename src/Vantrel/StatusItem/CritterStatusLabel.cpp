@@ -444,14 +444,17 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
         painter.setOpacity(1);
         if (d != Dot::none) {
             painter.setRenderHint(QPainter::Antialiasing);
-            // Ringed like the critter, so that the dot reads on a panel of its own lightness.
-            QColor ring = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
-            ring.setAlphaF(0.92f);
-            painter.setPen(QPen(ring, pixelsPerPoint));
+            // 6-point circle, 1 point in from the top and right edges, ringed in the critter's ink
+            // and its rim, so that it reads on a light panel and a dark one alike.
+            const QRectF circle(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint);
+            QColor rim = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
+            rim.setAlphaF(0.92f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(rim);
+            painter.drawEllipse(circle.adjusted(-pixelsPerPoint, -pixelsPerPoint, pixelsPerPoint, pixelsPerPoint));
+            painter.setPen(QPen(foreground, 0.8 * pixelsPerPoint));
             painter.setBrush(dotColor(d));
-            // 6-point circle, 1 point in from the top and right edges.
-            painter.drawEllipse(
-                QRectF(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint));
+            painter.drawEllipse(circle);
         }
     }
     out.setDevicePixelRatio(pixelsPerPoint);

@@ -363,7 +363,9 @@ QImage CritterStatusLabel::withHalo(const QImage &icon, const QColor &foreground
     // critter's outline readable on either.
     QColor halo = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
     halo.setAlphaF(0.92f);
-    const QImage alpha = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Pixel for pixel: drawn at its own scale the critter would land at half size on its rim.
+    QImage alpha = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    alpha.setDevicePixelRatio(1);
     QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     const int w = alpha.width(), h = alpha.height();

@@ -8,17 +8,15 @@
 #
 #   scripts/check-desktop.sh [build folder]      (JOBS desktops at once; `make check-desktop`)
 #   VANTREL_DESKTOP_CHECK_ONLY=dark-1366x768-dpi120 scripts/check-desktop.sh   (some desktops)
+#   VANTREL_DESKTOP_CHECK_SHOTS="debug-settings menu" scripts/check-desktop.sh  (some shots;
+#     "menu" is the status menu and the tray icon)
 #
-# Fails when a text measures under 4.5:1 (3:1 large text and glyphs), a window or its buttons
-# lie outside the screen's available area, a text is cut by the height it gets, the status
-# menu's width changes between openings or a command is out of reach, or the tray icon does not
-# stand out from light and dark panels. Findings, figures and the screenshots are left in
-# <build>/desktop-check/<desktop>/.
-#
-# Findings already known (scripts/desktop-check-known.txt, one "shot | kind | widget" a line,
-# without the figures that vary) are listed and counted but do not fail the check: the list only
-# shrinks as they are fixed. A finding not on it fails. VANTREL_DESKTOP_CHECK_STRICT=1 fails on
-# every finding; VANTREL_DESKTOP_CHECK_WRITE_KNOWN=1 writes the list from this run.
+# Fails on any finding: a text under 4.5:1 (3:1 large text and glyphs; text dimmed on purpose is
+# excepted by name in tests/Vantrel/Support/TextContrast.cpp, each with its reason), a window or
+# its buttons outside the screen's available area, a text cut by the height it gets, the status
+# menu's width changing between openings or a command out of reach, the tray icon not standing
+# out from light and dark panels or two of its looks alike. Findings, figures and the
+# screenshots are left in <build>/desktop-check/<desktop>/.
 set -uo pipefail
 BUILD="${1:-build}"
 JOBS="${JOBS:-2}"
@@ -55,8 +53,9 @@ desktop() {
   fi
   local theme=()
   [ "$palette" = dark ] && theme=(--qt6ct-colors "$DARK_COLORS")
-  DISPLAY=":$number" QT_FONT_DPI="$dpi" dbus-run-session -- bash -c '
+  DISPLAY=":$number" QT_FONT_DPI="$dpi" VANTREL_CHECK_VIEWS="$views" VANTREL_CHECK_MENUS="$menus" dbus-run-session -- bash -c '
     dir="$1"; view="$2"; menu="$3"; palette="$4"; shift 4
+    views="$VANTREL_CHECK_VIEWS"; menus="$VANTREL_CHECK_MENUS"
     unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
     export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     openbox --sm-disable >"$dir/openbox.log" 2>&1 &
@@ -66,16 +65,35 @@ desktop() {
       --SetPartialStrut true >"$dir/trayer.log" 2>&1 &
     for _ in $(seq 1 200); do xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
     start=$(date +%s)
-    "$view" --check --theme-name "$palette" "$@" --out "$dir" >"$dir/viewshots.log" 2>&1
-    view_rc=$?
-    "$menu" --check --theme-name "$palette" "$@" "$dir" >"$dir/menushots.log" 2>&1
-    menu_rc=$?
-    echo "$view_rc $menu_rc $(( $(date +%s) - start ))" >"$dir/rc"
+    view_rc=0
+    menu_rc=0
+    if [ "$views" != none ]; then
+      # shellcheck disable=SC2086
+      "$view" --check --theme-name "$palette" "$@" --out "$dir" $views >"$dir/viewshots.log" 2>&1
+      view_rc=$?
+    fi
+    viewed=$(date +%s)
+    if [ "$menus" = yes ]; then
+      "$menu" --check --theme-name "$palette" "$@" "$dir" >"$dir/menushots.log" 2>&1
+      menu_rc=$?
+    fi
+    echo "$view_rc $menu_rc $(( viewed - start )) $(( $(date +%s) - viewed ))" >"$dir/rc"
     kill %1 %2 2>/dev/null
   ' _ "$dir" "$(realpath "$VIEW")" "$(realpath "$MENU")" "$palette" "${theme[@]}" 2>"$dir/session.log"
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
 }
+
+# The shots to take: all, or those named (the view shots' names and "menu").
+views=""
+menus=yes
+if [ -n "${VANTREL_DESKTOP_CHECK_SHOTS:-}" ]; then
+  menus=no
+  for shot in $VANTREL_DESKTOP_CHECK_SHOTS; do
+    if [ "$shot" = menu ]; then menus=yes; else views="$views $shot"; fi
+  done
+  [ -n "$views" ] || views=none
+fi
 
 configs=()
 for palette in light dark; do
@@ -100,49 +118,39 @@ for config in "${configs[@]}"; do
 done
 wait
 
-# Each finding as "shot | kind | widget", without the figures that vary between runs.
+# Each finding as "desktop | shot | kind | widget", for the summary.
 normalise() {
-  awk '
+  awk -v desktop="$3" '
     /^figures:/ { next }
     /^[^ ].*:$/ { shot = substr($0, 1, length($0) - 1); next }
     /^  contrast:$/ { kind = "contrast"; next }
     /^  outside the screen:$/ { kind = "outside"; next }
     /^  clipped:$/ { kind = "clipped"; next }
-    { line = $0; sub(/: [^:]*$/, "", line); gsub(/[0-9]+x[0-9]+ at -?[0-9]+,-?[0-9]+/, "", line); print shot " | " kind " | " line }
+    { print desktop " | " shot " | " kind " | " $0 }
   ' "$1" 2>/dev/null
-  # The menu and the icon: widths and places vary, what is found does not.
-  grep -v '^figures:' "$2" 2>/dev/null | sed -E 's/[0-9]+(x[0-9]+)?( at -?[0-9]+,-?[0-9]+)?( px)?//g; s/^/menu | menu | /'
+  grep -v '^figures:' "$2" 2>/dev/null | sed "s/^/$3 | menu | menu | /"
 }
-KNOWN="$(dirname "$0")/desktop-check-known.txt"
 all_findings="$OUT/findings.txt"
 : >"$all_findings"
 for config in "${configs[@]}"; do
   read -r palette size dpi <<<"$config"
-  normalise "$OUT/$palette-$size-dpi$dpi/check-$palette.txt" "$OUT/$palette-$size-dpi$dpi/check-menu-$palette.txt" >>"$all_findings"
+  name="$palette-$size-dpi$dpi"
+  normalise "$OUT/$name/check-$palette.txt" "$OUT/$name/check-menu-$palette.txt" "$name" >>"$all_findings"
 done
-sort -u -o "$all_findings" "$all_findings"
-if [ "${VANTREL_DESKTOP_CHECK_WRITE_KNOWN:-0}" = 1 ]; then
-  { echo "# Findings of the desktop check still to fix (scripts/check-desktop.sh); only ever shrinks."; cat "$all_findings"; } >"$KNOWN"
-fi
-new_findings="$OUT/new-findings.txt"
-if [ "${VANTREL_DESKTOP_CHECK_STRICT:-0}" = 1 ] || [ ! -f "$KNOWN" ]; then
-  cp "$all_findings" "$new_findings"
-else
-  grep -vxF -f <(grep -v '^#' "$KNOWN") "$all_findings" >"$new_findings" || true
-fi
 
 # The figures of each desktop, and the verdict.
 failed=0
-printf '%-26s %-6s %-6s %s\n' desktop views menu figures
+printf '%-26s %-6s %-6s %s\n' desktop views menu "seconds (views+menu); figures"
 for config in "${configs[@]}"; do
   read -r palette size dpi <<<"$config"
   name="$palette-$size-dpi$dpi"
   dir="$OUT/$name"
-  read -r view_rc menu_rc seconds <"$dir/rc" 2>/dev/null || { view_rc=9; menu_rc=9; seconds=0; }
+  read -r view_rc menu_rc view_seconds menu_seconds <"$dir/rc" 2>/dev/null || { view_rc=9; menu_rc=9; view_seconds=0; menu_seconds=0; }
   verdict() { case "$1" in 0) echo pass ;; 3) echo FAIL ;; *) echo "ERR$1" ;; esac; }
   figures="$(grep -h '^figures:' "$dir/check-$palette.txt" 2>/dev/null | sed 's/^figures: //')"
   menu_figures="$(grep -h '^figures:' "$dir/check-menu-$palette.txt" 2>/dev/null | sed 's/^figures: //')"
-  printf '%-26s %-6s %-6s %ss; %s | %s\n' "$name" "$(verdict "$view_rc")" "$(verdict "$menu_rc")" "$seconds" \
+  printf '%-26s %-6s %-6s %s+%ss; %s | %s\n' "$name" "$(verdict "$view_rc")" "$(verdict "$menu_rc")" \
+    "$view_seconds" "$menu_seconds" \
     "$figures" "$menu_figures"
   # A tool that did not finish (crashed, timed out) fails whatever it found.
   if { [ "$view_rc" != 0 ] && [ "$view_rc" != 3 ]; } || { [ "$menu_rc" != 0 ] && [ "$menu_rc" != 3 ]; }; then
@@ -151,12 +159,12 @@ for config in "${configs[@]}"; do
     tail -5 "$dir/menushots.log" | sed "s/^/  $name menushots: /"
   fi
 done
-known_left=$(grep -cvxF -f "$new_findings" "$all_findings" || true)
-new_count=$(grep -c '' "$new_findings" || true)
-echo "findings: $(grep -c '' "$all_findings") distinct, of them known $known_left (scripts/desktop-check-known.txt), new $new_count"
-if [ "$new_count" != 0 ]; then
+count=$(grep -c '' "$all_findings" || true)
+echo "findings: $count"
+if [ "$count" != 0 ]; then
   failed=1
-  head -60 "$new_findings" | sed 's/^/  new: /'
+  head -80 "$all_findings" | sed 's/^/  /'
+  [ "$count" -le 80 ] || echo "  ... (all of them in $all_findings)"
 fi
 [ "$failed" = 0 ] && echo "desktop check: all ${#configs[@]} desktops pass" || echo "desktop check: failed (see $OUT)"
 exit "$failed"

@@ -30,7 +30,8 @@ const struct
 };
 
 // The icon's outline is what makes its shape out on a panel: the share of its edge pixels that
-// have a pixel reaching 3:1 against the panel within two pixels.
+// have a pixel reaching 3:1 against the panel within two pixels. The shape is what shows on the
+// panel: a rim the panel's own colour (the light rim on a light panel) is not part of it.
 double readableEdge(const QImage &icon, const QColor &panel)
 {
     QImage over(icon.size(), QImage::Format_RGB32);
@@ -43,7 +44,8 @@ double readableEdge(const QImage &icon, const QColor &panel)
         painter.drawImage(0, 0, plain);
     }
     const auto drawn = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < icon.width() && y < icon.height() && qAlpha(icon.pixel(x, y)) >= 128;
+        return x >= 0 && y >= 0 && x < icon.width() && y < icon.height() && qAlpha(icon.pixel(x, y)) >= 128
+            && test::contrastRatio(over.pixelColor(x, y), panel) >= 2.0;
     };
     int edge = 0, readable = 0;
     for (int y = 0; y < icon.height(); ++y) {
@@ -54,8 +56,7 @@ double readableEdge(const QImage &icon, const QColor &panel)
             bool found = false;
             for (int dy = -2; dy <= 2 && !found; ++dy)
                 for (int dx = -2; dx <= 2 && !found; ++dx)
-                    found = drawn(x + dx, y + dy)
-                        && test::contrastRatio(over.pixelColor(x + dx, y + dy), panel) >= 3.0;
+                    found = drawn(x + dx, y + dy) && test::contrastRatio(over.pixelColor(x + dx, y + dy), panel) >= 3.0;
             readable += found ? 1 : 0;
         }
     }
@@ -67,7 +68,8 @@ double readableEdge(const QImage &icon, const QColor &panel)
 const QList<IconLook> &iconLooks()
 {
     static const QList<IconLook> looks = [] {
-        const auto running = [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::running(std::nullopt); };
+        const auto running
+            = [](CritterLabelInputs &in) { in.gatewayStatus = GatewayProcessStatus::running(std::nullopt); };
         return QList<IconLook> {
             { "idle", running },
             { "main job",
@@ -118,8 +120,7 @@ QImage trayImage(const IconLook &look)
     in.animationsEnabled = false;
     look.set(in);
     label.setInputs(in);
-    return label.render(QGuiApplication::palette().color(QPalette::WindowText))
-        .convertToFormat(QImage::Format_ARGB32);
+    return label.render(QGuiApplication::palette().color(QPalette::WindowText)).convertToFormat(QImage::Format_ARGB32);
 }
 
 void MenuCheck::checkMenu(QMenu &menu, const std::function<void()> &open, int openings)
@@ -153,8 +154,8 @@ void MenuCheck::checkIcon()
             const double share = readableEdge(image, panel.color);
             if (share < 0.9)
                 m_lines << QStringLiteral("icon \"%1\" on a %2 (%3): %4% of its outline reaches 3:1")
-                               .arg(QString::fromLatin1(look.name), QString::fromLatin1(panel.name),
-                                   panel.color.name(), QString::number(share * 100, 'f', 0));
+                               .arg(QString::fromLatin1(look.name), QString::fromLatin1(panel.name), panel.color.name(),
+                                   QString::number(share * 100, 'f', 0));
             m_lowestIconRatio = std::min(m_lowestIconRatio, share);
         }
         for (int i = 0; i < images.size(); ++i) {

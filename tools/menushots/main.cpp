@@ -27,9 +27,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QScreen>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
 

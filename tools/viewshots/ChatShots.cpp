@@ -18,6 +18,7 @@
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelProtocol/RecordCoding.h"
 #include "ViewShots.h"
@@ -284,7 +285,8 @@ VANTREL_VIEW_SHOT("chat-onboarding")
     VantrelChatViewOptions options;
     options.style = ChatViewStyle::onboarding;
     ChatFixture fixture(std::move(options), false, { 560, 640 });
-    QPalette background = fixture.view->palette();
+    // As the onboarding window hosts it: on that window's dark palette.
+    fixture.view->setPalette(VantrelTheme::palette());
     fixture.view->setAutoFillBackground(true);
     shot.save(fixture.view.get(), QStringLiteral("chat-onboarding"));
 }

@@ -170,9 +170,11 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name) const
             run.lowestWhat = name + QStringLiteral(": ") + finding.what;
         }
     }
-    // Offscreen shots have no desktop to fit: their windows are measured for contrast only.
+    // Offscreen shots have no desktop to fit: their windows are measured for contrast only. A
+    // part the shot shows by itself (a pane, a page, a view) fits as the window hosting it does.
     const bool onDesktop = QGuiApplication::platformName() == QLatin1String("xcb");
-    const QList<test::FitFinding> outside = onDesktop ? test::outsideScreen(window) : QList<test::FitFinding>();
+    const QList<test::FitFinding> outside
+        = onDesktop && test::isAppWindow(window) ? test::outsideScreen(window) : QList<test::FitFinding>();
     const QList<test::FitFinding> clipped = test::clippedText(window);
     run.contrast += int(findings.size());
     run.offScreen += int(outside.size());

@@ -1,6 +1,7 @@
 #include "Vantrel/GeneralPane/AppearanceMode.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -69,6 +70,7 @@ QPalette palette(bool dark)
     set(QPalette::LinkVisited, QColor(0x5b, 0x3f, 0xc4), QColor(0x80, 0x9c, 0xc8));
     set(QPalette::Highlight, VantrelTheme::accent(), QColor(0xd8, 0xd8, 0xdc));
     set(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff), QColor(0x70, 0x70, 0x74));
+    ReadableColors::makeReadable(p);
     return p;
 }
 

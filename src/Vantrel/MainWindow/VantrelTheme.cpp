@@ -1,5 +1,7 @@
 #include "VantrelTheme.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 namespace vantrel::VantrelTheme {
 
 namespace {
@@ -138,6 +140,8 @@ QPalette palette()
         p.setColor(QPalette::Disabled, role, textMuted().darker(130));
     p.setColor(QPalette::Disabled, QPalette::Highlight, bgTertiary());
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, textMuted());
+    // White on the accent is 3.7:1: a selection is filled a deeper blue.
+    ReadableColors::makeReadable(p);
     return p;
 }
 

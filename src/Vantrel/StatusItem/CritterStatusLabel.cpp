@@ -363,7 +363,9 @@ QImage CritterStatusLabel::withHalo(const QImage &icon, const QColor &foreground
     // critter's outline readable on either.
     QColor halo = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
     halo.setAlphaF(0.92f);
-    const QImage alpha = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Pixel for pixel: drawn at its own scale the critter would land at half size on its rim.
+    QImage alpha = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    alpha.setDevicePixelRatio(1);
     QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     const int w = alpha.width(), h = alpha.height();
@@ -430,9 +432,10 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
     out.fill(Qt::transparent);
     {
         QPainter painter(&out);
-        // A greyed status item: the desktop cannot disable a tray icon, so it is drawn faint.
+        // A greyed status item: the desktop cannot disable a tray icon, so it is drawn faint;
+        // faint enough to tell apart, not so faint that it is lost on a dark or light panel.
         if (faint)
-            painter.setOpacity(0.45);
+            painter.setOpacity(0.6);
         painter.translate(size / 2.0 + offset, size / 2.0);
         painter.rotate(angle); // clockwise on screen, as the view layer turns it
         painter.translate(-size / 2.0, -size / 2.0);
@@ -443,11 +446,17 @@ QImage CritterStatusLabel::render(const QColor &foreground, qint64 now) const
         painter.setOpacity(1);
         if (d != Dot::none) {
             painter.setRenderHint(QPainter::Antialiasing);
+            // 6-point circle, 1 point in from the top and right edges, ringed in the critter's ink
+            // and its rim, so that it reads on a light panel and a dark one alike.
+            const QRectF circle(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint);
+            QColor rim = foreground.lightnessF() < 0.5 ? QColor(255, 255, 255) : QColor(16, 16, 18);
+            rim.setAlphaF(0.92f);
             painter.setPen(Qt::NoPen);
+            painter.setBrush(rim);
+            painter.drawEllipse(circle.adjusted(-pixelsPerPoint, -pixelsPerPoint, pixelsPerPoint, pixelsPerPoint));
+            painter.setPen(QPen(foreground, 0.8 * pixelsPerPoint));
             painter.setBrush(dotColor(d));
-            // 6-point circle, 1 point in from the top and right edges.
-            painter.drawEllipse(
-                QRectF(size - 7 * pixelsPerPoint, pixelsPerPoint, 6 * pixelsPerPoint, 6 * pixelsPerPoint));
+            painter.drawEllipse(circle);
         }
     }
     out.setDevicePixelRatio(pixelsPerPoint);

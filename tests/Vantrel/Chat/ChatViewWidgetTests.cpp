@@ -659,6 +659,31 @@ TEST(ChatAssistantTextBody, ThinkingShowsOnlyWithTheTrace)
     EXPECT_EQ(shown.segmentCount(), 1);
 }
 
+// A reply set before its window's palette reached it (a finished reply, one loaded from
+// history) is drawn in the palette it ends up in, not the one it was made in: black on the
+// dark bubble otherwise.
+TEST(ChatAssistantTextBody, TakesItsWindowsTextColourAfterAPaletteChange)
+{
+    QWidget host;
+    QPalette madeIn = host.palette();
+    madeIn.setColor(QPalette::Window, Qt::transparent);
+    madeIn.setColor(QPalette::WindowText, Qt::blue);
+    host.setPalette(madeIn);
+    auto *body = new ChatAssistantTextBody(chat::ChatMarkdownVariant::standard, false, nullptr, &host);
+    body->setText(QStringLiteral("A finished reply with **bold** words"));
+    body->resize(320, body->sizeHint().height() + 20);
+    host.resize(body->size());
+    host.show();
+
+    QPalette shownIn = madeIn;
+    shownIn.setColor(QPalette::WindowText, Qt::red);
+    host.setPalette(shownIn);
+    QCoreApplication::processEvents();
+    const auto painted = redAndOtherInk(body->grab().toImage());
+    EXPECT_GT(painted.first, 40) << "the reply takes the window's text colour";
+    EXPECT_EQ(painted.second, 0) << "nothing is left in the colour it was made in";
+}
+
 TEST(ChatRunBubbles, PendingToolsRedrawOnlyOnChangeAndDotsCycle)
 {
     ChatPendingToolsBubble bubble;

@@ -10,6 +10,7 @@
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -154,7 +155,11 @@ TEST(VantrelTheme, PaletteIsDarkInEveryGroup)
         EXPECT_LT(palette.color(group, QPalette::Base).lightness(), 40);
         EXPECT_GT(palette.color(group, QPalette::Text).lightness(), 60);
     }
-    EXPECT_EQ(palette.color(QPalette::Active, QPalette::Highlight), VantrelTheme::accent());
+    // The accent, deepened as far as white text on a selection needs to read.
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(highlight, ReadableColors::fillUnder(VantrelTheme::accent(), Qt::white));
+    EXPECT_GE(ReadableColors::contrast(highlight, palette.color(QPalette::Active, QPalette::HighlightedText)),
+        ReadableColors::textRatio);
 }
 
 TEST(PointingHandCursor, PushesAndPopsStayBalanced)

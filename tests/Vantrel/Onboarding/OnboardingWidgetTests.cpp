@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <deque>
 
 #include <QApplication>
@@ -97,8 +99,16 @@ TEST(OnboardingWidgets, WindowIsFixedAndTitled)
 {
     WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
     EXPECT_EQ(rig.window->windowTitle(), QStringLiteral("Welcome to Vantrel"));
-    EXPECT_EQ(rig.window->minimumSize(), QSize(630, 830));
-    EXPECT_EQ(rig.window->maximumSize(), QSize(630, 830));
+    // Its set size where the screen has room for it and its title bar; on a shorter screen as
+    // tall as the screen allows (its pages scroll), a scroll bar's width wider.
+    EXPECT_EQ(rig.window->minimumSize(), rig.window->maximumSize());
+    const QRect area = rig.window->screen()->availableGeometry();
+    if (area.height() >= 830 + 32) {
+        EXPECT_EQ(rig.window->minimumSize(), QSize(630, 830));
+    } else {
+        EXPECT_LE(rig.window->minimumHeight() + 32, area.height());
+        EXPECT_GE(rig.window->minimumWidth(), 630);
+    }
     EXPECT_STREQ(OnboardingWindow::geometryKey, "VantrelOnboardingWindow");
 }
 

@@ -260,7 +260,7 @@ TEST(CritterStatusLabelTests, RenderBakesDotAndOffset)
     // The dot's centre: 4 points from the top and right edges.
     EXPECT_EQ(image.pixelColor(28, 8).rgb(), QColor(59, 130, 246).rgb());
     // At rest the critter lands where the renderer put it.
-    const QImage plain = CritterIconRenderer::makeRestingIcon(Qt::black);
+    const QImage plain = CritterStatusLabel::withHalo(CritterIconRenderer::makeRestingIcon(Qt::black), Qt::black);
     EXPECT_EQ(qAlpha(image.pixel(18, 30)), qAlpha(plain.pixel(18, 30)));
 }
 
@@ -270,12 +270,12 @@ TEST(CritterStatusLabelTests, TheCritterAtRestIsOneImageThatABlinkComesBackTo)
     rig.label.setInputs(awake());
     const QColor ink(0, 0, 0);
     const QImage rest = rig.label.render(ink, rig.now);
-    // What a frame that turns and shifts by nothing would draw: the critter itself.
+    // What a frame that turns and shifts by nothing would draw: the critter itself, on its rim.
     QImage drawn(rest.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     {
         QPainter painter(&drawn);
-        QImage plain = rig.label.iconImage(ink);
+        QImage plain = CritterStatusLabel::withHalo(rig.label.iconImage(ink), ink);
         plain.setDevicePixelRatio(1);
         painter.drawImage(QPointF(0, 0), plain);
     }

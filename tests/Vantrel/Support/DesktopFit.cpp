@@ -13,7 +13,7 @@
 
 namespace vantrel::test {
 
-namespace {
+namespace DesktopFit {
 
 QString nameOf(const QWidget *widget, const QString &text = {})
 {
@@ -61,30 +61,42 @@ QString textOf(const QWidget *widget)
     return {};
 }
 
-} // namespace
+} // namespace DesktopFit
+
+bool isAppWindow(const QWidget *widget)
+{
+    if (!widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return !widget->windowTitle().isEmpty() || (type != Qt::Window && type != Qt::Widget);
+}
 
 QList<FitFinding> outsideScreen(QWidget *window, QRect available)
 {
     QList<FitFinding> findings;
-    const QRect area = availableFor(window, available);
+    const QRect area = DesktopFit::availableFor(window, available);
     if (!area.isValid())
         return findings;
     const QRect frame = window->frameGeometry();
     if (!area.contains(frame))
-        findings.append({ nameOf(window, window->windowTitle()),
-            QStringLiteral("window %1 outside the available %2").arg(rectText(frame), rectText(area)) });
+        findings.append({ DesktopFit::nameOf(window, window->windowTitle()),
+            QStringLiteral("window %1 outside the available %2")
+                .arg(DesktopFit::rectText(frame), DesktopFit::rectText(area)) });
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-        if (!button->isVisibleTo(window) || button->window() != window || scrolls(button, window))
+        if (!button->isVisibleTo(window) || button->window() != window || DesktopFit::scrolls(button, window))
             continue;
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
         const QRect inWindow(button->mapTo(window, QPoint(0, 0)), button->size());
         if (!area.contains(onScreen))
-            findings.append({ nameOf(button, button->text().isEmpty() ? button->accessibleName() : button->text()),
-                QStringLiteral("button %1 outside the available %2").arg(rectText(onScreen), rectText(area)) });
+            findings.append(
+                { DesktopFit::nameOf(button, button->text().isEmpty() ? button->accessibleName() : button->text()),
+                    QStringLiteral("button %1 outside the available %2")
+                        .arg(DesktopFit::rectText(onScreen), DesktopFit::rectText(area)) });
         else if (!window->rect().contains(inWindow))
-            findings.append({ nameOf(button, button->text().isEmpty() ? button->accessibleName() : button->text()),
-                QStringLiteral("button %1 cut off by its window (%2)")
-                    .arg(rectText(inWindow), rectText(window->rect())) });
+            findings.append(
+                { DesktopFit::nameOf(button, button->text().isEmpty() ? button->accessibleName() : button->text()),
+                    QStringLiteral("button %1 cut off by its window (%2)")
+                        .arg(DesktopFit::rectText(inWindow), DesktopFit::rectText(window->rect())) });
     }
     return findings;
 }
@@ -93,9 +105,10 @@ QList<FitFinding> clippedText(QWidget *window)
 {
     QList<FitFinding> findings;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
-        if (!widget->isVisible() || widget->window() != window)
+        // Text out of sight (a page slid aside, a row scrolled away) is measured where it shows.
+        if (!widget->isVisible() || widget->window() != window || widget->visibleRegion().isEmpty())
             continue;
-        const QString text = textOf(widget);
+        const QString text = DesktopFit::textOf(widget);
         if (text.trimmed().isEmpty())
             continue;
         const int line = widget->fontMetrics().height();
@@ -114,8 +127,17 @@ QList<FitFinding> clippedText(QWidget *window)
             continue;
         }
         if (widget->height() + 1 < needed)
-            findings.append({ nameOf(widget, text),
+            findings.append({ DesktopFit::nameOf(widget, text),
                 QStringLiteral("%1 px high, its text needs %2").arg(widget->height()).arg(needed) });
+        // A line that does not wrap is cut at the widget's side when the widget is narrower.
+        int neededWidth = 0;
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->wordWrap())
+            neededWidth = label->minimumSizeHint().width();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            neededWidth = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        if (widget->width() + 1 < neededWidth)
+            findings.append({ DesktopFit::nameOf(widget, text),
+                QStringLiteral("%1 px wide, its text needs %2").arg(widget->width()).arg(neededWidth) });
     }
     return findings;
 }
@@ -123,11 +145,12 @@ QList<FitFinding> clippedText(QWidget *window)
 QList<FitFinding> unreachableItems(QMenu *menu, QRect available)
 {
     QList<FitFinding> findings;
-    const QRect area = availableFor(menu, available);
+    const QRect area = DesktopFit::availableFor(menu, available);
     const QRect frame = menu->geometry();
     if (area.isValid() && !area.contains(frame))
-        findings.append(
-            { nameOf(menu), QStringLiteral("menu %1 outside the available %2").arg(rectText(frame), rectText(area)) });
+        findings.append({ DesktopFit::nameOf(menu),
+            QStringLiteral("menu %1 outside the available %2")
+                .arg(DesktopFit::rectText(frame), DesktopFit::rectText(area)) });
     const bool scrollable = menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu);
     for (QAction *action : menu->actions()) {
         if (!action->isVisible() || action->isSeparator())
@@ -139,8 +162,9 @@ QList<FitFinding> unreachableItems(QMenu *menu, QRect available)
         const QRect onScreen = item.translated(frame.topLeft());
         const bool inside = menu->rect().contains(item) && (!area.isValid() || area.contains(onScreen));
         if (!inside && !scrollable)
-            findings.append({ nameOf(menu, action->text()),
-                QStringLiteral("item %1 out of reach (menu %2)").arg(rectText(onScreen), rectText(frame)) });
+            findings.append({ DesktopFit::nameOf(menu, action->text()),
+                QStringLiteral("item %1 out of reach (menu %2)")
+                    .arg(DesktopFit::rectText(onScreen), DesktopFit::rectText(frame)) });
     }
     return findings;
 }

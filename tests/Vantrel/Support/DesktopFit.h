@@ -19,10 +19,15 @@ struct FitFinding
     QString problem;
 };
 
+// Whether a top-level widget is one of the app's windows (it has a title, or it is a dialog, a
+// tool window, a popup or an overlay) rather than a part of one shown by itself: a pane, a page
+// or a view that the app hosts inside a window, whose fit is that window's.
+bool isAppWindow(const QWidget *widget);
 // The window's frame and its visible buttons against the available area of its screen (or of
 // `available` when given).
 QList<FitFinding> outsideScreen(QWidget *window, QRect available = {});
-// Labels, buttons, fields and combo boxes shorter than their text needs.
+// Labels, buttons, fields and combo boxes shorter than their text needs, and labels that do
+// not wrap and buttons narrower than their text.
 QList<FitFinding> clippedText(QWidget *window);
 // A menu's items the user cannot reach: outside the available area and not reachable by
 // scrolling the menu.

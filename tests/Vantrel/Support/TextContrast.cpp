@@ -19,14 +19,14 @@
 #include <QTextEdit>
 #include <QTextStream>
 #include <QToolButton>
-#include <QWidgetAction>
 #include <QWidget>
+#include <QWidgetAction>
 
 #include <cmath>
 
 namespace vantrel::test {
 
-namespace {
+namespace TextContrast {
 
 int checked = 0;
 int excepted = 0;
@@ -106,6 +106,25 @@ bool dimmedOnPurpose(const QWidget *widget)
     return false;
 }
 
+// A widget drawn over the whole of this one (a scrim under a palette or a drop target) covers
+// it: what lies beneath is dimmed with the rest of the window while the overlay is up, and is
+// not there to be read.
+bool coveredByOverlay(const QWidget *widget, const QRect &local)
+{
+    QRect area = local;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        area.translate(w->pos());
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+            const auto *above = qobject_cast<const QWidget *>(siblings.at(i));
+            if (above && above->isVisible() && !above->isWindow() && above->geometry().contains(area))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The part of the widget that holds its text, in its own coordinates.
 QRect textArea(QWidget *widget)
 {
@@ -148,7 +167,11 @@ public:
         const QRect visible = widget->visibleRegion().boundingRect() & local;
         if (visible.width() < 3 || visible.height() < 3)
             return;
-        if (dimmedOnPurpose(widget)) {
+        // A text mostly out of view (a row scrolled half away, a capsule at the edge of a
+        // scrolled strip) is read once scrolled in: what shows is its edge, not its text.
+        if (qint64(visible.width()) * visible.height() * 2 < qint64(local.width()) * local.height())
+            return;
+        if (dimmedOnPurpose(widget) || coveredByOverlay(widget, visible)) {
             ++excepted;
             return;
         }
@@ -188,7 +211,8 @@ public:
             look(button, text, box.adjusted(-2, -2, 2, 2), true, nameOf(button, text) + QStringLiteral(" (its box)"));
         } else if (auto *radio = qobject_cast<QRadioButton *>(button)) {
             const QRect box = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
-            look(button, text, box.adjusted(-2, -2, 2, 2), true, nameOf(button, text) + QStringLiteral(" (its circle)"));
+            look(
+                button, text, box.adjusted(-2, -2, 2, 2), true, nameOf(button, text) + QStringLiteral(" (its circle)"));
         }
     }
 
@@ -231,11 +255,11 @@ private:
     double m_minimum;
 };
 
-} // namespace
+} // namespace TextContrast
 
 double contrastRatio(const QColor &a, const QColor &b)
 {
-    double x = luminance(a), y = luminance(b);
+    double x = TextContrast::luminance(a), y = TextContrast::luminance(b);
     if (x < y)
         std::swap(x, y);
     return (x + 0.05) / (y + 0.05);
@@ -243,25 +267,28 @@ double contrastRatio(const QColor &a, const QColor &b)
 
 int lastCheckedCount()
 {
-    return checked;
+    return TextContrast::checked;
 }
 
 int lastExceptedCount()
 {
-    return excepted;
+    return TextContrast::excepted;
 }
 
 const QList<QPair<QString, QString>> &intendedDimming()
 {
-    static const QList<QPair<QString, QString>> names {};
+    static const QList<QPair<QString, QString>> names {
+        { QStringLiteral("statusSeparator"),
+            QStringLiteral("the bar between the connection state and the model: a divider, not text") },
+    };
     return names;
 }
 
 QList<ContrastFinding> lowContrastText(QWidget *window, double minimum)
 {
-    checked = 0;
-    excepted = 0;
-    Measure measure(window, minimum);
+    TextContrast::checked = 0;
+    TextContrast::excepted = 0;
+    TextContrast::Measure measure(window, minimum);
     if (auto *menu = qobject_cast<QMenu *>(window))
         measure.lookAtMenu(menu);
     for (QWidget *widget : window->findChildren<QWidget *>()) {
@@ -269,26 +296,27 @@ QList<ContrastFinding> lowContrastText(QWidget *window, double minimum)
             continue;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             if (label->pixmap().isNull() && !label->text().trimmed().isEmpty())
-                measure.look(label, label->text(), label->contentsRect(), isLarge(label->font()));
+                measure.look(label, label->text(), label->contentsRect(), TextContrast::isLarge(label->font()));
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             measure.lookAtButton(button);
         } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
             if (!field->text().isEmpty() && field->echoMode() == QLineEdit::Normal)
-                measure.look(field, field->text(), textArea(field), isLarge(field->font()));
+                measure.look(field, field->text(), TextContrast::textArea(field), TextContrast::isLarge(field->font()));
         } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
             if (!combo->currentText().isEmpty())
-                measure.look(combo, combo->currentText(), textArea(combo), isLarge(combo->font()));
+                measure.look(
+                    combo, combo->currentText(), TextContrast::textArea(combo), TextContrast::isLarge(combo->font()));
         } else if (auto *text = qobject_cast<ChatTextView *>(widget)) {
             if (!text->toPlainText().trimmed().isEmpty())
-                measure.look(text, text->toPlainText(), text->rect(), isLarge(text->font()));
+                measure.look(text, text->toPlainText(), text->rect(), TextContrast::isLarge(text->font()));
         } else if (auto *edit = qobject_cast<QTextEdit *>(widget)) {
             if (!edit->toPlainText().trimmed().isEmpty() && !widget->parentWidget()->inherits("vantrel::ChatTextView"))
                 measure.look(edit->viewport(), edit->toPlainText(), edit->viewport()->rect(), false,
-                    nameOf(edit, edit->toPlainText()));
+                    TextContrast::nameOf(edit, edit->toPlainText()));
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
             if (!plain->toPlainText().trimmed().isEmpty())
                 measure.look(plain->viewport(), plain->toPlainText(), plain->viewport()->rect(), false,
-                    nameOf(plain, plain->toPlainText()));
+                    TextContrast::nameOf(plain, plain->toPlainText()));
         } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
             measure.lookAtRows(view);
         }

@@ -8,7 +8,8 @@
 //
 // It looks at what was painted, so a palette role that fell back to the desktop's (black text
 // on a dark window) shows up whatever the code meant to set. Text that is dimmed on purpose is
-// left out by name (intendedDimming()).
+// left out by name (intendedDimming()), and so is text under an overlay drawn over it (a scrim
+// behind a palette), which is not there to be read while the overlay is up.
 
 #include <QColor>
 #include <QList>
@@ -34,7 +35,7 @@ double contrastRatio(const QColor &a, const QColor &b);
 QList<ContrastFinding> lowContrastText(QWidget *window, double minimum = 4.5);
 // How many texts the last call measured (so a test knows it looked at something).
 int lastCheckedCount();
-// How many texts the last call left out as dimmed on purpose.
+// How many texts the last call left out as dimmed on purpose or under an overlay.
 int lastExceptedCount();
 
 // Object names of widgets whose text is dimmed on purpose (a hint under a field, the inactive

@@ -5,6 +5,7 @@
 #include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
+#include "Vantrel/Support/Widgets/FixedWidthWrappedLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,7 +88,14 @@ private:
 
 QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight, int maxWidth)
 {
-    QLabel *label = AccountRowStyle::label(text, color, delta, weight);
+    // Measured at its own width, so the texts and buttons under it keep their height.
+    QLabel *label = new FixedWidthWrappedLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() + delta);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    AccountRowStyle::setColor(label, color);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     // A fixed width lets the layout give wrapped lines their height.

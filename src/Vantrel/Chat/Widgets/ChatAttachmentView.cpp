@@ -45,8 +45,9 @@ ChatAttachmentView::ChatAttachmentView(const chat::VantrelChatMessageContent &pa
         imageLabel->setFixedSize(fit);
         layout->addWidget(imageLabel);
         if (part.fileName && !part.fileName->isEmpty()) {
-            QLabel *caption
-                = ChatText::rowLabel(*part.fileName, ChatText::pixelFont(11), ChatTheme::withAlpha(text, 0.62), this);
+            // On the user's bubble white itself is what reads at 4.5:1; elsewhere the secondary ink.
+            const QColor ink = isUser ? text : ChatColors::secondary(parent ? parent : this);
+            QLabel *caption = ChatText::rowLabel(*part.fileName, ChatText::pixelFont(11), ink, this);
             caption->setMaximumWidth(240);
             caption->setText(caption->fontMetrics().elidedText(*part.fileName, Qt::ElideMiddle, 240));
             layout->addWidget(caption);

@@ -446,6 +446,8 @@ VantrelChatComposer::VantrelChatComposer(chat::VantrelChatViewModel &model, Chat
         m_connectionText = new QLabel(m_connectionRow);
         m_connectionModel = new QLabel(m_connectionRow);
         auto *separator = new QLabel(QStringLiteral("|"), m_connectionRow);
+        // A divider between the two texts, faint on purpose.
+        separator->setObjectName(QStringLiteral("statusSeparator"));
         for (QLabel *label : { m_connectionText, separator, m_connectionModel }) {
             label->setTextFormat(Qt::PlainText);
             label->setFont(pixelFont(11));

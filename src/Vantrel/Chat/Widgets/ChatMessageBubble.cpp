@@ -1,5 +1,7 @@
 #include "Vantrel/Chat/Widgets/ChatMessageBubble.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include "Vantrel/Chat/ChatBubbleShape.h"
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/ChatVisibleMessages.h"
@@ -29,7 +31,8 @@ ChatMessageBubble::ChatMessageBubble(
     : QWidget(parent)
     , m_options(options)
     , m_isUser(ChatVisibleMessages::isUserRole(message.role))
-    , m_userColor(options.userAccent.value_or(ChatTheme::defaultUserColor()))
+    // Deepened where white text on it would read under 4.5:1 (white on the default blue is 2.8:1).
+    , m_userColor(ReadableColors::fillUnder(options.userAccent.value_or(ChatTheme::defaultUserColor()), Qt::white))
 {
     setMaximumWidth(bubbleMaxWidth);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

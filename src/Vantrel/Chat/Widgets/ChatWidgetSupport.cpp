@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include "Vantrel/Chat/ChatTheme.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,17 +25,32 @@ QColor label(const QWidget *widget)
 {
     return widget->palette().color(QPalette::WindowText);
 }
-QColor secondary(const QWidget *widget)
+// The label faded, as far as the surfaces it is drawn on let it stay readable: secondary text
+// 4.5:1, tertiary glyphs and hints 3:1.
+namespace {
+QColor readable(const QWidget *widget, double alpha, double ratio)
 {
     QColor c = label(widget);
-    c.setAlphaF(0.62f);
-    return c;
+    c.setAlphaF(float(alpha));
+    const QPalette &palette = widget->palette();
+    // On the window, a card, the material under the composer and the cards, and the fields and
+    // button faces the style draws (an icon on a tool button).
+    const QColor window = palette.color(QPalette::Window);
+    return ReadableColors::onBackgrounds(c,
+        { window, ReadableColors::cardShade(palette), ReadableColors::over(material(widget, true), window),
+            ReadableColors::over(material(widget), window), palette.color(QPalette::Base),
+            palette.color(QPalette::Button) },
+        ratio);
+}
+} // namespace
+QColor secondary(const QWidget *widget)
+{
+    return readable(widget, 0.62, ReadableColors::textRatio);
 }
 QColor tertiary(const QWidget *widget)
 {
-    QColor c = label(widget);
-    c.setAlphaF(0.38f);
-    return c;
+    // Past 3:1: its glyphs also sit on hover fills and fields a shade off the surfaces above.
+    return readable(widget, 0.38, ReadableColors::largeTextRatio + 0.5);
 }
 QColor accent(const QWidget *widget)
 {

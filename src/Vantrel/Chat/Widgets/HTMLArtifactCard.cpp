@@ -48,7 +48,8 @@ public:
     void setActive(bool active)
     {
         m_active = active;
-        const QColor color = active ? QColor(Qt::white) : ChatTheme::white(1, 0.4);
+        // Inactive: dimmed, still 4.5:1 on the card's dark bar.
+        const QColor color = active ? QColor(Qt::white) : ChatTheme::white(1, 0.6);
         setIcon(ChatGlyphs::icon(m_symbol, 10, color, devicePixelRatioF()));
         QPalette p = palette();
         p.setColor(QPalette::ButtonText, color);

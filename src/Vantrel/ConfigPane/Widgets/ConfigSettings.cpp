@@ -4,6 +4,7 @@
 #include "Vantrel/ChannelsPane/ChannelsStoreDraftAccess.h"
 #include "Vantrel/ChannelsPane/Widgets/ConfigSchemaFormView.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
@@ -47,6 +48,9 @@ QColor faded(QColor color, qreal opacity)
     return color;
 }
 
+// The accent's share in the tint behind a selected row or capsule.
+constexpr qreal selectedAlpha = 0.18;
+
 // A sidebar row: the section's label and, when it has one, its help in two lines at most;
 // the accent colour, faded, behind the selected row.
 class SectionRow final : public QAbstractButton
@@ -71,6 +75,13 @@ public:
             help->setMaximumHeight(help->fontMetrics().lineSpacing() * 2 + 2);
             help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             help->setToolTip(u"<qt>"_s + section.help->toHtmlEscaped() + u"</qt>"_s);
+            // Readable on the window and on the selected row's tint alike.
+            QPalette ink = help->palette();
+            const QColor window = ink.color(QPalette::Window);
+            ink.setColor(QPalette::PlaceholderText,
+                ReadableColors::onBackgrounds(ink.color(QPalette::PlaceholderText),
+                    { window, ReadableColors::over(faded(ink.color(QPalette::Highlight), selectedAlpha), window) }));
+            help->setPalette(ink);
             layout->addWidget(help);
         }
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -89,7 +100,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, faded(palette().color(QPalette::Highlight), 0.18));
+        painter.fillPath(shape, faded(palette().color(QPalette::Highlight), selectedAlpha));
     }
 };
 
@@ -124,13 +135,17 @@ protected:
         QPainterPath capsule;
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        painter.fillPath(capsule, isChecked() ? faded(accent, 0.18) : palette().color(QPalette::Button));
+        const QColor fill = isChecked() ? faded(accent, selectedAlpha) : palette().color(QPalette::Button);
+        painter.fillPath(capsule, fill);
         if (!isChecked())
             painter.strokePath(capsule, QPen(faded(palette().color(QPalette::WindowText), 0.12), 1));
         if (hasFocus()) {
             painter.strokePath(capsule, QPen(faded(accent, 0.6), 1.5));
         }
-        painter.setPen(isChecked() ? accent : palette().color(QPalette::ButtonText));
+        // The accent (or the button's text) as far from it as the capsule's fill needs.
+        const QColor under = ReadableColors::over(fill, palette().color(QPalette::Window));
+        painter.setPen(
+            ReadableColors::onBackground(isChecked() ? accent : palette().color(QPalette::ButtonText), under));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

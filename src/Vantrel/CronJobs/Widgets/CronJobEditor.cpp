@@ -195,8 +195,7 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
     , m_channels(channels)
 {
     setModal(true);
-    // Named as the Tasks tab names them.
-    setWindowTitle(m_form.job() ? QStringLiteral("Edit task") : QStringLiteral("New task"));
+    setWindowTitle(m_form.job() ? QStringLiteral("Edit cron job") : QStringLiteral("New cron job"));
     setPalette(VantrelTheme::palette());
     setAutoFillBackground(true);
     setMinimumSize(720, 640);

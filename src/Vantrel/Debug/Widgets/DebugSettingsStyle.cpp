@@ -1,5 +1,7 @@
 #include "Vantrel/Debug/Widgets/DebugSettingsStyle.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +21,9 @@ bool isDark(const QWidget *widget)
 
 QColor red(const QWidget *widget)
 {
-    return isDark(widget) ? QColor(0xff, 0x6b, 0x6b) : QColor(0xc6, 0x28, 0x28);
+    // Read on the pane's cards as well as on its window.
+    return ReadableColors::onPalette(
+        isDark(widget) ? QColor(0xff, 0x6b, 0x6b) : QColor(0xc6, 0x28, 0x28), widget->palette());
 }
 
 QFont scaled(QFont font, double factor, QFont::Weight weight)

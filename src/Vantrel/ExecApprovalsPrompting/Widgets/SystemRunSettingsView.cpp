@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,8 @@ QLabel *note(QWidget *parent, qreal alpha, qreal scale = 0.9)
     QPalette palette = label->palette();
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(alpha);
-    palette.setColor(QPalette::WindowText, color);
+    // Faded as far as 4.5:1 on the pane allows.
+    palette.setColor(QPalette::WindowText, ReadableColors::onPalette(color, palette));
     label->setPalette(palette);
     return label;
 }
@@ -216,7 +218,7 @@ void SystemRunSettingsView::build()
     section->addWidget(hint);
     m_validation = note(m_agentSection, 1.0);
     QPalette orange = m_validation->palette();
-    orange.setColor(QPalette::WindowText, QColor(0xE6, 0x7E, 0x00));
+    orange.setColor(QPalette::WindowText, ReadableColors::onPalette(QColor(0xE6, 0x7E, 0x00), orange));
     m_validation->setPalette(orange);
     section->addWidget(m_validation);
     m_empty = note(m_agentSection, 0.65);

@@ -6,6 +6,7 @@
 #include "Vantrel/GeneralPane/Widgets/StatusDot.h"
 #include "Vantrel/Health/HealthStore.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 
 #include <QHBoxLayout>
@@ -46,8 +47,12 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(rect());
-        // A lighter accent for the initial: the accent itself is 4:1 on its tinted disc.
-        painter.setPen(accent().lighter(150));
+        // The accent for the initial, as far from it as 4.5:1 on the tinted disc needs, on the
+        // window or on the card the row sits on.
+        const QPalette &shown = palette();
+        painter.setPen(ReadableColors::onBackgrounds(accent(),
+            { ReadableColors::over(fill, shown.color(QPalette::Window)),
+                ReadableColors::over(fill, ReadableColors::cardShade(shown)) }));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -25,9 +26,19 @@ using namespace GeneralSettingsParts;
 
 namespace {
 
-// Wide enough for "Gateway token" in the semibold label font.
-constexpr int labelWidth = 104;
-constexpr int noteIndent = labelWidth + 10;
+// The label column: wide enough for its widest label, "Gateway token", in the semibold label
+// font; it grows with a larger font instead of cutting the label.
+int labelWidth(const QWidget *near)
+{
+    QFont font = near->font();
+    font.setPointSizeF((font.pointSizeF() > 0 ? font.pointSizeF() : 10.0) * 0.95);
+    font.setWeight(QFont::DemiBold);
+    return std::max(104, QFontMetrics(font).horizontalAdvance(QStringLiteral("Gateway token")) + 2);
+}
+int noteIndent(const QWidget *near)
+{
+    return labelWidth(near) + 10;
+}
 
 const QColor remoteRed(255, 59, 48);
 const QColor orange(255, 149, 0);
@@ -36,7 +47,7 @@ const QColor green(52, 199, 89);
 QLabel *rowLabel(const QString &text, QWidget *parent)
 {
     QLabel *l = label(text, TextStyle::calloutBold, parent);
-    l->setFixedWidth(labelWidth);
+    l->setFixedWidth(labelWidth(parent));
     return l;
 }
 
@@ -45,7 +56,7 @@ QLabel *note(const QString &text, QWidget *parent)
     QLabel *l = label(text, TextStyle::caption, parent, true);
     l->setWordWrap(true);
     // Lines up with the fields (an indent, not a margin, which a style may reset).
-    l->setIndent(noteIndent);
+    l->setIndent(noteIndent(parent));
     return l;
 }
 
@@ -132,7 +143,7 @@ GeneralRemoteCard::GeneralRemoteCard(GeneralSettingsModel *model, std::unique_pt
         h->addWidget(m_sshTest);
         s->addWidget(line);
         m_sshValidation = label(QString(), TextStyle::caption, m_sshRow);
-        m_sshValidation->setIndent(noteIndent);
+        m_sshValidation->setIndent(noteIndent(m_sshRow));
         setTint(m_sshValidation, remoteRed);
         s->addWidget(m_sshValidation);
         v->addWidget(m_sshRow);
@@ -186,7 +197,7 @@ GeneralRemoteCard::GeneralRemoteCard(GeneralSettingsModel *model, std::unique_pt
     }
     if (m_discovery) {
         m_discoveryList = new GatewayDiscoveryInlineList(m_discovery.get(), card);
-        m_discoveryList->setContentsMargins(noteIndent, 0, 0, 0);
+        m_discoveryList->setContentsMargins(noteIndent(card), 0, 0, 0);
         connect(m_discoveryList, &GatewayDiscoveryInlineList::gatewaySelected, m_model,
             &GeneralSettingsModel::applyDiscoveredGateway);
         v->addWidget(m_discoveryList);
@@ -194,7 +205,7 @@ GeneralRemoteCard::GeneralRemoteCard(GeneralSettingsModel *model, std::unique_pt
     {
         QVBoxLayout *r = nullptr;
         m_remoteStatusBox = vbox(card, 2, &r);
-        m_remoteStatusBox->setContentsMargins(noteIndent, 0, 0, 0);
+        m_remoteStatusBox->setContentsMargins(noteIndent(card), 0, 0, 0);
         m_remoteStatusTitle = label(QString(), TextStyle::caption, m_remoteStatusBox);
         m_remoteStatusTitle->setWordWrap(true);
         r->addWidget(m_remoteStatusTitle);

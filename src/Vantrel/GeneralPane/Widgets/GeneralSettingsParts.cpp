@@ -1,6 +1,7 @@
 #include "Vantrel/GeneralPane/Widgets/GeneralSettingsParts.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 
@@ -68,7 +69,9 @@ void setSecondary(QLabel *label)
 void setTint(QLabel *label, const QColor &color)
 {
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
+    // As far from the tint as the pane's surfaces need for 4.5:1 (the plain green, orange and
+    // red are 2:1 to 3:1 on a light window).
+    p.setColor(QPalette::WindowText, ReadableColors::onPalette(color, p));
     label->setPalette(p);
     label->setForegroundRole(QPalette::WindowText);
 }
@@ -136,7 +139,11 @@ void makeDestructive(QPushButton *button, const QPalette &shownOn)
 {
     const bool dark = AppControlsStyle::isDark(shownOn);
     QPalette red;
-    red.setColor(QPalette::ButtonText, dark ? QColor(255, 138, 128) : QColor(215, 0, 21));
+    // On the button's face, which the desktop's style draws from its button colour.
+    red.setColor(QPalette::ButtonText,
+        ReadableColors::onBackgrounds(dark ? QColor(255, 138, 128) : QColor(215, 0, 21),
+            { shownOn.color(QPalette::Button), shownOn.color(QPalette::Button).lighter(135),
+                shownOn.color(QPalette::Window) }));
     button->setPalette(red);
 }
 

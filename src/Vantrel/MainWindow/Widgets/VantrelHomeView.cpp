@@ -500,6 +500,8 @@ QWidget *VantrelHomeView::makeStatusBar()
     row->addWidget(m_configureLink);
     QLabel *bar1 = label(homeWithAlpha(VantrelTheme::textMuted(), 0.5));
     bar1->setText(QStringLiteral("|"));
+    // A divider between the two texts, faint on purpose.
+    bar1->setObjectName(QStringLiteral("statusSeparator"));
     row->addWidget(bar1);
     m_statusModel = label(VantrelTheme::textMuted());
     row->addWidget(m_statusModel);

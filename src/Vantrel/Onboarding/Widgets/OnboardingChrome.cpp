@@ -1,6 +1,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/FixedWidthWrappedLabel.h"
 
 #include <QPainter>
 
@@ -30,9 +31,10 @@ QFont font(const char *style, QFont::Weight weight)
     return result;
 }
 
-QLabel *label(const QString &text, const char *style, const QColor &color, QFont::Weight weight, QWidget *parent)
+namespace {
+
+QLabel *styled(QLabel *result, const char *style, const QColor &color, QFont::Weight weight)
 {
-    auto *result = new QLabel(text, parent);
     result->setTextFormat(Qt::PlainText);
     result->setFont(font(style, weight));
     QPalette palette = result->palette();
@@ -45,6 +47,13 @@ QLabel *label(const QString &text, const char *style, const QColor &color, QFont
     return result;
 }
 
+} // namespace
+
+QLabel *label(const QString &text, const char *style, const QColor &color, QFont::Weight weight, QWidget *parent)
+{
+    return styled(new QLabel(text, parent), style, color, weight);
+}
+
 QLabel *pageTitle(const QString &text)
 {
     QLabel *title = label(text, "largeTitle", VantrelTheme::textPrimary(), QFont::DemiBold);
@@ -55,7 +64,7 @@ QLabel *pageTitle(const QString &text)
 
 QLabel *pageSubtitle(const QString &text, int maxWidth)
 {
-    QLabel *subtitle = label(text, "body", VantrelTheme::textSecondary());
+    QLabel *subtitle = styled(new FixedWidthWrappedLabel(text), "body", VantrelTheme::textSecondary(), QFont::Normal);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
     // A fixed width, so that the wrapped height is known to the layout.
@@ -78,11 +87,14 @@ QWidget *pageFrame(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); "
-                                         "border-radius: 4px; min-height: 24px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    // The style sheet on the scroll bar alone: on the scroll area it would hand a style sheet's
+    // palette (black text, no button face) down to every control of the page.
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; }"
+                       "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); "
+                       "border-radius: 4px; min-height: 24px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
     auto *frame = new QWidget;

@@ -118,7 +118,8 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     setPalette(VantrelTheme::palette());
     const QSize full = windowSizeFor(OnboardingChrome::windowHeight, 0);
     setMinimumSize(full.width(), minimumHeight);
-    setMaximumSize(windowSizeFor(minimumHeight, style()->pixelMetric(QStyle::PM_ScrollBarExtent)).width(), full.height());
+    setMaximumSize(
+        windowSizeFor(minimumHeight, style()->pixelMetric(QStyle::PM_ScrollBarExtent)).width(), full.height());
     resize(full);
     m_backdrop->setGeometry(rect());
     m_backdrop->lower();

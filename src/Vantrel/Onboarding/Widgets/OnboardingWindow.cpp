@@ -23,8 +23,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vantrel {
 

@@ -1,5 +1,7 @@
 #include "PermissionPalette.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include <QLabel>
 
 namespace vantrel::PermissionPalette {
@@ -21,7 +23,8 @@ bool isDark(const QPalette &palette)
 
 QColor green(const QPalette &palette)
 {
-    return isDark(palette) ? QColor(0x30, 0xd1, 0x58) : QColor(0x1f, 0x9d, 0x3f);
+    // Text as well as a fill: as readable as the desktop's surfaces let it be.
+    return ReadableColors::onPalette(isDark(palette) ? QColor(0x30, 0xd1, 0x58) : QColor(0x1f, 0x9d, 0x3f), palette);
 }
 
 QColor grey(const QPalette &palette)
@@ -31,17 +34,19 @@ QColor grey(const QPalette &palette)
 
 QColor yellow(const QPalette &palette)
 {
-    return isDark(palette) ? QColor(0xff, 0xd6, 0x0a) : QColor(0x9a, 0x6b, 0x00);
+    return ReadableColors::onPalette(isDark(palette) ? QColor(0xff, 0xd6, 0x0a) : QColor(0x9a, 0x6b, 0x00), palette);
 }
 
 QColor secondary(const QPalette &palette)
 {
-    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.38);
+    return ReadableColors::onPalette(
+        mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.38), palette);
 }
 
 QColor tertiary(const QPalette &palette)
 {
-    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.55);
+    return ReadableColors::onPalette(
+        mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.55), palette);
 }
 
 QFont captionFont(const QFont &base)

@@ -3,6 +3,7 @@
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Remote/TailscaleExposureSettings.h"
 #include "Vantrel/Remote/TailscaleService.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/TextSupport.h"
 #include "VantrelKit/Async/Detached.h"
 
@@ -278,7 +279,10 @@ void TailscaleIntegrationSection::refresh()
     QPalette palette = m_message->palette();
     if (const auto &validation = m_settings->validationMessage()) {
         m_message->setText(*validation);
-        palette.setColor(QPalette::WindowText, QColor(0xE0, 0x7A, 0x00));
+        // Orange as deep as the card's fill needs for 4.5:1.
+        palette.setColor(QPalette::WindowText,
+            ReadableColors::onBackgrounds(
+                QColor(0xE0, 0x7A, 0x00), { palette.color(QPalette::AlternateBase), palette.color(QPalette::Window) }));
         m_message->setForegroundRole(QPalette::WindowText);
         m_message->setVisible(true);
     } else if (const auto &saved = m_settings->statusMessage()) {

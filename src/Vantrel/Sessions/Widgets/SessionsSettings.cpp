@@ -533,7 +533,7 @@ void SessionsSettings::applyState()
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);
     QPalette errorPalette = m_error->palette();
-    const QColor red = SystemTints::color(SystemTints::Name::red, palette());
+    const QColor red = SystemTints::text(SystemTints::Name::red, palette());
     errorPalette.setColor(QPalette::WindowText, red);
     errorPalette.setColor(QPalette::Text, red);
     m_error->setPalette(errorPalette);

@@ -1,5 +1,7 @@
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 namespace vantrel::SystemTints {
 
 bool isDark(const QPalette &palette)
@@ -31,9 +33,14 @@ QColor color(Name name, const QPalette &palette)
     return palette.color(QPalette::WindowText);
 }
 
+QColor text(Name name, const QPalette &palette)
+{
+    return ReadableColors::onPalette(color(name, palette), palette);
+}
+
 QColor secondary(const QPalette &palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.6);
+    return ReadableColors::onPalette(withAlpha(palette.color(QPalette::WindowText), 0.6), palette);
 }
 
 QColor withAlpha(QColor color, double alpha)

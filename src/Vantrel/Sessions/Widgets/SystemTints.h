@@ -12,7 +12,10 @@ enum class Name { green, okGreen, yellow, orange, red, purple, gray };
 
 bool isDark(const QPalette &palette);
 QColor color(Name name, const QPalette &palette);
-// The palette's text colour at a reduced opacity: secondary labels.
+// The named colour as text: deepened (or lightened) as far as 4.5:1 on the palette's surfaces
+// needs; fills and dots keep color().
+QColor text(Name name, const QPalette &palette);
+// The palette's text colour at a reduced opacity, as far as it stays readable: secondary labels.
 QColor secondary(const QPalette &palette);
 QColor withAlpha(QColor color, double alpha);
 

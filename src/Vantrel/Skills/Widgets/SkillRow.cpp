@@ -265,10 +265,18 @@ void SkillRow::rebuild()
                 button->setDefault(spec.prominent);
                 button->setAutoDefault(false);
                 if (spec.prominent) {
-                    QPalette prominent = button->palette();
-                    prominent.setColor(QPalette::Button, palette().color(QPalette::Highlight));
-                    prominent.setColor(QPalette::ButtonText, palette().color(QPalette::HighlightedText));
-                    button->setPalette(prominent);
+                    // Filled with the selection colour itself: the common styles lighten a button's
+                    // fill, which took white text under 4.5:1.
+                    const QPalette shown = palette();
+                    button->setStyleSheet(
+                        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1;"
+                                       " border-radius: 5px; padding: 3px 10px; }"
+                                       "QPushButton:hover { background: %3; }"
+                                       "QPushButton:disabled { background: %4; color: %5; border-color: %4; }")
+                            .arg(shown.color(QPalette::Highlight).name(), shown.color(QPalette::HighlightedText).name(),
+                                shown.color(QPalette::Highlight).darker(110).name(),
+                                shown.color(QPalette::Disabled, QPalette::Button).name(),
+                                shown.color(QPalette::Disabled, QPalette::ButtonText).name()));
                 }
                 button->setToolTip(spec.help);
                 connect(button, &QPushButton::clicked, this,

@@ -152,7 +152,7 @@ void SkillsSettings::updateBanner()
     const QPalette pal = palette();
     if (const auto &error = m_model->error()) {
         m_banner->setText(*error);
-        tint(m_banner, SystemTints::color(SystemTints::Name::orange, pal));
+        tint(m_banner, SystemTints::text(SystemTints::Name::orange, pal));
         m_banner->show();
     } else if (const auto &status = m_model->statusMessage()) {
         m_banner->setText(*status);

@@ -1,5 +1,7 @@
 #include "Vantrel/StatusItem/Widgets/HighlightableRow.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include <QPalette>
 
 namespace vantrel {
@@ -19,7 +21,9 @@ QColor HighlightableRow::secondaryColor() const
 {
     QColor c = m_highlighted ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
     c.setAlphaF(m_highlighted ? 0.85f : 0.6f);
-    return c;
+    // Faded only as far as 4.5:1 on the selection or the menu allows.
+    return m_highlighted ? ReadableColors::onBackground(c, palette().color(QPalette::Highlight))
+                         : ReadableColors::onPalette(c, palette());
 }
 
 void HighlightableRow::applyColors()

@@ -15,8 +15,13 @@
 //   the palette while a view is built, before it is first shown, is already the window's.
 // - Menus taller than the screen scroll instead of spreading into columns (Fusion's choice),
 //   which doubled the status menu's width and put its last commands off the screen.
-// - Check boxes and radio buttons on a dark palette get a visible outline: the common styles
-//   draw it from the window colour darkened, which vanishes on a near-black window.
+// - Check boxes and radio buttons get an outline that reaches 3:1 against their fill and the
+//   window: the common styles draw it from the window colour shaded (1.9:1 on a light
+//   desktop), which vanishes on a near-black window.
+// - The desktop's palette is made readable where it falls short (polish(QPalette &), which Qt
+//   runs over the desktop's palette whenever it is read): placeholder and link text reach
+//   4.5:1 on windows, fields and alternate rows, and a selection's fill lets its text reach
+//   4.5:1 (Fusion's own blue under white text is 3.7:1). Each colour moves only as far as needed.
 
 #include <QProxyStyle>
 
@@ -36,12 +41,17 @@ public:
         QStyleHintReturn *returnData = nullptr) const override;
     using QProxyStyle::polish;
     void polish(QWidget *widget) override;
+    void polish(QPalette &palette) override;
 
     // Sets the propagation attribute and wraps the current style.
     static void install();
     // A widget under a window or part with a palette of its own takes the palette handed down
     // to it now (what polishing does before it is first shown).
     static void adoptInheritedPalette(QWidget *widget);
+    // A window larger than its screen's free area (a laptop screen, a larger font) is made as
+    // small as its minimum allows to fit, and one placed partly outside it is moved in; done
+    // as each window is shown.
+    static void fitOnScreen(QWidget *window);
     // Whether a palette is one of the dark ones (its window colour is dark).
     static bool isDark(const QPalette &palette);
 

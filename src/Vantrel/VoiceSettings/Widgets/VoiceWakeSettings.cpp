@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,13 +36,23 @@ namespace {
 
 const QString unsupportedText = QStringLiteral("Voice Wake needs a speech model (pocketsphinx-en-us).");
 
+// The label column: its set width, or wider where a larger font needs it for the widest label,
+// "Recognition language", which it would otherwise cut.
+int fieldLabelWidth(const QWidget *near)
+{
+    QFont font = near->font();
+    font.setBold(true);
+    return std::max(VoiceWakeSettings::fieldLabelWidth,
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("Recognition language")) + 2);
+}
+
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setFixedWidth(VoiceWakeSettings::fieldLabelWidth);
+    label->setFixedWidth(fieldLabelWidth(parent));
     return label;
 }
 
@@ -366,7 +377,7 @@ QWidget *VoiceWakeSettings::buildMicBlock()
     auto *warning = new QHBoxLayout(m_micWarning);
     warning->setContentsMargins(0, 0, 0, 0);
     warning->setSpacing(10);
-    warning->addSpacing(fieldLabelWidth);
+    warning->addSpacing(vantrel::fieldLabelWidth(block));
     QLabel *disconnected = footnoteLabel(QStringLiteral("Disconnected (using System default)"), m_micWarning);
     disconnected->setWordWrap(false);
     warning->addWidget(disconnected);

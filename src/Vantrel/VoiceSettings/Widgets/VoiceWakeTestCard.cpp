@@ -2,6 +2,7 @@
 
 #include "VoiceSettingsGlyphs.h"
 
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/VoiceSettings/VoiceWakeTestCardCopy.h"
 
 #include <QEvent>
@@ -132,13 +133,16 @@ void VoiceWakeTestCard::updateChrome()
     const bool dark = pal.color(QPalette::Window).lightness() < 128;
     const qreal dpr = devicePixelRatioF();
 
-    // The button: red while testing, else the accent colour.
-    const QColor tint
-        = m_isTesting ? (dark ? QColor(255, 69, 58) : QColor(255, 59, 48)) : pal.color(QPalette::Highlight);
+    // The button: red while testing, else the accent colour, as text on the window (an outlined
+    // button: the accent as text on the desktop's button face may not read at all).
+    const QColor tint = ReadableColors::onPalette(
+        m_isTesting ? (dark ? QColor(255, 69, 58) : QColor(255, 59, 48)) : pal.color(QPalette::Highlight), pal);
     m_button->setIcon(QIcon(VoiceSettingsGlyphs::pixmap(
         m_isTesting ? QStringLiteral("stop.circle.fill") : QStringLiteral("play.circle"), 16, tint, dpr)));
-    m_button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 3px 10px; }").arg(tint.name()));
+    m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; padding: 3px 10px;"
+                                           " background: transparent; border: 1px solid %1; border-radius: 6px; }"
+                                           "QPushButton:hover { background: %2; }")
+                                .arg(tint.name(), ReadableColors::cardShade(pal).name()));
 
     QColor fill = pal.color(QPalette::WindowText);
     fill.setAlphaF(dark ? 0.08 : 0.05);

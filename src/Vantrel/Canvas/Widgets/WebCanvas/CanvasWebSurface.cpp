@@ -302,13 +302,14 @@ void CanvasPanelWindow::applyChromeOpacity(double value)
     // The close button stays in the focus chain; while hidden it is drawn fully transparent
     // and lets clicks through to the page.
     m_close->setAttribute(Qt::WA_TransparentForMouseEvents, !live && !m_close->hasFocus());
-    // The backdrop is a dark, translucent disc in both appearances, as over any page.
+    // The backdrop is a dark, translucent disc in both appearances, as over any page; dark
+    // enough that the cross reads at 4.5:1 over a white page.
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(255,255,255,%1); border-radius: 10px;"
                                           " background: rgba(0,0,0,%2); color: rgba(255,255,255,%3);"
                                           " font: 600 10px; padding: 0; }"
                                           "QToolButton:focus { border: 2px solid palette(highlight); }")
                                .arg(0.22 * value)
-                               .arg(0.45 * value)
+                               .arg(0.62 * value)
                                .arg(0.92 * value));
     m_close->setText(value > 0.02 || m_close->hasFocus() ? QStringLiteral("\u2715") : QString());
     update();

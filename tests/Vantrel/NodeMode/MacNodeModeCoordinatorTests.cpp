@@ -496,8 +496,10 @@ TEST_F(CoordinatorInputsTest, AFreshlyWrittenConfigurationIsReadOnEveryPass)
     ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
     ASSERT_TRUE(runPasses(2));
     const int resolved = configCalls;
+    const int passed = passes;
     ASSERT_TRUE(runPasses(3));
-    EXPECT_EQ(configCalls, resolved + 3);
+    // Each pass resolved (a pass may have started after the last one counted).
+    EXPECT_GE(configCalls - resolved, passes - passed);
     settle();
     ASSERT_TRUE(runPasses(3));
     const int settled = configCalls;

@@ -71,9 +71,16 @@ MacNodeModeCoordinator::Dependencies MacNodeModeCoordinator::Dependencies::live(
         if (!manager)
             co_return PermissionStatusMap {};
         const QList<Capability> all(CapabilityList::allCases.begin(), CapabilityList::allCases.end());
+        // The answers the backends keep need no question.
+        const std::optional<PermissionStatusMap> known = manager->knownStatus(all);
+        if (known) {
+            const PermissionStatusMap kept = *known;
+            co_return kept;
+        }
         PermissionStatusMap status = co_await manager->status(all);
         co_return status;
     };
+    deps.passInputs = [sources = NodePassInputs::Sources::live()] { return NodePassInputs::read(sources); };
     deps.mainSessionKey = []() -> QCoro::Task<QString> {
         GatewayConnection *connection = SharedInstance<GatewayConnection>::current();
         if (!connection)
@@ -166,7 +173,20 @@ QCoro::Task<void> MacNodeModeCoordinator::disconnectSession()
     // The session reports no loss for a disconnect it was asked for, so the sender goes here,
     // before the connection does (the next connection installs it again).
     m_runtime->setEventSender({});
+    forgetConnectedInputs();
     co_await m_session->disconnect();
+}
+
+bool MacNodeModeCoordinator::unchangedSinceConnected(const std::optional<NodePassInputs> &inputs) const
+{
+    const GatewayChannelActor *channel = m_session->channel();
+    return inputs && m_connectedInputs && *inputs == *m_connectedInputs && channel && channel->isConnected();
+}
+
+void MacNodeModeCoordinator::forgetConnectedInputs()
+{
+    m_connectedInputs.reset();
+    ++m_connectionEpoch;
 }
 
 bool MacNodeModeCoordinator::cameraEnabled() const
@@ -280,15 +300,27 @@ QCoro::Task<void> MacNodeModeCoordinator::run(CancellationToken token)
     std::optional<bool> lastCamera;
     std::optional<bool> lastBrowser;
     m_lastPassTrace.clear();
+    forgetConnectedInputs();
 
     while (self && !token.isCancelled()) {
         if (m_deps.isPaused && m_deps.isPaused()) {
             m_logger.debug(QStringLiteral("[node-debug] app is paused, sleeping 1s"));
+            // The pass after the pause runs in full.
+            forgetConnectedInputs();
             co_await wait(passInterval, token);
             if (self)
                 Q_EMIT passFinished();
             continue;
         }
+        // Read before the pass: a change during it shows in the next reading.
+        const std::optional<NodePassInputs> inputs = m_deps.passInputs ? m_deps.passInputs() : std::nullopt;
+        if (unchangedSinceConnected(inputs)) {
+            co_await wait(passInterval, token);
+            if (self)
+                Q_EMIT passFinished();
+            continue;
+        }
+        m_connectedInputs.reset();
         const bool camera = cameraEnabled();
         if (lastCamera && *lastCamera != camera) {
             debugLog(QStringLiteral("camera setting changed; re-registering"));
@@ -305,6 +337,8 @@ QCoro::Task<void> MacNodeModeCoordinator::run(CancellationToken token)
         }
         if (!self || token.isCancelled())
             break;
+        // A connection lost from here on must not be vouched for by this pass.
+        const quint64 epoch = m_connectionEpoch;
 
         QStringList trace;
         std::exception_ptr failed;
@@ -354,6 +388,8 @@ QCoro::Task<void> MacNodeModeCoordinator::run(CancellationToken token)
             m_lastPassTrace = passTrace;
         }
         if (!failed) {
+            if (epoch == m_connectionEpoch)
+                m_connectedInputs = inputs;
             co_await wait(passInterval, token);
             retryDelay = passInterval;
         } else {
@@ -405,6 +441,7 @@ QCoro::Task<void> MacNodeModeCoordinator::disconnected(QPointer<MacNodeModeCoord
     if (!self)
         co_return;
     self->m_runtime->setEventSender({});
+    self->forgetConnectedInputs();
     self->debugLog(QStringLiteral("disconnected: ") + reason);
     // The next connected pass is traced again.
     self->m_lastPassTrace.clear();

@@ -7,6 +7,10 @@
 // about a second; a switched camera or browser-control setting disconnects first. Failures
 // back off from 1 s, doubling, to 10 s. While the app is paused no connection is attempted.
 //
+// A pass whose inputs read the same as before the last pass that connected (NodePassInputs),
+// while that connection is still up, only waits: it would resolve, advertise and connect
+// exactly as then. The cadence stays once a second.
+//
 // stop() ends the loop through its cancellation token and waits for it before disconnecting,
 // so nothing reconnects afterwards. The developer's trace (GatewayDebugLog) gets the lines of
 // passes that changed something; endpoints are traced without token or password.
@@ -15,6 +19,7 @@
 
 #include "Vantrel/Connection/GatewayEndpointState.h"
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
+#include "Vantrel/NodeMode/NodePassInputs.h"
 #include "Vantrel/Permissions/PermissionStatus.h"
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayNodeSession.h"
@@ -57,6 +62,9 @@ public:
         // Hosts under this one use the system's trust only (the hosted gateway).
         std::function<QString()> hostedGatewayHost;
         std::function<void(const std::optional<QString> &)> setPreferredStableID;
+        // What the pass depends on, read cheaply; none: it cannot tell, the pass runs in full.
+        // Without it every pass runs in full.
+        std::function<std::optional<NodePassInputs>()> passInputs;
         // Every wait of the loop; ends early when the token is cancelled.
         Sleep sleep;
         QString displayName;
@@ -97,6 +105,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> run(CancellationToken token);
+    // Whether the inputs read the same as before the last pass that connected, and that
+    // connection is still up.
+    bool unchangedSinceConnected(const std::optional<NodePassInputs> &inputs) const;
+    // Forgets the inputs of the last connected pass: the next pass runs in full.
+    void forgetConnectedInputs();
     // Removes the runtime's event sender, then disconnects the session.
     QCoro::Task<void> disconnectSession();
     bool cameraEnabled() const;
@@ -121,6 +134,10 @@ private:
     bool m_running = false;
     std::shared_ptr<AsyncPromise<bool>> m_loopEnded;
     QString m_lastPassTrace;
+    std::optional<NodePassInputs> m_connectedInputs;
+    // Grows at every loss or end of the session's connection, so that a pass during which the
+    // connection went does not vouch for it.
+    quint64 m_connectionEpoch = 0;
 };
 
 } // namespace vantrel

@@ -86,6 +86,27 @@ QCoro::Task<PermissionStatusMap> PermissionManager::status(QList<Capability> cap
     co_return out;
 }
 
+std::optional<PermissionStatusMap> PermissionManager::knownStatus(const QList<Capability> &capabilities) const
+{
+    PermissionStatusMap out;
+    for (const Capability capability : capabilities) {
+        if (capability == Capability::appleScript) {
+            out[capability] = m_deps.defaults && AppleScriptPermission::remembered(*m_deps.defaults);
+            continue;
+        }
+        const std::shared_ptr<PermissionBackend> backend = m_deps.backends.get(capability);
+        if (!backend) {
+            out[capability] = false;
+            continue;
+        }
+        const std::optional<bool> known = backend->knownAnswer();
+        if (!known)
+            return std::nullopt;
+        out[capability] = *known;
+    }
+    return out;
+}
+
 QCoro::Task<bool> PermissionManager::ensureAppleScript(bool interactive)
 {
     if (!m_deps.defaults)

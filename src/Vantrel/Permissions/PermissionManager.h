@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -50,6 +51,9 @@ public:
     static PermissionManager &shared();
 
     QCoro::Task<PermissionStatusMap> status(QList<Capability> capabilities);
+    // What status() would answer, from the answers the backends keep, without asking anything;
+    // nothing when some backend would have to ask.
+    std::optional<PermissionStatusMap> knownStatus(const QList<Capability> &capabilities) const;
     QCoro::Task<PermissionStatusMap> ensure(QList<Capability> capabilities, bool interactive);
     // Microphone first, then speech recognition; true only when both are granted.
     QCoro::Task<bool> ensureVoiceWakePermissions(bool interactive);

@@ -46,6 +46,7 @@ public:
     DBusServicePermissionBackend(
         QDBusConnection connection, QString service, int timeoutMs = 3000, bool remember = false);
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override { return m_remembered ? m_remembered->answer() : std::nullopt; }
 
 private:
     QDBusConnection m_connection;
@@ -59,6 +60,7 @@ class PortalPermissionBackend final : public PermissionBackend
 public:
     PortalPermissionBackend(QDBusConnection connection, QString interface, int timeoutMs = 3000, bool remember = false);
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override { return m_remembered ? m_remembered->answer() : std::nullopt; }
 
 private:
     QDBusConnection m_connection;
@@ -72,6 +74,7 @@ class AtSpiPermissionBackend final : public PermissionBackend
 public:
     explicit AtSpiPermissionBackend(QDBusConnection connection, int timeoutMs = 3000, bool remember = false);
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override { return m_remembered ? m_remembered->answer() : std::nullopt; }
 
 private:
     QDBusConnection m_connection;

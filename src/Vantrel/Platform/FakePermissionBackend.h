@@ -20,6 +20,8 @@ public:
 
     bool answer;
     int calls = 0;
+    // When set, knownAnswer() gives the answer without a question, as a remembering backend does.
+    bool remembers = false;
     // When set, granted() waits for it before answering.
     std::shared_ptr<AsyncPromise<bool>> hold;
 
@@ -30,6 +32,10 @@ public:
             co_await gate->wait();
         const bool given = answer; // a copy: co_return moves from the object it names
         co_return given;
+    }
+    std::optional<bool> knownAnswer() const override
+    {
+        return remembers && !hold ? std::optional<bool>(answer) : std::nullopt;
     }
     // A held answer is released, as refused.
     void cancelPending() override

@@ -84,6 +84,13 @@ bool MediaDevicePermissionBackend::check()
     return m_system.qtListsDevice(m_kind);
 }
 
+std::optional<bool> MediaDevicePermissionBackend::knownAnswer() const
+{
+    if (m_watch && m_answer && m_answeredAt == m_watch->generation())
+        return m_answer;
+    return std::nullopt;
+}
+
 QCoro::Task<bool> MediaDevicePermissionBackend::granted()
 {
     if (m_watch && m_answer && m_answeredAt == m_watch->generation()) {

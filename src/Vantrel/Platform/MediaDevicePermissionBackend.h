@@ -44,6 +44,7 @@ public:
     MediaDevicePermissionBackend(Kind kind, System system, bool remember = false);
     ~MediaDevicePermissionBackend() override;
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override;
 
     // The paths whose changes may change the answer of a kind.
     static QStringList watchedPaths(Kind kind, const QString &deviceRoot, const QString &runtimeDir);

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -21,6 +22,9 @@ public:
     virtual ~PermissionBackend() = default;
     // Whether the facility is there and usable right now. Never prompts, never fails.
     virtual QCoro::Task<bool> granted() = 0;
+    // What granted() would answer now without asking anything, when the backend keeps an
+    // answer that is still good; nothing when only asking can tell.
+    virtual std::optional<bool> knownAnswer() const { return std::nullopt; }
     // Ends a check under way that waits on a time limit of its own, as not granted. The owner
     // calls it as it goes, so that no check is left waiting on past it.
     virtual void cancelPending() { }

@@ -39,6 +39,7 @@ public:
     ~PositioningPermissionBackend() override;
 
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override { return m_answer; }
     void cancelPending() override;
 
 private:

@@ -18,22 +18,49 @@ std::vector<const char *> entries()
     return out;
 }
 
+struct Known
+{
+    QMutex mutex;
+    std::vector<const char *> entries;
+    QProcessEnvironment environment;
+    bool valid = false;
+    quint64 generation = 0;
+};
+
+// With the lock held: makes the kept environment match the process's.
+void refreshLocked(Known &known)
+{
+    std::vector<const char *> now = entries();
+    if (!known.valid || now != known.entries) {
+        known.environment = QProcessEnvironment::systemEnvironment();
+        known.entries = std::move(now);
+        known.valid = true;
+        ++known.generation;
+    }
+}
+
+Known &known()
+{
+    static Known slot;
+    return slot;
+}
+
 } // namespace
 
 QProcessEnvironment current()
 {
-    static QMutex mutex;
-    static std::vector<const char *> knownEntries;
-    static QProcessEnvironment known;
-    static bool valid = false;
-    QMutexLocker lock(&mutex);
-    std::vector<const char *> now = entries();
-    if (!valid || now != knownEntries) {
-        known = QProcessEnvironment::systemEnvironment();
-        knownEntries = std::move(now);
-        valid = true;
-    }
-    return known;
+    Known &k = known();
+    QMutexLocker lock(&k.mutex);
+    refreshLocked(k);
+    return k.environment;
+}
+
+quint64 generation()
+{
+    Known &k = known();
+    QMutexLocker lock(&k.mutex);
+    refreshLocked(k);
+    return k.generation;
 }
 
 } // namespace vantrel::ProcessEnvironmentCache

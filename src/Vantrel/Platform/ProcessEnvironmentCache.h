@@ -12,5 +12,8 @@
 namespace vantrel::ProcessEnvironmentCache {
 
 QProcessEnvironment current();
+// Grows each time current() would give a different environment than before; as cheap as the
+// check itself, for readers that only need to know whether anything changed.
+quint64 generation();
 
 } // namespace vantrel::ProcessEnvironmentCache

@@ -16,6 +16,7 @@ public:
     explicit RemoteDesktopPermissionBackend(QDBusConnection connection, int timeoutMs = 3000, bool remember = false);
 
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override { return m_remembered ? m_remembered->answer() : std::nullopt; }
 
 private:
     QDBusConnection m_connection;

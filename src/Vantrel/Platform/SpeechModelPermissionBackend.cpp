@@ -47,6 +47,13 @@ bool SpeechModelPermissionBackend::check() const
     return !m_required.isEmpty();
 }
 
+std::optional<bool> SpeechModelPermissionBackend::knownAnswer() const
+{
+    if (m_watch && m_answer && m_answeredAt == m_watch->generation())
+        return m_answer;
+    return std::nullopt;
+}
+
 QCoro::Task<bool> SpeechModelPermissionBackend::granted()
 {
     if (m_watch && m_answer && m_answeredAt == m_watch->generation()) {

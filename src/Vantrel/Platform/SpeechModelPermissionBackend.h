@@ -27,6 +27,7 @@ public:
         QStringList requiredFiles = defaultRequiredFiles(), bool remember = false);
     ~SpeechModelPermissionBackend() override;
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override;
 
 private:
     bool check() const;

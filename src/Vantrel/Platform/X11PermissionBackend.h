@@ -20,6 +20,7 @@ public:
     enum class Check { displayOpen, xtestPresent };
     explicit X11PermissionBackend(Check check, QString displayName = {});
     QCoro::Task<bool> granted() override;
+    std::optional<bool> knownAnswer() const override { return probeKept(m_check, m_display); }
 
     // The check itself, blocking; for the worker thread.
     static bool probe(Check check, const QString &displayName);

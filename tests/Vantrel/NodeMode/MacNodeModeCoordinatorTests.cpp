@@ -3,10 +3,15 @@
 // each other at once and the back-off is read from the recorded lengths.
 
 #include "DevGateway.h"
+#include "Vantrel/Config/VantrelConfigFile.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/NodeMode/MacNodeBrowserProxy.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
+#include "Vantrel/Permissions/PermissionManager.h"
+#include "Vantrel/Platform/FakePermissionBackend.h"
+#include "Vantrel/Platform/ProcessEnvironmentCache.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncRace.h"
@@ -18,10 +23,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vantrel::MacNodeModeCoordinatorTests {
 namespace {
@@ -357,6 +368,197 @@ TEST_F(CoordinatorTest, InvokesAreAnsweredAndRunEventsArriveInOrder)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->find(q("code"))->asString(), q("INVALID_REQUEST"));
     EXPECT_EQ(error->find(q("message"))->asString(), q("INVALID_REQUEST: unknown command"));
+}
+
+// The loop against the inputs it really reads: the configuration file in the test's folder, the
+// fixture's settings, permission backends that keep their answers, the process environment,
+// and a clock the test sets (a file counts as settled two seconds after its last change).
+class CoordinatorInputsTest : public CoordinatorTest
+{
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        configPath = VantrelPaths::configURL();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(configPath).absolutePath()));
+        writeConfig("true ");
+        const auto stamp = FileStamp::of(configPath);
+        ASSERT_TRUE(stamp);
+        firstModified = stamp->modified;
+        for (const Capability capability : CapabilityList::allCases) {
+            auto backend = std::make_shared<FakePermissionBackend>(capability == Capability::notifications);
+            backend->remembers = true;
+            backends[capability] = backend;
+        }
+        PermissionManager::Dependencies permissionDeps;
+        for (const auto &[capability, backend] : backends)
+            permissionDeps.backends.byCapability[capability] = backend;
+        permissionDeps.defaults = defaults;
+        manager = std::make_unique<PermissionManager>(std::move(permissionDeps));
+        endpointState = GatewayEndpointState::ready(ConnectionMode::local, gateway->url(), std::nullopt, std::nullopt);
+        settle();
+        adjust = [this](MacNodeModeCoordinator::Dependencies &d) {
+            d.browserControlEnabled = [this] {
+                ++browserReads;
+                return VantrelConfigFile::browserControlEnabled(true);
+            };
+            d.permissions = [this]() -> QCoro::Task<PermissionStatusMap> {
+                const QList<Capability> all(CapabilityList::allCases.begin(), CapabilityList::allCases.end());
+                PermissionStatusMap status = co_await manager->status(all);
+                co_return status;
+            };
+            NodePassInputs::Sources sources;
+            sources.configPath = [this] { return configPath; };
+            sources.serviceUnitPath = [this] { return env.path(q("no-such.service")); };
+            sources.settingsGeneration = NodePassInputs::changesOf(defaults);
+            sources.environmentGeneration = [] { return ProcessEnvironmentCache::generation(); };
+            sources.mode = [] { return std::optional<ConnectionMode>(ConnectionMode::local); };
+            sources.endpoint = [this] { return std::optional<GatewayEndpointState>(endpointState); };
+            sources.tailnetAddress = [] { return std::optional<QString>(); };
+            sources.permissions = [this] {
+                const QList<Capability> all(CapabilityList::allCases.begin(), CapabilityList::allCases.end());
+                return manager->knownStatus(all);
+            };
+            sources.remoteThroughTunnel = [] { return false; };
+            sources.nowMs = [this] { return now; };
+            d.passInputs = [sources] { return NodePassInputs::read(sources); };
+        };
+    }
+
+    void TearDown() override
+    {
+        CoordinatorTest::TearDown();
+        qunsetenv("VANTREL_NODE_PASS_TEST");
+    }
+
+    // Five characters either way, so the file keeps its size; written in place (same inode).
+    void writeConfig(const char *enabled)
+    {
+        QFile file(configPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(R"({"browser":{"enabled":)") + enabled + "}}");
+    }
+
+    // The modification time put back into the second of the first write.
+    void backIntoTheFirstSecond()
+    {
+        const timespec times[2]
+            = { { 0, UTIME_OMIT }, { firstModified.tv_sec, (firstModified.tv_nsec + 1) % 1000000000 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(configPath).constData(), times, 0), 0);
+    }
+
+    void settle() { now = QDateTime::currentMSecsSinceEpoch() + 60000; }
+
+    int questions() const
+    {
+        int total = 0;
+        for (const auto &[capability, backend] : backends)
+            total += backend->calls;
+        return total;
+    }
+
+    QString configPath;
+    timespec firstModified {};
+    std::map<Capability, std::shared_ptr<FakePermissionBackend>> backends;
+    std::unique_ptr<PermissionManager> manager;
+    GatewayEndpointState endpointState = GatewayEndpointState::unavailable(ConnectionMode::local, q("not yet"));
+    qint64 now = 0;
+    int browserReads = 0;
+};
+
+TEST_F(CoordinatorInputsTest, PassesWithUnchangedInputsOnlyWait)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    // The first passes leave the backends' answers behind; from then on nothing is read again.
+    ASSERT_TRUE(runPasses(3));
+    const int resolved = configCalls;
+    const int reads = browserReads;
+    const int asked = questions();
+    waits.clear();
+    ASSERT_TRUE(runPasses(6));
+    EXPECT_EQ(configCalls, resolved);
+    EXPECT_EQ(browserReads, reads);
+    EXPECT_EQ(questions(), asked);
+    EXPECT_EQ(gateway->handshakeCount(), 1);
+    EXPECT_EQ(gateway->openConnections(), 1);
+    // Still once a second.
+    EXPECT_EQ(waits, QList<qint64>(waits.size(), 1000));
+    EXPECT_GE(waits.size(), 6);
+}
+
+TEST_F(CoordinatorInputsTest, AFreshlyWrittenConfigurationIsReadOnEveryPass)
+{
+    // Another write in the same clock tick could leave the stamp as it is: until the file has
+    // settled, every pass reads and resolves again.
+    now = QDateTime::currentMSecsSinceEpoch();
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    ASSERT_TRUE(runPasses(2));
+    const int resolved = configCalls;
+    const int passed = passes;
+    ASSERT_TRUE(runPasses(3));
+    // Each pass resolved (a pass may have started after the last one counted).
+    EXPECT_GE(configCalls - resolved, passes - passed);
+    settle();
+    ASSERT_TRUE(runPasses(3));
+    const int settled = configCalls;
+    ASSERT_TRUE(runPasses(3));
+    EXPECT_EQ(configCalls, settled);
+}
+
+TEST_F(CoordinatorInputsTest, EachChangedInputBringsTheWholePassBack)
+{
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == 1; }));
+    ASSERT_TRUE(runPasses(3));
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        bool reRegisters;
+        // Undoes the change after two passes, when set.
+        std::function<void()> undo = {};
+    };
+    const Step steps[] = {
+        { "configuration rewritten in the same second with the same size",
+            [&] {
+                writeConfig("false");
+                backIntoTheFirstSecond();
+                settle();
+            },
+            true },
+        { "setting", [&] { defaults->setString(AppDefaultsKeys::locationMode, q("always")); }, true },
+        { "setting that changes nothing advertised", [&] { defaults->setBool(q("vantrel.unrelated"), true); }, false },
+        { "permission", [&] { backends[Capability::camera]->answer = true; }, true },
+        { "environment", [&] { qputenv("VANTREL_NODE_PASS_TEST", "1"); }, false },
+        { "endpoint store changed by someone else",
+            [&] { endpointState = GatewayEndpointState::unavailable(ConnectionMode::local, q("elsewhere")); }, false },
+        { "pause", [&] { paused = true; }, false, [&] { paused = false; } },
+        { "connection lost", [&] { gateway->closeAll(1012, q("restart")); }, true },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const int resolved = configCalls;
+        const int handshakes = gateway->handshakeCount();
+        step.change();
+        if (step.undo) {
+            ASSERT_TRUE(runPasses(2));
+            EXPECT_EQ(configCalls, resolved);
+            step.undo();
+        }
+        ASSERT_TRUE(waitUntil([&] { return configCalls > resolved; }));
+        ASSERT_TRUE(waitUntil([&] { return gateway->handshakeCount() == handshakes + (step.reRegisters ? 1 : 0); }));
+        // Back to waiting once the new inputs were served.
+        ASSERT_TRUE(runPasses(4));
+        const int after = configCalls;
+        ASSERT_TRUE(runPasses(3));
+        EXPECT_EQ(configCalls, after);
+        EXPECT_EQ(gateway->handshakeCount(), handshakes + (step.reRegisters ? 1 : 0));
+    }
+    EXPECT_EQ(strings(lastConnect().find(q("caps"))), (QStringList { q("canvas"), q("screen"), q("location") }));
+    EXPECT_TRUE(lastConnect().find(q("permissions"))->find(q("camera"))->asBool());
 }
 
 #ifdef VANTREL_DEV_TOOL_PATH

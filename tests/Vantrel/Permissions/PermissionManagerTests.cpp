@@ -76,6 +76,28 @@ TEST(PermissionManager, StatusReadsEveryBackendButRemembersAutomation)
     EXPECT_TRUE(f.opened.isEmpty());
 }
 
+TEST(PermissionManager, KnownStatusAnswersFromKeptAnswersOnlyWhenEveryBackendKeepsOne)
+{
+    ManagerFixture f;
+    for (const auto &[capability, fake] : f.fakes)
+        fake->remembers = true;
+    f.fakes[Capability::camera]->answer = true;
+    f.defaults->setBool(AppleScriptPermission::grantedKey, true);
+    const auto known = f.manager->knownStatus(all());
+    ASSERT_TRUE(known);
+    EXPECT_EQ(*known, *runTask(f.manager->status(all())));
+    EXPECT_TRUE(isGranted(*known, Capability::camera));
+    EXPECT_TRUE(isGranted(*known, Capability::appleScript));
+    EXPECT_FALSE(isGranted(*known, Capability::microphone));
+    const int asked = f.totalCalls();
+    f.manager->knownStatus(all());
+    EXPECT_EQ(f.totalCalls(), asked);
+    // One backend that would have to ask: nothing is known.
+    f.fakes[Capability::location]->remembers = false;
+    EXPECT_FALSE(f.manager->knownStatus(all()));
+    EXPECT_TRUE(f.manager->knownStatus({ Capability::camera, Capability::appleScript }));
+}
+
 TEST(PermissionManager, GoingEndsTheChecksUnderWayWithWhatTheyHave)
 {
     ManagerFixture f;

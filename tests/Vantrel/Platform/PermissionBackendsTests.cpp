@@ -174,7 +174,10 @@ TEST(PermissionBackends, RememberedAnswersLastUntilTheServiceChangesOwner)
     EXPECT_TRUE(waitUntil([&] { return runTask(accessibility.granted()) == true; }, 10000));
     EXPECT_GE(a11y.asked, 2);
 
+    // What is kept can be read without a question, until the owner changes.
+    EXPECT_EQ(backend.knownAnswer(), std::optional<bool>(true));
     ASSERT_TRUE(server.unregisterService(notifications));
+    EXPECT_TRUE(waitUntil([&] { return !backend.knownAnswer(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == false; }, 10000));
     QDBusConnection::disconnectFromBus(QStringLiteral("kept-client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("kept-server"));
@@ -218,10 +221,12 @@ TEST(PermissionBackends, RememberedModelAnswerFollowsTheFiles)
         file.write("model");
     }
     EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == true; }));
+    EXPECT_EQ(backend.knownAnswer(), std::optional<bool>(true));
     {
         QFile emptied(QDir(folder).filePath(files.first()));
         ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
     }
+    EXPECT_TRUE(waitUntil([&] { return !backend.knownAnswer(); }));
     EXPECT_TRUE(waitUntil([&] { return runTask(backend.granted()) == false; }));
     {
         QFile refilled(QDir(folder).filePath(files.first()));
@@ -440,9 +445,11 @@ TEST(PermissionBackends, RememberedDeviceAnswerFollowsHotPlugAndQtsList)
     const int askedOnce = asked;
     EXPECT_EQ(runTask(microphone.granted()), true);
     EXPECT_EQ(asked, askedOnce);
+    EXPECT_EQ(microphone.knownAnswer(), std::optional<bool>(true));
     ASSERT_TRUE(qtListChanged);
     qtLists = false;
     qtListChanged();
+    EXPECT_FALSE(microphone.knownAnswer());
     EXPECT_EQ(runTask(microphone.granted()), false);
 
     qtLists = true;

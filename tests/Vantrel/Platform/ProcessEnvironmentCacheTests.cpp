@@ -11,7 +11,11 @@ TEST(ProcessEnvironmentCache, SeesEveryChangeOfTheEnvironment)
     qunsetenv(name);
     EXPECT_EQ(ProcessEnvironmentCache::current(), QProcessEnvironment::systemEnvironment());
     EXPECT_FALSE(ProcessEnvironmentCache::current().contains(key));
+    // The count moves with every change and only then.
+    const quint64 generation = ProcessEnvironmentCache::generation();
+    EXPECT_EQ(ProcessEnvironmentCache::generation(), generation);
     qputenv(name, "one");
+    EXPECT_GT(ProcessEnvironmentCache::generation(), generation);
     EXPECT_EQ(ProcessEnvironmentCache::current().value(key), QStringLiteral("one"));
     qputenv(name, "two"); // a value of the same length
     EXPECT_EQ(ProcessEnvironmentCache::current().value(key), QStringLiteral("two"));

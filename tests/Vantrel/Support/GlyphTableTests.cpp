@@ -149,8 +149,8 @@ TEST(GlyphTable, ANameFoundNowhereIsReportedOnceAndDrawsNothing)
 TEST(GlyphTable, EveryNameTheViewsAskForByLiteralResolves)
 {
     using namespace GlyphTableTests;
-    const QRegularExpression call(uR"(\b(\w+Glyphs)::(pixmap|icon|has|render)\s*\()"_s);
-    const QRegularExpression literal(uR"(QStringLiteral\("([^"]*)"\)|u"([^"]*)"_s|QLatin1String\("([^"]*)"\))"_s);
+    const QRegularExpression call(uR"re(\b(\w+Glyphs)::(pixmap|icon|has|render)\s*\()re"_s);
+    const QRegularExpression literal(uR"re(QStringLiteral\("([^"]*)"\)|u"([^"]*)"_s|QLatin1String\("([^"]*)"\))re"_s);
     int checked = 0;
     QStringList unresolved;
     QDirIterator files(QStringLiteral(VANTREL_SOURCE_ROOT), { u"*.cpp"_s, u"*.h"_s }, QDir::Files,

@@ -32,10 +32,10 @@ struct DebugPage
         defaults->setString(u"vantrel.debug.modelCatalogPath"_s, u"/home/dev/Projects/vantrel/models.generated.ts"_s);
         defaults->setString(u"vantrel.debug.iconOverride"_s, u"mainBash"_s);
         controller = std::make_unique<DebugSettingsController>(c);
-        controller->setGatewayRootInput(u"/home/dev/Projects/vantrel"_s);
-        controller->setSessionStorePath(u"/home/dev/.vantrel/sessions/sessions.json"_s);
-        controller->setCanvasSessionKey(u"main"_s);
-        controller->setCanvasEvalJS(u"document.title"_s);
+        controller->paths().setGatewayRootInput(u"/home/dev/Projects/vantrel"_s);
+        controller->paths().setSessionStorePath(u"/home/dev/.vantrel/sessions/sessions.json"_s);
+        controller->canvas().setCanvasSessionKey(u"main"_s);
+        controller->canvas().setCanvasEvalJS(u"document.title"_s);
         gateway = std::make_unique<GatewayProcessManager>(GatewayProcessManager::Dependencies {});
         state = std::make_unique<AppState>(true);
         state->setConnectionMode(ConnectionMode::local);
@@ -50,11 +50,11 @@ struct DebugPage
                 true },
             { 52110, u"python3"_s, u"python3 -m http.server 18789 --bind 127.0.0.1"_s, std::nullopt, false },
         };
-        controller->showPortReports({ report });
-        controller->showCatalogState(std::nullopt, u"Failed to parse models.generated.ts"_s);
-        controller->showCanvasState(u"dir: /home/dev/.vantrel/canvas/main"_s, std::nullopt, u"Canvas Debug (3)"_s,
-            u"/tmp/vantrel-canvas-main-1765790000.png"_s);
-        controller->showLaunchAgentError(u"Could not create /home/dev/.vantrel: Permission denied"_s);
+        controller->ports().showPortReports({ report });
+        controller->catalog().showCatalogState(std::nullopt, u"Failed to parse models.generated.ts"_s);
+        controller->canvas().showCanvasState(u"dir: /home/dev/.vantrel/canvas/main"_s, std::nullopt,
+            u"Canvas Debug (3)"_s, u"/tmp/vantrel-canvas-main-1765790000.png"_s);
+        controller->attachOnly().showLaunchAgentError(u"Could not create /home/dev/.vantrel: Permission denied"_s);
 
         DebugSettings::Dependencies d;
         d.controller = controller.get();

@@ -106,8 +106,8 @@ TEST(DebugSettingsView, ShowsItsSectionsInOrder)
         last = at;
     }
     EXPECT_TRUE(texts.contains(u"4242"_s));
-    EXPECT_TRUE(texts.contains(
-        u"Check which process owns "_s + QString::number(f.controller->gatewayPort()) + u" and suggest fixes."_s));
+    EXPECT_TRUE(texts.contains(u"Check which process owns "_s + QString::number(f.controller->ports().gatewayPort())
+        + u" and suggest fixes."_s));
     // Every button can be reached with the keyboard.
     const QList<QPushButton *> buttons = view.findChildren<QPushButton *>();
     for (const QPushButton *button : buttons)
@@ -120,7 +120,7 @@ TEST(DebugSettingsView, TheKeyIsMaskedAndItsCopiesAreExact)
     DebugSettings view(f.viewDeps());
     view.resize(760, 900);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return !f.controller->deepLinkKey().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.controller->deepLink().deepLinkKey().isEmpty(); }));
     const QList<QLineEdit *> fields = view.findChildren<QLineEdit *>();
     bool plainKeyShown = false;
     for (const QLineEdit *field : fields)
@@ -167,7 +167,7 @@ TEST(DebugSettingsView, AnExpectedListenerIsKilledOnlyAfterTheUserConfirms)
     report.port = 18789;
     report.text = u"Port 18789 is served by node (4711)."_s;
     report.listeners = { { 4711, u"node"_s, u"node /opt/vantrel/gateway.js --port 18789"_s, std::nullopt, true } };
-    f.controller->showPortReports({ report });
+    f.controller->ports().showPortReports({ report });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QPushButton *kill = view.button(u"Kill"_s);
     ASSERT_TRUE(kill);
@@ -176,7 +176,7 @@ TEST(DebugSettingsView, AnExpectedListenerIsKilledOnlyAfterTheUserConfirms)
     EXPECT_EQ(f.asked.first(), u"Kill node (4711)? | This process looks expected for the current mode. Kill anyway?"_s);
     EXPECT_TRUE(f.killed.isEmpty());
     f.answer->resolve(false);
-    ASSERT_TRUE(waitUntil([&] { return !f.controller->pendingKill(); }));
+    ASSERT_TRUE(waitUntil([&] { return !f.controller->ports().pendingKill(); }));
     EXPECT_TRUE(f.killed.isEmpty());
 
     f.answer = AsyncPromise<bool>::create();
@@ -192,7 +192,7 @@ TEST(DebugSettingsView, AttachOnlyErrorShowsUnderTheSwitch)
 {
     Fixture f;
     DebugSettings view(f.viewDeps());
-    f.controller->showLaunchAgentError(u"Permission denied"_s);
+    f.controller->attachOnly().showLaunchAgentError(u"Permission denied"_s);
     EXPECT_TRUE(labelTexts(view).contains(u"Permission denied"_s));
     auto *toggle = view.findChild<SettingsToggleRow *>();
     ASSERT_TRUE(toggle);

@@ -7,8 +7,14 @@
 #include <QPixmap>
 #include <QString>
 
+namespace vantrel {
+class GlyphTable;
+}
+
 namespace vantrel::AccountGlyphs {
 
+// The symbols this draws; names it lacks and does not borrow are errors (see GlyphTable).
+const GlyphTable &table();
 bool has(const QString &name);
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio);
 

@@ -7,8 +7,14 @@
 #include <QPixmap>
 #include <QString>
 
+namespace vantrel {
+class GlyphTable;
+}
+
 namespace vantrel::ChatGlyphs {
 
+// The symbols this draws; names it lacks and does not borrow are errors (see GlyphTable).
+const GlyphTable &table();
 bool has(const QString &name);
 // A tinted glyph of `size` points for a device pixel ratio; an empty pixmap for unknown names.
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio);

@@ -6,7 +6,6 @@
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -26,109 +25,16 @@ namespace vantrel {
 
 namespace {
 
-// A colour for a style sheet, with its alpha.
-QString cssColor(const QColor &color)
+// The task sheet's segmented controls in the main window's colours.
+SegmentedPicker::Colors pickerColors()
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
+    return { VantrelTheme::borderPrimary(), VantrelTheme::bgTertiary(), VantrelTheme::textSecondary(),
+        VantrelTheme::accentFill(), QColor(Qt::white), VantrelTheme::accent().lighter(130) };
 }
 
 } // namespace
 
 using Form = CronJobEditorForm;
-
-// ---- segmented picker ----
-
-SegmentedPicker::SegmentedPicker(QWidget *parent)
-    : QWidget(parent)
-    , m_group(new QButtonGroup(this))
-{
-    m_group->setExclusive(true);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    connect(m_group, &QButtonGroup::buttonClicked, this,
-        [this](QAbstractButton *button) { Q_EMIT picked(button->property("optionId").toString()); });
-}
-
-void SegmentedPicker::setOptions(const QList<Option> &options)
-{
-    const QString previous = current();
-    for (QToolButton *button : std::as_const(m_buttons)) {
-        m_group->removeButton(button);
-        delete button;
-    }
-    m_buttons.clear();
-    auto *layout = static_cast<QHBoxLayout *>(this->layout());
-    while (layout->count() > 0)
-        delete layout->takeAt(0);
-    for (qsizetype i = 0; i < options.size(); ++i) {
-        auto *button = new QToolButton(this);
-        button->setText(options[i].text);
-        button->setProperty("optionId", options[i].id);
-        button->setCheckable(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::StrongFocus);
-        const bool first = i == 0;
-        const bool last = i == options.size() - 1;
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { padding: 3px 12px; border: 1px solid %1; background: %2; color: %3;"
-                           " border-top-left-radius: %4px; border-bottom-left-radius: %4px;"
-                           " border-top-right-radius: %5px; border-bottom-right-radius: %5px; %6 }"
-                           "QToolButton:checked { background: %7; color: %8; }"
-                           "QToolButton:focus { border-color: %9; }")
-                .arg(cssColor(VantrelTheme::borderPrimary()), VantrelTheme::bgTertiary().name(),
-                    VantrelTheme::textSecondary().name(), QString::number(first ? 6 : 0), QString::number(last ? 6 : 0),
-                    first ? QString() : QStringLiteral("border-left: none;"), VantrelTheme::accentFill().name(),
-                    QStringLiteral("#ffffff"), VantrelTheme::accent().lighter(130).name()));
-        m_group->addButton(button);
-        m_buttons.append(button);
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    setCurrent(previous);
-}
-
-QStringList SegmentedPicker::optionIds() const
-{
-    QStringList ids;
-    for (QToolButton *button : m_buttons)
-        ids.append(button->property("optionId").toString());
-    return ids;
-}
-
-QStringList SegmentedPicker::optionTexts() const
-{
-    QStringList texts;
-    for (QToolButton *button : m_buttons)
-        texts.append(button->text());
-    return texts;
-}
-
-void SegmentedPicker::setCurrent(const QString &id)
-{
-    for (QToolButton *button : std::as_const(m_buttons))
-        if (button->property("optionId").toString() == id)
-            button->setChecked(true);
-}
-
-QString SegmentedPicker::current() const
-{
-    if (QAbstractButton *checked = m_group->checkedButton())
-        return checked->property("optionId").toString();
-    return {};
-}
-
-QToolButton *SegmentedPicker::button(const QString &id) const
-{
-    for (QToolButton *b : m_buttons)
-        if (b->property("optionId").toString() == id)
-            return b;
-    return nullptr;
-}
 
 // ---- the sheet ----
 
@@ -299,11 +205,11 @@ QWidget *CronJobEditor::buildBasics()
     m_agentId->setPlaceholderText(QStringLiteral("Optional (default agent)"));
     m_enabled = new QCheckBox(host);
     m_enabled->setAccessibleName(QStringLiteral("Enabled"));
-    m_sessionTarget = new SegmentedPicker(host);
+    m_sessionTarget = new SegmentedPicker(pickerColors(), host);
     m_sessionTarget->setOptions({ { QStringLiteral("main"), QStringLiteral("main") },
         { QStringLiteral("isolated"), QStringLiteral("isolated") },
         { QStringLiteral("current"), QStringLiteral("current") } });
-    m_wakeMode = new SegmentedPicker(host);
+    m_wakeMode = new SegmentedPicker(pickerColors(), host);
     m_wakeMode->setOptions({ { QStringLiteral("now"), QStringLiteral("now") },
         { QStringLiteral("next-heartbeat"), QStringLiteral("next-heartbeat") } });
 
@@ -348,7 +254,7 @@ QWidget *CronJobEditor::buildSchedule()
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(host);
 
-    m_scheduleKind = new SegmentedPicker(host);
+    m_scheduleKind = new SegmentedPicker(pickerColors(), host);
     m_scheduleKind->setOptions({ { QStringLiteral("at"), QStringLiteral("at") },
         { QStringLiteral("every"), QStringLiteral("every") }, { QStringLiteral("cron"), QStringLiteral("cron") } });
     grid->addWidget(gridLabel(QStringLiteral("Kind"), host), 0, 0);
@@ -422,7 +328,7 @@ QWidget *CronJobEditor::buildPayload()
 
     m_mainKindGrid = new QWidget(box);
     auto *grid = formGrid(m_mainKindGrid);
-    m_payloadKind = new SegmentedPicker(m_mainKindGrid);
+    m_payloadKind = new SegmentedPicker(pickerColors(), m_mainKindGrid);
     m_payloadKind->setOptions({ { QStringLiteral("systemEvent"), QStringLiteral("systemEvent") },
         { QStringLiteral("agentTurn"), QStringLiteral("agentTurn") } });
     grid->addWidget(gridLabel(QStringLiteral("Kind"), m_mainKindGrid), 0, 0);
@@ -466,7 +372,7 @@ QWidget *CronJobEditor::buildAgentTurnEditor()
     m_timeout = new QLineEdit(first);
     m_timeout->setPlaceholderText(QStringLiteral("Seconds (optional)"));
     m_timeout->setFixedWidth(180);
-    m_delivery = new SegmentedPicker(first);
+    m_delivery = new SegmentedPicker(pickerColors(), first);
     m_delivery->setOptions({ { QStringLiteral("announce"), QStringLiteral("Announce summary") },
         { QStringLiteral("none"), QStringLiteral("None") } });
     grid->addWidget(gridLabel(QStringLiteral("Message"), first), 0, 0, Qt::AlignTop);
@@ -481,7 +387,7 @@ QWidget *CronJobEditor::buildAgentTurnEditor()
 
     m_deliveryTarget = new QWidget(editor);
     auto *second = formGrid(m_deliveryTarget);
-    m_channel = new SegmentedPicker(m_deliveryTarget);
+    m_channel = new SegmentedPicker(pickerColors(), m_deliveryTarget);
     m_to = new QLineEdit(m_deliveryTarget);
     m_to->setPlaceholderText(QStringLiteral("Optional override (phone number / chat id / Discord channel)"));
     m_bestEffort = new QCheckBox(QStringLiteral("Do not fail the job if announce fails"), m_deliveryTarget);

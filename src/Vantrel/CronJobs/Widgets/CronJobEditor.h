@@ -5,6 +5,7 @@
 // (saveRequested) or shows why the form is not valid. It never closes itself: Cancel and
 // Escape ask the presenter (cancelRequested), which also owns the saving flag and the error.
 
+#include "Vantrel/Support/Widgets/SegmentedPicker.h"
 #include "Vantrel/Tasks/CronJobEditorForm.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QButtonGroup;
 class QCheckBox;
 class QDateTimeEdit;
 class QGridLayout;
@@ -26,33 +26,6 @@ namespace vantrel {
 
 class BusySpinner;
 class ChannelsStore;
-
-// A row of checkable buttons of which one is chosen.
-class SegmentedPicker : public QWidget
-{
-    Q_OBJECT
-public:
-    struct Option
-    {
-        QString id;
-        QString text;
-    };
-    explicit SegmentedPicker(QWidget *parent = nullptr);
-    void setOptions(const QList<Option> &options);
-    QStringList optionIds() const;
-    QStringList optionTexts() const;
-    void setCurrent(const QString &id);
-    QString current() const;
-    QToolButton *button(const QString &id) const;
-
-Q_SIGNALS:
-    // Only the user's choices.
-    void picked(const QString &id);
-
-private:
-    QButtonGroup *m_group;
-    QList<QToolButton *> m_buttons;
-};
 
 class CronJobEditor : public QDialog
 {

@@ -38,7 +38,7 @@ DebugQuickActionsSection::DebugQuickActionsSection(
     voiceLayout->setSpacing(4);
     m_debugVoice = pushButton(u"Send debug voice"_s, voice, true);
     connect(m_debugVoice, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->sendVoiceDebug(), QStringLiteral("Debug: send voice debug")); });
+        [this] { runDetached(m_controller->voice().sendVoiceDebug(), QStringLiteral("Debug: send voice debug")); });
     voiceLayout->addWidget(row(voice, { m_debugVoice }));
     m_debugVoiceLine = label({}, voice, 0.88, true);
     m_debugVoiceLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -70,14 +70,14 @@ DebugQuickActionsSection::DebugQuickActionsSection(
 void DebugQuickActionsSection::refresh()
 {
     DebugSettingsController *c = m_controller;
-    m_debugVoice->setEnabled(!c->debugSendInFlight());
-    m_debugVoice->setText(c->debugSendInFlight() ? u"Sending debug voice…"_s : u"Send debug voice"_s);
-    m_debugVoiceLine->setVisible(!c->debugSendInFlight());
-    if (c->debugSendStatus()) {
-        m_debugVoiceLine->setText(*c->debugSendStatus());
+    m_debugVoice->setEnabled(!c->voice().debugSendInFlight());
+    m_debugVoice->setText(c->voice().debugSendInFlight() ? u"Sending debug voice…"_s : u"Send debug voice"_s);
+    m_debugVoiceLine->setVisible(!c->voice().debugSendInFlight());
+    if (c->voice().debugSendStatus()) {
+        m_debugVoiceLine->setText(*c->voice().debugSendStatus());
         setErrorTone(m_debugVoiceLine, this, false);
-    } else if (c->debugSendError()) {
-        m_debugVoiceLine->setText(*c->debugSendError());
+    } else if (c->voice().debugSendError()) {
+        m_debugVoiceLine->setText(*c->voice().debugSendError());
         setErrorTone(m_debugVoiceLine, this, true);
     } else {
         m_debugVoiceLine->setText(
@@ -99,17 +99,17 @@ DebugCanvasSection::DebugCanvasSection(
     canvasKey->setPlaceholderText(u"Session"_s);
     canvasKey->setFont(mono(this, 0.88));
     canvasKey->setFixedWidth(160);
-    canvasKey->setText(m_controller->canvasSessionKey());
-    connect(
-        canvasKey, &QLineEdit::textEdited, this, [this](const QString &t) { m_controller->setCanvasSessionKey(t); });
+    canvasKey->setText(m_controller->canvas().canvasSessionKey());
+    connect(canvasKey, &QLineEdit::textEdited, this,
+        [this](const QString &t) { m_controller->canvas().setCanvasSessionKey(t); });
     QPushButton *show = pushButton(u"Show panel"_s, this, true);
     connect(show, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->canvasPresent(), QStringLiteral("Debug: canvas present")); });
+        [this] { runDetached(m_controller->canvas().canvasPresent(), QStringLiteral("Debug: canvas present")); });
     QPushButton *hide = pushButton(u"Hide panel"_s, this);
-    connect(hide, &QPushButton::clicked, this, [this] { m_controller->canvasHide(); });
+    connect(hide, &QPushButton::clicked, this, [this] { m_controller->canvas().canvasHide(); });
     QPushButton *sample = pushButton(u"Write sample page"_s, this);
     connect(sample, &QPushButton::clicked, this, [this] {
-        runDetached(m_controller->canvasWriteSamplePage(), QStringLiteral("Debug: canvas write sample page"));
+        runDetached(m_controller->canvas().canvasWriteSamplePage(), QStringLiteral("Debug: canvas write sample page"));
     });
     layout->addWidget(row(this, { canvasKey, show, hide, sample }));
 
@@ -117,14 +117,15 @@ DebugCanvasSection::DebugCanvasSection(
     canvasJs->setPlaceholderText(u"Eval JS"_s);
     canvasJs->setFont(mono(this, 0.88));
     canvasJs->setMaximumWidth(520);
-    canvasJs->setText(m_controller->canvasEvalJS());
-    connect(canvasJs, &QLineEdit::textEdited, this, [this](const QString &t) { m_controller->setCanvasEvalJS(t); });
+    canvasJs->setText(m_controller->canvas().canvasEvalJS());
+    connect(canvasJs, &QLineEdit::textEdited, this,
+        [this](const QString &t) { m_controller->canvas().setCanvasEvalJS(t); });
     QPushButton *eval = pushButton(u"Eval"_s, this);
     connect(eval, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->canvasEval(), QStringLiteral("Debug: canvas eval")); });
+        [this] { runDetached(m_controller->canvas().canvasEval(), QStringLiteral("Debug: canvas eval")); });
     QPushButton *snapshot = pushButton(u"Snapshot"_s, this);
     connect(snapshot, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->canvasSnapshot(), QStringLiteral("Debug: canvas snapshot")); });
+        [this] { runDetached(m_controller->canvas().canvasSnapshot(), QStringLiteral("Debug: canvas snapshot")); });
     auto *evalRow = new QWidget(this);
     auto *evalLayout = new QHBoxLayout(evalRow);
     evalLayout->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +147,7 @@ DebugCanvasSection::DebugCanvasSection(
     m_snapshotPath = valueField(m_snapshotRow, 0.78);
     QPushButton *revealSnapshot = pushButton(u"Reveal"_s, m_snapshotRow);
     connect(revealSnapshot, &QPushButton::clicked, this, [this] {
-        if (const auto &path = m_controller->canvasSnapshotPath())
+        if (const auto &path = m_controller->canvas().canvasSnapshotPath())
             m_deps.reveal(*path);
     });
     snapLayout->addWidget(m_snapshotPath, 1);
@@ -160,13 +161,13 @@ DebugCanvasSection::DebugCanvasSection(
 void DebugCanvasSection::refresh()
 {
     DebugSettingsController *c = m_controller;
-    setValue(m_canvasStatus, c->canvasStatus().value_or(QString()));
-    m_canvasStatus->setVisible(c->canvasStatus().has_value());
-    setValue(m_canvasEval, u"eval → "_s + c->canvasEvalResult().value_or(QString()));
-    m_canvasEval->setVisible(c->canvasEvalResult().has_value());
-    setValue(m_snapshotPath, u"snapshot → "_s + c->canvasSnapshotPath().value_or(QString()));
-    m_snapshotRow->setVisible(c->canvasSnapshotPath().has_value());
-    if (const auto &error = c->canvasError()) {
+    setValue(m_canvasStatus, c->canvas().canvasStatus().value_or(QString()));
+    m_canvasStatus->setVisible(c->canvas().canvasStatus().has_value());
+    setValue(m_canvasEval, u"eval → "_s + c->canvas().canvasEvalResult().value_or(QString()));
+    m_canvasEval->setVisible(c->canvas().canvasEvalResult().has_value());
+    setValue(m_snapshotPath, u"snapshot → "_s + c->canvas().canvasSnapshotPath().value_or(QString()));
+    m_snapshotRow->setVisible(c->canvas().canvasSnapshotPath().has_value());
+    if (const auto &error = c->canvas().canvasError()) {
         m_canvasError->setText(*error);
         setErrorTone(m_canvasError, this, true);
     } else {
@@ -187,8 +188,9 @@ DebugExperimentsSection::DebugExperimentsSection(
     m_iconOverride->setMaximumWidth(280);
     for (IconOverrideSelection selection : IconOverrideSelections::allCases())
         m_iconOverride->addItem(IconOverrideSelections::label(selection), IconOverrideSelections::rawValue(selection));
-    connect(m_iconOverride, &QComboBox::activated, this,
-        [this](int index) { m_controller->setIconOverrideRaw(m_iconOverride->itemData(index).toString()); });
+    connect(m_iconOverride, &QComboBox::activated, this, [this](int index) {
+        m_controller->iconOverride().setIconOverrideRaw(m_iconOverride->itemData(index).toString());
+    });
     grid->addWidget(row(this, { m_iconOverride }), 0, 1);
     grid->addWidget(gridLabel(u"Chat"_s, this), 1, 0);
     grid->addWidget(label(u"The chat uses the native implementation built with Qt Widgets."_s, this, 0.95, true), 1, 1);
@@ -196,7 +198,7 @@ DebugExperimentsSection::DebugExperimentsSection(
 
 void DebugExperimentsSection::refresh()
 {
-    const int overrideIndex = m_iconOverride->findData(m_controller->iconOverrideRaw());
+    const int overrideIndex = m_iconOverride->findData(m_controller->iconOverride().iconOverrideRaw());
     const QSignalBlocker block(m_iconOverride);
     m_iconOverride->setCurrentIndex(overrideIndex);
 }

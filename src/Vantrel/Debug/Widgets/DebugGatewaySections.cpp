@@ -38,9 +38,9 @@ DebugGatewayServiceSection::DebugGatewayServiceSection(
         u"When enabled, Vantrel won't install or manage ai.vantrel.gateway. It will only attach to an existing "
         "Gateway."_s,
         this);
-    m_attachOnly->setChecked(m_controller->launchAgentWriteDisabled());
+    m_attachOnly->setChecked(m_controller->attachOnly().launchAgentWriteDisabled());
     connect(m_attachOnly, &SettingsToggleRow::toggled, this,
-        [this](bool on) { m_controller->setLaunchAgentWriteDisabled(on); });
+        [this](bool on) { m_controller->attachOnly().setLaunchAgentWriteDisabled(on); });
     layout->addWidget(m_attachOnly);
     m_attachError = label({}, this, 0.88);
     layout->addWidget(m_attachError);
@@ -48,9 +48,9 @@ DebugGatewayServiceSection::DebugGatewayServiceSection(
 
 void DebugGatewayServiceSection::refresh()
 {
-    m_attachOnly->setChecked(m_controller->launchAgentWriteDisabled());
-    m_attachError->setText(m_controller->launchAgentWriteError().value_or(QString()));
-    m_attachError->setVisible(m_controller->launchAgentWriteError().has_value());
+    m_attachOnly->setChecked(m_controller->attachOnly().launchAgentWriteDisabled());
+    m_attachError->setText(m_controller->attachOnly().launchAgentWriteError().value_or(QString()));
+    m_attachError->setVisible(m_controller->attachOnly().launchAgentWriteError().has_value());
 }
 
 void DebugGatewayServiceSection::applyTones()
@@ -79,18 +79,18 @@ DebugGatewaySection::DebugGatewaySection(
     m_keyReveal = pushButton(u"Show"_s, this);
     m_keyReveal->setToolTip(u"Shows the key in full."_s);
     connect(m_keyReveal, &QPushButton::clicked, this,
-        [this] { m_controller->setDeepLinkKeyRevealed(!m_controller->deepLinkKeyRevealed()); });
+        [this] { m_controller->deepLink().setDeepLinkKeyRevealed(!m_controller->deepLink().deepLinkKeyRevealed()); });
     QPushButton *copy = pushButton(u"Copy"_s, this);
     copy->setToolTip(keyWarning);
     connect(copy, &QPushButton::clicked, this, [this] {
-        if (!m_controller->deepLinkKey().isEmpty())
-            m_deps.copy(m_controller->deepLinkKey());
+        if (!m_controller->deepLink().deepLinkKey().isEmpty())
+            m_deps.copy(m_controller->deepLink().deepLinkKey());
     });
     QPushButton *copySample = pushButton(u"Copy sample URL"_s, this);
     copySample->setToolTip(keyWarning);
     connect(copySample, &QPushButton::clicked, this, [this] {
-        if (!m_controller->deepLinkKey().isEmpty())
-            m_deps.copy(DebugSettingsController::sampleDeepLink(m_controller->deepLinkKey()));
+        if (!m_controller->deepLink().deepLinkKey().isEmpty())
+            m_deps.copy(DebugDeepLinkKey::sampleDeepLink(m_controller->deepLink().deepLinkKey()));
     });
     auto *keyRow = new QWidget(this);
     auto *keyLayout = new QHBoxLayout(keyRow);
@@ -133,10 +133,10 @@ DebugGatewaySection::DebugGatewaySection(
 
 void DebugGatewaySection::refresh()
 {
-    const QString key = m_controller->deepLinkKey();
-    setValue(m_keyField, m_controller->deepLinkKeyRevealed() ? key : DebugSettingsController::maskedKey(key));
+    const QString key = m_controller->deepLink().deepLinkKey();
+    setValue(m_keyField, m_controller->deepLink().deepLinkKeyRevealed() ? key : DebugDeepLinkKey::maskedKey(key));
     m_keyField->setToolTip(keyWarning);
-    m_keyReveal->setText(m_controller->deepLinkKeyRevealed() ? u"Hide"_s : u"Show"_s);
+    m_keyReveal->setText(m_controller->deepLink().deepLinkKeyRevealed() ? u"Hide"_s : u"Show"_s);
 }
 
 void DebugGatewaySection::refreshGateway()

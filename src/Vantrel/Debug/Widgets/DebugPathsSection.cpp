@@ -38,16 +38,16 @@ DebugPathsSection::DebugPathsSection(DebugSettingsController *controller, const 
     m_rootField = new QLineEdit(root);
     m_rootField->setPlaceholderText(u"Path to vantrel repo"_s);
     m_rootField->setFont(mono(root, 0.9));
-    m_rootField->setText(m_controller->gatewayRootInput());
-    connect(
-        m_rootField, &QLineEdit::textEdited, this, [this](const QString &t) { m_controller->setGatewayRootInput(t); });
-    connect(m_rootField, &QLineEdit::returnPressed, this, [this] { m_controller->saveRelayRoot(); });
+    m_rootField->setText(m_controller->paths().gatewayRootInput());
+    connect(m_rootField, &QLineEdit::textEdited, this,
+        [this](const QString &t) { m_controller->paths().setGatewayRootInput(t); });
+    connect(m_rootField, &QLineEdit::returnPressed, this, [this] { m_controller->paths().saveRelayRoot(); });
     QPushButton *save = pushButton(u"Save"_s, root, true);
-    connect(save, &QPushButton::clicked, this, [this] { m_controller->saveRelayRoot(); });
+    connect(save, &QPushButton::clicked, this, [this] { m_controller->paths().saveRelayRoot(); });
     QPushButton *reset = pushButton(u"Reset"_s, root);
     connect(reset, &QPushButton::clicked, this, [this] {
-        m_controller->resetRelayRoot();
-        m_rootField->setText(m_controller->gatewayRootInput());
+        m_controller->paths().resetRelayRoot();
+        m_rootField->setText(m_controller->paths().gatewayRootInput());
     });
     auto *rootRow = new QWidget(root);
     auto *rootRowLayout = new QHBoxLayout(rootRow);
@@ -78,10 +78,10 @@ DebugPathsSection::DebugPathsSection(DebugSettingsController *controller, const 
     m_storeField->setPlaceholderText(u"Path"_s);
     m_storeField->setFont(mono(store, 0.9));
     m_storeField->setMinimumWidth(360);
-    connect(
-        m_storeField, &QLineEdit::textEdited, this, [this](const QString &t) { m_controller->setSessionStorePath(t); });
+    connect(m_storeField, &QLineEdit::textEdited, this,
+        [this](const QString &t) { m_controller->paths().setSessionStorePath(t); });
     QPushButton *saveStore = pushButton(u"Save"_s, store, true);
-    connect(saveStore, &QPushButton::clicked, this, [this] { m_controller->saveSessionStorePath(); });
+    connect(saveStore, &QPushButton::clicked, this, [this] { m_controller->paths().saveSessionStorePath(); });
     auto *storeRow = new QWidget(store);
     auto *storeRowLayout = new QHBoxLayout(storeRow);
     storeRowLayout->setContentsMargins(0, 0, 0, 0);
@@ -108,19 +108,19 @@ DebugPathsSection::DebugPathsSection(DebugSettingsController *controller, const 
     QPushButton *choose = pushButton(u"Choose models.generated.ts…"_s, catalog);
     choose->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     connect(choose, &QPushButton::clicked, this, [this] {
-        const QString current = m_controller->modelCatalogPath();
+        const QString current = m_controller->catalog().modelCatalogPath();
         const QString start = current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath();
         QPointer<DebugSettingsController> controller(m_controller);
         m_deps.chooseFile(start, [controller](std::optional<QString> path) {
             if (controller)
-                runDetached(
-                    controller->catalogFileChosen(std::move(path)), QStringLiteral("Debug: catalog file chosen"));
+                runDetached(controller->catalog().catalogFileChosen(std::move(path)),
+                    QStringLiteral("Debug: catalog file chosen"));
         });
     });
     m_reloadModels = pushButton(u"Reload models"_s, catalog);
     m_reloadModels->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect(m_reloadModels, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->reloadModels(), QStringLiteral("Debug: reload models")); });
+        [this] { runDetached(m_controller->catalog().reloadModels(), QStringLiteral("Debug: reload models")); });
     catalogLayout->addWidget(row(catalog, { choose, m_reloadModels }));
     m_catalogStatus = label({}, catalog, 0.88, true);
     catalogLayout->addWidget(m_catalogStatus);
@@ -133,9 +133,9 @@ DebugPathsSection::DebugPathsSection(DebugSettingsController *controller, const 
 void DebugPathsSection::refresh()
 {
     DebugSettingsController *c = m_controller;
-    if (!m_storeField->hasFocus() && m_storeField->text() != c->sessionStorePath())
-        m_storeField->setText(c->sessionStorePath());
-    if (const auto &error = c->sessionStoreSaveError()) {
+    if (!m_storeField->hasFocus() && m_storeField->text() != c->paths().sessionStorePath())
+        m_storeField->setText(c->paths().sessionStorePath());
+    if (const auto &error = c->paths().sessionStoreSaveError()) {
         m_storeNote->setText(*error);
         setErrorTone(m_storeNote, this, true);
     } else {
@@ -143,19 +143,20 @@ void DebugPathsSection::refresh()
             PathDisplaySupport::abbreviatingHome(VantrelPaths::configURL())));
         setErrorTone(m_storeNote, this, false);
     }
-    const QString catalogPath = c->modelCatalogPath();
+    const QString catalogPath = c->catalog().modelCatalogPath();
     m_catalogPath->setText(catalogPath.isEmpty() ? u"(none chosen: the loader's own catalogs)"_s : catalogPath);
-    m_reloadModels->setText(c->modelsLoading() ? u"Reloading…"_s : u"Reload models"_s);
-    m_reloadModels->setEnabled(!c->modelsLoading());
-    if (const auto &error = c->modelsError()) {
+    m_reloadModels->setText(c->catalog().modelsLoading() ? u"Reloading…"_s : u"Reload models"_s);
+    m_reloadModels->setEnabled(!c->catalog().modelsLoading());
+    if (const auto &error = c->catalog().modelsError()) {
         m_catalogStatus->setText(*error);
         setErrorTone(m_catalogStatus, this, true);
         m_catalogStatus->setVisible(true);
     } else {
         setErrorTone(m_catalogStatus, this, false);
-        m_catalogStatus->setText(
-            c->modelsCount() ? u"Loaded "_s + QString::number(*c->modelsCount()) + u" models"_s : QString());
-        m_catalogStatus->setVisible(c->modelsCount().has_value());
+        m_catalogStatus->setText(c->catalog().modelsCount()
+                ? u"Loaded "_s + QString::number(*c->catalog().modelsCount()) + u" models"_s
+                : QString());
+        m_catalogStatus->setVisible(c->catalog().modelsCount().has_value());
     }
 }
 

@@ -30,10 +30,11 @@ DebugPortsSection::DebugPortsSection(DebugSettingsController *controller, const 
     m_portBusy->setFixedSize(60, 8);
     m_checkPorts = pushButton(u"Check gateway ports"_s, this, true);
     connect(m_checkPorts, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->runPortCheck(), QStringLiteral("Debug: run port check")); });
+        [this] { runDetached(m_controller->ports().runPortCheck(), QStringLiteral("Debug: run port check")); });
     m_resetTunnel = pushButton(u"Reset SSH tunnel"_s, this);
-    connect(m_resetTunnel, &QPushButton::clicked, this,
-        [this] { runDetached(m_controller->resetGatewayTunnel(), QStringLiteral("Debug: reset gateway tunnel")); });
+    connect(m_resetTunnel, &QPushButton::clicked, this, [this] {
+        runDetached(m_controller->ports().resetGatewayTunnel(), QStringLiteral("Debug: reset gateway tunnel"));
+    });
     auto *header = new QWidget(this);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +58,7 @@ DebugPortsSection::DebugPortsSection(DebugSettingsController *controller, const 
     m_reports->setSpacing(8);
     layout->addLayout(m_reports);
 
-    connect(m_controller, &DebugSettingsController::killConfirmationRequested, this,
+    connect(&m_controller->ports(), &DebugPortTools::killConfirmationRequested, this,
         [this](const PortGuardian::ReportListener &listener) {
             runDetached(askKill(listener.pid, listener.command), QStringLiteral("Debug: confirm kill"));
         });
@@ -66,19 +67,21 @@ DebugPortsSection::DebugPortsSection(DebugSettingsController *controller, const 
 void DebugPortsSection::refresh()
 {
     DebugSettingsController *c = m_controller;
-    m_portBusy->setVisible(c->portCheckInFlight());
-    m_checkPorts->setEnabled(!c->portCheckInFlight());
-    m_resetTunnel->setEnabled(!c->tunnelResetInFlight() && c->connectionMode() == ConnectionMode::remote);
-    m_killStatus->setText(c->portKillStatus().value_or(QString()));
-    m_killStatus->setVisible(c->portKillStatus().has_value());
-    m_tunnelStatus->setText(c->tunnelResetStatus().value_or(QString()));
-    m_tunnelStatus->setVisible(c->tunnelResetStatus().has_value());
-    const bool showReports = !c->portReports().isEmpty() || c->portCheckInFlight();
-    m_portHint->setText(u"Check which process owns "_s + QString::number(c->gatewayPort()) + u" and suggest fixes."_s);
+    m_portBusy->setVisible(c->ports().portCheckInFlight());
+    m_checkPorts->setEnabled(!c->ports().portCheckInFlight());
+    m_resetTunnel->setEnabled(
+        !c->ports().tunnelResetInFlight() && c->ports().connectionMode() == ConnectionMode::remote);
+    m_killStatus->setText(c->ports().portKillStatus().value_or(QString()));
+    m_killStatus->setVisible(c->ports().portKillStatus().has_value());
+    m_tunnelStatus->setText(c->ports().tunnelResetStatus().value_or(QString()));
+    m_tunnelStatus->setVisible(c->ports().tunnelResetStatus().has_value());
+    const bool showReports = !c->ports().portReports().isEmpty() || c->ports().portCheckInFlight();
+    m_portHint->setText(
+        u"Check which process owns "_s + QString::number(c->ports().gatewayPort()) + u" and suggest fixes."_s);
     m_portHint->setVisible(!showReports);
     // Rebuilt only when the reports change, so that keyboard focus stays on a card's button.
     QString signature;
-    for (const PortGuardian::PortReport &report : c->portReports()) {
+    for (const PortGuardian::PortReport &report : c->ports().portReports()) {
         signature += QString::number(report.port) + u'|' + report.text;
         for (const PortGuardian::ReportListener &listener : report.listeners)
             signature
@@ -101,7 +104,7 @@ void DebugPortsSection::rebuildReports()
     }
     QWidget *parent = m_reports->parentWidget();
     const QColor unexpected = red(this);
-    for (const PortGuardian::PortReport &report : m_controller->portReports()) {
+    for (const PortGuardian::PortReport &report : m_controller->ports().portReports()) {
         auto *card = new Card(0.08, 6, parent);
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(8, 8, 8, 8);
@@ -127,8 +130,9 @@ void DebugPortsSection::rebuildReports()
             QPushButton *kill = pushButton(u"Kill"_s, entry);
             kill->setAccessibleName(u"Kill "_s + listener.command + u" ("_s + QString::number(listener.pid) + u")"_s);
             const qint32 pid = listener.pid;
-            connect(kill, &QPushButton::clicked, this,
-                [this, pid] { runDetached(m_controller->requestKill(pid), QStringLiteral("Debug: request kill")); });
+            connect(kill, &QPushButton::clicked, this, [this, pid] {
+                runDetached(m_controller->ports().requestKill(pid), QStringLiteral("Debug: request kill"));
+            });
             auto *line = new QWidget(entry);
             auto *lineLayout = new QHBoxLayout(line);
             lineLayout->setContentsMargins(0, 0, 0, 0);
@@ -159,13 +163,13 @@ QCoro::Task<void> DebugPortsSection::askKill(qint32 pid, QString command)
         = co_await m_deps.confirmKill(title, u"This process looks expected for the current mode. Kill anyway?"_s);
     if (!self)
         co_return;
-    const std::optional<PortGuardian::ReportListener> &pending = m_controller->pendingKill();
+    const std::optional<PortGuardian::ReportListener> &pending = m_controller->ports().pendingKill();
     if (!pending || pending->pid != pid)
         co_return;
     if (accepted)
-        co_await m_controller->confirmPendingKill();
+        co_await m_controller->ports().confirmPendingKill();
     else
-        m_controller->cancelPendingKill();
+        m_controller->ports().cancelPendingKill();
 }
 
 } // namespace vantrel

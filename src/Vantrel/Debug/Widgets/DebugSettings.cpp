@@ -181,7 +181,7 @@ void DebugSettings::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    runDetached(m_controller->loadDeepLinkKey(), QStringLiteral("Debug: load deep link key"));
+    runDetached(m_controller->deepLink().loadDeepLinkKey(), QStringLiteral("Debug: load deep link key"));
     if (m_deps.preview)
         return;
     QPointer<DebugSettingsController> controller(m_controller);
@@ -189,9 +189,9 @@ void DebugSettings::showEvent(QShowEvent *event)
         [](QPointer<DebugSettingsController> c) -> QCoro::Task<void> {
             if (!c)
                 co_return;
-            co_await c->reloadModels();
+            co_await c->catalog().reloadModels();
             if (c)
-                c->loadSessionStorePath();
+                c->paths().loadSessionStorePath();
         }(controller),
         QStringLiteral("Debug: model reload"));
 }

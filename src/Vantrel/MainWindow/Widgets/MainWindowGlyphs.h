@@ -7,8 +7,14 @@
 #include <QPixmap>
 #include <QString>
 
+namespace vantrel {
+class GlyphTable;
+}
+
 namespace vantrel::MainWindowGlyphs {
 
+// The symbols this draws; names it lacks and does not borrow are errors (see GlyphTable).
+const GlyphTable &table();
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio);
 QIcon icon(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 2.0);
 

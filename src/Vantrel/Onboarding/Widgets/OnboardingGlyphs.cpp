@@ -1,51 +1,38 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
 
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
-#include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
-
-#include <QHash>
+#include "Vantrel/Support/Widgets/GlyphTable.h"
 
 namespace vantrel::OnboardingGlyphs {
 
-namespace {
-
-// 24 x 24 drawings, black, tinted when rendered.
-const QHash<QString, QByteArray> &glyphs()
+const GlyphTable &table()
 {
-    static const QHash<QString, QByteArray> table = [] {
-        const QByteArray s
-            = R"(fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round")";
-        const QByteArray f = R"(fill="#000")";
-        QHash<QString, QByteArray> t;
-        const auto add = [&t](const char *name, const QByteArray &body) {
-            t.insert(QString::fromLatin1(name), TintedSvgGlyph::document(body));
-        };
-        add("bolt.fill", "<path " + f + R"( d="M13.5 2 4.5 13.5H11L10 22l9-11.5h-6.5z"/>)");
-        add("arrow.clockwise", "<path " + s + R"( d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3M20 3.5V8h-4.5"/>)");
-        add("desktopcomputer",
-            "<rect " + s + R"( x="2.5" y="3.5" width="19" height="13" rx="2"/><path )" + s
-                + R"( d="M9 20.5h6M12 16.5v4"/>)");
-        add("lock.shield.fill",
-            "<path " + f
-                + R"( fill-rule="evenodd" d="M12 2 4 5v6c0 5 3.4 9.4 8 11 4.6-1.6 8-6 8-11V5zm-2.5 8V9a2.5 2.5 0 0 1 5 0v1h.5a1 1 0 0 1 1 1v4a1 1 0 0 1-1 1H9a1 1 0 0 1-1-1v-4a1 1 0 0 1 1-1zm1.5 0h2V9a1 1 0 0 0-2 0z"/>)");
-        add("chevron.left", "<path " + s + R"( d="M15 5l-7 7 7 7"/>)");
-        add("circle", "<circle " + s + R"( cx="12" cy="12" r="8.5"/>)");
-        add("largecircle.fill.circle",
-            "<circle " + s + R"( cx="12" cy="12" r="8.5"/><circle )" + f + R"( cx="12" cy="12" r="4.5"/>)");
-        add("checkmark", "<path " + s + R"( d="M5 12.5l4.5 4.5L19 7.5"/>)");
-        return t;
-    }();
-    return table;
+    static const GlyphTable glyphs(
+        QStringLiteral("onboarding"),
+        [](GlyphTable::Builder &t) {
+            const QByteArray &s = GlyphTable::outline();
+            const QByteArray &f = GlyphTable::solid();
+            t.add("bolt.fill", "<path " + f + R"( d="M13.5 2 4.5 13.5H11L10 22l9-11.5h-6.5z"/>)");
+            t.add("arrow.clockwise", "<path " + s + R"( d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3M20 3.5V8h-4.5"/>)");
+            t.add("desktopcomputer",
+                "<rect " + s + R"( x="2.5" y="3.5" width="19" height="13" rx="2"/><path )" + s
+                    + R"( d="M9 20.5h6M12 16.5v4"/>)");
+            t.add("lock.shield.fill",
+                "<path " + f
+                    + R"( fill-rule="evenodd" d="M12 2 4 5v6c0 5 3.4 9.4 8 11 4.6-1.6 8-6 8-11V5zm-2.5 8V9a2.5 2.5 0 0 1 5 0v1h.5a1 1 0 0 1 1 1v4a1 1 0 0 1-1 1H9a1 1 0 0 1-1-1v-4a1 1 0 0 1 1-1zm1.5 0h2V9a1 1 0 0 0-2 0z"/>)");
+            t.add("chevron.left", "<path " + s + R"( d="M15 5l-7 7 7 7"/>)");
+            t.add("circle", "<circle " + s + R"( cx="12" cy="12" r="8.5"/>)");
+            t.add("largecircle.fill.circle",
+                "<circle " + s + R"( cx="12" cy="12" r="8.5"/><circle )" + f + R"( cx="12" cy="12" r="4.5"/>)");
+            t.add("checkmark", "<path " + s + R"( d="M5 12.5l4.5 4.5L19 7.5"/>)");
+        },
+        { &MainWindowGlyphs::table() }, GlyphTable::Tint::fill);
+    return glyphs;
 }
-
-} // namespace
 
 QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const auto it = glyphs().constFind(name);
-    if (it == glyphs().constEnd())
-        return MainWindowGlyphs::pixmap(name, size, color, devicePixelRatio);
-    return TintedSvgGlyph::render(it.value(), size, color, devicePixelRatio);
+    return table().pixmap(name, size, color, devicePixelRatio);
 }
 
 } // namespace vantrel::OnboardingGlyphs

@@ -19,7 +19,7 @@
 #include "Vantrel/Connection/GatewayMethod.h"
 #include "Vantrel/Connection/GatewayRequestRecords.h"
 #include "Vantrel/Support/ConnectionMode.h"
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelKit/Async/BufferedStream.h"

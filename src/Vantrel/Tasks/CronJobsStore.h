@@ -14,7 +14,7 @@
 // the value changed. Main thread only.
 
 #include "Vantrel/Shell/NotificationManager.h"
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayPush.h"
 #include "VantrelProtocol/AnyCodable.h"

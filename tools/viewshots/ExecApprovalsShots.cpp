@@ -4,8 +4,8 @@
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
-#include "ViewShots.h"
 #include "VantrelProtocol/Json.h"
+#include "ViewShots.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "Vantrel/Tasks/Widgets/CronJobEditor.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
-#include "Vantrel/Tasks/Widgets/CronTaskColors.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "Vantrel/Tasks/Widgets/CronTaskColors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

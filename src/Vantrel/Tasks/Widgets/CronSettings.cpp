@@ -2,13 +2,13 @@
 
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Tasks/CronJobsStore.h"
 #include "Vantrel/Tasks/CronTaskRules.h"
 #include "Vantrel/Tasks/Widgets/CronJobEditor.h"
 #include "Vantrel/Tasks/Widgets/CronTaskColors.h"
 #include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
-#include "Vantrel/MainWindow/VantrelTheme.h"
-#include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include <QDateTime>

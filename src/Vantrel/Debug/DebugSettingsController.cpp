@@ -14,6 +14,7 @@
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Usage/WorkActivityStore.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QCoreApplication>
@@ -30,21 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString debugSettingsControllerDescribe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ModelCatalogError &e) {
-        return e.message();
-    } catch (const CanvasError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 // Awaits a canvas call: its value, or nothing with the failure described in `error`.
 template<typename T> QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call, std::optional<QString> &error)
 {
@@ -52,7 +38,7 @@ template<typename T> QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call, 
         T value = co_await std::move(call);
         co_return value;
     } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
+        error = describeError(std::current_exception(), u"unknown error"_s);
     }
     co_return std::nullopt;
 }
@@ -459,7 +445,7 @@ QCoro::Task<void> DebugSettingsController::reloadModels()
         const QList<ModelChoice> models = co_await m_deps.loadModels(modelCatalogPath());
         count = int(models.size());
     } catch (...) {
-        error = debugSettingsControllerDescribe(std::current_exception());
+        error = describeError(std::current_exception(), u"unknown error"_s);
     }
     if (!self)
         co_return;

@@ -1,10 +1,10 @@
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
 
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Sessions/SessionsSettingsRow.h"
 #include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QAbstractListModel>
 #include <QEvent>

@@ -9,6 +9,7 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Health/HealthStore.h"
+#include "Vantrel/Platform/PlatformInstances.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
@@ -124,6 +125,8 @@ int main(int argc, char **argv)
         qputenv(name, home.path().toUtf8() + '/' + QByteArray(name));
     qputenv("VANTREL_STATE_DIR", home.path().toUtf8() + "/state");
     QApplication app(argc, argv);
+    // What the app's composition root makes: the views reach them.
+    const PlatformInstances platform;
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/vantrel-shots");
     QDir().mkpath(out);
     QTextStream err(stderr);

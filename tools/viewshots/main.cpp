@@ -5,6 +5,7 @@
 #include "ViewShots.h"
 
 #include "TextContrast.h"
+#include "Vantrel/Platform/PlatformInstances.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
@@ -146,6 +147,8 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As the app does: its additions over the style.
     vantrel::AppControlsStyle::install();
+    // What the app's composition root makes: the views reach them.
+    const vantrel::PlatformInstances platform;
 
     QString folder = QStringLiteral("/tmp/vantrel-viewshots");
     QStringList wanted;

@@ -24,8 +24,9 @@ template<typename T> void restore(T *instance, T *previous)
 } // namespace
 
 PlatformInstances::PlatformInstances(Options options)
-    : m_reduceMotion(options.reduceMotion ? std::move(options.reduceMotion)
-                                          : std::make_unique<DesktopReduceMotionSetting>(DesktopReduceMotionSetting::live()))
+    : m_reduceMotion(options.reduceMotion
+            ? std::move(options.reduceMotion)
+            : std::make_unique<DesktopReduceMotionSetting>(DesktopReduceMotionSetting::live()))
     , m_sounds(options.sounds ? std::move(options.sounds) : std::make_unique<QtSoundEffectBackend>())
     , m_addresses(std::make_unique<NetworkAddressWatch>())
 {

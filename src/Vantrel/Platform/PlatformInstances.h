@@ -5,13 +5,14 @@
 // ones installed before come back) and destroyed in reverse when this goes. The app itself makes
 // them in its composition root. Main thread, after the application object exists.
 
+#include "Vantrel/Platform/ReduceMotionSetting.h"
+#include "Vantrel/Platform/SoundEffectBackend.h"
+
 #include <memory>
 
 namespace vantrel {
 
 class NetworkAddressWatch;
-class ReduceMotionSetting;
-class SoundEffectBackend;
 
 class PlatformInstances
 {

@@ -2,6 +2,8 @@
 // The main of a benchmark of views: they paint into an offscreen window unless a platform is
 // chosen (QT_QPA_PLATFORM), so a run needs no display.
 
+#include "Vantrel/Platform/PlatformInstances.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,8 @@ inline int runViewBenchmarks(
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // What the app's composition root makes: the views reach them.
+    const PlatformInstances platform;
     benchmark::Initialize(&argc, argv);
     if (setUp)
         setUp();

@@ -12,8 +12,8 @@
 #include "DevGatewayCronHandlers.h"
 #include "LoopbackGatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/CronJobs/CronJobsStore.h"
-#include "Vantrel/CronJobs/Widgets/CronSettings.h"
+#include "Vantrel/Tasks/CronJobsStore.h"
+#include "Vantrel/Tasks/Widgets/CronSettings.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QApplication>

@@ -23,7 +23,6 @@ FOLDER_ORDER = [
     'Config',
     'Gateway',     # the local gateway's runtime and tools
     'ExecApprovals',  # exec policy, approvals file, command analysis, approvals socket
-    'Tasks',       # the scheduler's job records and the task editor's rules
     'Connection',  # the gateway connection, control channel and endpoints
     'State',       # the app's state store
     'Channels',    # the gateway's messaging channels and the configuration draft
@@ -59,7 +58,7 @@ FOLDER_ORDER = [
     'AccountSettings',  # the account settings pane and the sign-in page
     'Onboarding',  # the first-run window: page flow, gateway choice, setup wizard
     'ChatPanel',   # the chat panel under the tray icon and its manager
-    'CronJobs',    # the scheduled-task store and list model; the Tasks tab, its cards and the editor sheet
+    'Tasks',       # the gateway scheduler's tasks: store, list model, editor rules; the Tasks tab, its cards and the editor sheet
     'App',         # the composition root
 ]
 VIEW_ROOTS = {'App'}

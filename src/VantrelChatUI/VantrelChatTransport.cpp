@@ -11,16 +11,7 @@ namespace {
 
 QString describeChatError(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const VantrelChatTransportError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
+    return describeError(error, QStringLiteral("Unknown error"));
 }
 
 QCoro::Task<QList<VantrelChatModelChoice>> VantrelChatTransport::listModels()

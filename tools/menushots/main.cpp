@@ -16,6 +16,7 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Health/HealthStore.h"
+#include "Vantrel/Platform/PlatformInstances.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
@@ -116,6 +117,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // As the app does: its additions over the desktop's style.
     AppControlsStyle::install();
+    // What the app's composition root makes: the views reach them.
+    const PlatformInstances platform;
     QDir().mkpath(out);
     QTextStream err(stderr);
 

@@ -13,6 +13,7 @@
 #include "AccessibilityWalk.h"
 #include "DesktopFit.h"
 #include "TextContrast.h"
+#include "Vantrel/Platform/PlatformInstances.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QAccessible>
@@ -255,6 +256,8 @@ int main(int argc, char **argv)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As the app does: its additions over the style.
     vantrel::AppControlsStyle::install();
+    // What the app's composition root makes: the views reach them.
+    const vantrel::PlatformInstances platform;
 
     QDir().mkpath(folder);
     const QStringList themes = run.enabled ? QStringList { themeName.isEmpty() ? QStringLiteral("desktop") : themeName }

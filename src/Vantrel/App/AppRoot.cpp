@@ -29,8 +29,6 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
 #include "Vantrel/Connection/GatewayEndpointStore.h"
-#include "Vantrel/CronJobs/CronJobsStore.h"
-#include "Vantrel/CronJobs/Widgets/CronSettings.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/Discovery/GatewayDiscoveryLiveSearches.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
@@ -71,9 +69,11 @@
 #include "Vantrel/Platform/DesktopUrlOpener.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "Vantrel/Platform/NetworkAddressWatch.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
 #include "Vantrel/Platform/QtStreamingAudioPlayers.h"
+#include "Vantrel/Platform/ReduceMotionSetting.h"
 #include "Vantrel/Platform/SessionType.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/PushToTalk/VoicePushToTalk.h"
@@ -101,6 +101,8 @@
 #include "Vantrel/Talk/TalkModeRuntime.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
+#include "Vantrel/Tasks/CronJobsStore.h"
+#include "Vantrel/Tasks/Widgets/CronSettings.h"
 #include "Vantrel/Usage/AgentEventStore.h"
 #include "Vantrel/VoiceOverlay/VoiceSessionCoordinator.h"
 #include "Vantrel/VoiceOverlay/VoiceWakeSessionBridge.h"
@@ -276,13 +278,22 @@ public:
 template<typename T> T &AppRoot::own(std::unique_ptr<T> object)
 {
     T *raw = object.get();
+    // A root made inside a test hands back the test's own instance when it goes.
+    T *previous = SharedInstance<T>::current();
     SharedInstance<T>::install(raw);
     std::shared_ptr<T> owned(std::move(object));
-    atTeardown([owned]() mutable {
-        SharedInstance<T>::uninstall(owned.get());
+    atTeardown([owned, previous]() mutable {
+        if (SharedInstance<T>::current() == owned.get())
+            SharedInstance<T>::install(previous);
         owned.reset();
     });
     return *raw;
+}
+
+template<typename T> void AppRoot::share(T &instance)
+{
+    auto installed = std::make_shared<typename SharedInstance<T>::Scoped>(instance);
+    atTeardown([installed]() mutable { installed.reset(); });
 }
 
 void AppRoot::atTeardown(std::function<void()> step)
@@ -344,8 +355,9 @@ AppRoot::AppRoot(Options options)
     GatewayTLSStore::useLegacySettingsSuite();
 
     // Platform and the local gateway's runtime.
-    SoundEffectBackend::setShared(std::make_shared<QtSoundEffectBackend>());
-    atTeardown([] { SoundEffectBackend::setShared(nullptr); });
+    own<SoundEffectBackend>(std::make_unique<QtSoundEffectBackend>());
+    own<ReduceMotionSetting>(std::make_unique<DesktopReduceMotionSetting>(DesktopReduceMotionSetting::live()));
+    own(std::make_unique<NetworkAddressWatch>());
     // Web and mail links opened through Qt go to the desktop's opener, else to $BROWSER.
     own(std::make_unique<DesktopLinkHandler>()).install();
     own(std::make_unique<PortGuardian>(PortGuardian::Options {}));
@@ -368,16 +380,15 @@ AppRoot::AppRoot(Options options)
     stateDeps.config = GatewayConfigAccess::file();
     stateDeps.execApprovals = std::make_shared<ExecApprovalsDefaultsAdapter>();
     AppState &state = own(std::make_unique<AppState>(false, std::move(stateDeps)));
-    SharedInstance<ConnectionModeSource>::install(&state);
-    atTeardown([&state] { SharedInstance<ConnectionModeSource>::uninstall(&state); });
+    share<ConnectionModeSource>(state);
     // Which chat the user looks at: the chat views report it, approvals and talk mode read it.
     own(std::make_unique<VisibleChatSession>());
     // Which settings pane was asked for, from the menu, notices and deep links.
     own(std::make_unique<SettingsTabRouter>());
+    own(std::make_unique<SettingsWindowOpener>());
 
     // Remote access: the owner of the SSH control tunnel the connection asks for.
-    RemoteTunnelManager::setShared(std::make_shared<SSHControlTunnelManager>());
-    atTeardown([] { RemoteTunnelManager::setShared(nullptr); });
+    own<RemoteTunnelManaging>(std::make_unique<SSHControlTunnelManager>());
     own(std::make_unique<TailscaleService>());
 
     // The connection side, each piece over the ones before it.
@@ -434,8 +445,7 @@ AppRoot::AppRoot(Options options)
     // What the control channel feeds and the status surfaces read: recent agent events, the
     // gateway's health (polled every 60 s), its last heartbeat, and this machine's beacons.
     AgentEventStore &agentEvents = own(std::make_unique<AgentEventStore>());
-    AgentEventSink::setShared(std::shared_ptr<AgentEventSink>(&agentEvents, [](AgentEventSink *) {}));
-    atTeardown([] { AgentEventSink::setShared(nullptr); });
+    share<AgentEventSink>(agentEvents);
     HealthStore::Dependencies healthDeps;
     healthDeps.pollingLoop = true;
     healthDeps.localEndpointHostLabel
@@ -443,8 +453,7 @@ AppRoot::AppRoot(Options options)
     HealthStore &health = own(std::make_unique<HealthStore>(std::move(healthDeps)));
     own(std::make_unique<HeartbeatStore>(HeartbeatStore::Dependencies {}));
     PresenceReporter &presence = own(std::make_unique<PresenceReporter>(PresenceReporter::Dependencies {}));
-    PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon>(&presence, [](PresenceBeacon *) {}));
-    atTeardown([] { PresenceBeacon::setShared(nullptr); });
+    share<PresenceBeacon>(presence);
     // Pairing approvals: one alert presenter, the node and the device prompter (started by the
     // launch sequence).
     auto pairingAlerts = std::make_shared<MessageBoxAlertPresenter>();
@@ -693,8 +702,7 @@ AppRoot::AppRoot(Options options)
     });
     atTeardown([] { SettingsPaneRegistry::setFactory(SettingsPage::account(), {}); });
     VantrelMainWindowController &mainWindow = own(std::make_unique<VantrelMainWindowController>());
-    SharedInstance<MainWindowPresenter>::install(&mainWindow);
-    atTeardown([&mainWindow] { SharedInstance<MainWindowPresenter>::uninstall(&mainWindow); });
+    share<MainWindowPresenter>(mainWindow);
     // "Ask about the selection" sends through the main window's chat.
     own(std::make_unique<AskVantrelService>());
     QObject::connect(&auth, &AuthStore::authStoreDidChange, &mainWindow,
@@ -719,10 +727,9 @@ AppRoot::AppRoot(Options options)
     };
     chatPanelDeps.showInMainWindow = [&mainWindow](const QString &sessionKey) { mainWindow.show(sessionKey, false); };
     WebChatManager &chatPanel = own(std::make_unique<WebChatManager>(std::move(chatPanelDeps)));
-    SharedInstance<WebChatManager>::install(&chatPanel);
-    atTeardown([&chatPanel] { SharedInstance<WebChatManager>::uninstall(&chatPanel); });
-    ChatPanelTunnels::setShared(WebChatManager::tunnels(chatPanel));
-    atTeardown([] { ChatPanelTunnels::setShared(nullptr); });
+    std::shared_ptr<ChatPanelTunnels> chatPanelTunnels = WebChatManager::tunnels(chatPanel);
+    atTeardown([chatPanelTunnels]() mutable { chatPanelTunnels.reset(); });
+    share<ChatPanelTunnels>(*chatPanelTunnels);
     // The command-line tool prompt (at launch and on mode changes); "Open Settings" lands on
     // the General page.
     auto cliPromptBox = std::make_shared<CLIInstallPromptBox>([] { openSettings(SettingsTab::general); });

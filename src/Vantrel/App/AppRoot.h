@@ -60,6 +60,8 @@ private:
     // Takes `object`, installs it as T's shared instance, and queues its uninstall and
     // destruction for the teardown.
     template<typename T> T &own(std::unique_ptr<T> object);
+    // Installs `instance`, owned elsewhere in the root, as T's shared instance until the teardown.
+    template<typename T> void share(T &instance);
     void atTeardown(std::function<void()> step);
     // Talk mode's overlay, loop and controller, wired to the chat panel and the main window.
     void setUpTalkMode(AppState &state);

@@ -1,6 +1,7 @@
 #include "Vantrel/Canvas/CanvasPanelManager.h"
 
 #include "Vantrel/Canvas/CanvasScheme.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
@@ -43,17 +44,21 @@ CanvasPanelManager::~CanvasPanelManager()
 
 std::shared_ptr<void> CanvasPanelManager::installShared()
 {
-    // The manager outlives the guard (the app drops the guard first), so the shared slots
-    // hold it without owning it.
-    CanvasManager::setShared(std::shared_ptr<CanvasManaging>(static_cast<CanvasManaging *>(this), [](auto *) {}));
-    CanvasPanelHost::setShared(std::shared_ptr<CanvasPanelHost>(static_cast<CanvasPanelHost *>(this), [](auto *) {}));
-    CanvasDebugStatus::setShared(
-        std::shared_ptr<CanvasDebugStatus>(static_cast<CanvasDebugStatus *>(this), [](auto *) {}));
-    return std::shared_ptr<void>(nullptr, [](void *) {
-        CanvasManager::setShared(nullptr);
-        CanvasPanelHost::setShared(nullptr);
-        CanvasDebugStatus::setShared(nullptr);
-    });
+    // The manager outlives the guard (the app drops the guard first); the guard puts back what
+    // was installed before, in reverse.
+    struct Installed
+    {
+        explicit Installed(CanvasPanelManager &canvas)
+            : manager(canvas)
+            , host(canvas)
+            , debugStatus(canvas)
+        {
+        }
+        SharedInstance<CanvasManaging>::Scoped manager;
+        SharedInstance<CanvasPanelHost>::Scoped host;
+        SharedInstance<CanvasDebugStatus>::Scoped debugStatus;
+    };
+    return std::make_shared<Installed>(*this);
 }
 
 void CanvasPanelManager::wireVisibility(CanvasWindowController *controller)

@@ -330,8 +330,8 @@ void CanvasWindowController::handleA2UIMessage(const QString &bodyJson, const QU
         if (env->sendAgent) {
             try {
                 result = co_await env->sendAgent(invocation);
-            } catch (const std::exception &e) {
-                result = GatewayAgentResult { false, QString::fromUtf8(e.what()) };
+            } catch (const std::exception &) {
+                result = GatewayAgentResult { false, describeError(std::current_exception()) };
             }
         } else {
             result = GatewayAgentResult { false, QStringLiteral("gateway not available") };

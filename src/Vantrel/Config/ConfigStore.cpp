@@ -70,8 +70,8 @@ QCoro::Task<ConfigStore::LoadAttempt> ConfigStore::loadFromGateway(std::shared_p
         attempt.root = snapshot->config.value_or(ConfigRoot {});
     } catch (const ConfigStoreError &error) {
         attempt.error = error;
-    } catch (const std::exception &error) {
-        attempt.error = ConfigStoreError(ConfigStoreError::Kind::unreachable, QString::fromUtf8(error.what()));
+    } catch (const std::exception &) {
+        attempt.error = ConfigStoreError(ConfigStoreError::Kind::unreachable, describeError(std::current_exception()));
     }
     co_return attempt;
 }

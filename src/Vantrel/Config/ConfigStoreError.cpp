@@ -3,11 +3,11 @@
 namespace vantrel {
 
 ConfigStoreError::ConfigStoreError(Kind kind, QString message, QString code, protocol::AnyCodable details)
-    : m_kind(kind)
+    : VantrelError(message)
+    , m_kind(kind)
     , m_message(std::move(message))
     , m_code(std::move(code))
     , m_details(std::move(details))
-    , m_what(m_message.toUtf8())
 {
 }
 

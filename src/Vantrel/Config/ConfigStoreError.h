@@ -2,15 +2,14 @@
 // The one error type of the configuration store. Its requester throws the first two kinds;
 // the store adds the rest. Coroutines of the store throw it; nothing else escapes them.
 
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QString>
 
-#include <exception>
-
 namespace vantrel {
 
-class ConfigStoreError : public std::exception
+class ConfigStoreError : public VantrelError
 {
 public:
     enum class Kind {
@@ -30,15 +29,13 @@ public:
     const QString &code() const { return m_code; }
     const protocol::AnyCodable &details() const { return m_details; }
     // A text for the user.
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_what.constData(); }
+    QString message() const override { return m_message; }
 
 private:
     Kind m_kind;
     QString m_message;
     QString m_code;
     protocol::AnyCodable m_details;
-    QByteArray m_what;
 };
 
 } // namespace vantrel

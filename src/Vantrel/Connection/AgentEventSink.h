@@ -1,6 +1,6 @@
 #pragma once
 // Where the control channel hands every decoded "agent" event: the agent event store of the
-// activity views. Until that store installs itself with setShared(), events are dropped.
+// activity views. Until that store is installed as the shared instance, events are dropped.
 
 #include "Vantrel/Connection/ControlAgentEvent.h"
 
@@ -15,7 +15,6 @@ public:
     virtual void append(const ControlAgentEvent &event) = 0;
 
     static AgentEventSink &shared();
-    static void setShared(std::shared_ptr<AgentEventSink> sink);
 };
 
 } // namespace vantrel

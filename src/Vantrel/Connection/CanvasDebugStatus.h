@@ -1,6 +1,6 @@
 #pragma once
 // The canvas panel's debug line, which shows the link state: refreshed on every assignment of
-// the control channel's state. Until the canvas installs itself with setShared(), nothing.
+// the control channel's state. Until the canvas is installed as the shared instance, nothing.
 
 #include <memory>
 
@@ -13,7 +13,6 @@ public:
     virtual void refreshDebugStatus() = 0;
 
     static CanvasDebugStatus &shared();
-    static void setShared(std::shared_ptr<CanvasDebugStatus> status);
 };
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #include "Vantrel/Connection/CanvasManaging.h"
 
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
 namespace vantrel::CanvasManager {
 
 namespace {
@@ -29,22 +31,12 @@ private:
     static QString unavailable() { return QStringLiteral("canvas not available"); }
 };
 
-std::shared_ptr<CanvasManaging> &slot()
-{
-    static std::shared_ptr<CanvasManaging> manager = std::make_shared<NoCanvas>();
-    return manager;
-}
-
 } // namespace
 
 CanvasManaging &shared()
 {
-    return *slot();
-}
-
-void setShared(std::shared_ptr<CanvasManaging> manager)
-{
-    slot() = manager ? std::move(manager) : std::make_shared<NoCanvas>();
+    static NoCanvas none;
+    return SharedInstance<CanvasManaging>::getOr(none);
 }
 
 } // namespace vantrel::CanvasManager

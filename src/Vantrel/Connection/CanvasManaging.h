@@ -1,33 +1,33 @@
 #pragma once
 // The canvas panel as the Debug settings tab drives it: show a session's panel (its folder is
-// made on the way), evaluate a script in it, take a snapshot, hide it. The canvas installs its
-// manager with CanvasManager::setShared(); until then every operation fails with "canvas not
+// made on the way), evaluate a script in it, take a snapshot, hide it. The canvas's manager is
+// installed as SharedInstance<CanvasManaging>; until then every operation fails with "canvas not
 // available" and hiding does nothing.
 //
 // Session keys are the canvas's to sanitise: a caller never builds a path from a key, it only
 // uses the folder the manager hands back.
 
 #include "VantrelIPC/IpcSchema.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace vantrel {
 
 // A failed canvas operation; message() is what the user reads.
-class CanvasError : public std::runtime_error
+class CanvasError : public VantrelError
 {
 public:
     explicit CanvasError(const QString &message)
-        : std::runtime_error(message.toStdString())
+        : VantrelError(message)
         , m_message(message)
     {
     }
-    const QString &message() const { return m_message; }
+    QString message() const override { return m_message; }
 
 private:
     QString m_message;
@@ -55,7 +55,6 @@ public:
 
 namespace CanvasManager {
 CanvasManaging &shared();
-void setShared(std::shared_ptr<CanvasManaging> manager);
 } // namespace CanvasManager
 
 } // namespace vantrel

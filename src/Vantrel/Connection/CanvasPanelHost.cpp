@@ -1,5 +1,7 @@
 #include "Vantrel/Connection/CanvasPanelHost.h"
 
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
 namespace vantrel {
 
 namespace {
@@ -9,22 +11,12 @@ struct NoCanvasPanel final : CanvasPanelHost
     void hideCanvas() override { }
 };
 
-std::shared_ptr<CanvasPanelHost> &canvasPanelHostSlot()
-{
-    static std::shared_ptr<CanvasPanelHost> host = std::make_shared<NoCanvasPanel>();
-    return host;
-}
-
 } // namespace
 
 CanvasPanelHost &CanvasPanelHost::shared()
 {
-    return *canvasPanelHostSlot();
-}
-
-void CanvasPanelHost::setShared(std::shared_ptr<CanvasPanelHost> host)
-{
-    canvasPanelHostSlot() = host ? std::move(host) : std::make_shared<NoCanvasPanel>();
+    static NoCanvasPanel none;
+    return SharedInstance<CanvasPanelHost>::getOr(none);
 }
 
 } // namespace vantrel

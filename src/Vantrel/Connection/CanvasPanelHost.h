@@ -1,6 +1,6 @@
 #pragma once
 // The canvas panel as settings reach it: put the panel away at once (when "Allow Canvas" is
-// switched off). The canvas manager installs itself with setShared(); until then there is no
+// switched off). The canvas manager is installed as the shared instance; until then there is no
 // panel and hideCanvas() does nothing. Main thread only.
 
 #include <memory>
@@ -15,8 +15,6 @@ public:
     virtual void hideCanvas() = 0;
 
     static CanvasPanelHost &shared();
-    // nullptr: back to no panel.
-    static void setShared(std::shared_ptr<CanvasPanelHost> host);
 };
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 // The chat panel's owner as a mode change sees it: closes the panel and forgets its session
-// keys. Until the chat windows install their owner with setShared(), nothing happens.
+// keys. Until the chat windows install their owner as the shared instance, nothing happens.
 
 #include <memory>
 
@@ -13,7 +13,6 @@ public:
     virtual void resetTunnels() = 0;
 
     static ChatPanelTunnels &shared();
-    static void setShared(std::shared_ptr<ChatPanelTunnels> owner);
 };
 
 } // namespace vantrel

@@ -18,19 +18,12 @@ struct ErrorFacts
     QString description;
 };
 
+// A transport error keeps its domain and code; any other failure is only its words.
 ErrorFacts factsOf(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayTransportError &e) {
-        return { e.domain(), e.code(), e.description() };
-    } catch (const GatewayError &e) {
-        return { QString(), 0, e.message() };
-    } catch (const std::exception &e) {
-        return { QString(), 0, QString::fromUtf8(e.what()) };
-    } catch (...) {
-        return {};
-    }
+    if (const auto transport = exceptionAs<GatewayTransportError>(error))
+        return { transport->domain(), transport->code(), transport->description() };
+    return { QString(), 0, GatewayErrors::describe(error, QString()) };
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The stand-ins for the services that the control channel and the mode coordinator call in
-// parts of the app built later: each does nothing until the real one installs itself.
+// parts of the app built later: each does nothing until the real one is installed as the
+// interface's shared instance.
 
 #include "Vantrel/Connection/AgentEventSink.h"
 #include "Vantrel/Connection/CanvasDebugStatus.h"
@@ -7,6 +8,7 @@
 #include "Vantrel/Connection/NodesErrorSink.h"
 #include "Vantrel/Connection/PresenceBeacon.h"
 #include "Vantrel/Connection/WorkActivitySink.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel {
 
@@ -46,71 +48,42 @@ struct NoNodesList final : NodesErrorSink
     void setLastError(const std::optional<QString> &) override { }
 };
 
-template<typename Interface, typename Fallback> std::shared_ptr<Interface> &neighbourSlot()
+template<typename Interface, typename StandIn> Interface &installedOr()
 {
-    static std::shared_ptr<Interface> current = std::make_shared<Fallback>();
-    return current;
-}
-
-template<typename Interface, typename Fallback> void install(std::shared_ptr<Interface> next)
-{
-    neighbourSlot<Interface, Fallback>() = next ? std::move(next) : std::make_shared<Fallback>();
+    static StandIn standIn;
+    return SharedInstance<Interface>::getOr(standIn);
 }
 
 } // namespace
 
 AgentEventSink &AgentEventSink::shared()
 {
-    return *neighbourSlot<AgentEventSink, NoAgentEvents>();
-}
-void AgentEventSink::setShared(std::shared_ptr<AgentEventSink> sink)
-{
-    install<AgentEventSink, NoAgentEvents>(std::move(sink));
+    return installedOr<AgentEventSink, NoAgentEvents>();
 }
 
 WorkActivitySink &WorkActivitySink::shared()
 {
-    return *neighbourSlot<WorkActivitySink, NoWorkActivity>();
-}
-void WorkActivitySink::setShared(std::shared_ptr<WorkActivitySink> sink)
-{
-    install<WorkActivitySink, NoWorkActivity>(std::move(sink));
+    return installedOr<WorkActivitySink, NoWorkActivity>();
 }
 
 PresenceBeacon &PresenceBeacon::shared()
 {
-    return *neighbourSlot<PresenceBeacon, NoPresence>();
-}
-void PresenceBeacon::setShared(std::shared_ptr<PresenceBeacon> beacon)
-{
-    install<PresenceBeacon, NoPresence>(std::move(beacon));
+    return installedOr<PresenceBeacon, NoPresence>();
 }
 
 CanvasDebugStatus &CanvasDebugStatus::shared()
 {
-    return *neighbourSlot<CanvasDebugStatus, ConnectionNeighboursNoCanvas>();
-}
-void CanvasDebugStatus::setShared(std::shared_ptr<CanvasDebugStatus> status)
-{
-    install<CanvasDebugStatus, ConnectionNeighboursNoCanvas>(std::move(status));
+    return installedOr<CanvasDebugStatus, ConnectionNeighboursNoCanvas>();
 }
 
 ChatPanelTunnels &ChatPanelTunnels::shared()
 {
-    return *neighbourSlot<ChatPanelTunnels, NoChatPanel>();
-}
-void ChatPanelTunnels::setShared(std::shared_ptr<ChatPanelTunnels> owner)
-{
-    install<ChatPanelTunnels, NoChatPanel>(std::move(owner));
+    return installedOr<ChatPanelTunnels, NoChatPanel>();
 }
 
 NodesErrorSink &NodesErrorSink::shared()
 {
-    return *neighbourSlot<NodesErrorSink, NoNodesList>();
-}
-void NodesErrorSink::setShared(std::shared_ptr<NodesErrorSink> sink)
-{
-    install<NodesErrorSink, NoNodesList>(std::move(sink));
+    return installedOr<NodesErrorSink, NoNodesList>();
 }
 
 } // namespace vantrel

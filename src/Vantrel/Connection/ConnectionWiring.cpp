@@ -7,6 +7,7 @@
 #include "Vantrel/Connection/GatewayConnectionHealthProbe.h"
 #include "Vantrel/Connection/LocalGatewayControl.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QTimer>
 
@@ -41,7 +42,8 @@ GatewayProcessManager::ControlChannelState managerView(const ControlChannel::Con
 
 std::shared_ptr<void> installLive()
 {
-    LocalGatewayControl::setShared(std::make_shared<ProcessManagerControl>());
+    auto control = std::make_shared<ProcessManagerControl>();
+    auto controlInstalled = std::make_shared<SharedInstance<LocalGatewayControlling>::Scoped>(*control);
 
     auto probe = std::make_shared<GatewayConnectionHealthProbe>();
     GatewayProcessManager &manager = GatewayProcessManager::shared();
@@ -58,12 +60,13 @@ std::shared_ptr<void> installLive()
     ConfigStore::shared().configure(
         requester, [] { return ConnectionModeSource::shared().connectionMode() == ConnectionMode::remote; });
 
-    return std::shared_ptr<void>(nullptr, [probe](void *) {
+    return std::shared_ptr<void>(nullptr, [probe, control, controlInstalled](void *) mutable {
         ConfigStore::shared().configure(nullptr, nullptr);
         GatewayProcessManager &manager = GatewayProcessManager::shared();
         manager.setControlChannelHooks([] { return GatewayProcessManager::ControlChannelState::disconnected; }, [] {});
         manager.setHealthProbe(nullptr);
-        LocalGatewayControl::setShared(nullptr);
+        controlInstalled.reset();
+        control.reset();
     });
 }
 

@@ -39,17 +39,6 @@ bool isGatewayReported(const std::exception_ptr &error)
     }
 }
 
-bool isCancellation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QCoro::Task<void> finished()
 {
     co_return;

@@ -15,11 +15,11 @@
 // for payloads that do not decode, CancelledError when the caller's token fires in a wait.
 
 #include "Vantrel/Config/ConfigGatewayRequester.h"
+#include "Vantrel/Connection/CronModels.h"
 #include "Vantrel/Connection/GatewayEndpointState.h"
 #include "Vantrel/Connection/GatewayMethod.h"
 #include "Vantrel/Connection/GatewayRequestRecords.h"
 #include "Vantrel/Support/ConnectionMode.h"
-#include "Vantrel/Tasks/CronModels.h"
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelKit/Async/BufferedStream.h"

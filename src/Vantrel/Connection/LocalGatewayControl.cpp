@@ -1,5 +1,7 @@
 #include "Vantrel/Connection/LocalGatewayControl.h"
 
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
 namespace vantrel::LocalGatewayControl {
 
 namespace {
@@ -11,22 +13,12 @@ public:
     void stop() override { }
 };
 
-std::shared_ptr<LocalGatewayControlling> &slot()
-{
-    static std::shared_ptr<LocalGatewayControlling> manager = std::make_shared<NoLocalGateway>();
-    return manager;
-}
-
 } // namespace
 
 LocalGatewayControlling &shared()
 {
-    return *slot();
-}
-
-void setShared(std::shared_ptr<LocalGatewayControlling> manager)
-{
-    slot() = manager ? std::move(manager) : std::make_shared<NoLocalGateway>();
+    static NoLocalGateway none;
+    return SharedInstance<LocalGatewayControlling>::getOr(none);
 }
 
 } // namespace vantrel::LocalGatewayControl

@@ -1,6 +1,6 @@
 #pragma once
-// The local gateway's process manager as the connection side sees it. The real manager
-// installs itself with setShared(); until then a manager that does nothing stands in.
+// The local gateway's process manager as the connection side sees it. The real manager is
+// installed as SharedInstance<LocalGatewayControlling>; until then one that does nothing stands in.
 
 #include <memory>
 
@@ -18,7 +18,6 @@ public:
 
 namespace LocalGatewayControl {
 LocalGatewayControlling &shared();
-void setShared(std::shared_ptr<LocalGatewayControlling> manager);
 } // namespace LocalGatewayControl
 
 } // namespace vantrel

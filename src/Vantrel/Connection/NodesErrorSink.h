@@ -1,6 +1,6 @@
 #pragma once
 // The error text of the status menu's nodes section, as a mode change sets it. Until the
-// nodes list installs itself with setShared(), the text goes nowhere.
+// nodes list is installed as the shared instance, the text goes nowhere.
 
 #include <QString>
 
@@ -16,7 +16,6 @@ public:
     virtual void setLastError(const std::optional<QString> &text) = 0;
 
     static NodesErrorSink &shared();
-    static void setShared(std::shared_ptr<NodesErrorSink> sink);
 };
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 // The presence reporter as the control channel sees it: one beacon at once after the link
-// comes up. Until the reporter installs itself with setShared(), nothing is sent.
+// comes up. Until the reporter is installed as the shared instance, nothing is sent.
 
 #include <QString>
 
@@ -16,7 +16,6 @@ public:
     virtual void sendImmediate(const QString &reason) = 0;
 
     static PresenceBeacon &shared();
-    static void setShared(std::shared_ptr<PresenceBeacon> beacon);
 };
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #include "Vantrel/Connection/RemoteTunnelManager.h"
 
 #include "VantrelKit/Gateway/GatewayErrors.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel::RemoteTunnelManager {
 
@@ -19,22 +20,12 @@ public:
     QCoro::Task<void> stopAll() override { co_return; }
 };
 
-std::shared_ptr<RemoteTunnelManaging> &remoteTunnelManagerSlot()
-{
-    static std::shared_ptr<RemoteTunnelManaging> manager = std::make_shared<NoRemoteTunnel>();
-    return manager;
-}
-
 } // namespace
 
 RemoteTunnelManaging &shared()
 {
-    return *remoteTunnelManagerSlot();
-}
-
-void setShared(std::shared_ptr<RemoteTunnelManaging> manager)
-{
-    remoteTunnelManagerSlot() = manager ? std::move(manager) : std::make_shared<NoRemoteTunnel>();
+    static NoRemoteTunnel none;
+    return SharedInstance<RemoteTunnelManaging>::getOr(none);
 }
 
 } // namespace vantrel::RemoteTunnelManager

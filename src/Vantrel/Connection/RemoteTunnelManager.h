@@ -24,8 +24,8 @@ public:
 };
 
 namespace RemoteTunnelManager {
+// The installed SharedInstance<RemoteTunnelManaging>, or the stand-in without tunnels.
 RemoteTunnelManaging &shared();
-void setShared(std::shared_ptr<RemoteTunnelManaging> manager);
 } // namespace RemoteTunnelManager
 
 } // namespace vantrel

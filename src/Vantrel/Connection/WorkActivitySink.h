@@ -1,6 +1,6 @@
 #pragma once
 // Where the control channel routes job and tool activity: the work activity store that picks
-// the status icon. Until that store installs itself with setShared(), activity is dropped.
+// the status icon. Until that store is installed as the shared instance, activity is dropped.
 
 #include "VantrelProtocol/AnyCodable.h"
 
@@ -21,7 +21,6 @@ public:
         = 0;
 
     static WorkActivitySink &shared();
-    static void setShared(std::shared_ptr<WorkActivitySink> sink);
 };
 
 } // namespace vantrel

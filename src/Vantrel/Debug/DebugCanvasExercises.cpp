@@ -1,5 +1,7 @@
 #include "DebugCanvasExercises.h"
 
+#include "VantrelKit/Errors/VantrelError.h"
+
 #include <QDir>
 #include <QPointer>
 #include <QSaveFile>
@@ -10,19 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString describeCanvasError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CanvasError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 // Awaits a canvas call: its value, or nothing with the failure described in `error`.
 template<typename T> QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call, std::optional<QString> &error)
 {
@@ -30,7 +19,7 @@ template<typename T> QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call, 
         T value = co_await std::move(call);
         co_return value;
     } catch (...) {
-        error = describeCanvasError(std::current_exception());
+        error = describeError(std::current_exception(), u"unknown error"_s);
     }
     co_return std::nullopt;
 }

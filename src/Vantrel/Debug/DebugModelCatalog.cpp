@@ -1,5 +1,6 @@
 #include "DebugModelCatalog.h"
 
+#include "VantrelKit/Errors/VantrelError.h"
 #include "Vantrel/Config/ModelChoice.h"
 #include "Vantrel/Gateway/ModelCatalogLoader.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -9,23 +10,6 @@
 namespace vantrel {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString describeCatalogError(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ModelCatalogError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
-} // namespace
 
 DebugModelCatalog::DebugModelCatalog(std::shared_ptr<UserDefaults> defaults, LoadModels loadModels, QObject *parent)
     : QObject(parent)
@@ -61,7 +45,7 @@ QCoro::Task<void> DebugModelCatalog::reloadModels()
         const QList<ModelChoice> models = co_await m_loadModels(modelCatalogPath());
         count = int(models.size());
     } catch (...) {
-        error = describeCatalogError(std::current_exception());
+        error = describeError(std::current_exception(), u"unknown error"_s);
     }
     if (!self)
         co_return;

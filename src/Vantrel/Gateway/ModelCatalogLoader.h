@@ -14,6 +14,7 @@
 // load() is a coroutine and reports failure by throwing ModelCatalogError.
 
 #include "Vantrel/Config/ModelChoice.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QList>
 #include <QString>
@@ -22,23 +23,22 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <exception>
 #include <optional>
 
 namespace vantrel {
 
-class ModelCatalogError : public std::exception
+class ModelCatalogError : public VantrelError
 {
 public:
     explicit ModelCatalogError(QString description, int code = 1)
-        : m_description(std::move(description))
+        : VantrelError(QStringLiteral("model catalog error"))
+        , m_description(std::move(description))
         , m_code(code)
     {
     }
-    QString message() const { return m_description; }
+    QString message() const override { return m_description; }
     QString domain() const { return QStringLiteral("ModelCatalogLoader"); }
     int code() const { return m_code; }
-    const char *what() const noexcept override { return "model catalog error"; }
 
 private:
     QString m_description;

@@ -3,8 +3,8 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/Health/HealthTexts.h"
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "Vantrel/Connection/ConnectionModeSource.h"
 #include "Vantrel/Connection/ControlChannel.h"
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
 
 #include <QPointer>

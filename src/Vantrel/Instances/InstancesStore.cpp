@@ -5,9 +5,9 @@
 #include "Vantrel/Connection/PresenceBeacon.h"
 #include "Vantrel/Gateway/HealthSnapshot.h"
 #include "Vantrel/Health/HealthTexts.h"
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 

@@ -6,6 +6,8 @@
 // runs one job at a time (so lines never interleave and rotation never races a write). Write
 // failures drop that one record. The folder is private to the user (0700), the files 0600.
 
+#include "VantrelKit/Errors/VantrelError.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QThreadPool>
@@ -13,21 +15,20 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace vantrel {
 
 class UserDefaults;
 
-class DiagnosticsLogError : public std::runtime_error
+class DiagnosticsLogError : public VantrelError
 {
 public:
     explicit DiagnosticsLogError(const QString &message)
-        : std::runtime_error(message.toStdString())
+        : VantrelError(message)
         , m_message(message)
     {
     }
-    QString message() const { return m_message; }
+    QString message() const override { return m_message; }
 
 private:
     QString m_message;

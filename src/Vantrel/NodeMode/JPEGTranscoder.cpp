@@ -12,9 +12,9 @@
 namespace vantrel {
 
 JPEGTranscodeError::JPEGTranscodeError(Kind kind, QString description)
-    : m_kind(kind)
+    : VantrelError(description)
+    , m_kind(kind)
     , m_description(std::move(description))
-    , m_utf8(m_description.toUtf8())
 {
 }
 

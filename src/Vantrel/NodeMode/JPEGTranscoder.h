@@ -4,15 +4,16 @@
 // the EXIF orientation is baked into the pixels, and when the result is too large quality
 // and then size come down step by step until it fits or the steps run out.
 
+#include "VantrelKit/Errors/VantrelError.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 namespace vantrel {
 
-class JPEGTranscodeError : public std::exception
+class JPEGTranscodeError : public VantrelError
 {
 public:
     enum class Kind { sizeLimitExceeded, decodeFailed, propertiesMissing, encodeFailed };
@@ -24,13 +25,12 @@ public:
 
     Kind kind() const { return m_kind; }
     const QString &description() const { return m_description; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
+    QString message() const override { return m_description; }
 
 private:
     JPEGTranscodeError(Kind kind, QString description);
     Kind m_kind;
     QString m_description;
-    QByteArray m_utf8;
 };
 
 struct JPEGTranscodeResult

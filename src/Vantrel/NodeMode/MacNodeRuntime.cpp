@@ -9,19 +9,6 @@ namespace vantrel {
 
 namespace {
 
-QString macNodeRuntimeDescribe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const NodeCommandError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("UNAVAILABLE: node command failed");
-    }
-}
-
 bool startsWithCanvas(const QString &command)
 {
     return command.startsWith(QLatin1String("canvas."));
@@ -83,7 +70,8 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleInvoke(BridgeInvokeReque
     } catch (...) {
         thrown = std::current_exception();
     }
-    co_return failure(id, VantrelNodeErrorCode::unavailable, macNodeRuntimeDescribe(thrown));
+    co_return failure(id, VantrelNodeErrorCode::unavailable,
+        describeError(thrown, QStringLiteral("UNAVAILABLE: node command failed")));
 }
 
 QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::dispatch(BridgeInvokeRequest request)

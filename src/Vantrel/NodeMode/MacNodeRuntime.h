@@ -22,6 +22,7 @@
 #include "Vantrel/Shell/NotificationManager.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Bridge/BridgeFrames.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/NodeCommands/SystemCommands.h"
 
@@ -29,7 +30,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace vantrel {
 
@@ -37,20 +37,19 @@ class ExecApprovalsPromptPresenter;
 class UserDefaults;
 
 // A handler's failure whose text is what the gateway sees.
-class NodeCommandError : public std::exception
+class NodeCommandError : public VantrelError
 {
 public:
     explicit NodeCommandError(QString description)
-        : m_description(std::move(description))
-        , m_utf8(m_description.toUtf8())
+        : VantrelError(description)
+        , m_description(std::move(description))
     {
     }
     const QString &description() const { return m_description; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
+    QString message() const override { return m_description; }
 
 private:
     QString m_description;
-    QByteArray m_utf8;
 };
 
 class MacNodeRuntime : public QObject

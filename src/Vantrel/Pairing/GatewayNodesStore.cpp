@@ -1,7 +1,7 @@
 #include "Vantrel/Pairing/GatewayNodesStore.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/Sessions/ErrorDescription.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/RecordCoding.h"
 
 namespace vantrel {

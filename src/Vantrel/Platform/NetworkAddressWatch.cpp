@@ -1,7 +1,7 @@
 #include "NetworkAddressWatch.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -39,11 +39,7 @@ NetworkAddressWatch::~NetworkAddressWatch()
 
 NetworkAddressWatch &NetworkAddressWatch::shared()
 {
-    // Goes with the application object, whose thread it serves.
-    static QPointer<NetworkAddressWatch> watch;
-    if (!watch)
-        watch = new NetworkAddressWatch(QCoreApplication::instance());
-    return *watch;
+    return SharedInstance<NetworkAddressWatch>::get();
 }
 
 void NetworkAddressWatch::readNotices()

@@ -21,7 +21,7 @@ class NetworkAddressWatch : public QObject
 public:
     explicit NetworkAddressWatch(QObject *parent = nullptr);
     ~NetworkAddressWatch() override;
-    // The one watch of the main thread, made on first use.
+    // The one watch of the main thread, which the composition root makes and installs.
     static NetworkAddressWatch &shared();
 
     bool isWatching() const { return m_fd >= 0; }

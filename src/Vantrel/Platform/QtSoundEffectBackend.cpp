@@ -1,5 +1,6 @@
 #include "QtSoundEffectBackend.h"
 
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 
 #include <QAudioOutput>
@@ -8,8 +9,6 @@
 #include <QHash>
 #include <QMediaPlayer>
 #include <QSoundEffect>
-
-#include <mutex>
 
 namespace vantrel {
 
@@ -81,32 +80,11 @@ const QHash<QString, QString> &themeNames()
     return names;
 }
 
-std::mutex &sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<SoundEffectBackend> &sharedBackend()
-{
-    static std::shared_ptr<SoundEffectBackend> backend;
-    return backend;
-}
-
 } // namespace
 
 SoundEffectBackend &SoundEffectBackend::shared()
 {
-    std::lock_guard lock(sharedMutex());
-    if (!sharedBackend())
-        sharedBackend() = std::make_shared<QtSoundEffectBackend>();
-    return *sharedBackend();
-}
-
-void SoundEffectBackend::setShared(std::shared_ptr<SoundEffectBackend> backend)
-{
-    std::lock_guard lock(sharedMutex());
-    sharedBackend() = std::move(backend);
+    return SharedInstance<SoundEffectBackend>::get();
 }
 
 QStringList QtSoundEffectBackend::dataFolders()

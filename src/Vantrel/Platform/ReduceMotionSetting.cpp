@@ -2,6 +2,7 @@
 
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -23,12 +24,6 @@ const QString gnomeGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString gnomeKey = QStringLiteral("enable-animations");
 const QString kdeGroup = QStringLiteral("org.kde.kdeglobals.KDE");
 const QString kdeKey = QStringLiteral("AnimationDurationFactor");
-
-std::shared_ptr<ReduceMotionSetting> &sharedSetting()
-{
-    static std::shared_ptr<ReduceMotionSetting> setting;
-    return setting;
-}
 
 // The portal's Read wraps the value in a second variant; ReadOne does not.
 QVariant unwrapped(QVariant value)
@@ -59,15 +54,7 @@ QCoro::Task<void> askGsettings(std::function<void(std::optional<bool>)> done)
 
 ReduceMotionSetting &ReduceMotionSetting::shared()
 {
-    std::shared_ptr<ReduceMotionSetting> &setting = sharedSetting();
-    if (!setting)
-        setting = std::make_shared<DesktopReduceMotionSetting>(DesktopReduceMotionSetting::live());
-    return *setting;
-}
-
-void ReduceMotionSetting::setShared(std::shared_ptr<ReduceMotionSetting> setting)
-{
-    sharedSetting() = std::move(setting);
+    return SharedInstance<ReduceMotionSetting>::get();
 }
 
 DesktopReduceMotionSetting::Options DesktopReduceMotionSetting::live()

@@ -24,9 +24,8 @@ public:
     using QObject::QObject;
     virtual bool reduceMotion() const = 0;
 
-    // The app's: the desktop's, made on first use, unless one was installed (tests).
+    // The app's, which the composition root makes (the desktop's) and installs.
     static ReduceMotionSetting &shared();
-    static void setShared(std::shared_ptr<ReduceMotionSetting> setting);
 
 Q_SIGNALS:
     void changed();

@@ -30,9 +30,8 @@ public:
     // The loaded file, or nothing when it cannot be played.
     virtual std::shared_ptr<SoundEffect> load(const QUrl &file) = 0;
 
-    // The process's backend: the real one unless a test installed another.
+    // The process's backend, which the composition root makes (the real one) and installs.
     static SoundEffectBackend &shared();
-    static void setShared(std::shared_ptr<SoundEffectBackend> backend);
 };
 
 } // namespace vantrel

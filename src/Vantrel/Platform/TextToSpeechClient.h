@@ -3,6 +3,7 @@
 // the service sends it, and the account's voice list. ElevenLabsClient speaks to the real
 // service (or to a loopback server in tests); the validation rules decide what may be sent.
 
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Talk/StreamingAudioPlaying.h"
 
 #include <QCoro/QCoroTask>
@@ -11,7 +12,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace vantrel {
 
@@ -41,17 +41,17 @@ struct TextToSpeechVoice
 };
 
 // A failed request: its HTTP status (0 when none came) and a readable reason.
-class TextToSpeechError : public std::runtime_error
+class TextToSpeechError : public VantrelError
 {
 public:
     TextToSpeechError(int status, const QString &message)
-        : std::runtime_error(message.toStdString())
+        : VantrelError(message)
         , m_status(status)
         , m_message(message)
     {
     }
     int status() const { return m_status; }
-    const QString &message() const { return m_message; }
+    QString message() const override { return m_message; }
 
 private:
     int m_status;

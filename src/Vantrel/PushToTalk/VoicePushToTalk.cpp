@@ -18,7 +18,6 @@
 namespace vantrel {
 
 namespace {
-VoicePushToTalk *g_current = nullptr;
 
 QString trimmed(const QString &text)
 {
@@ -83,7 +82,6 @@ VoicePushToTalk::VoicePushToTalk(Dependencies dependencies, QObject *parent)
 {
     if (!m_deps.clock)
         m_deps.clock = VoiceWakeClock::system();
-    g_current = this;
 }
 
 VoicePushToTalk::~VoicePushToTalk()
@@ -91,13 +89,11 @@ VoicePushToTalk::~VoicePushToTalk()
     cancelTimer(m_timeoutTimer);
     cancelTimer(m_autoFinalizeTimer);
     stopAudio();
-    if (g_current == this)
-        g_current = nullptr;
 }
 
 VoicePushToTalk *VoicePushToTalk::current()
 {
-    return g_current;
+    return SharedInstance<VoicePushToTalk>::current();
 }
 
 QString VoicePushToTalk::join(const QString &first, const QString &second)

@@ -2,8 +2,8 @@
 
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Connection/ControlChannel.h"
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Support/GatewayNumbers.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/RecordCoding.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "Vantrel/Sessions/GatewaySessionPreviewLoader.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "VantrelChatUI/AssistantTextParser.h"
 #include "VantrelKit/Async/AsyncTimeout.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QSet>
 #include <QUuid>
@@ -16,13 +16,14 @@ namespace {
 
 using Status = SessionMenuPreviewSnapshot::Status;
 
-class PreviewTimeoutError : public std::runtime_error
+class PreviewTimeoutError : public VantrelError
 {
 public:
     PreviewTimeoutError()
-        : std::runtime_error("preview timeout")
+        : VantrelError(QStringLiteral("preview timeout"))
     {
     }
+    QString message() const override { return QStringLiteral("preview timeout"); }
 };
 
 int clampItems(int maxItems)

@@ -8,29 +8,29 @@
 
 #include "Vantrel/Sessions/SessionRecords.h"
 #include "VantrelKit/Async/CancellationToken.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QCoroTask>
 
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 namespace vantrel {
 
-class SessionLoadError : public std::exception
+class SessionLoadError : public VantrelError
 {
 public:
     enum class Kind { gatewayUnavailable, decodeFailed, other };
     SessionLoadError(Kind kind, QString message)
-        : m_kind(kind)
+        : VantrelError(QStringLiteral("session load failed"))
+        , m_kind(kind)
         , m_message(std::move(message))
     {
     }
     Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
-    const char *what() const noexcept override { return "session load failed"; }
+    QString message() const override { return m_message; }
 
 private:
     Kind m_kind;

@@ -3,6 +3,8 @@
 // instruction files (never overwriting one), whether the agent's first-run ritual is still
 // ahead, and a path's short "~" form. Plain file-system paths; synchronous; any thread.
 
+#include "VantrelKit/Errors/VantrelError.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -51,20 +53,18 @@ public:
     static bool identityLinesHaveValues(const QString &text);
 };
 
-class AgentWorkspaceError : public std::exception
+class AgentWorkspaceError : public VantrelError
 {
 public:
     explicit AgentWorkspaceError(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toUtf8())
+        : VantrelError(message)
+        , m_message(std::move(message))
     {
     }
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
+    QString message() const override { return m_message; }
 
 private:
     QString m_message;
-    QByteArray m_utf8;
 };
 
 } // namespace vantrel

@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -182,8 +183,8 @@ GatewayStatusMenuEnvironment::GatewayStatusMenuEnvironment(GatewayConnection &co
     connect(&connection, &GatewayConnection::mainSessionKeyChanged, store,
         [store](const QString &key) { store->setMainSessionKey(key); });
     if (m_hooks.installSinks) {
-        WorkActivitySink::setShared(m_activity);
-        NodesErrorSink::setShared(m_nodes);
+        SharedInstance<WorkActivitySink>::install(m_activity.get());
+        SharedInstance<NodesErrorSink>::install(m_nodes.get());
     }
 
     const auto mirror = [this] { setChannelState(menuChannelState(m_channel.state())); };
@@ -211,10 +212,8 @@ ControlChannelState menuChannelState(const ControlChannel::ConnectionState &stat
 GatewayStatusMenuEnvironment::~GatewayStatusMenuEnvironment()
 {
     // Pushed activity has nowhere to go once the store is gone.
-    if (&WorkActivitySink::shared() == static_cast<WorkActivitySink *>(m_activity.get()))
-        WorkActivitySink::setShared(nullptr);
-    if (&NodesErrorSink::shared() == static_cast<NodesErrorSink *>(m_nodes.get()))
-        NodesErrorSink::setShared(nullptr);
+    SharedInstance<WorkActivitySink>::uninstall(m_activity.get());
+    SharedInstance<NodesErrorSink>::uninstall(m_nodes.get());
 }
 
 void GatewayStatusMenuEnvironment::setChannelState(const ControlChannelState &state)

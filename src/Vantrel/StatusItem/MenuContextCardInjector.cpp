@@ -1,7 +1,7 @@
 #include "Vantrel/StatusItem/MenuContextCardInjector.h"
 
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/StatusItem/ActiveSessionRows.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/StatusItem/ActiveSessionRows.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <algorithm>

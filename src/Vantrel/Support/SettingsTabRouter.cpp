@@ -20,8 +20,6 @@ SettingsTabRouter &SettingsTabRouter::shared()
 void SettingsTabRouter::request(SettingsTab tab, const std::function<void()> &bringUpSettings)
 {
     setPending(tab);
-    // Taken so that the opener exists from the first request on, as the status menu's does.
-    SettingsWindowOpener::shared();
     if (bringUpSettings)
         bringUpSettings();
     QTimer::singleShot(0, this, [this, tab] { Q_EMIT vantrelSelectSettingsTab(tab); });
@@ -29,8 +27,7 @@ void SettingsTabRouter::request(SettingsTab tab, const std::function<void()> &br
 
 SettingsWindowOpener &SettingsWindowOpener::shared()
 {
-    static SettingsWindowOpener opener;
-    return opener;
+    return SharedInstance<SettingsWindowOpener>::get();
 }
 
 } // namespace vantrel

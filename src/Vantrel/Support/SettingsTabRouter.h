@@ -4,7 +4,8 @@
 // shown. `request()` does both the requesting side's way: pending first, then the caller
 // brings up the settings, then, one turn of the event loop later, the signal.
 //
-// `SettingsWindowOpener` keeps the action that opens the settings, last one handed over wins.
+// `SettingsWindowOpener` keeps the action that opens the settings, last one handed over wins;
+// the composition root makes it beside the router.
 // Main thread only.
 
 #include "Vantrel/Support/SettingsTab.h"

@@ -5,6 +5,7 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 
 #include "VantrelKit/Async/Detached.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include "VantrelChatUI/ChatEventRecords.h"
 #include "VantrelChatUI/ChatMessageRecords.h"
@@ -121,8 +122,8 @@ QCoro::Task<void> TalkModeRuntime::sendAndSpeak(QString transcript)
     QString sendError;
     try {
         response = co_await m_deps.gateway->chatSend(key, prompt, QStringLiteral("low"), runId, {}, 30000);
-    } catch (const std::exception &e) {
-        sendError = QString::fromUtf8(e.what());
+    } catch (const std::exception &) {
+        sendError = describeError(std::current_exception());
     }
     if (!self)
         co_return;
@@ -167,8 +168,8 @@ QCoro::Task<std::optional<QString>> TalkModeRuntime::waitForAssistantText(
         QString failure;
         try {
             history = co_await m_deps.gateway->chatHistory(sessionKey, std::nullopt, std::nullopt);
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
+        } catch (const std::exception &) {
+            failure = describeError(std::current_exception());
         }
         if (!self)
             co_return std::nullopt;

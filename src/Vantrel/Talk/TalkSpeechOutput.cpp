@@ -4,6 +4,7 @@
 
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Talk/TalkDirectiveParser.h"
 #include "VantrelKit/Talk/TalkSpeechError.h"
 
@@ -25,39 +26,25 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &value)
     return trimmed;
 }
 
-QString errorText(std::exception_ptr error)
+QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TextToSpeechError &e) {
-        return e.message();
-    } catch (const TalkSpeechError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return describeError(error, QStringLiteral("unknown error"));
 }
 
-bool isSpeechCancellation(std::exception_ptr error)
+bool isSpeechCancellation(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TalkSpeechError &e) {
-        return e.kind() == TalkSpeechError::Kind::canceled;
-    } catch (...) {
-        return false;
-    }
+    const auto speech = exceptionAs<TalkSpeechError>(error);
+    return speech && speech->kind() == TalkSpeechError::Kind::canceled;
 }
 
-class PlaybackFailed : public std::runtime_error
+class PlaybackFailed : public VantrelError
 {
 public:
     PlaybackFailed()
-        : std::runtime_error("audio playback failed")
+        : VantrelError(QStringLiteral("audio playback failed"))
     {
     }
+    QString message() const override { return QStringLiteral("audio playback failed"); }
 };
 } // namespace
 

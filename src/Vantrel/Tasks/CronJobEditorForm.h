@@ -9,7 +9,7 @@
 // is left out of the patch unless a delivery control changed; a one-shot time that could not
 // be read is left out unless the user set one. Filling the form runs no change reaction.
 
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "VoiceSessionCoordinator.h"
 
+#include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Text/GraphemeText.h"
 
 #include <QGuiApplication>
@@ -9,8 +10,6 @@
 namespace vantrel {
 
 namespace {
-
-VoiceSessionCoordinator *g_current = nullptr;
 
 VoiceWakeOverlayController::Source overlaySource(VoiceSessionCoordinator::Source source)
 {
@@ -44,19 +43,16 @@ VoiceSessionCoordinator::VoiceSessionCoordinator(
     , m_logger(Logger::make(QStringLiteral("voicewake.coordinator")))
 {
     m_overlay.setCoordinator(this);
-    g_current = this;
 }
 
 VoiceSessionCoordinator::~VoiceSessionCoordinator()
 {
     m_overlay.setCoordinator(nullptr);
-    if (g_current == this)
-        g_current = nullptr;
 }
 
 VoiceSessionCoordinator *VoiceSessionCoordinator::current()
 {
-    return g_current;
+    return SharedInstance<VoiceSessionCoordinator>::current();
 }
 
 VoiceSessionCoordinator::Snapshot VoiceSessionCoordinator::snapshot() const

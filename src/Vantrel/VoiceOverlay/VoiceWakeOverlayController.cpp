@@ -21,8 +21,6 @@ namespace vantrel {
 
 namespace {
 
-VoiceWakeOverlayController *g_currentOverlay = nullptr;
-
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -97,20 +95,17 @@ VoiceWakeOverlayController::VoiceWakeOverlayController(
 {
     if (!m_deps.clock)
         m_deps.clock = VoiceWakeClock::system();
-    g_currentOverlay = this;
 }
 
 VoiceWakeOverlayController::~VoiceWakeOverlayController()
 {
     cancelAutoSend();
     m_panel.reset();
-    if (g_currentOverlay == this)
-        g_currentOverlay = nullptr;
 }
 
 VoiceWakeOverlayController *VoiceWakeOverlayController::current()
 {
-    return g_currentOverlay;
+    return SharedInstance<VoiceWakeOverlayController>::current();
 }
 
 QString VoiceWakeOverlayController::tokenText(const std::optional<QUuid> &token)

@@ -46,8 +46,8 @@ QCoro::Task<ForwardResult> forward(QString transcript, ForwardOptions options, S
         } else {
             result = co_await GatewayConnection::shared().sendAgent(std::move(call));
         }
-    } catch (const std::exception &e) {
-        result = { false, QString::fromUtf8(e.what()) };
+    } catch (const std::exception &) {
+        result = { false, describeError(std::current_exception()) };
     }
     if (result.ok) {
         logger.info(QStringLiteral("voice wake forward ok"));

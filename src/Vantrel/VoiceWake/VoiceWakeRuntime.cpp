@@ -24,8 +24,6 @@ namespace vantrel {
 
 namespace {
 
-VoiceWakeRuntime *g_current = nullptr;
-
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -105,7 +103,6 @@ VoiceWakeRuntime::VoiceWakeRuntime(Dependencies dependencies, QObject *parent)
 {
     if (!m_deps.clock)
         m_deps.clock = VoiceWakeClock::system();
-    g_current = this;
 }
 
 VoiceWakeRuntime::~VoiceWakeRuntime()
@@ -116,13 +113,11 @@ VoiceWakeRuntime::~VoiceWakeRuntime()
         m_recognizer->cancelRun(m_runId);
     if (m_capture)
         m_capture->stop();
-    if (g_current == this)
-        g_current = nullptr;
 }
 
 VoiceWakeRuntime *VoiceWakeRuntime::current()
 {
-    return g_current;
+    return SharedInstance<VoiceWakeRuntime>::current();
 }
 
 void VoiceWakeRuntime::cancelTimer(VoiceWakeClock::TimerId &id)

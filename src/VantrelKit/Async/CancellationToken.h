@@ -15,6 +15,8 @@
 // An operation that ignores its token simply runs to its end; whoever raced it waits for that
 // end and discards its late result.
 
+#include "VantrelKit/Errors/VantrelError.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -25,11 +27,14 @@
 namespace vantrel {
 
 // The error a cancelled operation ends with.
-class CancelledError : public std::exception
+class CancelledError : public VantrelError
 {
 public:
-    const char *what() const noexcept override { return "cancelled"; }
-    QString message() const { return QStringLiteral("The operation was cancelled."); }
+    CancelledError()
+        : VantrelError(QStringLiteral("cancelled"))
+    {
+    }
+    QString message() const override { return QStringLiteral("The operation was cancelled."); }
 };
 
 // The shared state behind tokens; its signal fires once, on the first cancel().

@@ -89,31 +89,12 @@ namespace GatewayErrors {
 
 QString describe(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        return e.message();
-    } catch (const CancelledError &) {
-        return QString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
+    return isCancellation(error) ? QString() : describeError(error);
 }
 
 QString describe(const std::exception_ptr &error, const QString &fallback)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayError &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return text.isEmpty() ? fallback : text;
+    return isCancellation(error) ? QString::fromUtf8(CancelledError().what()) : describeError(error, fallback);
 }
 
 std::exception_ptr wrap(const std::exception_ptr &error, const QString &context)

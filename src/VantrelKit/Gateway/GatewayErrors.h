@@ -6,6 +6,7 @@
 // channel's general error (a domain, a code and a description); the other three carry what
 // the gateway said and pass through the channel unchanged.
 
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/AnyCodable.h"
 #include "VantrelProtocol/RecordCoding.h"
 
@@ -51,17 +52,8 @@ enum class GatewayConnectRecoveryNextStep {
 };
 
 // Base of every gateway error: what() is the UTF-8 form of message().
-class GatewayError : public std::exception
+class GatewayError : public VantrelError
 {
-public:
-    const char *what() const noexcept override { return m_what.constData(); }
-    virtual QString message() const = 0;
-
-protected:
-    void setWhat(const QString &text) { m_what = text.toUtf8(); }
-
-private:
-    QByteArray m_what;
 };
 
 // The gateway refused the "connect" handshake.
@@ -152,7 +144,7 @@ public:
 };
 
 namespace GatewayErrors {
-// The description an error shows: message() for ours, what() for any other exception.
+// describeError(), with nothing for a cancellation.
 QString describe(const std::exception_ptr &error);
 // The same, for a text shown or logged in any case: a cancellation reads as its own what(),
 // and an error with no words of its own (not an exception, an empty what()) as `fallback`.

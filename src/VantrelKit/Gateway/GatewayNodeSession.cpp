@@ -30,9 +30,13 @@ struct GatewayNodeSession::InvokePayload
 namespace {
 
 // Thrown by the race when the handler is later than its limit.
-struct InvokeTimedOut : std::exception
+struct InvokeTimedOut : VantrelError
 {
-    const char *what() const noexcept override { return "node invoke timed out"; }
+    InvokeTimedOut()
+        : VantrelError(QStringLiteral("node invoke timed out"))
+    {
+    }
+    QString message() const override { return QStringLiteral("node invoke timed out"); }
 };
 
 QString joinedSorted(const QStringList &values)

@@ -2,21 +2,21 @@
 // Typed records from free-form payloads, and the nonce of a connect challenge.
 
 #include "VantrelKit/Async/AsyncTimeout.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/RecordCoding.h"
-
-#include <stdexcept>
 
 namespace vantrel {
 
 // A payload that does not decode; the caller may wrap it in GatewayDecodingError.
-class PayloadDecodingError : public std::runtime_error
+class PayloadDecodingError : public VantrelError
 {
 public:
     explicit PayloadDecodingError(const protocol::DecodingError &error)
-        : std::runtime_error(error.description().toStdString())
+        : VantrelError(error.description())
         , m_error(error)
     {
     }
+    QString message() const override { return m_error.description(); }
     const protocol::DecodingError &error() const { return m_error; }
 
 private:

@@ -24,6 +24,9 @@ public:
         return *s_current;
     }
     static T *current() { return s_current; }
+    // The installed instance, or `standIn` while none is: for a seam whose real side lives in a
+    // higher floor (and is absent from that floor's tests), where a do-nothing stand-in is right.
+    static T &getOr(T &standIn) { return s_current ? *s_current : standIn; }
     static void install(T *instance) { s_current = instance; }
     // Only the installed instance uninstalls itself; a newer installation stays.
     static void uninstall(T *instance)

@@ -7,12 +7,12 @@
 #include "DeviceCommands.h"
 
 #include "VantrelIPC/IpcSchema.h"
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QList>
 #include <QString>
 
-#include <exception>
 #include <optional>
 
 namespace vantrel {
@@ -105,26 +105,24 @@ struct VantrelCanvasA2UIPushJSONLParams
 
 // A JSON-lines failure: domain "A2UI" with codes 1 to 3 for rule violations (their message
 // names the line), domain "JSON" with code 0 for a line that is not JSON at all.
-class VantrelA2UIError : public std::exception
+class VantrelA2UIError : public VantrelError
 {
 public:
     VantrelA2UIError(QString domain, int code, QString message)
-        : m_domain(std::move(domain))
+        : VantrelError(message)
+        , m_domain(std::move(domain))
         , m_code(code)
         , m_message(std::move(message))
-        , m_utf8(m_message.toUtf8())
     {
     }
     const QString &domain() const { return m_domain; }
     int code() const { return m_code; }
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
+    QString message() const override { return m_message; }
 
 private:
     QString m_domain;
     int m_code;
     QString m_message;
-    QByteArray m_utf8;
 };
 
 namespace VantrelCanvasA2UIJSONL {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
+#include "VantrelKit/Errors/VantrelError.h"
 
 namespace vantrel {
 
 // How a spoken utterance failed: stopped or replaced (canceled), or no end of speech within
 // its time limit (domain "TalkSystemSpeechSynthesizer", code 408).
-class TalkSpeechError : public std::exception
+class TalkSpeechError : public VantrelError
 {
 public:
     enum class Kind { canceled, timedOut };
@@ -19,15 +17,12 @@ public:
     Kind kind() const { return m_kind; }
     static QString domain() { return QStringLiteral("TalkSystemSpeechSynthesizer"); }
     int code() const { return m_kind == Kind::timedOut ? 408 : 0; }
-    QString message() const;
-    const char *what() const noexcept override
-    {
-        return m_kind == Kind::timedOut ? "speech timed out" : "speech canceled";
-    }
+    QString message() const override;
 
 private:
     TalkSpeechError(Kind kind, double seconds)
-        : m_kind(kind)
+        : VantrelError(kind == Kind::timedOut ? QStringLiteral("speech timed out") : QStringLiteral("speech canceled"))
+        , m_kind(kind)
         , m_seconds(seconds)
     {
     }

@@ -6,6 +6,7 @@
 // The engine reports no script exceptions by itself, so scripts run inside a wrapper that
 // catches them and hands them back as a value; see wrapForEvaluation.
 
+#include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Platform/JavaScriptEvaluator.h"
 
 #include <QCoro/QCoroTask>
@@ -13,19 +14,18 @@
 #include <QVariant>
 
 #include <optional>
-#include <stdexcept>
 
 namespace vantrel {
 
-class WebViewScriptError : public std::exception
+class WebViewScriptError : public VantrelError
 {
 public:
     explicit WebViewScriptError(QString message)
-        : m_message(std::move(message))
+        : VantrelError(QStringLiteral("web view script error"))
+        , m_message(std::move(message))
     {
     }
-    const char *what() const noexcept override { return "web view script error"; }
-    QString message() const { return m_message; }
+    QString message() const override { return m_message; }
 
 private:
     QString m_message;

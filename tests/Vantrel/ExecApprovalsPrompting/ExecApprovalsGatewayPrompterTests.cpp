@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 namespace vantrel {
-namespace {
+namespace ExecApprovalsGatewayPrompterTests {
 
 using namespace exectest;
 
@@ -310,5 +310,5 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
     EXPECT_EQ(fetches, 3);
 }
 
-} // namespace
+} // namespace ExecApprovalsGatewayPrompterTests
 } // namespace vantrel

@@ -120,6 +120,8 @@ TEST_F(SettingsHost, FollowsThePendingPaneAndRequests)
     QCoreApplication::processEvents();
     EXPECT_EQ(shownTitle(view), u"Config"_s);
     // The opener keeps the last action handed over.
+    SettingsWindowOpener opener;
+    const SharedInstance<SettingsWindowOpener>::Scoped openerScope { opener };
     SettingsWindowOpener::shared().registerAction([] {});
     EXPECT_TRUE(SettingsWindowOpener::shared().hasAction());
     SettingsWindowOpener::shared().registerAction({});

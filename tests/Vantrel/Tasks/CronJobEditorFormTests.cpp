@@ -10,6 +10,7 @@ using namespace vantrel;
 using protocol::AnyCodable;
 using Form = CronJobEditorForm;
 
+namespace CronJobEditorFormTests {
 namespace {
 
 const QDateTime opened = QDateTime::fromString(QStringLiteral("2025-03-01T08:00:00Z"), Qt::ISODate);
@@ -343,3 +344,5 @@ TEST(CronJobEditorForm, RawValuesOfThePickers)
     EXPECT_EQ(Form::deliveryChoiceFromRaw(QStringLiteral("none")), Form::DeliveryChoice::none);
     EXPECT_FALSE(Form::deliveryChoiceFromRaw(QStringLiteral("webhook")));
 }
+
+} // namespace CronJobEditorFormTests

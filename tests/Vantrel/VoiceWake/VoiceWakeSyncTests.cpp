@@ -5,6 +5,7 @@
 #include "Vantrel/VoiceWake/VoiceWakeChimePlayer.h"
 #include "Vantrel/VoiceWake/VoiceWakeForwarder.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../Config/ConfigTestSupport.h"
 #include "../StatusItem/DevGatewayFixture.h"
@@ -181,7 +182,7 @@ public:
 TEST(VoiceWakeChimePlayer, PlaysSystemAndCustomChimesAndNothingElse)
 {
     auto sounds = std::make_shared<RecordingSounds>();
-    SoundEffectBackend::setShared(sounds);
+    const SharedInstance<SoundEffectBackend>::Scoped installed(*sounds);
     VoiceWakeChimePlayer::play(VoiceWakeChime::none(), QStringLiteral("voicewake.send"));
     VoiceWakeChimePlayer::play(VoiceWakeChime::system(QStringLiteral("NoSuchSound")));
     EXPECT_EQ(sounds->plays, 0);
@@ -200,5 +201,4 @@ TEST(VoiceWakeChimePlayer, PlaysSystemAndCustomChimesAndNothingElse)
     QFile::remove(path);
     VoiceWakeChimePlayer::play(VoiceWakeChime::custom(QStringLiteral("Ding"), path.toUtf8()));
     EXPECT_EQ(sounds->plays, 2);
-    SoundEffectBackend::setShared(nullptr);
 }

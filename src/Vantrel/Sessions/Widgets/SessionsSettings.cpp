@@ -1,10 +1,10 @@
 #include "Vantrel/Sessions/Widgets/SessionsSettings.h"
 
-#include "Vantrel/Sessions/ErrorDescription.h"
 #include "Vantrel/Sessions/SessionsSettingsRow.h"
 #include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QAbstractListModel>
 #include <QEvent>
@@ -30,7 +30,7 @@ namespace {
 
 constexpr int rowRole = Qt::UserRole + 1;
 
-QFont scaled(const QFont &base, double factor, QFont::Weight weight = QFont::Normal)
+QFont sessionsFont(const QFont &base, double factor, QFont::Weight weight = QFont::Normal)
 {
     QFont f = base;
     f.setPointSizeF(std::max(6.5, base.pointSizeF() * factor));
@@ -41,13 +41,13 @@ QFont scaled(const QFont &base, double factor, QFont::Weight weight = QFont::Nor
 struct RowFonts
 {
     explicit RowFonts(const QFont &base)
-        : title(scaled(base, 1.0, QFont::Bold))
-        , caption(scaled(base, 0.85))
-        , captionSemibold(scaled(base, 0.85, QFont::DemiBold))
-        , caption2Bold(scaled(base, 0.78, QFont::Bold))
-        , caption2Semibold(scaled(base, 0.78, QFont::DemiBold))
-        , footnote(scaled(base, 0.9))
-        , mono(scaled(base, 0.9))
+        : title(sessionsFont(base, 1.0, QFont::Bold))
+        , caption(sessionsFont(base, 0.85))
+        , captionSemibold(sessionsFont(base, 0.85, QFont::DemiBold))
+        , caption2Bold(sessionsFont(base, 0.78, QFont::Bold))
+        , caption2Semibold(sessionsFont(base, 0.78, QFont::DemiBold))
+        , footnote(sessionsFont(base, 0.9))
+        , mono(sessionsFont(base, 0.9))
     {
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
@@ -383,7 +383,7 @@ SessionsSettings::SessionsSettings(SessionListLoading *loader, Clock now, bool i
     auto *explanation = new QLabel(
         QStringLiteral("Peek at the stored conversation buckets the CLI reuses for context and rate limits."), this);
     explanation->setWordWrap(true);
-    explanation->setFont(scaled(font(), 0.9));
+    explanation->setFont(sessionsFont(font(), 0.9));
     explanation->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(title);
     texts->addWidget(explanation);
@@ -395,7 +395,7 @@ SessionsSettings::SessionsSettings(SessionListLoading *loader, Clock now, bool i
     m_empty = new QLabel(emptyText(), this);
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setWordWrap(true);
-    m_empty->setFont(scaled(font(), 0.9));
+    m_empty->setFont(sessionsFont(font(), 0.9));
     m_empty->setForegroundRole(QPalette::PlaceholderText);
     m_empty->setContentsMargins(12, 6, 12, 0);
     layout->addWidget(m_empty);
@@ -420,7 +420,7 @@ SessionsSettings::SessionsSettings(SessionListLoading *loader, Clock now, bool i
     m_error->setForegroundRole(QPalette::WindowText);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setFont(scaled(font(), 0.9));
+    m_error->setFont(sessionsFont(font(), 0.9));
     m_error->hide();
 
     connect(m_refresh, &SettingsRefreshButton::triggered, this, [this] { refresh(); });

@@ -1,7 +1,7 @@
 // The Tasks tab's rows: a new list is merged into them (removed, inserted and moved rows, a
 // changed task announced for its row alone), never reset; the texts a card shows are made once.
 
-#include "Vantrel/CronJobs/CronTaskListModel.h"
+#include "Vantrel/Tasks/CronTaskListModel.h"
 
 #include <QSignalSpy>
 

@@ -5,10 +5,10 @@
 #include "DevGatewayCronHandlers.h"
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Config/ConfigStore.h"
-#include "Vantrel/CronJobs/CronJobsStore.h"
-#include "Vantrel/CronJobs/Widgets/CronJobEditor.h"
-#include "Vantrel/CronJobs/Widgets/CronSettings.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Tasks/CronJobsStore.h"
+#include "Vantrel/Tasks/Widgets/CronJobEditor.h"
+#include "Vantrel/Tasks/Widgets/CronSettings.h"
 #include "VantrelProtocol/Json.h"
 
 #include "../StatusItem/DevGatewayFixture.h"

@@ -8,7 +8,7 @@
 // A click on the bin asks to delete the task and a click on "Tap to retry" runs it again; the
 // tab reacts to `activated`. The bin has the tooltip "Delete task".
 
-#include "Vantrel/CronJobs/CronTaskListModel.h"
+#include "Vantrel/Tasks/CronTaskListModel.h"
 
 #include <QHash>
 #include <QStyledItemDelegate>

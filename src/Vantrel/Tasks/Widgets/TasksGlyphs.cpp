@@ -1,4 +1,4 @@
-#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
+#include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/Support/Widgets/GlyphTable.h"

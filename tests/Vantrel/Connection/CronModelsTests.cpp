@@ -1,7 +1,7 @@
 // The scheduler's job, run-log and event records: strict reading, writing back, and the few
 // derived values.
 
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
 #include "VantrelProtocol/Json.h"
 
 #include <gtest/gtest.h>

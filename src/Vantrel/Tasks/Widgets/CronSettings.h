@@ -13,10 +13,10 @@
 // While on screen the tab keeps the task store and the channels store's polling running. The
 // editor sheet opens from "New task" and each card's "Edit…"; deleting asks first.
 
-#include "Vantrel/CronJobs/CronTaskListModel.h"
-#include "Vantrel/CronJobs/Widgets/CronJobEditor.h"
-#include "Vantrel/CronJobs/Widgets/CronTaskCardDelegate.h"
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
+#include "Vantrel/Tasks/CronTaskListModel.h"
+#include "Vantrel/Tasks/Widgets/CronJobEditor.h"
+#include "Vantrel/Tasks/Widgets/CronTaskCardDelegate.h"
 #include "VantrelProtocol/AnyCodable.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "Vantrel/CronJobs/CronTaskRules.h"
+#include "Vantrel/Tasks/CronTaskRules.h"
 
 #include <QDateTime>
 #include <QTextBoundaryFinder>

@@ -3,7 +3,7 @@
 // order, which of the three content states shows, and each card's status, title, time and
 // delivery texts.
 
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "Vantrel/CronJobs/CronJobsStore.h"
+#include "Vantrel/Tasks/CronJobsStore.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "VantrelKit/Async/AsyncRace.h"

@@ -13,8 +13,8 @@
 // lastError and the data is kept. Each property has its own change signal, emitted only when
 // the value changed. Main thread only.
 
+#include "Vantrel/Connection/CronModels.h"
 #include "Vantrel/Shell/NotificationManager.h"
-#include "Vantrel/Tasks/CronModels.h"
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayPush.h"
 #include "VantrelProtocol/AnyCodable.h"

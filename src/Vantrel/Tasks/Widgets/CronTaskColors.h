@@ -1,7 +1,7 @@
 #pragma once
 // The Tasks tab's colours beyond the main window's theme: the status tints and the delivery blue.
 
-#include "Vantrel/CronJobs/CronTaskRules.h"
+#include "Vantrel/Tasks/CronTaskRules.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 // What the Tasks tab and its cards show, as tables: listed tasks and their order, the content
 // state, status tint, symbol and word, titles, time and delivery labels.
 
-#include "Vantrel/CronJobs/CronTaskRules.h"
+#include "Vantrel/Tasks/CronTaskRules.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // moved ones moved, and a row whose task changed is announced with dataChanged for that row
 // alone. The view therefore keeps its scroll position and current row across refreshes.
 
-#include "Vantrel/CronJobs/CronTaskRules.h"
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
+#include "Vantrel/Tasks/CronTaskRules.h"
 
 #include <QAbstractListModel>
 #include <QLocale>

@@ -1,9 +1,9 @@
-#include "Vantrel/CronJobs/Widgets/CronTaskCardDelegate.h"
+#include "Vantrel/Tasks/Widgets/CronTaskCardDelegate.h"
 
-#include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
-#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/StatusPill.h"
+#include "Vantrel/Tasks/Widgets/CronTaskColors.h"
+#include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -2,8 +2,8 @@
 // "cron" events, finished-run notices (through a recording notifier), writes and failures.
 
 #include "DevGatewayCronHandlers.h"
-#include "Vantrel/CronJobs/CronJobsStore.h"
 #include "Vantrel/Platform/DesktopNotifier.h"
+#include "Vantrel/Tasks/CronJobsStore.h"
 #include "VantrelProtocol/Json.h"
 
 #include "../StatusItem/DevGatewayFixture.h"

@@ -1,10 +1,10 @@
-#include "Vantrel/CronJobs/Widgets/CronJobEditor.h"
+#include "Vantrel/Tasks/Widgets/CronJobEditor.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
-#include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "Vantrel/Tasks/Widgets/CronTaskColors.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

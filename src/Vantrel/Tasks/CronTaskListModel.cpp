@@ -1,4 +1,4 @@
-#include "Vantrel/CronJobs/CronTaskListModel.h"
+#include "Vantrel/Tasks/CronTaskListModel.h"
 
 #include <QSet>
 

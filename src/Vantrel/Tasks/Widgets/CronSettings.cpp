@@ -1,15 +1,15 @@
-#include "Vantrel/CronJobs/Widgets/CronSettings.h"
+#include "Vantrel/Tasks/Widgets/CronSettings.h"
 
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
-#include "Vantrel/CronJobs/CronJobsStore.h"
-#include "Vantrel/CronJobs/CronTaskRules.h"
-#include "Vantrel/CronJobs/Widgets/CronJobEditor.h"
-#include "Vantrel/CronJobs/Widgets/CronTaskColors.h"
-#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "Vantrel/Tasks/CronJobsStore.h"
+#include "Vantrel/Tasks/CronTaskRules.h"
+#include "Vantrel/Tasks/Widgets/CronJobEditor.h"
+#include "Vantrel/Tasks/Widgets/CronTaskColors.h"
+#include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Vantrel/Tasks/CronModels.h"
+#include "Vantrel/Connection/CronModels.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

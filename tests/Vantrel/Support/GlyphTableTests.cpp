@@ -3,7 +3,7 @@
 #include "Vantrel/AccountSettings/Widgets/AccountGlyphs.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
-#include "Vantrel/CronJobs/Widgets/TasksGlyphs.h"
+#include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"

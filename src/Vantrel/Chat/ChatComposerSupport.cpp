@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -40,6 +41,40 @@ QString activeModelPillLabel(const QList<chat::VantrelChatModelChoice> &choices,
     if (!choices.isEmpty())
         return choices.first().displayLabel();
     return fallbackModelLabel;
+}
+
+QString activeModelLabel(const QList<chat::VantrelChatModelChoice> &choices, const QString &selectionID)
+{
+    for (const auto &choice : choices) {
+        if (choice.selectionID() == selectionID)
+            return choice.displayLabel();
+    }
+    return fallbackModelLabel;
+}
+
+bool canSend(const QString &input, int attachmentCount)
+{
+    return !input.trimmed().isEmpty() || attachmentCount > 0;
+}
+
+int characterCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+std::optional<int> shownCharacterCount(const QString &input)
+{
+    // A grapheme needs at least one code unit: short texts need no count at all.
+    if (input.size() <= 100)
+        return std::nullopt;
+    const int count = characterCount(input);
+    return count > 100 ? std::optional<int>(count) : std::nullopt;
 }
 
 QString fileIcon(const QString &fileName)

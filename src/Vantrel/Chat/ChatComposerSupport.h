@@ -1,5 +1,6 @@
 #pragma once
-// The composer's decisions, without widgets: send or stop, the model pill's label, file icons,
+// The composer's decisions, without widgets: send or stop, the model pill's label, the panel's
+// send rule and character count, file icons,
 // what Return does, how the text view and the model's input stay in step, and what a paste or
 // a drop holds.
 
@@ -34,6 +35,15 @@ QString thinkingLevelTitle(const QString &level);
 // The chosen model's label, else the first choice's, else the fixed fallback.
 QString activeModelPillLabel(const QList<chat::VantrelChatModelChoice> &choices, const QString &selectionID);
 inline const QString fallbackModelLabel = QStringLiteral("Vantrel 6.0");
+// The panel's label: the chosen model's, else the fallback (never the first choice).
+QString activeModelLabel(const QList<chat::VantrelChatModelChoice> &choices, const QString &selectionID);
+
+// The panel's send rule: text that is more than white space, or an attachment.
+bool canSend(const QString &input, int attachmentCount);
+// User-perceived characters (grapheme clusters).
+int characterCount(const QString &text);
+// The count the panel shows: only above 100 characters.
+std::optional<int> shownCharacterCount(const QString &input);
 
 // The symbol name of a file's icon, by its last extension.
 QString fileIcon(const QString &fileName);

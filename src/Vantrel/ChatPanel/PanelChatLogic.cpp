@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace vantrel::PanelChatLogic {
@@ -361,42 +360,6 @@ ContentKind contentKind(const QString &displayText)
     if (displayText.contains(QLatin1Char('[')) && displayText.contains(QLatin1String("](")))
         return ContentKind::linkedText;
     return ContentKind::plainText;
-}
-
-// ---- composer ----
-
-bool canSend(const QString &input, int attachmentCount)
-{
-    return !input.trimmed().isEmpty() || attachmentCount > 0;
-}
-
-int characterCount(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
-std::optional<int> shownCharacterCount(const QString &input)
-{
-    // A grapheme needs at least one code unit: short texts need no count at all.
-    if (input.size() <= 100)
-        return std::nullopt;
-    const int count = characterCount(input);
-    return count > 100 ? std::optional<int>(count) : std::nullopt;
-}
-
-QString activeModelLabel(const QList<chat::VantrelChatModelChoice> &choices, const QString &selectionID)
-{
-    for (const chat::VantrelChatModelChoice &choice : choices) {
-        if (choice.selectionID() == selectionID)
-            return choice.displayLabel();
-    }
-    return fallbackModelLabel;
 }
 
 // ---- row actions ----

@@ -1,8 +1,8 @@
 #pragma once
 // The chat panel's decisions without widgets: what a bubble shows (display text, raw-error
 // replies, images, the time label), the reply formatting (inline Markdown over escaped text,
-// fenced code blocks), what the composer allows (send, character count, model label), which
-// text a regenerate, retry or saved edit sends, and where the panel window goes.
+// fenced code blocks), which text a regenerate, retry or saved edit sends, and where the panel
+// window goes. The composer's rules are the chat composer's (ChatComposerSupport).
 
 #include "VantrelChatUI/ChatMessageRecords.h"
 #include "VantrelChatUI/ChatSessionRecords.h"
@@ -64,15 +64,6 @@ QString inlineMarkdownHtml(const QString &text, const QString &linkColor = QStri
 enum class ContentKind { codeBlocks, linkedText, plainText };
 ContentKind contentKind(const QString &displayText);
 bool isAllowedLinkTarget(const QString &target);
-
-// ---- composer ----
-bool canSend(const QString &input, int attachmentCount);
-// User-perceived characters (grapheme clusters).
-int characterCount(const QString &text);
-// The count the composer shows: only above 100 characters.
-std::optional<int> shownCharacterCount(const QString &input);
-inline const QString fallbackModelLabel = QStringLiteral("Vantrel 6.0");
-QString activeModelLabel(const QList<chat::VantrelChatModelChoice> &choices, const QString &selectionID);
 
 // ---- row actions ----
 // The text a regenerate under `messageId` resends: the nearest earlier user message's first

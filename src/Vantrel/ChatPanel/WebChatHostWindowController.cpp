@@ -1,5 +1,6 @@
 #include "Vantrel/ChatPanel/WebChatHostWindowController.h"
 
+#include "Vantrel/Chat/ChatComposerSupport.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
@@ -69,7 +70,7 @@ bool WebChatHostWindowController::injectAndSend(const QString &message, double a
         return false;
     m_pendingSend.stop();
     MacGatewayChatTransport::logger().info(QStringLiteral("panel injectAndSend len=%1 autoSendAfter=%2")
-                                               .arg(PanelChatLogic::characterCount(trimmed))
+                                               .arg(ChatComposerSupport::characterCount(trimmed))
                                                .arg(autoSendAfterSeconds));
     m_viewModel->setInput(trimmed);
     if (!(autoSendAfterSeconds > 0)) {

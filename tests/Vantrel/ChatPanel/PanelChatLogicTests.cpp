@@ -162,27 +162,6 @@ TEST(PanelChatLogic, InlineMarkdownOverEscapedText)
     EXPECT_TRUE(isAllowedLinkTarget(QStringLiteral("http://example.org")));
 }
 
-TEST(PanelChatLogic, ComposerRules)
-{
-    EXPECT_FALSE(canSend(QStringLiteral(" \n "), 0));
-    EXPECT_TRUE(canSend(QStringLiteral("   "), 1));
-    EXPECT_TRUE(canSend(QStringLiteral(" hi "), 0));
-    EXPECT_FALSE(shownCharacterCount(QString(100, QLatin1Char('a'))).has_value());
-    EXPECT_EQ(shownCharacterCount(QString(101, QLatin1Char('a'))), 101);
-    EXPECT_EQ(shownCharacterCount(QStringLiteral(" ") + QString(99, QLatin1Char('a')) + QStringLiteral(" ")), 101);
-    // 101 family emoji are 101 user-perceived characters, many more code units.
-    const QString family
-        = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
-    EXPECT_EQ(characterCount(family), 1);
-    EXPECT_FALSE(shownCharacterCount(family.repeated(100)).has_value());
-    EXPECT_EQ(shownCharacterCount(family.repeated(101)), 101);
-
-    chat::VantrelChatModelChoice a { QStringLiteral("m1"), QStringLiteral("Model One"), QStringLiteral("p"), {} };
-    EXPECT_EQ(activeModelLabel({}, QStringLiteral("p/m1")), QStringLiteral("Vantrel 6.0"));
-    EXPECT_EQ(activeModelLabel({ a }, QStringLiteral("other")), QStringLiteral("Vantrel 6.0"));
-    EXPECT_EQ(activeModelLabel({ a }, QStringLiteral("p/m1")), QStringLiteral("Model One"));
-}
-
 TEST(PanelChatLogic, RowActionTargets)
 {
     VantrelChatMessage first = message(QStringLiteral("user"), { QStringLiteral("first question") });

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantrel {
@@ -180,8 +181,21 @@ void ChatComposerTextEdit::setHeightRange(int minimum, int maximum)
     updateHeight();
 }
 
+void ChatComposerTextEdit::setLineFit(int maxLines, int extraPixels)
+{
+    m_fitLines = maxLines;
+    m_fitExtra = extraPixels;
+    updateHeight();
+}
+
 void ChatComposerTextEdit::updateHeight()
 {
+    if (m_fitLines > 0) {
+        // The plain text layout measures its document in lines.
+        const int lines = std::clamp(int(document()->size().height()), 1, m_fitLines);
+        setFixedHeight(lines * fontMetrics().lineSpacing() + m_fitExtra);
+        return;
+    }
     const int lines = qMax(1, document()->lineCount());
     const int content = int(std::ceil(lines * fontMetrics().lineSpacing() + 2 * document()->documentMargin()));
     setFixedHeight(qBound(m_minHeight, content, m_maxHeight));
@@ -505,9 +519,13 @@ QString VantrelChatComposer::activeModelPillLabel() const
     return ChatComposerSupport::activeModelPillLabel(m_model.modelChoices(), m_model.modelSelectionID());
 }
 
-void VantrelChatComposer::setMicRecording(bool recording, const QString &language)
+void VantrelChatComposer::setMicRecording(bool recording, const QString &language, const QString &problem)
 {
     m_micRecording = recording;
+    if (m_panel) {
+        setPanelMicRecording(recording, language, problem);
+        return;
+    }
     if (!m_mic)
         return;
     if (recording) {
@@ -544,6 +562,10 @@ void VantrelChatComposer::refreshSendButton()
 
 void VantrelChatComposer::refreshAttachments()
 {
+    if (m_panel) {
+        refreshPanelAttachments();
+        return;
+    }
     if (!m_stripScroll)
         return;
     while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
@@ -561,6 +583,10 @@ void VantrelChatComposer::refreshAttachments()
 
 void VantrelChatComposer::refreshModelPill()
 {
+    if (m_panel) {
+        refreshPanelModelMenu();
+        return;
+    }
     const QString label = activeModelPillLabel();
     if (m_modelPill) {
         static_cast<ModelPill *>(m_modelPill)->setLabel(label);
@@ -677,6 +703,13 @@ void VantrelChatComposer::pasteImageFromClipboard()
 bool VantrelChatComposer::handleDrop(const QMimeData &mime)
 {
     const DropContent content = dropContent(mime);
+    if (m_panel) {
+        // The panel takes files only, all in one call.
+        if (content.files.isEmpty())
+            return false;
+        m_model.addAttachments(content.files);
+        return true;
+    }
     for (const QUrl &url : content.files)
         m_model.addAttachments({ url });
     if (content.files.isEmpty() && content.pngImage)
@@ -703,6 +736,8 @@ void VantrelChatComposer::dropEvent(QDropEvent *event)
 void VantrelChatComposer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_panel)
+        return; // the panel gives the text area the keyboard itself
     // The text area takes the keyboard shortly after the composer shows.
     QTimer::singleShot(350, m_text, [text = QPointer<ChatComposerTextEdit>(m_text)] {
         if (text && text->isVisible())
@@ -713,7 +748,7 @@ void VantrelChatComposer::showEvent(QShowEvent *event)
 void VantrelChatComposer::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange && !m_panel) {
         refreshSendButton();
         refreshConnection();
         setMicRecording(m_micRecording);
@@ -722,6 +757,8 @@ void VantrelChatComposer::changeEvent(QEvent *event)
 
 void VantrelChatComposer::paintEvent(QPaintEvent *)
 {
+    if (m_panel)
+        return; // the panel draws its own background
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int padding = m_style == ChatViewStyle::onboarding ? 5 : 6;

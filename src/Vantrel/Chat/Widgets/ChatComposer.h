@@ -3,17 +3,22 @@
 // line, images paste as attachments), the strip of pending attachments, the "+" menu (file,
 // screenshot, clipboard image), the microphone, the model and thinking menu, the send or stop
 // button and the connection line. Onboarding and panel styles keep the text area and the
-// send or stop button only. Every action goes through the view model.
+// send or stop button only. The chat panel's form (ChatComposer_Panel.cpp) is drawn in the
+// panel's own look, handed down by the panel. Every action goes through the view model or the
+// panel's actions.
 
 #include "Vantrel/Chat/ChatComposerSupport.h"
 #include "Vantrel/Chat/ChatViewStyle.h"
 #include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
+#include <QFont>
+#include <QIcon>
 #include <QPlainTextEdit>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -40,6 +45,8 @@ public:
     bool hasPreeditText() const { return !m_preedit.isEmpty(); }
     // Height range of the style; the area grows with its text inside it.
     void setHeightRange(int minimum, int maximum);
+    // Grows by whole lines instead, from one to `maxLines`, plus `extraPixels`.
+    void setLineFit(int maxLines, int extraPixels);
     static constexpr qint64 maxPastedFileBytes = 10'000'000;
 
 Q_SIGNALS:
@@ -63,6 +70,8 @@ private:
     QString m_preedit;
     int m_minHeight = 22;
     int m_maxHeight = 36;
+    int m_fitLines = 0;
+    int m_fitExtra = 0;
 };
 
 // The round send or stop button.
@@ -84,14 +93,42 @@ private:
     BusySpinner *m_spinner;
 };
 
+// The chat panel's look and actions for its composer: the panel's fonts, colours and symbols
+// live above this folder, so the panel hands them down.
+struct ChatComposerPanelLook
+{
+    QFont textFont;
+    QFont modelFont;
+    QFont countFont;
+    QFont tileNameFont;
+    QColor primaryText;
+    QColor secondaryText;
+    QColor tertiaryText;
+    QColor accent;
+    QColor separator;
+    QColor tileFill;
+    std::function<QIcon(const QString &symbol, int size, const QColor &color)> icon;
+    std::function<QPixmap(const QString &symbol, int size, const QColor &color)> pixmap;
+    // Return and the send button (the panel plays its sound first).
+    std::function<void()> send;
+    // The attach button.
+    std::function<void()> attach;
+};
+
 class VantrelChatComposer : public QWidget
 {
     Q_OBJECT
 public:
     VantrelChatComposer(chat::VantrelChatViewModel &model, ChatViewStyle style, bool showsSessionSwitcher,
         std::function<void()> onMicTap, const ChatViewEnvironment *environment, QWidget *parent = nullptr);
+    // The chat panel's form: text, attach button, model menu, character count, microphone and
+    // send, with the strip of pending attachments above.
+    VantrelChatComposer(chat::VantrelChatViewModel &model, ChatComposerPanelLook look, std::function<void()> onMicTap,
+        QWidget *parent = nullptr);
 
-    void setMicRecording(bool recording, const QString &language = QString());
+    // `problem` is the panel's: it has no error line, so the microphone's tool tip says it.
+    void setMicRecording(bool recording, const QString &language = QString(), const QString &problem = QString());
+    bool isMicRecording() const { return m_micRecording; }
     // The "+" menu's commands.
     void pickFiles();
     void takeScreenshot();
@@ -113,6 +150,10 @@ public:
     QString activeModelPillLabel() const;
     // Rebuilds the model menu (for tests and screenshots, which look at it without opening it).
     QMenu *modelMenu() const { return m_modelMenu; }
+    // The panel form's buttons and count (none in the other styles).
+    QToolButton *panelSendButton() const { return m_panelSend; }
+    QToolButton *panelMicButton() const { return m_panelMic; }
+    QLabel *characterCountLabel() const { return m_count; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -128,6 +169,12 @@ private:
     void refreshModelPill();
     void rebuildModelMenu();
     void refreshConnection();
+    // The panel form (ChatComposer_Panel.cpp).
+    void buildPanel();
+    void refreshPanelSend();
+    void refreshPanelAttachments();
+    void refreshPanelModelMenu();
+    void setPanelMicRecording(bool recording, const QString &language, const QString &problem);
 
     chat::VantrelChatViewModel &m_model;
     ChatViewStyle m_style;
@@ -153,6 +200,13 @@ private:
     QLabel *m_connectionDot = nullptr;
     QLabel *m_connectionText = nullptr;
     QLabel *m_connectionModel = nullptr;
+
+    std::optional<ChatComposerPanelLook> m_panel;
+    QToolButton *m_panelSend = nullptr;
+    QToolButton *m_panelMic = nullptr;
+    QToolButton *m_attach = nullptr;
+    QLabel *m_count = nullptr;
+    BusySpinner *m_spinner = nullptr;
 };
 
 } // namespace vantrel

@@ -1,23 +1,18 @@
 #include "Vantrel/ChatPanel/Widgets/PanelChatView.h"
 
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
-#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
 #include "Vantrel/Shell/SoundEffectPlayer.h"
-#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -25,7 +20,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -70,80 +64,6 @@ void clearBackground(QScrollArea *area)
     area->viewport()->setPalette(p);
     area->viewport()->setAutoFillBackground(false);
 }
-
-// The composer's 1-pixel separator.
-class Separator : public QWidget
-{
-public:
-    explicit Separator(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), PanelStyle::white(0.06));
-    }
-};
-
-// One pending attachment: its preview or a document symbol with the name, and a remove button.
-class AttachmentTile : public QWidget
-{
-public:
-    AttachmentTile(const chat::VantrelPendingAttachment &attachment, std::function<void()> onRemove, QWidget *parent)
-        : QWidget(parent)
-        , m_preview(attachment.preview)
-    {
-        setFixedSize(62, 62);
-        setToolTip(attachment.fileName);
-        if (!m_preview) {
-            auto *icon = new QLabel(this);
-            icon->setPixmap(PanelGlyphs::pixmap(QStringLiteral("doc.fill"), 18, PanelStyle::secondaryText()));
-            icon->setAlignment(Qt::AlignCenter);
-            icon->setGeometry(0, 12, 56, 22);
-            auto *name = new QLabel(this);
-            name->setTextFormat(Qt::PlainText);
-            name->setFont(PanelStyle::font(9));
-            name->setAlignment(Qt::AlignCenter);
-            name->setText(QFontMetrics(name->font()).elidedText(attachment.fileName, Qt::ElideMiddle, 52));
-            QPalette p = name->palette();
-            p.setColor(QPalette::WindowText, PanelStyle::secondaryText());
-            name->setPalette(p);
-            name->setGeometry(2, 36, 52, 14);
-        }
-        auto *remove = PanelStyle::iconButton(
-            QStringLiteral("xmark"), 9, Qt::white, QStringLiteral("Remove attachment"), this, 16);
-        remove->setStyleSheet(QStringLiteral(
-            "QToolButton { border: none; border-radius: 8px; background: rgba(0,0,0,153); padding: 0; }"));
-        remove->move(46, 0);
-        QObject::connect(remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile(0, 6, 56, 56);
-        QPainterPath clip;
-        clip.addRoundedRect(tile, 8, 8);
-        if (m_preview && !m_preview->isNull()) {
-            painter.setClipPath(clip);
-            const QImage scaled
-                = m_preview->scaled(QSize(112, 112), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            const QRectF source((scaled.width() - 112) / 2.0, (scaled.height() - 112) / 2.0, 112, 112);
-            painter.drawImage(tile, scaled, source);
-        } else {
-            painter.fillPath(clip, PanelStyle::white(0.08));
-        }
-    }
-
-private:
-    std::optional<QImage> m_preview;
-};
 
 } // namespace
 
@@ -203,23 +123,25 @@ PanelChatView::PanelChatView(
             m_scrollAnimation->stop();
     });
 
-    m_stripScroll = new QScrollArea(this);
-    m_stripScroll->setFrameShape(QFrame::NoFrame);
-    m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_stripScroll->setWidgetResizable(true);
-    clearBackground(m_stripScroll);
-    m_strip = new QWidget();
-    m_strip->setAutoFillBackground(false);
-    m_stripLayout = new QHBoxLayout(m_strip);
-    m_stripLayout->setContentsMargins(14, 8, 14, 8);
-    m_stripLayout->setSpacing(8);
-    m_stripScroll->setWidget(m_strip);
-    m_stripScroll->setFixedHeight(62 + 16);
-    m_stripScroll->hide();
-    layout->addWidget(m_stripScroll);
-
-    layout->addWidget(buildComposer());
+    ChatComposerPanelLook look;
+    look.textFont = PanelStyle::font(14);
+    look.modelFont = PanelStyle::font(12, QFont::Medium);
+    look.countFont = PanelStyle::monospaceFont(10, QFont::Medium);
+    look.tileNameFont = PanelStyle::font(9);
+    look.primaryText = PanelStyle::primaryText();
+    look.secondaryText = PanelStyle::secondaryText();
+    look.tertiaryText = PanelStyle::tertiaryText();
+    look.accent = PanelStyle::accent();
+    look.separator = PanelStyle::white(0.06);
+    look.tileFill = PanelStyle::white(0.08);
+    look.icon
+        = [](const QString &symbol, int size, const QColor &color) { return PanelGlyphs::icon(symbol, size, color); };
+    look.pixmap
+        = [](const QString &symbol, int size, const QColor &color) { return PanelGlyphs::pixmap(symbol, size, color); };
+    look.send = [this] { sendWithSound(); };
+    look.attach = [this] { runDetached(openFilePicker(), QStringLiteral("panel file picker")); };
+    m_composer = new VantrelChatComposer(m_model, std::move(look), m_onMicTap, this);
+    layout->addWidget(m_composer);
 
     connect(&m_model, &VantrelChatViewModel::messagesChanged, this, [this] {
         m_rowsDirty = true;
@@ -231,26 +153,11 @@ PanelChatView::PanelChatView(
     });
     connect(&m_model, &VantrelChatViewModel::isSendingChanged, this, [this] {
         syncTyping();
-        syncComposer();
         if (m_model.isSending())
             scrollToEnd();
     });
     connect(&m_model, &VantrelChatViewModel::pendingRunCountChanged, this, &PanelChatView::syncTyping);
-    connect(&m_model, &VantrelChatViewModel::inputChanged, this, [this] {
-        syncInputFromModel();
-        syncComposer();
-    });
-    connect(&m_model, &VantrelChatViewModel::attachmentsChanged, this, [this] {
-        syncAttachments();
-        syncComposer();
-    });
-    connect(&m_model, &VantrelChatViewModel::modelChoicesChanged, this, &PanelChatView::syncModelMenu);
-    connect(&m_model, &VantrelChatViewModel::modelSelectionIDChanged, this, &PanelChatView::syncModelMenu);
 
-    syncInputFromModel();
-    syncAttachments();
-    syncModelMenu();
-    syncComposer();
     syncRows();
 }
 
@@ -283,122 +190,6 @@ QWidget *PanelChatView::buildEmptyState()
     layout->addWidget(subtitle);
     layout->addStretch(1);
     return empty;
-}
-
-QWidget *PanelChatView::buildComposer()
-{
-    auto *composer = new QWidget(this);
-    auto *outer = new QVBoxLayout(composer);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new Separator(composer));
-    auto *inner = new QVBoxLayout();
-    inner->setContentsMargins(14, 10, 14, 10);
-    inner->setSpacing(8);
-
-    m_text = new QPlainTextEdit(composer);
-    m_text->setPlaceholderText(QStringLiteral("Message Vantrel\u2026"));
-    m_text->setFont(PanelStyle::font(14));
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_text->setTabChangesFocus(true);
-    m_text->document()->setDocumentMargin(0);
-    m_text->setContentsMargins(4, 0, 4, 0);
-    QPalette tp = m_text->palette();
-    tp.setColor(QPalette::Base, Qt::transparent);
-    tp.setColor(QPalette::Text, PanelStyle::primaryText());
-    tp.setColor(QPalette::PlaceholderText, PanelStyle::tertiaryText());
-    tp.setColor(QPalette::Window, Qt::transparent);
-    m_text->setPalette(tp);
-    m_text->viewport()->setPalette(tp);
-    m_text->viewport()->setAutoFillBackground(false);
-    m_text->installEventFilter(this);
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        fitComposerHeight();
-        if (m_syncingText)
-            return;
-        m_model.setInput(m_textSync.viewEdited(m_text->toPlainText()));
-    });
-    inner->addWidget(m_text);
-
-    auto *row = new QHBoxLayout();
-    row->setSpacing(16);
-    m_attach = PanelStyle::iconButton(
-        QStringLiteral("plus.circle"), 16, PanelStyle::secondaryText(), QStringLiteral("Attach files"), composer);
-    connect(m_attach, &QToolButton::clicked, this, [this] { openFilePicker(); });
-    row->addWidget(m_attach);
-
-    m_modelPill = new QToolButton(composer);
-    m_modelPill->setAutoRaise(true);
-    m_modelPill->setCursor(Qt::PointingHandCursor);
-    m_modelPill->setPopupMode(QToolButton::InstantPopup);
-    m_modelPill->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_modelPill->setIcon(PanelGlyphs::icon(QStringLiteral("sparkles"), 10, PanelStyle::accent()));
-    m_modelPill->setIconSize(QSize(10, 10));
-    m_modelPill->setFont(PanelStyle::font(12, QFont::Medium));
-    m_modelPill->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; color: %1; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(PanelStyle::secondaryText().name()));
-    m_modelPill->setMenu(new QMenu(m_modelPill));
-    row->addWidget(m_modelPill);
-    row->addStretch(1);
-
-    m_count = new QLabel(composer);
-    m_count->setFont(PanelStyle::monospaceFont(10, QFont::Medium));
-    QPalette cp = m_count->palette();
-    cp.setColor(QPalette::WindowText, PanelStyle::tertiaryText());
-    m_count->setPalette(cp);
-    m_count->hide();
-    row->addWidget(m_count);
-
-    m_mic = PanelStyle::iconButton(
-        QStringLiteral("mic"), 16, PanelStyle::secondaryText(), QStringLiteral("Dictate"), composer, 22);
-    connect(m_mic, &QToolButton::clicked, this, [this] {
-        if (m_onMicTap)
-            m_onMicTap();
-    });
-    m_mic->setVisible(bool(m_onMicTap));
-    row->addWidget(m_mic);
-
-    m_send = PanelStyle::iconButton(
-        QStringLiteral("arrow.up.circle.fill"), 22, PanelStyle::accent(), QStringLiteral("Send"), composer, 22);
-    connect(m_send, &QToolButton::clicked, this, &PanelChatView::sendWithSound);
-    row->addWidget(m_send);
-    m_spinner = new BusySpinner(22, composer);
-    m_spinner->setColor(PanelStyle::secondaryText());
-    m_spinner->hide();
-    row->addWidget(m_spinner);
-    inner->addLayout(row);
-    outer->addLayout(inner);
-    fitComposerHeight();
-    return composer;
-}
-
-void PanelChatView::fitComposerHeight()
-{
-    const int lines = std::clamp(int(m_text->document()->size().height()), 1, 4);
-    m_text->setFixedHeight(lines * m_text->fontMetrics().lineSpacing() + 4);
-}
-
-bool PanelChatView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_text && event->type() == QEvent::InputMethod)
-        m_hasPreedit = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
-    if (watched == m_text && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const auto action = ChatComposerSupport::returnKeyAction(key->key(), key->modifiers(), m_hasPreedit);
-        if (action == ChatComposerSupport::ReturnKeyAction::send) {
-            sendWithSound();
-            return true;
-        }
-        if (action == ChatComposerSupport::ReturnKeyAction::insertNewline) {
-            m_text->insertPlainText(QStringLiteral("\n"));
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void PanelChatView::showEvent(QShowEvent *event)
@@ -678,11 +469,7 @@ QCoro::Task<void> PanelChatView::openFilePicker()
 
 bool PanelChatView::handleDrop(const QMimeData &mime)
 {
-    const QList<QUrl> files = ChatComposerSupport::dropContent(mime).files;
-    if (files.isEmpty())
-        return false;
-    m_model.addAttachments(files);
-    return true;
+    return m_composer->handleDrop(mime);
 }
 
 void PanelChatView::dragEnterEvent(QDragEnterEvent *event)
@@ -700,79 +487,42 @@ void PanelChatView::dropEvent(QDropEvent *event)
 
 void PanelChatView::setMicRecording(bool recording, const QString &language, const QString &problem)
 {
-    m_micRecording = recording;
-    m_mic->setIcon(PanelGlyphs::icon(recording ? QStringLiteral("mic.fill") : QStringLiteral("mic"), 16,
-        recording ? PanelStyle::accent() : PanelStyle::secondaryText()));
-    // The panel has no error line: the button says what the dictation listens in, or why it
-    // could not.
-    if (recording)
-        m_mic->setToolTip(language.isEmpty() ? QStringLiteral("Stop dictation")
-                                             : QStringLiteral("Stop dictation (listening in %1)").arg(language));
-    else
-        m_mic->setToolTip(problem.isEmpty() ? QStringLiteral("Dictate") : problem);
-    if (!recording && !problem.isEmpty() && m_mic->isVisible())
-        QToolTip::showText(m_mic->mapToGlobal(QPoint(0, m_mic->height())), problem, m_mic);
+    m_composer->setMicRecording(recording, language, problem);
 }
 
-void PanelChatView::syncInputFromModel()
+bool PanelChatView::isMicRecording() const
 {
-    const auto replacement = m_textSync.modelChanged(m_model.input(), m_text->toPlainText(), m_text->hasFocus());
-    if (!replacement)
-        return;
-    m_syncingText = true;
-    m_text->setPlainText(*replacement);
-    m_text->moveCursor(QTextCursor::End);
-    m_syncingText = false;
-    fitComposerHeight();
+    return m_composer->isMicRecording();
 }
 
-void PanelChatView::syncComposer()
+QPlainTextEdit *PanelChatView::composerText() const
 {
-    const bool sending = m_model.isSending();
-    const bool can = PanelChatLogic::canSend(m_model.input(), int(m_model.attachments().size()));
-    m_send->setVisible(!sending);
-    m_spinner->setVisible(sending);
-    m_send->setEnabled(can);
-    QColor off = PanelStyle::secondaryText();
-    off.setAlphaF(0.4f);
-    m_send->setIcon(PanelGlyphs::icon(QStringLiteral("arrow.up.circle.fill"), 22, can ? PanelStyle::accent() : off));
-    const auto count = PanelChatLogic::shownCharacterCount(m_model.input());
-    m_count->setVisible(count.has_value());
-    if (count)
-        m_count->setText(QString::number(*count));
+    return m_composer->textEdit();
 }
 
-void PanelChatView::syncModelMenu()
+QToolButton *PanelChatView::sendButton() const
 {
-    const auto &choices = m_model.modelChoices();
-    const QString selection = m_model.modelSelectionID();
-    m_modelPill->setText(PanelChatLogic::activeModelLabel(choices, selection));
-    QMenu *menu = m_modelPill->menu();
-    menu->clear();
-    for (const chat::VantrelChatModelChoice &choice : choices) {
-        QAction *action = menu->addAction(choice.displayLabel());
-        const QString id = choice.selectionID();
-        if (id == selection)
-            action->setIcon(PanelGlyphs::icon(QStringLiteral("checkmark"), 12, PanelStyle::primaryText()));
-        connect(action, &QAction::triggered, this, [this, id] { m_model.selectModel(id); });
-    }
+    return m_composer->panelSendButton();
 }
 
-void PanelChatView::syncAttachments()
+QToolButton *PanelChatView::micButton() const
 {
-    while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    const auto &attachments = m_model.attachments();
-    for (const chat::VantrelPendingAttachment &attachment : attachments) {
-        const QUuid id = attachment.id;
-        m_stripLayout->addWidget(new AttachmentTile(
-            attachment, [this, id] { m_model.removeAttachment(id); }, m_strip));
-    }
-    m_stripLayout->addStretch(1);
-    m_stripScroll->setVisible(!attachments.isEmpty());
+    return m_composer->panelMicButton();
+}
+
+QToolButton *PanelChatView::modelButton() const
+{
+    return m_composer->modelPill();
+}
+
+QLabel *PanelChatView::characterCountLabel() const
+{
+    return m_composer->characterCountLabel();
+}
+
+QWidget *PanelChatView::attachmentStrip() const
+{
+    return m_composer->attachmentsStrip();
 }
 
 } // namespace vantrel

@@ -1,11 +1,10 @@
 #pragma once
 // The compact chat inside the panel: the greeting or the message list with its bubbles and
-// typing dots, the strip of pending attachments and the composer (text, attach button, model
-// menu, character count, microphone, send). It reads one chat view model and turns the rows'
+// typing dots, and the chat composer in its panel form (the strip of pending attachments, text,
+// attach button, model menu, character count, microphone, send). It reads one chat view model and turns the rows'
 // actions (edit and resend, regenerate, retry) into sends through it; it never talks to the
 // gateway itself. The whole view accepts dropped files.
 
-#include "Vantrel/Chat/ChatComposerSupport.h"
 #include "Vantrel/ChatPanel/Widgets/PanelMessageWidgets.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
@@ -26,12 +25,11 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace vantrel {
 
-class BusySpinner;
 class TalkSystemSpeechSynthesizer;
+class VantrelChatComposer;
 
 // What the panel reaches outside the app through; tests replace what cannot run here.
 struct PanelChatEnvironment
@@ -61,7 +59,7 @@ public:
     ~PanelChatView() override;
 
     void setMicRecording(bool recording, const QString &language = QString(), const QString &problem = QString());
-    bool isMicRecording() const { return m_micRecording; }
+    bool isMicRecording() const;
 
     // ---- row actions ----
     void setHoveredMessage(const std::optional<QUuid> &id);
@@ -88,12 +86,13 @@ public:
     bool showsEmptyState() const;
     QWidget *emptyState() const { return m_empty; }
     QScrollArea *messageScroll() const { return m_scroll; }
-    QPlainTextEdit *composerText() const { return m_text; }
-    QToolButton *sendButton() const { return m_send; }
-    QToolButton *micButton() const { return m_mic; }
-    QToolButton *modelButton() const { return m_modelPill; }
-    QLabel *characterCountLabel() const { return m_count; }
-    QWidget *attachmentStrip() const { return m_strip; }
+    VantrelChatComposer *composer() const { return m_composer; }
+    QPlainTextEdit *composerText() const;
+    QToolButton *sendButton() const;
+    QToolButton *micButton() const;
+    QToolButton *modelButton() const;
+    QLabel *characterCountLabel() const;
+    QWidget *attachmentStrip() const;
     int firstShownIndex() const { return m_firstShown; }
     // Builds the rows that are still pending and lays them out (first paint, tests).
     void syncNow();
@@ -102,27 +101,19 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildEmptyState();
-    QWidget *buildComposer();
     void syncRows();
     void syncTyping();
-    void syncComposer();
-    void syncInputFromModel();
-    void syncModelMenu();
-    void syncAttachments();
     void applyRowState();
     void scrollToEnd();
-    void fitComposerHeight();
     void loadEarlierRows();
     PanelMessageBubble *makeBubble(const chat::VantrelChatMessage &message);
 
     chat::VantrelChatViewModel &m_model;
     PanelChatEnvironment m_env;
     std::function<void()> m_onMicTap;
-    bool m_micRecording = false;
 
     std::optional<QUuid> m_hoveredID;
     std::optional<QUuid> m_editingID;
@@ -145,19 +136,7 @@ private:
     bool m_followsEnd = false;
     QPointer<QPropertyAnimation> m_scrollAnimation;
 
-    QScrollArea *m_stripScroll = nullptr;
-    QWidget *m_strip = nullptr;
-    QHBoxLayout *m_stripLayout = nullptr;
-    QPlainTextEdit *m_text = nullptr;
-    QToolButton *m_attach = nullptr;
-    QToolButton *m_modelPill = nullptr;
-    QLabel *m_count = nullptr;
-    QToolButton *m_mic = nullptr;
-    QToolButton *m_send = nullptr;
-    BusySpinner *m_spinner = nullptr;
-    bool m_syncingText = false;
-    bool m_hasPreedit = false;
-    ChatComposerSupport::TextSync m_textSync;
+    VantrelChatComposer *m_composer = nullptr;
 };
 
 } // namespace vantrel

@@ -34,6 +34,9 @@ ALLOWED = {
     ('Config/VantrelRuntimeState.cpp', 'disable-launchagent'),
     ('Gateway/GatewayLaunchAgentManager.cpp', 'removed stale disable-launchagent marker at '),
     ('App/AppDelegate.cpp', '--no-launchd'),
+    # The app's own switch, named in its help, and the usage line's conventional repeat marks.
+    ('App/AppCommandLine.cpp', '--no-launchd'),
+    ('App/AppCommandLine.cpp', 'Usage: Vantrel [OPTION]... [vantrel:LINK]...\\n'),
     # The gateway's command-line switch and its log category, shared with the gateway tool.
     ('Gateway/GatewayLaunchAgentManager.cpp', '--no-launchd'),
     ('Gateway/GatewayLaunchAgentManager.cpp', 'gateway.launchd'),

@@ -1,9 +1,9 @@
 #include "DebugModelCatalog.h"
 
-#include "VantrelKit/Errors/VantrelError.h"
 #include "Vantrel/Config/ModelChoice.h"
 #include "Vantrel/Gateway/ModelCatalogLoader.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Errors/VantrelError.h"
 
 #include <QPointer>
 

@@ -3,13 +3,13 @@
 #include "Vantrel/AccountSettings/Widgets/AccountGlyphs.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
-#include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/Widgets/GlyphTable.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
+#include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 #include "Vantrel/VoiceSettings/Widgets/VoiceSettingsGlyphs.h"
 
 #include "TestSupport.h"
@@ -153,8 +153,8 @@ TEST(GlyphTable, EveryNameTheViewsAskForByLiteralResolves)
     const QRegularExpression literal(uR"re(QStringLiteral\("([^"]*)"\)|u"([^"]*)"_s|QLatin1String\("([^"]*)"\))re"_s);
     int checked = 0;
     QStringList unresolved;
-    QDirIterator files(QStringLiteral(VANTREL_SOURCE_ROOT), { u"*.cpp"_s, u"*.h"_s }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator files(
+        QStringLiteral(VANTREL_SOURCE_ROOT), { u"*.cpp"_s, u"*.h"_s }, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         QFile file(path);

@@ -12,12 +12,12 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QFontMetrics>
 #include <QVBoxLayout>
 
 namespace vantrel {

@@ -329,6 +329,7 @@ TEST_F(TasksTab, TheEditorCreatesAndChangesTasks)
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isModal());
     EXPECT_EQ(editor->titleText(), QStringLiteral("New task"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("New task"));
     // Save on an empty form shows the message in the sheet.
     editor->saveButton()->click();
     EXPECT_EQ(editor->errorLabel()->text(), QStringLiteral("Name is required."));

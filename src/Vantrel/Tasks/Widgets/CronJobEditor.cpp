@@ -101,7 +101,7 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
     , m_channels(channels)
 {
     setModal(true);
-    setWindowTitle(m_form.job() ? QStringLiteral("Edit cron job") : QStringLiteral("New cron job"));
+    setWindowTitle(m_form.job() ? QStringLiteral("Edit task") : QStringLiteral("New task"));
     setPalette(VantrelTheme::palette());
     setAutoFillBackground(true);
     setMinimumSize(720, 640);

@@ -1,5 +1,6 @@
 #include "TextContrast.h"
 
+#include "Vantrel/Chat/Widgets/ChatTextView.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QAbstractButton>

@@ -128,9 +128,9 @@ void MenuCheck::checkMenu(QMenu &menu, const std::function<void()> &open, int op
     for (int i = 0; i < openings; ++i) {
         open();
         m_widths.append(menu.width());
-        if (i > 0 && menu.width() != m_widths.first())
+        if (i > 0 && menu.width() != m_widths.constFirst())
             m_lines << QStringLiteral("menu width changed between openings: %1 px, then %2 px at opening %3")
-                           .arg(m_widths.first())
+                           .arg(m_widths.constFirst())
                            .arg(menu.width())
                            .arg(i + 1);
         for (const test::FitFinding &finding : test::unreachableItems(&menu))

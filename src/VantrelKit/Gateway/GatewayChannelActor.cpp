@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 namespace vantrel {
@@ -55,9 +54,7 @@ GatewayChannelActor::GatewayChannelActor(QUrl url, std::optional<QString> token,
             5, QStringLiteral("gateway request timed out after %1ms").arg(qint64(limitMs))));
     })
     , m_url(std::move(url))
-    , m_token(std::move(token))
-    , m_bootstrapToken(std::move(bootstrapToken))
-    , m_password(std::move(password))
+    , m_auth(m_url.host(), std::move(token), std::move(bootstrapToken), std::move(password))
     , m_session(session && session->session ? *session : WebSocketSessionBox { std::make_shared<QtWebSocketSession>() })
     , m_timings(timings)
     , m_backoffMs(timings.initialBackoffMs)
@@ -178,73 +175,6 @@ QCoro::Task<void> GatewayChannelActor::connect()
     std::rethrow_exception(error);
 }
 
-GatewayChannelActor::SelectedConnectAuth GatewayChannelActor::selectConnectAuth(
-    const QString &role, bool includeDeviceIdentity, const std::optional<QString> &deviceId) const
-{
-    const auto t = nonEmpty(m_token);
-    const auto b = nonEmpty(m_bootstrapToken);
-    const auto p = nonEmpty(m_password);
-    std::optional<QString> s;
-    if (includeDeviceIdentity && deviceId) {
-        if (const auto entry = DeviceAuthStore::loadToken(*deviceId, role))
-            s = entry->token;
-    }
-    SelectedConnectAuth choice;
-    choice.authPassword = p;
-    choice.storedToken = s;
-    if (t && s && m_pendingDeviceTokenRetry && isTrustedDeviceRetryEndpoint()) {
-        choice.authToken = t;
-        choice.authDeviceToken = s;
-        choice.signatureToken = t;
-        choice.authSource = GatewayAuthSource::deviceToken;
-    } else if (t) {
-        choice.authToken = t;
-        choice.signatureToken = t;
-        choice.authSource = GatewayAuthSource::sharedToken;
-    } else if (p && b) {
-        choice.authBootstrapToken = b;
-        choice.signatureToken = b;
-        choice.authSource = GatewayAuthSource::bootstrapToken;
-    } else if (p) {
-        choice.authSource = GatewayAuthSource::password;
-    } else if (s) {
-        choice.authToken = s;
-        choice.signatureToken = s;
-        choice.authSource = GatewayAuthSource::deviceToken;
-    } else if (b) {
-        choice.authBootstrapToken = b;
-        choice.signatureToken = b;
-        choice.authSource = GatewayAuthSource::bootstrapToken;
-    }
-    return choice;
-}
-
-bool GatewayChannelActor::isTrustedDeviceRetryHost(const QString &rawHost)
-{
-    QString host = rawHost.trimmed().toLower();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (host.isEmpty())
-        return false;
-    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
-        return true;
-    // Only a literal dotted IPv4 address in 127.0.0.0/8; never a name that starts with "127.".
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-    const auto match = dotted.match(host);
-    if (!match.hasMatch())
-        return false;
-    for (int i = 1; i <= 4; ++i) {
-        if (match.captured(i).toInt() > 255)
-            return false;
-    }
-    return match.captured(1).toInt() == 127;
-}
-
-bool GatewayChannelActor::isTrustedDeviceRetryEndpoint() const
-{
-    return isTrustedDeviceRetryHost(m_url.host());
-}
-
 QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
 {
     QPointer<GatewayChannelActor> self(this);
@@ -290,10 +220,9 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
     std::optional<DeviceIdentity> identity;
     if (options.includeDeviceIdentity)
         identity = DeviceIdentityStore::loadOrCreate();
-    const SelectedConnectAuth auth = selectConnectAuth(options.role, options.includeDeviceIdentity,
+    const SelectedConnectAuth auth = m_auth.selectConnectAuth(options.role, options.includeDeviceIdentity,
         identity ? std::optional<QString>(identity->deviceId) : std::nullopt);
-    if (auth.authDeviceToken && m_pendingDeviceTokenRetry)
-        m_pendingDeviceTokenRetry = false;
+    m_auth.noteSelected(auth);
     m_lastAuthSource = auth.authSource;
     m_logger.info(
         QStringLiteral("gateway connect auth"), { { QStringLiteral("auth"), protocol::rawValue(auth.authSource) } });
@@ -346,14 +275,14 @@ QCoro::Task<void> GatewayChannelActor::sendConnect(CancellationToken token)
         if (self && m_alive) {
             appendDebugLog(QStringLiteral("[channel-debug] connect THREW for role=%1: %2\n")
                                .arg(options.role, GatewayErrors::describe(error)));
-            applyRuleAfterFailedHandshake(error, auth, identity, options.role);
+            if (m_auth.applyRuleAfterFailedHandshake(error, auth, identity, options.role))
+                m_backoffMs = std::min(m_backoffMs, m_timings.deviceTokenRetryBackoffMs);
         }
         throw;
     }
     appendDebugLog(
         QStringLiteral("[channel-debug] handleConnectResponse completed ok for role=%1\n").arg(options.role));
-    m_pendingDeviceTokenRetry = false;
-    m_deviceTokenRetryBudgetUsed = false;
+    m_auth.noteHandshakeSucceeded();
 }
 
 QCoro::Task<QString> GatewayChannelActor::waitForConnectChallenge(CancellationToken token)
@@ -459,33 +388,6 @@ void GatewayChannelActor::handleConnectResponse(
     startTickWatch();
     if (m_pushHandler)
         deliverPush(GatewayPush::snapshot(*hello));
-}
-
-void GatewayChannelActor::applyRuleAfterFailedHandshake(const std::exception_ptr &error,
-    const SelectedConnectAuth &auth, const std::optional<DeviceIdentity> &identity, const QString &role)
-{
-    const GatewayConnectAuthError *authError = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayConnectAuthError &e) {
-        // The exception object outlives this block: `error` keeps it alive.
-        authError = &e;
-    } catch (...) {
-    }
-    if (auth.authDeviceToken) {
-        if (identity && authError && authError->detail() == GatewayConnectAuthDetailCode::authDeviceTokenMismatch)
-            DeviceAuthStore::clearToken(identity->deviceId, role);
-        return;
-    }
-    if (m_deviceTokenRetryBudgetUsed || !nonEmpty(m_token) || !auth.storedToken || !isTrustedDeviceRetryEndpoint()
-        || !authError)
-        return;
-    if (authError->canRetryWithDeviceToken()
-        || authError->detail() == GatewayConnectAuthDetailCode::authTokenMismatch) {
-        m_pendingDeviceTokenRetry = true;
-        m_deviceTokenRetryBudgetUsed = true;
-        m_backoffMs = std::min(m_backoffMs, m_timings.deviceTokenRetryBackoffMs);
-    }
 }
 
 } // namespace vantrel

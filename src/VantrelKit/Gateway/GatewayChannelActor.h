@@ -15,6 +15,7 @@
 #include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Async/CancellationToken.h"
 #include "VantrelKit/Gateway/GatewayChannelTimings.h"
+#include "VantrelKit/Gateway/GatewayConnectAuth.h"
 #include "VantrelKit/Gateway/GatewayConnectOptions.h"
 #include "VantrelKit/Gateway/GatewayPendingRequests.h"
 #include "VantrelKit/Gateway/GatewayPush.h"
@@ -63,36 +64,21 @@ public:
     std::optional<qint64> lastSeq() const { return m_lastSeq; }
     qint64 reconnectAttempts() const { return m_reconnectAttempts; }
     double backoffMs() const { return m_backoffMs; }
-    bool isDeviceTokenRetryPending() const { return m_pendingDeviceTokenRetry; }
-    bool isDeviceTokenRetryBudgetUsed() const { return m_deviceTokenRetryBudgetUsed; }
+    bool isDeviceTokenRetryPending() const { return m_auth.isDeviceTokenRetryPending(); }
+    bool isDeviceTokenRetryBudgetUsed() const { return m_auth.isDeviceTokenRetryBudgetUsed(); }
     const QUrl &url() const { return m_url; }
 
     // The credential choice, exposed for tests of its table.
-    struct SelectedConnectAuth
-    {
-        std::optional<QString> authToken;
-        std::optional<QString> authBootstrapToken;
-        std::optional<QString> authDeviceToken;
-        std::optional<QString> authPassword;
-        std::optional<QString> signatureToken;
-        std::optional<QString> storedToken;
-        GatewayAuthSource authSource = GatewayAuthSource::none;
-    };
-    SelectedConnectAuth selectConnectAuth(
-        const QString &role, bool includeDeviceIdentity, const std::optional<QString> &deviceId) const;
-    static bool isTrustedDeviceRetryHost(const QString &host);
-    bool shouldPauseReconnectAfterAuthFailure(const std::exception_ptr &error) const;
+    const GatewayConnectAuth &connectAuth() const { return m_auth; }
 
 private:
     // handshake
     QCoro::Task<void> sendConnect(CancellationToken token);
     QCoro::Task<QString> waitForConnectChallenge(CancellationToken token);
     QCoro::Task<protocol::ResponseFrame> waitForConnectResponse(QString reqId, CancellationToken token);
+    using SelectedConnectAuth = GatewayConnectAuth::SelectedConnectAuth;
     void handleConnectResponse(
         const protocol::ResponseFrame &response, const std::optional<DeviceIdentity> &identity, const QString &role);
-    void applyRuleAfterFailedHandshake(const std::exception_ptr &error, const SelectedConnectAuth &auth,
-        const std::optional<DeviceIdentity> &identity, const QString &role);
-    bool isTrustedDeviceRetryEndpoint() const;
     void finishConnectWaiters(const std::exception_ptr &error);
 
     // Handshaken, on a socket that runs: connect() has nothing to do. Requests ask first and
@@ -134,9 +120,7 @@ private:
     quint64 m_shutdowns = 0;
     std::vector<std::shared_ptr<AsyncPromise<bool>>> m_connectWaiters;
     const QUrl m_url;
-    const std::optional<QString> m_token;
-    const std::optional<QString> m_bootstrapToken;
-    const std::optional<QString> m_password;
+    GatewayConnectAuth m_auth;
     const WebSocketSessionBox m_session;
     const GatewayChannelTimings m_timings;
     double m_backoffMs;
@@ -151,8 +135,6 @@ private:
     std::optional<CancellationToken> m_watchdogToken;
     std::optional<CancellationToken> m_tickToken;
     std::optional<CancellationToken> m_keepaliveToken;
-    bool m_pendingDeviceTokenRetry = false;
-    bool m_deviceTokenRetryBudgetUsed = false;
     bool m_reconnectPausedForAuthFailure = false;
     // Shared, so that a push in flight keeps the handler alive without copying it per push.
     const std::shared_ptr<const PushHandler> m_pushHandler;

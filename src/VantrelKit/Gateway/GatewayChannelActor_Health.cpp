@@ -41,7 +41,7 @@ QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
             const auto error = std::current_exception();
             if (!self || !m_alive)
                 co_return;
-            if (shouldPauseReconnectAfterAuthFailure(error)) {
+            if (m_auth.shouldPauseReconnectAfterAuthFailure(error)) {
                 m_reconnectPausedForAuthFailure = true;
                 m_logger.error(QStringLiteral("gateway watchdog reconnect paused for non-recoverable auth failure"),
                     { { QStringLiteral("error"), GatewayErrors::describe(error) } });
@@ -178,7 +178,7 @@ QCoro::Task<void> GatewayChannelActor::reconnectLoop()
             const auto error = std::current_exception();
             if (!self || !m_alive)
                 co_return;
-            if (shouldPauseReconnectAfterAuthFailure(error)) {
+            if (m_auth.shouldPauseReconnectAfterAuthFailure(error)) {
                 m_reconnectPausedForAuthFailure = true;
                 m_logger.error(QStringLiteral("gateway reconnect paused for non-recoverable auth failure"),
                     { { QStringLiteral("error"), GatewayErrors::describe(error) } });
@@ -190,23 +190,6 @@ QCoro::Task<void> GatewayChannelActor::reconnectLoop()
         }
     }
     m_reconnectRunning = false;
-}
-
-bool GatewayChannelActor::shouldPauseReconnectAfterAuthFailure(const std::exception_ptr &error) const
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const GatewayConnectAuthError &e) {
-        const auto code = e.detail();
-        if (!code)
-            return false;
-        if (e.isNonRecoverable())
-            return true;
-        return *code == GatewayConnectAuthDetailCode::authTokenMismatch && m_deviceTokenRetryBudgetUsed
-            && !m_pendingDeviceTokenRetry;
-    } catch (...) {
-        return false;
-    }
 }
 
 QCoro::Task<void> GatewayChannelActor::shutdown()

@@ -418,7 +418,7 @@ TEST_F(GatewayChannelTest, SharedTokenMismatchGrantsOneDeviceTokenRetry)
     EXPECT_TRUE(channel->isDeviceTokenRetryBudgetUsed());
     EXPECT_EQ(channel->backoffMs(), 2);
     // The pending retry keeps a mismatch from pausing reconnection.
-    EXPECT_FALSE(channel->shouldPauseReconnectAfterAuthFailure(error));
+    EXPECT_FALSE(channel->connectAuth().shouldPauseReconnectAfterAuthFailure(error));
 
     ASSERT_FALSE(failureOf(channel->connect()));
     EXPECT_EQ(channel->authSource(), GatewayAuthSource::deviceToken);
@@ -451,7 +451,7 @@ TEST_F(GatewayChannelTest, UntrustedHostsNeverArmTheRetryAndRefusedDeviceTokensA
     // Spent: the same mismatch now pauses automatic reconnection.
     const auto mismatch = std::make_exception_ptr(
         GatewayConnectAuthError(QStringLiteral("x"), QStringLiteral("AUTH_TOKEN_MISMATCH"), true, std::nullopt));
-    EXPECT_TRUE(channel->shouldPauseReconnectAfterAuthFailure(mismatch));
+    EXPECT_TRUE(channel->connectAuth().shouldPauseReconnectAfterAuthFailure(mismatch));
 }
 
 TEST_F(GatewayChannelTest, CredentialChoiceTable)
@@ -478,7 +478,7 @@ TEST_F(GatewayChannelTest, CredentialChoiceTable)
     };
     for (const Case &c : cases) {
         GatewayChannelActor channel(gateway->url(), c.token, c.bootstrap, c.password);
-        const auto choice = channel.selectConnectAuth(QStringLiteral("operator"), c.includeIdentity,
+        const auto choice = channel.connectAuth().selectConnectAuth(QStringLiteral("operator"), c.includeIdentity,
             c.includeIdentity ? std::optional(identity.deviceId) : std::nullopt);
         EXPECT_EQ(choice.authSource, c.source);
         EXPECT_EQ(choice.authToken, c.sentToken);

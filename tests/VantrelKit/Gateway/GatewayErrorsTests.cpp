@@ -93,7 +93,7 @@ TEST(GatewayChannelActor, TrustedDeviceRetryHosts)
             Case { "127.8.9.10", true }, Case { "127.example.com", false }, Case { "127.0.0.1.nip.io", false },
             Case { "127.1", false }, Case { "127.0.0.300", false }, Case { "localhost.example.com", false },
             Case { "10.0.0.5", false }, Case { "", false }, Case { "0:0:0:0:0:0:0:1", false } }) {
-        EXPECT_EQ(GatewayChannelActor::isTrustedDeviceRetryHost(QString::fromLatin1(c.host)), c.trusted) << c.host;
+        EXPECT_EQ(GatewayConnectAuth::isTrustedDeviceRetryHost(QString::fromLatin1(c.host)), c.trusted) << c.host;
     }
 }
 

@@ -25,7 +25,11 @@ VantrelChatViewModel::VantrelChatViewModel(QString sessionKey, std::shared_ptr<V
     , m_modelSelectionID(defaultModelSelectionID)
     , m_sessionKey(std::move(sessionKey))
     , m_onThinkingLevelChanged(std::move(onThinkingLevelChanged))
+    , m_runs(new ChatPendingRuns(m_options.pendingRunTimeoutMs, this))
 {
+    connect(m_runs, &ChatPendingRuns::countChanged, this, &VantrelChatViewModel::pendingRunCountChanged);
+    connect(m_runs, &ChatPendingRuns::timedOut, this,
+        [this] { setErrorText(QStringLiteral("Timed out waiting for a reply; try again or refresh.")); });
     if (const auto level = normalizedThinkingLevel(initialThinkingLevel)) {
         m_thinkingLevel = *level;
         m_prefersExplicitThinkingLevel = true;
@@ -47,11 +51,6 @@ VantrelChatViewModel::VantrelChatViewModel(QString sessionKey, std::shared_ptr<V
 
 VantrelChatViewModel::~VantrelChatViewModel()
 {
-    // Timers are children and die with us; make sure none fires from a pending deletion.
-    for (auto &[runId, timer] : m_pendingRunTimers) {
-        if (timer)
-            timer->stop();
-    }
     if (m_eventStream)
         m_eventStream->disconnect(this);
 }
@@ -140,7 +139,7 @@ void VantrelChatViewModel::setPendingToolCallsById(std::map<QString, VantrelChat
 
 bool VantrelChatViewModel::canSend() const
 {
-    return !m_isSending && m_pendingRunCount == 0 && (!m_input.trimmed().isEmpty() || !m_attachments.isEmpty());
+    return !m_isSending && m_runs->count() == 0 && (!m_input.trimmed().isEmpty() || !m_attachments.isEmpty());
 }
 
 QString VantrelChatViewModel::resolvedMainSessionKey() const
@@ -198,83 +197,11 @@ QList<VantrelChatSessionEntry> VantrelChatViewModel::sessionChoices() const
 
 // ---- pending runs ----------------------------------------------------------------------------
 
-void VantrelChatViewModel::addPendingRun(const QString &runId)
-{
-    m_pendingRuns.insert(runId);
-    if (m_pendingRunCount != int(m_pendingRuns.size())) {
-        m_pendingRunCount = int(m_pendingRuns.size());
-        Q_EMIT pendingRunCountChanged();
-    }
-    armPendingRunTimeout(runId);
-}
-
-void VantrelChatViewModel::clearPendingRun(const QString &runId)
-{
-    m_pendingRuns.erase(runId);
-    if (auto it = m_pendingRunTimers.find(runId); it != m_pendingRunTimers.end()) {
-        if (it->second) {
-            it->second->stop();
-            it->second->deleteLater();
-        }
-        m_pendingRunTimers.erase(it);
-    }
-    if (m_pendingRunCount != int(m_pendingRuns.size())) {
-        m_pendingRunCount = int(m_pendingRuns.size());
-        Q_EMIT pendingRunCountChanged();
-    }
-}
-
 void VantrelChatViewModel::clearPendingRuns(const std::optional<QString> &reason)
 {
-    for (auto &[runId, timer] : m_pendingRunTimers) {
-        if (timer) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    }
-    m_pendingRunTimers.clear();
-    m_pendingRuns.clear();
-    if (m_pendingRunCount != 0) {
-        m_pendingRunCount = 0;
-        Q_EMIT pendingRunCountChanged();
-    }
+    m_runs->clearPendingRuns();
     if (reason && !reason->isEmpty())
         setErrorText(reason);
-}
-
-void VantrelChatViewModel::armPendingRunTimeout(const QString &runId)
-{
-    if (auto it = m_pendingRunTimers.find(runId); it != m_pendingRunTimers.end()) {
-        if (it->second) {
-            it->second->stop();
-            it->second->deleteLater();
-        }
-        m_pendingRunTimers.erase(it);
-    }
-    // A stopped timer never fires, and the handler also checks that it is still the armed
-    // one, so a cancelled or replaced timer can never time out a run.
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setInterval(int(std::clamp<qint64>(m_options.pendingRunTimeoutMs, 0, INT_MAX)));
-    connect(timer, &QTimer::timeout, this, [this, runId, timer] { onRunTimedOut(runId, timer); });
-    m_pendingRunTimers[runId] = timer;
-    timer->start();
-}
-
-void VantrelChatViewModel::onRunTimedOut(const QString &runId, QTimer *timer)
-{
-    const auto it = m_pendingRunTimers.find(runId);
-    if (it == m_pendingRunTimers.end() || it->second != timer || !m_pendingRuns.count(runId))
-        return;
-    clearPendingRun(runId);
-    setErrorText(QStringLiteral("Timed out waiting for a reply; try again or refresh."));
-}
-
-void VantrelChatViewModel::rememberEndedRun(const QString &runId)
-{
-    m_recentlyEndedRuns.append(runId);
-    while (m_recentlyEndedRuns.size() > 64)
-        m_recentlyEndedRuns.removeFirst();
 }
 
 void VantrelChatViewModel::removeAttachment(const QUuid &id)

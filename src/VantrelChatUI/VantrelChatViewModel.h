@@ -10,6 +10,7 @@
 
 #include "ChatEventRecords.h"
 #include "ChatMessageRecords.h"
+#include "ChatPendingRuns.h"
 #include "ChatSessionRecords.h"
 #include "VantrelChatTransport.h"
 
@@ -71,14 +72,14 @@ public:
     void setErrorText(const std::optional<QString> &text);
     const QList<VantrelPendingAttachment> &attachments() const { return m_attachments; }
     bool healthOK() const { return m_healthOK; }
-    int pendingRunCount() const { return m_pendingRunCount; }
+    int pendingRunCount() const { return m_runs->count(); }
     bool hasBootstrapped() const { return m_hasBootstrapped; }
     const QString &sessionKey() const { return m_sessionKey; }
     const std::optional<QString> &sessionId() const { return m_sessionId; }
     const std::optional<QString> &streamingAssistantText() const { return m_streamingAssistantText; }
     const QList<VantrelChatPendingToolCall> &pendingToolCalls() const { return m_pendingToolCalls; }
     const QList<VantrelChatSessionEntry> &sessions() const { return m_sessions; }
-    const std::set<QString> &pendingRuns() const { return m_pendingRuns; }
+    const std::set<QString> &pendingRuns() const { return m_runs->runs(); }
     VantrelChatTransport &transport() const { return *m_transport; }
 
     bool canSend() const;
@@ -125,14 +126,6 @@ public:
     void handleTransportEvent(const VantrelChatTransportEvent &event);
 
     // ---- pure helpers ----
-    static QList<VantrelChatMessage> decodeMessages(const QList<AnyCodable> &raw);
-    static VantrelChatMessage stripInboundMetadata(const VantrelChatMessage &message);
-    static QList<VantrelChatMessage> reconcileMessageIDs(
-        const QList<VantrelChatMessage> &previous, const QList<VantrelChatMessage> &incoming);
-    static std::optional<QString> messageIdentityKey(const VantrelChatMessage &message);
-    static std::optional<QString> dedupeKey(const VantrelChatMessage &message);
-    static QList<VantrelChatMessage> dedupeMessages(const QList<VantrelChatMessage> &messages);
-    static bool matchesCurrentSessionKey(const QString &incoming, const QString &current);
     static std::optional<QString> normalizedThinkingLevel(const std::optional<QString> &level);
     static QString normalizedSelectionID(const QString &selectionID);
     static void debugLog(const QString &message);
@@ -159,12 +152,7 @@ Q_SIGNALS:
 
 private:
     // bookkeeping of runs
-    void addPendingRun(const QString &runId);
-    void clearPendingRun(const QString &runId);
     void clearPendingRuns(const std::optional<QString> &reason);
-    void armPendingRunTimeout(const QString &runId);
-    void onRunTimedOut(const QString &runId, QTimer *timer);
-    void rememberEndedRun(const QString &runId);
 
     void handleChatEvent(const VantrelChatEventPayload &payload);
     void handleAgentEvent(const VantrelAgentEventPayload &payload);
@@ -218,7 +206,6 @@ private:
     std::optional<QString> m_errorText;
     QList<VantrelPendingAttachment> m_attachments;
     bool m_healthOK = false;
-    int m_pendingRunCount = 0;
     bool m_hasBootstrapped = false;
     QString m_sessionKey;
     std::optional<QString> m_sessionId;
@@ -230,11 +217,7 @@ private:
     std::function<void(const QString &)> m_onThinkingLevelChanged;
 
     std::unique_ptr<VantrelChatEventStream> m_eventStream;
-    std::set<QString> m_pendingRuns;
-    std::map<QString, QPointer<QTimer>> m_pendingRunTimers;
-    // Runs whose terminal event arrived while they were not pending (the gateway may finish a
-    // run before chat.send returns its id); bounded.
-    QList<QString> m_recentlyEndedRuns;
+    ChatPendingRuns *m_runs = nullptr;
 
     quint64 m_nextModelSelectionRequestID = 0;
     std::map<QString, quint64> m_latestModelSelectionRequestIDsBySession;

@@ -1,6 +1,7 @@
 // Sending, the run machine, transport events, abort and reset.
 #include "VantrelChatViewModel.h"
 
+#include "ChatHistoryMessages.h"
 #include "ChatSignalGate.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -132,8 +133,8 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
     const QString runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString messageText = text.isEmpty() ? QStringLiteral("See attached.") : text;
     const QString thinking = m_thinkingLevel;
-    m_recentlyEndedRuns.clear();
-    addPendingRun(runId);
+    m_runs->forgetEndedRuns();
+    m_runs->addPendingRun(runId);
     setPendingToolCallsById({});
     setStreamingAssistantText(std::nullopt);
 
@@ -181,19 +182,19 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
         co_return;
     if (response) {
         if (response->runId != runId) {
-            clearPendingRun(runId);
+            m_runs->clearPendingRun(runId);
             // The gateway may already have finished the run it named; waiting for it would
             // only end in a false time-out.
-            if (!m_recentlyEndedRuns.contains(response->runId))
-                addPendingRun(response->runId);
+            if (!m_runs->endedRecently(response->runId))
+                m_runs->addPendingRun(response->runId);
         }
     } else {
-        clearPendingRun(runId);
+        m_runs->clearPendingRun(runId);
         const QString description = describeChatError(error);
         setErrorText(description);
         runLog().error(QStringLiteral("chat.send failed"), { { QStringLiteral("error"), description } });
     }
-    m_recentlyEndedRuns.clear();
+    m_runs->forgetEndedRuns();
     setIsSending(false);
 }
 
@@ -232,9 +233,9 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
 
 void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payload)
 {
-    const bool isOurRun = payload.runId && m_pendingRuns.count(*payload.runId);
+    const bool isOurRun = payload.runId && m_runs->runs().count(*payload.runId);
     QStringList pending;
-    for (const auto &run : m_pendingRuns)
+    for (const auto &run : m_runs->runs())
         pending.append(run);
     debugLog(
         QStringLiteral("handleChatEvent state=%1 runId=%2 isOurRun=%3 pendingRuns=%4 sessionKey=%5 ourSessionKey=%6")
@@ -242,7 +243,8 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
                 isOurRun ? QStringLiteral("true") : QStringLiteral("false"), pending.join(QLatin1Char(',')),
                 orNil(payload.sessionKey), m_sessionKey));
 
-    const bool sessionMatches = !payload.sessionKey || matchesCurrentSessionKey(*payload.sessionKey, m_sessionKey);
+    const bool sessionMatches
+        = !payload.sessionKey || ChatHistoryMessages::matchesCurrentSessionKey(*payload.sessionKey, m_sessionKey);
     if (!sessionMatches && !isOurRun) {
         debugLog(QStringLiteral("DROPPED: session key mismatch"));
         return;
@@ -252,7 +254,7 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
             QStringLiteral("DROPPED: not our run and state!=delta (state=") + orNil(payload.state) + QLatin1Char(')'));
         if (payload.state && isTerminalState(*payload.state)) {
             if (payload.runId && m_isSending)
-                rememberEndedRun(*payload.runId);
+                m_runs->rememberEndedRun(*payload.runId);
             setStreamingAssistantText(std::nullopt);
             setPendingToolCallsById({});
             refreshHistoryAfterRun();
@@ -277,7 +279,7 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
     if (isTerminalState(state)) {
         if (state == QStringLiteral("error"))
             setErrorText(payload.errorMessage.value_or(QStringLiteral("Chat failed")));
-        clearPendingRun(*payload.runId);
+        m_runs->clearPendingRun(*payload.runId);
         setPendingToolCallsById({});
         setStreamingAssistantText(std::nullopt);
         refreshHistoryAfterRun();
@@ -288,7 +290,7 @@ void VantrelChatViewModel::handleAgentEvent(const VantrelAgentEventPayload &payl
 {
     // Agent events carry only their run id, so they are matched against the runs this
     // surface waits for; a transcript's session id never equals a run id.
-    if (!m_pendingRuns.count(payload.runId))
+    if (!m_runs->runs().count(payload.runId))
         return;
     const auto field = [&](const char *key) -> const AnyCodable * {
         const auto it = payload.data.find(QString::fromUtf8(key));
@@ -354,10 +356,10 @@ QCoro::Task<void> VantrelChatViewModel::performAbort()
 {
     QPointer<VantrelChatViewModel> self(this);
     auto transport = m_transport;
-    if (m_pendingRuns.empty() || m_isAborting)
+    if (m_runs->runs().empty() || m_isAborting)
         co_return;
     setIsAborting(true);
-    const std::set<QString> runs = m_pendingRuns;
+    const std::set<QString> runs = m_runs->runs();
     for (const QString &runId : runs) {
         try {
             co_await transport->abortRun(m_sessionKey, runId);
@@ -366,9 +368,9 @@ QCoro::Task<void> VantrelChatViewModel::performAbort()
         }
         if (!self)
             co_return;
-        clearPendingRun(runId);
+        m_runs->clearPendingRun(runId);
     }
-    if (!m_pendingRuns.empty())
+    if (!m_runs->runs().empty())
         clearPendingRuns(std::nullopt);
     setStreamingAssistantText(std::nullopt);
     setIsAborting(false);

@@ -1,4 +1,5 @@
 #include "VantrelChatUI/ChatEventRecords.h"
+#include "VantrelChatUI/ChatHistoryMessages.h"
 #include "VantrelChatUI/ChatSessionRecords.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelProtocol/Json.h"
@@ -109,7 +110,7 @@ TEST(ChatEventRecords, DecodingRules)
     EXPECT_FALSE(history->messages);
     const auto mixed = VantrelChatHistoryPayload::fromJson(json(
         R"({"sessionKey":"main","messages":[{"role":"user","content":"a"},{"role":"user","content":"b"},{"content":"c"}]})"));
-    EXPECT_EQ(VantrelChatViewModel::decodeMessages(*mixed->messages).size(), 2);
+    EXPECT_EQ(ChatHistoryMessages::decodeMessages(*mixed->messages).size(), 2);
 }
 
 TEST(ChatSessionRecords, ModelChoiceSelectionIds)
@@ -150,41 +151,40 @@ TEST(ChatHistoryHelpers, ReconcileDedupeAndKeys)
     const auto b = msg(R"({"role":"assistant","content":"B"})");
     auto incoming = QList<VantrelChatMessage> { msg(R"({"role":"assistant","content":"A"})"),
         msg(R"({"role":"assistant","content":"A"})") };
-    const auto result = VantrelChatViewModel::reconcileMessageIDs({ a, b }, incoming);
+    const auto result = ChatHistoryMessages::reconcileMessageIDs({ a, b }, incoming);
     EXPECT_EQ(result[0].id, a.id);
     EXPECT_EQ(result[1].id, incoming[1].id);
-    EXPECT_TRUE(VantrelChatViewModel::reconcileMessageIDs({ a }, {}).isEmpty());
+    EXPECT_TRUE(ChatHistoryMessages::reconcileMessageIDs({ a }, {}).isEmpty());
 
     // Same history twice keeps all ids, equal messages matched in order.
     const QList<VantrelChatMessage> first { msg(R"({"role":"user","content":"same"})"),
         msg(R"({"role":"user","content":"same"})") };
     const QList<VantrelChatMessage> second { msg(R"({"role":"user","content":"same"})"),
         msg(R"({"role":"user","content":"same"})") };
-    const auto again = VantrelChatViewModel::reconcileMessageIDs(first, second);
+    const auto again = ChatHistoryMessages::reconcileMessageIDs(first, second);
     EXPECT_EQ(again[0].id, first[0].id);
     EXPECT_EQ(again[1].id, first[1].id);
 
-    EXPECT_FALSE(VantrelChatViewModel::messageIdentityKey(msg(R"({"role":"  ","content":"x"})")));
-    EXPECT_FALSE(VantrelChatViewModel::messageIdentityKey(msg(R"({"role":"user"})")));
+    EXPECT_FALSE(ChatHistoryMessages::messageIdentityKey(msg(R"({"role":"  ","content":"x"})")));
+    EXPECT_FALSE(ChatHistoryMessages::messageIdentityKey(msg(R"({"role":"user"})")));
     EXPECT_EQ(
-        VantrelChatViewModel::messageIdentityKey(msg(R"({"role":"User","content":[{"type":"TEXT","text":" x "}]})")),
-        VantrelChatViewModel::messageIdentityKey(msg(R"({"role":"user","content":[{"text":"x"}]})")));
+        ChatHistoryMessages::messageIdentityKey(msg(R"({"role":"User","content":[{"type":"TEXT","text":" x "}]})")),
+        ChatHistoryMessages::messageIdentityKey(msg(R"({"role":"user","content":[{"text":"x"}]})")));
 
-    const auto deduped = VantrelChatViewModel::dedupeMessages(
+    const auto deduped = ChatHistoryMessages::dedupeMessages(
         { msg(R"({"role":"user","content":"t","timestamp":1})"), msg(R"({"role":"user","content":"t ","timestamp":1})"),
             msg(R"({"role":"user","content":"t"})"), msg(R"({"role":"user","content":"t"})") });
     EXPECT_EQ(deduped.size(), 3);
 
     // Cleaning touches user messages only; the role test lower-cases without trimming.
-    const auto decoded = VantrelChatViewModel::decodeMessages({ json(R"({"role":"User","content":"[WebChat x] hi"})"),
+    const auto decoded = ChatHistoryMessages::decodeMessages({ json(R"({"role":"User","content":"[WebChat x] hi"})"),
         json(R"({"role":" user","content":"[WebChat x] hi"})") });
     EXPECT_EQ(decoded[0].content[0].text, std::optional<QString>(QStringLiteral("hi")));
     EXPECT_EQ(decoded[1].content[0].text, std::optional<QString>(QStringLiteral("[WebChat x] hi")));
 
     EXPECT_TRUE(
-        VantrelChatViewModel::matchesCurrentSessionKey(QStringLiteral("agent:main:main"), QStringLiteral("Main ")));
-    EXPECT_FALSE(
-        VantrelChatViewModel::matchesCurrentSessionKey(QStringLiteral("agent:x:main"), QStringLiteral("main")));
+        ChatHistoryMessages::matchesCurrentSessionKey(QStringLiteral("agent:main:main"), QStringLiteral("Main ")));
+    EXPECT_FALSE(ChatHistoryMessages::matchesCurrentSessionKey(QStringLiteral("agent:x:main"), QStringLiteral("main")));
     EXPECT_EQ(VantrelChatViewModel::normalizedSelectionID(QStringLiteral("  ")), QStringLiteral("__default__"));
 }
 

@@ -8,8 +8,8 @@
 
 namespace vantrel {
 
-GatewayConnectAuth::GatewayConnectAuth(QString host, std::optional<QString> token,
-    std::optional<QString> bootstrapToken, std::optional<QString> password)
+GatewayConnectAuth::GatewayConnectAuth(
+    QString host, std::optional<QString> token, std::optional<QString> bootstrapToken, std::optional<QString> password)
     : m_host(std::move(host))
     , m_token(std::move(token))
     , m_bootstrapToken(std::move(bootstrapToken))
@@ -84,8 +84,8 @@ bool GatewayConnectAuth::isTrustedDeviceRetryEndpoint() const
     return isTrustedDeviceRetryHost(m_host);
 }
 
-bool GatewayConnectAuth::applyRuleAfterFailedHandshake(const std::exception_ptr &error,
-    const SelectedConnectAuth &auth, const std::optional<DeviceIdentity> &identity, const QString &role)
+bool GatewayConnectAuth::applyRuleAfterFailedHandshake(const std::exception_ptr &error, const SelectedConnectAuth &auth,
+    const std::optional<DeviceIdentity> &identity, const QString &role)
 {
     const GatewayConnectAuthError *authError = nullptr;
     try {

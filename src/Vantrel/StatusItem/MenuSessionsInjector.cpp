@@ -22,6 +22,12 @@ MenuSessionsInjector::MenuSessionsInjector(Services services, QObject *parent)
 {
     Q_ASSERT(m_services.environment && m_services.sessions && m_services.usage && m_services.nodes
         && m_services.previews && m_services.commands && m_services.prompts);
+    // The actions are a child, so this injector outlives every refresh they ask for.
+    m_actions = new MenuSessionActions(
+        { m_services.environment, m_services.commands, m_services.prompts }, [this] { return refreshCache(true); },
+        this);
+    connect(m_actions, &MenuSessionActions::actionFinished, this, &MenuSessionsInjector::actionFinished);
+    m_nodesSection = new MenuNodesSection({ m_services.environment, m_services.nodes }, this);
 }
 
 MenuSessionsInjector::~MenuSessionsInjector()
@@ -283,8 +289,7 @@ void MenuSessionsInjector::inject(InjectableMenu &menu)
     insertCostUsageSection(menu, index, width);
 }
 
-MenuRow MenuSessionsInjector::makeMessageItem(
-    const QString &text, const QString &symbol, double width, int withTag) const
+MenuRow MenuSessionsInjector::makeMessageItem(const QString &text, const QString &symbol, double width, int withTag)
 {
     MenuRow row;
     row.kind = MenuRow::Kind::message;
@@ -416,15 +421,6 @@ QCoro::Task<void> MenuSessionsInjector::runPrewarm(QList<QString> keys, Cancella
 
 // Session submenu -------------------------------------------------------------------------
 
-bool MenuSessionsInjector::canDeleteSession(const QString &key, const QString &mainSessionKey)
-{
-    const QString trimmed = key.trimmed();
-    if (trimmed.compare(QLatin1String("global"), Qt::CaseInsensitive) == 0)
-        return false;
-    const QString main = mainSessionKey.trimmed().isEmpty() ? QStringLiteral("main") : mainSessionKey;
-    return !VantrelRuntimeState::sessionKeysMatch(trimmed, main);
-}
-
 MenuRow MenuSessionsInjector::makeSessionPreviewItem(
     const QString &sessionKey, const QString &title, double width, int maxLines)
 {
@@ -473,15 +469,15 @@ MenuModel MenuSessionsInjector::buildSubmenu(const SessionRow &row, const QStrin
 
     MenuRow thinking;
     thinking.title = QStringLiteral("Thinking");
-    thinking.submenu = std::make_shared<MenuModel>(buildThinkingMenu(row));
+    thinking.submenu = std::make_shared<MenuModel>(m_actions->buildThinkingMenu(row));
     menu.rows.append(thinking);
     MenuRow verbose;
     verbose.title = QStringLiteral("Verbose");
-    verbose.submenu = std::make_shared<MenuModel>(buildVerboseMenu(row));
+    verbose.submenu = std::make_shared<MenuModel>(m_actions->buildVerboseMenu(row));
     menu.rows.append(verbose);
 
     const auto *env = m_services.environment;
-    QPointer<MenuSessionsInjector> self(this);
+    QPointer<MenuSessionActions> self(m_actions);
     if (env->debugPaneEnabled() && env->connectionMode() == MenuConnectionMode::local && row.sessionId
         && !row.sessionId->isEmpty()) {
         menu.rows.append(separator);
@@ -497,7 +493,7 @@ MenuModel MenuSessionsInjector::buildSubmenu(const SessionRow &row, const QStrin
     }
 
     menu.rows.append(separator);
-    auto command = [&](const QString &title, void (MenuSessionsInjector::*action)(const QVariant &)) {
+    auto command = [&](const QString &title, void (MenuSessionActions::*action)(const QVariant &)) {
         MenuRow item;
         item.title = title;
         item.representedObject = row.key;
@@ -508,196 +504,11 @@ MenuModel MenuSessionsInjector::buildSubmenu(const SessionRow &row, const QStrin
         };
         menu.rows.append(item);
     };
-    command(QStringLiteral("Reset Session"), &MenuSessionsInjector::resetSession);
-    command(QStringLiteral("Compact Session Log"), &MenuSessionsInjector::compactSession);
-    if (canDeleteSession(row.key, env->mainSessionKey()))
-        command(QStringLiteral("Delete Session"), &MenuSessionsInjector::deleteSession);
+    command(QStringLiteral("Reset Session"), &MenuSessionActions::resetSession);
+    command(QStringLiteral("Compact Session Log"), &MenuSessionActions::compactSession);
+    if (MenuSessionActions::canDeleteSession(row.key, env->mainSessionKey()))
+        command(QStringLiteral("Delete Session"), &MenuSessionActions::deleteSession);
     return menu;
-}
-
-namespace {
-MenuModel levelMenu(const QStringList &levels, const std::optional<QString> &current,
-    std::function<void(const QVariantMap &)> choose, const QString &key)
-{
-    MenuModel menu;
-    menu.showsStateColumn = true;
-    const QString selected = current && levels.contains(*current) ? *current : QStringLiteral("off");
-    for (const auto &level : levels) {
-        MenuRow item;
-        item.title = level.left(1).toUpper() + level.mid(1);
-        item.checked = level == selected;
-        const QVariantMap represented { { QStringLiteral("key"), key }, { QStringLiteral("value"), level } };
-        item.trigger = [choose, represented] { choose(represented); };
-        menu.rows.append(item);
-    }
-    return menu;
-}
-} // namespace
-
-MenuModel MenuSessionsInjector::buildThinkingMenu(const SessionRow &row)
-{
-    QPointer<MenuSessionsInjector> self(this);
-    return levelMenu(
-        { QStringLiteral("off"), QStringLiteral("minimal"), QStringLiteral("low"), QStringLiteral("medium"),
-            QStringLiteral("high") },
-        row.thinkingLevel,
-        [self](const QVariantMap &m) {
-            if (self)
-                self->patchThinking(m);
-        },
-        row.key);
-}
-
-MenuModel MenuSessionsInjector::buildVerboseMenu(const SessionRow &row)
-{
-    QPointer<MenuSessionsInjector> self(this);
-    return levelMenu(
-        { QStringLiteral("on"), QStringLiteral("off") }, row.verboseLevel,
-        [self](const QVariantMap &m) {
-            if (self)
-                self->patchVerbose(m);
-        },
-        row.key);
-}
-
-// Actions ---------------------------------------------------------------------------------
-
-void MenuSessionsInjector::patchThinking(const QVariant &represented)
-{
-    if (represented.typeId() != QMetaType::QVariantMap)
-        return;
-    const auto map = represented.toMap();
-    const auto key = map.value(QStringLiteral("key"));
-    if (key.typeId() != QMetaType::QString)
-        return;
-    const auto value = map.value(QStringLiteral("value"));
-    const QString level = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    runPatch(key.toString(), level, std::nullopt, QStringLiteral("Update thinking failed"));
-}
-
-void MenuSessionsInjector::patchVerbose(const QVariant &represented)
-{
-    if (represented.typeId() != QMetaType::QVariantMap)
-        return;
-    const auto map = represented.toMap();
-    const auto key = map.value(QStringLiteral("key"));
-    if (key.typeId() != QMetaType::QString)
-        return;
-    const auto value = map.value(QStringLiteral("value"));
-    const QString level = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    runPatch(key.toString(), std::nullopt, level, QStringLiteral("Update verbose failed"));
-}
-
-QCoro::Task<void> MenuSessionsInjector::runPatch(
-    QString key, std::optional<QString> thinking, std::optional<QString> verbose, QString failureTitle)
-{
-    QPointer<MenuSessionsInjector> self(this);
-    std::exception_ptr error;
-    try {
-        co_await m_services.commands->patchSession(key, thinking, verbose);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error)
-        m_services.prompts->presentError(failureTitle, describeError(error));
-    else
-        co_await refreshCache(true);
-    if (self)
-        Q_EMIT self->actionFinished();
-}
-
-void MenuSessionsInjector::openSessionLog(const QVariant &represented)
-{
-    if (represented.typeId() != QMetaType::QVariantMap)
-        return;
-    const auto map = represented.toMap();
-    const auto sessionId = map.value(QStringLiteral("sessionId"));
-    const auto storePath = map.value(QStringLiteral("storePath"));
-    if (sessionId.typeId() != QMetaType::QString || storePath.typeId() != QMetaType::QString)
-        return;
-    m_services.commands->openSessionLog(sessionId.toString(), storePath.toString());
-}
-
-namespace {
-enum Command { resetCommand, compactCommand, deleteCommand };
-}
-
-void MenuSessionsInjector::resetSession(const QVariant &represented)
-{
-    if (represented.typeId() == QMetaType::QString)
-        runCommand(resetCommand, represented.toString());
-}
-
-void MenuSessionsInjector::compactSession(const QVariant &represented)
-{
-    if (represented.typeId() == QMetaType::QString)
-        runCommand(compactCommand, represented.toString());
-}
-
-void MenuSessionsInjector::deleteSession(const QVariant &represented)
-{
-    if (represented.typeId() != QMetaType::QString)
-        return;
-    // Never for the main session or "global", whatever item asked.
-    if (!canDeleteSession(represented.toString(), m_services.environment->mainSessionKey()))
-        return;
-    runCommand(deleteCommand, represented.toString());
-}
-
-QCoro::Task<void> MenuSessionsInjector::runCommand(int which, QString key)
-{
-    QPointer<MenuSessionsInjector> self(this);
-    auto *prompts = m_services.prompts;
-    QString title, message, action, failure;
-    switch (which) {
-    case resetCommand:
-        title = QStringLiteral("Reset session?");
-        message = QStringLiteral("Starts a new session id for \u201c") + key + QStringLiteral("\u201d.");
-        action = QStringLiteral("Reset");
-        failure = QStringLiteral("Reset failed");
-        break;
-    case compactCommand:
-        title = QStringLiteral("Compact session log?");
-        message = QStringLiteral("Keeps the last 400 lines; archives the old file.");
-        action = QStringLiteral("Compact");
-        failure = QStringLiteral("Compact failed");
-        break;
-    default:
-        title = QStringLiteral("Delete session?");
-        message
-            = QStringLiteral("Deletes the \u201c") + key + QStringLiteral("\u201d entry and archives its transcript.");
-        action = QStringLiteral("Delete");
-        failure = QStringLiteral("Delete failed");
-        break;
-    }
-    const bool confirmed = co_await prompts->confirmDestructiveAction(title, message, action);
-    if (!self)
-        co_return;
-    if (!confirmed) {
-        Q_EMIT self->actionFinished();
-        co_return;
-    }
-    std::exception_ptr error;
-    try {
-        if (which == resetCommand)
-            co_await m_services.commands->resetSession(key);
-        else if (which == compactCommand)
-            co_await m_services.commands->compactSession(key, 400);
-        else
-            co_await m_services.commands->deleteSession(key);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error)
-        prompts->presentError(failure, describeError(error));
-    else
-        co_await refreshCache(true);
-    if (self)
-        Q_EMIT self->actionFinished();
 }
 
 } // namespace vantrel

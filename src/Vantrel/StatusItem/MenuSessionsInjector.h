@@ -11,7 +11,9 @@
 #include "Vantrel/Sessions/SessionActionPrompts.h"
 #include "Vantrel/Sessions/SessionLoading.h"
 #include "Vantrel/StatusItem/InjectableMenu.h"
+#include "Vantrel/StatusItem/MenuNodesSection.h"
 #include "Vantrel/StatusItem/MenuRow.h"
+#include "Vantrel/StatusItem/MenuSessionActions.h"
 #include "Vantrel/StatusItem/StatusMenuEnvironment.h"
 #include "Vantrel/Usage/UsageLoading.h"
 #include "VantrelKit/Async/CancellationToken.h"
@@ -96,25 +98,15 @@ public:
     // The cost item's plain-text row: "Today $1.20 · Last 30d $41.07", and the missing-cost note.
     static QString costFallbackTitle(const GatewayCostUsageSummary &summary, const QDateTime &now);
     static QString usageSubtitle(int count);
-    // "Delete Session" is never offered for the main session under any alias, nor "global".
-    static bool canDeleteSession(const QString &key, const QString &mainSessionKey);
+    // A disabled row with a symbol, for status and error lines.
+    static MenuRow makeMessageItem(const QString &text, const QString &symbol, double width, int withTag);
 
     // Builders of submenus and the gateway row (exposed for tests).
     MenuModel buildSubmenu(const SessionRow &row, const QString &storePath);
-    MenuModel buildThinkingMenu(const SessionRow &row);
-    MenuModel buildVerboseMenu(const SessionRow &row);
-    MenuModel buildNodeSubmenu(const NodeInfo &entry, double width);
-    NodeInfo gatewayEntry() const;
-    QList<NodeInfo> sortedNodeEntries() const;
 
-    // Actions, each taking the represented object of the chosen item.
-    void patchThinking(const QVariant &represented);
-    void patchVerbose(const QVariant &represented);
-    void openSessionLog(const QVariant &represented);
-    void resetSession(const QVariant &represented);
-    void compactSession(const QVariant &represented);
-    void deleteSession(const QVariant &represented);
-    void copyNodeValue(const QVariant &represented);
+    // What the session submenus do, and the nodes section's rows.
+    MenuSessionActions &actions() { return *m_actions; }
+    MenuNodesSection &nodesSection() { return *m_nodesSection; }
 
 Q_SIGNALS:
     // A session command finished (successfully or not); tests wait on it.
@@ -128,24 +120,20 @@ private:
     QCoro::Task<void> runNodesRefresh(CancellationToken token);
     QCoro::Task<void> runPreviewLoad(std::shared_ptr<SessionPreviewSlot> slot, CancellationToken token);
     QCoro::Task<void> runPrewarm(QList<QString> keys, CancellationToken token);
-    QCoro::Task<void> runPatch(
-        QString key, std::optional<QString> thinking, std::optional<QString> verbose, QString failureTitle);
-    QCoro::Task<void> runCommand(int which, QString key);
 
     int insertSessionsSection(InjectableMenu &menu, int index, double width);
     int insertUsageSection(InjectableMenu &menu, int index, double width);
     int insertCostUsageSection(InjectableMenu &menu, int index, double width);
     int applySeparatorRule(InjectableMenu &menu, int index, int withTag);
-    MenuRow makeMessageItem(const QString &text, const QString &symbol, double width, int withTag) const;
     MenuRow makeSessionPreviewItem(const QString &sessionKey, const QString &title, double width, int maxLines);
-    MenuRow makeNodeItem(const NodeInfo &entry, double width, int withTag);
-    MenuRow makeNodeCopyItem(const QString &label, const QString &value);
     MenuModel buildUsageOverflowMenu(const QList<UsageRow> &rows, double width) const;
     std::shared_ptr<MenuModel> buildCostUsageSubmenu(double width) const;
     double submenuWidth() const;
     bool cacheFresh(const std::optional<QDateTime> &stamp, double spacing) const;
 
     Services m_services;
+    MenuSessionActions *m_actions = nullptr;
+    MenuNodesSection *m_nodesSection = nullptr;
     InjectableMenu *m_menu = nullptr;
     bool m_isMenuOpen = false;
     bool m_isObservingControlChannel = false;

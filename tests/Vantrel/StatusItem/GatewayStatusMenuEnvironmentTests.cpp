@@ -77,7 +77,7 @@ TEST_F(GatewayMenuEnvironment, AnOpeningShowsSessionsNodesUsageAndCost)
     EXPECT_EQ(count(MenuRow::Kind::usageHeader), 1);
     EXPECT_EQ(count(MenuRow::Kind::usageRow), 1);
     EXPECT_NE(menu.find(QStringLiteral("Usage cost (30 days)")), nullptr);
-    EXPECT_EQ(injector->gatewayEntry().remoteIp, QStringLiteral("127.0.0.1:19999"));
+    EXPECT_EQ(injector->nodesSection().gatewayEntry().remoteIp, QStringLiteral("127.0.0.1:19999"));
 }
 
 // The menu's loads go through the app's control channel: a failed cost load shows the link
@@ -105,7 +105,7 @@ TEST_F(GatewayMenuEnvironment, ResettingASessionGoesToTheGatewayAndReloads)
     openAndWait();
     const QString key = QStringLiteral("agent:main:discord:channel:dev");
     const int listed = requestsOf(QStringLiteral("sessions.list"));
-    injector->resetSession(QVariant(key));
+    injector->actions().resetSession(QVariant(key));
     ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("sessions.reset")) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("sessions.list")) > listed; }));
     EXPECT_TRUE(prompts.errors.isEmpty());

@@ -52,7 +52,7 @@ TEST(MenuNodesSectionTests, SortsAndCapsAtEight)
         node(QStringLiteral("a"), QStringLiteral("Alpha"), false),
         node(QStringLiteral("z"), QStringLiteral("zulu"), true) };
     QStringList ids;
-    for (const auto &n : rig.injector.sortedNodeEntries())
+    for (const auto &n : rig.injector.nodesSection().sortedNodeEntries())
         ids << n.nodeId;
     EXPECT_EQ(ids, (QStringList { QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b") }));
 }
@@ -116,7 +116,7 @@ TEST(MenuNodesSectionTests, GatewayAddresses)
         rig.env.url = c.url;
         rig.env.target = c.target;
         rig.env.endpointLabel = c.label;
-        const auto entry = rig.injector.gatewayEntry();
+        const auto entry = rig.injector.nodesSection().gatewayEntry();
         EXPECT_EQ(entry.remoteIp, c.address) << c.url.toStdString() << c.target.toStdString();
         EXPECT_EQ(entry.nodeId, QStringLiteral("gateway"));
     }
@@ -130,7 +130,7 @@ TEST(MenuNodesSectionTests, SubmenuAndCopy)
     n.platform = QStringLiteral("ios");
     n.caps = QList<QString> { QStringLiteral(" "), QStringLiteral("") };
     n.commands = QList<QString> { QStringLiteral("camera.snap"), QStringLiteral(" "), QStringLiteral("screen.record") };
-    const auto menu = rig.injector.buildNodeSubmenu(n, 320);
+    const auto menu = rig.injector.nodesSection().buildNodeSubmenu(n, 320);
     QStringList titles;
     for (const auto &r : menu.rows)
         titles << r.title;
@@ -147,6 +147,6 @@ TEST(MenuNodesSectionTests, SubmenuAndCopy)
     nodeRows(rig.menu)[1]->trigger();
     EXPECT_EQ(rig.env.copied.last(),
         QString::fromUtf8("Node: Phone (192.0.2.4) \u00b7 platform iOS \u00b7 status connected"));
-    rig.injector.copyNodeValue(QVariant(42));
+    rig.injector.nodesSection().copyNodeValue(QVariant(42));
     EXPECT_EQ(rig.env.copied.size(), 2);
 }

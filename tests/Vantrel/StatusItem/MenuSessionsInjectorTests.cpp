@@ -286,12 +286,11 @@ TEST(MenuSessionsInjectorTests, DeleteNeverOfferedForMainAliasesOrGlobal)
         const auto row = rig.row(QString::fromUtf8(c.key), 1);
         const auto titles = submenuTitles(rig.injector.buildSubmenu(row, QStringLiteral("/s")));
         EXPECT_EQ(titles.contains(QStringLiteral("Delete Session")), c.offered) << c.key << " / " << c.main;
-        EXPECT_EQ(
-            MenuSessionsInjector::canDeleteSession(QString::fromUtf8(c.key), QString::fromUtf8(c.main)), c.offered);
+        EXPECT_EQ(MenuSessionActions::canDeleteSession(QString::fromUtf8(c.key), QString::fromUtf8(c.main)), c.offered);
     }
     // The action itself refuses the main session too.
     InjectorRig rig;
-    rig.injector.deleteSession(QStringLiteral("agent:main:main"));
+    rig.injector.actions().deleteSession(QStringLiteral("agent:main:main"));
     EXPECT_TRUE(rig.prompts.asked.isEmpty());
     EXPECT_TRUE(rig.commands.calls.isEmpty());
 }
@@ -317,58 +316,6 @@ TEST(MenuSessionsInjectorTests, SubmenuItemsAndSessionLog)
     EXPECT_FALSE(submenuTitles(rig.injector.buildSubmenu(row, QStringLiteral("/s")))
                      .contains(QStringLiteral("Open Session Log")));
     rig.injector.menuDidClose();
-}
-
-TEST(MenuSessionsInjectorTests, LevelsAndPatch)
-{
-    InjectorRig rig;
-    auto row = rig.row(QStringLiteral("work"), 1);
-    row.thinkingLevel = QStringLiteral("High");
-    const auto thinking = rig.injector.buildThinkingMenu(row);
-    EXPECT_EQ(submenuTitles(thinking),
-        (QStringList { QStringLiteral("Off"), QStringLiteral("Minimal"), QStringLiteral("Low"),
-            QStringLiteral("Medium"), QStringLiteral("High") }));
-    EXPECT_TRUE(thinking.showsStateColumn);
-    EXPECT_EQ(thinking.rows[0].checked, true);
-    EXPECT_EQ(thinking.rows[4].checked, false);
-    const auto verbose = rig.injector.buildVerboseMenu(row);
-    EXPECT_EQ(verbose.rows[1].title, QStringLiteral("Off"));
-    EXPECT_EQ(verbose.rows[1].checked, true);
-
-    rig.injector.install(&rig.menu);
-    const int before = rig.sessions.calls;
-    thinking.rows[1].trigger();
-    waitUntil([&] { return rig.sessions.calls > before; });
-    EXPECT_EQ(rig.commands.calls, QStringList { QStringLiteral("patch work thinking=minimal verbose=-") });
-
-    // Wrong shapes do nothing.
-    rig.injector.patchThinking(QStringLiteral("work"));
-    rig.injector.patchVerbose(QVariantMap { { QStringLiteral("value"), QStringLiteral("on") } });
-    EXPECT_EQ(rig.commands.calls.size(), 1);
-
-    rig.commands.fail = true;
-    rig.injector.patchVerbose(
-        QVariantMap { { QStringLiteral("key"), QStringLiteral("work") }, { QStringLiteral("value"), 3 } });
-    waitUntil([&] { return !rig.prompts.errors.isEmpty(); });
-    EXPECT_EQ(rig.commands.calls.last(), QStringLiteral("patch work thinking=- verbose="));
-    EXPECT_TRUE(rig.prompts.errors.first().startsWith(QStringLiteral("Update verbose failed|")));
-}
-
-TEST(MenuSessionsInjectorTests, DestructiveCommandsAskFirst)
-{
-    InjectorRig rig;
-    rig.prompts.answer = false;
-    rig.injector.resetSession(QStringLiteral("work"));
-    EXPECT_TRUE(rig.commands.calls.isEmpty());
-    EXPECT_EQ(rig.prompts.asked.first(),
-        QString::fromUtf8("Reset session?|Starts a new session id for \u201cwork\u201d.|Reset"));
-    rig.prompts.answer = true;
-    rig.injector.compactSession(QStringLiteral("work"));
-    rig.injector.deleteSession(QStringLiteral("work"));
-    waitUntil([&] { return rig.commands.calls.size() == 2; });
-    EXPECT_EQ(rig.commands.calls, (QStringList { QStringLiteral("compact work 400"), QStringLiteral("delete work") }));
-    EXPECT_EQ(rig.prompts.asked.last(),
-        QString::fromUtf8("Delete session?|Deletes the \u201cwork\u201d entry and archives its transcript.|Delete"));
 }
 
 TEST(MenuSessionsInjectorTests, PreviewFillsSlotAndCloseCancels)

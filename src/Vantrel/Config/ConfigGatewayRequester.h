@@ -21,7 +21,7 @@ public:
     // when the gateway could not be reached in time, and of kind refused when it answered
     // with an error (keeping the gateway's code, message and details). Arguments are taken
     // by value: the coroutine outlives the caller's expressions.
-    virtual QCoro::Task<protocol::AnyCodable> request(
+    virtual QCoro::Task<protocol::AnyCodable> requestValue(
         QString method, std::optional<protocol::AnyCodable::Object> params, int timeoutMs)
         = 0;
 };

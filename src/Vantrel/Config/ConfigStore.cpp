@@ -21,7 +21,7 @@ const Logger &log()
 class NoGatewayRequester final : public ConfigGatewayRequester
 {
 public:
-    QCoro::Task<AnyCodable> request(QString, std::optional<AnyCodable::Object>, int) override
+    QCoro::Task<AnyCodable> requestValue(QString, std::optional<AnyCodable::Object>, int) override
     {
         throw ConfigStoreError(ConfigStoreError::Kind::unreachable, QStringLiteral("Not connected to the gateway."));
         co_return AnyCodable();
@@ -58,7 +58,7 @@ QCoro::Task<ConfigStore::LoadAttempt> ConfigStore::loadFromGateway(std::shared_p
     LoadAttempt attempt;
     try {
         const AnyCodable payload
-            = co_await requester->request(QStringLiteral("config.get"), std::nullopt, loadTimeoutMs);
+            = co_await requester->requestValue(QStringLiteral("config.get"), std::nullopt, loadTimeoutMs);
         protocol::DecodingError decodingError;
         const auto snapshot = ConfigSnapshot::fromJson(payload, &decodingError);
         if (!snapshot) {
@@ -100,7 +100,7 @@ QCoro::Task<void> ConfigStore::saveToGateway(
     if (baseHash)
         params.insert_or_assign(QStringLiteral("baseHash"), AnyCodable(*baseHash));
     const auto requester = state->requester;
-    co_await requester->request(QStringLiteral("config.set"), std::move(params), saveTimeoutMs);
+    co_await requester->requestValue(QStringLiteral("config.set"), std::move(params), saveTimeoutMs);
     co_await loadFromGateway(state); // so that the next base hash follows what was written
 }
 

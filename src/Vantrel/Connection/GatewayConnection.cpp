@@ -260,7 +260,7 @@ QCoro::Task<void> GatewayConnection::requestVoid(
     co_await request(rawValue(method), std::move(params), timeoutMs);
 }
 
-QCoro::Task<protocol::AnyCodable> GatewayConnection::request(
+QCoro::Task<protocol::AnyCodable> GatewayConnection::requestValue(
     QString method, std::optional<Object> params, int timeoutMs)
 {
     QByteArray data;

@@ -104,8 +104,9 @@ public:
         throw GatewayDecodingError(method, error.description());
     }
 
-    // ConfigGatewayRequester: unreachable for failures on the way, refused for the gateway's error.
-    QCoro::Task<protocol::AnyCodable> request(QString method, std::optional<Object> params, int timeoutMs) override;
+    // ConfigGatewayRequester: the payload parsed, and every failure as a ConfigStoreError
+    // (unreachable on the way, refused for the gateway's error) rather than the channel's errors.
+    QCoro::Task<protocol::AnyCodable> requestValue(QString method, std::optional<Object> params, int timeoutMs) override;
 
     QCoro::Task<void> refresh();
     std::optional<GatewayAuthSource> authSource() const;

@@ -1,65 +1,13 @@
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 
+#include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
-#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
-
-#include <QSet>
 
 namespace vantrel {
 
 ExecHostExecutor::ExecHostExecutor(Dependencies dependencies)
     : m_deps(std::move(dependencies))
 {
-}
-
-ExecApprovalPromptRequest ExecHostExecutor::promptRequest(
-    const ExecApprovalEvaluation &context, const ExecHostRequest &request)
-{
-    ExecApprovalPromptRequest prompt;
-    prompt.command = context.displayCommand;
-    prompt.cwd = request.cwd;
-    prompt.host = QStringLiteral("node");
-    prompt.security = ExecPolicyCodec::raw(context.security);
-    prompt.ask = ExecPolicyCodec::raw(context.ask);
-    prompt.agentId = context.agentId;
-    if (context.resolution)
-        prompt.resolvedPath = context.resolution->resolvedPath;
-    prompt.sessionKey = request.sessionKey;
-    return prompt;
-}
-
-void ExecHostExecutor::persistAllowlistEntry(
-    const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context)
-{
-    if (decision != ExecApprovalDecision::allowAlways || context.security != ExecSecurity::allowlist)
-        return;
-    QSet<QString> handled;
-    for (const ExecCommandResolution &resolution : context.allowlistResolutions) {
-        const QString candidate = resolution.resolvedPath.value_or(resolution.rawExecutable);
-        if (candidate.isEmpty() || handled.contains(candidate))
-            continue;
-        handled.insert(candidate);
-        const QString pattern = ExecApprovalHelpers::trimmed(candidate);
-        if (pattern.isEmpty() || !ExecApprovalHelpers::containsPathComponent(pattern))
-            continue;
-        ExecApprovalsStore::addAllowlistEntry(context.agentId, pattern);
-    }
-}
-
-void ExecHostExecutor::recordAllowlistUses(const ExecApprovalEvaluation &context)
-{
-    if (!context.allowlistSatisfied || context.security != ExecSecurity::allowlist)
-        return;
-    QSet<QString> stamped;
-    for (qsizetype i = 0; i < context.allowlistMatches.size(); ++i) {
-        const ExecAllowlistEntry &match = context.allowlistMatches.at(i);
-        if (stamped.contains(match.pattern))
-            continue;
-        stamped.insert(match.pattern);
-        const std::optional<QString> resolvedPath
-            = i < context.allowlistResolutions.size() ? context.allowlistResolutions.at(i).resolvedPath : std::nullopt;
-        ExecApprovalsStore::recordAllowlistUse(context.agentId, match.pattern, context.displayCommand, resolvedPath);
-    }
 }
 
 QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
@@ -82,11 +30,11 @@ QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
     if (std::holds_alternative<RequiresPrompt>(outcome)) {
         ExecApprovalDecision decision = ExecApprovalDecision::deny;
         if (m_deps.presenter) {
-            const ExecApprovalDecision answer = co_await m_deps.presenter->prompt(promptRequest(context, request));
+            const ExecApprovalDecision answer = co_await m_deps.presenter->prompt(ExecApprovalFollowUp::promptRequest(context, request));
             decision = answer;
         }
         if (decision == ExecApprovalDecision::allowAlways)
-            persistAllowlistEntry(decision, context);
+            ExecApprovalFollowUp::persistAllowlistEntry(decision, context);
         outcome = ExecHostRequestEvaluator::evaluate(context, decision);
     }
     if (const auto *deny = std::get_if<Deny>(&outcome))
@@ -95,9 +43,9 @@ QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
         co_return ExecHostResponse::failure({ QStringLiteral("UNAVAILABLE"),
             QStringLiteral("SYSTEM_RUN_DENIED: user denied"), QStringLiteral("user-denied") });
 
-    persistAllowlistEntry(request.approvalDecision, context);
+    ExecApprovalFollowUp::persistAllowlistEntry(request.approvalDecision, context);
 
-    recordAllowlistUses(context);
+    ExecApprovalFollowUp::recordAllowlistUses(context);
 
     const std::optional<ExecHostResponse> refusal = co_await ensureScreenRecordingAccess(request.needsScreenRecording);
     if (refusal)

@@ -30,15 +30,6 @@ public:
 
     QCoro::Task<ExecHostResponse> handle(ExecHostRequest request);
 
-    // Allow-always under the allowlist security stores one path pattern per distinct executable.
-    static void persistAllowlistEntry(
-        const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context);
-    // Stamps the last use of every matched allowlist entry (once per pattern) when the
-    // allowlist is satisfied.
-    static void recordAllowlistUses(const ExecApprovalEvaluation &context);
-    static ExecApprovalPromptRequest promptRequest(
-        const ExecApprovalEvaluation &context, const ExecHostRequest &request);
-
 private:
     QCoro::Task<std::optional<ExecHostResponse>> ensureScreenRecordingAccess(std::optional<bool> needed);
     QCoro::Task<ExecHostResponse> runCommand(

@@ -3,7 +3,7 @@
 // approvals' own; this file fixes the order the node consults them in and its answers.
 
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
-#include "Vantrel/ExecApprovals/ExecHostExecutor.h"
+#include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
 #include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 #include "Vantrel/NodeMode/MacNodeSystemRecords.h"
@@ -129,7 +129,7 @@ QCoro::Task<MacNodeRuntime::ExecApprovalOutcome> MacNodeRuntime::resolveSystemRu
             prompted.cwd = params.cwd;
             prompted.sessionKey = context.sessionKey;
             const ExecApprovalDecision chosen
-                = co_await m_deps.presenter->prompt(ExecHostExecutor::promptRequest(e, prompted));
+                = co_await m_deps.presenter->prompt(ExecApprovalFollowUp::promptRequest(e, prompted));
             answer = chosen;
         }
         if (answer == ExecApprovalDecision::deny) {
@@ -149,7 +149,7 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::executeSystemRun(
 {
     const ExecApprovalEvaluation &e = context.evaluation;
     if (outcome.addToAllowlist)
-        ExecHostExecutor::persistAllowlistEntry(ExecApprovalDecision::allowAlways, e);
+        ExecApprovalFollowUp::persistAllowlistEntry(ExecApprovalDecision::allowAlways, e);
 
     const bool policyAdmits = e.skillAllow || e.security != ExecSecurity::allowlist || e.allowlistSatisfied;
     if (!policyAdmits && !outcome.askApproved) {
@@ -157,7 +157,7 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::executeSystemRun(
         co_return failure(
             request.id, VantrelNodeErrorCode::unavailable, QStringLiteral("SYSTEM_RUN_DENIED: allowlist miss"));
     }
-    ExecHostExecutor::recordAllowlistUses(e);
+    ExecApprovalFollowUp::recordAllowlistUses(e);
 
     if (params.needsScreenRecording == true) {
         bool granted = false;

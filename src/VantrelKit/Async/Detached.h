@@ -10,9 +10,18 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <utility>
+
 namespace vantrel {
 
 void runDetached(QCoro::Task<void> task, QString what);
+
+// A task with a result nobody needs: the result is dropped, an error logged as above.
+template<typename T> void runDetached(QCoro::Task<T> task, QString what)
+{
+    runDetached([](QCoro::Task<T> running) -> QCoro::Task<void> { co_await std::move(running); }(std::move(task)),
+        std::move(what));
+}
 
 // Awaits the task and logs an error it ends with as `runDetached` does, instead of passing it
 // on: for a background loop whose every run is awaited but whose failures stop nothing.

@@ -118,7 +118,7 @@ QCoro::Task<void> LoopbackGatewayRequester::ensureConnected(QDeadlineTimer deadl
     m_connected = true;
 }
 
-QCoro::Task<AnyCodable> LoopbackGatewayRequester::request(
+QCoro::Task<AnyCodable> LoopbackGatewayRequester::requestValue(
     QString method, std::optional<AnyCodable::Object> params, int timeoutMs)
 {
     const QDeadlineTimer deadline(std::min(timeoutMs, m_maxTimeoutMs));

@@ -23,7 +23,7 @@ public:
     // Every request is bounded by the smaller of its own limit and maxTimeoutMs.
     LoopbackGatewayRequester(QUrl url, QString token, int maxTimeoutMs);
 
-    QCoro::Task<protocol::AnyCodable> request(
+    QCoro::Task<protocol::AnyCodable> requestValue(
         QString method, std::optional<protocol::AnyCodable::Object> params, int timeoutMs) override;
 
 private:

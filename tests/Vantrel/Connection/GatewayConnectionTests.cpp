@@ -287,11 +287,11 @@ TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)
 {
     auto connection = makeConnection();
     ConfigGatewayRequester &requester = *connection;
-    const auto config = runTask(requester.request(QStringLiteral("config.get"), std::nullopt, 3000));
+    const auto config = runTask(requester.requestValue(QStringLiteral("config.get"), std::nullopt, 3000));
     ASSERT_TRUE(config);
     EXPECT_TRUE(config->isObject());
     try {
-        runTask(requester.request(QStringLiteral("config.set"), AnyCodable::Object {}, 3000));
+        runTask(requester.requestValue(QStringLiteral("config.set"), AnyCodable::Object {}, 3000));
         FAIL() << "expected a refusal";
     } catch (const ConfigStoreError &e) {
         EXPECT_EQ(e.kind(), ConfigStoreError::Kind::refused) << e.what();
@@ -300,7 +300,7 @@ TEST_F(GatewayConnectionTest, ConfigRequesterTellsUnreachableFromRefused)
     mode = ConnectionMode::unconfigured;
     endpoint = GatewayEndpointConfig { refusedUrl(), token, std::nullopt };
     try {
-        runTask(requester.request(QStringLiteral("config.get"), std::nullopt, 3000));
+        runTask(requester.requestValue(QStringLiteral("config.get"), std::nullopt, 3000));
         FAIL() << "expected unreachable";
     } catch (const ConfigStoreError &e) {
         EXPECT_EQ(e.kind(), ConfigStoreError::Kind::unreachable);

@@ -47,7 +47,7 @@ public:
             QUrl(QStringLiteral("ws://127.0.0.1:") + QString::number(m_port)), m_token, timeoutMs);
         try {
             const protocol::AnyCodable payload
-                = co_await requester.request(QStringLiteral("health"), std::nullopt, timeoutMs);
+                = co_await requester.requestValue(QStringLiteral("health"), std::nullopt, timeoutMs);
             co_return GatewayHealthProbeResult::success(
                 protocol::Json::serialize(payload).value_or(QByteArrayLiteral("null")));
         } catch (const ConfigStoreError &error) {

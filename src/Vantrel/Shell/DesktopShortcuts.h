@@ -69,7 +69,6 @@ public:
     // false when it comes up. Asking again replaces the handler. Unknown ids are ignored.
     void want(const QString &id, std::function<void(bool down)> changed);
     void release(const QString &id);
-    bool isWanted(const QString &id) const { return m_handlers.contains(id); }
     // Whether the desktop has bound it (after its dialog, where it shows one).
     bool isBound(const QString &id) const { return m_bound.contains(id); }
     // Whether the desktop refused the last binding (the user cancelled its dialog).

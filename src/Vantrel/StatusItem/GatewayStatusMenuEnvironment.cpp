@@ -237,11 +237,6 @@ MenuSessionsInjector::Services GatewayStatusMenuEnvironment::services()
     return services;
 }
 
-StatusMenuEnvironment &GatewayStatusMenuEnvironment::menuEnvironment()
-{
-    return *m_menuEnvironment;
-}
-
 MenuContentInputs &GatewayStatusMenuEnvironment::contentInputs()
 {
     return *m_contentInputs;

@@ -94,7 +94,6 @@ public:
 
     // What the status item's parts take.
     MenuSessionsInjector::Services services();
-    StatusMenuEnvironment &menuEnvironment();
     MenuContentInputs &contentInputs();
     MenuContentActions &contentActions();
     WorkActivityStore &activity() { return *m_activity; }

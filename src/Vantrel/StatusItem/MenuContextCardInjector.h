@@ -46,7 +46,6 @@ public:
     const QList<SessionRow> &cachedRows() const { return m_cachedRows; }
     const std::optional<QString> &cacheErrorText() const { return m_cacheErrorText; }
     std::optional<double> lastKnownMenuWidth() const { return m_lastKnownMenuWidth; }
-    std::shared_ptr<ContextCardSlot> currentCard() const { return m_card.lock(); }
     bool isLoading() const { return m_loading; }
 
 private:

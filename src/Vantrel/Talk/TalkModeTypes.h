@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace vantrel {
 
 enum class TalkModePhase { idle, listening, thinking, speaking };
@@ -27,16 +25,6 @@ inline QString talkModePhaseName(TalkModePhase phase)
         return QStringLiteral("speaking");
     }
     return QStringLiteral("idle");
-}
-
-inline std::optional<TalkModePhase> talkModePhaseFromName(const QString &name)
-{
-    for (auto phase :
-        { TalkModePhase::idle, TalkModePhase::listening, TalkModePhase::thinking, TalkModePhase::speaking }) {
-        if (talkModePhaseName(phase) == name)
-            return phase;
-    }
-    return std::nullopt;
 }
 
 } // namespace vantrel

@@ -30,9 +30,6 @@ public:
     static ActivityKind job() { return ActivityKind(); }
     static ActivityKind tool(ToolKind kind) { return ActivityKind(kind); }
 
-    bool isJob() const { return !m_tool.has_value(); }
-    std::optional<ToolKind> toolKind() const { return m_tool; }
-
     // The glyph drawn in the icon's badge for this kind of work.
     QString badgeSymbolName() const;
 

@@ -67,7 +67,6 @@ public:
 
     static VoiceSessionCoordinator *current();
 
-    void setDependencies(Dependencies dependencies) { m_deps = std::move(dependencies); }
     const std::optional<Session> &session() const { return m_session; }
     VoiceWakeOverlayController &overlay() const { return m_overlay; }
 

@@ -152,7 +152,6 @@ public:
 
     // The logger's own metadata, added to every record it writes.
     const LogMetadata &metadata() const { return m_metadata; }
-    void setMetadata(LogMetadata metadata) { m_metadata = std::move(metadata); }
     void setMetadataValue(const QString &key, LogMetadataValue value)
     {
         m_metadata.insert_or_assign(key, std::move(value));

@@ -32,8 +32,6 @@ public:
     }
     bool isSpeaking() const override { return m_engine && m_engine->isSpeaking(); }
 
-    bool isMade() const { return m_engine != nullptr; }
-
 private:
     SpeechSynthesizerEngine &engine()
     {

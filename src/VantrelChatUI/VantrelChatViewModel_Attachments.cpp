@@ -1,5 +1,6 @@
 // Attachments: files read off the main thread, size-checked before reading.
 #include "VantrelChatViewModel.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ bool isImageType(const QMimeType &type)
 
 void VantrelChatViewModel::addAttachments(const QList<QUrl> &urls)
 {
-    loadAttachments(urls);
+    runDetached(loadAttachments(urls), QStringLiteral("VantrelChatViewModel: load attachments"));
 }
 
 void VantrelChatViewModel::addImageAttachment(const QByteArray &data, const QString &fileName, const QString &mimeType)

@@ -1,6 +1,7 @@
 // Loading a session (bootstrap, session switch), the health poll and cloud conversations.
 #include "VantrelChatViewModel.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
 
 namespace vantrel::chat {
@@ -20,17 +21,17 @@ QString cloudFailureText()
 void VantrelChatViewModel::load()
 {
     if (!m_hasBootstrapped)
-        bootstrap();
+        runDetached(bootstrap(), QStringLiteral("VantrelChatViewModel: bootstrap"));
 }
 
 void VantrelChatViewModel::refresh()
 {
-    bootstrap();
+    runDetached(bootstrap(), QStringLiteral("VantrelChatViewModel: bootstrap"));
 }
 
 void VantrelChatViewModel::switchSession(const QString &sessionKey)
 {
-    performSwitchSession(sessionKey);
+    runDetached(performSwitchSession(sessionKey), QStringLiteral("VantrelChatViewModel: perform switch session"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::bootstrap()
@@ -79,8 +80,8 @@ QCoro::Task<void> VantrelChatViewModel::bootstrap()
         co_return;
     setErrorText(std::nullopt);
     setHasBootstrapped(true);
-    fetchSessions(50, requestID);
-    fetchModels(requestID);
+    runDetached(fetchSessions(50, requestID), QStringLiteral("VantrelChatViewModel: fetch sessions"));
+    runDetached(fetchModels(requestID), QStringLiteral("VantrelChatViewModel: fetch models"));
     setIsLoading(false);
 }
 
@@ -127,7 +128,8 @@ void VantrelChatViewModel::loadCloudChat(const QString &chatId)
     setHasBootstrapped(false);
     const quint64 requestID = ++m_nextBootstrapRequestID;
     m_latestBootstrapRequestID = requestID;
-    performLoadCloudChat(chatId, requestID);
+    runDetached(
+        performLoadCloudChat(chatId, requestID), QStringLiteral("VantrelChatViewModel: perform load cloud chat"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::performLoadCloudChat(QString chatId, quint64 requestID)

@@ -3,6 +3,7 @@
 
 #include "ChatHistoryMessages.h"
 #include "ChatSignalGate.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoro/QCoroSignal>
@@ -34,11 +35,13 @@ bool isTerminalState(const QString &state)
 
 void VantrelChatViewModel::send()
 {
-    [](QPointer<VantrelChatViewModel> self) -> QCoro::Task<void> {
-        co_await self->prepareSendReadinessIfNeeded(false);
-        if (self)
-            co_await self->performSend();
-    }(this);
+    runDetached(
+        [](QPointer<VantrelChatViewModel> self) -> QCoro::Task<void> {
+            co_await self->prepareSendReadinessIfNeeded(false);
+            if (self)
+                co_await self->performSend();
+        }(this),
+        QStringLiteral("VantrelChatViewModel: send"));
 }
 
 void VantrelChatViewModel::sendEnsureReady()
@@ -48,24 +51,28 @@ void VantrelChatViewModel::sendEnsureReady()
 
 void VantrelChatViewModel::sendMessageDirectly(const QString &text)
 {
-    [](QPointer<VantrelChatViewModel> self, QString text) -> QCoro::Task<void> {
-        co_await self->prepareSendReadinessIfNeeded(false);
-        if (!self)
-            co_return;
-        self->setInput(text);
-        co_await self->performSend();
-        if (self)
-            self->setInput(QString());
-    }(this, text);
+    runDetached(
+        [](QPointer<VantrelChatViewModel> self, QString text) -> QCoro::Task<void> {
+            co_await self->prepareSendReadinessIfNeeded(false);
+            if (!self)
+                co_return;
+            self->setInput(text);
+            co_await self->performSend();
+            if (self)
+                self->setInput(QString());
+        }(this, text),
+        QStringLiteral("VantrelChatViewModel: send message directly"));
 }
 
 void VantrelChatViewModel::refreshAndSend()
 {
-    [](QPointer<VantrelChatViewModel> self) -> QCoro::Task<void> {
-        co_await self->prepareSendReadinessIfNeeded(true);
-        if (self)
-            co_await self->performSend();
-    }(this);
+    runDetached(
+        [](QPointer<VantrelChatViewModel> self) -> QCoro::Task<void> {
+            co_await self->prepareSendReadinessIfNeeded(true);
+            if (self)
+                co_await self->performSend();
+        }(this),
+        QStringLiteral("VantrelChatViewModel: refresh and send"));
 }
 
 void VantrelChatViewModel::appendOptimisticUserMessage(const QString &text)
@@ -81,12 +88,12 @@ void VantrelChatViewModel::appendOptimisticUserMessage(const QString &text)
 
 void VantrelChatViewModel::abort()
 {
-    performAbort();
+    runDetached(performAbort(), QStringLiteral("VantrelChatViewModel: perform abort"));
 }
 
 void VantrelChatViewModel::resetSession()
 {
-    performReset();
+    runDetached(performReset(), QStringLiteral("VantrelChatViewModel: perform reset"));
 }
 
 // ---- send --------------------------------------------------------------------------------------
@@ -209,7 +216,7 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
                 const bool wasHealthy = m_healthOK;
                 setHealthOK(value.ok);
                 if (!wasHealthy && value.ok && m_hasBootstrapped)
-                    bootstrap();
+                    runDetached(bootstrap(), QStringLiteral("VantrelChatViewModel: bootstrap"));
             } else if constexpr (std::is_same_v<T, VantrelChatEventPayload>) {
                 debugLog(QStringLiteral("transport event: chat (state=") + orNil(value.state) + QLatin1Char(')'));
                 handleChatEvent(value);
@@ -217,15 +224,18 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
                 debugLog(QStringLiteral("transport event: agent (stream=") + value.stream + QLatin1Char(')'));
                 handleAgentEvent(value);
             } else if constexpr (std::is_same_v<T, VantrelChatTransportEvent::Tick>) {
-                pollHealthIfNeeded(false, std::nullopt);
+                runDetached(pollHealthIfNeeded(false, std::nullopt),
+                    QStringLiteral("VantrelChatViewModel: poll health if needed"));
             } else {
                 setErrorText(std::nullopt);
                 clearPendingRuns(std::nullopt);
-                [](QPointer<VantrelChatViewModel> self) -> QCoro::Task<void> {
-                    co_await self->refreshHistoryAfterRun();
-                    if (self)
-                        co_await self->pollHealthIfNeeded(true, std::nullopt);
-                }(this);
+                runDetached(
+                    [](QPointer<VantrelChatViewModel> self) -> QCoro::Task<void> {
+                        co_await self->refreshHistoryAfterRun();
+                        if (self)
+                            co_await self->pollHealthIfNeeded(true, std::nullopt);
+                    }(this),
+                    QStringLiteral("VantrelChatViewModel: handle transport event"));
             }
         },
         event.value);
@@ -257,7 +267,7 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
                 m_runs->rememberEndedRun(*payload.runId);
             setStreamingAssistantText(std::nullopt);
             setPendingToolCallsById({});
-            refreshHistoryAfterRun();
+            runDetached(refreshHistoryAfterRun(), QStringLiteral("VantrelChatViewModel: refresh history after run"));
         }
         return;
     }
@@ -282,7 +292,7 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
         m_runs->clearPendingRun(*payload.runId);
         setPendingToolCallsById({});
         setStreamingAssistantText(std::nullopt);
-        refreshHistoryAfterRun();
+        runDetached(refreshHistoryAfterRun(), QStringLiteral("VantrelChatViewModel: refresh history after run"));
     }
 }
 

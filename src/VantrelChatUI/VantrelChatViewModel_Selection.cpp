@@ -2,6 +2,7 @@
 #include "VantrelChatViewModel.h"
 
 #include "ChatSignalGate.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Async/NextSignal.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Text/NonEmptyText.h"
@@ -19,17 +20,18 @@ const Logger &selectionLog()
 
 void VantrelChatViewModel::refreshSessions(std::optional<int> limit)
 {
-    fetchSessions(limit, std::nullopt);
+    runDetached(fetchSessions(limit, std::nullopt), QStringLiteral("VantrelChatViewModel: fetch sessions"));
 }
 
 void VantrelChatViewModel::selectModel(const QString &selectionID)
 {
-    performSelectModel(selectionID);
+    runDetached(performSelectModel(selectionID), QStringLiteral("VantrelChatViewModel: perform select model"));
 }
 
 void VantrelChatViewModel::selectThinkingLevel(const QString &level)
 {
-    performSelectThinkingLevel(level);
+    runDetached(
+        performSelectThinkingLevel(level), QStringLiteral("VantrelChatViewModel: perform select thinking level"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::fetchSessions(

@@ -1,6 +1,7 @@
 #include "GatewayDiscoveryModel.h"
 
 #include "VantrelKit/Async/AsyncRace.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Discovery/BonjourEscapes.h"
 #include "VantrelKit/Discovery/BonjourServiceResolverSupport.h"
 #include "VantrelKit/Discovery/GatewayDiscoveryStatusText.h"
@@ -132,9 +133,11 @@ void GatewayDiscoveryModel::start()
         return;
     m_fallbackToken = CancellationToken();
     if (const auto domain = wideAreaDomain(); domain && m_options.searches.wideArea)
-        runWideAreaFallback(generation, *m_fallbackToken, *domain);
+        runDetached(runWideAreaFallback(generation, *m_fallbackToken, *domain),
+            QStringLiteral("GatewayDiscoveryModel: run wide area fallback"));
     if (m_options.searches.tailscaleServe)
-        runTailscaleServeFallback(generation, *m_fallbackToken);
+        runDetached(runTailscaleServeFallback(generation, *m_fallbackToken),
+            QStringLiteral("GatewayDiscoveryModel: run tailscale serve fallback"));
 }
 
 void GatewayDiscoveryModel::stop()
@@ -466,14 +469,16 @@ void GatewayDiscoveryModel::refreshWideAreaFallbackNow(double timeoutSeconds)
     const auto domain = wideAreaDomain();
     if (!domain || !m_options.searches.wideArea)
         return;
-    refreshWideArea(m_generation, timeoutSeconds, *domain);
+    runDetached(refreshWideArea(m_generation, timeoutSeconds, *domain),
+        QStringLiteral("GatewayDiscoveryModel: refresh wide area"));
 }
 
 void GatewayDiscoveryModel::refreshTailscaleServeFallbackNow(double timeoutSeconds)
 {
     if (!m_options.searches.tailscaleServe)
         return;
-    refreshTailscaleServe(m_generation, timeoutSeconds);
+    runDetached(refreshTailscaleServe(m_generation, timeoutSeconds),
+        QStringLiteral("GatewayDiscoveryModel: refresh tailscale serve"));
 }
 
 void GatewayDiscoveryModel::refreshRemoteFallbackNow(double timeoutSeconds)

@@ -13,6 +13,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "ViewShots.h"
 
@@ -321,8 +322,8 @@ VANTREL_VIEW_SHOT("general-data")
     };
     world.build();
     world.show();
-    world.pane->model().exportAllData();
-    world.pane->model().deleteAccount();
+    runDetached(world.pane->model().exportAllData(), QStringLiteral("export all data"));
+    runDetached(world.pane->model().deleteAccount(), QStringLiteral("delete account"));
     viewshots::ShotContext::waitFor([&world] { return world.pane->model().deleteStatus().has_value(); }, 3000);
     world.fit();
     shot.save(world.pane.get(), QStringLiteral("general-data"));
@@ -384,7 +385,7 @@ VANTREL_VIEW_SHOT("appearance-dialogs")
             alert->close();
         }
 
-        world.pane->model().exportAllData();
+        runDetached(world.pane->model().exportAllData(), QStringLiteral("export all data"));
         QFileDialog *files = nullptr;
         viewshots::ShotContext::waitFor(
             [&] { return (files = world.pane->findChild<QFileDialog *>()) && files->isVisible(); }, 3000);

@@ -5,6 +5,7 @@
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/Account/SignInAttempts.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QPointer>
@@ -75,10 +76,12 @@ void SignInFlow::startAuthFlow(bool signUp)
     const quint16 port = m_deps.server->start([self](const AuthCallbackServer::AuthResult &result) {
         if (!self)
             return;
-        completeSignIn(self, self->m_deps.store, result, self->m_deps.applyCloudGatewayDefaults, [self] {
-            if (self)
-                self->setWaiting(false);
-        });
+        runDetached(completeSignIn(self, self->m_deps.store, result, self->m_deps.applyCloudGatewayDefaults,
+                        [self] {
+                            if (self)
+                                self->setWaiting(false);
+                        }),
+            QStringLiteral("SignInFlow: complete sign in"));
     });
     if (port == 0) {
         m_deps.attempts->cancel();

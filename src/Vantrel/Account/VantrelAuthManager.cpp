@@ -6,6 +6,7 @@
 #include "Vantrel/Account/SignInAttempts.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/Json.h"
@@ -109,7 +110,7 @@ void VantrelAuthManager::syncFromAuthStore(
 
 void VantrelAuthManager::startRefresh()
 {
-    refreshAccount();
+    runDetached(refreshAccount(), QStringLiteral("VantrelAuthManager: refresh account"));
 }
 
 void VantrelAuthManager::resetToSignedOut()

@@ -7,6 +7,7 @@
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/State/AppState.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QPointer>
@@ -56,7 +57,9 @@ void AppDelegate::applyAttachOnlyOverrideIfNeeded()
         return;
     }
     auto services = m_deps.services;
-    queue([services] { services->removeGatewayLaunchAgent(); });
+    queue([services] {
+        runDetached(services->removeGatewayLaunchAgent(), QStringLiteral("AppDelegate: remove gateway launch agent"));
+    });
     logger.info(QStringLiteral("attach-only flag enabled"));
 }
 
@@ -74,15 +77,18 @@ void AppDelegate::applicationDidFinishLaunching()
         services->observeAuthState();
     }
 
-    queue([this] { startServices(); });
+    queue([this] { runDetached(startServices(), QStringLiteral("AppDelegate: start services")); });
     queue([services] { services->startPresenceReporting(); });
-    queue([services] { services->refreshHealth(); });
-    queue([services, state] { services->sweepPorts(state ? state->connectionMode() : ConnectionMode::unconfigured); });
+    queue([services] { runDetached(services->refreshHealth(), QStringLiteral("AppDelegate: refresh health")); });
+    queue([services, state] {
+        runDetached(services->sweepPorts(state ? state->connectionMode() : ConnectionMode::unconfigured),
+            QStringLiteral("AppDelegate: sweep ports"));
+    });
     queue([services, state] {
         if (state && state->automationBridgeEnabled())
-            services->startAutomationBridge();
+            runDetached(services->startAutomationBridge(), QStringLiteral("AppDelegate: start automation bridge"));
         else
-            services->stopAutomationBridge();
+            runDetached(services->stopAutomationBridge(), QStringLiteral("AppDelegate: stop automation bridge"));
     });
     QTimer::singleShot(
         m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
@@ -110,13 +116,15 @@ void AppDelegate::applicationDidFinishLaunching()
     if (wantsChat(m_deps.arguments)) {
         Logger::make(QStringLiteral("Chat")).debug(QStringLiteral("Auto-opening chat via CLI flag"));
         queue([this] {
-            [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
-                if (!self)
-                    co_return;
-                const QString key = co_await self->chatSessionKey();
-                if (self)
-                    self->m_deps.services->showChat(key);
-            }(this);
+            runDetached(
+                [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+                    if (!self)
+                        co_return;
+                    const QString key = co_await self->chatSessionKey();
+                    if (self)
+                        self->m_deps.services->showChat(key);
+                }(this),
+                QStringLiteral("AppDelegate: application did finish launching"));
         });
     }
 
@@ -164,16 +172,16 @@ void AppDelegate::applicationWillTerminate()
     services->closeChatPanel();
     services->resetChatTunnels();
     // Started, not awaited: the process may end before they finish.
-    services->stopRemoteTunnels();
-    services->shutdownGatewayConnection();
-    services->stopAutomationBridge();
+    runDetached(services->stopRemoteTunnels(), QStringLiteral("AppDelegate: stop remote tunnels"));
+    runDetached(services->shutdownGatewayConnection(), QStringLiteral("AppDelegate: shutdown gateway connection"));
+    runDetached(services->stopAutomationBridge(), QStringLiteral("AppDelegate: stop automation bridge"));
 }
 
 void AppDelegate::openLinks(const QStringList &links)
 {
     if (links.isEmpty())
         return;
-    queue([this, links] { openLinksInOrder(links); });
+    queue([this, links] { runDetached(openLinksInOrder(links), QStringLiteral("AppDelegate: open links in order")); });
 }
 
 QCoro::Task<void> AppDelegate::openLinksInOrder(QStringList links)
@@ -211,13 +219,15 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
         queue([services] { services->pushToTalkCommand(); });
     } else if (wantsChat(arguments)) {
         queue([this] {
-            [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
-                if (!self)
-                    co_return;
-                const QString key = co_await self->chatSessionKey();
-                if (self)
-                    self->m_deps.services->showChat(key);
-            }(this);
+            runDetached(
+                [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+                    if (!self)
+                        co_return;
+                    const QString key = co_await self->chatSessionKey();
+                    if (self)
+                        self->m_deps.services->showChat(key);
+                }(this),
+                QStringLiteral("AppDelegate: handle forwarded arguments"));
         });
     } else if (links.isEmpty()) {
         // A plain second start means "show me the app".
@@ -239,13 +249,15 @@ void AppDelegate::showSettingsWindow()
 
 void AppDelegate::toggleChatPanel()
 {
-    [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        const QString key = co_await self->chatSessionKey();
-        if (self)
-            self->m_deps.services->toggleChatPanel(key);
-    }(this);
+    runDetached(
+        [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const QString key = co_await self->chatSessionKey();
+            if (self)
+                self->m_deps.services->toggleChatPanel(key);
+        }(this),
+        QStringLiteral("AppDelegate: toggle chat panel"));
 }
 
 QCoro::Task<QString> AppDelegate::chatSessionKey()

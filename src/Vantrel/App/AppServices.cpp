@@ -28,6 +28,7 @@
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/VoiceWake/VoiceWakeGlobalSettingsSync.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -88,7 +89,8 @@ void AppServices::watchState(AppState *state)
         // The pause flag is read when the task runs.
         QTimer::singleShot(0, this, [this, watched, mode] {
             if (watched)
-                applyConnectionMode(mode, watched->isPaused());
+                runDetached(applyConnectionMode(mode, watched->isPaused()),
+                    QStringLiteral("AppServices: apply connection mode"));
         });
         offerCliInstall(QStringLiteral("connection-mode"));
     });

@@ -3,6 +3,7 @@
 #include "Vantrel/Channels/ChannelLookups.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "VantrelKit/Async/AsyncRace.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -39,7 +40,7 @@ void ChannelsStore::start()
         return;
     m_pollToken = CancellationToken();
     Q_EMIT isPollingChanged();
-    pollLoop(*m_pollToken);
+    runDetached(pollLoop(*m_pollToken), QStringLiteral("ChannelsStore: poll loop"));
 }
 
 void ChannelsStore::stop()

@@ -3,6 +3,7 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include <QTimer>
@@ -90,7 +91,9 @@ QCoro::Task<void> ChannelsStore::startWhatsAppLogin(bool force, bool autoWait)
         co_return;
     // Posted, so that the wait starts only after this has lowered the busy flag below.
     if (waitDue)
-        QTimer::singleShot(0, this, [this] { waitWhatsAppLogin(loginWaitTimeoutMs); });
+        QTimer::singleShot(0, this, [this] {
+            runDetached(waitWhatsAppLogin(loginWaitTimeoutMs), QStringLiteral("ChannelsStore: wait whats app login"));
+        });
     setWhatsappBusy(false);
 }
 

@@ -3,6 +3,7 @@
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelKit/Async/CancellationToken.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QTimer>
 
@@ -235,7 +236,9 @@ std::unique_ptr<chat::VantrelChatEventStream> MacGatewayChatTransport::events()
     // can complete without waiting, and their events would reach the stream before the caller
     // has connected to it.
     QPointer<chat::VantrelChatEventStream> target(stream.get());
-    QTimer::singleShot(0, stream.get(), [conn, target, cancel] { pumpEvents(conn, target, cancel); });
+    QTimer::singleShot(0, stream.get(), [conn, target, cancel] {
+        runDetached(pumpEvents(conn, target, cancel), QStringLiteral("MacGatewayChatTransport: pump events"));
+    });
     return stream;
 }
 

@@ -5,6 +5,7 @@
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <cmath>
 
@@ -86,7 +87,8 @@ bool WebChatHostWindowController::injectAndSend(const QString &message, double a
 
 void WebChatHostWindowController::performInjectedSend()
 {
-    injectedSend(this, m_viewModel.get(), m_deps.prepareGateway);
+    runDetached(injectedSend(this, m_viewModel.get(), m_deps.prepareGateway),
+        QStringLiteral("WebChatHostWindowController: injected send"));
 }
 
 QCoro::Task<void> WebChatHostWindowController::injectedSend(QPointer<WebChatHostWindowController> self,

@@ -3,6 +3,7 @@
 #include "Vantrel/Connection/ChatPanelTunnels.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/State/VisibleChatSession.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel {
@@ -67,7 +68,7 @@ void WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
 
 void WebChatManager::showPanel(AnchorProvider anchorProvider)
 {
-    performShowPanel(std::move(anchorProvider));
+    runDetached(performShowPanel(std::move(anchorProvider)), QStringLiteral("WebChatManager: perform show panel"));
 }
 
 QCoro::Task<void> WebChatManager::performShowPanel(AnchorProvider /*anchorProvider*/)
@@ -81,7 +82,8 @@ QCoro::Task<void> WebChatManager::performShowPanel(AnchorProvider /*anchorProvid
 
 void WebChatManager::showPanelWithMessage(const QString &message, double autoSendAfter, AnchorProvider anchorProvider)
 {
-    performShowPanelWithMessage(message, autoSendAfter, std::move(anchorProvider));
+    runDetached(performShowPanelWithMessage(message, autoSendAfter, std::move(anchorProvider)),
+        QStringLiteral("WebChatManager: perform show panel with message"));
 }
 
 QCoro::Task<void> WebChatManager::performShowPanelWithMessage(

@@ -1,4 +1,5 @@
 #include "Vantrel/Connection/ConnectionModeCoordinator.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Connection/ChatPanelTunnels.h"
@@ -97,7 +98,8 @@ QCoro::Task<void> ConnectionModeCoordinator::apply(ConnectionMode mode, bool pau
         co_await controlChannel().disconnect();
         if (!self)
             co_return;
-        m_deps.sweepPorts(ConnectionMode::unconfigured); // runs on its own
+        runDetached(m_deps.sweepPorts(ConnectionMode::unconfigured),
+            QStringLiteral("ConnectionModeCoordinator: sweep ports")); // runs on its own
         co_return;
     }
     case ConnectionMode::local:
@@ -125,7 +127,8 @@ QCoro::Task<void> ConnectionModeCoordinator::applyLocal(bool paused)
         m_deps.stopLocalGateway();
     } else {
         m_deps.activateLocalGateway();
-        m_deps.ensureLaunchAgentEnabledIfNeeded(); // not awaited
+        runDetached(m_deps.ensureLaunchAgentEnabledIfNeeded(),
+            QStringLiteral("ConnectionModeCoordinator: ensure launch agent enabled if needed")); // not awaited
         co_await m_deps.waitForGatewayReady(m_deps.readyTimeoutSeconds);
         if (!self)
             co_return;
@@ -134,7 +137,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyLocal(bool paused)
     co_await controlChannel().configure();
     if (!self)
         co_return;
-    m_deps.sweepPorts(ConnectionMode::local);
+    runDetached(m_deps.sweepPorts(ConnectionMode::local), QStringLiteral("ConnectionModeCoordinator: sweep ports"));
 }
 
 QCoro::Task<void> ConnectionModeCoordinator::applyHosted(ConnectionMode mode)
@@ -168,7 +171,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyHosted(ConnectionMode mode)
     }
     if (!self)
         co_return;
-    m_deps.sweepPorts(mode);
+    runDetached(m_deps.sweepPorts(mode), QStringLiteral("ConnectionModeCoordinator: sweep ports"));
 }
 
 } // namespace vantrel

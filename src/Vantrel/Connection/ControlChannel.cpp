@@ -1,6 +1,7 @@
 // The control channel's link state, its (re)establishment, the request entry and the recovery.
 
 #include "Vantrel/Connection/ControlChannel.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Connection/AgentEventSink.h"
@@ -152,7 +153,8 @@ void ControlChannel::scheduleRecovery(const QString &reason)
     m_lastRecoveryAt = now;
     m_recovering = true;
     // Started from the event loop: the state setter that asked for it is not re-entered.
-    QTimer::singleShot(0, this, [this, reason] { runRecovery(reason); });
+    QTimer::singleShot(
+        0, this, [this, reason] { runDetached(runRecovery(reason), QStringLiteral("ControlChannel: run recovery")); });
 }
 
 QCoro::Task<void> ControlChannel::runRecovery(QString reason)

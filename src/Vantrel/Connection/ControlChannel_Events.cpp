@@ -6,6 +6,7 @@
 #include "Vantrel/Connection/ControlChannel.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Connection/WorkActivitySink.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelProtocol/RecordCoding.h"
 
 #include <QPointer>
@@ -31,7 +32,8 @@ void ControlChannel::startEventStream()
 {
     m_eventCancel.cancel();
     m_eventCancel = CancellationToken();
-    consumeEvents(connection().subscribe(eventBuffer), m_eventCancel);
+    runDetached(consumeEvents(connection().subscribe(eventBuffer), m_eventCancel),
+        QStringLiteral("ControlChannel: consume events"));
 }
 
 QCoro::Task<void> ControlChannel::consumeEvents(BufferedStream<GatewayPush> stream, CancellationToken cancel)

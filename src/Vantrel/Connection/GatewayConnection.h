@@ -106,7 +106,8 @@ public:
 
     // ConfigGatewayRequester: the payload parsed, and every failure as a ConfigStoreError
     // (unreachable on the way, refused for the gateway's error) rather than the channel's errors.
-    QCoro::Task<protocol::AnyCodable> requestValue(QString method, std::optional<Object> params, int timeoutMs) override;
+    QCoro::Task<protocol::AnyCodable> requestValue(
+        QString method, std::optional<Object> params, int timeoutMs) override;
 
     QCoro::Task<void> refresh();
     std::optional<GatewayAuthSource> authSource() const;

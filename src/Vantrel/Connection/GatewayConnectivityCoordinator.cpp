@@ -1,4 +1,5 @@
 #include "Vantrel/Connection/GatewayConnectivityCoordinator.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Connection/ControlChannel.h"
@@ -35,7 +36,7 @@ void GatewayConnectivityCoordinator::start()
     if (m_following)
         return;
     m_following = true;
-    follow(m_deps.subscribe(), m_cancel);
+    runDetached(follow(m_deps.subscribe(), m_cancel), QStringLiteral("GatewayConnectivityCoordinator: follow"));
 }
 
 QCoro::Task<void> GatewayConnectivityCoordinator::follow(
@@ -82,7 +83,10 @@ void GatewayConnectivityCoordinator::handleEndpointState(const GatewayEndpointSt
         return;
     m_lastResolvedURL = url;
     // Its own task: following the store never waits for the reconnect.
-    QTimer::singleShot(0, this, [this] { m_deps.refreshControlChannel(QStringLiteral("endpoint changed")); });
+    QTimer::singleShot(0, this, [this] {
+        runDetached(m_deps.refreshControlChannel(QStringLiteral("endpoint changed")),
+            QStringLiteral("GatewayConnectivityCoordinator: refresh control channel"));
+    });
 }
 
 std::optional<QString> GatewayConnectivityCoordinator::localEndpointHostLabel() const

@@ -11,6 +11,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -89,7 +90,7 @@ namespace DebugActions {
 
 void restartGateway()
 {
-    restartGatewayNow(DebugGatewayLink::live());
+    runDetached(restartGatewayNow(DebugGatewayLink::live()), QStringLiteral("DebugGatewayLink: restart gateway now"));
 }
 
 QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std::chrono::milliseconds pause)
@@ -105,8 +106,8 @@ QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std:
         co_await link->shutdownConnection();
         co_await QCoro::sleepFor(pause);
         link->activateLocalGateway();
-        configureDetached(link);
-        refreshHealthDetached(link);
+        runDetached(configureDetached(link), QStringLiteral("DebugGatewayLink: configure detached"));
+        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
         co_return;
     }
     // Cloud, and remote over the direct transport, have no tunnel: the link is shut down and
@@ -114,7 +115,7 @@ QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std:
     if (mode == ConnectionMode::cloud || link->remoteTransport() == RemoteTransport::direct) {
         co_await link->shutdownConnection();
         co_await link->configureControlChannel();
-        refreshHealthDetached(link);
+        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
         co_return;
     }
     co_await link->stopTunnel();
@@ -128,7 +129,7 @@ QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std:
         failed = true;
     }
     if (failed)
-        refreshHealthDetached(link);
+        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
 }
 
 QCoro::Task<DebugActionResult> resetGatewayTunnel(std::shared_ptr<DebugGatewayLink> link)
@@ -148,7 +149,7 @@ QCoro::Task<DebugActionResult> resetGatewayTunnel(std::shared_ptr<DebugGatewayLi
         error = GatewayErrors::describe(std::current_exception(), u"unknown error"_s);
     }
     if (error) {
-        refreshHealthDetached(link);
+        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
         co_return DebugActionResult::failure(*error);
     }
     co_await link->refreshHealth();

@@ -6,6 +6,7 @@
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
 #include "Vantrel/Platform/SpeechLocale.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QLocale>
@@ -86,7 +87,7 @@ void InlineSpeechRecognizer::start(TranscriptCallback onTranscript, ActiveCallba
         m_onActiveChanged(true);
     // The callback may have stopped us already.
     if (m_isActive && generation == m_startGeneration)
-        startup(generation);
+        runDetached(startup(generation), QStringLiteral("InlineSpeechRecognizer: startup"));
 }
 
 QCoro::Task<> InlineSpeechRecognizer::startup(quint64 generation)

@@ -6,8 +6,7 @@
 
 namespace vantrel::ExecApprovalFollowUp {
 
-ExecApprovalPromptRequest promptRequest(
-    const ExecApprovalEvaluation &context, const ExecHostRequest &request)
+ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, const ExecHostRequest &request)
 {
     ExecApprovalPromptRequest prompt;
     prompt.command = context.displayCommand;
@@ -22,8 +21,7 @@ ExecApprovalPromptRequest promptRequest(
     return prompt;
 }
 
-void persistAllowlistEntry(
-    const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context)
+void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context)
 {
     if (decision != ExecApprovalDecision::allowAlways || context.security != ExecSecurity::allowlist)
         return;

@@ -1,4 +1,5 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketServer.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalsSocketPathGuard.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
@@ -207,7 +208,8 @@ private:
             finish();
             return;
         }
-        serve(QPointer<ExecApprovalsSocketConnection>(this), m_server->m_core, *line);
+        runDetached(serve(QPointer<ExecApprovalsSocketConnection>(this), m_server->m_core, *line),
+            QStringLiteral("ExecApprovalsSocketConnection: serve"));
     }
 
     static QCoro::Task<void> serve(QPointer<ExecApprovalsSocketConnection> self,

@@ -30,7 +30,8 @@ QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
     if (std::holds_alternative<RequiresPrompt>(outcome)) {
         ExecApprovalDecision decision = ExecApprovalDecision::deny;
         if (m_deps.presenter) {
-            const ExecApprovalDecision answer = co_await m_deps.presenter->prompt(ExecApprovalFollowUp::promptRequest(context, request));
+            const ExecApprovalDecision answer
+                = co_await m_deps.presenter->prompt(ExecApprovalFollowUp::promptRequest(context, request));
             decision = answer;
         }
         if (decision == ExecApprovalDecision::allowAlways)

@@ -4,6 +4,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QCollator>
@@ -175,7 +176,7 @@ void ExecApprovalsSettingsModel::selectAgent(const QString &agentId)
     Q_EMIT agentsChanged();
     setValidationMessage(std::nullopt);
     loadSettings(agentId);
-    refreshSkillBins(false);
+    runDetached(refreshSkillBins(false), QStringLiteral("ExecApprovalsSettingsModel: refresh skill bins"));
 }
 
 void ExecApprovalsSettingsModel::writePolicy(const std::function<void(ExecApprovalsDefaults &)> &mutate)
@@ -224,7 +225,7 @@ void ExecApprovalsSettingsModel::setAutoAllowSkills(bool value)
     writePolicy([value](ExecApprovalsDefaults &d) { d.autoAllowSkills = value; });
     if (changed)
         Q_EMIT policyChanged();
-    refreshSkillBins(value);
+    runDetached(refreshSkillBins(value), QStringLiteral("ExecApprovalsSettingsModel: refresh skill bins"));
 }
 
 void ExecApprovalsSettingsModel::syncQuickMode()

@@ -3,6 +3,7 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +71,7 @@ QCoro::Task<void> CLIInstallPrompter::prompt(QString reason)
         co_return;
     switch (choice) {
     case CLIInstallPromptPresenter::Choice::install:
-        installCLI();
+        runDetached(installCLI(), QStringLiteral("CLIInstallPrompter: install CLI"));
         break;
     case CLIInstallPromptPresenter::Choice::openSettings:
         presenter->openSettings();

@@ -1,4 +1,5 @@
 #include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Gateway/CommandResolver.h"
@@ -220,7 +221,7 @@ void GatewayProcessManager::startIfNeeded()
         return;
     setStatus(Status::starting());
     m_logger.debug(QStringLiteral("gateway start requested"));
-    runAttempt(++m_attempt);
+    runDetached(runAttempt(++m_attempt), QStringLiteral("GatewayProcessManager: run attempt"));
 }
 
 QCoro::Task<void> GatewayProcessManager::runAttempt(quint64 attempt)
@@ -396,7 +397,7 @@ void GatewayProcessManager::stop()
     m_logger.info(QStringLiteral("gateway stop requested"));
     if (connectionMode() == ConnectionMode::remote)
         return;
-    disableJob(m_deps.bundlePath);
+    runDetached(disableJob(m_deps.bundlePath), QStringLiteral("GatewayProcessManager: disable job"));
 }
 
 QCoro::Task<void> GatewayProcessManager::disableJob(QString bundlePath)
@@ -461,7 +462,8 @@ void GatewayProcessManager::refreshLog()
     if (m_logRefreshing)
         return;
     m_logRefreshing = true;
-    readLogFile(GatewayLaunchAgentManager::launchdGatewayLogPath(context()));
+    runDetached(readLogFile(GatewayLaunchAgentManager::launchdGatewayLogPath(context())),
+        QStringLiteral("GatewayProcessManager: read log file"));
 }
 
 QCoro::Task<void> GatewayProcessManager::readLogFile(QString path)
@@ -509,7 +511,7 @@ void GatewayProcessManager::refreshEnvironmentStatus(bool force)
             return;
     }
     m_lastEnvironmentRefresh = now;
-    runEnvironmentCheck();
+    runDetached(runEnvironmentCheck(), QStringLiteral("GatewayProcessManager: run environment check"));
 }
 
 QCoro::Task<void> GatewayProcessManager::runEnvironmentCheck()
@@ -532,7 +534,7 @@ void GatewayProcessManager::refreshControlChannelIfNeeded(const QString &reason)
         return;
     appendLog(QStringLiteral("[gateway] refreshing control channel (") + reason + QStringLiteral(")\n"));
     m_logger.debug(QStringLiteral("gateway control channel refresh reason=") + reason);
-    m_deps.configureControlChannel();
+    runDetached(m_deps.configureControlChannel(), QStringLiteral("GatewayProcessManager: configure control channel"));
 }
 
 // ---- descriptions ----

@@ -20,6 +20,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -174,7 +175,7 @@ void GeneralSettingsModel::setRemoteStatus(RemoteStatus status)
 
 void GeneralSettingsModel::startRemoteTest()
 {
-    testRemote();
+    runDetached(testRemote(), QStringLiteral("GeneralSettingsModel: test remote"));
 }
 
 QCoro::Task<void> GeneralSettingsModel::testRemote()
@@ -206,12 +207,13 @@ void GeneralSettingsModel::applyDiscoveredGateway(const DiscoveredGateway &gatew
 
 void GeneralSettingsModel::refreshGatewayStatus()
 {
-    runGatewayStatusRefresh();
+    runDetached(runGatewayStatusRefresh(), QStringLiteral("GeneralSettingsModel: run gateway status refresh"));
 }
 
 void GeneralSettingsModel::refreshRuntimeDiagnostics()
 {
-    runRuntimeDiagnosticsRefresh();
+    runDetached(
+        runRuntimeDiagnosticsRefresh(), QStringLiteral("GeneralSettingsModel: run runtime diagnostics refresh"));
 }
 
 QCoro::Task<void> GeneralSettingsModel::runGatewayStatusRefresh()

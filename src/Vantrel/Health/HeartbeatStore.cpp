@@ -1,6 +1,7 @@
 #include "Vantrel/Health/HeartbeatStore.h"
 
 #include "Vantrel/Connection/ControlChannel.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 
@@ -14,7 +15,8 @@ HeartbeatStore::HeartbeatStore(Dependencies dependencies, QObject *parent)
 {
     ControlChannel *channel = m_deps.channel ? m_deps.channel : &ControlChannel::shared();
     connect(channel, &ControlChannel::controlHeartbeat, this, &HeartbeatStore::handleHeartbeat);
-    initialFetch(); // runs on by itself; it checks that the store still exists
+    runDetached(
+        initialFetch(), QStringLiteral("initial fetch")); // runs on by itself; it checks that the store still exists
 }
 
 HeartbeatStore *HeartbeatStore::current()

@@ -2,6 +2,7 @@
 
 #include "Vantrel/MainWindow/MainWindowPresenter.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -70,7 +71,7 @@ std::optional<QString> AskVantrelService::askVantrel(const std::optional<QString
         + QStringLiteral(" characters"));
     if (MainWindowPresenter *main = presenter())
         main->show(std::nullopt, false);
-    sendLater(message(trimmed));
+    runDetached(sendLater(message(trimmed)), QStringLiteral("AskVantrelService: send later"));
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncRace.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayDebugLog.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
@@ -165,7 +166,7 @@ void MacNodeModeCoordinator::setPreferredGatewayStableID(const std::optional<QSt
     if (m_deps.setPreferredStableID)
         m_deps.setPreferredStableID(stableID);
     // The next pass connects to whatever endpoint the store then gives.
-    disconnectSession();
+    runDetached(disconnectSession(), QStringLiteral("MacNodeModeCoordinator: disconnect session"));
 }
 
 QCoro::Task<void> MacNodeModeCoordinator::disconnectSession()

@@ -2,8 +2,8 @@
 // the request validator, the dialog, the allowlist bookkeeping and the runner are the exec
 // approvals' own; this file fixes the order the node consults them in and its answers.
 
-#include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 #include "Vantrel/NodeMode/MacNodeSystemRecords.h"

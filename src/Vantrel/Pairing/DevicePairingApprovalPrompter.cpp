@@ -1,6 +1,7 @@
 #include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Gateway/GatewayPayloadDecoding.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -48,7 +49,8 @@ void DevicePairingApprovalPrompter::startPushTask()
     };
     loop.sleep = m_env.sleep;
     loop.logger = m_logger;
-    PairingAlertSupport::runPairingPushTask(std::move(loop), *m_task);
+    runDetached(PairingAlertSupport::runPairingPushTask(std::move(loop), *m_task),
+        QStringLiteral("DevicePairingApprovalPrompter: run pairing push task"));
 }
 
 void DevicePairingApprovalPrompter::stop()

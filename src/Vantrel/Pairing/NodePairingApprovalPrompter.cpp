@@ -2,6 +2,7 @@
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Support/PlatformLabelFormatter.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Text/NonEmptyText.h"
@@ -83,7 +84,8 @@ void NodePairingApprovalPrompter::startPushTask()
     };
     loop.sleep = m_env.pairing.sleep;
     loop.logger = m_logger;
-    PairingAlertSupport::runPairingPushTask(std::move(loop), token);
+    runDetached(PairingAlertSupport::runPairingPushTask(std::move(loop), token),
+        QStringLiteral("NodePairingApprovalPrompter: run pairing push task"));
 }
 
 void NodePairingApprovalPrompter::stop()
@@ -336,7 +338,7 @@ void NodePairingApprovalPrompter::updateReconcileLoop()
     if (!m_queue.isEmpty() || m_isPresenting) {
         if (!m_reconcileLoop) {
             m_reconcileLoop = LoopHandle { CancellationToken(), ++m_loopIds };
-            reconcileLoop(*m_reconcileLoop);
+            runDetached(reconcileLoop(*m_reconcileLoop), QStringLiteral("NodePairingApprovalPrompter: reconcile loop"));
         }
         return;
     }
@@ -351,7 +353,8 @@ void NodePairingApprovalPrompter::scheduleReconcileOnce(std::chrono::millisecond
     if (m_reconcileOnce)
         m_reconcileOnce->cancel();
     m_reconcileOnce = CancellationToken();
-    delayedReconcile(delay, *m_reconcileOnce);
+    runDetached(
+        delayedReconcile(delay, *m_reconcileOnce), QStringLiteral("NodePairingApprovalPrompter: delayed reconcile"));
 }
 
 QCoro::Task<void> NodePairingApprovalPrompter::delayedReconcile(

@@ -2,6 +2,7 @@
 
 #include "PermissionManager.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QElapsedTimer>
@@ -40,7 +41,8 @@ PermissionMonitor::PermissionMonitor(Options options, QObject *parent)
     , m_options(std::move(options))
 {
     m_timer.setInterval(m_options.tickIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { checkStatus(false); });
+    connect(&m_timer, &QTimer::timeout, this,
+        [this] { runDetached(checkStatus(false), QStringLiteral("PermissionMonitor: check status")); });
 }
 
 PermissionMonitor &PermissionMonitor::shared()
@@ -68,7 +70,7 @@ void PermissionMonitor::unregisterObserver()
 
 void PermissionMonitor::startMonitoring()
 {
-    checkStatus(true);
+    runDetached(checkStatus(true), QStringLiteral("PermissionMonitor: check status"));
     if (m_options.poll)
         m_timer.start();
 }

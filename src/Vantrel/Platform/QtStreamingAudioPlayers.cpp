@@ -1,5 +1,6 @@
 #include "QtStreamingAudioPlayers.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Async/NextSignal.h"
 
 #include <QAudioFormat>
@@ -111,7 +112,7 @@ QCoro::Task<StreamingPlaybackResult> QtPcmStreamPlayer::play(
         co_return StreamingPlaybackResult { false, std::nullopt };
     }
     connect(m_sink, &QAudioSink::stateChanged, this, &QtPcmStreamPlayer::changed);
-    pump(stream, playId);
+    runDetached(pump(stream, playId), QStringLiteral("QtPcmStreamPlayer: pump"));
 
     QPointer<QtPcmStreamPlayer> self(this);
     for (;;) {

@@ -11,6 +11,7 @@
 #include "Vantrel/VoiceWake/VoiceWakeChimePlayer.h"
 #include "Vantrel/VoiceWake/VoiceWakeRuntime.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QLocale>
@@ -391,8 +392,11 @@ void VoicePushToTalk::finalize(
             m_deps.playChime(chime, QStringLiteral("ptt.fallback_send"));
         if (m_deps.forward) {
             // The result is not reported anywhere: the forwarder logs it.
-            [](QCoro::Task<VoiceWakeForwarder::ForwardResult> task) -> QCoro::Task<void> { co_await std::move(task); }(
-                                                                        m_deps.forward(finalText));
+            runDetached(
+                [](QCoro::Task<VoiceWakeForwarder::ForwardResult> task) -> QCoro::Task<void> {
+                    co_await std::move(task);
+                }(m_deps.forward(finalText)),
+                QStringLiteral("VoicePushToTalk: finalize"));
         }
     }
     Q_EMIT finalized(finalText, reason);

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Shell/DesktopShortcutHotkeyBackend.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -233,7 +234,7 @@ void VoicePushToTalkShortcut::handlePress()
         return;
     }
     m_handlingPress = true;
-    runPress();
+    runDetached(runPress(), QStringLiteral("VoicePushToTalkShortcut: run press"));
 }
 
 QCoro::Task<void> VoicePushToTalkShortcut::runPress()

@@ -4,6 +4,7 @@
 #include "Vantrel/Platform/SpeechLocale.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VoiceWakeTriggers.h"
 
@@ -228,8 +229,9 @@ void AppState::setLaunchAtLogin(bool value)
     auto services = m_services;
     queue([this, services] {
         const bool enabled = m_launchAtLogin;
-        [](std::shared_ptr<AppStateServices> s, bool e) -> QCoro::Task<void> { co_await s->setLaunchAgent(e); }(
-                                                            services, enabled);
+        runDetached([](std::shared_ptr<AppStateServices> s,
+                        bool e) -> QCoro::Task<void> { co_await s->setLaunchAgent(e); }(services, enabled),
+            QStringLiteral("AppState: set launch at login"));
     });
 }
 

@@ -1,6 +1,7 @@
 // The voice wake and talk switches, the trigger-word sync with the gateway and the ear boost.
 #include "AppState.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VoiceWakeTriggers.h"
 
 #include <QTimer>
@@ -85,9 +86,11 @@ void AppState::scheduleVoiceWakeGlobalSyncIfNeeded()
     auto services = m_services;
     connect(timer, &QTimer::timeout, this, [timer, services, triggers] {
         timer->deleteLater();
-        [](std::shared_ptr<AppStateServices> s, QStringList list) -> QCoro::Task<void> {
-            co_await s->voiceWakeSetTriggers(std::move(list));
-        }(services, triggers);
+        runDetached(
+            [](std::shared_ptr<AppStateServices> s, QStringList list) -> QCoro::Task<void> {
+                co_await s->voiceWakeSetTriggers(std::move(list));
+            }(services, triggers),
+            QStringLiteral("AppState: schedule voice wake global sync if needed"));
     });
     m_voiceWakeGlobalSyncTimer = timer;
     timer->start(m_voiceWakeSyncDelayMs);

@@ -45,7 +45,7 @@ void start(TaskSlot &slot, Operation operation, QString what)
     if (slot)
         return;
     slot = std::make_shared<TaskHandle>();
-    runOnce(slot, std::move(operation), std::move(what));
+    runDetached(runOnce(slot, std::move(operation), std::move(what)), QStringLiteral("run once"));
 }
 
 void startDetachedLoop(TaskSlot &slot, std::chrono::milliseconds interval, Operation operation, QString what)
@@ -53,7 +53,7 @@ void startDetachedLoop(TaskSlot &slot, std::chrono::milliseconds interval, Opera
     if (slot)
         return;
     slot = std::make_shared<TaskHandle>();
-    runLoop(slot, interval, std::move(operation), std::move(what));
+    runDetached(runLoop(slot, interval, std::move(operation), std::move(what)), QStringLiteral("run loop"));
 }
 
 } // namespace vantrel::SimpleTaskSupport

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "VantrelKit/Async/AsyncRace.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -26,11 +27,14 @@ CronJobsStore::CronJobsStore(Dependencies dependencies, bool isPreview, QObject 
 {
     Q_ASSERT(m_deps.connection);
     m_pollTimer.setInterval(m_deps.pollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { refreshJobs(); });
+    connect(
+        &m_pollTimer, &QTimer::timeout, this, [this] { runDetached(refreshJobs(), QStringLiteral("refresh jobs")); });
     m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refreshJobs(); });
+    connect(&m_refreshTimer, &QTimer::timeout, this,
+        [this] { runDetached(refreshJobs(), QStringLiteral("refresh jobs")); });
     m_runsTimer.setSingleShot(true);
-    connect(&m_runsTimer, &QTimer::timeout, this, [this] { refreshRuns(m_runsJobId, 200); });
+    connect(&m_runsTimer, &QTimer::timeout, this,
+        [this] { runDetached(refreshRuns(m_runsJobId, 200), QStringLiteral("refresh runs")); });
 }
 
 CronJobsStore::~CronJobsStore()
@@ -122,7 +126,7 @@ void CronJobsStore::start()
     listen(*m_listenToken);
     m_pollTimer.start();
     Q_EMIT isStartedChanged();
-    refreshJobs();
+    runDetached(refreshJobs(), QStringLiteral("CronJobsStore: refresh jobs"));
 }
 
 void CronJobsStore::stop()
@@ -216,9 +220,11 @@ void CronJobsStore::postDesktopNotification(const CronEvent &event)
 {
     const Notice notice = noticeFor(event);
     NotificationManager notifier = m_deps.makeNotifier();
-    [](NotificationManager manager, Notice n) -> QCoro::Task<void> {
-        co_await manager.send(n.title, n.body, std::nullopt, NotificationPriority::active);
-    }(std::move(notifier), notice);
+    runDetached(
+        [](NotificationManager manager, Notice n) -> QCoro::Task<void> {
+            co_await manager.send(n.title, n.body, std::nullopt, NotificationPriority::active);
+        }(std::move(notifier), notice),
+        QStringLiteral("CronJobsStore: post desktop notification"));
 }
 
 // ---- operations ----

@@ -7,6 +7,7 @@
 #include "Vantrel/VoiceWake/VoiceWakeChimePlayer.h"
 #include "Vantrel/VoiceWake/VoiceWakeTextUtils.h"
 #include "Vantrel/VoiceWake/WakeWordGate.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -246,7 +247,7 @@ void VoiceWakeSettingsModel::toggleTest()
     cancelTimer(m_finalizeGuard);
     m_isTesting = true;
     setTestState(VoiceWakeTestState::requesting());
-    startTest(triggers);
+    runDetached(startTest(triggers), QStringLiteral("VoiceWakeSettingsModel: start test"));
 }
 
 QCoro::Task<void> VoiceWakeSettingsModel::startTest(QStringList triggers)

@@ -1,5 +1,6 @@
 #include "VoiceWakeRuntime.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VoiceWakeChimePlayer.h"
 #include "VoiceWakeTextUtils.h"
 
@@ -654,8 +655,9 @@ void VoiceWakeRuntime::finalizeCapture()
             m_deps.playChime(sendChime, QStringLiteral("voicewake.send"));
         if (m_deps.forward) {
             // The forwarder logs its own outcome.
-            [](auto forward, QString text) -> QCoro::Task<void> { co_await forward(std::move(text)); }(
-                                               m_deps.forward, finalText);
+            runDetached([](auto forward, QString text) -> QCoro::Task<void> { co_await forward(std::move(text)); }(
+                                                           m_deps.forward, finalText),
+                QStringLiteral("VoiceWakeRuntime: finalize capture"));
         }
     }
     m_overlayToken.reset();

@@ -8,6 +8,7 @@
 // late value or error is then discarded. A result is never delivered twice.
 
 #include "VantrelKit/Async/CancellationToken.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Async/NextSignal.h"
 
 #include <QAbstractEventDispatcher>
@@ -141,7 +142,7 @@ auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, On
         armTimer(state.get(), operationToken);
     }
     // Dropping the task detaches it; it keeps the state alive until it ends.
-    runOperation<T>(state, std::move(operation), operationToken);
+    runDetached(runOperation<T>(state, std::move(operation), operationToken), QStringLiteral("run operation"));
     if (!state->operationEnded)
         co_await NextSignal(&state->signal, &RaceSignal::operationEnded);
 

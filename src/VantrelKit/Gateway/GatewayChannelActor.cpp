@@ -3,6 +3,7 @@
 #include "VantrelKit/Gateway/GatewayChannelActor.h"
 
 #include "VantrelKit/Async/AsyncTimeout.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayDebugLog.h"
 #include "VantrelKit/Gateway/GatewayPayloadDecoding.h"
 #include "VantrelKit/Gateway/GatewayRequestId.h"
@@ -387,7 +388,7 @@ void GatewayChannelActor::handleConnectResponse(
     m_lastTickMs = m_clock.elapsed();
     startTickWatch();
     if (m_pushHandler)
-        deliverPush(GatewayPush::snapshot(*hello));
+        runDetached(deliverPush(GatewayPush::snapshot(*hello)), QStringLiteral("GatewayChannelActor: deliver push"));
 }
 
 } // namespace vantrel

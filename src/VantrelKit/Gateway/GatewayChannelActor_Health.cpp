@@ -1,5 +1,6 @@
 // The channel's keep-alive, tick watch, reconnect schedule and shutdown.
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayChannelActor.h"
 
 #include "VantrelKit/Async/AsyncRace.h"
@@ -17,7 +18,7 @@ void GatewayChannelActor::startWatchdog()
     if (m_watchdogToken)
         m_watchdogToken->cancel();
     m_watchdogToken = m_lifetime.child();
-    watchdogLoop(*m_watchdogToken);
+    runDetached(watchdogLoop(*m_watchdogToken), QStringLiteral("GatewayChannelActor: watchdog loop"));
 }
 
 QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
@@ -61,7 +62,7 @@ void GatewayChannelActor::startKeepalive()
     if (m_keepaliveToken)
         m_keepaliveToken->cancel();
     m_keepaliveToken = m_lifetime.child();
-    keepaliveLoop(*m_keepaliveToken);
+    runDetached(keepaliveLoop(*m_keepaliveToken), QStringLiteral("GatewayChannelActor: keepalive loop"));
 }
 
 QCoro::Task<void> GatewayChannelActor::keepaliveLoop(CancellationToken token)
@@ -90,7 +91,7 @@ void GatewayChannelActor::startTickWatch()
     if (m_tickToken)
         m_tickToken->cancel();
     m_tickToken = m_lifetime.child();
-    watchTicks(*m_tickToken);
+    runDetached(watchTicks(*m_tickToken), QStringLiteral("GatewayChannelActor: watch ticks"));
 }
 
 QCoro::Task<void> GatewayChannelActor::watchTicks(CancellationToken token)
@@ -141,7 +142,7 @@ void GatewayChannelActor::scheduleReconnect()
     // One schedule at a time: concurrent triggers would only share its counters anyway.
     if (m_reconnectRunning)
         return;
-    reconnectLoop();
+    runDetached(reconnectLoop(), QStringLiteral("GatewayChannelActor: reconnect loop"));
 }
 
 QCoro::Task<void> GatewayChannelActor::reconnectLoop()

@@ -1,5 +1,6 @@
 // The channel's requests, responses and pushed events.
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayChannelActor.h"
 
 #include "VantrelKit/Gateway/GatewayRequestId.h"
@@ -135,7 +136,7 @@ void GatewayChannelActor::listen()
 {
     if (!m_task)
         return;
-    receiveLoop(m_task, m_lifetime);
+    runDetached(receiveLoop(m_task, m_lifetime), QStringLiteral("GatewayChannelActor: receive loop"));
 }
 
 QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, CancellationToken token)

@@ -1,6 +1,7 @@
 #include "VantrelKit/Gateway/GatewayNodeSession.h"
 
 #include "VantrelKit/Async/AsyncTimeout.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Net/CanvasHostUrl.h"
 #include "VantrelProtocol/Json.h"
@@ -284,7 +285,8 @@ QCoro::Task<BridgeInvokeResponse> GatewayNodeSession::invokeWithTimeout(
 {
     const qint64 limitMs = timeoutMs ? std::max<qint64>(*timeoutMs, 0) : m_timings.defaultInvokeTimeoutMs;
     auto promise = AsyncPromise<BridgeInvokeResponse>::create();
-    runInvokeHandler(std::move(onInvoke), request, promise);
+    runDetached(runInvokeHandler(std::move(onInvoke), request, promise),
+        QStringLiteral("GatewayNodeSession: run invoke handler"));
 
     // The wait ends as soon as the race is decided; the handler itself may run on, and what
     // it answers late is dropped.

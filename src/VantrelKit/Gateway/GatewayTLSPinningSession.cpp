@@ -1,5 +1,6 @@
 #include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
 
@@ -25,7 +26,9 @@ GatewayTLSPinning::Decision decideFor(
     // next connection only makes that one a first use again.
     const auto record = [](const QString &key, const QString &fingerprint) {
         if (auto *app = QCoreApplication::instance())
-            QTimer::singleShot(0, app, [key, fingerprint] { GatewayTLSStore::saveFingerprint(fingerprint, key); });
+            QTimer::singleShot(0, app, [key, fingerprint] {
+                runDetached(GatewayTLSStore::saveFingerprint(fingerprint, key), QStringLiteral("save fingerprint"));
+            });
     };
     return GatewayTLSPinning::decide(params, leaf, systemTrustPasses, record);
 }

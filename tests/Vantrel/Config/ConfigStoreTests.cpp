@@ -32,7 +32,8 @@ public:
     std::function<AnyCodable(const Call &)> answer;
     std::vector<Call> calls;
 
-    QCoro::Task<AnyCodable> requestValue(QString method, std::optional<AnyCodable::Object> params, int timeoutMs) override
+    QCoro::Task<AnyCodable> requestValue(
+        QString method, std::optional<AnyCodable::Object> params, int timeoutMs) override
     {
         calls.push_back({ method, params, timeoutMs });
         co_return answer(calls.back());

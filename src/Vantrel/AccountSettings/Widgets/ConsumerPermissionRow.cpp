@@ -2,6 +2,7 @@
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Platform/PermissionBackend.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -136,10 +137,12 @@ void ConsumerPermissionRow::refreshPermission()
         const int check = ++*m_checks;
         const std::shared_ptr<int> checks = m_checks;
         QPointer<ConsumerPermissionRow> self(this);
-        checkBackend(self, m_deps.backend, [self, check, checks](bool granted) {
-            if (self && *checks == check)
-                self->setGranted(granted);
-        });
+        runDetached(checkBackend(self, m_deps.backend,
+                        [self, check, checks](bool granted) {
+                            if (self && *checks == check)
+                                self->setGranted(granted);
+                        }),
+            QStringLiteral("ConsumerPermissionRow: check backend"));
         return;
     }
     default:

@@ -9,6 +9,7 @@
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
 #include "Vantrel/Support/Widgets/StatusPill.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -436,9 +437,9 @@ QWidget *ChannelsSettings::buildHeader(const ChannelItem &channel)
         const bool whatsapp = channel.id == u"whatsapp"_s;
         connect(m_logout, &QPushButton::clicked, this, [this, whatsapp] {
             if (whatsapp)
-                m_store->logoutWhatsApp();
+                runDetached(m_store->logoutWhatsApp(), QStringLiteral("ChannelsSettings: logout whats app"));
             else
-                m_store->logoutTelegram();
+                runDetached(m_store->logoutTelegram(), QStringLiteral("ChannelsSettings: logout telegram"));
         });
         actions->addWidget(m_logout);
     }
@@ -538,9 +539,14 @@ QWidget *ChannelsSettings::buildLinkingSection()
     m_showQr = new QPushButton(u"Show QR"_s);
     m_showQr->setDefault(true);
     buttons->addWidget(withSpinner(m_showQr, &m_showQrSpinner, group));
-    connect(m_showQr, &QPushButton::clicked, this, [this] { m_store->startWhatsAppLogin(false, true); });
+    connect(m_showQr, &QPushButton::clicked, this, [this] {
+        runDetached(
+            m_store->startWhatsAppLogin(false, true), QStringLiteral("ChannelsSettings: start whats app login"));
+    });
     m_relink = new QPushButton(u"Relink"_s, group);
-    connect(m_relink, &QPushButton::clicked, this, [this] { m_store->startWhatsAppLogin(true, true); });
+    connect(m_relink, &QPushButton::clicked, this, [this] {
+        runDetached(m_store->startWhatsAppLogin(true, true), QStringLiteral("ChannelsSettings: start whats app login"));
+    });
     buttons->addWidget(m_relink);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -599,7 +605,8 @@ QWidget *ChannelsSettings::buildConfigEditorSection(const QString &channelId)
     m_save = new QPushButton(u"Save"_s);
     m_save->setDefault(true);
     buttons->addWidget(withSpinner(m_save, &m_saveSpinner, section));
-    connect(m_save, &QPushButton::clicked, this, [this] { m_store->saveConfigDraft(); });
+    connect(m_save, &QPushButton::clicked, this,
+        [this] { runDetached(m_store->saveConfigDraft(), QStringLiteral("ChannelsSettings: save config draft")); });
     m_reload = new QPushButton(u"Reload"_s, section);
     connect(m_reload, &QPushButton::clicked, this, [this] { m_store->loadConfig(); });
     buttons->addWidget(m_reload);

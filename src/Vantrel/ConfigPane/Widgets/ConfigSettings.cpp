@@ -9,6 +9,7 @@
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -295,7 +296,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     connect(m_save, &QPushButton::clicked, this, [this] {
         // Checked again here: a click queued before the button went off must not save.
         if (m_save->isEnabled())
-            m_store->saveConfigDraft();
+            runDetached(m_store->saveConfigDraft(), QStringLiteral("save config draft"));
     });
 
     connect(store, &ChannelsStore::configSchemaChanged, this, &ConfigSettings::schemaChanged);
@@ -334,7 +335,7 @@ void ConfigSettings::showEvent(QShowEvent *event)
     if (m_hasLoaded || m_options.isPreview)
         return;
     m_hasLoaded = true;
-    loadSchemaThenConfig(m_store);
+    runDetached(loadSchemaThenConfig(m_store), QStringLiteral("ConfigSettings: load schema then config"));
 }
 
 void ConfigSettings::schemaChanged()

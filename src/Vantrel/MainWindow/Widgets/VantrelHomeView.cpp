@@ -9,6 +9,7 @@
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDragEnterEvent>
@@ -729,21 +730,23 @@ void VantrelHomeView::loadDisplayName()
     ConfigStore *store = SharedInstance<ConfigStore>::current();
     if (!store)
         return;
-    [](QPointer<VantrelHomeView> self, ConfigStore *store) -> QCoro::Task<void> {
-        ConfigRoot config;
-        try {
-            ConfigRoot loaded = co_await store->load();
-            config = std::move(loaded);
-        } catch (...) {
-            co_return; // nothing to show: the name from the defaults stays
-        }
-        // Kept even when the view has gone, so the next greeting has it.
-        const auto name = VantrelHomeRules::adoptDisplayName(config, *UserDefaults::standard());
-        if (self && name) {
-            self->m_resolvedName = *name;
-            self->refreshGreeting();
-        }
-    }(this, store);
+    runDetached(
+        [](QPointer<VantrelHomeView> self, ConfigStore *store) -> QCoro::Task<void> {
+            ConfigRoot config;
+            try {
+                ConfigRoot loaded = co_await store->load();
+                config = std::move(loaded);
+            } catch (...) {
+                co_return; // nothing to show: the name from the defaults stays
+            }
+            // Kept even when the view has gone, so the next greeting has it.
+            const auto name = VantrelHomeRules::adoptDisplayName(config, *UserDefaults::standard());
+            if (self && name) {
+                self->m_resolvedName = *name;
+                self->refreshGreeting();
+            }
+        }(this, store),
+        QStringLiteral("VantrelHomeView: load display name"));
 }
 
 void VantrelHomeView::resizeEvent(QResizeEvent *event)

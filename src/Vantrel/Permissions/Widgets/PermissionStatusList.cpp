@@ -2,6 +2,7 @@
 
 #include "PermissionPalette.h"
 #include "PermissionRow.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -27,7 +28,8 @@ PermissionStatusList::PermissionStatusList(
     m_refresh = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Refresh"), this);
     m_refresh->setToolTip(QStringLiteral("Refresh status"));
     m_refresh->setFont(PermissionPalette::footnoteFont(font()));
-    connect(m_refresh, &QPushButton::clicked, this, [this] { m_flow->refreshOnce(); });
+    connect(m_refresh, &QPushButton::clicked, this,
+        [this] { runDetached(m_flow->refreshOnce(), QStringLiteral("refresh once")); });
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, 2, 0, 0);
     buttonRow->addWidget(m_refresh);

@@ -5,6 +5,7 @@
 #include "Vantrel/Skills/Widgets/SkillRow.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -218,7 +219,8 @@ void SkillsSettings::openEnvEditor(const EnvEditorState &state)
         m_editor->reject();
     auto *dialog = new EnvEditorDialog(state, this);
     connect(dialog, &EnvEditorDialog::saved, this, [this, state](const QString &value) {
-        m_model->updateEnv(state.skillKey, state.envKey, value, state.isPrimary);
+        runDetached(m_model->updateEnv(state.skillKey, state.envKey, value, state.isPrimary),
+            QStringLiteral("SkillsSettings: update env"));
     });
     m_editor = dialog;
     dialog->open();

@@ -1,6 +1,7 @@
 #include "VoiceWakeSettings.h"
 
 #include "MicLevelBar.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VoiceSettingsGlyphs.h"
 #include "VoiceWakeTestCard.h"
 
@@ -139,7 +140,8 @@ VoiceWakeSettings::VoiceWakeSettings(
     column->addWidget(buildTriggerTable());
     column->addStretch(1);
 
-    connect(m_voiceWake, &SettingsToggleRow::toggled, this, [this](bool on) { switchVoiceWake(on); });
+    connect(m_voiceWake, &SettingsToggleRow::toggled, this,
+        [this](bool on) { runDetached(switchVoiceWake(on), QStringLiteral("switch voice wake")); });
     connect(
         m_pushToTalk, &SettingsToggleRow::toggled, this, [this](bool on) { m_state.setVoicePushToTalkEnabled(on); });
     connect(&m_state, &AppState::plinderEnabledChanged, this, &VoiceWakeSettings::refreshSwitches);

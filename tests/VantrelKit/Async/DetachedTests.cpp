@@ -45,6 +45,13 @@ QCoro::Task<void> endAfterTheGate(Gate *gate, Ending ending, bool *ran)
     }
 }
 
+// The same ending for a task with a result.
+QCoro::Task<int> countAfterTheGate(Gate *gate, Ending ending, bool *ran)
+{
+    co_await endAfterTheGate(gate, ending, ran);
+    co_return 3;
+}
+
 } // namespace
 
 // A task nobody awaits runs to its end, and an error it ends with reaches the log with what
@@ -71,6 +78,34 @@ TEST(Detached, AFailureIsLoggedWithWhatWasRunningAndACancellationIsNot)
         Gate gate;
         bool ran = false;
         runDetached(endAfterTheGate(&gate, c.ending, &ran), QStringLiteral("Saving the draft"));
+        EXPECT_FALSE(ran);
+        Q_EMIT gate.opened();
+        ASSERT_TRUE(test::waitUntil([&] { return ran; }));
+        EXPECT_EQ(log->lines(label), c.lines) << int(c.ending);
+    }
+}
+
+// A task with a result nobody needs: the result is dropped, a failure still logged.
+TEST(Detached, ATaskWithAResultIsLoggedTheSameWay)
+{
+    test::LogRecorder *log = test::LogRecorder::instance();
+    if (!log)
+        GTEST_SKIP() << "another log backend is installed in this process";
+    const QString label = QStringLiteral("ai.vantrel::tasks");
+    const struct
+    {
+        Ending ending;
+        QStringList lines;
+    } cases[] = {
+        { Ending::fine, {} },
+        { Ending::runtimeError, { QStringLiteral("warning: Counting failed: disk full") } },
+        { Ending::cancelled, {} },
+    };
+    for (const auto &c : cases) {
+        log->clear();
+        Gate gate;
+        bool ran = false;
+        runDetached(countAfterTheGate(&gate, c.ending, &ran), QStringLiteral("Counting"));
         EXPECT_FALSE(ran);
         Q_EMIT gate.opened();
         ASSERT_TRUE(test::waitUntil([&] { return ran; }));

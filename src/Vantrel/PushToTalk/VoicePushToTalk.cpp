@@ -392,11 +392,7 @@ void VoicePushToTalk::finalize(
             m_deps.playChime(chime, QStringLiteral("ptt.fallback_send"));
         if (m_deps.forward) {
             // The result is not reported anywhere: the forwarder logs it.
-            runDetached(
-                [](QCoro::Task<VoiceWakeForwarder::ForwardResult> task) -> QCoro::Task<void> {
-                    co_await std::move(task);
-                }(m_deps.forward(finalText)),
-                QStringLiteral("VoicePushToTalk: finalize"));
+            runDetached(m_deps.forward(finalText), QStringLiteral("VoicePushToTalk: forward the transcript"));
         }
     }
     Q_EMIT finalized(finalText, reason);

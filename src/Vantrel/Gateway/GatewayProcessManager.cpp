@@ -534,7 +534,7 @@ void GatewayProcessManager::refreshControlChannelIfNeeded(const QString &reason)
         return;
     appendLog(QStringLiteral("[gateway] refreshing control channel (") + reason + QStringLiteral(")\n"));
     m_logger.debug(QStringLiteral("gateway control channel refresh reason=") + reason);
-    runDetached(m_deps.configureControlChannel(), QStringLiteral("GatewayProcessManager: configure control channel"));
+    m_deps.configureControlChannel();
 }
 
 // ---- descriptions ----

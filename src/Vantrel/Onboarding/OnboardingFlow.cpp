@@ -250,8 +250,7 @@ void OnboardingFlow::updateDiscoveryMonitoring(int page)
         if (m_deps.startDiscovery)
             m_deps.startDiscovery();
         if (m_deps.refreshLocalGatewayProbe)
-            runDetached(
-                m_deps.refreshLocalGatewayProbe(), QStringLiteral("OnboardingFlow: refresh local gateway probe"));
+            m_deps.refreshLocalGatewayProbe();
     });
 }
 

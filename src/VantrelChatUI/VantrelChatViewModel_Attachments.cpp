@@ -76,7 +76,7 @@ bool isImageType(const QMimeType &type)
 
 void VantrelChatViewModel::addAttachments(const QList<QUrl> &urls)
 {
-    runDetached(loadAttachments(urls), QStringLiteral("VantrelChatViewModel: load attachments"));
+    runDetached(loadAttachments(urls), QStringLiteral("Chat: load attachments"));
 }
 
 void VantrelChatViewModel::addImageAttachment(const QByteArray &data, const QString &fileName, const QString &mimeType)

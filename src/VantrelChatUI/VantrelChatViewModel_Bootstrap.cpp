@@ -21,17 +21,17 @@ QString cloudFailureText()
 void VantrelChatViewModel::load()
 {
     if (!m_hasBootstrapped)
-        runDetached(bootstrap(), QStringLiteral("VantrelChatViewModel: bootstrap"));
+        runDetached(bootstrap(), QStringLiteral("Chat: start up"));
 }
 
 void VantrelChatViewModel::refresh()
 {
-    runDetached(bootstrap(), QStringLiteral("VantrelChatViewModel: bootstrap"));
+    runDetached(bootstrap(), QStringLiteral("Chat: start up"));
 }
 
 void VantrelChatViewModel::switchSession(const QString &sessionKey)
 {
-    runDetached(performSwitchSession(sessionKey), QStringLiteral("VantrelChatViewModel: perform switch session"));
+    runDetached(performSwitchSession(sessionKey), QStringLiteral("Chat: switch session"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::bootstrap()
@@ -80,8 +80,8 @@ QCoro::Task<void> VantrelChatViewModel::bootstrap()
         co_return;
     setErrorText(std::nullopt);
     setHasBootstrapped(true);
-    runDetached(fetchSessions(50, requestID), QStringLiteral("VantrelChatViewModel: fetch sessions"));
-    runDetached(fetchModels(requestID), QStringLiteral("VantrelChatViewModel: fetch models"));
+    runDetached(fetchSessions(50, requestID), QStringLiteral("Chat: fetch sessions"));
+    runDetached(fetchModels(requestID), QStringLiteral("Chat: fetch models"));
     setIsLoading(false);
 }
 
@@ -129,7 +129,7 @@ void VantrelChatViewModel::loadCloudChat(const QString &chatId)
     const quint64 requestID = ++m_nextBootstrapRequestID;
     m_latestBootstrapRequestID = requestID;
     runDetached(
-        performLoadCloudChat(chatId, requestID), QStringLiteral("VantrelChatViewModel: perform load cloud chat"));
+        performLoadCloudChat(chatId, requestID), QStringLiteral("Chat: load a cloud chat"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::performLoadCloudChat(QString chatId, quint64 requestID)

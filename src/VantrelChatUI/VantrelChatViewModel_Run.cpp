@@ -41,7 +41,7 @@ void VantrelChatViewModel::send()
             if (self)
                 co_await self->performSend();
         }(this),
-        QStringLiteral("VantrelChatViewModel: send"));
+        QStringLiteral("Chat: send"));
 }
 
 void VantrelChatViewModel::sendEnsureReady()
@@ -61,7 +61,7 @@ void VantrelChatViewModel::sendMessageDirectly(const QString &text)
             if (self)
                 self->setInput(QString());
         }(this, text),
-        QStringLiteral("VantrelChatViewModel: send message directly"));
+        QStringLiteral("Chat: send a message directly"));
 }
 
 void VantrelChatViewModel::refreshAndSend()
@@ -72,7 +72,7 @@ void VantrelChatViewModel::refreshAndSend()
             if (self)
                 co_await self->performSend();
         }(this),
-        QStringLiteral("VantrelChatViewModel: refresh and send"));
+        QStringLiteral("Chat: refresh and send"));
 }
 
 void VantrelChatViewModel::appendOptimisticUserMessage(const QString &text)
@@ -88,12 +88,12 @@ void VantrelChatViewModel::appendOptimisticUserMessage(const QString &text)
 
 void VantrelChatViewModel::abort()
 {
-    runDetached(performAbort(), QStringLiteral("VantrelChatViewModel: perform abort"));
+    runDetached(performAbort(), QStringLiteral("Chat: abort the run"));
 }
 
 void VantrelChatViewModel::resetSession()
 {
-    runDetached(performReset(), QStringLiteral("VantrelChatViewModel: perform reset"));
+    runDetached(performReset(), QStringLiteral("Chat: reset the session"));
 }
 
 // ---- send --------------------------------------------------------------------------------------
@@ -216,7 +216,7 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
                 const bool wasHealthy = m_healthOK;
                 setHealthOK(value.ok);
                 if (!wasHealthy && value.ok && m_hasBootstrapped)
-                    runDetached(bootstrap(), QStringLiteral("VantrelChatViewModel: bootstrap"));
+                    runDetached(bootstrap(), QStringLiteral("Chat: start up"));
             } else if constexpr (std::is_same_v<T, VantrelChatEventPayload>) {
                 debugLog(QStringLiteral("transport event: chat (state=") + orNil(value.state) + QLatin1Char(')'));
                 handleChatEvent(value);
@@ -225,7 +225,7 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
                 handleAgentEvent(value);
             } else if constexpr (std::is_same_v<T, VantrelChatTransportEvent::Tick>) {
                 runDetached(pollHealthIfNeeded(false, std::nullopt),
-                    QStringLiteral("VantrelChatViewModel: poll health if needed"));
+                    QStringLiteral("Chat: check gateway health"));
             } else {
                 setErrorText(std::nullopt);
                 clearPendingRuns(std::nullopt);
@@ -235,7 +235,7 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
                         if (self)
                             co_await self->pollHealthIfNeeded(true, std::nullopt);
                     }(this),
-                    QStringLiteral("VantrelChatViewModel: handle transport event"));
+                    QStringLiteral("Chat: reload history after a run ended"));
             }
         },
         event.value);
@@ -267,7 +267,7 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
                 m_runs->rememberEndedRun(*payload.runId);
             setStreamingAssistantText(std::nullopt);
             setPendingToolCallsById({});
-            runDetached(refreshHistoryAfterRun(), QStringLiteral("VantrelChatViewModel: refresh history after run"));
+            runDetached(refreshHistoryAfterRun(), QStringLiteral("Chat: reload history after a run"));
         }
         return;
     }
@@ -292,7 +292,7 @@ void VantrelChatViewModel::handleChatEvent(const VantrelChatEventPayload &payloa
         m_runs->clearPendingRun(*payload.runId);
         setPendingToolCallsById({});
         setStreamingAssistantText(std::nullopt);
-        runDetached(refreshHistoryAfterRun(), QStringLiteral("VantrelChatViewModel: refresh history after run"));
+        runDetached(refreshHistoryAfterRun(), QStringLiteral("Chat: reload history after a run"));
     }
 }
 

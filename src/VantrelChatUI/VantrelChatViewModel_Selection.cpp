@@ -20,18 +20,18 @@ const Logger &selectionLog()
 
 void VantrelChatViewModel::refreshSessions(std::optional<int> limit)
 {
-    runDetached(fetchSessions(limit, std::nullopt), QStringLiteral("VantrelChatViewModel: fetch sessions"));
+    runDetached(fetchSessions(limit, std::nullopt), QStringLiteral("Chat: fetch sessions"));
 }
 
 void VantrelChatViewModel::selectModel(const QString &selectionID)
 {
-    runDetached(performSelectModel(selectionID), QStringLiteral("VantrelChatViewModel: perform select model"));
+    runDetached(performSelectModel(selectionID), QStringLiteral("Chat: select a model"));
 }
 
 void VantrelChatViewModel::selectThinkingLevel(const QString &level)
 {
     runDetached(
-        performSelectThinkingLevel(level), QStringLiteral("VantrelChatViewModel: perform select thinking level"));
+        performSelectThinkingLevel(level), QStringLiteral("Chat: select a thinking level"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::fetchSessions(

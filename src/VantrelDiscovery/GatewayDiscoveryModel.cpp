@@ -134,10 +134,10 @@ void GatewayDiscoveryModel::start()
     m_fallbackToken = CancellationToken();
     if (const auto domain = wideAreaDomain(); domain && m_options.searches.wideArea)
         runDetached(runWideAreaFallback(generation, *m_fallbackToken, *domain),
-            QStringLiteral("GatewayDiscoveryModel: run wide area fallback"));
+            QStringLiteral("Discovery: wide-area fallback"));
     if (m_options.searches.tailscaleServe)
         runDetached(runTailscaleServeFallback(generation, *m_fallbackToken),
-            QStringLiteral("GatewayDiscoveryModel: run tailscale serve fallback"));
+            QStringLiteral("Discovery: Tailscale Serve fallback"));
 }
 
 void GatewayDiscoveryModel::stop()
@@ -470,7 +470,7 @@ void GatewayDiscoveryModel::refreshWideAreaFallbackNow(double timeoutSeconds)
     if (!domain || !m_options.searches.wideArea)
         return;
     runDetached(refreshWideArea(m_generation, timeoutSeconds, *domain),
-        QStringLiteral("GatewayDiscoveryModel: refresh wide area"));
+        QStringLiteral("Discovery: refresh wide-area gateways"));
 }
 
 void GatewayDiscoveryModel::refreshTailscaleServeFallbackNow(double timeoutSeconds)
@@ -478,7 +478,7 @@ void GatewayDiscoveryModel::refreshTailscaleServeFallbackNow(double timeoutSecon
     if (!m_options.searches.tailscaleServe)
         return;
     runDetached(refreshTailscaleServe(m_generation, timeoutSeconds),
-        QStringLiteral("GatewayDiscoveryModel: refresh tailscale serve"));
+        QStringLiteral("Discovery: refresh Tailscale Serve gateways"));
 }
 
 void GatewayDiscoveryModel::refreshRemoteFallbackNow(double timeoutSeconds)

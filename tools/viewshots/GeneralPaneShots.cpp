@@ -322,8 +322,8 @@ VANTREL_VIEW_SHOT("general-data")
     };
     world.build();
     world.show();
-    runDetached(world.pane->model().exportAllData(), QStringLiteral("export all data"));
-    runDetached(world.pane->model().deleteAccount(), QStringLiteral("delete account"));
+    runDetached(world.pane->model().exportAllData(), QStringLiteral("View shots: export all data"));
+    runDetached(world.pane->model().deleteAccount(), QStringLiteral("View shots: delete account"));
     viewshots::ShotContext::waitFor([&world] { return world.pane->model().deleteStatus().has_value(); }, 3000);
     world.fit();
     shot.save(world.pane.get(), QStringLiteral("general-data"));
@@ -385,7 +385,7 @@ VANTREL_VIEW_SHOT("appearance-dialogs")
             alert->close();
         }
 
-        runDetached(world.pane->model().exportAllData(), QStringLiteral("export all data"));
+        runDetached(world.pane->model().exportAllData(), QStringLiteral("View shots: export all data"));
         QFileDialog *files = nullptr;
         viewshots::ShotContext::waitFor(
             [&] { return (files = world.pane->findChild<QFileDialog *>()) && files->isVisible(); }, 3000);

@@ -81,7 +81,7 @@ void SignInFlow::startAuthFlow(bool signUp)
                             if (self)
                                 self->setWaiting(false);
                         }),
-            QStringLiteral("SignInFlow: complete sign in"));
+            QStringLiteral("Account: complete sign-in"));
     });
     if (port == 0) {
         m_deps.attempts->cancel();

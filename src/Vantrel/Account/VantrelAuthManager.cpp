@@ -110,7 +110,7 @@ void VantrelAuthManager::syncFromAuthStore(
 
 void VantrelAuthManager::startRefresh()
 {
-    runDetached(refreshAccount(), QStringLiteral("VantrelAuthManager: refresh account"));
+    runDetached(refreshAccount(), QStringLiteral("Account: refresh the account"));
 }
 
 void VantrelAuthManager::resetToSignedOut()

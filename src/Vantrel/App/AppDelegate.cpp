@@ -58,7 +58,7 @@ void AppDelegate::applyAttachOnlyOverrideIfNeeded()
     }
     auto services = m_deps.services;
     queue([services] {
-        runDetached(services->removeGatewayLaunchAgent(), QStringLiteral("AppDelegate: remove gateway launch agent"));
+        runDetached(services->removeGatewayLaunchAgent(), QStringLiteral("App: remove the gateway launch agent"));
     });
     logger.info(QStringLiteral("attach-only flag enabled"));
 }
@@ -77,18 +77,18 @@ void AppDelegate::applicationDidFinishLaunching()
         services->observeAuthState();
     }
 
-    queue([this] { runDetached(startServices(), QStringLiteral("AppDelegate: start services")); });
+    queue([this] { runDetached(startServices(), QStringLiteral("App: start services")); });
     queue([services] { services->startPresenceReporting(); });
-    queue([services] { runDetached(services->refreshHealth(), QStringLiteral("AppDelegate: refresh health")); });
+    queue([services] { runDetached(services->refreshHealth(), QStringLiteral("App: refresh gateway health")); });
     queue([services, state] {
         runDetached(services->sweepPorts(state ? state->connectionMode() : ConnectionMode::unconfigured),
-            QStringLiteral("AppDelegate: sweep ports"));
+            QStringLiteral("App: sweep gateway ports"));
     });
     queue([services, state] {
         if (state && state->automationBridgeEnabled())
-            runDetached(services->startAutomationBridge(), QStringLiteral("AppDelegate: start automation bridge"));
+            runDetached(services->startAutomationBridge(), QStringLiteral("App: start the automation bridge"));
         else
-            runDetached(services->stopAutomationBridge(), QStringLiteral("AppDelegate: stop automation bridge"));
+            runDetached(services->stopAutomationBridge(), QStringLiteral("App: stop the automation bridge"));
     });
     QTimer::singleShot(
         m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
@@ -124,7 +124,7 @@ void AppDelegate::applicationDidFinishLaunching()
                     if (self)
                         self->m_deps.services->showChat(key);
                 }(this),
-                QStringLiteral("AppDelegate: application did finish launching"));
+                QStringLiteral("App: finish launching"));
         });
     }
 
@@ -172,16 +172,16 @@ void AppDelegate::applicationWillTerminate()
     services->closeChatPanel();
     services->resetChatTunnels();
     // Started, not awaited: the process may end before they finish.
-    runDetached(services->stopRemoteTunnels(), QStringLiteral("AppDelegate: stop remote tunnels"));
-    runDetached(services->shutdownGatewayConnection(), QStringLiteral("AppDelegate: shutdown gateway connection"));
-    runDetached(services->stopAutomationBridge(), QStringLiteral("AppDelegate: stop automation bridge"));
+    runDetached(services->stopRemoteTunnels(), QStringLiteral("App: stop remote tunnels"));
+    runDetached(services->shutdownGatewayConnection(), QStringLiteral("App: shut down the gateway connection"));
+    runDetached(services->stopAutomationBridge(), QStringLiteral("App: stop the automation bridge"));
 }
 
 void AppDelegate::openLinks(const QStringList &links)
 {
     if (links.isEmpty())
         return;
-    queue([this, links] { runDetached(openLinksInOrder(links), QStringLiteral("AppDelegate: open links in order")); });
+    queue([this, links] { runDetached(openLinksInOrder(links), QStringLiteral("App: open links")); });
 }
 
 QCoro::Task<void> AppDelegate::openLinksInOrder(QStringList links)
@@ -227,7 +227,7 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
                     if (self)
                         self->m_deps.services->showChat(key);
                 }(this),
-                QStringLiteral("AppDelegate: handle forwarded arguments"));
+                QStringLiteral("App: handle forwarded arguments"));
         });
     } else if (links.isEmpty()) {
         // A plain second start means "show me the app".
@@ -257,7 +257,7 @@ void AppDelegate::toggleChatPanel()
             if (self)
                 self->m_deps.services->toggleChatPanel(key);
         }(this),
-        QStringLiteral("AppDelegate: toggle chat panel"));
+        QStringLiteral("App: toggle the chat panel"));
 }
 
 QCoro::Task<QString> AppDelegate::chatSessionKey()

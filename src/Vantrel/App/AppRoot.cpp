@@ -146,7 +146,7 @@ QCoro::Task<void> restoreAccount(QPointer<AuthStore> store, QPointer<VantrelAuth
 void startAccountRestore(AuthStore &store, VantrelAuthManager &manager)
 {
     runDetached(restoreAccount(QPointer<AuthStore>(&store), QPointer<VantrelAuthManager>(&manager)),
-        QStringLiteral("restore account"));
+        QStringLiteral("Account: restore the signed-in account"));
 }
 
 GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
@@ -478,7 +478,7 @@ AppRoot::AppRoot(Options options)
     m_services->watchState(&state);
     GatewayConnectivityCoordinator::shared().start();
     // Tailscale's state once at launch; its settings card refreshes it while shown.
-    runDetached(TailscaleService::shared().checkTailscaleStatus(), QStringLiteral("AppRoot: check tailscale status"));
+    runDetached(TailscaleService::shared().checkTailscaleStatus(), QStringLiteral("Tailscale: check tailscale status"));
 
     // The status menu over the gateway connection; its commands reach the app once it exists.
     const std::shared_ptr<AppServices> services = m_services;

@@ -90,7 +90,7 @@ void AppServices::watchState(AppState *state)
         QTimer::singleShot(0, this, [this, watched, mode] {
             if (watched)
                 runDetached(applyConnectionMode(mode, watched->isPaused()),
-                    QStringLiteral("AppServices: apply connection mode"));
+                    QStringLiteral("App: apply the connection mode"));
         });
         offerCliInstall(QStringLiteral("connection-mode"));
     });

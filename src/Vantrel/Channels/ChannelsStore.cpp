@@ -40,7 +40,7 @@ void ChannelsStore::start()
         return;
     m_pollToken = CancellationToken();
     Q_EMIT isPollingChanged();
-    runDetached(pollLoop(*m_pollToken), QStringLiteral("ChannelsStore: poll loop"));
+    runDetached(pollLoop(*m_pollToken), QStringLiteral("Channels: poll status"));
 }
 
 void ChannelsStore::stop()

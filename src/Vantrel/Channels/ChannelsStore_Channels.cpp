@@ -92,7 +92,7 @@ QCoro::Task<void> ChannelsStore::startWhatsAppLogin(bool force, bool autoWait)
     // Posted, so that the wait starts only after this has lowered the busy flag below.
     if (waitDue)
         QTimer::singleShot(0, this, [this] {
-            runDetached(waitWhatsAppLogin(loginWaitTimeoutMs), QStringLiteral("ChannelsStore: wait whats app login"));
+            runDetached(waitWhatsAppLogin(loginWaitTimeoutMs), QStringLiteral("Channels: wait for the WhatsApp login"));
         });
     setWhatsappBusy(false);
 }

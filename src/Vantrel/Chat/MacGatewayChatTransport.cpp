@@ -237,7 +237,7 @@ std::unique_ptr<chat::VantrelChatEventStream> MacGatewayChatTransport::events()
     // has connected to it.
     QPointer<chat::VantrelChatEventStream> target(stream.get());
     QTimer::singleShot(0, stream.get(), [conn, target, cancel] {
-        runDetached(pumpEvents(conn, target, cancel), QStringLiteral("MacGatewayChatTransport: pump events"));
+        runDetached(pumpEvents(conn, target, cancel), QStringLiteral("Chat transport: forward gateway events"));
     });
     return stream;
 }

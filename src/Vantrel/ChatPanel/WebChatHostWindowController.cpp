@@ -88,7 +88,7 @@ bool WebChatHostWindowController::injectAndSend(const QString &message, double a
 void WebChatHostWindowController::performInjectedSend()
 {
     runDetached(injectedSend(this, m_viewModel.get(), m_deps.prepareGateway),
-        QStringLiteral("WebChatHostWindowController: injected send"));
+        QStringLiteral("Web chat: send an injected message"));
 }
 
 QCoro::Task<void> WebChatHostWindowController::injectedSend(QPointer<WebChatHostWindowController> self,

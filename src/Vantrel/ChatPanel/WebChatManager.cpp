@@ -68,7 +68,7 @@ void WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
 
 void WebChatManager::showPanel(AnchorProvider anchorProvider)
 {
-    runDetached(performShowPanel(std::move(anchorProvider)), QStringLiteral("WebChatManager: perform show panel"));
+    runDetached(performShowPanel(std::move(anchorProvider)), QStringLiteral("Web chat: show the panel"));
 }
 
 QCoro::Task<void> WebChatManager::performShowPanel(AnchorProvider /*anchorProvider*/)
@@ -83,7 +83,7 @@ QCoro::Task<void> WebChatManager::performShowPanel(AnchorProvider /*anchorProvid
 void WebChatManager::showPanelWithMessage(const QString &message, double autoSendAfter, AnchorProvider anchorProvider)
 {
     runDetached(performShowPanelWithMessage(message, autoSendAfter, std::move(anchorProvider)),
-        QStringLiteral("WebChatManager: perform show panel with message"));
+        QStringLiteral("Web chat: show the panel with a message"));
 }
 
 QCoro::Task<void> WebChatManager::performShowPanelWithMessage(

@@ -99,7 +99,7 @@ QCoro::Task<void> ConnectionModeCoordinator::apply(ConnectionMode mode, bool pau
         if (!self)
             co_return;
         runDetached(m_deps.sweepPorts(ConnectionMode::unconfigured),
-            QStringLiteral("ConnectionModeCoordinator: sweep ports")); // runs on its own
+            QStringLiteral("Connection mode: sweep gateway ports")); // runs on its own
         co_return;
     }
     case ConnectionMode::local:
@@ -128,7 +128,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyLocal(bool paused)
     } else {
         m_deps.activateLocalGateway();
         runDetached(m_deps.ensureLaunchAgentEnabledIfNeeded(),
-            QStringLiteral("ConnectionModeCoordinator: ensure launch agent enabled if needed")); // not awaited
+            QStringLiteral("Connection mode: enable the launch agent")); // not awaited
         co_await m_deps.waitForGatewayReady(m_deps.readyTimeoutSeconds);
         if (!self)
             co_return;
@@ -137,7 +137,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyLocal(bool paused)
     co_await controlChannel().configure();
     if (!self)
         co_return;
-    runDetached(m_deps.sweepPorts(ConnectionMode::local), QStringLiteral("ConnectionModeCoordinator: sweep ports"));
+    runDetached(m_deps.sweepPorts(ConnectionMode::local), QStringLiteral("Connection mode: sweep gateway ports"));
 }
 
 QCoro::Task<void> ConnectionModeCoordinator::applyHosted(ConnectionMode mode)
@@ -171,7 +171,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyHosted(ConnectionMode mode)
     }
     if (!self)
         co_return;
-    runDetached(m_deps.sweepPorts(mode), QStringLiteral("ConnectionModeCoordinator: sweep ports"));
+    runDetached(m_deps.sweepPorts(mode), QStringLiteral("Connection mode: sweep gateway ports"));
 }
 
 } // namespace vantrel

@@ -154,7 +154,7 @@ void ControlChannel::scheduleRecovery(const QString &reason)
     m_recovering = true;
     // Started from the event loop: the state setter that asked for it is not re-entered.
     QTimer::singleShot(
-        0, this, [this, reason] { runDetached(runRecovery(reason), QStringLiteral("ControlChannel: run recovery")); });
+        0, this, [this, reason] { runDetached(runRecovery(reason), QStringLiteral("Control channel: recover")); });
 }
 
 QCoro::Task<void> ControlChannel::runRecovery(QString reason)

@@ -33,7 +33,7 @@ void ControlChannel::startEventStream()
     m_eventCancel.cancel();
     m_eventCancel = CancellationToken();
     runDetached(consumeEvents(connection().subscribe(eventBuffer), m_eventCancel),
-        QStringLiteral("ControlChannel: consume events"));
+        QStringLiteral("Control channel: forward events"));
 }
 
 QCoro::Task<void> ControlChannel::consumeEvents(BufferedStream<GatewayPush> stream, CancellationToken cancel)

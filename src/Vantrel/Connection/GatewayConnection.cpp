@@ -84,7 +84,7 @@ GatewayConnection::~GatewayConnection()
     // Requests under way hold the channel and would outlive the connection, waiting on it:
     // shutting it down fails them now (the shutdown finishes without suspending).
     if (const Channel channel = std::exchange(m_client, {}))
-        runDetached(channel->shutdown(), QStringLiteral("Environment: shutdown"));
+        runDetached(channel->shutdown(), QStringLiteral("Gateway connection: shut down the old channel"));
     // Shutting down keeps subscriptions for the next channel; a connection that goes away
     // ends them, so a reader waiting without a token is not left waiting forever.
     const auto subscribers = std::move(m_subscribers);

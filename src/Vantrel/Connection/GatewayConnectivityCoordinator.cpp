@@ -36,7 +36,7 @@ void GatewayConnectivityCoordinator::start()
     if (m_following)
         return;
     m_following = true;
-    runDetached(follow(m_deps.subscribe(), m_cancel), QStringLiteral("GatewayConnectivityCoordinator: follow"));
+    runDetached(follow(m_deps.subscribe(), m_cancel), QStringLiteral("Connectivity: follow the gateway connection"));
 }
 
 QCoro::Task<void> GatewayConnectivityCoordinator::follow(
@@ -85,7 +85,7 @@ void GatewayConnectivityCoordinator::handleEndpointState(const GatewayEndpointSt
     // Its own task: following the store never waits for the reconnect.
     QTimer::singleShot(0, this, [this] {
         runDetached(m_deps.refreshControlChannel(QStringLiteral("endpoint changed")),
-            QStringLiteral("GatewayConnectivityCoordinator: refresh control channel"));
+            QStringLiteral("Connectivity: refresh the control channel"));
     });
 }
 

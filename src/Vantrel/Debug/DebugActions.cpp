@@ -90,7 +90,7 @@ namespace DebugActions {
 
 void restartGateway()
 {
-    runDetached(restartGatewayNow(DebugGatewayLink::live()), QStringLiteral("DebugGatewayLink: restart gateway now"));
+    runDetached(restartGatewayNow(DebugGatewayLink::live()), QStringLiteral("Debug: restart the gateway"));
 }
 
 QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std::chrono::milliseconds pause)
@@ -106,8 +106,8 @@ QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std:
         co_await link->shutdownConnection();
         co_await QCoro::sleepFor(pause);
         link->activateLocalGateway();
-        runDetached(configureDetached(link), QStringLiteral("DebugGatewayLink: configure detached"));
-        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
+        runDetached(configureDetached(link), QStringLiteral("Debug: configure the gateway"));
+        runDetached(refreshHealthDetached(link), QStringLiteral("Debug: refresh gateway health"));
         co_return;
     }
     // Cloud, and remote over the direct transport, have no tunnel: the link is shut down and
@@ -115,7 +115,7 @@ QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std:
     if (mode == ConnectionMode::cloud || link->remoteTransport() == RemoteTransport::direct) {
         co_await link->shutdownConnection();
         co_await link->configureControlChannel();
-        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
+        runDetached(refreshHealthDetached(link), QStringLiteral("Debug: refresh gateway health"));
         co_return;
     }
     co_await link->stopTunnel();
@@ -129,7 +129,7 @@ QCoro::Task<void> restartGatewayNow(std::shared_ptr<DebugGatewayLink> link, std:
         failed = true;
     }
     if (failed)
-        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
+        runDetached(refreshHealthDetached(link), QStringLiteral("Debug: refresh gateway health"));
 }
 
 QCoro::Task<DebugActionResult> resetGatewayTunnel(std::shared_ptr<DebugGatewayLink> link)
@@ -149,7 +149,7 @@ QCoro::Task<DebugActionResult> resetGatewayTunnel(std::shared_ptr<DebugGatewayLi
         error = GatewayErrors::describe(std::current_exception(), u"unknown error"_s);
     }
     if (error) {
-        runDetached(refreshHealthDetached(link), QStringLiteral("DebugGatewayLink: refresh health detached"));
+        runDetached(refreshHealthDetached(link), QStringLiteral("Debug: refresh gateway health"));
         co_return DebugActionResult::failure(*error);
     }
     co_await link->refreshHealth();

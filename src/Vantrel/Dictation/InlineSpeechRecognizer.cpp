@@ -87,7 +87,7 @@ void InlineSpeechRecognizer::start(TranscriptCallback onTranscript, ActiveCallba
         m_onActiveChanged(true);
     // The callback may have stopped us already.
     if (m_isActive && generation == m_startGeneration)
-        runDetached(startup(generation), QStringLiteral("InlineSpeechRecognizer: startup"));
+        runDetached(startup(generation), QStringLiteral("Dictation: start the recognizer"));
 }
 
 QCoro::Task<> InlineSpeechRecognizer::startup(quint64 generation)

@@ -209,7 +209,7 @@ private:
             return;
         }
         runDetached(serve(QPointer<ExecApprovalsSocketConnection>(this), m_server->m_core, *line),
-            QStringLiteral("ExecApprovalsSocketConnection: serve"));
+            QStringLiteral("Exec approvals socket: serve a request"));
     }
 
     static QCoro::Task<void> serve(QPointer<ExecApprovalsSocketConnection> self,

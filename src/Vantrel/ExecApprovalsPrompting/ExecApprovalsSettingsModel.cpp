@@ -176,7 +176,7 @@ void ExecApprovalsSettingsModel::selectAgent(const QString &agentId)
     Q_EMIT agentsChanged();
     setValidationMessage(std::nullopt);
     loadSettings(agentId);
-    runDetached(refreshSkillBins(false), QStringLiteral("ExecApprovalsSettingsModel: refresh skill bins"));
+    runDetached(refreshSkillBins(false), QStringLiteral("Exec approvals: refresh skill binaries"));
 }
 
 void ExecApprovalsSettingsModel::writePolicy(const std::function<void(ExecApprovalsDefaults &)> &mutate)
@@ -225,7 +225,7 @@ void ExecApprovalsSettingsModel::setAutoAllowSkills(bool value)
     writePolicy([value](ExecApprovalsDefaults &d) { d.autoAllowSkills = value; });
     if (changed)
         Q_EMIT policyChanged();
-    runDetached(refreshSkillBins(value), QStringLiteral("ExecApprovalsSettingsModel: refresh skill bins"));
+    runDetached(refreshSkillBins(value), QStringLiteral("Exec approvals: refresh skill binaries"));
 }
 
 void ExecApprovalsSettingsModel::syncQuickMode()

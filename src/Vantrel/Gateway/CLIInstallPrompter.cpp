@@ -71,7 +71,7 @@ QCoro::Task<void> CLIInstallPrompter::prompt(QString reason)
         co_return;
     switch (choice) {
     case CLIInstallPromptPresenter::Choice::install:
-        runDetached(installCLI(), QStringLiteral("CLIInstallPrompter: install CLI"));
+        runDetached(installCLI(), QStringLiteral("Command-line tool: install"));
         break;
     case CLIInstallPromptPresenter::Choice::openSettings:
         presenter->openSettings();

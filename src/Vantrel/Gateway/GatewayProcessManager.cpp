@@ -221,7 +221,7 @@ void GatewayProcessManager::startIfNeeded()
         return;
     setStatus(Status::starting());
     m_logger.debug(QStringLiteral("gateway start requested"));
-    runDetached(runAttempt(++m_attempt), QStringLiteral("GatewayProcessManager: run attempt"));
+    runDetached(runAttempt(++m_attempt), QStringLiteral("Gateway process: start"));
 }
 
 QCoro::Task<void> GatewayProcessManager::runAttempt(quint64 attempt)
@@ -397,7 +397,7 @@ void GatewayProcessManager::stop()
     m_logger.info(QStringLiteral("gateway stop requested"));
     if (connectionMode() == ConnectionMode::remote)
         return;
-    runDetached(disableJob(m_deps.bundlePath), QStringLiteral("GatewayProcessManager: disable job"));
+    runDetached(disableJob(m_deps.bundlePath), QStringLiteral("Gateway process: disable the launch job"));
 }
 
 QCoro::Task<void> GatewayProcessManager::disableJob(QString bundlePath)
@@ -463,7 +463,7 @@ void GatewayProcessManager::refreshLog()
         return;
     m_logRefreshing = true;
     runDetached(readLogFile(GatewayLaunchAgentManager::launchdGatewayLogPath(context())),
-        QStringLiteral("GatewayProcessManager: read log file"));
+        QStringLiteral("Gateway process: read the log file"));
 }
 
 QCoro::Task<void> GatewayProcessManager::readLogFile(QString path)
@@ -511,7 +511,7 @@ void GatewayProcessManager::refreshEnvironmentStatus(bool force)
             return;
     }
     m_lastEnvironmentRefresh = now;
-    runDetached(runEnvironmentCheck(), QStringLiteral("GatewayProcessManager: run environment check"));
+    runDetached(runEnvironmentCheck(), QStringLiteral("Gateway process: check the environment"));
 }
 
 QCoro::Task<void> GatewayProcessManager::runEnvironmentCheck()

@@ -175,7 +175,7 @@ void GeneralSettingsModel::setRemoteStatus(RemoteStatus status)
 
 void GeneralSettingsModel::startRemoteTest()
 {
-    runDetached(testRemote(), QStringLiteral("GeneralSettingsModel: test remote"));
+    runDetached(testRemote(), QStringLiteral("General settings: test the remote connection"));
 }
 
 QCoro::Task<void> GeneralSettingsModel::testRemote()
@@ -207,13 +207,13 @@ void GeneralSettingsModel::applyDiscoveredGateway(const DiscoveredGateway &gatew
 
 void GeneralSettingsModel::refreshGatewayStatus()
 {
-    runDetached(runGatewayStatusRefresh(), QStringLiteral("GeneralSettingsModel: run gateway status refresh"));
+    runDetached(runGatewayStatusRefresh(), QStringLiteral("General settings: refresh gateway status"));
 }
 
 void GeneralSettingsModel::refreshRuntimeDiagnostics()
 {
     runDetached(
-        runRuntimeDiagnosticsRefresh(), QStringLiteral("GeneralSettingsModel: run runtime diagnostics refresh"));
+        runRuntimeDiagnosticsRefresh(), QStringLiteral("General settings: refresh runtime diagnostics"));
 }
 
 QCoro::Task<void> GeneralSettingsModel::runGatewayStatusRefresh()

@@ -16,7 +16,7 @@ HeartbeatStore::HeartbeatStore(Dependencies dependencies, QObject *parent)
     ControlChannel *channel = m_deps.channel ? m_deps.channel : &ControlChannel::shared();
     connect(channel, &ControlChannel::controlHeartbeat, this, &HeartbeatStore::handleHeartbeat);
     runDetached(
-        initialFetch(), QStringLiteral("initial fetch")); // runs on by itself; it checks that the store still exists
+        initialFetch(), QStringLiteral("Heartbeat: first fetch")); // runs on by itself; it checks that the store still exists
 }
 
 HeartbeatStore *HeartbeatStore::current()

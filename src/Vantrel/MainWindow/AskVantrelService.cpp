@@ -71,7 +71,7 @@ std::optional<QString> AskVantrelService::askVantrel(const std::optional<QString
         + QStringLiteral(" characters"));
     if (MainWindowPresenter *main = presenter())
         main->show(std::nullopt, false);
-    runDetached(sendLater(message(trimmed)), QStringLiteral("AskVantrelService: send later"));
+    runDetached(sendLater(message(trimmed)), QStringLiteral("Ask: send the message"));
     return std::nullopt;
 }
 

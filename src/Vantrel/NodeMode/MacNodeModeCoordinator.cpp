@@ -166,7 +166,7 @@ void MacNodeModeCoordinator::setPreferredGatewayStableID(const std::optional<QSt
     if (m_deps.setPreferredStableID)
         m_deps.setPreferredStableID(stableID);
     // The next pass connects to whatever endpoint the store then gives.
-    runDetached(disconnectSession(), QStringLiteral("MacNodeModeCoordinator: disconnect session"));
+    runDetached(disconnectSession(), QStringLiteral("Node mode: disconnect the session"));
 }
 
 QCoro::Task<void> MacNodeModeCoordinator::disconnectSession()

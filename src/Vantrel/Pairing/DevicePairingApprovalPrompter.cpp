@@ -50,7 +50,7 @@ void DevicePairingApprovalPrompter::startPushTask()
     loop.sleep = m_env.sleep;
     loop.logger = m_logger;
     runDetached(PairingAlertSupport::runPairingPushTask(std::move(loop), *m_task),
-        QStringLiteral("DevicePairingApprovalPrompter: run pairing push task"));
+        QStringLiteral("Device pairing: follow pairing requests"));
 }
 
 void DevicePairingApprovalPrompter::stop()

@@ -85,7 +85,7 @@ void NodePairingApprovalPrompter::startPushTask()
     loop.sleep = m_env.pairing.sleep;
     loop.logger = m_logger;
     runDetached(PairingAlertSupport::runPairingPushTask(std::move(loop), token),
-        QStringLiteral("NodePairingApprovalPrompter: run pairing push task"));
+        QStringLiteral("Node pairing: follow pairing requests"));
 }
 
 void NodePairingApprovalPrompter::stop()
@@ -338,7 +338,7 @@ void NodePairingApprovalPrompter::updateReconcileLoop()
     if (!m_queue.isEmpty() || m_isPresenting) {
         if (!m_reconcileLoop) {
             m_reconcileLoop = LoopHandle { CancellationToken(), ++m_loopIds };
-            runDetached(reconcileLoop(*m_reconcileLoop), QStringLiteral("NodePairingApprovalPrompter: reconcile loop"));
+            runDetached(reconcileLoop(*m_reconcileLoop), QStringLiteral("Node pairing: reconcile pending requests"));
         }
         return;
     }
@@ -354,7 +354,7 @@ void NodePairingApprovalPrompter::scheduleReconcileOnce(std::chrono::millisecond
         m_reconcileOnce->cancel();
     m_reconcileOnce = CancellationToken();
     runDetached(
-        delayedReconcile(delay, *m_reconcileOnce), QStringLiteral("NodePairingApprovalPrompter: delayed reconcile"));
+        delayedReconcile(delay, *m_reconcileOnce), QStringLiteral("Node pairing: reconcile after a delay"));
 }
 
 QCoro::Task<void> NodePairingApprovalPrompter::delayedReconcile(

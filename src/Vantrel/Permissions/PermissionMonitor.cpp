@@ -42,7 +42,7 @@ PermissionMonitor::PermissionMonitor(Options options, QObject *parent)
 {
     m_timer.setInterval(m_options.tickIntervalMs);
     connect(&m_timer, &QTimer::timeout, this,
-        [this] { runDetached(checkStatus(false), QStringLiteral("PermissionMonitor: check status")); });
+        [this] { runDetached(checkStatus(false), QStringLiteral("Permissions: check status")); });
 }
 
 PermissionMonitor &PermissionMonitor::shared()
@@ -70,7 +70,7 @@ void PermissionMonitor::unregisterObserver()
 
 void PermissionMonitor::startMonitoring()
 {
-    runDetached(checkStatus(true), QStringLiteral("PermissionMonitor: check status"));
+    runDetached(checkStatus(true), QStringLiteral("Permissions: check status"));
     if (m_options.poll)
         m_timer.start();
 }

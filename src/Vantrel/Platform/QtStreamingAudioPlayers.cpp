@@ -112,7 +112,7 @@ QCoro::Task<StreamingPlaybackResult> QtPcmStreamPlayer::play(
         co_return StreamingPlaybackResult { false, std::nullopt };
     }
     connect(m_sink, &QAudioSink::stateChanged, this, &QtPcmStreamPlayer::changed);
-    runDetached(pump(stream, playId), QStringLiteral("QtPcmStreamPlayer: pump"));
+    runDetached(pump(stream, playId), QStringLiteral("Audio: play a stream"));
 
     QPointer<QtPcmStreamPlayer> self(this);
     for (;;) {

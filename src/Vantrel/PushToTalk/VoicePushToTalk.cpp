@@ -392,7 +392,7 @@ void VoicePushToTalk::finalize(
             m_deps.playChime(chime, QStringLiteral("ptt.fallback_send"));
         if (m_deps.forward) {
             // The result is not reported anywhere: the forwarder logs it.
-            runDetached(m_deps.forward(finalText), QStringLiteral("VoicePushToTalk: forward the transcript"));
+            runDetached(m_deps.forward(finalText), QStringLiteral("Push-to-talk: forward the transcript"));
         }
     }
     Q_EMIT finalized(finalText, reason);

@@ -234,7 +234,7 @@ void VoicePushToTalkShortcut::handlePress()
         return;
     }
     m_handlingPress = true;
-    runDetached(runPress(), QStringLiteral("VoicePushToTalkShortcut: run press"));
+    runDetached(runPress(), QStringLiteral("Push-to-talk: handle a key press"));
 }
 
 QCoro::Task<void> VoicePushToTalkShortcut::runPress()

@@ -231,7 +231,7 @@ void AppState::setLaunchAtLogin(bool value)
         const bool enabled = m_launchAtLogin;
         runDetached([](std::shared_ptr<AppStateServices> s,
                         bool e) -> QCoro::Task<void> { co_await s->setLaunchAgent(e); }(services, enabled),
-            QStringLiteral("AppState: set launch at login"));
+            QStringLiteral("App state: set launch at login"));
     });
 }
 

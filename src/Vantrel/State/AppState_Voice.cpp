@@ -90,7 +90,7 @@ void AppState::scheduleVoiceWakeGlobalSyncIfNeeded()
             [](std::shared_ptr<AppStateServices> s, QStringList list) -> QCoro::Task<void> {
                 co_await s->voiceWakeSetTriggers(std::move(list));
             }(services, triggers),
-            QStringLiteral("AppState: schedule voice wake global sync if needed"));
+            QStringLiteral("App state: sync voice wake triggers"));
     });
     m_voiceWakeGlobalSyncTimer = timer;
     timer->start(m_voiceWakeSyncDelayMs);

@@ -45,7 +45,8 @@ void start(TaskSlot &slot, Operation operation, QString what)
     if (slot)
         return;
     slot = std::make_shared<TaskHandle>();
-    runDetached(runOnce(slot, std::move(operation), std::move(what)), QStringLiteral("run once"));
+    const QString label = what;
+    runDetached(runOnce(slot, std::move(operation), std::move(what)), label);
 }
 
 void startDetachedLoop(TaskSlot &slot, std::chrono::milliseconds interval, Operation operation, QString what)
@@ -53,7 +54,8 @@ void startDetachedLoop(TaskSlot &slot, std::chrono::milliseconds interval, Opera
     if (slot)
         return;
     slot = std::make_shared<TaskHandle>();
-    runDetached(runLoop(slot, interval, std::move(operation), std::move(what)), QStringLiteral("run loop"));
+    const QString label = what;
+    runDetached(runLoop(slot, interval, std::move(operation), std::move(what)), label);
 }
 
 } // namespace vantrel::SimpleTaskSupport

@@ -28,13 +28,13 @@ CronJobsStore::CronJobsStore(Dependencies dependencies, bool isPreview, QObject 
     Q_ASSERT(m_deps.connection);
     m_pollTimer.setInterval(m_deps.pollInterval);
     connect(
-        &m_pollTimer, &QTimer::timeout, this, [this] { runDetached(refreshJobs(), QStringLiteral("refresh jobs")); });
+        &m_pollTimer, &QTimer::timeout, this, [this] { runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs")); });
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this,
-        [this] { runDetached(refreshJobs(), QStringLiteral("refresh jobs")); });
+        [this] { runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs")); });
     m_runsTimer.setSingleShot(true);
     connect(&m_runsTimer, &QTimer::timeout, this,
-        [this] { runDetached(refreshRuns(m_runsJobId, 200), QStringLiteral("refresh runs")); });
+        [this] { runDetached(refreshRuns(m_runsJobId, 200), QStringLiteral("Cron: refresh runs")); });
 }
 
 CronJobsStore::~CronJobsStore()
@@ -126,7 +126,7 @@ void CronJobsStore::start()
     listen(*m_listenToken);
     m_pollTimer.start();
     Q_EMIT isStartedChanged();
-    runDetached(refreshJobs(), QStringLiteral("CronJobsStore: refresh jobs"));
+    runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs"));
 }
 
 void CronJobsStore::stop()
@@ -224,7 +224,7 @@ void CronJobsStore::postDesktopNotification(const CronEvent &event)
         [](NotificationManager manager, Notice n) -> QCoro::Task<void> {
             co_await manager.send(n.title, n.body, std::nullopt, NotificationPriority::active);
         }(std::move(notifier), notice),
-        QStringLiteral("CronJobsStore: post desktop notification"));
+        QStringLiteral("Cron: post a desktop notification"));
 }
 
 // ---- operations ----

@@ -247,7 +247,7 @@ void VoiceWakeSettingsModel::toggleTest()
     cancelTimer(m_finalizeGuard);
     m_isTesting = true;
     setTestState(VoiceWakeTestState::requesting());
-    runDetached(startTest(triggers), QStringLiteral("VoiceWakeSettingsModel: start test"));
+    runDetached(startTest(triggers), QStringLiteral("Voice wake: start the test"));
 }
 
 QCoro::Task<void> VoiceWakeSettingsModel::startTest(QStringList triggers)

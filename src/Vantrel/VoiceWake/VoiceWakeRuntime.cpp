@@ -657,7 +657,7 @@ void VoiceWakeRuntime::finalizeCapture()
             // The forwarder logs its own outcome.
             runDetached([](auto forward, QString text) -> QCoro::Task<void> { co_await forward(std::move(text)); }(
                                                            m_deps.forward, finalText),
-                QStringLiteral("VoiceWakeRuntime: finalize capture"));
+                QStringLiteral("Voice wake: forward the captured text"));
         }
     }
     m_overlayToken.reset();

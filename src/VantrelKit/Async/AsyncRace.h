@@ -141,8 +141,8 @@ auto race(Operation operation, std::optional<std::chrono::nanoseconds> limit, On
             + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*limit);
         armTimer(state.get(), operationToken);
     }
-    // Dropping the task detaches it; it keeps the state alive until it ends.
-    runDetached(runOperation<T>(state, std::move(operation), operationToken), QStringLiteral("run operation"));
+    // The operation runs on by itself; it keeps the state alive until it ends.
+    runDetached(runOperation<T>(state, std::move(operation), operationToken), QStringLiteral("Timed operation"));
     if (!state->operationEnded)
         co_await NextSignal(&state->signal, &RaceSignal::operationEnded);
 

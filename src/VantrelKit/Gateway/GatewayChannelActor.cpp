@@ -388,7 +388,7 @@ void GatewayChannelActor::handleConnectResponse(
     m_lastTickMs = m_clock.elapsed();
     startTickWatch();
     if (m_pushHandler)
-        runDetached(deliverPush(GatewayPush::snapshot(*hello)), QStringLiteral("GatewayChannelActor: deliver push"));
+        runDetached(deliverPush(GatewayPush::snapshot(*hello)), QStringLiteral("Gateway channel: deliver the hello snapshot"));
 }
 
 } // namespace vantrel

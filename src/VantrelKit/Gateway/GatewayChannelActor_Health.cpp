@@ -18,7 +18,7 @@ void GatewayChannelActor::startWatchdog()
     if (m_watchdogToken)
         m_watchdogToken->cancel();
     m_watchdogToken = m_lifetime.child();
-    runDetached(watchdogLoop(*m_watchdogToken), QStringLiteral("GatewayChannelActor: watchdog loop"));
+    runDetached(watchdogLoop(*m_watchdogToken), QStringLiteral("Gateway channel: watchdog"));
 }
 
 QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
@@ -62,7 +62,7 @@ void GatewayChannelActor::startKeepalive()
     if (m_keepaliveToken)
         m_keepaliveToken->cancel();
     m_keepaliveToken = m_lifetime.child();
-    runDetached(keepaliveLoop(*m_keepaliveToken), QStringLiteral("GatewayChannelActor: keepalive loop"));
+    runDetached(keepaliveLoop(*m_keepaliveToken), QStringLiteral("Gateway channel: keepalive"));
 }
 
 QCoro::Task<void> GatewayChannelActor::keepaliveLoop(CancellationToken token)
@@ -91,7 +91,7 @@ void GatewayChannelActor::startTickWatch()
     if (m_tickToken)
         m_tickToken->cancel();
     m_tickToken = m_lifetime.child();
-    runDetached(watchTicks(*m_tickToken), QStringLiteral("GatewayChannelActor: watch ticks"));
+    runDetached(watchTicks(*m_tickToken), QStringLiteral("Gateway channel: watch ticks"));
 }
 
 QCoro::Task<void> GatewayChannelActor::watchTicks(CancellationToken token)
@@ -142,7 +142,7 @@ void GatewayChannelActor::scheduleReconnect()
     // One schedule at a time: concurrent triggers would only share its counters anyway.
     if (m_reconnectRunning)
         return;
-    runDetached(reconnectLoop(), QStringLiteral("GatewayChannelActor: reconnect loop"));
+    runDetached(reconnectLoop(), QStringLiteral("Gateway channel: reconnect"));
 }
 
 QCoro::Task<void> GatewayChannelActor::reconnectLoop()

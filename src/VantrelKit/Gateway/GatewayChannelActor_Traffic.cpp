@@ -136,7 +136,7 @@ void GatewayChannelActor::listen()
 {
     if (!m_task)
         return;
-    runDetached(receiveLoop(m_task, m_lifetime), QStringLiteral("GatewayChannelActor: receive loop"));
+    runDetached(receiveLoop(m_task, m_lifetime), QStringLiteral("Gateway channel: receive"));
 }
 
 QCoro::Task<void> GatewayChannelActor::receiveLoop(WebSocketTaskBox task, CancellationToken token)

@@ -27,7 +27,7 @@ GatewayTLSPinning::Decision decideFor(
     const auto record = [](const QString &key, const QString &fingerprint) {
         if (auto *app = QCoreApplication::instance())
             QTimer::singleShot(0, app, [key, fingerprint] {
-                runDetached(GatewayTLSStore::saveFingerprint(fingerprint, key), QStringLiteral("save fingerprint"));
+                runDetached(GatewayTLSStore::saveFingerprint(fingerprint, key), QStringLiteral("TLS pinning: save the fingerprint"));
             });
     };
     return GatewayTLSPinning::decide(params, leaf, systemTrustPasses, record);

@@ -142,7 +142,7 @@ void ConsumerPermissionRow::refreshPermission()
                             if (self && *checks == check)
                                 self->setGranted(granted);
                         }),
-            QStringLiteral("ConsumerPermissionRow: check backend"));
+            QStringLiteral("Permissions: check the backend"));
         return;
     }
     default:

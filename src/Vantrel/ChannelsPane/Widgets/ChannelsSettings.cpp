@@ -437,9 +437,9 @@ QWidget *ChannelsSettings::buildHeader(const ChannelItem &channel)
         const bool whatsapp = channel.id == u"whatsapp"_s;
         connect(m_logout, &QPushButton::clicked, this, [this, whatsapp] {
             if (whatsapp)
-                runDetached(m_store->logoutWhatsApp(), QStringLiteral("ChannelsSettings: logout whats app"));
+                runDetached(m_store->logoutWhatsApp(), QStringLiteral("Channels: log out of WhatsApp"));
             else
-                runDetached(m_store->logoutTelegram(), QStringLiteral("ChannelsSettings: logout telegram"));
+                runDetached(m_store->logoutTelegram(), QStringLiteral("Channels: log out of Telegram"));
         });
         actions->addWidget(m_logout);
     }
@@ -541,11 +541,11 @@ QWidget *ChannelsSettings::buildLinkingSection()
     buttons->addWidget(withSpinner(m_showQr, &m_showQrSpinner, group));
     connect(m_showQr, &QPushButton::clicked, this, [this] {
         runDetached(
-            m_store->startWhatsAppLogin(false, true), QStringLiteral("ChannelsSettings: start whats app login"));
+            m_store->startWhatsAppLogin(false, true), QStringLiteral("Channels: start the WhatsApp login"));
     });
     m_relink = new QPushButton(u"Relink"_s, group);
     connect(m_relink, &QPushButton::clicked, this, [this] {
-        runDetached(m_store->startWhatsAppLogin(true, true), QStringLiteral("ChannelsSettings: start whats app login"));
+        runDetached(m_store->startWhatsAppLogin(true, true), QStringLiteral("Channels: start the WhatsApp login"));
     });
     buttons->addWidget(m_relink);
     buttons->addStretch(1);
@@ -606,7 +606,7 @@ QWidget *ChannelsSettings::buildConfigEditorSection(const QString &channelId)
     m_save->setDefault(true);
     buttons->addWidget(withSpinner(m_save, &m_saveSpinner, section));
     connect(m_save, &QPushButton::clicked, this,
-        [this] { runDetached(m_store->saveConfigDraft(), QStringLiteral("ChannelsSettings: save config draft")); });
+        [this] { runDetached(m_store->saveConfigDraft(), QStringLiteral("Channels: save the config draft")); });
     m_reload = new QPushButton(u"Reload"_s, section);
     connect(m_reload, &QPushButton::clicked, this, [this] { m_store->loadConfig(); });
     buttons->addWidget(m_reload);

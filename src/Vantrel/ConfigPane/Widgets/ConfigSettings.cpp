@@ -296,7 +296,7 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     connect(m_save, &QPushButton::clicked, this, [this] {
         // Checked again here: a click queued before the button went off must not save.
         if (m_save->isEnabled())
-            runDetached(m_store->saveConfigDraft(), QStringLiteral("save config draft"));
+            runDetached(m_store->saveConfigDraft(), QStringLiteral("Config: save the draft"));
     });
 
     connect(store, &ChannelsStore::configSchemaChanged, this, &ConfigSettings::schemaChanged);
@@ -335,7 +335,7 @@ void ConfigSettings::showEvent(QShowEvent *event)
     if (m_hasLoaded || m_options.isPreview)
         return;
     m_hasLoaded = true;
-    runDetached(loadSchemaThenConfig(m_store), QStringLiteral("ConfigSettings: load schema then config"));
+    runDetached(loadSchemaThenConfig(m_store), QStringLiteral("Config: load schema and config"));
 }
 
 void ConfigSettings::schemaChanged()

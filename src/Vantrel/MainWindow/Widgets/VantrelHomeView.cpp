@@ -746,7 +746,7 @@ void VantrelHomeView::loadDisplayName()
                 self->refreshGreeting();
             }
         }(this, store),
-        QStringLiteral("VantrelHomeView: load display name"));
+        QStringLiteral("Home: load the display name"));
 }
 
 void VantrelHomeView::resizeEvent(QResizeEvent *event)

@@ -29,7 +29,7 @@ PermissionStatusList::PermissionStatusList(
     m_refresh->setToolTip(QStringLiteral("Refresh status"));
     m_refresh->setFont(PermissionPalette::footnoteFont(font()));
     connect(m_refresh, &QPushButton::clicked, this,
-        [this] { runDetached(m_flow->refreshOnce(), QStringLiteral("refresh once")); });
+        [this] { runDetached(m_flow->refreshOnce(), QStringLiteral("Permissions: refresh status")); });
     auto *buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, 2, 0, 0);
     buttonRow->addWidget(m_refresh);

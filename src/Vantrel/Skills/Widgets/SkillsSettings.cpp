@@ -220,7 +220,7 @@ void SkillsSettings::openEnvEditor(const EnvEditorState &state)
     auto *dialog = new EnvEditorDialog(state, this);
     connect(dialog, &EnvEditorDialog::saved, this, [this, state](const QString &value) {
         runDetached(m_model->updateEnv(state.skillKey, state.envKey, value, state.isPrimary),
-            QStringLiteral("SkillsSettings: update env"));
+            QStringLiteral("Skills: update an environment value"));
     });
     m_editor = dialog;
     dialog->open();

@@ -141,7 +141,7 @@ VoiceWakeSettings::VoiceWakeSettings(
     column->addStretch(1);
 
     connect(m_voiceWake, &SettingsToggleRow::toggled, this,
-        [this](bool on) { runDetached(switchVoiceWake(on), QStringLiteral("switch voice wake")); });
+        [this](bool on) { runDetached(switchVoiceWake(on), QStringLiteral("Voice wake: switch on or off")); });
     connect(
         m_pushToTalk, &SettingsToggleRow::toggled, this, [this](bool on) { m_state.setVoicePushToTalkEnabled(on); });
     connect(&m_state, &AppState::plinderEnabledChanged, this, &VoiceWakeSettings::refreshSwitches);

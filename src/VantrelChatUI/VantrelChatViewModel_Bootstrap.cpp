@@ -128,8 +128,7 @@ void VantrelChatViewModel::loadCloudChat(const QString &chatId)
     setHasBootstrapped(false);
     const quint64 requestID = ++m_nextBootstrapRequestID;
     m_latestBootstrapRequestID = requestID;
-    runDetached(
-        performLoadCloudChat(chatId, requestID), QStringLiteral("Chat: load a cloud chat"));
+    runDetached(performLoadCloudChat(chatId, requestID), QStringLiteral("Chat: load a cloud chat"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::performLoadCloudChat(QString chatId, quint64 requestID)

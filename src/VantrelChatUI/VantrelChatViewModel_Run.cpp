@@ -224,8 +224,7 @@ void VantrelChatViewModel::handleTransportEvent(const VantrelChatTransportEvent 
                 debugLog(QStringLiteral("transport event: agent (stream=") + value.stream + QLatin1Char(')'));
                 handleAgentEvent(value);
             } else if constexpr (std::is_same_v<T, VantrelChatTransportEvent::Tick>) {
-                runDetached(pollHealthIfNeeded(false, std::nullopt),
-                    QStringLiteral("Chat: check gateway health"));
+                runDetached(pollHealthIfNeeded(false, std::nullopt), QStringLiteral("Chat: check gateway health"));
             } else {
                 setErrorText(std::nullopt);
                 clearPendingRuns(std::nullopt);

@@ -30,8 +30,7 @@ void VantrelChatViewModel::selectModel(const QString &selectionID)
 
 void VantrelChatViewModel::selectThinkingLevel(const QString &level)
 {
-    runDetached(
-        performSelectThinkingLevel(level), QStringLiteral("Chat: select a thinking level"));
+    runDetached(performSelectThinkingLevel(level), QStringLiteral("Chat: select a thinking level"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::fetchSessions(

@@ -331,7 +331,8 @@ bool VantrelAuthManager::handleAuthCallback(const QString &link)
     }
     vantrelAuthManagerLogger().info(QStringLiteral("Auth callback received for ") + *email);
     if (m_deps.store)
-        m_deps.store->signIn(*idToken, *email, *uid, *refreshToken);
+        runDetached(
+            m_deps.store->signIn(*idToken, *email, *uid, *refreshToken), QStringLiteral("Account: store the sign-in"));
     return true;
 }
 

@@ -794,9 +794,10 @@ AppRoot::AppRoot(Options options)
         QObject::connect(keyring, &SecretServiceKeychainBackend::keyringUnavailable, &m_app->statusItem(), [] {
             Logger::make(QStringLiteral("keychain"))
                 .warning(QStringLiteral("no keyring answered; secrets are kept for this session only"));
-            NotificationManager().send(QStringLiteral("No keyring available"),
-                QStringLiteral("Vantrel keeps tokens and passwords for this session only. Start your desktop's "
-                               "keyring (Secret Service) to keep them across restarts."));
+            runDetached(NotificationManager().send(QStringLiteral("No keyring available"),
+                            QStringLiteral("Vantrel keeps tokens and passwords for this session only. Start your "
+                                           "desktop's keyring (Secret Service) to keep them across restarts.")),
+                QStringLiteral("App: tell that no keyring answered"));
         });
     }
 }

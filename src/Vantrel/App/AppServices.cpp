@@ -89,8 +89,8 @@ void AppServices::watchState(AppState *state)
         // The pause flag is read when the task runs.
         QTimer::singleShot(0, this, [this, watched, mode] {
             if (watched)
-                runDetached(applyConnectionMode(mode, watched->isPaused()),
-                    QStringLiteral("App: apply the connection mode"));
+                runDetached(
+                    applyConnectionMode(mode, watched->isPaused()), QStringLiteral("App: apply the connection mode"));
         });
         offerCliInstall(QStringLiteral("connection-mode"));
     });
@@ -260,7 +260,7 @@ void AppServices::startNodeMode()
 void AppServices::stopNodeMode()
 {
     if (auto *coordinator = SharedInstance<MacNodeModeCoordinator>::current())
-        coordinator->stop();
+        runDetached(coordinator->stop(), QStringLiteral("App: stop the coordinator"));
 }
 
 void AppServices::activateLocalGateway()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "VantrelKit/Async/Detached.h"
 #include <unistd.h>
 
 namespace vantrel {
@@ -120,7 +121,7 @@ CanvasPanelManager::Dependencies CanvasPanelManager::Dependencies::live(CanvasSu
     };
     env.deepLink = [](const QUrl &url) {
         if (auto *handler = SharedInstance<DeepLinkHandler>::current())
-            handler->handle(url);
+            runDetached(handler->handle(url), QStringLiteral("Canvas: open a deep link"));
     };
     env.openExternally = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     deps.subscribe = [] { return GatewayConnection::shared().subscribe(1); };

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QUuid>
 
+#include "VantrelKit/Async/Detached.h"
 #include <unistd.h>
 
 namespace vantrel {
@@ -345,7 +346,8 @@ void CanvasWindowController::handleA2UIMessage(const QString &bodyJson, const QU
             canvasWindowControllerLogger().error(QStringLiteral("A2UI action send failed name=") + action.name
                 + QStringLiteral(" error=") + result.error.value_or(QStringLiteral("unknown")));
     };
-    send(QPointer<CanvasWindowController>(this), m_env, std::move(invocation), *action);
+    runDetached(send(QPointer<CanvasWindowController>(this), m_env, std::move(invocation), *action),
+        QStringLiteral("Canvas: send an action"));
 }
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QPointer>
 
 namespace vantrel {
@@ -60,7 +61,7 @@ void ChatReadAloud::toggle(const QString &text)
         if (self && self->m_generation == generation)
             self->setSpeaking(false);
     };
-    run(this, &synthesizer(), text, generation);
+    runDetached(run(this, &synthesizer(), text, generation), QStringLiteral("Chat: read a message aloud"));
 }
 
 } // namespace vantrel

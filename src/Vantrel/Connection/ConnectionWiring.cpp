@@ -9,6 +9,7 @@
 #include "Vantrel/Gateway/GatewayProcessManager.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QTimer>
 
 namespace vantrel::ConnectionWiring {
@@ -51,7 +52,9 @@ std::shared_ptr<void> installLive()
     manager.setControlChannelHooks([] { return managerView(ControlChannel::shared().state()); },
         [] {
             // From the event loop: the manager is inside its own attempt.
-            QTimer::singleShot(0, &ControlChannel::shared(), [] { ControlChannel::shared().configure(); });
+            QTimer::singleShot(0, &ControlChannel::shared(), [] {
+                runDetached(ControlChannel::shared().configure(), QStringLiteral("Control channel: configure"));
+            });
         });
 
     // The store only borrows the connection: the composition root owns both and drops the

@@ -21,6 +21,7 @@
 
 #include <QUuid>
 
+#include "VantrelKit/Async/Detached.h"
 #include <map>
 
 namespace vantrel {
@@ -125,7 +126,7 @@ struct GatewayEndpointStore::Impl
                     outcome->reject(std::current_exception());
                 }
             };
-            start(deps.ensureRemoteTunnel, outcome);
+            runDetached(start(deps.ensureRemoteTunnel, outcome), QStringLiteral("Endpoint: ensure the remote tunnel"));
         }
         setState(GatewayEndpointState::connecting(ConnectionMode::remote, detail));
     }
@@ -282,7 +283,7 @@ GatewayEndpointStore::GatewayEndpointStore(Deps deps)
         std::weak_ptr<Impl> weak = m_impl;
         QTimer::singleShot(0, &m_impl->context, [weak, mode] {
             if (const auto impl = weak.lock(); impl && !impl->resolved)
-                impl->setMode(mode);
+                runDetached(impl->setMode(mode), QStringLiteral("Endpoint: set the connection mode"));
         });
         break;
     }

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include "VantrelKit/Async/Detached.h"
 #include <cmath>
 
 namespace vantrel {
@@ -101,7 +102,7 @@ void ExecApprovalsGatewayPrompter::start()
         return;
     m_running = true;
     m_cancel = CancellationToken();
-    run(m_env.subscribe(), m_cancel);
+    runDetached(run(m_env.subscribe(), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
 }
 
 void ExecApprovalsGatewayPrompter::stop()

@@ -59,7 +59,7 @@ void CLIInstallPrompter::checkAndPromptIfNeeded(const QString &reason)
     m_isPrompting = true;
     // Stored before asking: any answer, also "Not now", counts as asked for this version.
     m_deps.storeDefault(QString::fromUtf8(promptedVersionKey), *version);
-    prompt(reason);
+    runDetached(prompt(reason), QStringLiteral("Command-line tool: offer the install"));
 }
 
 QCoro::Task<void> CLIInstallPrompter::prompt(QString reason)

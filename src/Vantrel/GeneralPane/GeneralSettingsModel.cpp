@@ -212,8 +212,7 @@ void GeneralSettingsModel::refreshGatewayStatus()
 
 void GeneralSettingsModel::refreshRuntimeDiagnostics()
 {
-    runDetached(
-        runRuntimeDiagnosticsRefresh(), QStringLiteral("General settings: refresh runtime diagnostics"));
+    runDetached(runRuntimeDiagnosticsRefresh(), QStringLiteral("General settings: refresh runtime diagnostics"));
 }
 
 QCoro::Task<void> GeneralSettingsModel::runGatewayStatusRefresh()
@@ -263,7 +262,7 @@ QCoro::Task<void> GeneralSettingsModel::runRuntimeDiagnosticsRefresh()
 void GeneralSettingsModel::retryHealth()
 {
     if (m_deps.health && !m_deps.health->isRefreshing())
-        m_deps.health->refresh(true);
+        runDetached(m_deps.health->refresh(true), QStringLiteral("General settings: refresh gateway health"));
 }
 
 std::optional<GeneralSettingsModel::Alert> GeneralSettingsModel::revealLogs()
@@ -433,7 +432,7 @@ void GeneralSettingsModel::openSignUp()
 void GeneralSettingsModel::signOut()
 {
     if (m_deps.auth)
-        m_deps.auth->signOut();
+        runDetached(m_deps.auth->signOut(), QStringLiteral("General settings: sign out"));
 }
 
 QUrl GeneralSettingsModel::legalUrl(const QString &path) const

@@ -15,8 +15,8 @@ HeartbeatStore::HeartbeatStore(Dependencies dependencies, QObject *parent)
 {
     ControlChannel *channel = m_deps.channel ? m_deps.channel : &ControlChannel::shared();
     connect(channel, &ControlChannel::controlHeartbeat, this, &HeartbeatStore::handleHeartbeat);
-    runDetached(
-        initialFetch(), QStringLiteral("Heartbeat: first fetch")); // runs on by itself; it checks that the store still exists
+    runDetached(initialFetch(),
+        QStringLiteral("Heartbeat: first fetch")); // runs on by itself; it checks that the store still exists
 }
 
 HeartbeatStore *HeartbeatStore::current()

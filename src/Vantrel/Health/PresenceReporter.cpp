@@ -6,6 +6,7 @@
 #include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Identity/InstanceIdentity.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QPointer>
 
 namespace vantrel {
@@ -50,7 +51,8 @@ void PresenceReporter::stop()
 
 void PresenceReporter::sendImmediate(const QString &reason)
 {
-    push(reason); // runs on by itself; the caller learns nothing of the outcome
+    runDetached(push(reason),
+        QStringLiteral("Presence: report presence")); // runs on by itself; the caller learns nothing of the outcome
 }
 
 QString PresenceReporter::composeSummary(const QString &host, const QString &ip, const QString &version,

@@ -122,7 +122,7 @@ void InstancesStore::start()
     if (m_eventCancel)
         m_eventCancel->cancel();
     m_eventCancel = CancellationToken();
-    consume(*m_eventCancel);
+    runDetached(consume(*m_eventCancel), QStringLiteral("Instances: follow gateway events"));
     QPointer<InstancesStore> self(this);
     SimpleTaskSupport::startDetachedLoop(
         m_task, m_deps.interval,

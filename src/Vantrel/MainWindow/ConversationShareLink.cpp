@@ -4,6 +4,7 @@
 
 #include "VantrelProtocol/Json.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -43,7 +44,7 @@ void ConversationShareLink::share(const QString &sessionKey, const QString &conv
     if (m_sharing)
         return;
     setSharing(true);
-    run(sessionKey, conversationText);
+    runDetached(run(sessionKey, conversationText), QStringLiteral("Share: make a conversation link"));
 }
 
 ConversationShareLink::Answer ConversationShareLink::decodeAnswer(const QByteArray &payload)

@@ -10,6 +10,7 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QPointer>
 
 namespace vantrel {
@@ -142,7 +143,7 @@ QCoro::Task<void> HistoryListModel::load()
 
 void HistoryListModel::reload()
 {
-    load();
+    runDetached(load(), QStringLiteral("History: load"));
 }
 
 void HistoryListModel::togglePin(const QString &key)

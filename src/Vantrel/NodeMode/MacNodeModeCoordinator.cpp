@@ -143,7 +143,7 @@ void MacNodeModeCoordinator::start()
     m_running = true;
     m_cancel = CancellationToken();
     m_loopEnded = AsyncPromise<bool>::create();
-    run(m_cancel);
+    runDetached(run(m_cancel), QStringLiteral("Node mode: run"));
 }
 
 QCoro::Task<void> MacNodeModeCoordinator::stop()

@@ -353,8 +353,7 @@ void NodePairingApprovalPrompter::scheduleReconcileOnce(std::chrono::millisecond
     if (m_reconcileOnce)
         m_reconcileOnce->cancel();
     m_reconcileOnce = CancellationToken();
-    runDetached(
-        delayedReconcile(delay, *m_reconcileOnce), QStringLiteral("Node pairing: reconcile after a delay"));
+    runDetached(delayedReconcile(delay, *m_reconcileOnce), QStringLiteral("Node pairing: reconcile after a delay"));
 }
 
 QCoro::Task<void> NodePairingApprovalPrompter::delayedReconcile(

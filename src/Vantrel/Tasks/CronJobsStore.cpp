@@ -27,8 +27,8 @@ CronJobsStore::CronJobsStore(Dependencies dependencies, bool isPreview, QObject 
 {
     Q_ASSERT(m_deps.connection);
     m_pollTimer.setInterval(m_deps.pollInterval);
-    connect(
-        &m_pollTimer, &QTimer::timeout, this, [this] { runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs")); });
+    connect(&m_pollTimer, &QTimer::timeout, this,
+        [this] { runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs")); });
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this,
         [this] { runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs")); });
@@ -123,7 +123,7 @@ void CronJobsStore::start()
     if (m_isPreview || m_listenToken)
         return;
     m_listenToken = CancellationToken();
-    listen(*m_listenToken);
+    runDetached(listen(*m_listenToken), QStringLiteral("Cron: follow gateway events"));
     m_pollTimer.start();
     Q_EMIT isStartedChanged();
     runDetached(refreshJobs(), QStringLiteral("Cron: refresh jobs"));

@@ -388,7 +388,8 @@ void GatewayChannelActor::handleConnectResponse(
     m_lastTickMs = m_clock.elapsed();
     startTickWatch();
     if (m_pushHandler)
-        runDetached(deliverPush(GatewayPush::snapshot(*hello)), QStringLiteral("Gateway channel: deliver the hello snapshot"));
+        runDetached(
+            deliverPush(GatewayPush::snapshot(*hello)), QStringLiteral("Gateway channel: deliver the hello snapshot"));
 }
 
 } // namespace vantrel

@@ -285,8 +285,8 @@ QCoro::Task<BridgeInvokeResponse> GatewayNodeSession::invokeWithTimeout(
 {
     const qint64 limitMs = timeoutMs ? std::max<qint64>(*timeoutMs, 0) : m_timings.defaultInvokeTimeoutMs;
     auto promise = AsyncPromise<BridgeInvokeResponse>::create();
-    runDetached(runInvokeHandler(std::move(onInvoke), request, promise),
-        QStringLiteral("Node session: handle an invoke"));
+    runDetached(
+        runInvokeHandler(std::move(onInvoke), request, promise), QStringLiteral("Node session: handle an invoke"));
 
     // The wait ends as soon as the race is decided; the handler itself may run on, and what
     // it answers late is dropped.

@@ -27,7 +27,8 @@ GatewayTLSPinning::Decision decideFor(
     const auto record = [](const QString &key, const QString &fingerprint) {
         if (auto *app = QCoreApplication::instance())
             QTimer::singleShot(0, app, [key, fingerprint] {
-                runDetached(GatewayTLSStore::saveFingerprint(fingerprint, key), QStringLiteral("TLS pinning: save the fingerprint"));
+                runDetached(GatewayTLSStore::saveFingerprint(fingerprint, key),
+                    QStringLiteral("TLS pinning: save the fingerprint"));
             });
     };
     return GatewayTLSPinning::decide(params, leaf, systemTrustPasses, record);

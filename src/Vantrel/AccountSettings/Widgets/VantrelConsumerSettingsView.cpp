@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -150,7 +151,7 @@ VantrelConsumerSettingsView::VantrelConsumerSettingsView(Dependencies dependenci
     account->addRow(header);
     const auto signOut = m_deps.signOut ? m_deps.signOut : std::function<void()>([auth = m_deps.auth] {
         if (auth)
-            auth->signOut();
+            runDetached(auth->signOut(), QStringLiteral("Account: sign out"));
     });
     m_signOut = new SettingsButton(
         QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Sign Out"), true, signOut);

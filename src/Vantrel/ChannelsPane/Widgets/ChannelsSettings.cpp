@@ -444,7 +444,8 @@ QWidget *ChannelsSettings::buildHeader(const ChannelItem &channel)
         actions->addWidget(m_logout);
     }
     m_refresh = new SettingsRefreshButton(header);
-    connect(m_refresh, &SettingsRefreshButton::triggered, this, [this] { m_store->refresh(true); });
+    connect(m_refresh, &SettingsRefreshButton::triggered, this,
+        [this] { runDetached(m_store->refresh(true), QStringLiteral("Channels: refresh")); });
     actions->addWidget(m_refresh);
     first->addLayout(actions);
     column->addLayout(first);
@@ -540,8 +541,7 @@ QWidget *ChannelsSettings::buildLinkingSection()
     m_showQr->setDefault(true);
     buttons->addWidget(withSpinner(m_showQr, &m_showQrSpinner, group));
     connect(m_showQr, &QPushButton::clicked, this, [this] {
-        runDetached(
-            m_store->startWhatsAppLogin(false, true), QStringLiteral("Channels: start the WhatsApp login"));
+        runDetached(m_store->startWhatsAppLogin(false, true), QStringLiteral("Channels: start the WhatsApp login"));
     });
     m_relink = new QPushButton(u"Relink"_s, group);
     connect(m_relink, &QPushButton::clicked, this, [this] {
@@ -608,7 +608,8 @@ QWidget *ChannelsSettings::buildConfigEditorSection(const QString &channelId)
     connect(m_save, &QPushButton::clicked, this,
         [this] { runDetached(m_store->saveConfigDraft(), QStringLiteral("Channels: save the config draft")); });
     m_reload = new QPushButton(u"Reload"_s, section);
-    connect(m_reload, &QPushButton::clicked, this, [this] { m_store->loadConfig(); });
+    connect(m_reload, &QPushButton::clicked, this,
+        [this] { runDetached(m_store->loadConfig(), QStringLiteral("Channels: reload the config")); });
     buttons->addWidget(m_reload);
     buttons->addStretch(1);
     column->addLayout(buttons);

@@ -292,7 +292,8 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     }
     m_stack->addWidget(m_unavailablePage);
 
-    connect(m_reload, &QPushButton::clicked, this, [this] { m_store->loadConfig(); });
+    connect(m_reload, &QPushButton::clicked, this,
+        [this] { runDetached(m_store->loadConfig(), QStringLiteral("Config: reload")); });
     connect(m_save, &QPushButton::clicked, this, [this] {
         // Checked again here: a click queued before the button went off must not save.
         if (m_save->isEnabled())

@@ -273,7 +273,7 @@ void SystemRunSettingsView::showEvent(QShowEvent *event)
         model->loadSettings(model->selectedAgentId());
         co_await model->refreshSkillBins(false);
     };
-    appear(QPointer<SystemRunSettingsView>(this));
+    runDetached(appear(QPointer<SystemRunSettingsView>(this)), QStringLiteral("Exec approvals: load on appearing"));
 }
 
 void SystemRunSettingsView::refreshAgents()

@@ -12,6 +12,7 @@
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,7 +271,7 @@ void VantrelHistoryView::beginRename(const Entry &entry)
     QPointer<HistoryListModel> model(&m_model);
     connect(sheet, &HistoryRenameSheet::renameRequested, this, [model](const QString &key, const QString &name) {
         if (model)
-            model->rename(key, name);
+            runDetached(model->rename(key, name), QStringLiteral("History: rename a conversation"));
     });
     m_renameSheet = sheet;
     sheet->open();
@@ -296,7 +297,7 @@ void VantrelHistoryView::confirmDelete(const Entry &entry)
     const QString key = entry.key;
     connect(box, &QMessageBox::buttonClicked, this, [model, remove, key](QAbstractButton *button) {
         if (button == remove && model)
-            model->remove(key);
+            runDetached(model->remove(key), QStringLiteral("History: remove a conversation"));
     });
     m_deleteBox = box;
     box->open();

@@ -21,7 +21,9 @@ PermissionStatusList::PermissionStatusList(
     layout->setSpacing(12);
     for (const Capability capability : CapabilityList::allCases) {
         auto *row = new PermissionRow(capability, isGranted(status, capability), false, false, this);
-        connect(row, &PermissionRow::action, this, [this, capability] { m_flow->handle(capability); });
+        connect(row, &PermissionRow::action, this, [this, capability] {
+            runDetached(m_flow->handle(capability), QStringLiteral("Permissions: handle a request"));
+        });
         m_rows.emplace(capability, row);
         layout->addWidget(row);
     }

@@ -423,7 +423,8 @@ SessionsSettings::SessionsSettings(SessionListLoading *loader, Clock now, bool i
     m_error->setFont(sessionsFont(font(), 0.9));
     m_error->hide();
 
-    connect(m_refresh, &SettingsRefreshButton::triggered, this, [this] { refresh(); });
+    connect(m_refresh, &SettingsRefreshButton::triggered, this,
+        [this] { runDetached(refresh(), QStringLiteral("Sessions: refresh")); });
     applyState();
 }
 

@@ -66,7 +66,8 @@ SkillsSettings::SkillsSettings(Dependencies dependencies, QWidget *parent)
     header->addLayout(titles, 1);
     m_refresh = new SettingsRefreshButton(this);
     m_refresh->button()->setToolTip(QStringLiteral("Refresh"));
-    connect(m_refresh, &SettingsRefreshButton::triggered, this, [this] { m_model->refresh(); });
+    connect(m_refresh, &SettingsRefreshButton::triggered, this,
+        [this] { runDetached(m_model->refresh(), QStringLiteral("Skills: refresh")); });
     header->addWidget(m_refresh, 0, Qt::AlignVCenter);
     m_filterBox = new QComboBox(this);
     m_filterBox->setAccessibleName(QStringLiteral("Filter"));
@@ -181,11 +182,12 @@ void SkillsSettings::update()
         auto *row = new SkillRow(list);
         // The row's current record is read when the user acts, so a reused row acts on the
         // skill it shows.
-        connect(row, &SkillRow::toggleEnabledRequested, this,
-            [this, row](bool enabled) { m_model->setEnabled(row->skill().skillKey, enabled); });
+        connect(row, &SkillRow::toggleEnabledRequested, this, [this, row](bool enabled) {
+            runDetached(m_model->setEnabled(row->skill().skillKey, enabled), QStringLiteral("Skills: switch a skill"));
+        });
         connect(row, &SkillRow::installRequested, this,
             [this, row](const SkillInstallOption &option, InstallTarget target) {
-                m_model->install(row->skill(), option, target);
+                runDetached(m_model->install(row->skill(), option, target), QStringLiteral("Skills: install a skill"));
             });
         connect(row, &SkillRow::setEnvRequested, this, [this, row](const QString &key, bool primary) {
             openEnvEditor(EnvEditorState { row->skill().skillKey, row->skill().name, key, primary });
@@ -230,7 +232,7 @@ void SkillsSettings::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_deps.refreshOnShow)
-        m_model->refresh();
+        runDetached(m_model->refresh(), QStringLiteral("Skills: refresh"));
 }
 
 void SkillsSettings::changeEvent(QEvent *event)

@@ -584,8 +584,9 @@ void CronSettings::showEditor(const std::optional<CronJob> &job)
         m_editingJob.reset();
         closeEditor();
     });
-    connect(editor, &CronJobEditor::saveRequested, this,
-        [this](const protocol::AnyCodable::Object &payload) { save(payload); });
+    connect(editor, &CronJobEditor::saveRequested, this, [this](const protocol::AnyCodable::Object &payload) {
+        runDetached(save(payload), QStringLiteral("Cron: save a job"));
+    });
     m_editor = editor;
     editor->open();
 }

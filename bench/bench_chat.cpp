@@ -7,6 +7,7 @@
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include "ChatBenchHistory.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QGuiApplication>
 
@@ -35,7 +36,8 @@ void BM_LoadHistoryIntoViewModel(benchmark::State &state)
     auto transport = std::make_shared<HistoryTransport>();
     for (auto _ : state) {
         VantrelChatViewModel model(QStringLiteral("main"), transport);
-        model.bootstrap(); // the transport answers at once, so this runs to its end here
+        // The transport answers at once, so this runs to its end here.
+        vantrel::runDetached(model.bootstrap(), QStringLiteral("load the chat"));
         if (model.messages().size() != messageCount)
             state.SkipWithError("history not loaded");
         benchmark::DoNotOptimize(model.messages().data());
@@ -49,9 +51,9 @@ void BM_ReloadKeepsIds(benchmark::State &state)
 {
     auto transport = std::make_shared<HistoryTransport>();
     VantrelChatViewModel model(QStringLiteral("main"), transport);
-    model.bootstrap();
+    vantrel::runDetached(model.bootstrap(), QStringLiteral("load the chat"));
     for (auto _ : state) {
-        model.refreshHistoryAfterRun();
+        vantrel::runDetached(model.refreshHistoryAfterRun(), QStringLiteral("reload the history"));
         benchmark::DoNotOptimize(model.messages().data());
     }
     state.counters["maxRSS_MiB"] = maxRssMiB();

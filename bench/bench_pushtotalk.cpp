@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "PulsePipeSource.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -102,12 +103,12 @@ void BM_KeyPressToFirstAudio(benchmark::State &state)
     };
     VoicePushToTalk ptt(std::move(deps));
     // A first capture loads the model.
-    ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk);
+    runDetached(ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk), QStringLiteral("begin a capture"));
     bench::waitInEventLoop([&] { return recognizer && recognizer->firstAudioAt; });
     ptt.end();
     for (auto _ : state) {
         const double pressedAt = bench::benchClock().nsecsElapsed() / 1e6;
-        ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk);
+        runDetached(ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk), QStringLiteral("begin a capture"));
         bench::waitInEventLoop([&] { return recognizer->firstAudioAt.has_value(); });
         state.SetIterationTime((*recognizer->firstAudioAt - pressedAt) / 1e3);
         ptt.end();

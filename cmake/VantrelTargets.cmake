@@ -1,8 +1,12 @@
 # Shared settings for the project's own targets.
 
 # Warnings on, and no warnings in our code. QCoro's headers are treated as system headers.
+# cmake/task_nodiscard.h comes first in every translation unit, so that a dropped task is an
+# error: through the precompiled header where the target has one (a header forced in before it
+# would make g++ refuse the precompiled one), with -include where it has none.
 function(vantrel_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=deprecated-declarations
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:VANTREL_HAS_PCH>>>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/task_nodiscard.h>")
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING
     QT_NO_FOREACH QT_NO_KEYWORDS)
@@ -110,6 +114,7 @@ endfunction()
 # with its options, threads included), so it is compiled once rather than once per library.
 # -Winvalid-pch and -Werror turn a header that g++ cannot use into an error, not a slow build.
 function(vantrel_library_pch target)
+  set_target_properties(${target} PROPERTIES VANTREL_HAS_PCH ON)
   if(TARGET VantrelKit AND NOT target STREQUAL "VantrelKit")
     target_precompile_headers(${target} REUSE_FROM VantrelKit)
   else()
@@ -124,6 +129,7 @@ endfunction()
 # (for QFINDTESTDATA, which no test uses) are undefined again. _REENTRANT, which some libraries'
 # pkg-config flags bring to some suites, is defined for all (glibc declares the same either way).
 function(vantrel_test_pch target)
+  set_target_properties(${target} PROPERTIES VANTREL_HAS_PCH ON)
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -D_REENTRANT)
   if(target STREQUAL "VantrelTestSupport")
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)

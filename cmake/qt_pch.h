@@ -1,4 +1,6 @@
 #pragma once
+#include "task_nodiscard.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>

@@ -81,7 +81,7 @@ void VantrelChatViewModel::addAttachments(const QList<QUrl> &urls)
 
 void VantrelChatViewModel::addImageAttachment(const QByteArray &data, const QString &fileName, const QString &mimeType)
 {
-    addImageAttachment(std::nullopt, data, fileName, mimeType);
+    runDetached(addImageAttachment(std::nullopt, data, fileName, mimeType), QStringLiteral("Chat: add a pasted image"));
 }
 
 QCoro::Task<void> VantrelChatViewModel::loadAttachments(QList<QUrl> urls)

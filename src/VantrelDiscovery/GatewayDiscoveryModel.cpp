@@ -100,7 +100,8 @@ void GatewayDiscoveryModel::refreshLocalIdentity()
         self->m_localIdentity = merged;
         self->recomputeGateways();
     };
-    run(this, builder, m_options.localDisplayName, m_localIdentity);
+    runDetached(run(this, builder, m_options.localDisplayName, m_localIdentity),
+        QStringLiteral("Discovery: work out this machine's names"));
 }
 
 void GatewayDiscoveryModel::start()

@@ -61,13 +61,19 @@ template<typename T> QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_pt
     run->done = true;
 }
 
+// Starts the driver and drops its handle, which detaches it: a task still running keeps its
+// frame and state, and the driver keeps an error for the caller (runDetached would log it).
+template<typename T> void launch(QCoro::Task<T> task, std::shared_ptr<TaskRun<T>> run)
+{
+    static_cast<void>(drive<T>(std::move(task), std::move(run)));
+}
+
 // Runs the driver to its end or to the deadline; a time-out fails the test at the caller.
 template<typename T>
 std::shared_ptr<TaskRun<T>> finish(QCoro::Task<T> &&task, int timeoutMs, const std::source_location &where)
 {
     auto run = std::make_shared<TaskRun<T>>();
-    // Dropping the driver's handle detaches it: a task still running keeps its frame and state.
-    drive<T>(std::move(task), run);
+    launch<T>(std::move(task), run);
     if (!waitUntil([&run] { return run->done; }, timeoutMs))
         ADD_FAILURE_AT(where.file_name(), int(where.line()))
             << "the task did not finish within " << timeoutMs << " ms (it is left running)";
@@ -83,7 +89,7 @@ std::shared_ptr<TaskRun<T>> finish(QCoro::Task<T> &&task, int timeoutMs, const s
 template<typename T> std::shared_ptr<detail::TaskRun<T>> startTask(QCoro::Task<T> &&task)
 {
     auto run = std::make_shared<detail::TaskRun<T>>();
-    detail::drive<T>(std::move(task), run);
+    detail::launch<T>(std::move(task), run);
     return run;
 }
 

@@ -15,6 +15,7 @@
 #include "Vantrel/Platform/FakePermissionBackend.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "ViewShots.h"
 
@@ -57,7 +58,8 @@ struct AccountWorld
         auto done = std::make_shared<bool>(false);
         const QMetaObject::Connection connection = QObject::connect(
             manager.get(), &VantrelAuthManager::accountRefreshFinished, manager.get(), [done] { *done = true; });
-        store->signIn(session.idToken, service.email, service.uid, session.refreshToken);
+        runDetached(store->signIn(session.idToken, service.email, service.uid, session.refreshToken),
+            QStringLiteral("sign in"));
         const bool finished = ShotContext::waitFor([done] { return *done; }, 5000);
         QObject::disconnect(connection);
         return finished;

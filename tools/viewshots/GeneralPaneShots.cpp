@@ -68,8 +68,9 @@ struct PaneWorld : test::FakeDnsServices
 
     void signIn(const QString &email)
     {
-        auth->signIn(QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOjQxMDI0NDQ4MDB9.sig"), email, QStringLiteral("uid-1"),
-            std::nullopt);
+        runDetached(auth->signIn(QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOjQxMDI0NDQ4MDB9.sig"), email,
+                        QStringLiteral("uid-1"), std::nullopt),
+            QStringLiteral("sign in"));
         viewshots::ShotContext::waitFor([this] { return auth->isSignedIn(); }, 2000);
     }
 
@@ -77,7 +78,7 @@ struct PaneWorld : test::FakeDnsServices
 
     void build()
     {
-        health->refresh(false);
+        runDetached(health->refresh(false), QStringLiteral("refresh the health"));
         viewshots::ShotContext::waitFor([this] { return !health->isRefreshing(); }, 2000);
         GeneralSettings::Dependencies deps;
         deps.model.state = &state;

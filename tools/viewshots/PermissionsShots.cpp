@@ -6,6 +6,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/Async/Detached.h"
 #include "ViewShots.h"
 
 #include <QScrollArea>
@@ -29,7 +30,7 @@ VANTREL_VIEW_SHOT("permissions")
     inputs.defaults = defaults;
     PermissionsSettings pane(std::move(inputs));
     pane.resize(560, 900);
-    pane.statusList()->flow().handle(Capability::camera);
+    runDetached(pane.statusList()->flow().handle(Capability::camera), QStringLiteral("ask for the camera"));
     shot.save(&pane, QStringLiteral("permissions"));
 }
 

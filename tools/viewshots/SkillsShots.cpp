@@ -7,6 +7,7 @@
 #include "Vantrel/Skills/Widgets/SkillRow.h"
 #include "Vantrel/Skills/Widgets/SkillsSettings.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "ViewShots.h"
 
 #include <QLineEdit>
@@ -38,7 +39,7 @@ struct LiveSkills
         pane = std::make_unique<SkillsSettings>(
             SkillsSettings::Dependencies { model.get(), appState, [](const QUrl &) {}, false });
         pane->resize(760, 720);
-        model->refresh();
+        runDetached(model->refresh(), QStringLiteral("refresh the skills"));
         viewshots::ShotContext::waitFor([this] { return !model->skills().isEmpty() && !model->isLoading(); }, 5000);
     }
 
@@ -91,10 +92,10 @@ VANTREL_VIEW_SHOT("skills-installing")
 VANTREL_VIEW_SHOT("skills-error")
 {
     LiveSkills live(ConnectionMode::local);
-    live.model->setEnabled(u"summarize"_s, true);
+    runDetached(live.model->setEnabled(u"summarize"_s, true), QStringLiteral("enable a skill"));
     viewshots::ShotContext::waitFor([&] { return live.model->busySkills().isEmpty(); }, 3000);
     live.gateway->state().failNext[u"skills.status"_s] = 1;
-    live.model->refresh();
+    runDetached(live.model->refresh(), QStringLiteral("refresh the skills"));
     viewshots::ShotContext::waitFor([&] { return live.model->error().has_value(); }, 3000);
     shot.save(live.pane.get(), u"skills-error"_s);
 }

@@ -9,6 +9,7 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/VoiceOverlay/Widgets/VoiceWakeOverlayWindow.h"
 #include "Vantrel/VoiceSettings/Widgets/VoiceWakeSettings.h"
+#include "VantrelKit/Async/Detached.h"
 #include "ViewShots.h"
 
 #include <QtEndian>
@@ -153,7 +154,7 @@ VANTREL_VIEW_SHOT("voice-overlay-push-to-talk")
     deps.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic") }; };
     deps.clock = clock;
     VoicePushToTalk ptt(std::move(deps));
-    ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk);
+    runDetached(ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk), QStringLiteral("begin a capture"));
     viewshots::ShotContext::settle(50);
     if (recognizer) {
         recognizer->emitFinal(recognizer->openRun, QStringLiteral("add milk and eggs"));

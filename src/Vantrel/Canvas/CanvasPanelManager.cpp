@@ -1,6 +1,7 @@
 #include "Vantrel/Canvas/CanvasPanelManager.h"
 
 #include "Vantrel/Canvas/CanvasScheme.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
@@ -196,7 +197,7 @@ void CanvasPanelManager::startGatewayObserver()
     m_watch.cancel();
     m_watch = CancellationToken();
     if (m_deps.subscribe)
-        observe(m_deps.subscribe(), m_watch);
+        runDetached(observe(m_deps.subscribe(), m_watch), QStringLiteral("Canvas: follow the gateway's canvas events"));
 }
 
 QCoro::Task<void> CanvasPanelManager::observe(BufferedStream<GatewayPush> stream, CancellationToken cancel)

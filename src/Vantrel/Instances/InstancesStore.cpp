@@ -7,6 +7,7 @@
 #include "Vantrel/Health/HealthTexts.h"
 #include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
@@ -177,10 +178,11 @@ void InstancesStore::handle(const GatewayPush &push)
     }
     if (push.seqGap()) {
         QPointer<InstancesStore> self(this);
-        [](QPointer<InstancesStore> store) -> QCoro::Task<void> {
+        auto refreshing = [](QPointer<InstancesStore> store) -> QCoro::Task<void> {
             if (store)
                 co_await store->refresh();
-        }(self);
+        };
+        runDetached(refreshing(self), QStringLiteral("Instances: refresh after missed events"));
     }
 }
 
@@ -265,9 +267,11 @@ void InstancesStore::notifyOnNodeLogin(const QList<InstanceInfo> &records)
             m_deps.notify(QStringLiteral("Node connected"), body);
         } else {
             // The notification layer escapes the body for servers that read markup.
-            [](QString title, QString text) -> QCoro::Task<void> {
+            auto sending = [](QString title, QString text) -> QCoro::Task<void> {
                 co_await NotificationManager().send(title, text, std::nullopt, NotificationPriority::active);
-            }(QStringLiteral("Node connected"), body);
+            };
+            runDetached(
+                sending(QStringLiteral("Node connected"), body), QStringLiteral("Instances: notify a connected node"));
         }
     }
 }

@@ -201,7 +201,7 @@ QString DevicePairingApprovalPrompter::describe(const DevicePairingRequest &requ
 
 void DevicePairingApprovalPrompter::handleAlertResponse(int response, DevicePairingRequest request, quint64 handling)
 {
-    answer(response, std::move(request), handling);
+    runDetached(answer(response, std::move(request), handling), QStringLiteral("Device pairing: answer the request"));
 }
 
 QCoro::Task<void> DevicePairingApprovalPrompter::answer(int response, DevicePairingRequest request, quint64 handling)

@@ -1,6 +1,7 @@
 #include "Vantrel/Pairing/GatewayNodesStore.h"
 
 #include "Vantrel/Connection/GatewayConnection.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelProtocol/RecordCoding.h"
 
@@ -23,7 +24,8 @@ GatewayNodesStore::GatewayNodesStore(GatewayConnection &connection, int interval
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    connect(
+        &m_timer, &QTimer::timeout, this, [this] { runDetached(poll(), QStringLiteral("Nodes: poll the gateway")); });
 }
 
 GatewayNodesStore::~GatewayNodesStore()
@@ -45,7 +47,7 @@ void GatewayNodesStore::start()
 {
     if (++m_startCount != 1)
         return;
-    poll();
+    runDetached(poll(), QStringLiteral("Nodes: poll the gateway"));
 }
 
 QCoro::Task<void> GatewayNodesStore::poll()

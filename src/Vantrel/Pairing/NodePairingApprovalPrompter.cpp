@@ -400,7 +400,7 @@ void NodePairingApprovalPrompter::presentNextIfNeeded()
     m_handling = ++m_generation;
     m_handledId = request.requestId;
     m_phase = Phase::silent;
-    handle(request, m_handling);
+    runDetached(handle(request, m_handling), QStringLiteral("Node pairing: handle a request"));
 }
 
 QCoro::Task<void> NodePairingApprovalPrompter::handle(NodePairingRequest request, quint64 handling)
@@ -503,7 +503,8 @@ void NodePairingApprovalPrompter::presentAlert(const NodePairingRequest &request
     PairingAlertSupport::presentPairingAlert(*m_env.pairing.alerts, m_alertState, this, request.requestId,
         QStringLiteral("Allow node to connect?"), describe(request), [self, request, handling](int response) {
             if (self)
-                self->handleAlertResponse(response, request, handling);
+                runDetached(self->handleAlertResponse(response, request, handling),
+                    QStringLiteral("Node pairing: answer the request"));
         });
 }
 
@@ -615,7 +616,7 @@ std::pair<QString, QString> NodePairingApprovalPrompter::notificationTexts(
 void NodePairingApprovalPrompter::notifyDetached(
     PairingResolution resolution, const NodePairingRequest &request, const QString &via)
 {
-    notify(resolution, request, via);
+    runDetached(notify(resolution, request, via), QStringLiteral("Node pairing: tell the user how a request ended"));
 }
 
 QCoro::Task<void> NodePairingApprovalPrompter::notify(

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
+#include "VantrelKit/Async/Detached.h"
 
 namespace vantrel {
 
@@ -93,7 +94,8 @@ void LocationAccessModel::setLocationModeRaw(const QString &mode)
     const auto known = protocol::enumFromRaw<VantrelLocationMode>(mode);
     if (!known)
         return;
-    apply(QPointer<LocationAccessModel>(this), *known, previous);
+    runDetached(apply(QPointer<LocationAccessModel>(this), *known, previous),
+        QStringLiteral("Location: apply the access mode"));
 }
 
 void LocationAccessModel::setLocationMode(VantrelLocationMode mode)

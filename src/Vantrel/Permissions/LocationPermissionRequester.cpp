@@ -1,5 +1,6 @@
 #include "LocationPermissionRequester.h"
 
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel {
@@ -46,7 +47,8 @@ QCoro::Task<LocationAuthorization> LocationPermissionRequester::request(bool alw
     m_continuation = promise;
     const quint64 generation = ++m_generation;
     m_timeout.start();
-    check(QPointer<LocationPermissionRequester>(this), m_deps.backend, generation);
+    runDetached(check(QPointer<LocationPermissionRequester>(this), m_deps.backend, generation),
+        QStringLiteral("Location: check the permission"));
     const LocationAuthorization status = co_await promise->wait();
     co_return status;
 }

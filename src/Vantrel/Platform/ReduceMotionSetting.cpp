@@ -2,6 +2,7 @@
 
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDBusConnectionInterface>
@@ -60,7 +61,9 @@ ReduceMotionSetting &ReduceMotionSetting::shared()
 DesktopReduceMotionSetting::Options DesktopReduceMotionSetting::live()
 {
     Options options;
-    options.readGsettings = [](std::function<void(std::optional<bool>)> done) { askGsettings(std::move(done)); };
+    options.readGsettings = [](std::function<void(std::optional<bool>)> done) {
+        runDetached(askGsettings(std::move(done)), QStringLiteral("Reduce motion: read the desktop setting"));
+    };
     return options;
 }
 

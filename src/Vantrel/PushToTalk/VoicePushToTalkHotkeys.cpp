@@ -118,13 +118,13 @@ void VoicePushToTalkHotkey::updateKeyState(bool down)
             return;
         m_active = true;
         m_logger.info(QStringLiteral("ptt hotkey down"));
-        run(m_actions.begin);
+        runDetached(run(m_actions.begin), QStringLiteral("Push-to-talk: begin"));
     } else {
         if (!m_active)
             return;
         m_active = false;
         m_logger.info(QStringLiteral("ptt hotkey up"));
-        run(m_actions.end);
+        runDetached(run(m_actions.end), QStringLiteral("Push-to-talk: end"));
     }
 }
 
@@ -229,7 +229,7 @@ void VoicePushToTalkShortcut::handlePress()
         if (m_beginning && !m_endDuringBegin) {
             m_endDuringBegin = true;
             m_logger.info(QStringLiteral("ptt shortcut stop while starting"));
-            run(m_actions.end);
+            runDetached(run(m_actions.end), QStringLiteral("Push-to-talk: end"));
         }
         return;
     }

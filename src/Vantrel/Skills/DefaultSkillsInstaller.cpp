@@ -1,6 +1,7 @@
 #include "Vantrel/Skills/DefaultSkillsInstaller.h"
 
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Async/Detached.h"
 
 namespace vantrel::DefaultSkillsInstaller {
 
@@ -68,7 +69,7 @@ bool installIfNeeded(Environment environment)
         return false;
     running = true;
     // Not awaited: the run ends on its own and clears the guard.
-    run(std::move(environment));
+    runDetached(run(std::move(environment)), QStringLiteral("Skills: install the default skills"));
     return true;
 }
 

@@ -94,7 +94,9 @@ AppState::AppState(bool preview, AppStateDependencies deps, QObject *parent)
             if (self)
                 self->setLaunchAtLogin(installed);
         };
-        QTimer::singleShot(0, this, [this, read] { read(QPointer<AppState>(this), m_services); });
+        QTimer::singleShot(0, this, [this, read] {
+            runDetached(read(QPointer<AppState>(this), m_services), QStringLiteral("Launch at login: read the state"));
+        });
     }
 
     // 7: voice features stay off without their permissions; no prompt at start.
@@ -198,7 +200,7 @@ void AppState::queueTask(std::function<QCoro::Task<void>()> work)
                     { { QStringLiteral("error"), QString::fromUtf8(e.what()) } });
             }
         };
-        running(work);
+        runDetached(running(work), QStringLiteral("App state: settings reaction"));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemAppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QClipboard>
@@ -135,7 +136,10 @@ public:
     }
     void openSettings() override { run(m_owner.m_hooks.openSettings); }
     void showQuickChat() override { run(m_owner.m_hooks.showQuickChat); }
-    void setTalkEnabled(bool enabled) override { m_owner.m_state.setTalkEnabled(enabled); }
+    void setTalkEnabled(bool enabled) override
+    {
+        runDetached(m_owner.m_state.setTalkEnabled(enabled), QStringLiteral("Status menu: switch Talk Mode"));
+    }
     void checkForUpdates() override { run(m_owner.m_hooks.checkForUpdates); }
     void quit() override { run(m_owner.m_hooks.quit); }
     void reviewNodePairing() override { run(m_owner.m_hooks.reviewNodePairing); }

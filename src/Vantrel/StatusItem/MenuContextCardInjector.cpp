@@ -1,6 +1,7 @@
 #include "Vantrel/StatusItem/MenuContextCardInjector.h"
 
 #include "Vantrel/StatusItem/ActiveSessionRows.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
 
 #include <QPointer>
@@ -94,7 +95,8 @@ void MenuContextCardInjector::menuWillOpen(InjectableMenu &menu)
     captureMenuWidth(menu.windowWidth(), std::nullopt, menu.minimumWidth());
 
     m_loadToken = CancellationToken();
-    runOpeningLoad(!m_cachedRows.isEmpty(), m_loadToken);
+    runDetached(
+        runOpeningLoad(!m_cachedRows.isEmpty(), m_loadToken), QStringLiteral("Status menu: load the context card"));
 }
 
 void MenuContextCardInjector::menuDidClose()

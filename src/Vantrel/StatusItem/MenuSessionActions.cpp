@@ -1,6 +1,7 @@
 #include "Vantrel/StatusItem/MenuSessionActions.h"
 
 #include "Vantrel/Config/VantrelRuntimeState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
 
 namespace vantrel {
@@ -79,7 +80,8 @@ void MenuSessionActions::patchThinking(const QVariant &represented)
         return;
     const auto value = map.value(QStringLiteral("value"));
     const QString level = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    runPatch(key.toString(), level, std::nullopt, QStringLiteral("Update thinking failed"));
+    runDetached(runPatch(key.toString(), level, std::nullopt, QStringLiteral("Update thinking failed")),
+        QStringLiteral("Status menu: set a session's thinking level"));
 }
 
 void MenuSessionActions::patchVerbose(const QVariant &represented)
@@ -92,7 +94,8 @@ void MenuSessionActions::patchVerbose(const QVariant &represented)
         return;
     const auto value = map.value(QStringLiteral("value"));
     const QString level = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    runPatch(key.toString(), std::nullopt, level, QStringLiteral("Update verbose failed"));
+    runDetached(runPatch(key.toString(), std::nullopt, level, QStringLiteral("Update verbose failed")),
+        QStringLiteral("Status menu: set a session's verbose level"));
 }
 
 QCoro::Task<void> MenuSessionActions::runPatch(
@@ -134,13 +137,14 @@ enum Command { resetCommand, compactCommand, deleteCommand };
 void MenuSessionActions::resetSession(const QVariant &represented)
 {
     if (represented.typeId() == QMetaType::QString)
-        runCommand(resetCommand, represented.toString());
+        runDetached(runCommand(resetCommand, represented.toString()), QStringLiteral("Status menu: reset a session"));
 }
 
 void MenuSessionActions::compactSession(const QVariant &represented)
 {
     if (represented.typeId() == QMetaType::QString)
-        runCommand(compactCommand, represented.toString());
+        runDetached(
+            runCommand(compactCommand, represented.toString()), QStringLiteral("Status menu: compact a session"));
 }
 
 void MenuSessionActions::deleteSession(const QVariant &represented)
@@ -150,7 +154,7 @@ void MenuSessionActions::deleteSession(const QVariant &represented)
     // Never for the main session or "global", whatever item asked.
     if (!canDeleteSession(represented.toString(), m_services.environment->mainSessionKey()))
         return;
-    runCommand(deleteCommand, represented.toString());
+    runDetached(runCommand(deleteCommand, represented.toString()), QStringLiteral("Status menu: delete a session"));
 }
 
 QCoro::Task<void> MenuSessionActions::runCommand(int which, QString key)

@@ -1,6 +1,7 @@
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 
 #include "Vantrel/StatusItem/ActiveSessionRows.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -46,7 +47,7 @@ void MenuSessionsInjector::install(InjectableMenu *menu)
         // The first installation fills the sessions cache; usage and cost wait for an opening.
         m_hasLoadTask = true;
         m_loadToken = CancellationToken();
-        refreshCache(true, m_loadToken);
+        runDetached(refreshCache(true, m_loadToken), QStringLiteral("Status menu: fill the sessions cache"));
     }
     if (!m_isObservingControlChannel) {
         m_isObservingControlChannel = true;
@@ -84,10 +85,10 @@ void MenuSessionsInjector::startRefresh(bool force)
     m_loadToken.cancel();
     m_loadToken = CancellationToken();
     m_hasLoadTask = true;
-    runRefresh(force, m_loadToken);
+    runDetached(runRefresh(force, m_loadToken), QStringLiteral("Status menu: refresh sessions"));
     m_nodesToken.cancel();
     m_nodesToken = CancellationToken();
-    runNodesRefresh(m_nodesToken);
+    runDetached(runNodesRefresh(m_nodesToken), QStringLiteral("Status menu: refresh nodes"));
 }
 
 QCoro::Task<void> MenuSessionsInjector::runRefresh(bool force, CancellationToken token)
@@ -375,7 +376,7 @@ int MenuSessionsInjector::insertSessionsSection(InjectableMenu &menu, int index,
             keys.append(rows[i].key);
         CancellationToken token;
         m_previewTokens.push_back(token);
-        runPrewarm(keys, token);
+        runDetached(runPrewarm(keys, token), QStringLiteral("Status menu: load session previews"));
     }
 
     MenuRow header;
@@ -434,7 +435,7 @@ MenuRow MenuSessionsInjector::makeSessionPreviewItem(
     row.preview = std::make_shared<SessionPreviewSlot>(sessionKey, title, maxLines);
     CancellationToken token;
     m_previewTokens.push_back(token);
-    runPreviewLoad(row.preview, token);
+    runDetached(runPreviewLoad(row.preview, token), QStringLiteral("Status menu: load a session preview"));
     return row;
 }
 

@@ -1,6 +1,7 @@
 #include "VoiceWakeGlobalSettingsSync.h"
 
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "VantrelKit/Async/AsyncRace.h"
@@ -52,7 +53,7 @@ void VoiceWakeGlobalSettingsSync::start()
         return;
     m_running = true;
     m_cancel = CancellationToken();
-    run(m_cancel);
+    runDetached(run(m_cancel), QStringLiteral("Voice wake: follow the gateway's trigger words"));
 }
 
 void VoiceWakeGlobalSettingsSync::stop()

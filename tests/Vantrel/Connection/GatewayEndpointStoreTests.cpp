@@ -153,7 +153,7 @@ TEST_F(EndpointStoreTest, ConcurrentCallersShareOneTunnelStart)
         ++done;
     };
     for (int i = 0; i < 3; ++i)
-        call(i);
+        test::startTask(call(i));
     ASSERT_TRUE(waitUntil([&] { return tunnel.pending != nullptr; }));
     EXPECT_EQ(store.state().kind(), GatewayEndpointState::Kind::connecting);
     tunnel.pending->resolve(40123);

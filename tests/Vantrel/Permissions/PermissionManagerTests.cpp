@@ -106,8 +106,7 @@ TEST(PermissionManager, GoingEndsTheChecksUnderWayWithWhatTheyHave)
     f.fakes[Capability::camera]->hold = AsyncPromise<bool>::create();
     QList<Capability> asked;
     asked << Capability::notifications << Capability::camera << Capability::location;
-    auto run = std::make_shared<test::detail::TaskRun<PermissionStatusMap>>();
-    test::detail::drive(f.manager->status(asked), run);
+    auto run = test::startTask(f.manager->status(asked));
     ASSERT_TRUE(waitUntil([&] { return f.fakes[Capability::camera]->calls == 1; }));
     EXPECT_FALSE(run->done);
 
@@ -228,12 +227,12 @@ TEST(LocationPermissionRequester, SecondRequestResumesTheFirstWaiter)
     LocationPermissionRequester requester({ backend, [&opened] { ++opened; }, 60'000 });
     std::optional<LocationAuthorization> first;
     std::optional<LocationAuthorization> second;
-    [](LocationPermissionRequester &r, std::optional<LocationAuthorization> &out) -> QCoro::Task<void> {
+    test::startTask([](LocationPermissionRequester &r, std::optional<LocationAuthorization> &out) -> QCoro::Task<void> {
         out = co_await r.request(false);
-    }(requester, first);
-    [](LocationPermissionRequester &r, std::optional<LocationAuthorization> &out) -> QCoro::Task<void> {
+    }(requester, first));
+    test::startTask([](LocationPermissionRequester &r, std::optional<LocationAuthorization> &out) -> QCoro::Task<void> {
         out = co_await r.request(true);
-    }(requester, second);
+    }(requester, second));
     EXPECT_TRUE(waitUntil([&] { return first.has_value(); }));
     EXPECT_EQ(first, LocationAuthorization::notDetermined);
     EXPECT_FALSE(second);

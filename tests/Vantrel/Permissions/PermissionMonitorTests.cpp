@@ -113,7 +113,7 @@ TEST(PermissionMonitor, OverlappingChecksAreDroppedAndSameResultsNotifyNobody)
     PermissionMonitor monitor(f.options(false));
     QSignalSpy changes(&monitor, &PermissionMonitor::statusChanged);
     f.hold = AsyncPromise<bool>::create();
-    monitor.checkStatus(true);
+    test::startTask(monitor.checkStatus(true));
     EXPECT_TRUE(monitor.isChecking());
     ASSERT_TRUE(runVoidTask(monitor.checkStatus(true))); // dropped, returns at once
     EXPECT_EQ(f.reads, 1);

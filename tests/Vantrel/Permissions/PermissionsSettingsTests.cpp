@@ -81,7 +81,7 @@ TEST(PermissionGrantFlow, ASecondGrantWhileOneIsPendingIsIgnored)
     FlowRecorder r;
     r.hold = AsyncPromise<bool>::create();
     PermissionGrantFlow flow(r.deps());
-    flow.handle(Capability::camera);
+    test::startTask(flow.handle(Capability::camera));
     EXPECT_EQ(flow.pendingCapability(), Capability::camera);
     ASSERT_TRUE(runVoidTask(flow.handle(Capability::microphone)));
     EXPECT_EQ(r.ensured, QList<Capability> { Capability::camera });

@@ -317,10 +317,8 @@ TEST(PermissionBackends, PositioningCheckEndsRefusedWhenCancelledOrWhenTheBacken
         SCOPED_TRACE(destroy ? "backend destroyed" : "cancelled");
         auto backend = std::make_unique<PositioningPermissionBackend>(
             [](QObject *parent) { return new ScriptedSource(parent); }, 600000);
-        auto first = std::make_shared<test::detail::TaskRun<bool>>();
-        auto second = std::make_shared<test::detail::TaskRun<bool>>();
-        test::detail::drive(backend->granted(), first);
-        test::detail::drive(backend->granted(), second); // shares the pending answer
+        auto first = test::startTask(backend->granted());
+        auto second = test::startTask(backend->granted()); // shares the pending answer
         QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(first->done);
         if (destroy)

@@ -107,7 +107,7 @@ struct Harness
 
     void begin(Mode mode)
     {
-        ptt->begin(mode);
+        test::startTask(ptt->begin(mode));
         voicePushToTalkPump();
     }
     quint64 run() const { return recognizer ? recognizer->openRun : 0; }
@@ -253,9 +253,9 @@ TEST(VoicePushToTalk, AReleaseDuringThePermissionCheckEndsTheCaptureBeforeItStar
 {
     Harness h;
     h.slowPermissions = true;
-    h.ptt->begin(Mode::holdToTalk);
+    test::startTask(h.ptt->begin(Mode::holdToTalk));
     EXPECT_TRUE(h.ptt->isStarting());
-    h.ptt->begin(Mode::toggleShortcut); // a second begin while starting is ignored
+    test::startTask(h.ptt->begin(Mode::toggleShortcut)); // a second begin while starting is ignored
     h.ptt->end(); // released while asking
     ASSERT_TRUE(test::waitUntil([&] { return !h.ptt->isStarting(); }));
     EXPECT_FALSE(h.ptt->sessionActive());

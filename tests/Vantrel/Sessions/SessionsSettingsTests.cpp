@@ -106,8 +106,8 @@ TEST_F(SessionsPane, RefreshesNeverOverlapAndKeepTheRowsWhileLoading)
     pane->refreshButton()->button()->click();
     EXPECT_TRUE(pane->isLoading());
     EXPECT_EQ(pane->rows().size(), shown); // the previous list stays up
-    pane->refresh(); // while one runs: nothing
-    pane->refresh();
+    test::startTask(pane->refresh()); // while one runs: nothing
+    test::startTask(pane->refresh());
     ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 8000));
     EXPECT_EQ(requestsOf(QStringLiteral("sessions.list")), 2);
 }
@@ -134,7 +134,7 @@ TEST_F(SessionsPane, AFailureEmptiesTheListShowsItsTextAndARefreshRecovers)
     ASSERT_FALSE(pane->rows().isEmpty());
 
     loader.current = &failing;
-    pane->refresh();
+    test::startTask(pane->refresh());
     ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 20000));
     EXPECT_TRUE(pane->rows().isEmpty());
     ASSERT_TRUE(pane->errorMessage());
@@ -145,7 +145,7 @@ TEST_F(SessionsPane, AFailureEmptiesTheListShowsItsTextAndARefreshRecovers)
     EXPECT_TRUE(pane->listView()->isVisible());
 
     loader.current = &working;
-    pane->refresh();
+    test::startTask(pane->refresh());
     ASSERT_TRUE(test::waitUntil([&] { return !pane->isLoading(); }, 8000));
     EXPECT_FALSE(pane->errorMessage());
     EXPECT_FALSE(pane->rows().isEmpty());
@@ -170,7 +170,7 @@ TEST_F(SessionsPane, APreviewPaneNeverLoads)
     SwitchingLoader loader;
     auto pane = makePane(&loader, true);
     pane->show();
-    pane->refresh();
+    test::startTask(pane->refresh());
     pane->refreshButton()->button()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(loader.loads, 0);

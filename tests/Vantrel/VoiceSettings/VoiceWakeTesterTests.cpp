@@ -72,10 +72,11 @@ struct VoiceWakeTesterHarness
     std::optional<QString> start()
     {
         std::optional<QString> error = QStringLiteral("not finished");
-        [](VoiceWakeTester *tester, std::optional<QString> *out, VoiceWakeTesterHarness *h) -> QCoro::Task<void> {
-            *out = co_await tester->start(
-                triggers, std::nullopt, std::nullopt, [h](const State &state) { h->reports.append(state); });
-        }(tester.get(), &error, this);
+        test::startTask(
+            [](VoiceWakeTester *tester, std::optional<QString> *out, VoiceWakeTesterHarness *h) -> QCoro::Task<void> {
+                *out = co_await tester->start(
+                    triggers, std::nullopt, std::nullopt, [h](const State &state) { h->reports.append(state); });
+            }(tester.get(), &error, this));
         voiceWakeTesterPump();
         return error;
     }

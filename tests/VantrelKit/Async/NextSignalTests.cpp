@@ -41,7 +41,7 @@ TEST(QueuedSignal, ResumesOnceFromTheLoopHoweverOftenTheSignalFiresInOneTurn)
 {
     Sender sender;
     auto waits = std::make_shared<Waits>();
-    waitOnce(&sender, waits);
+    runDetached(waitOnce(&sender, waits), QStringLiteral("wait once"));
     // Fired twice before the loop runs: one resumption, after the emissions, and nothing
     // left queued that reaches the finished wait (the address sanitizer would see it).
     Q_EMIT sender.fired();
@@ -58,7 +58,7 @@ TEST(QueuedSignal, ASenderDestroyedFirstResumesTheWaiterOnceItIsGone)
 {
     auto sender = std::make_unique<Sender>();
     auto waits = std::make_shared<Waits>();
-    waitOnce(sender.get(), waits);
+    runDetached(waitOnce(sender.get(), waits), QStringLiteral("wait once"));
     sender.reset();
     EXPECT_EQ(waits->resumed, 0);
     ASSERT_TRUE(waitUntil([&] { return waits->resumed > 0; }));
@@ -67,3 +67,4 @@ TEST(QueuedSignal, ASenderDestroyedFirstResumesTheWaiterOnceItIsGone)
 }
 
 #include "NextSignalTests.moc"
+#include "VantrelKit/Async/Detached.h"

@@ -3,6 +3,7 @@
 #include "VantrelKit/Gateway/GatewayPendingRequests.h"
 
 #include "TestSupport.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ QCoro::Task<void> awaitReply(GatewayPendingRequests::Awaiter reply, std::shared_
 std::shared_ptr<ReplyOutcome> startRequest(GatewayPendingRequests &pending, const QString &id, double limitMs)
 {
     auto outcome = std::make_shared<ReplyOutcome>();
-    awaitReply(pending.add(id, limitMs), outcome);
+    runDetached(awaitReply(pending.add(id, limitMs), outcome), QStringLiteral("await the reply"));
     return outcome;
 }
 
@@ -133,7 +134,7 @@ TEST(GatewayPendingRequests, FailuresResumeTheirWaitersFromTheEventLoop)
     auto early = std::make_shared<ReplyOutcome>();
     auto reply = pending.add(QStringLiteral("early"), 60000);
     pending.fail(QStringLiteral("early"), std::make_exception_ptr(std::runtime_error("refused")));
-    awaitReply(std::move(reply), early);
+    runDetached(awaitReply(std::move(reply), early), QStringLiteral("await the reply"));
     EXPECT_TRUE(early->done);
     EXPECT_EQ(early->error, QStringLiteral("refused"));
 }

@@ -1,6 +1,7 @@
 #include "VantrelKit/Gateway/WebSocketTasking.h"
 
 #include "TestSupport.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,11 @@ QCoro::Task<QString> outcome(WebSocketTaskBox box, CancellationToken token)
 // Starts a reader that records its outcome when it ends.
 void startReader(WebSocketTaskBox box, CancellationToken token, std::optional<QString> &into)
 {
-    [](WebSocketTaskBox box, CancellationToken token, std::optional<QString> *into) -> QCoro::Task<void> {
+    auto reading
+        = [](WebSocketTaskBox box, CancellationToken token, std::optional<QString> *into) -> QCoro::Task<void> {
         *into = co_await outcome(std::move(box), std::move(token));
-    }(std::move(box), std::move(token), &into);
+    };
+    runDetached(reading(std::move(box), std::move(token), &into), QStringLiteral("read the socket"));
 }
 
 } // namespace

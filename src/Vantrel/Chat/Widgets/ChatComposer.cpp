@@ -4,6 +4,7 @@
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QActionGroup>
@@ -254,7 +255,7 @@ void ChatComposerTextEdit::insertFromMimeData(const QMimeData *source)
             for (const auto &image : loaded.images)
                 Q_EMIT self->imagePasted(image.data, image.fileName, image.mimeType);
         };
-        load(this, references);
+        runDetached(load(this, references), QStringLiteral("Composer: paste images"));
         return;
     }
     // Text only: what the clipboard holds as plain text.
@@ -672,7 +673,7 @@ void VantrelChatComposer::pickFiles()
         if (self && !urls.isEmpty())
             self->m_model.addAttachments(urls);
     };
-    run(this, m_environment->chooseFiles);
+    runDetached(run(this, m_environment->chooseFiles), QStringLiteral("Composer: attach files"));
 }
 
 void VantrelChatComposer::takeScreenshot()
@@ -685,7 +686,7 @@ void VantrelChatComposer::takeScreenshot()
         if (self && data)
             self->m_model.addImageAttachment(*data, QStringLiteral("screenshot.png"), QStringLiteral("image/png"));
     };
-    run(this, m_environment->takeScreenshot);
+    runDetached(run(this, m_environment->takeScreenshot), QStringLiteral("Composer: attach a screenshot"));
 }
 
 void VantrelChatComposer::pasteImageFromClipboard()

@@ -2,6 +2,7 @@
 
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -236,7 +237,8 @@ void SystemRunSettingsView::build()
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         m_pages->setCurrentIndex(index);
         if (m_shownOnce)
-            m_model->refreshSkillBins(false);
+            runDetached(
+                m_model->refreshSkillBins(false), QStringLiteral("Exec approvals: refresh the skills' programs"));
     });
     connect(m_security, &QComboBox::activated, this,
         [this](int index) { m_model->setSecurity(ExecSecurity(m_security->itemData(index).toInt())); });

@@ -3,6 +3,7 @@
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/GeneralPane/GeneralSettingsModel.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettingsParts.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ GeneralDataSection::GeneralDataSection(GeneralSettingsModel *model, QWidget *par
 
 void GeneralDataSection::startExport()
 {
-    m_model->exportAllData();
+    runDetached(m_model->exportAllData(), QStringLiteral("General: export all data"));
 }
 
 void GeneralDataSection::showDeleteConfirmation()
@@ -78,7 +79,7 @@ void GeneralDataSection::showDeleteConfirmation()
     makeDestructive(confirm, box->palette());
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *clicked) {
         if (clicked == confirm)
-            m_model->deleteAccount();
+            runDetached(m_model->deleteAccount(), QStringLiteral("General: delete the account"));
     });
     m_deleteAlert = box;
     box->open();

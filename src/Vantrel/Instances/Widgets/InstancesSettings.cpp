@@ -5,6 +5,7 @@
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/DeviceModelCatalog.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
+#include "VantrelKit/Async/Detached.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -270,10 +271,11 @@ InstancesSettings::InstancesSettings(InstancesStore *store, std::function<double
     if (m_store) {
         connect(m_store, &InstancesStore::changed, this, &InstancesSettings::rebuild);
         connect(m_refresh, &QPushButton::clicked, this, [store = m_store] {
-            [](QPointer<InstancesStore> target) -> QCoro::Task<void> {
+            auto refreshing = [](QPointer<InstancesStore> target) -> QCoro::Task<void> {
                 if (target)
                     co_await target->refresh();
-            }(store);
+            };
+            runDetached(refreshing(store), QStringLiteral("Instances: refresh"));
         });
     }
     rebuild();

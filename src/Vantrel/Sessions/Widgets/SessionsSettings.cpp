@@ -4,6 +4,7 @@
 #include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
 
 #include <QAbstractListModel>
@@ -454,7 +455,7 @@ void SessionsSettings::showEvent(QShowEvent *event)
     if (m_hasLoaded || m_isPreview)
         return;
     m_hasLoaded = true;
-    refresh();
+    runDetached(refresh(), QStringLiteral("Sessions: load"));
 }
 
 void SessionsSettings::resizeEvent(QResizeEvent *event)

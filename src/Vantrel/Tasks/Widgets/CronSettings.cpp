@@ -10,6 +10,7 @@
 #include "Vantrel/Tasks/Widgets/CronJobEditor.h"
 #include "Vantrel/Tasks/Widgets/CronTaskColors.h"
 #include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include <QDateTime>
@@ -287,7 +288,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     // A selected task's run history follows the selection (the tab never selects one itself).
     connect(m_store, &CronJobsStore::selectedJobIdChanged, this, [this] {
         if (const auto id = m_store->selectedJobId())
-            m_store->refreshRuns(*id, 200);
+            runDetached(m_store->refreshRuns(*id, 200), QStringLiteral("Tasks: load a task's runs"));
     });
     // "Fires in 5m" ages: the labels are redone every 30 s while shown.
     auto *clock = new QTimer(this);
@@ -427,14 +428,14 @@ void CronSettings::updateError()
 
 void CronSettings::refresh()
 {
-    m_store->refreshJobs();
+    runDetached(m_store->refreshJobs(), QStringLiteral("Tasks: refresh"));
 }
 
 void CronSettings::runNow(const CronJob &job)
 {
     const auto alive = m_alive;
     CronJobsStore *store = m_store;
-    [](CronJobsStore *s, QString id, std::shared_ptr<bool> guard) -> QCoro::Task<void> {
+    auto running = [](CronJobsStore *s, QString id, std::shared_ptr<bool> guard) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             co_await s->connection()->cronRun(id, true);
@@ -443,12 +444,13 @@ void CronSettings::runNow(const CronJob &job)
         }
         if (failure && *guard)
             s->setLastError(GatewayErrors::describe(failure));
-    }(store, job.id, alive);
+    };
+    runDetached(running(store, job.id, alive), QStringLiteral("Tasks: run a task now"));
 }
 
 void CronSettings::pause(const CronJob &job)
 {
-    m_store->setJobEnabled(job.id, false);
+    runDetached(m_store->setJobEnabled(job.id, false), QStringLiteral("Tasks: pause a task"));
 }
 
 void CronSettings::openConversation(const QString &sessionKey)
@@ -565,7 +567,7 @@ void CronSettings::askToDelete(const CronJob &job)
         const std::optional<CronJob> job = m_confirmDelete;
         m_confirmDelete.reset();
         if (confirmed && job)
-            m_store->removeJob(job->id);
+            runDetached(m_store->removeJob(job->id), QStringLiteral("Tasks: delete a task"));
     });
     m_deleteBox = box;
     box->open();
@@ -585,7 +587,7 @@ void CronSettings::showEditor(const std::optional<CronJob> &job)
         closeEditor();
     });
     connect(editor, &CronJobEditor::saveRequested, this, [this](const protocol::AnyCodable::Object &payload) {
-        runDetached(save(payload), QStringLiteral("Cron: save a job"));
+        runDetached(save(payload), QStringLiteral("Tasks: save a task"));
     });
     m_editor = editor;
     editor->open();

@@ -1,6 +1,5 @@
 #include "VantrelChatViewModel.h"
 
-#include "ChatSignalGate.h"
 #include "ChatStreamTrace.h"
 
 #include <QDateTime>
@@ -22,11 +21,22 @@ VantrelChatViewModel::VantrelChatViewModel(QString sessionKey, std::shared_ptr<V
     : QObject(parent)
     , m_transport(std::move(transport))
     , m_options(std::move(options))
-    , m_modelSelectionID(defaultModelSelectionID)
     , m_sessionKey(std::move(sessionKey))
     , m_onThinkingLevelChanged(std::move(onThinkingLevelChanged))
     , m_runs(new ChatPendingRuns(m_options.pendingRunTimeoutMs, this))
+    , m_selection(new ChatModelSelection(m_transport,
+          { [this] { return m_sessionKey; },
+              [this](quint64 bootstrapRequestID) { return bootstrapRequestID == m_latestBootstrapRequestID; },
+              [this](const std::optional<QString> &text) { setErrorText(text); } },
+          this))
+    , m_attachments(new ChatAttachments(
+          m_options.maxAttachmentBytes, [this](const std::optional<QString> &text) { setErrorText(text); }, this))
 {
+    connect(m_selection, &ChatModelSelection::modelSelectionIDChanged, this,
+        &VantrelChatViewModel::modelSelectionIDChanged);
+    connect(m_selection, &ChatModelSelection::modelChoicesChanged, this, &VantrelChatViewModel::modelChoicesChanged);
+    connect(m_selection, &ChatModelSelection::sessionsChanged, this, &VantrelChatViewModel::sessionsChanged);
+    connect(m_attachments, &ChatAttachments::attachmentsChanged, this, &VantrelChatViewModel::attachmentsChanged);
     connect(m_runs, &ChatPendingRuns::countChanged, this, &VantrelChatViewModel::pendingRunCountChanged);
     connect(m_runs, &ChatPendingRuns::timedOut, this,
         [this] { setErrorText(QStringLiteral("Timed out waiting for a reply; try again or refresh.")); });
@@ -89,12 +99,6 @@ void VantrelChatViewModel::setMessages(QList<VantrelChatMessage> messages)
     Q_EMIT messagesChanged();
 }
 
-void VantrelChatViewModel::setAttachments(QList<VantrelPendingAttachment> attachments)
-{
-    m_attachments = std::move(attachments);
-    Q_EMIT attachmentsChanged();
-}
-
 #define VANTREL_SETTER(name, type, member, signal)                                                                     \
     void VantrelChatViewModel::name(type value)                                                                        \
     {                                                                                                                  \
@@ -105,8 +109,6 @@ void VantrelChatViewModel::setAttachments(QList<VantrelPendingAttachment> attach
     }
 
 VANTREL_SETTER(setThinkingLevel, const QString &, m_thinkingLevel, thinkingLevelChanged)
-VANTREL_SETTER(setModelSelectionID, const QString &, m_modelSelectionID, modelSelectionIDChanged)
-VANTREL_SETTER(setModelChoices, const QList<VantrelChatModelChoice> &, m_modelChoices, modelChoicesChanged)
 VANTREL_SETTER(setIsLoading, bool, m_isLoading, isLoadingChanged)
 VANTREL_SETTER(setIsSending, bool, m_isSending, isSendingChanged)
 VANTREL_SETTER(setIsAborting, bool, m_isAborting, isAbortingChanged)
@@ -116,7 +118,6 @@ VANTREL_SETTER(setSessionKey, const QString &, m_sessionKey, sessionKeyChanged)
 VANTREL_SETTER(setSessionId, const std::optional<QString> &, m_sessionId, sessionIdChanged)
 VANTREL_SETTER(
     setStreamingAssistantText, const std::optional<QString> &, m_streamingAssistantText, streamingAssistantTextChanged)
-VANTREL_SETTER(setSessions, const QList<VantrelChatSessionEntry> &, m_sessions, sessionsChanged)
 
 #undef VANTREL_SETTER
 
@@ -139,13 +140,14 @@ void VantrelChatViewModel::setPendingToolCallsById(std::map<QString, VantrelChat
 
 bool VantrelChatViewModel::canSend() const
 {
-    return !m_isSending && m_runs->count() == 0 && (!m_input.trimmed().isEmpty() || !m_attachments.isEmpty());
+    return !m_isSending && m_runs->count() == 0 && (!m_input.trimmed().isEmpty() || !attachments().isEmpty());
 }
 
 QString VantrelChatViewModel::resolvedMainSessionKey() const
 {
-    if (m_sessionDefaults && m_sessionDefaults->mainSessionKey) {
-        const QString trimmed = m_sessionDefaults->mainSessionKey->trimmed();
+    const auto &defaults = m_selection->sessionDefaults();
+    if (defaults && defaults->mainSessionKey) {
+        const QString trimmed = defaults->mainSessionKey->trimmed();
         if (!trimmed.isEmpty())
             return trimmed;
     }
@@ -154,7 +156,7 @@ QString VantrelChatViewModel::resolvedMainSessionKey() const
 
 QList<VantrelChatSessionEntry> VantrelChatViewModel::sessionChoices() const
 {
-    QList<VantrelChatSessionEntry> sorted = m_sessions;
+    QList<VantrelChatSessionEntry> sorted = sessions();
     std::stable_sort(sorted.begin(), sorted.end(),
         [](const auto &a, const auto &b) { return a.updatedAt.value_or(0) > b.updatedAt.value_or(0); });
     const auto placeholder = [](const QString &key) {
@@ -202,14 +204,6 @@ void VantrelChatViewModel::clearPendingRuns(const std::optional<QString> &reason
     m_runs->clearPendingRuns();
     if (reason && !reason->isEmpty())
         setErrorText(reason);
-}
-
-void VantrelChatViewModel::removeAttachment(const QUuid &id)
-{
-    QList<VantrelPendingAttachment> kept = m_attachments;
-    kept.removeIf([&](const VantrelPendingAttachment &a) { return a.id == id; });
-    if (kept.size() != m_attachments.size())
-        setAttachments(std::move(kept));
 }
 
 } // namespace vantrel::chat

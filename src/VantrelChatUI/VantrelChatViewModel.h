@@ -7,9 +7,15 @@
 // a coroutine; results show in the properties, each with its change signal. Stale answers are
 // dropped by request numbers, not by cancelling. The view model reaches the gateway only
 // through its VantrelChatTransport. Time (the clock and every interval) is injectable.
+//
+// Parts with a job of their own live in their own classes, shown here as the view model's
+// state: ChatModelSelection (the session list and each session's model), ChatAttachments
+// (the files for the next message) and ChatPendingRuns (the runs waited for).
 
+#include "ChatAttachments.h"
 #include "ChatEventRecords.h"
 #include "ChatMessageRecords.h"
+#include "ChatModelSelection.h"
 #include "ChatPendingRuns.h"
 #include "ChatSessionRecords.h"
 #include "VantrelChatTransport.h"
@@ -28,8 +34,6 @@
 #include <set>
 
 namespace vantrel::chat {
-
-class ChatSignalGate;
 
 // Time and limits of a view model; tests shorten the intervals and inject the clock.
 struct VantrelChatViewModelOptions
@@ -63,14 +67,14 @@ public:
     const QString &input() const { return m_input; }
     void setInput(const QString &input);
     const QString &thinkingLevel() const { return m_thinkingLevel; }
-    const QString &modelSelectionID() const { return m_modelSelectionID; }
-    const QList<VantrelChatModelChoice> &modelChoices() const { return m_modelChoices; }
+    const QString &modelSelectionID() const { return m_selection->modelSelectionID(); }
+    const QList<VantrelChatModelChoice> &modelChoices() const { return m_selection->modelChoices(); }
     bool isLoading() const { return m_isLoading; }
     bool isSending() const { return m_isSending; }
     bool isAborting() const { return m_isAborting; }
     const std::optional<QString> &errorText() const { return m_errorText; }
     void setErrorText(const std::optional<QString> &text);
-    const QList<VantrelPendingAttachment> &attachments() const { return m_attachments; }
+    const QList<VantrelPendingAttachment> &attachments() const { return m_attachments->attachments(); }
     bool healthOK() const { return m_healthOK; }
     int pendingRunCount() const { return m_runs->count(); }
     bool hasBootstrapped() const { return m_hasBootstrapped; }
@@ -78,12 +82,12 @@ public:
     const std::optional<QString> &sessionId() const { return m_sessionId; }
     const std::optional<QString> &streamingAssistantText() const { return m_streamingAssistantText; }
     const QList<VantrelChatPendingToolCall> &pendingToolCalls() const { return m_pendingToolCalls; }
-    const QList<VantrelChatSessionEntry> &sessions() const { return m_sessions; }
+    const QList<VantrelChatSessionEntry> &sessions() const { return m_selection->sessions(); }
     const std::set<QString> &pendingRuns() const { return m_runs->runs(); }
     VantrelChatTransport &transport() const { return *m_transport; }
 
     bool canSend() const;
-    bool showsModelPicker() const { return !m_modelChoices.isEmpty(); }
+    bool showsModelPicker() const { return !modelChoices().isEmpty(); }
     QList<VantrelChatSessionEntry> sessionChoices() const;
     QString resolvedMainSessionKey() const;
     QString defaultModelLabel() const;
@@ -162,16 +166,6 @@ private:
     QCoro::Task<void> fetchModels(std::optional<quint64> bootstrapRequestID);
     QCoro::Task<void> performLoadCloudChat(QString chatId, quint64 requestID);
 
-    void beginModelPatch(const QString &sessionKey);
-    void endModelPatch(const QString &sessionKey);
-    void syncSelectedModel();
-    std::optional<QString> normalizedModelSelectionID(
-        const std::optional<QString> &model, const std::optional<QString> &provider) const;
-    std::pair<std::optional<QString>, std::optional<QString>> resolvedSessionModelIdentity(
-        const QString &selectionID) const;
-    void updateCurrentSessionModel(const std::optional<QString> &modelID, const std::optional<QString> &modelProvider,
-        const QString &sessionKey, bool syncSelection);
-
     void applyHistory(const VantrelChatHistoryPayload &history);
     qint64 now() const;
 
@@ -180,7 +174,6 @@ private:
     void setAttachments(QList<VantrelPendingAttachment> attachments);
     void setThinkingLevel(const QString &level);
     void setModelSelectionID(const QString &id);
-    void setModelChoices(const QList<VantrelChatModelChoice> &choices);
     void setIsLoading(bool value);
     void setIsSending(bool value);
     void setIsAborting(bool value);
@@ -190,7 +183,6 @@ private:
     void setSessionId(const std::optional<QString> &id);
     void setStreamingAssistantText(const std::optional<QString> &text);
     void setPendingToolCallsById(std::map<QString, VantrelChatPendingToolCall> calls);
-    void setSessions(const QList<VantrelChatSessionEntry> &sessions);
 
     std::shared_ptr<VantrelChatTransport> m_transport;
     Options m_options;
@@ -198,33 +190,24 @@ private:
     QList<VantrelChatMessage> m_messages;
     QString m_input;
     QString m_thinkingLevel;
-    QString m_modelSelectionID;
-    QList<VantrelChatModelChoice> m_modelChoices;
     bool m_isLoading = false;
     bool m_isSending = false;
     bool m_isAborting = false;
     std::optional<QString> m_errorText;
-    QList<VantrelPendingAttachment> m_attachments;
     bool m_healthOK = false;
     bool m_hasBootstrapped = false;
     QString m_sessionKey;
     std::optional<QString> m_sessionId;
     std::optional<QString> m_streamingAssistantText;
     QList<VantrelChatPendingToolCall> m_pendingToolCalls;
-    QList<VantrelChatSessionEntry> m_sessions;
-    std::optional<VantrelChatSessionsDefaults> m_sessionDefaults;
     bool m_prefersExplicitThinkingLevel = false;
     std::function<void(const QString &)> m_onThinkingLevelChanged;
 
     std::unique_ptr<VantrelChatEventStream> m_eventStream;
     ChatPendingRuns *m_runs = nullptr;
+    ChatModelSelection *m_selection = nullptr;
+    ChatAttachments *m_attachments = nullptr;
 
-    quint64 m_nextModelSelectionRequestID = 0;
-    std::map<QString, quint64> m_latestModelSelectionRequestIDsBySession;
-    std::map<QString, QString> m_latestModelSelectionIDsBySession;
-    std::map<QString, QString> m_lastSuccessfulModelSelectionIDsBySession;
-    std::map<QString, int> m_inFlightModelPatchCountsBySession;
-    std::map<QString, QPointer<ChatSignalGate>> m_modelPatchWaitersBySession;
     quint64 m_nextThinkingSelectionRequestID = 0;
     std::map<QString, quint64> m_latestThinkingSelectionRequestIDsBySession;
     std::map<QString, QString> m_latestThinkingLevelsBySession;

@@ -122,7 +122,7 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
     if (m_isSending)
         co_return;
     const QString text = m_input.trimmed();
-    if (text.isEmpty() && m_attachments.isEmpty())
+    if (text.isEmpty() && attachments().isEmpty())
         co_return;
     if (resetTriggers.contains(text.toLower())) {
         setInput(QString());
@@ -151,7 +151,7 @@ QCoro::Task<void> VantrelChatViewModel::performSend()
 
     QList<VantrelChatAttachmentPayload> payloads;
     QList<VantrelChatMessageContent> parts = { VantrelChatMessageContent::textPart(messageText) };
-    for (const auto &attachment : m_attachments) {
+    for (const auto &attachment : attachments()) {
         VantrelChatAttachmentPayload payload { attachment.type, attachment.mimeType, attachment.fileName,
             QString::fromLatin1(attachment.data.toBase64()) };
         VantrelChatMessageContent part;

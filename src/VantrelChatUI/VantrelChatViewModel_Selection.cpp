@@ -1,22 +1,9 @@
 // Session list, model and thinking selection.
 #include "VantrelChatViewModel.h"
 
-#include "ChatSignalGate.h"
 #include "VantrelKit/Async/Detached.h"
-#include "VantrelKit/Async/NextSignal.h"
-#include "VantrelKit/Logging/Logger.h"
-#include "VantrelKit/Text/NonEmptyText.h"
 
 namespace vantrel::chat {
-
-namespace {
-const Logger &selectionLog()
-{
-    static const Logger logger = Logger::make(QStringLiteral("VantrelChatUI"));
-    return logger;
-}
-
-} // namespace
 
 void VantrelChatViewModel::refreshSessions(std::optional<int> limit)
 {
@@ -33,244 +20,43 @@ void VantrelChatViewModel::selectThinkingLevel(const QString &level)
     runDetached(performSelectThinkingLevel(level), QStringLiteral("Chat: select a thinking level"));
 }
 
+// The session list and the model choice are ChatModelSelection's; these keep the view
+// model's own names for them.
+
 QCoro::Task<void> VantrelChatViewModel::fetchSessions(
     std::optional<int> limit, std::optional<quint64> bootstrapRequestID)
 {
-    QPointer<VantrelChatViewModel> self(this);
-    auto transport = m_transport;
-    std::optional<VantrelChatSessionsListResponse> response;
-    try {
-        response = co_await transport->listSessions(limit);
-    } catch (...) {
-    }
-    if (!self || !response)
-        co_return;
-    if (bootstrapRequestID && *bootstrapRequestID != m_latestBootstrapRequestID)
-        co_return;
-    m_sessionDefaults = response->defaults;
-    setSessions(response->sessions);
-    syncSelectedModel();
+    return m_selection->fetchSessions(limit, bootstrapRequestID);
 }
 
 QCoro::Task<void> VantrelChatViewModel::fetchModels(std::optional<quint64> bootstrapRequestID)
 {
-    QPointer<VantrelChatViewModel> self(this);
-    auto transport = m_transport;
-    std::optional<QList<VantrelChatModelChoice>> models;
-    try {
-        models = co_await transport->listModels();
-    } catch (...) {
-    }
-    if (!self || !models)
-        co_return;
-    if (bootstrapRequestID && *bootstrapRequestID != m_latestBootstrapRequestID)
-        co_return;
-    setModelChoices(*models);
-    syncSelectedModel();
-}
-
-std::optional<QString> VantrelChatViewModel::normalizedModelSelectionID(
-    const std::optional<QString> &model, const std::optional<QString> &provider) const
-{
-    const auto trimmedModel = nonEmpty(model);
-    if (!trimmedModel)
-        return std::nullopt;
-    const QString &m = *trimmedModel;
-    if (const auto p = nonEmpty(provider)) {
-        const QString candidate = m.startsWith(*p + QLatin1Char('/')) ? m : *p + QLatin1Char('/') + m;
-        for (const auto &choice : m_modelChoices) {
-            if (choice.selectionID() == candidate || (choice.modelID == m && choice.provider.trimmed() == *p))
-                return choice.selectionID();
-        }
-        return candidate;
-    }
-    for (const auto &choice : m_modelChoices) {
-        if (choice.selectionID() == m)
-            return m;
-    }
-    std::optional<QString> single;
-    int matches = 0;
-    for (const auto &choice : m_modelChoices) {
-        if (choice.modelID == m || choice.selectionID() == m) {
-            ++matches;
-            single = choice.selectionID();
-        }
-    }
-    return matches == 1 ? *single : m;
-}
-
-void VantrelChatViewModel::syncSelectedModel()
-{
-    std::optional<QString> selection;
-    for (const auto &entry : m_sessions) {
-        if (entry.key == m_sessionKey) {
-            selection = normalizedModelSelectionID(entry.model, entry.modelProvider);
-            break;
-        }
-    }
-    if (!selection)
-        selection = m_modelChoices.isEmpty() ? defaultModelSelectionID : m_modelChoices.first().selectionID();
-    m_lastSuccessfulModelSelectionIDsBySession[m_sessionKey] = *selection;
-    setModelSelectionID(*selection);
-}
-
-QString VantrelChatViewModel::defaultModelLabel() const
-{
-    if (!m_modelChoices.isEmpty())
-        return m_modelChoices.first().displayLabel();
-    const auto normalized
-        = normalizedModelSelectionID(m_sessionDefaults ? m_sessionDefaults->model : std::nullopt, std::nullopt);
-    return normalized ? modelLabel(*normalized) : QStringLiteral("Default");
-}
-
-QString VantrelChatViewModel::modelLabel(const QString &selectionID) const
-{
-    for (const auto &choice : m_modelChoices) {
-        if (choice.selectionID() == selectionID || choice.modelID == selectionID)
-            return choice.displayLabel();
-    }
-    const auto contains
-        = [](const QString &haystack, const QString &needle) { return !needle.isEmpty() && haystack.contains(needle); };
-    for (const auto &choice : m_modelChoices) {
-        const QString sid = choice.selectionID();
-        if (contains(choice.modelID, selectionID) || contains(selectionID, choice.modelID) || contains(sid, selectionID)
-            || contains(selectionID, sid))
-            return choice.displayLabel();
-    }
-    return selectionID;
-}
-
-std::pair<std::optional<QString>, std::optional<QString>> VantrelChatViewModel::resolvedSessionModelIdentity(
-    const QString &selectionID) const
-{
-    const QString normalized = normalizedSelectionID(selectionID);
-    if (normalized == defaultModelSelectionID)
-        return { std::nullopt, std::nullopt };
-    for (const auto &choice : m_modelChoices) {
-        if (choice.selectionID() == normalized)
-            return { choice.modelID, nonEmpty(choice.provider) };
-    }
-    return { normalized, std::nullopt };
-}
-
-void VantrelChatViewModel::updateCurrentSessionModel(const std::optional<QString> &modelID,
-    const std::optional<QString> &modelProvider, const QString &sessionKey, bool syncSelection)
-{
-    QList<VantrelChatSessionEntry> sessions = m_sessions;
-    bool found = false;
-    for (auto &entry : sessions) {
-        if (entry.key == sessionKey) {
-            entry.model = modelID;
-            entry.modelProvider = modelProvider;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        VantrelChatSessionEntry entry;
-        entry.key = sessionKey;
-        entry.model = modelID;
-        entry.modelProvider = modelProvider;
-        sessions.append(std::move(entry));
-    }
-    setSessions(sessions);
-    if (syncSelection)
-        syncSelectedModel();
-}
-
-void VantrelChatViewModel::beginModelPatch(const QString &sessionKey)
-{
-    m_inFlightModelPatchCountsBySession[sessionKey] += 1;
-}
-
-void VantrelChatViewModel::endModelPatch(const QString &sessionKey)
-{
-    auto it = m_inFlightModelPatchCountsBySession.find(sessionKey);
-    if (it != m_inFlightModelPatchCountsBySession.end() && it->second >= 2) {
-        it->second -= 1;
-        return;
-    }
-    if (it != m_inFlightModelPatchCountsBySession.end())
-        m_inFlightModelPatchCountsBySession.erase(it);
-    const auto waiters = m_modelPatchWaitersBySession.find(sessionKey);
-    if (waiters == m_modelPatchWaitersBySession.end())
-        return;
-    QPointer<ChatSignalGate> gate = waiters->second;
-    m_modelPatchWaitersBySession.erase(waiters);
-    if (gate) {
-        gate->open(); // resumes the waiters in arrival order
-        gate->deleteLater();
-    }
-}
-
-QCoro::Task<void> VantrelChatViewModel::waitForPendingModelPatches(QString sessionKey)
-{
-    if (!m_inFlightModelPatchCountsBySession.count(sessionKey))
-        co_return;
-    auto &gate = m_modelPatchWaitersBySession[sessionKey];
-    if (!gate)
-        gate = new ChatSignalGate(this);
-    QPointer<ChatSignalGate> waitOn = gate;
-    co_await QueuedSignal(waitOn.data(), &ChatSignalGate::opened);
+    return m_selection->fetchModels(bootstrapRequestID);
 }
 
 QCoro::Task<void> VantrelChatViewModel::performSelectModel(QString selectionID)
 {
-    QPointer<VantrelChatViewModel> self(this);
-    auto transport = m_transport;
-    const QString next = normalizedSelectionID(selectionID);
-    if (next == m_modelSelectionID)
-        co_return;
-    const QString key = m_sessionKey;
-    const QString previous = m_modelSelectionID;
-    std::optional<quint64> previousRequest;
-    if (auto it = m_latestModelSelectionRequestIDsBySession.find(key);
-        it != m_latestModelSelectionRequestIDsBySession.end())
-        previousRequest = it->second;
-    const quint64 request = ++m_nextModelSelectionRequestID;
-    const std::optional<QString> model = next == defaultModelSelectionID ? std::nullopt : std::optional<QString>(next);
+    return m_selection->performSelectModel(std::move(selectionID));
+}
 
-    m_latestModelSelectionRequestIDsBySession[key] = request;
-    m_latestModelSelectionIDsBySession[key] = next;
-    beginModelPatch(key);
-    setModelSelectionID(next);
-    setErrorText(std::nullopt);
+QCoro::Task<void> VantrelChatViewModel::waitForPendingModelPatches(QString sessionKey)
+{
+    return m_selection->waitForPendingModelPatches(std::move(sessionKey));
+}
 
-    std::exception_ptr error;
-    try {
-        co_await transport->setSessionModel(key, model);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const bool stillLatest = m_latestModelSelectionRequestIDsBySession[key] == request;
-    if (!error) {
-        m_lastSuccessfulModelSelectionIDsBySession[key] = next;
-        if (stillLatest) {
-            const auto [modelID, provider] = resolvedSessionModelIdentity(next);
-            updateCurrentSessionModel(modelID, provider, key, true);
-        }
-    } else if (stillLatest) {
-        m_latestModelSelectionIDsBySession[key] = previous;
-        if (previousRequest)
-            m_latestModelSelectionRequestIDsBySession[key] = *previousRequest;
-        else
-            m_latestModelSelectionRequestIDsBySession.erase(key);
-        if (m_lastSuccessfulModelSelectionIDsBySession.count(key)
-            && m_lastSuccessfulModelSelectionIDsBySession[key] == previous) {
-            const auto [modelID, provider] = resolvedSessionModelIdentity(previous);
-            updateCurrentSessionModel(modelID, provider, key, key == m_sessionKey);
-        }
-        if (key == m_sessionKey) {
-            setModelSelectionID(previous);
-            const QString description = describeChatError(error);
-            setErrorText(description);
-            selectionLog().error(
-                QStringLiteral("sessions.patch(model) failed"), { { QStringLiteral("error"), description } });
-        }
-    }
-    endModelPatch(key);
+void VantrelChatViewModel::setModelSelectionID(const QString &id)
+{
+    m_selection->setModelSelectionID(id);
+}
+
+QString VantrelChatViewModel::defaultModelLabel() const
+{
+    return m_selection->defaultModelLabel();
+}
+
+QString VantrelChatViewModel::modelLabel(const QString &selectionID) const
+{
+    return m_selection->modelLabel(selectionID);
 }
 
 QCoro::Task<void> VantrelChatViewModel::performSelectThinkingLevel(QString level)

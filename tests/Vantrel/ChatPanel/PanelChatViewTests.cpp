@@ -330,6 +330,23 @@ TEST(PanelChatView, ANewReplyScrollsIntoViewWhole)
     EXPECT_LT(bar->value(), bar->maximum());
 }
 
+// The panel paints its own background: its scroll areas (the messages, the composer's strip of
+// attachments) and their viewports draw none.
+TEST(PanelChatView, ScrollAreasLeaveTheBackgroundToThePanel)
+{
+    ViewFixture f;
+    const QList<QScrollArea *> areas = f.view->findChildren<QScrollArea *>();
+    ASSERT_GE(areas.size(), 2);
+    EXPECT_TRUE(areas.contains(f.view->messageScroll()));
+    for (QScrollArea *area : areas) {
+        for (QWidget *widget : { static_cast<QWidget *>(area), area->viewport() }) {
+            EXPECT_FALSE(widget->autoFillBackground());
+            EXPECT_EQ(widget->palette().color(QPalette::Window).alpha(), 0);
+            EXPECT_EQ(widget->palette().color(QPalette::Base).alpha(), 0);
+        }
+    }
+}
+
 // Thinking stays hidden in the panel as in the main chat; a reply of thinking alone draws no text.
 TEST(PanelChatView, ThinkingBlocksStayHidden)
 {

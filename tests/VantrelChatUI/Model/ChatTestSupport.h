@@ -58,6 +58,12 @@ inline VantrelChatTransportEvent agentEvent(
     return VantrelChatTransportEvent::agent(payload);
 }
 
+inline VantrelChatModelChoice choice(const char *model, const char *name, const char *provider)
+{
+    return VantrelChatModelChoice { QString::fromUtf8(model), QString::fromUtf8(name), QString::fromUtf8(provider),
+        std::nullopt };
+}
+
 // A view model over a fake transport, with a controllable clock and short intervals.
 struct ChatHarness
 {

@@ -1,9 +1,5 @@
-// Bootstrap, session switch, selection, cloud conversations and attachments.
+// Bootstrap, session switch and cloud conversations.
 #include "ChatTestSupport.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -11,16 +7,6 @@ using namespace vantrel::chat;
 using namespace vantrel::chat::test;
 using vantrel::test::runVoidTask;
 using vantrel::test::waitUntil;
-
-namespace {
-
-VantrelChatModelChoice choice(const char *model, const char *name, const char *provider)
-{
-    return VantrelChatModelChoice { QString::fromUtf8(model), QString::fromUtf8(name), QString::fromUtf8(provider),
-        std::nullopt };
-}
-
-} // namespace
 
 TEST(ChatViewModelLoad, BootstrapLoadsEverythingOnce)
 {
@@ -102,108 +88,6 @@ TEST(ChatViewModelLoad, HistoryFailureAndSessionSwitch)
     EXPECT_EQ(h.transport->calls.filter(QStringLiteral("history:")).last(), QStringLiteral("history:other"));
 }
 
-TEST(ChatViewModelSelection, ModelPatchRollbackAndLatestWins)
-{
-    ChatHarness h;
-    h.bootstrap();
-    // A transport without model patches: the selection goes back and the text shows.
-    h.model->selectModel(QStringLiteral("p/m1"));
-    ASSERT_TRUE(waitUntil([&] { return h.model->errorText().has_value(); }));
-    EXPECT_EQ(h.model->errorText(),
-        std::optional<QString>(QStringLiteral("sessions.patch(model) not supported by this transport")));
-    EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("__default__"));
-
-    // A then B before A answers, A failing: B decides, no error.
-    ChatSignalGate gateA, gateB;
-    h.transport->onSetModel = [&](QString, std::optional<QString> model) {
-        if (model == std::optional<QString>(QStringLiteral("a")))
-            return failAfter<void>(&gateA, QStringLiteral("A failed"));
-        return afterVoid(&gateB);
-    };
-    h.model->setErrorText(std::nullopt);
-    h.model->selectModel(QStringLiteral("a"));
-    h.model->selectModel(QStringLiteral("b"));
-    // A send waits for the session's patches.
-    h.model->setInput(QStringLiteral("after patch"));
-    h.model->send();
-    EXPECT_TRUE(h.transport->sends.isEmpty());
-    gateA.open();
-    EXPECT_TRUE(h.transport->sends.isEmpty());
-    gateB.open();
-    ASSERT_TRUE(waitUntil([&] { return h.transport->sends.size() == 1; }));
-    EXPECT_FALSE(h.model->errorText());
-    EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("b"));
-
-    // Selecting the current id sends nothing; a blank id means the default model.
-    const auto patches = h.transport->modelPatches.size();
-    h.model->selectModel(QStringLiteral(" b "));
-    EXPECT_EQ(h.transport->modelPatches.size(), patches);
-    h.model->selectModel(QStringLiteral("  "));
-    ASSERT_TRUE(waitUntil([&] { return h.transport->modelPatches.size() == patches + 1; }));
-    EXPECT_EQ(h.transport->modelPatches.last().second, std::nullopt);
-}
-
-TEST(ChatViewModelSelection, ThinkingLevelEndsOnLatestChoice)
-{
-    QStringList told;
-    auto transport = std::make_shared<FakeChatTransport>();
-    VantrelChatViewModel model(
-        QStringLiteral("main"), transport, std::nullopt, [&](const QString &level) { told.append(level); });
-    ChatSignalGate high, low;
-    transport->onSetThinking = [&](QString, QString level) {
-        return afterVoid(level == QStringLiteral("high") ? &high : (level == QStringLiteral("low") ? &low : nullptr));
-    };
-    model.selectThinkingLevel(QStringLiteral(" HIGH "));
-    model.selectThinkingLevel(QStringLiteral("low"));
-    low.open();
-    high.open();
-    ASSERT_TRUE(waitUntil([&] { return transport->thinkingPatches.size() == 3; }));
-    EXPECT_EQ(transport->thinkingPatches,
-        (QStringList { QStringLiteral("high"), QStringLiteral("low"), QStringLiteral("low") }));
-    EXPECT_EQ(told, (QStringList { QStringLiteral("high"), QStringLiteral("low") }));
-    model.selectThinkingLevel(QStringLiteral("bogus"));
-    EXPECT_EQ(model.thinkingLevel(), QStringLiteral("off"));
-    model.selectThinkingLevel(QStringLiteral("off"));
-    EXPECT_EQ(transport->thinkingPatches.size(), 4);
-}
-
-TEST(ChatViewModelSelection, SelectionIdsFromSessionEntries)
-{
-    ChatHarness h;
-    h.transport->onListModels = [] {
-        return after(nullptr,
-            QList<VantrelChatModelChoice> {
-                choice("m", "Padded", " p "), choice("x", "X1", "a"), choice("x", "X2", "b") });
-    };
-    struct Case
-    {
-        std::optional<QString> model, provider;
-        QString expected;
-    };
-    const Case cases[] = {
-        { QStringLiteral("m"), QStringLiteral("p"), QStringLiteral("p/m") },
-        { QStringLiteral("p/m"), QStringLiteral("p"), QStringLiteral("p/m") },
-        { QStringLiteral("x"), std::nullopt, QStringLiteral("x") }, // two choices share the id
-        { QStringLiteral("a/x"), std::nullopt, QStringLiteral("a/x") },
-        { std::nullopt, std::nullopt, QStringLiteral("p/m") }, // first choice
-    };
-    for (const Case &c : cases) {
-        h.transport->onListSessions = [c](std::optional<int>) {
-            VantrelChatSessionsListResponse response;
-            VantrelChatSessionEntry entry;
-            entry.key = QStringLiteral("main");
-            entry.model = c.model;
-            entry.modelProvider = c.provider;
-            response.sessions = { entry };
-            return after(nullptr, response);
-        };
-        h.bootstrap();
-        EXPECT_EQ(h.model->modelSelectionID(), c.expected) << c.model.value_or(QStringLiteral("-")).toStdString();
-    }
-    EXPECT_EQ(h.model->modelLabel(QStringLiteral("p/m")), QStringLiteral("Padded"));
-    EXPECT_EQ(h.model->modelLabel(QStringLiteral("unknown")), QStringLiteral("unknown"));
-}
-
 TEST(ChatViewModelLoad, CloudConversationLatestWins)
 {
     ChatHarness h;
@@ -231,81 +115,4 @@ TEST(ChatViewModelLoad, CloudConversationLatestWins)
     plain.model->loadCloudChat(QStringLiteral("x"));
     ASSERT_TRUE(waitUntil([&] { return plain.model->errorText().has_value(); }));
     EXPECT_EQ(plain.model->errorText(), std::optional<QString>(QStringLiteral("Could not load cloud conversation")));
-}
-
-TEST(ChatViewModelAttachments, SizeLimitTypesAndErrors)
-{
-    vantrel::test::IsolatedEnvironment env;
-    const auto makeFile = [&](const QString &name, qint64 size, const QByteArray &content = {}) {
-        QFile file(env.path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        if (size > content.size())
-            file.resize(size); // sparse
-        return QUrl::fromLocalFile(file.fileName());
-    };
-    QByteArray png;
-    {
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-    }
-    ChatHarness h;
-    const QUrl exact = makeFile(QStringLiteral("exact.bin"), 10'000'000);
-    const QUrl over = makeFile(QStringLiteral("over.bin"), 10'000'001);
-    // Far too large to read in a test's time: refused by its size alone.
-    const QUrl huge = makeFile(QStringLiteral("huge.bin"), 64LL * 1024 * 1024 * 1024);
-    runVoidTask(h.model->loadAttachments({ exact, over }));
-    ASSERT_EQ(h.model->attachments().size(), 1);
-    EXPECT_EQ(h.model->attachments()[0].data.size(), 10'000'000);
-    EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("Attachment over.bin exceeds 10 MB limit")));
-    runVoidTask(h.model->loadAttachments({ huge }));
-    EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("Attachment huge.bin exceeds 10 MB limit")));
-
-    ChatHarness t;
-    const QUrl noExtension = makeFile(QStringLiteral("README"), 0, "text");
-    const QUrl missing = QUrl::fromLocalFile(env.path(QStringLiteral("missing.txt")));
-    const QUrl image = makeFile(QStringLiteral("pic.png"), 0, png);
-    const QUrl pdf = makeFile(QStringLiteral("doc.pdf"), 0, "%PDF-1.4");
-    runVoidTask(t.model->loadAttachments({ noExtension, missing, image, pdf, image }));
-    const auto &list = t.model->attachments();
-    ASSERT_EQ(list.size(), 4);
-    EXPECT_EQ(list[0].mimeType, QStringLiteral("application/octet-stream"));
-    EXPECT_EQ(list[1].mimeType, QStringLiteral("image/png"));
-    EXPECT_TRUE(list[1].preview.has_value());
-    EXPECT_EQ(list[2].mimeType, QStringLiteral("application/pdf"));
-    EXPECT_FALSE(list[2].preview.has_value());
-    EXPECT_NE(list[1].id, list[3].id);
-    for (const auto &attachment : list)
-        EXPECT_EQ(attachment.type, QStringLiteral("file"));
-    ASSERT_TRUE(t.model->errorText().has_value());
-    EXPECT_TRUE(t.model->errorText()->contains(QStringLiteral("missing.txt")));
-
-    ChatHarness d;
-    runVoidTask(d.model->addImageAttachment(
-        std::nullopt, png, QStringLiteral("dropped-image.png"), QStringLiteral("image/png")));
-    ASSERT_EQ(d.model->attachments().size(), 1);
-    EXPECT_TRUE(d.model->attachments()[0].preview.has_value());
-    d.model->removeAttachment(d.model->attachments()[0].id);
-    EXPECT_TRUE(d.model->attachments().isEmpty());
-}
-
-TEST(ChatViewModelSelection, FailedPatchReleasesWaitingSend)
-{
-    ChatHarness h;
-    h.bootstrap();
-    ChatSignalGate gate;
-    h.transport->onSetModel
-        = [&](QString, std::optional<QString>) { return failAfter<void>(&gate, QStringLiteral("model refused")); };
-    h.model->selectModel(QStringLiteral("p/m"));
-    EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("p/m"));
-    h.model->setInput(QStringLiteral("waits"));
-    h.model->send();
-    EXPECT_TRUE(h.transport->sends.isEmpty());
-    gate.open();
-    ASSERT_TRUE(waitUntil([&] { return h.transport->sends.size() == 1; }));
-    EXPECT_EQ(h.model->modelSelectionID(), QStringLiteral("__default__"));
-    EXPECT_EQ(h.model->errorText(), std::optional<QString>(QStringLiteral("model refused")));
 }

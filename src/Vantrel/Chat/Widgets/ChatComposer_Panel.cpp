@@ -22,18 +22,6 @@ namespace vantrel {
 
 namespace {
 
-// The panel draws its own background: the strip's scroll area and contents stay clear.
-void clearPanelBackground(QScrollArea *area)
-{
-    QPalette p = area->palette();
-    p.setColor(QPalette::Window, Qt::transparent);
-    p.setColor(QPalette::Base, Qt::transparent);
-    area->setPalette(p);
-    area->setAutoFillBackground(false);
-    area->viewport()->setPalette(p);
-    area->viewport()->setAutoFillBackground(false);
-}
-
 // A flat icon button: no frame, a pointing hand, a tinted glyph.
 QToolButton *panelIconButton(const ChatComposerPanelLook &look, const QString &symbol, int glyphSize,
     const QColor &color, const QString &toolTip, QWidget *parent, int frameSize = 0)
@@ -194,7 +182,8 @@ void VantrelChatComposer::buildPanel()
     m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setWidgetResizable(true);
-    clearPanelBackground(m_stripScroll);
+    // The panel draws its own background.
+    ChatPaint::clearBackground(m_stripScroll);
     m_strip = new QWidget();
     m_strip->setAutoFillBackground(false);
     m_stripLayout = new QHBoxLayout(m_strip);

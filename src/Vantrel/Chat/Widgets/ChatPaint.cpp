@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QScrollArea>
 
 #include <cmath>
 #include <functional>
@@ -280,6 +281,17 @@ void shadowedRoundedPanel(QPainter &painter, const QRectF &rect, qreal cornerRad
         roundedBorder(p, r, cornerRadius, border, borderWidth);
     });
 }
+void clearBackground(QScrollArea *area)
+{
+    QPalette p = area->palette();
+    p.setColor(QPalette::Window, Qt::transparent);
+    p.setColor(QPalette::Base, Qt::transparent);
+    area->setPalette(p);
+    area->setAutoFillBackground(false);
+    area->viewport()->setPalette(p);
+    area->viewport()->setAutoFillBackground(false);
+}
+
 } // namespace ChatPaint
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
+#include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/ChatPanel/PanelChatLogic.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
 #include "Vantrel/Shell/SoundEffectPlayer.h"
@@ -51,22 +52,6 @@ PanelChatEnvironment PanelChatEnvironment::standard()
     return environment;
 }
 
-namespace {
-
-// The panel draws its own background: scroll areas and their contents stay clear.
-void clearBackground(QScrollArea *area)
-{
-    QPalette p = area->palette();
-    p.setColor(QPalette::Window, Qt::transparent);
-    p.setColor(QPalette::Base, Qt::transparent);
-    area->setPalette(p);
-    area->setAutoFillBackground(false);
-    area->viewport()->setPalette(p);
-    area->viewport()->setAutoFillBackground(false);
-}
-
-} // namespace
-
 PanelChatView::PanelChatView(
     VantrelChatViewModel &model, PanelChatEnvironment environment, std::function<void()> onMicTap, QWidget *parent)
     : QWidget(parent)
@@ -89,7 +74,8 @@ PanelChatView::PanelChatView(
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    clearBackground(m_scroll);
+    // The panel draws its own background.
+    ChatPaint::clearBackground(m_scroll);
     m_listContent = new QWidget();
     m_listContent->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listContent);

@@ -58,7 +58,7 @@ void AppDelegate::applyAttachOnlyOverrideIfNeeded()
     }
     auto services = m_deps.services;
     queue([services] {
-        runDetached(services->removeGatewayLaunchAgent(), QStringLiteral("App: remove the gateway launch agent"));
+        runDetached(services->removeGatewayLaunchAgent(), QStringLiteral("App: remove the gateway service"));
     });
     logger.info(QStringLiteral("attach-only flag enabled"));
 }

@@ -128,7 +128,7 @@ QCoro::Task<void> ConnectionModeCoordinator::applyLocal(bool paused)
     } else {
         m_deps.activateLocalGateway();
         runDetached(m_deps.ensureLaunchAgentEnabledIfNeeded(),
-            QStringLiteral("Connection mode: enable the launch agent")); // not awaited
+            QStringLiteral("Connection mode: enable the gateway service")); // not awaited
         co_await m_deps.waitForGatewayReady(m_deps.readyTimeoutSeconds);
         if (!self)
             co_return;

@@ -29,7 +29,9 @@ std::string sideLog(QByteArray output)
 }
 
 // Whether the tray host's panel (a window of class "trayer", instance "panel") is on the screen
-// of `display`, as a top-level window or inside a window manager's frame.
+// of `display`, as a top-level window or inside a window manager's frame, in its place in the
+// top right corner: trayer maps it at the origin first and moves it there afterwards, and an
+// icon docked meanwhile moves with it.
 bool trayPanelShown(const QString &display)
 {
     xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
@@ -54,14 +56,27 @@ bool trayPanelShown(const QString &display)
         return list;
     };
     if (!xcb_connection_has_error(connection)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t root = screen->root;
+        const auto inTopRightCorner = [connection, screen](xcb_window_t window) {
+            xcb_get_geometry_reply_t *geometry
+                = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+            xcb_translate_coordinates_reply_t *onRoot = xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
+            const bool placed = geometry && onRoot && onRoot->dst_y <= 1
+                && onRoot->dst_x + geometry->width >= screen->width_in_pixels - 1;
+            std::free(geometry);
+            std::free(onRoot);
+            return placed;
+        };
         for (const xcb_window_t top : children(root)) {
             for (const xcb_window_t window : QList<xcb_window_t> { top } + children(top)) {
                 if (!isPanel(window))
                     continue;
                 xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
                     connection, xcb_get_window_attributes(connection, window), nullptr);
-                shown = shown || (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+                shown = shown
+                    || (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && inTopRightCorner(window));
                 std::free(attributes);
             }
         }

@@ -174,10 +174,17 @@ void checkOrbOnDesktop(bool composited, const QString &shotName)
     pointer.press(1, beside);
     pointer.release(1, beside);
     EXPECT_TRUE(waitUntil([&] { return backdrop.presses == 1; }, 30000)) << "the click beside the orb was taken";
-    // A click on the icon reaches the icon.
-    pointer.press(1, iconPlace.center());
-    pointer.release(1, iconPlace.center());
-    EXPECT_TRUE(waitUntil([&] { return iconClicks == 1; }, 30000)) << "the click on the tray icon did not reach it";
+    // A click on the icon reaches the icon, wherever the tray host has it now (its panel may
+    // have been laid out again since the icon was embedded).
+    const QRect iconNow = pointer.placeOf(icon->winId());
+    EXPECT_FALSE(shown.intersects(iconNow)) << "the orb covers the tray icon at " << iconNow.x() << "," << iconNow.y()
+                                            << " (embedded at " << iconPlace.x() << "," << iconPlace.y() << ")";
+    pointer.press(1, iconNow.center());
+    pointer.release(1, iconNow.center());
+    EXPECT_TRUE(waitUntil([&] { return iconClicks == 1; }, 30000))
+        << "the click on the tray icon did not reach it; icon at " << iconNow.x() << "," << iconNow.y() << " "
+        << iconNow.width() << "x" << iconNow.height() << " (embedded at " << iconPlace.x() << "," << iconPlace.y()
+        << "), orb window at " << window->geometry().x() << "," << window->geometry().y();
 }
 
 } // namespace TalkOrbX11Tests

@@ -525,6 +525,21 @@ struct DesktopTimes
     int idleS = envInt("VANTREL_BENCH_IDLE_WINDOW_S", 60);
 };
 
+// VANTREL_BENCH_THREADS=1: which threads woke over a phase, to find the source of the wake-ups.
+void printThreadWakeUps(const char *subject, const char *seat, const char *phase, qint64 pid,
+    const std::map<QString, std::pair<QByteArray, qint64>> &before, double seconds)
+{
+    if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") != 1)
+        return;
+    for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
+        const auto earlier = before.find(tid);
+        const qint64 delta = entry.second - (earlier == before.end() ? 0 : earlier->second.second);
+        if (delta > 0)
+            fprintf(stderr, "  %s on %s, %s: thread %s (%s) %.2f wake-ups/s\n", subject, seat, phase, qPrintable(tid),
+                entry.first.constData(), double(delta) / seconds);
+    }
+}
+
 // Where a subject runs: the X desktop or the Wayland one, seen the same way by a turn.
 struct Seat
 {
@@ -646,6 +661,7 @@ bool measureOnDesktop(const Subject &subject, const Seat &seat, bool app, const 
         const double seconds = double(shown.nsecsElapsed()) / 1e9;
         into.windowCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
         into.windowWakeUps.push_back(double(wakeUpsSince(pid, threadsBefore)) / seconds);
+        printThreadWakeUps(subject.name, seat.name, "window shown", pid, threadsBefore, seconds);
     }
     for (const Seat::Window &window : seat.windowsOf(pid))
         seat.close(window);
@@ -664,16 +680,7 @@ bool measureOnDesktop(const Subject &subject, const Seat &seat, bool app, const 
     idleClock.start();
     idleFor(times.idleS * 1000);
     const double seconds = double(idleClock.nsecsElapsed()) / 1e9;
-    // VANTREL_BENCH_THREADS=1: which threads wake, to find the source of the wake-ups.
-    if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") == 1) {
-        for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
-            const auto before = threadsBefore.find(tid);
-            const qint64 delta = entry.second - (before == threadsBefore.end() ? 0 : before->second.second);
-            if (delta > 0)
-                fprintf(stderr, "  %s thread %s (%s): %.2f wake-ups/s\n", subject.name, qPrintable(tid),
-                    entry.first.constData(), double(delta) / seconds);
-        }
-    }
+    printThreadWakeUps(subject.name, seat.name, "in the tray", pid, threadsBefore, seconds);
     into.idleCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
     into.idleWakeUps.push_back(double(wakeUpsSince(pid, threadsBefore)) / seconds);
     return !running.hasEnded();

@@ -753,12 +753,24 @@ void BM_Desktop(benchmark::State &state)
                 steps.push_back({ "the windowless floor on Wayland", floorSubject(gateway), onWayland, false,
                     waylandWindowless, false });
             }
+            const QByteArray load = loadAverage();
             for (const Step &step : steps) {
                 if (!measureOnDesktop(step.subject, step.seat, step.isApp, times, step.into, step.window)) {
                     state.SkipWithError(
                         qPrintable(QStringLiteral("%1 failed on the desktop").arg(QLatin1String(step.what))));
                     return;
                 }
+            }
+            // Each turn's own figures, with the machine's load, to see how far the medians spread.
+            fprintf(stderr, "turn %d, load %s\n", turn + 1, load.constData());
+            for (const Step &step : steps) {
+                const DesktopMeasurement &m = step.into;
+                fprintf(stderr, "  %-32s ready %7.1f ms, tray RSS %6.2f MiB", step.what, m.readyMs.back(),
+                    m.closedRssMiB.back());
+                if (step.window)
+                    fprintf(stderr, ", window %.3f %% %.2f/s, idle %.3f %% %.2f/s", m.windowCpuPercent.back(),
+                        m.windowWakeUps.back(), m.idleCpuPercent.back(), m.idleWakeUps.back());
+                fprintf(stderr, "\n");
             }
         }
         state.SetIterationTime(median(app.readyMs) / 1000.0);
@@ -808,15 +820,6 @@ void BM_Desktop(benchmark::State &state)
         const double floorWayland = median(waylandWindowless.closedRssMiB);
         fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "RSS tray, floor no window", floorWayland, neverShown,
             neverShown > 0 ? floorWayland / neverShown : 0.0);
-        fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "floor no window idle CPU",
-            median(waylandWindowless.idleCpuPercent), median(windowless.idleCpuPercent),
-            median(windowless.idleCpuPercent) > 0
-                ? median(waylandWindowless.idleCpuPercent) / median(windowless.idleCpuPercent)
-                : 0.0);
-        fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "floor no window wake-ups",
-            median(waylandWindowless.idleWakeUps), median(windowless.idleWakeUps),
-            median(windowless.idleWakeUps) > 0 ? median(waylandWindowless.idleWakeUps) / median(windowless.idleWakeUps)
-                                               : 0.0);
         state.counters["wayland_floor_nowindow_rss_tray_MiB"] = floorWayland;
     }
     fprintf(stderr, "load average before: %s, after: %s\n\n", loadBefore.constData(), loadAverage().constData());

@@ -704,15 +704,16 @@ void BM_Desktop(benchmark::State &state)
         state.SkipWithError("no login keyring on the desktop's bus: the app would start signed out");
         return;
     }
-    // The Wayland row: the same app on sway in the same run (VANTREL_BENCH_WAYLAND=0 leaves it out).
+    // The Wayland row: the same app on sway in the same run (VANTREL_BENCH_WAYLAND=0 leaves it out;
+    // where sway cannot run, the X figures are still taken and the reason is printed).
     std::unique_ptr<bench::WaylandDesktop> wayland;
+    QString noWayland = QStringLiteral("VANTREL_BENCH_WAYLAND=0");
     if (envInt("VANTREL_BENCH_WAYLAND", 1) != 0) {
         wayland = std::make_unique<bench::WaylandDesktop>();
         if (!wayland->ok()) {
-            state.SkipWithError(qPrintable(QStringLiteral("no Wayland desktop: ") + wayland->error()));
-            return;
-        }
-        if (!storeBenchToken(*wayland)) {
+            noWayland = wayland->error();
+            wayland.reset();
+        } else if (!storeBenchToken(*wayland)) {
             state.SkipWithError("no login keyring on the Wayland desktop's bus: the app would start signed out");
             return;
         }
@@ -821,6 +822,8 @@ void BM_Desktop(benchmark::State &state)
         fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "RSS tray, floor no window", floorWayland, neverShown,
             neverShown > 0 ? floorWayland / neverShown : 0.0);
         state.counters["wayland_floor_nowindow_rss_tray_MiB"] = floorWayland;
+    } else {
+        fprintf(stderr, "\nno Wayland row: %s\n", qPrintable(noWayland));
     }
     fprintf(stderr, "load average before: %s, after: %s\n\n", loadBefore.constData(), loadAverage().constData());
 }

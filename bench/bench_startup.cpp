@@ -22,18 +22,20 @@
 // with a signed-in, onboarded profile (the bench fails when the keyring does not take the token
 // or the first window is not the main one). Floor and app take turns; each run records the ready
 // time and resident memory at ready, with the first window open (VANTREL_BENCH_WINDOW_MS after it
-// appears, 3000), the CPU share and wake-ups while that window shows with nothing typed
-// (VANTREL_BENCH_WINDOW_IDLE_S, 20), VANTREL_BENCH_CLOSED_S (20) after that window is closed, and
-// then the CPU share and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. A
-// third subject, the floor that never shows a window, gives the least memory a tray program
-// holds, for the tray-only figure. VANTREL_BENCH_RUNS
-// sets the number of turns (3). A quick look: VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
+// appears, 10000: the app's own start-up work is over by then), the CPU share and wake-ups while
+// that window shows with nothing typed (VANTREL_BENCH_WINDOW_IDLE_S, 20), VANTREL_BENCH_CLOSED_S
+// (20) after that window is closed, and then the CPU share and wake-ups over
+// VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. A third subject, the floor that never
+// shows a window, gives the least memory a tray program holds, for the tray-only figure.
+// VANTREL_BENCH_RUNS sets the number of turns (3). A quick look: VANTREL_BENCH_WINDOW_MS=3000
+// VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
 // VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file.
 // VANTREL_BENCH_FLOOR_CADENCE=1 runs the floor with --app-cadence: it then wakes as the idle app
 // does and only draws its icon, so its idle figures are the cost of those wake-ups alone.
 // Each turn also runs the app, and the floor that never shows a window, on a headless sway with
 // swaybar as the tray host (bench/WaylandDesktop.h), and reports the app's figures there against
-// its own under X; VANTREL_BENCH_WAYLAND=0 leaves that row out.
+// its own under X; VANTREL_BENCH_WAYLAND=0 leaves that row out. VANTREL_BENCH_THREADS=1 prints
+// which threads woke while the window showed and while in the tray.
 
 #include "BenchSupport.h"
 #include "WaylandDesktop.h"
@@ -519,7 +521,7 @@ struct DesktopMeasurement
 
 struct DesktopTimes
 {
-    int windowMs = envInt("VANTREL_BENCH_WINDOW_MS", 3000);
+    int windowMs = envInt("VANTREL_BENCH_WINDOW_MS", 10000);
     int windowIdleS = envInt("VANTREL_BENCH_WINDOW_IDLE_S", 20);
     int closedS = envInt("VANTREL_BENCH_CLOSED_S", 20);
     int idleS = envInt("VANTREL_BENCH_IDLE_WINDOW_S", 60);

@@ -230,11 +230,12 @@ protected:
         painter.setPen(hovered ? VantrelTheme::textPrimary() : VantrelTheme::textSecondary());
         const QRectF textRect(12 + 14 + 10, 0, width() - (12 + 14 + 10) - 12, height());
         // The card is drawn again whenever a square of the grid behind it changes: its text is
-        // cut to width and laid out only when the width or the text changes.
+        // cut to width and laid out only when the width, the text or the font changes.
         const int textWidth = int(textRect.width());
-        if (textWidth != m_elidedWidth || text() != m_elidedFrom) {
+        if (textWidth != m_elidedWidth || text() != m_elidedFrom || font() != m_elidedFont) {
             m_elidedWidth = textWidth;
             m_elidedFrom = text();
+            m_elidedFont = font();
             m_elided = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textWidth);
         }
         m_label.draw(painter, textRect, Qt::AlignVCenter | Qt::AlignLeft, m_elided);
@@ -244,6 +245,7 @@ private:
     QString m_icon;
     QString m_elidedFrom;
     QString m_elided;
+    QFont m_elidedFont;
     int m_elidedWidth = -1;
     StaticTextLine m_label;
 };

@@ -202,6 +202,8 @@ private:
         // An empty password creates no login keyring (every store would then wait for a prompt
         // nobody answers): a throw-away one creates it, unlocked.
         m_keyring.write("bench-login");
+        // Sent now: the wait below runs no event loop that would send it.
+        m_keyring.waitForBytesWritten(5000);
         m_keyring.closeWriteChannel();
         // The daemon takes its name on the bus once the keyring is unlocked.
         QProcess wait;

@@ -22,17 +22,23 @@
 // with a signed-in, onboarded profile (the bench fails when the keyring does not take the token
 // or the first window is not the main one). Floor and app take turns; each run records the ready
 // time and resident memory at ready, with the first window open (VANTREL_BENCH_WINDOW_MS after it
-// appears, 3000), the CPU share and wake-ups while that window shows with nothing typed
-// (VANTREL_BENCH_WINDOW_IDLE_S, 20), VANTREL_BENCH_CLOSED_S (20) after that window is closed, and
-// then the CPU share and wake-ups over VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. A
-// third subject, the floor that never shows a window, gives the least memory a tray program
-// holds, for the tray-only figure. VANTREL_BENCH_RUNS
-// sets the number of turns (3). A quick look: VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
+// appears, 10000: the app's own start-up work is over by then), the CPU share and wake-ups while
+// that window shows with nothing typed (VANTREL_BENCH_WINDOW_IDLE_S, 20), VANTREL_BENCH_CLOSED_S
+// (20) after that window is closed, and then the CPU share and wake-ups over
+// VANTREL_BENCH_IDLE_WINDOW_S (60) of idling in the tray. A third subject, the floor that never
+// shows a window, gives the least memory a tray program holds, for the tray-only figure.
+// VANTREL_BENCH_RUNS sets the number of turns (3). A quick look: VANTREL_BENCH_WINDOW_MS=3000
+// VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
 // VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file.
 // VANTREL_BENCH_FLOOR_CADENCE=1 runs the floor with --app-cadence: it then wakes as the idle app
 // does and only draws its icon, so its idle figures are the cost of those wake-ups alone.
+// Each turn also runs the app, and the floor that never shows a window, on a headless sway with
+// swaybar as the tray host (bench/WaylandDesktop.h), and reports the app's figures there against
+// its own under X; VANTREL_BENCH_WAYLAND=0 leaves that row out. VANTREL_BENCH_THREADS=1 prints
+// which threads woke while the window showed and while in the tray.
 
 #include "BenchSupport.h"
+#include "WaylandDesktop.h"
 #include "XDesktop.h"
 
 #include "Vantrel/Account/AuthStore.h"
@@ -466,15 +472,29 @@ BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 // the desktop's keyring (stored once, from this process), so the first window is the main one.
 constexpr const char *profileEmail = "bench@example.invalid";
 
+// Into the keyring of the session bus this process reaches first (DBUS_SESSION_BUS_ADDRESS).
+bool storeBenchToken()
+{
+    KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
+    return bench::runTask(GenericPasswordKeychainStore::saveString(
+        QStringLiteral("bench-id-token"), AuthStore::keychainService, AuthStore::idTokenAccount));
+}
+
 bool storeBenchToken(const bench::XDesktop &desktop)
 {
     if (!desktop.hasKeyring())
         return false;
     // This process has not talked to a session bus yet: the first connection goes to the desktop's.
     qputenv("DBUS_SESSION_BUS_ADDRESS", desktop.busAddress().toUtf8());
-    KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
-    return bench::runTask(GenericPasswordKeychainStore::saveString(
-        QStringLiteral("bench-id-token"), AuthStore::keychainService, AuthStore::idTokenAccount));
+    return storeBenchToken();
+}
+
+// This process is bound to the X desktop's bus: a copy of it, run on the Wayland desktop as its
+// user, stores the token there (main's --store-bench-token).
+bool storeBenchToken(const bench::WaylandDesktop &desktop)
+{
+    return desktop.runAsUser(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--store-bench-token") }, startDeadlineMs);
 }
 
 void writeOnboardedProfile(const QTemporaryDir &dir)
@@ -501,34 +521,106 @@ struct DesktopMeasurement
 
 struct DesktopTimes
 {
-    int windowMs = envInt("VANTREL_BENCH_WINDOW_MS", 3000);
+    int windowMs = envInt("VANTREL_BENCH_WINDOW_MS", 10000);
     int windowIdleS = envInt("VANTREL_BENCH_WINDOW_IDLE_S", 20);
     int closedS = envInt("VANTREL_BENCH_CLOSED_S", 20);
     int idleS = envInt("VANTREL_BENCH_IDLE_WINDOW_S", 60);
 };
 
+// VANTREL_BENCH_THREADS=1: which threads woke over a phase, to find the source of the wake-ups.
+void printThreadWakeUps(const char *subject, const char *seat, const char *phase, qint64 pid,
+    const std::map<QString, std::pair<QByteArray, qint64>> &before, double seconds)
+{
+    if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") != 1)
+        return;
+    for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
+        const auto earlier = before.find(tid);
+        const qint64 delta = entry.second - (earlier == before.end() ? 0 : earlier->second.second);
+        if (delta > 0)
+            fprintf(stderr, "  %s on %s, %s: thread %s (%s) %.2f wake-ups/s\n", subject, seat, phase, qPrintable(tid),
+                entry.first.constData(), double(delta) / seconds);
+    }
+}
+
+// Where a subject runs: the X desktop or the Wayland one, seen the same way by a turn.
+struct Seat
+{
+    struct Window
+    {
+        qint64 id = 0;
+        QString title;
+    };
+    const char *name;
+    // Puts the configured process on the desktop: its environment, and its user.
+    std::function<void(QProcess &, QTemporaryDir &)> place;
+    std::function<std::vector<Window>(qint64 pid)> windowsOf;
+    std::function<void(const Window &)> close;
+};
+
+Seat xSeat(const bench::XDesktop &desktop)
+{
+    return { "X",
+        [&desktop](QProcess &process, QTemporaryDir &) {
+            QProcessEnvironment env = process.processEnvironment();
+            const QProcessEnvironment desktopEnv = desktop.environment();
+            for (const QString &name : { QStringLiteral("DISPLAY"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("QT_QPA_PLATFORM") })
+                env.insert(name, desktopEnv.value(name));
+            env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+            process.setProcessEnvironment(env);
+        },
+        [&desktop](qint64 pid) {
+            std::vector<Seat::Window> windows;
+            for (xcb_window_t window : desktop.windowsOf(pid))
+                windows.push_back({ qint64(window), desktop.title(window) });
+            return windows;
+        },
+        [&desktop](const Seat::Window &window) { desktop.close(xcb_window_t(window.id)); } };
+}
+
+Seat waylandSeat(const bench::WaylandDesktop &desktop)
+{
+    return { "Wayland",
+        [&desktop](QProcess &process, QTemporaryDir &dir) {
+            QProcessEnvironment env = process.processEnvironment();
+            const QProcessEnvironment desktopEnv = desktop.environment();
+            for (const QString &name : { QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("QT_QPA_PLATFORM"),
+                     QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("XDG_CURRENT_DESKTOP") })
+                env.insert(name, desktopEnv.value(name));
+            env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+            env.remove(QStringLiteral("DISPLAY"));
+            process.setProcessEnvironment(env);
+            process.setProgram(desktop.runnable(process.program()));
+            desktop.prepare(process, dir.path());
+        },
+        [&desktop](qint64 pid) {
+            std::vector<Seat::Window> windows;
+            for (const bench::WaylandDesktop::Window &window : desktop.windowsOf(pid))
+                windows.push_back({ window.id, window.title });
+            return windows;
+        },
+        [&desktop](const Seat::Window &window) {
+            desktop.close({ window.id, window.title });
+        } };
+}
+
 // One turn of a subject on the desktop: ready, first window, closed, idle in the tray.
 // `window`: the floor shows a window and closes it as the app does; without, it never shows one
 // (a tray program's least memory).
-bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bool app, const DesktopTimes &times,
+bool measureOnDesktop(const Subject &subject, const Seat &seat, bool app, const DesktopTimes &times,
     DesktopMeasurement &into, bool window = true)
 {
     Running running(subject, [&](QProcess &process, QTemporaryDir &dir) {
-        QProcessEnvironment env = process.processEnvironment();
-        const QProcessEnvironment desktopEnv = desktop.environment();
-        for (const QString &name : { QStringLiteral("DISPLAY"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                 QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("QT_QPA_PLATFORM") })
-            env.insert(name, desktopEnv.value(name));
-        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
-        process.setProcessEnvironment(env);
-        if (app)
+        if (app) {
             writeOnboardedProfile(dir);
-        else if (!window)
-            return;
-        else if (qEnvironmentVariableIntValue("VANTREL_BENCH_FLOOR_CADENCE") == 1)
-            process.setArguments(process.arguments() << QStringLiteral("--window") << QStringLiteral("--app-cadence"));
-        else
-            process.setArguments(process.arguments() << QStringLiteral("--window"));
+        } else if (window) {
+            QStringList arguments = process.arguments() << QStringLiteral("--window");
+            if (qEnvironmentVariableIntValue("VANTREL_BENCH_FLOOR_CADENCE") == 1)
+                arguments << QStringLiteral("--app-cadence");
+            process.setArguments(arguments);
+        }
+        seat.place(process, dir);
     });
     if (!startAndWaitReady(running)) {
         fprintf(stderr, "%s did not become ready:\n%s\n", subject.name, running.output().constData());
@@ -543,17 +635,17 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
         into.closedRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
         return !running.hasEnded();
     }
-    if (!bench::XDesktop::waitUntil([&] { return !desktop.windowsOf(pid).empty(); }, startDeadlineMs)) {
+    if (!waitFor([&] { return !seat.windowsOf(pid).empty(); }, startDeadlineMs)) {
         fprintf(stderr, "%s opened no window:\n%s\n", subject.name, running.output().constData());
         return false;
     }
     // Signed in and onboarded, the app opens its main window, titled "Vantrel"; onboarding's
     // window means the profile or the keyring did not take, and its figures are not wanted.
     if (app) {
-        for (xcb_window_t window : desktop.windowsOf(pid)) {
-            if (desktop.title(window) != QLatin1String("Vantrel")) {
+        for (const Seat::Window &window : seat.windowsOf(pid)) {
+            if (window.title != QLatin1String("Vantrel")) {
                 fprintf(stderr, "the app opened \"%s\", not its main window: it is not signed in\n",
-                    qPrintable(desktop.title(window)));
+                    qPrintable(window.title));
                 return false;
             }
         }
@@ -571,10 +663,11 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
         const double seconds = double(shown.nsecsElapsed()) / 1e9;
         into.windowCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
         into.windowWakeUps.push_back(double(wakeUpsSince(pid, threadsBefore)) / seconds);
+        printThreadWakeUps(subject.name, seat.name, "window shown", pid, threadsBefore, seconds);
     }
-    for (xcb_window_t window : desktop.windowsOf(pid))
-        desktop.close(window);
-    if (!bench::XDesktop::waitUntil([&] { return desktop.windowsOf(pid).empty(); }, startDeadlineMs)) {
+    for (const Seat::Window &window : seat.windowsOf(pid))
+        seat.close(window);
+    if (!waitFor([&] { return seat.windowsOf(pid).empty(); }, startDeadlineMs)) {
         fprintf(stderr, "%s kept its window open\n", subject.name);
         return false;
     }
@@ -589,16 +682,7 @@ bool measureOnDesktop(const Subject &subject, const bench::XDesktop &desktop, bo
     idleClock.start();
     idleFor(times.idleS * 1000);
     const double seconds = double(idleClock.nsecsElapsed()) / 1e9;
-    // VANTREL_BENCH_THREADS=1: which threads wake, to find the source of the wake-ups.
-    if (qEnvironmentVariableIntValue("VANTREL_BENCH_THREADS") == 1) {
-        for (const auto &[tid, entry] : wakeUpsByThread(pid)) {
-            const auto before = threadsBefore.find(tid);
-            const qint64 delta = entry.second - (before == threadsBefore.end() ? 0 : before->second.second);
-            if (delta > 0)
-                fprintf(stderr, "  %s thread %s (%s): %.2f wake-ups/s\n", subject.name, qPrintable(tid),
-                    entry.first.constData(), double(delta) / seconds);
-        }
-    }
+    printThreadWakeUps(subject.name, seat.name, "in the tray", pid, threadsBefore, seconds);
     into.idleCpuPercent.push_back(100.0 * double(cpuTicks(pid) - cpu) / ticksPerSecond / seconds);
     into.idleWakeUps.push_back(double(wakeUpsSince(pid, threadsBefore)) / seconds);
     return !running.hasEnded();
@@ -622,30 +706,74 @@ void BM_Desktop(benchmark::State &state)
         state.SkipWithError("no login keyring on the desktop's bus: the app would start signed out");
         return;
     }
+    // The Wayland row: the same app on sway in the same run (VANTREL_BENCH_WAYLAND=0 leaves it out;
+    // where sway cannot run, the X figures are still taken and the reason is printed).
+    std::unique_ptr<bench::WaylandDesktop> wayland;
+    QString noWayland = QStringLiteral("VANTREL_BENCH_WAYLAND=0");
+    if (envInt("VANTREL_BENCH_WAYLAND", 1) != 0) {
+        wayland = std::make_unique<bench::WaylandDesktop>();
+        if (!wayland->ok()) {
+            noWayland = wayland->error();
+            wayland.reset();
+        } else if (!storeBenchToken(*wayland)) {
+            state.SkipWithError("no login keyring on the Wayland desktop's bus: the app would start signed out");
+            return;
+        }
+    }
     Gateway gateway;
     if (!gateway.start()) {
         state.SkipWithError("the development gateway did not start");
         return;
     }
+    const Seat x = xSeat(desktop);
+    const Seat onWayland = wayland ? waylandSeat(*wayland) : Seat {};
     const DesktopTimes times;
     DesktopMeasurement app;
     DesktopMeasurement floor;
     DesktopMeasurement windowless;
+    DesktopMeasurement waylandApp;
+    DesktopMeasurement waylandWindowless;
     const QByteArray loadBefore = loadAverage();
     const int turns = std::max(1, envInt("VANTREL_BENCH_RUNS", 3));
     for (auto _ : state) {
         for (int turn = 0; turn < turns; ++turn) {
-            if (!measureOnDesktop(floorSubject(gateway), desktop, false, times, floor)) {
-                state.SkipWithError("the floor program failed on the desktop");
-                return;
+            struct Step
+            {
+                const char *what;
+                Subject subject;
+                const Seat &seat;
+                bool isApp;
+                DesktopMeasurement &into;
+                bool window;
+            };
+            std::vector<Step> steps {
+                { "the floor", floorSubject(gateway), x, false, floor, true },
+                { "the app", appSubject(gateway), x, true, app, true },
+                { "the windowless floor", floorSubject(gateway), x, false, windowless, false },
+            };
+            if (wayland) {
+                steps.push_back({ "the app on Wayland", appSubject(gateway), onWayland, true, waylandApp, true });
+                steps.push_back({ "the windowless floor on Wayland", floorSubject(gateway), onWayland, false,
+                    waylandWindowless, false });
             }
-            if (!measureOnDesktop(appSubject(gateway), desktop, true, times, app)) {
-                state.SkipWithError("the app failed on the desktop");
-                return;
+            const QByteArray load = loadAverage();
+            for (const Step &step : steps) {
+                if (!measureOnDesktop(step.subject, step.seat, step.isApp, times, step.into, step.window)) {
+                    state.SkipWithError(
+                        qPrintable(QStringLiteral("%1 failed on the desktop").arg(QLatin1String(step.what))));
+                    return;
+                }
             }
-            if (!measureOnDesktop(floorSubject(gateway), desktop, false, times, windowless, false)) {
-                state.SkipWithError("the windowless floor failed on the desktop");
-                return;
+            // Each turn's own figures, with the machine's load, to see how far the medians spread.
+            fprintf(stderr, "turn %d, load %s\n", turn + 1, load.constData());
+            for (const Step &step : steps) {
+                const DesktopMeasurement &m = step.into;
+                fprintf(stderr, "  %-32s ready %7.1f ms, tray RSS %6.2f MiB", step.what, m.readyMs.back(),
+                    m.closedRssMiB.back());
+                if (step.window)
+                    fprintf(stderr, ", window %.3f %% %.2f/s, idle %.3f %% %.2f/s", m.windowCpuPercent.back(),
+                        m.windowWakeUps.back(), m.idleCpuPercent.back(), m.idleWakeUps.back());
+                fprintf(stderr, "\n");
             }
         }
         state.SetIterationTime(median(app.readyMs) / 1000.0);
@@ -668,7 +796,7 @@ void BM_Desktop(benchmark::State &state)
     };
     fprintf(stderr, "\nmedians of %zu turns; window %d ms, tray-only after %d s, idle over %d s\n", app.readyMs.size(),
         times.windowMs, times.closedS, times.idleS);
-    fprintf(stderr, "%-24s %10s %10s %8s\n", "", "app", "floor", "ratio");
+    fprintf(stderr, "%-24s %10s %10s %8s\n", "X", "app", "floor", "ratio");
     for (const Row &row : rows) {
         const double a = median(app.*row.values);
         const double f = median(floor.*row.values);
@@ -683,6 +811,22 @@ void BM_Desktop(benchmark::State &state)
     fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "RSS tray, floor no window", trayOnly, neverShown,
         neverShown > 0 ? trayOnly / neverShown : 0.0);
     state.counters["floor_nowindow_rss_tray_MiB"] = neverShown;
+    if (wayland) {
+        // The same app on sway against itself under X, turn for turn in the same run.
+        fprintf(stderr, "\n%-24s %10s %10s %8s\n", "Wayland (sway)", "app", "app on X", "ratio");
+        for (const Row &row : rows) {
+            const double w = median(waylandApp.*row.values);
+            const double a = median(app.*row.values);
+            fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", row.name, w, a, a > 0 ? w / a : 0.0);
+            state.counters[std::string("wayland_") + row.counter] = w;
+        }
+        const double floorWayland = median(waylandWindowless.closedRssMiB);
+        fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", "RSS tray, floor no window", floorWayland, neverShown,
+            neverShown > 0 ? floorWayland / neverShown : 0.0);
+        state.counters["wayland_floor_nowindow_rss_tray_MiB"] = floorWayland;
+    } else {
+        fprintf(stderr, "\nno Wayland row: %s\n", qPrintable(noWayland));
+    }
     fprintf(stderr, "load average before: %s, after: %s\n\n", loadBefore.constData(), loadAverage().constData());
 }
 BENCHMARK(BM_Desktop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -692,6 +836,9 @@ BENCHMARK(BM_Desktop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisec
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Run by BM_Desktop on the Wayland desktop, as its user, to fill that desktop's keyring.
+    if (argc == 2 && qstrcmp(argv[1], "--store-bench-token") == 0)
+        return storeBenchToken() ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

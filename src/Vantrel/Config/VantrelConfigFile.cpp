@@ -77,7 +77,7 @@ std::optional<QByteArray> readFile(const QString &path, QString *errorMessage)
             *errorMessage = file.errorString();
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maxConfigBytes + 1);
+    QByteArray bytes = PrivateFiles::readAtMost(file, maxConfigBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         if (errorMessage)
             *errorMessage = file.errorString();

@@ -1,6 +1,7 @@
 #include "Vantrel/Platform/LaunchAgentPlist.h"
 
 #include "Vantrel/Platform/SystemdUnitWords.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Text/DecimalInteger.h"
 #include "VantrelKit/Text/NonEmptyText.h"
 
@@ -104,7 +105,7 @@ std::optional<LaunchAgentPlistSnapshot> LaunchAgentPlist::snapshot(const QString
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray text = file.read(maxUnitBytes + 1);
+    const QByteArray text = PrivateFiles::readAtMost(file, maxUnitBytes + 1);
     if (text.size() > maxUnitBytes)
         return std::nullopt;
     return parse(text);

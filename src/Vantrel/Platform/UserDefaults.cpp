@@ -82,7 +82,7 @@ void UserDefaults::load()
             if (file.size() > maxFileBytes || !file.open(QIODevice::ReadOnly)) {
                 broken = true;
             } else {
-                const QByteArray bytes = file.read(maxFileBytes);
+                const QByteArray bytes = PrivateFiles::readAtMost(file, maxFileBytes);
                 const auto parsed = protocol::Json::parse(bytes);
                 if (parsed && parsed->isObject())
                     values = parsed->asObject();

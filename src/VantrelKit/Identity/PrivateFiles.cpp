@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -231,9 +232,26 @@ std::optional<QByteArray> readCapped(const QString &path, qint64 maxBytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
+    QByteArray bytes = readAtMost(file, maxBytes + 1);
     if (bytes.size() > maxBytes)
         return std::nullopt;
+    return bytes;
+}
+
+QByteArray readAtMost(QIODevice &device, qint64 maxBytes)
+{
+    QByteArray bytes;
+    // A file says its size: one allocation of what it holds. Others grow piece by piece.
+    const qint64 expected = device.isSequential() ? 0 : device.size() - device.pos();
+    if (expected > 0)
+        bytes.reserve(qsizetype(std::min(expected, maxBytes)));
+    char piece[16 * 1024];
+    while (bytes.size() < maxBytes) {
+        const qint64 read = device.read(piece, std::min<qint64>(sizeof piece, maxBytes - bytes.size()));
+        if (read <= 0)
+            break;
+        bytes.append(piece, qsizetype(read));
+    }
     return bytes;
 }
 

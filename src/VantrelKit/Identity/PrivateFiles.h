@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <optional>
 
 namespace vantrel::PrivateFiles {
@@ -44,6 +46,11 @@ int removeStaleTemporaryFiles(const QString &folder, const QString &prefix);
 
 // Reads at most `maxBytes`; nothing when the file is missing, unreadable or larger.
 std::optional<QByteArray> readCapped(const QString &path, qint64 maxBytes);
+
+// Up to `maxBytes` of what is left in `device`, read a piece at a time: asking a QIODevice for
+// the whole cap at once allocates all of it (megabytes, mapped and unmapped again), however
+// small the file. Read errors leave the device's error set and end the reading.
+QByteArray readAtMost(QIODevice &device, qint64 maxBytes);
 
 namespace testing {
 // Runs in the writer after its temporary file holds every byte and before the rename: a test

@@ -229,3 +229,44 @@ TEST(PrivateFiles, AKilledWritersCopyOfTheTokensIsRemovedByTheNextWrite)
     EXPECT_EQ(privateFilesModeOf(DeviceIdentityPaths::identityDir()), 0700);
     EXPECT_EQ(privateFilesModeOf(stateDir), 0700); // created by the store: private as well
 }
+
+// Capped reads take what is there up to the cap, from a file or a pipe, whatever the size
+// against the pieces they read in.
+TEST(PrivateFiles, ReadAtMostTakesUpToTheCapFromFilesAndPipes)
+{
+    IsolatedEnvironment env;
+    struct Case
+    {
+        qsizetype size;
+        qint64 cap;
+    };
+    const Case cases[] = { { 0, 100 }, { 10, 100 }, { 16 * 1024, 1 << 20 }, { 16 * 1024 + 1, 1 << 20 },
+        { 40000, 40000 }, { 40001, 40000 }, { 50000, 123 } };
+    for (const Case &c : cases) {
+        QByteArray content(c.size, '\0');
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char('a' + i % 23);
+        const QByteArray expected = content.left(qsizetype(c.cap));
+        const QString path = env.path(QStringLiteral("capped-%1").arg(c.size));
+        writeFile(path, content);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(PrivateFiles::readAtMost(file, c.cap), expected) << c.size << " of " << c.cap;
+        const auto capped = PrivateFiles::readCapped(path, c.cap);
+        EXPECT_EQ(capped.has_value(), c.size <= c.cap) << c.size;
+        if (capped) {
+            EXPECT_EQ(*capped, content);
+        }
+
+        // A pipe holds at most its buffer: the small cases only.
+        if (c.size > 32 * 1024)
+            continue;
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(ends[1]);
+        QFile pipe;
+        ASSERT_TRUE(pipe.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        EXPECT_EQ(PrivateFiles::readAtMost(pipe, c.cap), expected) << "pipe " << c.size;
+    }
+}

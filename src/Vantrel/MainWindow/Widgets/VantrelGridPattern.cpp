@@ -16,7 +16,10 @@ namespace {
 
 constexpr double squareStagger = 0.15;
 constexpr double pauseBetweenRounds = 0.3;
-constexpr int frameIntervalMs = 33;
+// Fifteen frames a second: a square's fade spans at most 31 of 255 alpha levels (12 %) over
+// 2 s, so even at its fastest it steps about two levels a frame, which no eye tells from a
+// smoother rate; each frame costs a wake-up and a repaint of whatever lies over the squares.
+constexpr int frameIntervalMs = 66;
 
 double easeInOut(double x)
 {

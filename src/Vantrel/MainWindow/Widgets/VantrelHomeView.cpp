@@ -8,6 +8,7 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/Widgets/StaticTextLine.h"
 
 #include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -189,11 +190,14 @@ protected:
         const QFontMetrics metrics(font());
         painter.setPen(VantrelTheme::textSecondary());
         const int textWidth = metrics.horizontalAdvance(text());
-        painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        m_label.draw(painter, QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         x += textWidth + 5;
         painter.drawPixmap(QPointF(x, mid - 4),
             MainWindowGlyphs::pixmap(QStringLiteral("chevron.down"), 8, VantrelTheme::textMuted(), dpr));
     }
+
+private:
+    StaticTextLine m_label;
 };
 
 class QuickActionCard : public QToolButton
@@ -226,12 +230,25 @@ protected:
             QPointF(12, mid - 7), MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
         painter.setPen(hovered ? VantrelTheme::textPrimary() : VantrelTheme::textSecondary());
         const QRectF textRect(12 + 14 + 10, 0, width() - (12 + 14 + 10) - 12, height());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textRect.width())));
+        // The card is drawn again whenever a square of the grid behind it changes: its text is
+        // cut to width and laid out only when the width, the text or the font changes.
+        const int textWidth = int(textRect.width());
+        if (textWidth != m_elidedWidth || text() != m_elidedFrom || font() != m_elidedFont) {
+            m_elidedWidth = textWidth;
+            m_elidedFrom = text();
+            m_elidedFont = font();
+            m_elided = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textWidth);
+        }
+        m_label.draw(painter, textRect, Qt::AlignVCenter | Qt::AlignLeft, m_elided);
     }
 
 private:
     QString m_icon;
+    QString m_elidedFrom;
+    QString m_elided;
+    QFont m_elidedFont;
+    int m_elidedWidth = -1;
+    StaticTextLine m_label;
 };
 
 class StatusDot : public QWidget
@@ -341,7 +358,8 @@ VantrelHomeView::VantrelHomeView(
     layout->setContentsMargins(0, 0, 0, 16);
     layout->setSpacing(0);
     layout->addStretch(1);
-    m_greeting = new QLabel(this);
+    // The labels lie over the animated grid, which draws them again at each of its frames.
+    m_greeting = new StaticTextLabel(this);
     m_greeting->setTextFormat(Qt::PlainText);
     m_greeting->setAlignment(Qt::AlignHCenter);
     QFont greetingFont = ChatText::pixelFont(28);
@@ -478,7 +496,7 @@ QWidget *VantrelHomeView::makeStatusBar()
     m_statusDot = new StatusDot(bar);
     row->addWidget(m_statusDot);
     const auto label = [bar](const QColor &color) {
-        auto *l = new QLabel(bar);
+        auto *l = new StaticTextLabel(bar);
         l->setTextFormat(Qt::PlainText);
         l->setFont(ChatText::pixelFont(11));
         QPalette p = l->palette();

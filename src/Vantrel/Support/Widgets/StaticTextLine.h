@@ -1,0 +1,43 @@
+#pragma once
+// One line of plain text, laid out once and drawn from the kept layout as QPainter::drawText
+// draws it. Laying a text out (shaping) is most of what drawing a short text costs, and a
+// widget over an animation is drawn again at every frame behind it with the same text.
+//
+// StaticTextLabel is a QLabel that draws its single line of plain text this way; any other
+// label (rich text, wrapped, framed, indented, disabled, a pixmap) is drawn by QLabel.
+
+#include <QFont>
+#include <QLabel>
+#include <QStaticText>
+
+class QPainter;
+
+namespace vantrel {
+
+class StaticTextLine
+{
+public:
+    // Draws `text` in `rect` aligned by `alignment` with the painter's font and pen; the layout
+    // is made again only when the text or the font changed.
+    void draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text);
+
+private:
+    QStaticText m_text;
+    QFont m_font;
+    bool m_prepared = false;
+};
+
+class StaticTextLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    StaticTextLine m_line;
+};
+
+} // namespace vantrel

@@ -20,6 +20,19 @@
 
 namespace vantrel::bench {
 
+// Runs the event loop until the predicate holds or the deadline passes.
+inline bool pumpUntil(const std::function<bool()> &done, int timeoutMs, int sliceMs = 20)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
+    }
+    return true;
+}
+
 inline QElapsedTimer &benchClock()
 {
     static QElapsedTimer timer;

@@ -14,6 +14,8 @@
 
 #include "VantrelProtocol/Json.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -128,17 +130,7 @@ public:
     // Asks the window to close, as its close button does.
     void close(const Window &window) const { swaymsg({ QStringLiteral("[con_id=%1] kill").arg(window.id) }); }
 
-    static bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs) { return pumpUntil(done, timeoutMs, 50); }
 
 private:
     static constexpr int startLimitMs = 20000;

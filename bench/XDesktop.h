@@ -6,6 +6,8 @@
 // Its X connection also finds a program's top-level windows (by _NET_WM_PID in the window
 // manager's client list) and asks one to close, as the title bar's close button would.
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -125,17 +127,7 @@ public:
         xcb_flush(m_connection);
     }
 
-    static bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()> &done, int timeoutMs) { return pumpUntil(done, timeoutMs, 50); }
 
 private:
     bool startServer()

@@ -80,17 +80,9 @@ QString buildPath(const QString &relative)
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
 }
 
-// Runs the event loop until the predicate holds or the deadline passes.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return bench::pumpUntil(done, timeoutMs);
 }
 
 // Lets the event loop sleep for a while (waitFor polls and would keep a core busy).

@@ -115,17 +115,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (wantsChat(m_deps.arguments)) {
         Logger::make(QStringLiteral("Chat")).debug(QStringLiteral("Auto-opening chat via CLI flag"));
-        queue([this] {
-            runDetached(
-                [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
-                    if (!self)
-                        co_return;
-                    const QString key = co_await self->chatSessionKey();
-                    if (self)
-                        self->m_deps.services->showChat(key);
-                }(this),
-                QStringLiteral("App: finish launching"));
-        });
+        queue([this] { showChatWhenKeyed(QStringLiteral("App: finish launching")); });
     }
 
     if (state)
@@ -218,17 +208,7 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
         auto services = m_deps.services;
         queue([services] { services->pushToTalkCommand(); });
     } else if (wantsChat(arguments)) {
-        queue([this] {
-            runDetached(
-                [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
-                    if (!self)
-                        co_return;
-                    const QString key = co_await self->chatSessionKey();
-                    if (self)
-                        self->m_deps.services->showChat(key);
-                }(this),
-                QStringLiteral("App: handle forwarded arguments"));
-        });
+        queue([this] { showChatWhenKeyed(QStringLiteral("App: handle forwarded arguments")); });
     } else if (links.isEmpty()) {
         // A plain second start means "show me the app".
         applicationShouldHandleReopen();
@@ -258,6 +238,20 @@ void AppDelegate::toggleChatPanel()
                 self->m_deps.services->toggleChatPanel(key);
         }(this),
         QStringLiteral("App: toggle the chat panel"));
+}
+
+// Opens the chat on the main session once its key is known; `what` names the caller in the log.
+void AppDelegate::showChatWhenKeyed(const QString &what)
+{
+    runDetached(
+        [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            const QString key = co_await self->chatSessionKey();
+            if (self)
+                self->m_deps.services->showChat(key);
+        }(this),
+        what);
 }
 
 QCoro::Task<QString> AppDelegate::chatSessionKey()

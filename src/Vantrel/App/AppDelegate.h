@@ -69,6 +69,7 @@ private:
     QCoro::Task<void> startServices();
     QCoro::Task<void> openLinksInOrder(QStringList links);
     QCoro::Task<QString> chatSessionKey();
+    void showChatWhenKeyed(const QString &what);
     void queue(std::function<void()> step);
 
     Dependencies m_deps;

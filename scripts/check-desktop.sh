@@ -3,8 +3,8 @@
 # on each desktop a user may have: a light palette (a bare X session's default) and a dark one
 # (qt6ct's "darker" scheme), on 1366x768 and 1920x1080 screens, at font DPI 96 and 120. Each
 # desktop is a virtual X server with a window manager (openbox), a tray host (trayer, keeping
-# its strip of the screen) and a session bus with the accessibility bridge forced on, so that
-# a screen reader's walk runs over every window as it is built.
+# its strip of the screen) and a session bus whose accessibility bus the view tool switches on
+# as a screen reader does, so that a reader's walk runs over every window as it is built.
 #
 #   scripts/check-desktop.sh [build folder]      (JOBS desktops at once; `make check-desktop`)
 #   VANTREL_DESKTOP_CHECK_ONLY=dark-1366x768-dpi120 scripts/check-desktop.sh   (some desktops)
@@ -57,7 +57,7 @@ desktop() {
     dir="$1"; view="$2"; menu="$3"; palette="$4"; shift 4
     views="$VANTREL_CHECK_VIEWS"; menus="$VANTREL_CHECK_MENUS"
     unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
-    export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    export QT_QPA_PLATFORM=xcb
     openbox --sm-disable >"$dir/openbox.log" 2>&1 &
     # The window manager is up once it names itself on the root window.
     for _ in $(seq 1 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done

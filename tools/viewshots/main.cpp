@@ -267,11 +267,16 @@ int main(int argc, char **argv)
         QFile::remove(QDir(folder).filePath(QStringLiteral("check-%1.txt").arg(theme)));
     }
 
-    // A reader walks every window's accessibility tree on each event, where the desktop's
-    // bridge is on (scripts/check-desktop.sh forces it on).
+    // A reader walks every window's accessibility tree on each event, with the desktop's bridge
+    // switched on as a screen reader does it (each desktop of the check has an accessibility bus).
     std::optional<vantrel::test::ScreenReaderWalker> reader;
-    if (run.enabled && QAccessible::isActive())
+    if (run.enabled && QGuiApplication::platformName() == QLatin1String("xcb")
+        && vantrel::test::switchOnDesktopAccessibility())
         reader.emplace();
+    else if (run.enabled) {
+        QTextStream(stderr) << "the accessibility bridge could not be switched on: no walk\n";
+        return 2;
+    }
 
     const QPalette light = QApplication::style()->standardPalette();
     int ran = 0;

@@ -1,11 +1,11 @@
 #include "AccessibilityWalk.h"
 
-#include "TestSupport.h"
-
 #include <QAccessibleInterface>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QWidget>
 
 namespace vantrel::test {
@@ -70,7 +70,12 @@ bool switchOnDesktopAccessibility()
     set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
     if (bus.call(set, QDBus::Block, 10000).type() != QDBusMessage::ReplyMessage)
         return false;
-    return waitUntil([] { return QAccessible::isActive(); }, 10000);
+    // The bridge comes up as the bus's signal arrives (waited for here, not with the tests'
+    // helpers: the desktop check's tool shares this file).
+    const QDeadlineTimer deadline(10000);
+    while (!QAccessible::isActive() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return QAccessible::isActive();
 }
 
 int walkAccessibilityTree(QObject *root, int limit)

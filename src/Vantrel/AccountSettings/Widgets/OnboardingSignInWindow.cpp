@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -27,7 +28,15 @@ OnboardingSignInWindow::OnboardingSignInWindow(
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_page, 1);
+    // On a screen too short for the page it scrolls; "Next" stays in sight below it.
+    auto *pageArea = new QScrollArea;
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageArea->setWidgetResizable(true);
+    pageArea->setAutoFillBackground(false);
+    pageArea->viewport()->setAutoFillBackground(false);
+    pageArea->setWidget(m_page);
+    column->addWidget(pageArea, 1);
     auto *bar = new QHBoxLayout();
     bar->setContentsMargins(24, 12, 24, 20);
     bar->addStretch(1);

@@ -163,7 +163,9 @@ void OnboardingWindow::fitToScreen()
     if (!screen)
         return;
     // The window manager's frame is known once the window is shown; before, a title bar's worth.
-    const QMargins frame = isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins(0, 32, 0, 0);
+    // Until the window manager has framed the window (its margins still null), a title bar's worth.
+    const QMargins known = isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = known.isNull() ? QMargins(0, 32, 0, 0) : known;
     const QRect area = screen->availableGeometry();
     const QSize size = OnboardingView::windowSizeFor(
         area.height() - frame.top() - frame.bottom(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
@@ -195,6 +197,7 @@ void OnboardingWindow::restorePlacement()
 void OnboardingWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_frameFitted = false;
     // Now with the window manager's real frame.
     QTimer::singleShot(0, this, [this] {
         m_restoring = true;
@@ -213,6 +216,14 @@ void OnboardingWindow::savePlacement()
 void OnboardingWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    // The window manager frames and places the window after it is shown: fitted again once.
+    if (!m_frameFitted && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        m_frameFitted = true;
+        m_restoring = true;
+        fitToScreen();
+        m_restoring = false;
+        return;
+    }
     if (!m_restoring && isVisible())
         m_saveTimer.start();
 }

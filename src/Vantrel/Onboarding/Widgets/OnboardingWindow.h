@@ -113,6 +113,7 @@ private:
     OnboardingView *m_view;
     QTimer m_saveTimer;
     bool m_restoring = false;
+    bool m_frameFitted = false;
 };
 
 } // namespace vantrel

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QWidgetAction>
@@ -53,6 +54,38 @@ StatusMenu::StatusMenu(QMenu *menu, bool widgetRows, QObject *parent)
     , m_menu(menu)
     , m_widgetRows(widgetRows)
 {
+    if (!menu)
+        return;
+    menu->installEventFilter(this);
+    // Each opening measures afresh, wherever the menu opens this time.
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (m_menu)
+            m_menu->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+}
+
+bool StatusMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu && (event->type() == QEvent::Show || event->type() == QEvent::Move
+                                 || event->type() == QEvent::Resize))
+        keepInsideFreeArea();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusMenu::keepInsideFreeArea()
+{
+    QScreen *screen = m_menu->screen();
+    if (!screen || !m_menu->isVisible())
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.height() < 100)
+        return;
+    // The menu scrolls (the style allows it) in whatever height it is given.
+    if (m_menu->y() < area.top())
+        m_menu->move(m_menu->x(), area.top());
+    const int room = std::max(100, area.bottom() + 1 - m_menu->y());
+    if (m_menu->maximumHeight() != room)
+        m_menu->setMaximumHeight(room);
 }
 
 bool StatusMenu::desktopExportsTrayMenus()

@@ -41,7 +41,13 @@ public:
     double currentWidth() const override;
     double minimumWidth() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Keeps the open menu inside its screen's free area: rows that arrive while it is open
+    // make it taller, and Qt's own fitting allows for the whole screen, panels included.
+    void keepInsideFreeArea();
     int horizontalChrome() const;
     int shortcutColumn() const;
 

@@ -12,6 +12,10 @@
 
 namespace vantrel {
 
+namespace {
+constexpr const char *framePendingProperty = "vantrelFrameFitPending";
+} // namespace
+
 bool AppControlsStyle::isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightnessF() < 0.4;
@@ -74,8 +78,19 @@ bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ParentChange && watched->isWidgetType())
         adoptInheritedPalette(static_cast<QWidget *>(watched));
     // Sent before the window is mapped: its size and place are still the app's to set.
-    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
         fitOnScreen(static_cast<QWidget *>(watched));
+        watched->setProperty(framePendingProperty, true);
+    }
+    // The window manager frames the window and places it after that; fitted again, once, with
+    // the real frame.
+    if (event->type() == QEvent::Move && watched->isWidgetType() && watched->property(framePendingProperty).toBool()) {
+        auto *window = static_cast<QWidget *>(watched);
+        if (window->isWindow() && window->frameGeometry() != window->geometry()) {
+            window->setProperty(framePendingProperty, false);
+            fitOnScreen(window);
+        }
+    }
     return QProxyStyle::eventFilter(watched, event);
 }
 

@@ -9,17 +9,21 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -104,7 +108,11 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
     setWindowTitle(m_form.job() ? QStringLiteral("Edit task") : QStringLiteral("New task"));
     setPalette(VantrelTheme::palette());
     setAutoFillBackground(true);
-    setMinimumSize(720, 640);
+    // Shorter on a screen without room for 640 px and a title bar: the form scrolls above the
+    // buttons.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 3 * fontMetrics().height() : 640;
+    setMinimumSize(720, std::clamp(room, 320, 640));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(24, 24, 24, 24);

@@ -170,10 +170,19 @@ void VoiceOverlaySendButton::paintEvent(QPaintEvent *)
 
 // MARK: - Close button
 
+namespace {
+
+// The circle's centre in the button: the button starts at the overlay's corner, so that it never
+// reaches past the window (a part outside would be cut off, and taken for a misplaced button);
+// the shadow has room on the sides it falls to.
+constexpr QPointF overlayCloseCentre(12, 12);
+
+} // namespace
+
 VoiceOverlayCloseButton::VoiceOverlayCloseButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setFixedSize(34, 34);
+    setFixedSize(30, 30);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(tr("Close"));
@@ -181,8 +190,7 @@ VoiceOverlayCloseButton::VoiceOverlayCloseButton(QWidget *parent)
 
 bool VoiceOverlayCloseButton::hitButton(const QPoint &pos) const
 {
-    const QPointF centre = QRectF(rect()).center();
-    const QPointF d = QPointF(pos) - centre;
+    const QPointF d = QPointF(pos) - overlayCloseCentre;
     return d.x() * d.x() + d.y() * d.y() <= 11.0 * 11.0;
 }
 
@@ -204,7 +212,7 @@ void VoiceOverlayCloseButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
+    const QPointF centre = overlayCloseCentre;
     // Soft shadow: a few widening rings, then the tight one.
     for (int i = 4; i >= 1; --i) {
         painter.setPen(Qt::NoPen);
@@ -291,8 +299,8 @@ VoiceWakeOverlayView::VoiceWakeOverlayView(VoiceWakeOverlayController &controlle
     });
 
     m_close = new VoiceOverlayCloseButton(this);
-    // The 22 px circle reaches from 3 px outside to 19 px inside the card's corner.
-    m_close->move(margin - 9 - 6, margin - 9 - 6);
+    // The 22 px circle reaches from 9 px outside to 13 px inside the card's corner.
+    m_close->move(margin - 10, margin - 10);
     m_close->onHover = [this](bool hovering) {
         m_closeHovering = hovering;
         updateClose();

@@ -229,7 +229,9 @@ public:
             const QModelIndex index = model->index(row, 0, view->rootIndex());
             const QString text = index.data(Qt::DisplayRole).toString();
             const QRect rect = view->visualRect(index) & shown;
-            if (text.trimmed().isEmpty() || rect.height() < 3 || !(index.flags() & Qt::ItemIsEnabled))
+            // A row scrolled almost out of sight shows a sliver of its background, no text.
+            if (text.trimmed().isEmpty() || rect.height() < view->fontMetrics().height()
+                || !(index.flags() & Qt::ItemIsEnabled))
                 continue;
             ++seen;
             look(viewport, text, rect, isLarge(view->font()), nameOf(view, text) + QStringLiteral(" (a row)"));

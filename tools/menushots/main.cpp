@@ -8,8 +8,10 @@
 // opens the menu three times where a tray at the top right would, in the desktop's own
 // palette, and measures it and the icon (MenuCheck); findings and figures go to
 // check-menu-<theme>.txt and the exit status is 3 when there are findings.
+#include "DesktopPlacement.h"
 #include "DevGateway.h"
 #include "DevGatewayMenuHandlers.h"
+#include "EventLoopWaits.h"
 #include "LoopbackGatewayConnection.h"
 #include "MenuCheck.h"
 #include "RowSheets.h"
@@ -25,7 +27,6 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -43,15 +44,20 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return test::waitForCondition(done, ms);
 }
 
-void settle(int ms)
+void settle()
 {
-    waitFor([] { return false; }, ms);
+    test::settleEventLoop();
+}
+
+// Pops the menu up and waits until it shows, its data has arrived and it has been laid out.
+void popUp(QMenu &menu, const QPoint &at, const MenuSessionsInjector &injector)
+{
+    menu.popup(at);
+    waitFor([&] { return test::placedOnDesktop(&menu) && !injector.isRefreshing(); }, 8000);
+    settle();
 }
 
 // Every look of the icon, four times enlarged, on a light and a dark strip.
@@ -117,6 +123,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // As the app does: its additions over the desktop's style.
     AppControlsStyle::install();
+    // What is asked of each window, to know when the window manager has caught up with it.
+    test::watchWindowRequests();
     // What the app's composition root makes: the views reach them.
     const PlatformInstances platform;
     QDir().mkpath(out);
@@ -187,15 +195,14 @@ int main(int argc, char **argv)
         err << "the menu's data did not arrive in time\n";
     if (check) {
         menu.hide();
-        settle(200);
+        settle();
         // Where a tray at the top right of the screen opens it.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         menushots::MenuCheck measure;
         measure.checkMenu(
             menu,
             [&] {
-                menu.popup(QPoint(area.right() - 4, area.top() + 4));
-                settle(700); // previews and layout
+                popUp(menu, QPoint(area.right() - 4, area.top() + 4), injector);
                 menu.grab().save(out + QStringLiteral("/menu-check-") + themeName + QStringLiteral(".png"));
             },
             3);
@@ -209,7 +216,7 @@ int main(int argc, char **argv)
     }
     menu.grab().save(out + QStringLiteral("/menu-first-opening.png"));
     menu.hide();
-    settle(200);
+    settle();
 
     // Then a tool at work in the main session, as the gateway pushes it.
     gateway->broadcastEvent(QStringLiteral("agent"),
@@ -223,8 +230,7 @@ int main(int argc, char **argv)
                         AnyCodable::Object { { QStringLiteral("command"), QStringLiteral("git status") } } } } } }));
 
     waitFor([&] { return environment->activity().current().has_value(); }, 3000);
-    menu.popup(QPoint(40, 40));
-    settle(1500); // previews and layout
+    popUp(menu, QPoint(40, 40), injector);
     menu.grab().save(out + QStringLiteral("/menu.png"));
 
     // The main session's submenu with its preview.
@@ -232,8 +238,7 @@ int main(int argc, char **argv)
         if (action->menu() && action->property(StatusMenu::tagProperty).toInt() == MenuSessionsInjector::tag) {
             menu.setActiveAction(action);
             QMenu *submenu = action->menu();
-            submenu->popup(menu.geometry().topRight() + QPoint(0, menu.actionGeometry(action).top()));
-            settle(1500);
+            popUp(*submenu, menu.geometry().topRight() + QPoint(0, menu.actionGeometry(action).top()), injector);
             submenu->grab().save(out + QStringLiteral("/session-submenu.png"));
             submenu->hide();
             break;
@@ -243,8 +248,7 @@ int main(int argc, char **argv)
     for (QAction *action : menu.actions()) {
         if (action->menu() && action->text() == QStringLiteral("Usage cost (30 days)")) {
             QMenu *submenu = action->menu();
-            submenu->popup(menu.geometry().topRight());
-            settle(600);
+            popUp(*submenu, menu.geometry().topRight(), injector);
             submenu->grab().save(out + QStringLiteral("/cost-submenu.png"));
             submenu->hide();
         }
@@ -253,15 +257,13 @@ int main(int argc, char **argv)
 
     // The same menu in the dark palette.
     QApplication::setPalette(menushots::darkPalette());
-    settle(100);
-    menu.popup(QPoint(40, 40));
-    settle(1500);
+    settle();
+    popUp(menu, QPoint(40, 40), injector);
     menu.grab().save(out + QStringLiteral("/menu-dark.png"));
     for (QAction *action : menu.actions()) {
         if (action->menu() && action->text() == QStringLiteral("Usage cost (30 days)")) {
             QMenu *submenu = action->menu();
-            submenu->popup(menu.geometry().topRight());
-            settle(600);
+            popUp(*submenu, menu.geometry().topRight(), injector);
             submenu->grab().save(out + QStringLiteral("/cost-submenu-dark.png"));
             submenu->hide();
         }

@@ -87,11 +87,11 @@ void savePane(ShotContext &shot, VantrelConsumerSettingsView &pane, const QStrin
 {
     pane.resize(720, 900);
     pane.show();
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&pane, name);
     // The lower half: permissions, support and about.
     pane.verticalScrollBar()->setValue(pane.verticalScrollBar()->maximum());
-    ShotContext::settle(100);
+    ShotContext::settle();
     shot.save(&pane, name + QStringLiteral("-end"));
 }
 
@@ -105,20 +105,20 @@ VANTREL_VIEW_SHOT("account-signin")
     OnboardingSignInWindow window(*world.store, flow, {});
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&window, QStringLiteral("account-signin-buttons"));
     flow.startAuthFlow(false);
-    ShotContext::settle(200);
+    ShotContext::settle();
     shot.save(&window, QStringLiteral("account-signin-waiting"));
     flow.cancel();
     // No browser on this computer: the page says so and offers the link.
     world.browserOpens = false;
     flow.startAuthFlow(false);
-    ShotContext::settle(200);
+    ShotContext::settle();
     shot.save(&window, QStringLiteral("account-signin-no-browser"));
     flow.cancel();
     world.signIn();
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&window, QStringLiteral("account-signin-signed-in"));
 }
 
@@ -155,8 +155,8 @@ VANTREL_VIEW_SHOT("account-mic-picker")
     picker.setPalette(palette);
     picker.resize(460, 48);
     picker.show();
-    ShotContext::settle(100);
+    ShotContext::settle();
     picker.choose(QStringLiteral("usb-1"));
-    ShotContext::settle(50);
+    ShotContext::settle();
     shot.save(&picker, QStringLiteral("account-mic-picker"));
 }

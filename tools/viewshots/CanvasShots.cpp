@@ -67,7 +67,7 @@ void shoot(ShotContext &shot, const QString &name, const QUrl &url, const QStrin
     surface.present(QRect(60, 60, 520, 680));
     surface.load(url);
     ShotContext::waitFor([&loads] { return loads > 0; }, 20000);
-    ShotContext::settle(600);
+    ShotContext::waitForSteadyPixels(surface.window());
     surface.window()->setChromeShown(false, false);
     shot.save(surface.window(), name);
     surface.window()->setChromeShown(true, false);
@@ -109,17 +109,19 @@ VANTREL_VIEW_SHOT("canvas-scaffold")
     surface.present(QRect(60, 60, 520, 680));
     surface.load(QUrl(QStringLiteral("vantrel-canvas://agent_main_main/")));
     ShotContext::waitFor([&loads] { return loads > 0; }, 20000);
-    ShotContext::settle(600);
+    ShotContext::waitForSteadyPixels(surface.window());
     surface.window()->setChromeShown(false, false);
     shot.save(surface.window(), QStringLiteral("canvas-scaffold"));
-    // What the window controller sends while the debug pane is on.
+    // What the window controller sends while the debug pane is on; the page draws it in its time.
+    QImage before = ShotContext::waitForSteadyPixels(surface.window());
     WebViewJavaScriptSupport::applyDebugStatus(
         surface.evaluator(), true, QStringLiteral("Remote control"), QStringLiteral("Connected"));
-    ShotContext::settle(600);
+    ShotContext::waitForSteadyPixels(surface.window(), before);
     shot.save(surface.window(), QStringLiteral("canvas-scaffold-status"));
+    before = ShotContext::waitForSteadyPixels(surface.window());
     WebViewJavaScriptSupport::applyDebugStatus(surface.evaluator(), true, QStringLiteral("Remote control"),
         QStringLiteral("Gateway unreachable at wss://gateway.example.net:18789 (connection refused, retrying in 8 s)"));
-    ShotContext::settle(400);
+    ShotContext::waitForSteadyPixels(surface.window(), before);
     surface.window()->setChromeShown(true, false);
     shot.save(surface.window(), QStringLiteral("canvas-scaffold-status-long-chrome"));
 }

@@ -91,7 +91,7 @@ VANTREL_VIEW_SHOT("channels-whatsapp")
     live.select(QStringLiteral("whatsapp"));
     live.tab->showQrButton()->click();
     viewshots::ShotContext::waitFor([&] { return live.store->whatsappLoginQrDataUrl().has_value(); }, 5000);
-    viewshots::ShotContext::settle(200);
+    viewshots::ShotContext::settle();
     shot.save(live.tab.get(), QStringLiteral("channels-whatsapp"));
 }
 

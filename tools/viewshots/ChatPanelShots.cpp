@@ -110,7 +110,7 @@ struct PanelFixture
         viewshots::ShotContext::waitFor([this] { return controller->viewModel()->hasBootstrapped(); }, 3000);
         viewshots::ShotContext::waitFor([this] { return !controller->viewModel()->modelChoices().isEmpty(); }, 2000);
         panel->chatView()->syncNow();
-        viewshots::ShotContext::settle(300);
+        viewshots::ShotContext::settle();
     }
 
     PanelMessageBubble *lastReply() const
@@ -135,7 +135,7 @@ VANTREL_VIEW_SHOT("chat-panel")
     PanelFixture fixture(conversation());
     if (PanelMessageBubble *reply = fixture.lastReply())
         fixture.panel->chatView()->setHoveredMessage(reply->message().id);
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel"));
 }
 
@@ -154,7 +154,7 @@ VANTREL_VIEW_SHOT("chat-panel-long-reply")
                        "composer."),
         at + 300000);
     PanelFixture fixture(history);
-    viewshots::ShotContext::settle(400);
+    viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel-long-reply"));
 }
 
@@ -176,7 +176,7 @@ VANTREL_VIEW_SHOT("chat-panel-editing")
     PanelFixture fixture(conversation());
     const auto rows = fixture.panel->chatView()->bubbles();
     fixture.panel->chatView()->startEdit(rows.at(2)->message().id);
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel-editing"));
 }
 
@@ -187,7 +187,7 @@ VANTREL_VIEW_SHOT("chat-panel-typing")
     fixture.controller->viewModel()->send();
     viewshots::ShotContext::waitFor([&] { return fixture.controller->viewModel()->pendingRunCount() > 0; }, 2000);
     fixture.panel->chatView()->syncNow();
-    viewshots::ShotContext::settle(500);
+    viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel-typing"));
 }
 
@@ -201,7 +201,7 @@ VANTREL_VIEW_SHOT("chat-panel-attachments")
     model->addImageAttachment(QByteArray(2048, 'x'), QStringLiteral("Quarterly results 2026 final version.pdf"),
         QStringLiteral("application/pdf"));
     viewshots::ShotContext::waitFor([&] { return model->attachments().size() == 2; }, 2000);
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel-attachments"));
     QMenu *models = fixture.panel->chatView()->modelButton()->menu();
     models->popup(fixture.panel->mapToGlobal(QPoint(60, 520)));

@@ -130,7 +130,7 @@ struct ChatFixture
         view->show();
         viewshots::ShotContext::waitFor([this] { return model->hasBootstrapped() && !model->isLoading(); }, 3000);
         viewshots::ShotContext::waitFor([this] { return !model->modelChoices().isEmpty(); }, 2000);
-        viewshots::ShotContext::settle(100);
+        viewshots::ShotContext::settle();
     }
 
     // Sends a message and lets the reply start: a running tool and the first words.
@@ -144,7 +144,7 @@ struct ChatFixture
         transport->pushDelta(QStringLiteral("<think>Look up the mountain forecast first.</think>Checking the "
                                             "forecast for the **Säntis** (2,502 m): Saturday looks clear in the "
                                             "morning, with clouds building"));
-        viewshots::ShotContext::settle(200);
+        viewshots::ShotContext::settle();
     }
 
     void hoverLastAssistantRow()
@@ -268,7 +268,7 @@ VANTREL_VIEW_SHOT("chat-artifact-screen")
             scroll->ensureWidgetVisible(card, 0, 40);
         break;
     }
-    shot.saveFromScreen(fixture.view.get(), QStringLiteral("chat-artifact-screen"), 2500);
+    shot.saveFromScreen(fixture.view.get(), QStringLiteral("chat-artifact-screen"));
 }
 
 VANTREL_VIEW_SHOT("chat-sessions")

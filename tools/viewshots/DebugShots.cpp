@@ -81,7 +81,7 @@ VANTREL_VIEW_SHOT("debug-settings")
     DebugPage page;
     // Tall enough to show the whole page in one picture.
     page.view->resize(780, 2080);
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(page.view.get(), u"debug-settings"_s);
 }
 

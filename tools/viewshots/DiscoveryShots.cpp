@@ -61,7 +61,7 @@ struct DiscoveryRig : test::FakeDnsServices
                 i == 2 ? QMap<QString, QString> { { QStringLiteral("sshPort"), QStringLiteral("2222") } }
                        : QMap<QString, QString> {} });
         viewshots::ShotContext::waitFor([&] { return model->gateways().size() == names.size(); }, 2000);
-        viewshots::ShotContext::settle(50);
+        viewshots::ShotContext::settle();
     }
 };
 

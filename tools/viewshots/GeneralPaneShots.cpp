@@ -116,7 +116,7 @@ struct PaneWorld : test::FakeDnsServices
     void show()
     {
         pane->show();
-        viewshots::ShotContext::settle(80);
+        viewshots::ShotContext::settle();
         fit();
     }
 
@@ -125,7 +125,7 @@ struct PaneWorld : test::FakeDnsServices
     {
         if (auto *scroll = pane->findChild<QScrollArea *>())
             pane->resize(680, scroll->widget()->sizeHint().height() + 4);
-        viewshots::ShotContext::settle(40);
+        viewshots::ShotContext::settle();
     }
 
     void announceGateways()
@@ -150,13 +150,13 @@ struct PaneWorld : test::FakeDnsServices
         for (qsizetype i = 0; i < hosts.size() && i < resolvers.size(); ++i)
             if (FakeDnsServiceResolver *resolver = resolvers.at(i))
                 resolver->emitResolved({ hosts.at(i), 18789, {} });
-        viewshots::ShotContext::settle(60);
+        viewshots::ShotContext::settle();
     }
 
     void runTest()
     {
         pane->model().startRemoteTest();
-        viewshots::ShotContext::settle(60);
+        viewshots::ShotContext::settle();
     }
 };
 
@@ -287,7 +287,7 @@ VANTREL_VIEW_SHOT("general-delete-alert")
     world.build();
     world.show();
     world.pane->showDeleteConfirmation();
-    viewshots::ShotContext::settle(80);
+    viewshots::ShotContext::settle();
     if (QWidget *alert = world.pane->deleteConfirmation())
         shot.save(alert, QStringLiteral("general-delete-alert"));
 }
@@ -350,7 +350,7 @@ VANTREL_VIEW_SHOT("cli-install-prompt")
         return;
     shot.save(box, QStringLiteral("cli-install-prompt"));
     box->reject();
-    viewshots::ShotContext::settle(50);
+    viewshots::ShotContext::settle();
 }
 
 // Standard dialogs under each appearance chosen in General, on this run's desktop palette: the
@@ -380,7 +380,7 @@ VANTREL_VIEW_SHOT("appearance-dialogs")
         world.show();
 
         world.pane->showDeleteConfirmation();
-        viewshots::ShotContext::settle(80);
+        viewshots::ShotContext::settle();
         if (QWidget *alert = world.pane->deleteConfirmation()) {
             shot.save(alert, prefix + QStringLiteral("delete-alert"));
             alert->close();
@@ -404,7 +404,7 @@ VANTREL_VIEW_SHOT("appearance-dialogs")
         input->open();
         shot.save(input, prefix + QStringLiteral("input"));
         input->reject();
-        viewshots::ShotContext::settle(50);
+        viewshots::ShotContext::settle();
     }
     AppearanceMode::apply(AppearanceMode::systemValue);
 }

@@ -74,7 +74,7 @@ VANTREL_VIEW_SHOT("history")
 {
     HistoryShowcase showcase;
     showcase.hoverRow(3);
-    viewshots::ShotContext::settle(150);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("history"));
 }
 
@@ -82,7 +82,7 @@ VANTREL_VIEW_SHOT("history-search-empty")
 {
     HistoryShowcase showcase;
     showcase.model->setSearchText(QStringLiteral("nothing like this"));
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("history-search-empty"));
 }
 
@@ -93,7 +93,7 @@ VANTREL_VIEW_SHOT("history-rename-sheet")
     for (const auto &entry : entries)
         if (entry.key == QLatin1String("agent:main:whatsapp:group:family"))
             showcase.view->beginRename(entry);
-    viewshots::ShotContext::settle(150);
+    viewshots::ShotContext::settle();
     if (HistoryRenameSheet *sheet = showcase.view->renameSheet())
         shot.save(sheet, QStringLiteral("history-rename-sheet"));
 }
@@ -102,7 +102,7 @@ VANTREL_VIEW_SHOT("history-share-menu")
 {
     HistoryShowcase showcase;
     showcase.view->share(showcase.view->shownEntries().value(0));
-    viewshots::ShotContext::settle(150);
+    viewshots::ShotContext::settle();
     if (SharePickerMenu *menu = showcase.view->sharePicker())
         shot.save(menu, QStringLiteral("history-share-menu"));
 }

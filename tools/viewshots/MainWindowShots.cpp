@@ -18,6 +18,7 @@
 #include "Vantrel/MainWindow/Widgets/OnboardingPlaceholderWindow.h"
 #include "Vantrel/MainWindow/Widgets/UserGuideView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
+#include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/MainWindow/Widgets/VantrelHomeView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainView.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
@@ -99,7 +100,7 @@ VANTREL_VIEW_SHOT("main-window-conversation")
             return chat.hasBootstrapped() && !chat.isLoading() && !chat.messages().isEmpty() && chat.healthOK();
         },
         3000);
-    viewshots::ShotContext::settle(300);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("main-window-conversation"));
 }
 
@@ -113,8 +114,12 @@ void waitForHome(MainWindowShowcase &showcase)
             return chat.healthOK() && !chat.modelChoices().isEmpty();
         },
         3000);
-    // Some squares of the grid have faded in.
-    viewshots::ShotContext::settle(2500);
+    // Some squares of the grid have faded in: the pattern is shown as it is 2.5 s after it came up.
+    for (VantrelGridPattern *grid : showcase.window->findChildren<VantrelGridPattern *>()) {
+        grid->setClock([] { return 2.5; });
+        grid->advance();
+    }
+    viewshots::ShotContext::settle();
 }
 
 QByteArray samplePng()
@@ -144,7 +149,7 @@ VANTREL_VIEW_SHOT("main-window-home-attachments")
     waitForHome(showcase);
     showcase.view->homeView()->textArea()->setPlainText(
         QStringLiteral("Compare these two and tell me\nwhat stands out."));
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("main-window-home-attachments"));
 }
 
@@ -157,7 +162,7 @@ VANTREL_VIEW_SHOT("main-window-drop-overlay")
     files.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")) });
     QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(showcase.view->homeView(), &enter);
-    viewshots::ShotContext::settle(300);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("main-window-drop-overlay"));
     QDragLeaveEvent leave;
     QApplication::sendEvent(showcase.view->homeView(), &leave);
@@ -170,10 +175,10 @@ VANTREL_VIEW_SHOT("main-window-palette")
     showcase.window->show();
     viewshots::ShotContext::waitFor([&] { return !showcase.model->chatViewModel().messages().isEmpty(); }, 3000);
     showcase.view->setCommandPaletteShown(true);
-    viewshots::ShotContext::settle(200);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("main-window-palette"));
     showcase.view->commandPalette()->searchField()->setText(QStringLiteral("chat"));
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("main-window-palette-filtered"));
 }
 
@@ -181,17 +186,17 @@ VANTREL_VIEW_SHOT("main-window-user-guide")
 {
     MainWindowShowcase showcase;
     showcase.window->show();
-    viewshots::ShotContext::settle(100);
+    viewshots::ShotContext::settle();
     showcase.view->showUserGuide();
     UserGuideView *guide = showcase.view->userGuide();
-    viewshots::ShotContext::settle(400);
+    viewshots::ShotContext::settle();
     shot.save(guide, QStringLiteral("main-window-user-guide-first"));
     for (int i = 0; i < 4; ++i)
         guide->nextButton()->click();
-    viewshots::ShotContext::settle(400);
+    viewshots::ShotContext::settle();
     shot.save(guide, QStringLiteral("main-window-user-guide-shortcuts"));
     guide->nextButton()->click();
-    viewshots::ShotContext::settle(400);
+    viewshots::ShotContext::settle();
     shot.save(guide, QStringLiteral("main-window-user-guide-last"));
     guide->reject();
 }
@@ -201,7 +206,7 @@ VANTREL_VIEW_SHOT("main-window-tasks-tab")
     MainWindowShowcase showcase;
     showcase.model->setSelectedTab(VantrelTab::tasks);
     showcase.window->show();
-    viewshots::ShotContext::settle(200);
+    viewshots::ShotContext::settle();
     shot.save(showcase.window.get(), QStringLiteral("main-window-tasks-tab"));
 }
 
@@ -242,13 +247,13 @@ VANTREL_VIEW_SHOT("main-window-settings")
         showcase.model->setSelectedTab(VantrelTab::settings);
         showcase.window->resize(1100, 900);
         showcase.window->show();
-        viewshots::ShotContext::settle(200);
+        viewshots::ShotContext::settle();
         if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
             const QStringList titles = host->sidebarTitles();
             const QList<SettingsPage> pages = host->listedPages();
             for (int i = 0; i < pages.size(); ++i) {
                 host->select(pages[i]);
-                viewshots::ShotContext::settle(300);
+                viewshots::ShotContext::settle();
                 const QString slug = titles.value(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
                 shot.save(showcase.window.get(), QStringLiteral("main-window-settings-") + slug);
             }
@@ -266,7 +271,7 @@ VANTREL_VIEW_SHOT("main-window-export-dialog")
     showcase.model->switchToSession(mainKey);
     showcase.window->show();
     viewshots::ShotContext::waitFor([&] { return !showcase.model->chatViewModel().messages().isEmpty(); }, 3000);
-    viewshots::ShotContext::settle(200);
+    viewshots::ShotContext::settle();
     if (auto *conversation = showcase.window->findChild<VantrelConversationView *>()) {
         conversation->exportChatAsText();
         if (QFileDialog *dialog = conversation->exportDialog()) {

@@ -72,9 +72,9 @@ struct ClosingWorld
     void showPage(int page)
     {
         window->show();
-        ShotContext::settle(80);
+        ShotContext::settle();
         window->flow().selectPosition(int(window->flow().activeOrder().indexOf(page)));
-        ShotContext::settle(800);
+        ShotContext::settle();
     }
 };
 
@@ -89,12 +89,12 @@ VANTREL_VIEW_SHOT("onboarding-connect-tools")
         world.showPage(OnboardingPage::connectTools);
         shot.save(world.window.get(), QStringLiteral("onboarding-connect-tools-checking"));
         world.service.releaseReplies();
-        ShotContext::settle(200);
+        ShotContext::settle();
     }
     ClosingWorld world;
     world.showPage(OnboardingPage::connectTools);
     ShotContext::waitFor([&] { return !world.services().integrationsLoading(); }, 3000);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-connect-tools-mixed"));
 }
 
@@ -102,35 +102,35 @@ VANTREL_VIEW_SHOT("onboarding-ready")
 {
     ClosingWorld world(25);
     world.showPage(OnboardingPage::ready);
-    ShotContext::settle(200);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-button"));
 
     world.service.holdReplies = true;
     auto requesting = world.services().startTelegramPairing();
     ShotContext::waitFor([&] { return world.service.heldReplies() == 1; }, 3000);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-requesting"));
     world.service.telegramPairFailures = 0;
     world.service.releaseReplies();
     ShotContext::waitFor([&] { return world.services().telegramPairingLink().has_value(); }, 3000);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-qr"));
 
     // Every attempt of the poll used: the link expired.
     ShotContext::waitFor([&] { return !world.services().isPolling(); }, 5000);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-expired"));
 
     world.service.telegramPairFailures = 1;
     auto failing = world.services().startTelegramPairing();
     ShotContext::waitFor([&] { return !world.services().telegramPairingLoading(); }, 3000);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-error"));
 
     world.service.telegramPaired = true;
     auto check = world.services().checkTelegramStatus();
     ShotContext::waitFor([&] { return world.services().telegramConnected(); }, 3000);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-connected"));
 }
 

@@ -127,9 +127,9 @@ struct SetupWorld
     {
         window->show();
         ShotContext::waitFor([&] { return window->flow().activeOrder().contains(page); }, 3000);
-        ShotContext::settle(150);
+        ShotContext::settle();
         window->flow().selectPosition(int(window->flow().activeOrder().indexOf(page)));
-        ShotContext::settle(900);
+        ShotContext::settle();
     }
 };
 
@@ -174,24 +174,24 @@ VANTREL_VIEW_SHOT("onboarding-permissions")
         SetupWorld world(true);
         world.showPage(OnboardingPage::permissions);
         ShotContext::waitFor([&] { return world.monitor->status().size() == 8; }, 5000);
-        ShotContext::settle(200);
+        ShotContext::settle();
         shot.save(world.window.get(), QStringLiteral("onboarding-permissions"));
     }
     SetupWorld world(false);
     world.showPage(OnboardingPage::permissions);
     auto request = world.window->permissions().request(Capability::camera);
     Q_UNUSED(request);
-    ShotContext::settle(300);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-permissions-requesting"));
     world.hold->resolve(true);
-    ShotContext::settle(50);
+    ShotContext::settle();
 }
 
 VANTREL_VIEW_SHOT("onboarding-chat")
 {
     SetupWorld world(false);
     world.showPage(OnboardingPage::chat);
-    ShotContext::settle(600);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-chat"));
 }
 
@@ -203,14 +203,14 @@ VANTREL_VIEW_SHOT("onboarding-cli")
         shot.save(host.host.get(), QStringLiteral("onboarding-cli-not-installed"));
         auto install = host.tool->install();
         Q_UNUSED(install);
-        ShotContext::settle(200);
+        ShotContext::settle();
         shot.save(host.host.get(), QStringLiteral("onboarding-cli-installing"));
         host.location = QDir::homePath() + QStringLiteral("/.vantrel/bin/vantrel");
         host.finalStatus = QStringLiteral("Installed vantrel 2026.12.1.");
         host.hold->resolve(true);
         ShotContext::waitFor([&] { return !host.tool->isInstalling(); }, 2000);
         host.tool->copyToPasteboard(host.tool->devLinkCommand());
-        ShotContext::settle(100);
+        ShotContext::settle();
         shot.save(host.host.get(), QStringLiteral("onboarding-cli-installed"));
     }
     CommandLineToolHost host;
@@ -219,6 +219,6 @@ VANTREL_VIEW_SHOT("onboarding-cli")
     Q_UNUSED(install);
     host.hold->resolve(true);
     ShotContext::waitFor([&] { return !host.tool->isInstalling(); }, 2000);
-    ShotContext::settle(100);
+    ShotContext::settle();
     shot.save(host.host.get(), QStringLiteral("onboarding-cli-failed"));
 }

@@ -80,7 +80,7 @@ struct OnboardingWorld
         runDetached(
             wizard().startIfNeeded(ConnectionMode::local, std::nullopt), QStringLiteral("view shots: wizard start"));
         ShotContext::waitFor([this] { return !wizard().isStarting() || start == Start::hang; }, 2000);
-        ShotContext::settle(120);
+        ShotContext::settle();
     }
 };
 
@@ -90,7 +90,7 @@ VANTREL_VIEW_SHOT("onboarding-welcome")
 {
     OnboardingWorld world;
     world.window->show();
-    ShotContext::settle(200);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-welcome"));
 }
 
@@ -98,9 +98,9 @@ VANTREL_VIEW_SHOT("onboarding-wizard")
 {
     OnboardingWorld world;
     world.window->show();
-    ShotContext::settle(100);
+    ShotContext::settle();
     world.window->flow().selectPosition(3);
-    ShotContext::settle(800);
+    ShotContext::settle();
     const auto &script = devgateway::wizard::wizardScript();
     for (int i = 0; i < int(script.size()); ++i) {
         world.restart(OnboardingWorld::Start::step, i);
@@ -117,13 +117,13 @@ VANTREL_VIEW_SHOT("onboarding-wizard")
     auto submit = world.wizard().submit(*world.wizard().currentStep(), std::nullopt);
     Q_UNUSED(submit);
     ShotContext::waitFor([&] { return !world.wizard().isSubmitting(); }, 2000);
-    ShotContext::settle(120);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-wizard-ended"));
     // Complete: shown when the wizard finished while another page was shown.
     world.window->flow().selectPosition(2);
     world.restart(OnboardingWorld::Start::done);
     world.window->flow().selectPosition(3);
-    ShotContext::settle(800);
+    ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-wizard-complete"));
 }
 
@@ -187,7 +187,7 @@ struct ConnectionWorld : test::FakeDnsServices
                     i == 2 ? QMap<QString, QString> { { QStringLiteral("sshPort"), QStringLiteral("2222") } }
                            : QMap<QString, QString> {} });
         ShotContext::waitFor([&] { return discovery->gateways().size() == count; }, 2000);
-        ShotContext::settle(80);
+        ShotContext::settle();
     }
 };
 
@@ -197,14 +197,14 @@ VANTREL_VIEW_SHOT("onboarding-connection")
 {
     ConnectionWorld world;
     world.frame.show();
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&world.frame, QStringLiteral("onboarding-connection-empty"));
     // No Avahi daemon: the line says so in words and nothing turns.
     for (const auto &browser : std::as_const(world.browsers)) {
         if (browser)
             browser->emitState({ DnsBrowserState::Kind::failed, QStringLiteral("unknown (-65537)"), true });
     }
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&world.frame, QStringLiteral("onboarding-connection-no-avahi"));
     for (const auto &browser : std::as_const(world.browsers)) {
         if (browser)
@@ -216,16 +216,16 @@ VANTREL_VIEW_SHOT("onboarding-connection")
     world.connection->selectRemoteGateway(world.discovery->gateways().at(1));
     auto ready = world.connection->probeRemoteConnection();
     Q_UNUSED(ready);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&world.frame, QStringLiteral("onboarding-connection-remote-ready"));
     world.answer = RemoteGatewayProbeResult::authProblem(RemoteGatewayAuthIssue::pairingRequired);
     auto pairing = world.connection->probeRemoteConnection();
     Q_UNUSED(pairing);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&world.frame, QStringLiteral("onboarding-connection-remote-pairing"));
     world.answer = RemoteGatewayProbeResult::authProblem(RemoteGatewayAuthIssue::tokenRequired);
     auto token = world.connection->probeRemoteConnection();
     Q_UNUSED(token);
-    ShotContext::settle(150);
+    ShotContext::settle();
     shot.save(&world.frame, QStringLiteral("onboarding-connection-remote-token"));
 }

@@ -51,7 +51,7 @@ VANTREL_VIEW_SHOT("permissions-location")
         PermissionsSettings pane(std::move(inputs));
         pane.resize(560, 420);
         pane.show();
-        viewshots::ShotContext::settle(50);
+        viewshots::ShotContext::settle();
         // Scrolled to the foot, where the location settings are.
         if (auto *scroll = pane.findChild<QScrollArea *>())
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -77,13 +77,15 @@ struct CardRig
         viewshots::ShotContext::waitFor([this] { return settings->hasLoaded(); }, 3000);
         viewshots::ShotContext::waitFor(
             [this, tool] { return service->isInstalled() == (tool != Tool::missing); }, 3000);
-        viewshots::ShotContext::settle(150);
+        viewshots::ShotContext::settle();
         card->adjustSize();
     }
 };
 
 void capture(viewshots::ShotContext &shot, CardRig &rig, const QString &name)
 {
+    // Sized to what it shows once the last change has been laid out.
+    viewshots::ShotContext::settle();
     rig.card->adjustSize();
     shot.save(rig.card.get(), name);
 }

@@ -10,7 +10,6 @@
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/State/AppState.h"
-#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Tasks/CronJobsStore.h"
 #include "Vantrel/Tasks/Widgets/CronJobEditor.h"
 #include "Vantrel/Tasks/Widgets/CronSettings.h"
@@ -91,9 +90,8 @@ void saveEditor(viewshots::ShotContext &shot, LiveTasks &live, const std::option
     CronJobEditor *editor = live.tab->editor();
     if (!editor)
         return;
-    // Roomier than its first size, as far as the screen allows.
+    // Roomier than its first size, as far as the screen allows (the app fits a resized window).
     editor->resize(760, 900);
-    AppControlsStyle::fitOnScreen(editor);
     if (prepare)
         prepare(editor);
     shot.save(editor, name);

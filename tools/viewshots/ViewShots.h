@@ -8,6 +8,7 @@
 // findings go to check-<theme>.txt and the exit status is non-zero when there are any.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -24,15 +25,25 @@ public:
     QString theme() const { return m_theme; }
     bool dark() const { return m_theme == QLatin1String("dark"); }
 
-    // Shows the widget, lets layout and painting settle, and saves it as <name>-<theme>.png.
+    // Shows the widget, waits until its window is in place and settled, and saves it as
+    // <name>-<theme>.png.
     void save(QWidget *widget, const QString &name);
     // The same, from the screen's pixels (what the X server shows): web views, whose pages the
-    // widget grab does not see. Needs a real display; offscreen it falls back to save().
-    void saveFromScreen(QWidget *widget, const QString &name, int settleMs = 1500);
-    // Runs the event loop for a short while (animations, queued layout).
-    static void settle(int ms);
-    // Runs the event loop until done() or the deadline; returns done().
+    // widget grab does not see; saved once the window's pixels have stopped changing. Needs a
+    // real display; offscreen it falls back to save().
+    void saveFromScreen(QWidget *widget, const QString &name);
+    // Shows the window and waits until the window manager has placed it where the app has it
+    // (on a desktop, for the app's own windows) and it has settled.
+    static void present(QWidget *window);
+    // Runs the event loop until nothing is left to do: no event pending (queued layout and
+    // signals, painting, what those cause) and no animation of a shown window running.
+    static void settle();
+    // Runs the event loop until done() or the deadline; returns done(). The loop sleeps between
+    // events and looks again every few milliseconds.
     static bool waitFor(const std::function<bool()> &done, int ms);
+    // Waits until the window's pixels on the screen stop changing (two looks in a row alike),
+    // and have changed from `before` when it is given. Returns the last look.
+    static QImage waitForSteadyPixels(QWidget *window, const QImage &before = {}, int ms = 10000);
 
     // Measures a shown window as save() does, without saving it (menus, dialogs a shot opens).
     void check(QWidget *window, const QString &name) const;

@@ -34,7 +34,7 @@ struct VoiceOverlayScene
     VoiceWakeOverlayWindow *window() const { return static_cast<VoiceWakeOverlayWindow *>(overlay->panel()); }
     void save(viewshots::ShotContext &shot, const QString &name)
     {
-        viewshots::ShotContext::settle(350);
+        viewshots::ShotContext::settle();
         shot.save(window()->window(), name);
     }
 };

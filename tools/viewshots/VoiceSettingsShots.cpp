@@ -66,7 +66,7 @@ struct PaneScene
         pane = std::make_unique<VoiceWakeSettings>(*state, std::move(deps));
         pane->resize(700, 860);
         pane->show();
-        viewshots::ShotContext::settle(50);
+        viewshots::ShotContext::settle();
         // A voice at about -14 dB.
         QByteArray pcm(512 * 2 * 4, Qt::Uninitialized);
         for (int i = 0; i < 512 * 4; ++i)
@@ -77,7 +77,7 @@ struct PaneScene
     void startTest()
     {
         pane->model().toggleTest();
-        viewshots::ShotContext::settle(50);
+        viewshots::ShotContext::settle();
     }
 };
 
@@ -110,7 +110,7 @@ VANTREL_VIEW_SHOT("voice-settings-listening")
     PaneScene scene;
     scene.startTest();
     scene.recognizer->emitPartial(scene.recognizer->openRun, QStringLiteral("hey there"));
-    viewshots::ShotContext::settle(50);
+    viewshots::ShotContext::settle();
     shot.save(scene.pane.get(), QStringLiteral("voice-settings-listening"));
 }
 
@@ -119,7 +119,7 @@ VANTREL_VIEW_SHOT("voice-settings-detected")
     PaneScene scene;
     scene.startTest();
     scene.recognizer->emitFinal(scene.recognizer->openRun, QStringLiteral("vantrel turn on the lights"));
-    viewshots::ShotContext::settle(50);
+    viewshots::ShotContext::settle();
     shot.save(scene.pane.get(), QStringLiteral("voice-settings-detected"));
 }
 
@@ -128,7 +128,7 @@ VANTREL_VIEW_SHOT("voice-settings-failed")
     PaneScene scene;
     scene.startTest();
     scene.clock->advance(10);
-    viewshots::ShotContext::settle(50);
+    viewshots::ShotContext::settle();
     shot.save(scene.pane.get(), QStringLiteral("voice-settings-failed"));
 }
 
@@ -155,13 +155,13 @@ VANTREL_VIEW_SHOT("voice-overlay-push-to-talk")
     deps.clock = clock;
     VoicePushToTalk ptt(std::move(deps));
     runDetached(ptt.begin(VoicePushToTalk::CaptureMode::holdToTalk), QStringLiteral("begin a capture"));
-    viewshots::ShotContext::settle(50);
+    viewshots::ShotContext::settle();
     if (recognizer) {
         recognizer->emitFinal(recognizer->openRun, QStringLiteral("add milk and eggs"));
         recognizer->emitPartial(recognizer->openRun, QStringLiteral("add milk and eggs to the shopping"));
     }
     clock->advance(1);
-    viewshots::ShotContext::settle(350);
+    viewshots::ShotContext::settle();
     shot.save(
         static_cast<VoiceWakeOverlayWindow *>(overlay.panel())->window(), QStringLiteral("voice-overlay-push-to-talk"));
 }

@@ -12,6 +12,8 @@
 
 #include "AccessibilityWalk.h"
 #include "DesktopFit.h"
+#include "DesktopPlacement.h"
+#include "EventLoopWaits.h"
 #include "TextContrast.h"
 #include "Vantrel/Platform/PlatformInstances.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
@@ -28,8 +30,12 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -61,6 +67,20 @@ CheckRun &checkRun()
 {
     static CheckRun run;
     return run;
+}
+
+// At most how long the loop may stay busy, a window may take to be placed and a web page to
+// load, and the time between two looks at a window's pixels.
+constexpr int settleLimitMs = 5000;
+constexpr int placeLimitMs = 5000;
+constexpr int pageLimitMs = 20000;
+constexpr int pixelLookIntervalMs = 60;
+// PNG compression level 1 (of 9): hundreds of shots are saved on each desktop.
+constexpr int pngQuality = 80;
+
+bool onDesktop()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 // qt6ct's settings in the temporary config folder: Fusion with the given colour scheme.
@@ -117,24 +137,82 @@ ShotContext::ShotContext(QString folder, QString theme)
 
 bool ShotContext::waitFor(const std::function<bool()> &done, int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return test::waitForCondition(done, ms);
 }
 
-void ShotContext::settle(int ms)
+void ShotContext::settle()
 {
-    waitFor([] { return false; }, ms);
+    if (!test::settleEventLoop(settleLimitMs))
+        QTextStream(stderr) << "still busy after " << settleLimitMs << " ms\n";
+}
+
+void ShotContext::present(QWidget *window)
+{
+    window->show();
+    settle();
+    // On a desktop the window manager frames and places the window (and the app fits it again
+    // once framed), then gives it the keyboard as it does a new window: shots look the same
+    // from one run to the next.
+    if (onDesktop()) {
+        if (!waitFor([window] { return test::placedOnDesktop(window); }, placeLimitMs))
+            QTextStream(stderr) << "not placed by the window manager within " << placeLimitMs
+                                << " ms: " << test::describePlacement(window) << '\n';
+        const Qt::WindowType type = window->windowType();
+        const bool takesFocus = (type == Qt::Window || type == Qt::Dialog)
+            && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+            && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        if (takesFocus && !waitFor([window] { return window->isActiveWindow(); }, placeLimitMs))
+            QTextStream(stderr) << "not given the keyboard within " << placeLimitMs
+                                << " ms: " << window->metaObject()->className() << '\n';
+    }
+    settle();
+    // A web page is drawn by the web engine in its own time: once loaded and laid out, the
+    // window is looked at until its pixels stop changing.
+    const QList<QWebEngineView *> pages = window->findChildren<QWebEngineView *>();
+    const auto loaded = [&pages] {
+        for (QWebEngineView *page : pages) {
+            if (page->isVisible() && (page->page()->isLoading() || page->page()->contentsSize().isEmpty()))
+                return false;
+        }
+        return true;
+    };
+    if (!std::any_of(pages.begin(), pages.end(), [](QWebEngineView *page) { return page->isVisible(); }))
+        return;
+    if (!waitFor(loaded, pageLimitMs))
+        QTextStream(stderr) << "a web page did not load within " << pageLimitMs << " ms\n";
+    waitForSteadyPixels(window);
+}
+
+QImage ShotContext::waitForSteadyPixels(QWidget *window, const QImage &before, int ms)
+{
+    QScreen *screen = window->screen();
+    if (!screen)
+        return {};
+    const QDeadlineTimer deadline(ms);
+    QImage previous;
+    for (;;) {
+        settle();
+        // The handle's id: the widget's is stale once Qt has made the window again.
+        const QImage now = onDesktop() && window->windowHandle()
+            ? screen->grabWindow(window->windowHandle()->winId()).toImage()
+            : window->grab().toImage();
+        const bool steady = !previous.isNull() && now == previous && (before.isNull() || now != before);
+        if (steady || deadline.hasExpired())
+            return now;
+        previous = now;
+        // Another look shortly: the web engine draws in its own process and time.
+        QDeadlineTimer pause(pixelLookIntervalMs);
+        waitFor([&pause] { return pause.hasExpired(); }, pixelLookIntervalMs + 1000);
+    }
 }
 
 void ShotContext::save(QWidget *widget, const QString &name)
 {
     widget->show();
     widget->raise();
-    settle(300);
+    present(widget->window());
     const QString path = QDir(m_folder).filePath(name + QLatin1Char('-') + m_theme + QStringLiteral(".png"));
-    if (widget->grab().save(path))
+    if (widget->grab().save(path, "PNG", pngQuality))
         QTextStream(stdout) << path << '\n';
     else
         QTextStream(stderr) << "could not save " << path << '\n';
@@ -173,9 +251,8 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name) const
     }
     // Offscreen shots have no desktop to fit: their windows are measured for contrast only. A
     // part the shot shows by itself (a pane, a page, a view) fits as the window hosting it does.
-    const bool onDesktop = QGuiApplication::platformName() == QLatin1String("xcb");
     const QList<test::FitFinding> outside
-        = onDesktop && test::isAppWindow(window) ? test::outsideScreen(window) : QList<test::FitFinding>();
+        = onDesktop() && test::isAppWindow(window) ? test::outsideScreen(window) : QList<test::FitFinding>();
     const QList<test::FitFinding> clipped = test::clippedText(window);
     run.contrast += int(findings.size());
     run.offScreen += int(outside.size());
@@ -195,20 +272,19 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name) const
         out << "  clipped:\n" << test::describe(clipped);
 }
 
-void ShotContext::saveFromScreen(QWidget *widget, const QString &name, int settleMs)
+void ShotContext::saveFromScreen(QWidget *widget, const QString &name)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    if (!onDesktop()) {
         save(widget, name);
         return;
     }
     widget->show();
     widget->raise();
     widget->activateWindow();
-    settle(settleMs);
+    present(widget->window());
     const QString path = QDir(m_folder).filePath(name + QLatin1Char('-') + m_theme + QStringLiteral(".png"));
-    QScreen *screen = widget->screen();
-    const QPixmap pixels = screen ? screen->grabWindow(widget->window()->winId()) : QPixmap();
-    if (!pixels.isNull() && pixels.save(path))
+    const QImage pixels = waitForSteadyPixels(widget->window());
+    if (!pixels.isNull() && pixels.save(path, "PNG", pngQuality))
         QTextStream(stdout) << path << '\n';
     else
         QTextStream(stderr) << "could not save " << path << '\n';
@@ -256,6 +332,8 @@ int main(int argc, char **argv)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As the app does: its additions over the style.
     vantrel::AppControlsStyle::install();
+    // What is asked of each window, to know when the window manager has caught up with it.
+    vantrel::test::watchWindowRequests();
     // What the app's composition root makes: the views reach them.
     const vantrel::PlatformInstances platform;
 
@@ -288,7 +366,9 @@ int main(int argc, char **argv)
                 QApplication::setPalette(theme == QLatin1String("dark") ? darkPalette() : light);
             ShotContext context(folder, theme);
             function(context);
-            ShotContext::settle(50);
+            // What the shot left to delete goes before the next one starts.
+            ShotContext::settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         ++ran;
     }

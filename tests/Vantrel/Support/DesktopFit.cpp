@@ -1,5 +1,7 @@
 #include "DesktopFit.h"
 
+#include "DesktopPlacement.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -77,7 +79,7 @@ QList<FitFinding> outsideScreen(QWidget *window, QRect available)
     const QRect area = DesktopFit::availableFor(window, available);
     if (!area.isValid())
         return findings;
-    const QRect frame = window->frameGeometry();
+    const QRect frame = frameOnDesktop(window);
     if (!area.contains(frame))
         findings.append({ DesktopFit::nameOf(window, window->windowTitle()),
             QStringLiteral("window %1 outside the available %2")

@@ -208,7 +208,7 @@ void Pointer::send(int type, int detail, const QPoint &at)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
-void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager)
+void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool panelKeepsItsStrip)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
@@ -264,11 +264,14 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager)
             tray.kill();
             ASSERT_TRUE(waitUntil([&] { return tray.state() == QProcess::NotRunning; }, 30000));
         }
-        tray.start(trayer,
-            { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
-                QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
-                QStringLiteral("false") });
+        QStringList arguments { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+            QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+            QStringLiteral("64"), QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
+            QStringLiteral("false") };
+        if (panelKeepsItsStrip)
+            arguments << QStringLiteral("--SetDockType") << QStringLiteral("true")
+                      << QStringLiteral("--SetPartialStrut") << QStringLiteral("true");
+        tray.start(trayer, arguments);
         ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
         ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
         waitUntil([&] { return trayPanelShown(display); }, 10000);

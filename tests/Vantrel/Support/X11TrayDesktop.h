@@ -1,9 +1,9 @@
 #pragma once
 // A desktop of its own for tests that need a real X server: Xvfb, a window manager (openbox,
 // where installed or needed), no compositor, and a tray host (trayer) with a panel of 64 x 24 in
-// the top-right corner that reserves no strut. The test's checks run in a second copy of the
-// test binary on that display (its "side"): the application object of the first is bound to the
-// offscreen platform for good.
+// the top-right corner that reserves no strut (or, when asked, keeps its strip free). The test's checks run in a second
+// copy of the test binary on that display (its "side"): the application object of the first is bound to the offscreen
+// platform for good.
 //
 // A test pair looks like this: TEST(FooX11Side, Bar) returns at once unless onTraySide(), and
 // then checks on the desktop; TEST(FooX11, Bar) skips on the side and otherwise calls
@@ -26,8 +26,9 @@ bool onTraySide();
 
 // Starts the desktop and runs the side tests named by `sideFilter` on it; the calling test fails
 // with the side's output when they fail, and skips where Xvfb or trayer (or openbox, when
-// `needsWindowManager`) is missing.
-void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager);
+// `needsWindowManager`) is missing. With `panelKeepsItsStrip` the tray host's panel is a dock
+// that keeps its strip of the screen free of windows, as desktop panels do.
+void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool panelKeepsItsStrip = false);
 
 // A helper program that is stopped and reaped when the test ends, however it ends.
 class OwnedProcess : public QProcess

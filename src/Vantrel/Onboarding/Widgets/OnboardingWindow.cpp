@@ -162,14 +162,19 @@ void OnboardingWindow::fitToScreen()
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The window manager's frame is known once the window is shown; before, a title bar's worth.
-    // Until the window manager has framed the window (its margins still null), a title bar's worth.
-    const QMargins known = isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QMargins frame = known.isNull() ? QMargins(0, 32, 0, 0) : known;
+    // The window manager's frame is known once the window is shown; until the window manager has
+    // framed the window (its margins still null, or read while it rearranged the window), a title
+    // bar's worth.
+    const bool framed = hasFrame();
+    const QMargins frame = framed ? windowHandle()->frameMargins() : QMargins(0, 32, 0, 0);
     const QRect area = screen->availableGeometry();
     const QSize size = OnboardingView::windowSizeFor(
         area.height() - frame.top() - frame.bottom(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     setFixedSize(size);
+    // Shown but not framed yet, a move would place the window's own area where its frame is
+    // meant to go: the app's fitting places it then, and this once the frame is known.
+    if (isVisible() && !framed)
+        return;
     // Its frame inside the available area, where the navigation bar can be reached (pos() is
     // the frame's corner).
     QRect placed(pos(), size.grownBy(frame));
@@ -177,6 +182,15 @@ void OnboardingWindow::fitToScreen()
     placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
     if (placed.topLeft() != pos())
         move(placed.topLeft());
+}
+
+bool OnboardingWindow::hasFrame() const
+{
+    // Null until the window manager has framed the window; read while it rearranges the window,
+    // the margins may also come out wrong for a moment.
+    const QMargins known = isVisible() && windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return known.top() > 0 && known.top() <= 4 * fontMetrics().height() && known.left() >= 0 && known.right() >= 0
+        && known.bottom() >= 0;
 }
 
 void OnboardingWindow::restorePlacement()
@@ -217,7 +231,7 @@ void OnboardingWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     // The window manager frames and places the window after it is shown: fitted again once.
-    if (!m_frameFitted && isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+    if (!m_frameFitted && isVisible() && hasFrame()) {
         m_frameFitted = true;
         m_restoring = true;
         fitToScreen();

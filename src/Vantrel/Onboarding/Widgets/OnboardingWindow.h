@@ -99,6 +99,8 @@ private:
     // The window's size for its screen (the full height where it fits, else the pages scroll)
     // and its frame moved inside the screen's available area.
     void fitToScreen();
+    // Whether the window manager has framed the shown window (its frame margins are known).
+    bool hasFrame() const;
     void savePlacement();
 
     Dependencies m_deps;

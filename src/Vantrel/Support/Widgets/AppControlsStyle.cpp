@@ -4,17 +4,12 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace vantrel {
-
-namespace {
-constexpr const char *framePendingProperty = "vantrelFrameFitPending";
-} // namespace
 
 bool AppControlsStyle::isDark(const QPalette &palette)
 {
@@ -77,61 +72,8 @@ bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
     // A widget made with a parent gets this at the end of QWidget's own construction.
     if (event->type() == QEvent::ParentChange && watched->isWidgetType())
         adoptInheritedPalette(static_cast<QWidget *>(watched));
-    // Sent before the window is mapped: its size and place are still the app's to set.
-    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
-        fitOnScreen(static_cast<QWidget *>(watched));
-        watched->setProperty(framePendingProperty, true);
-    }
-    // The window manager frames the window and places it after that; fitted again, once, with
-    // the real frame.
-    if (event->type() == QEvent::Move && watched->isWidgetType() && watched->property(framePendingProperty).toBool()) {
-        auto *window = static_cast<QWidget *>(watched);
-        if (window->isWindow() && window->frameGeometry() != window->geometry()) {
-            window->setProperty(framePendingProperty, false);
-            fitOnScreen(window);
-        }
-    }
+    fitWindowOnEvent(watched, event);
     return QProxyStyle::eventFilter(watched, event);
-}
-
-void AppControlsStyle::fitOnScreen(QWidget *window)
-{
-    // Menus and tooltips place themselves; the offscreen platform has no desktop to fit.
-    const Qt::WindowType type = window->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
-        || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return;
-    QScreen *screen = window->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    // The window manager's frame is not known before the first mapping: a title bar of about a
-    // line and a half and thin sides are allowed for on a decorated window.
-    QMargins frame(0, 0, 0, 0);
-    const QRect known = window->frameGeometry(), inner = window->geometry();
-    if (known != inner) {
-        frame = QMargins(inner.left() - known.left(), inner.top() - known.top(), known.right() - inner.right(),
-            known.bottom() - inner.bottom());
-    } else if (!(window->windowFlags() & Qt::FramelessWindowHint) && type != Qt::Tool) {
-        const int title = window->fontMetrics().height() + 12;
-        frame = QMargins(4, title, 4, 4);
-    }
-    const QRect room = area.marginsRemoved(frame);
-    if (room.width() < 100 || room.height() < 100)
-        return;
-    // As large as it asked where the screen has room; smaller (down to its minimum) where not.
-    const QSize size(std::max(std::min(window->width(), room.width()), window->minimumWidth()),
-        std::max(std::min(window->height(), room.height()), window->minimumHeight()));
-    if (size != window->size())
-        window->resize(size);
-    if (!window->testAttribute(Qt::WA_Moved) && inner.topLeft() == QPoint(0, 0))
-        return; // the window manager places it, inside the area it keeps free
-    QRect placed(window->pos() + QPoint(frame.left(), frame.top()), size);
-    placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
-    placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
-    const QPoint target = placed.topLeft() - QPoint(frame.left(), frame.top());
-    if (target != window->pos())
-        window->move(target);
 }
 
 void AppControlsStyle::adoptInheritedPalette(QWidget *widget)

@@ -49,8 +49,9 @@ public:
     // to it now (what polishing does before it is first shown).
     static void adoptInheritedPalette(QWidget *widget);
     // A window larger than its screen's free area (a laptop screen, a larger font) is made as
-    // small as its minimum allows to fit, and one placed partly outside it is moved in; done
-    // as each window is shown.
+    // small as its minimum allows to fit, and one placed partly outside it is moved in, the
+    // window manager's frame included; done as each window is shown, as the app moves or
+    // resizes a decorated window, and once more when the window manager has framed it.
     static void fitOnScreen(QWidget *window);
     // Whether a palette is one of the dark ones (its window colour is dark).
     static bool isDark(const QPalette &palette);
@@ -59,6 +60,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Fits a window as it is shown, moved or resized, or framed (AppControlsStyle_ScreenFit.cpp).
+    static void fitWindowOnEvent(QObject *watched, QEvent *event);
     // The palette the widget would have if Qt handed parents' palettes down: its own roles over
     // its parent's, up to its window.
     static QPalette inheritedPalette(const QWidget *widget);

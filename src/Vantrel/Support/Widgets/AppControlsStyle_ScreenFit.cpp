@@ -1,0 +1,324 @@
+// Windows fitted into their screen's free area, frame included.
+//
+// On X the window manager frames a window after the app has asked to show it. Until then the
+// frame is a guess (the frame another window of the app has, else a title bar's worth), and a
+// window the window manager has not framed yet takes a move as the place of its own area: the
+// frame would reach above it, into a panel's strip. So a window is placed by its own area, and
+// fitted again with the real frame once it is shown. Between the request to show it and its
+// showing, the window manager may still act on what it read at the request: a change asked for
+// then is made once the window shows, rather than raced against it.
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
+
+#include <QApplication>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace vantrel {
+
+namespace ScreenFit {
+
+// Set on a window fitted with a guessed frame (or whose fit waits for its showing): fitted again
+// once the real frame is known, at the size the app last wanted (kept here when the guess made
+// it smaller). The geometry the last such fit set tells a later move of the app's from one of
+// its own. The geometry last asked of the window (by the app or a fit) tells when the window
+// manager has caught up with every request: answers to earlier ones may still be on their way.
+constexpr const char *pendingProperty = "vantrelScreenFitPending";
+constexpr const char *wantedProperty = "vantrelScreenFitWanted";
+constexpr const char *setProperty = "vantrelScreenFitSet";
+constexpr const char *requestedProperty = "vantrelScreenFitRequested";
+
+// Set while a fit changes a window: the events it sends are its own, not the app's.
+bool fitting = false;
+
+bool decorated(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && !(window->windowFlags() & Qt::FramelessWindowHint);
+}
+
+// One of the app's own windows (titled, or a dialog), rather than a part shown by itself.
+bool ownWindow(const QWidget *window)
+{
+    return decorated(window) && (!window->windowTitle().isEmpty() || window->windowType() == Qt::Dialog);
+}
+
+QMargins frameOf(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+}
+
+// A frame a window manager draws: a title bar of up to a few lines and sides (Qt reads the frame
+// from the window tree while the window manager still rearranges it, and may get it wrong then).
+bool plausible(const QMargins &frame, const QWidget *window)
+{
+    const int line = window->fontMetrics().height();
+    return frame.top() > 0 && frame.top() <= 4 * line && frame.left() >= 0 && frame.right() >= 0 && frame.bottom() >= 0
+        && std::max({ frame.left(), frame.right(), frame.bottom() }) <= 2 * line;
+}
+
+bool framed(const QWidget *window)
+{
+    return window->frameGeometry() != window->geometry() && plausible(frameOf(window), window);
+}
+
+bool shown(const QWidget *window)
+{
+    return window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+// Asked to be shown (the window manager has been told) but not shown yet.
+bool onItsWay(const QWidget *window)
+{
+    return window->windowHandle() && window->windowHandle()->isVisible() && !shown(window);
+}
+
+// The frame the window manager says it gave a shown window (_NET_FRAME_EXTENTS), where Qt has
+// not taken it in: Qt keeps a frame it read before the window was framed until the window is
+// next configured, and a dialog reads its own while it centres itself.
+std::optional<QMargins> announcedFrame(const QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !shown(window))
+        return std::nullopt;
+    QWindow *handle = window->windowHandle();
+    xcb_connection_t *connection = x11->connection();
+    static const QByteArray name("_NET_FRAME_EXTENTS");
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    std::optional<QMargins> frame;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, xcb_window_t(handle->winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        if (property && property->format == 32 && xcb_get_property_value_length(property) == 16) {
+            // Left, right, top, bottom, in the screen's pixels.
+            const auto *value = static_cast<const quint32 *>(xcb_get_property_value(property));
+            const qreal ratio = handle->devicePixelRatio();
+            frame = QMargins(
+                qRound(value[0] / ratio), qRound(value[2] / ratio), qRound(value[1] / ratio), qRound(value[3] / ratio));
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return frame;
+}
+
+// The window's frame where it is known: Qt's, else the window manager's word.
+std::optional<QMargins> knownFrame(const QWidget *window)
+{
+    if (framed(window))
+        return frameOf(window);
+    return announcedFrame(window);
+}
+
+// The frame the window manager gave another decorated window of the app (the same decoration,
+// as a rule), or else a title bar of about a line and a half and thin sides.
+QMargins likelyFrame(const QWidget *window)
+{
+    const int line = window->fontMetrics().height();
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (const QWidget *other : windows) {
+        if (other == window || !other->isVisible() || !decorated(other) || !framed(other))
+            continue;
+        return frameOf(other);
+    }
+    return QMargins(4, line + 12, 4, 4);
+}
+
+// Done with the fit left for the window's showing.
+void settled(QWidget *window)
+{
+    for (const char *name : { pendingProperty, wantedProperty, setProperty })
+        window->setProperty(name, QVariant());
+}
+
+// Leaves the fit to the window's showing; `wanted` is the size the app wants it at.
+void fitOnceShown(QWidget *window, const QSize &wanted)
+{
+    window->setProperty(pendingProperty, true);
+    window->setProperty(wantedProperty, wanted);
+}
+
+// Whether the window shows where it was last asked to be (only its size, where the window
+// manager was left to place it).
+bool caughtUp(const QWidget *window)
+{
+    const QVariant requested = window->property(requestedProperty);
+    if (!requested.isValid())
+        return true;
+    const QRect rect = requested.toRect();
+    return window->size() == rect.size()
+        && (window->geometry().topLeft() == rect.topLeft() || (rect.topLeft() == QPoint(0, 0)));
+}
+
+// The fit left for the window's showing, with the real frame: what the window manager shows
+// may still answer an earlier request (or be its own adjustment of the last one), so the window
+// is fitted whenever it shows outside the free area, and left alone once it shows inside it
+// where it was last asked to be (or once the user has taken it in hand).
+void fitNowShown(QWidget *window)
+{
+    if (!window->property(pendingProperty).toBool() || !shown(window) || !window->screen())
+        return;
+    const std::optional<QMargins> frame = knownFrame(window);
+    if (!frame)
+        return;
+    // As large as the app wanted it before a guessed frame made it smaller, once.
+    const QSize wanted = window->property(wantedProperty).toSize();
+    const bool grow = wanted.isValid() && wanted != window->size() && caughtUp(window);
+    const bool inside = window->screen()->availableGeometry().contains(window->geometry().marginsAdded(*frame));
+    if (inside && !grow) {
+        if (caughtUp(window))
+            settled(window);
+        return;
+    }
+    if (grow) {
+        window->setProperty(wantedProperty, QVariant());
+        const QScopedValueRollback<bool> ownEvents(fitting, true);
+        window->resize(wanted);
+    }
+    AppControlsStyle::fitOnScreen(window);
+}
+
+// One fit: returns the geometry it left the window at (none when it left the window alone).
+std::optional<QRect> fitPass(QWidget *window)
+{
+    QScreen *screen = window->screen();
+    if (!screen)
+        return std::nullopt;
+    const std::optional<QMargins> real = knownFrame(window);
+    const Qt::WindowType type = window->windowType();
+    const bool hasFrame = !(window->windowFlags() & Qt::FramelessWindowHint) && type != Qt::Tool;
+    if (!real && hasFrame && onItsWay(window)) {
+        fitOnceShown(window, window->size());
+        return std::nullopt;
+    }
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = real ? *real : hasFrame ? likelyFrame(window) : QMargins();
+    const QRect room = area.marginsRemoved(frame);
+    if (room.width() < 100 || room.height() < 100)
+        return std::nullopt;
+    const QScopedValueRollback<bool> ownEvents(fitting, true);
+    const QRect before = window->geometry();
+    // As large as it asked where the screen has room; smaller (down to its minimum) where not.
+    const QSize size(std::max(std::min(window->width(), room.width()), window->minimumWidth()),
+        std::max(std::min(window->height(), room.height()), window->minimumHeight()));
+    if (size != window->size())
+        window->resize(size);
+    QRect left = window->geometry();
+    // The window manager places a window the app has not placed, inside the area it keeps free.
+    if (window->testAttribute(Qt::WA_Moved) || before.topLeft() != QPoint(0, 0)) {
+        // Where its own area goes: where it is, once shown. Before, the app's place for it is
+        // meant for its frame (as Qt has it for a window placed before it is first shown, and as
+        // a dialog centres itself), unless the last fit set it.
+        const bool ownPlace = real || shown(window) || window->property(setProperty).toRect() == before;
+        QRect placed(window->geometry().topLeft(), window->size());
+        if (!ownPlace)
+            placed.moveTopLeft(window->pos() + QPoint(frame.left(), frame.top()));
+        placed.moveLeft(
+            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
+        // Set as the window's own area: a move of an unframed window may be taken either way.
+        if (placed != window->geometry()) {
+            window->setGeometry(placed);
+            left = placed;
+        }
+    }
+    if (real || !window->isVisible() || !hasFrame) {
+        // Shown and framed: the window manager's answer is awaited (see fitNowShown()).
+        if (real && window->property(pendingProperty).toBool())
+            window->setProperty(setProperty, QVariant());
+        return left;
+    }
+    // Fitted again with the real frame once shown, at the size wanted now (unless the app left
+    // the size as the last fit set it).
+    const QVariant lastSet = window->property(setProperty);
+    const QVariant wanted = window->property(wantedProperty);
+    fitOnceShown(window,
+        lastSet.isValid() && lastSet.toRect().size() == before.size() && wanted.isValid() ? wanted.toSize()
+                                                                                          : before.size());
+    window->setProperty(setProperty, window->geometry());
+    return left;
+}
+
+} // namespace ScreenFit
+
+void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        // Sent before the window manager is told: its size and place are still the app's to set.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            fitOnScreen(static_cast<QWidget *>(watched));
+        break;
+    case QEvent::Move:
+    case QEvent::Resize: {
+        if (!watched->isWidgetType())
+            break;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || !window->isVisible() || !ScreenFit::decorated(window))
+            break;
+        if (!event->spontaneous())
+            window->setProperty(ScreenFit::requestedProperty, window->geometry());
+        // The app's own move or resize of one of its shown windows (a dialog centring itself
+        // over its parent, a window growing with its content) is fitted; the window manager's
+        // own may bring the frame the fit waited for.
+        if (event->spontaneous())
+            ScreenFit::fitNowShown(window);
+        else if (!ScreenFit::fitting && ScreenFit::ownWindow(window))
+            fitOnScreen(window);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+        // The user has the window in hand: its place is theirs now.
+        if (watched->isWidgetType())
+            ScreenFit::settled(static_cast<QWidget *>(watched)->window());
+        break;
+    case QEvent::Hide:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            ScreenFit::settled(static_cast<QWidget *>(watched));
+        break;
+    case QEvent::Expose:
+        // Framing need not move or resize the window's own area: its showing is the sign.
+        if (auto *handle = qobject_cast<QWindow *>(watched)) {
+            const QList<QWidget *> windows = QApplication::topLevelWidgets();
+            for (QWidget *window : windows) {
+                if (window->windowHandle() == handle)
+                    ScreenFit::fitNowShown(window);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void AppControlsStyle::fitOnScreen(QWidget *window)
+{
+    // Menus and tooltips place themselves; the offscreen platform has no desktop to fit; a
+    // maximised, full-screen or minimised window is the window manager's to size.
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
+        || QGuiApplication::platformName() == QLatin1String("offscreen")
+        || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    // The window may answer a fit's move or resize with one of its own (a window that keeps
+    // itself fitted its way): fitted again then, a few times at most.
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::optional<QRect> set = ScreenFit::fitPass(window);
+        if (!set || window->geometry() == *set)
+            return;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,182 @@
+#include "DesktopPlacement.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace vantrel::test {
+
+namespace DesktopPlacement {
+
+// The window's own area as the X server has it, in device pixels; empty when unknown.
+QRect serverPlace(xcb_connection_t *connection, xcb_window_t window)
+{
+    QRect place;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_geometry_reply_t *geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (geometry && origin)
+        place = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    std::free(geometry);
+    std::free(origin);
+    return place;
+}
+
+// The frame the window manager says it gave the window (_NET_FRAME_EXTENTS: left, right, top,
+// bottom), in device pixels; null when it has said nothing.
+QMargins serverFrame(xcb_connection_t *connection, xcb_window_t window)
+{
+    QMargins frame;
+    xcb_intern_atom_reply_t *atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 18, "_NET_FRAME_EXTENTS"), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (property && property->format == 32 && xcb_get_property_value_length(property) == 16) {
+            const auto *value = static_cast<const quint32 *>(xcb_get_property_value(property));
+            frame = QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return frame;
+}
+
+// Where each top-level window was last asked to be, and when that or the window manager last
+// changed its place; kept on the window itself.
+constexpr const char *askedProperty = "vantrelTestAskedGeometry";
+constexpr const char *changedProperty = "vantrelTestGeometryChanged";
+// How long a window placed elsewhere than asked must keep its place to count as placed.
+constexpr qint64 quietMs = 150;
+
+QElapsedTimer &clock()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+
+class RequestWatcher : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (!event->spontaneous())
+                window->setProperty(askedProperty, window->geometry());
+            window->setProperty(changedProperty, clock().elapsed());
+        }
+        return false;
+    }
+};
+
+bool near(int a, int b)
+{
+    // Scaled coordinates are rounded on the way to the server.
+    return std::abs(a - b) <= 1;
+}
+
+} // namespace DesktopPlacement
+
+void watchWindowRequests()
+{
+    static DesktopPlacement::RequestWatcher *watcher = nullptr;
+    if (watcher || !qApp)
+        return;
+    watcher = new DesktopPlacement::RequestWatcher;
+    watcher->setParent(qApp);
+    qApp->installEventFilter(watcher);
+}
+
+bool placedOnDesktop(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    if (!window->isVisible() || !handle)
+        return false;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return true;
+    if (!handle->isExposed())
+        return false;
+    const Qt::WindowType type = window->windowType();
+    const bool decorated
+        = (type == Qt::Window || type == Qt::Dialog) && !(window->windowFlags() & Qt::FramelessWindowHint);
+    if (decorated && frameOnDesktop(window) == window->geometry())
+        return false;
+    // The window's handle has the X window: the widget's own id is stale after Qt made the
+    // window again (a tooltip-type window is).
+    // Answers to earlier requests may still be on their way to Qt.
+    const QVariant asked = window->property(DesktopPlacement::askedProperty);
+    if (asked.isValid() && asked.toRect() != window->geometry()
+        && DesktopPlacement::clock().elapsed() - window->property(DesktopPlacement::changedProperty).toLongLong()
+            < DesktopPlacement::quietMs)
+        return false;
+    const QRect server = DesktopPlacement::serverPlace(x11->connection(), xcb_window_t(handle->winId()));
+    const qreal ratio = handle->devicePixelRatio();
+    const QRect qt = window->geometry();
+    return !server.isEmpty() && DesktopPlacement::near(server.x(), qRound(qt.x() * ratio))
+        && DesktopPlacement::near(server.y(), qRound(qt.y() * ratio))
+        && DesktopPlacement::near(server.width(), qRound(qt.width() * ratio))
+        && DesktopPlacement::near(server.height(), qRound(qt.height() * ratio));
+}
+
+QRect frameOnDesktop(QWidget *window)
+{
+    const QRect frame = window->frameGeometry(), own = window->geometry();
+    QWindow *handle = window->windowHandle();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (frame != own || !x11 || !handle || !window->isVisible() || !handle->isExposed())
+        return frame;
+    const QMargins announced = DesktopPlacement::serverFrame(x11->connection(), xcb_window_t(handle->winId()));
+    const qreal ratio = handle->devicePixelRatio();
+    return own.marginsAdded(QMargins(qRound(announced.left() / ratio), qRound(announced.top() / ratio),
+        qRound(announced.right() / ratio), qRound(announced.bottom() / ratio)));
+}
+
+QString describePlacement(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QRect qt = window->geometry(), frame = window->frameGeometry();
+    const bool onServer = x11 && handle && window->isVisible();
+    const QRect server
+        = onServer ? DesktopPlacement::serverPlace(x11->connection(), xcb_window_t(handle->winId())) : QRect();
+    const QMargins serverFrame
+        = onServer ? DesktopPlacement::serverFrame(x11->connection(), xcb_window_t(handle->winId())) : QMargins();
+    return QStringLiteral("%1: shown %2, exposed %3, own area %4,%5 %6x%7, frame %8,%9 %10x%11, on the server %12,%13 "
+                          "%14x%15 framed %17 %18 %19 %20 (ratio %16)")
+        .arg(QString::fromLatin1(window->metaObject()->className()))
+        .arg(window->isVisible())
+        .arg(handle && handle->isExposed())
+        .arg(qt.x())
+        .arg(qt.y())
+        .arg(qt.width())
+        .arg(qt.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(server.x())
+        .arg(server.y())
+        .arg(server.width())
+        .arg(server.height())
+        .arg(handle ? handle->devicePixelRatio() : 0.0)
+        .arg(serverFrame.left())
+        .arg(serverFrame.top())
+        .arg(serverFrame.right())
+        .arg(serverFrame.bottom());
+}
+
+} // namespace vantrel::test

@@ -58,6 +58,9 @@ desktop() {
     views="$VANTREL_CHECK_VIEWS"; menus="$VANTREL_CHECK_MENUS"
     unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
     export QT_QPA_PLATFORM=xcb
+    # The web views draw their Qt Quick layer in software: the virtual server has no GPU, and
+    # Mesa'"'"'s software GL costs more for the same pixels.
+    export QT_QUICK_BACKEND=software
     openbox --sm-disable >"$dir/openbox.log" 2>&1 &
     # The window manager is up once it names itself on the root window.
     for _ in $(seq 1 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.05; done

@@ -84,9 +84,16 @@ struct CardRig
 
 void capture(viewshots::ShotContext &shot, CardRig &rig, const QString &name)
 {
-    // Sized to what it shows once the last change has been laid out.
-    viewshots::ShotContext::settle();
-    rig.card->adjustSize();
+    // Sized to what it shows once the last change has been laid out (a new size may wrap a line
+    // differently and ask for another).
+    for (int pass = 0; pass < 4; ++pass) {
+        viewshots::ShotContext::settle();
+        const QSize before = rig.card->size();
+        rig.card->adjustSize();
+        viewshots::ShotContext::settle();
+        if (rig.card->size() == before)
+            break;
+    }
     shot.save(rig.card.get(), name);
 }
 

@@ -78,6 +78,12 @@ constexpr int pixelLookIntervalMs = 60;
 // PNG compression level 1 (of 9): hundreds of shots are saved on each desktop.
 constexpr int pngQuality = 80;
 
+// A rectangle of a window in the pixels of a picture of it.
+QRect scaled(const QRect &rect, qreal ratio)
+{
+    return QRect((QPointF(rect.topLeft()) * ratio).toPoint(), (QSizeF(rect.size()) * ratio).toSize());
+}
+
 bool onDesktop()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -188,18 +194,43 @@ QImage ShotContext::waitForSteadyPixels(QWidget *window, const QImage &before, i
     QScreen *screen = window->screen();
     if (!screen)
         return {};
-    const QDeadlineTimer deadline(ms);
-    QImage previous;
-    for (;;) {
-        settle();
+    // What the web engine draws: its pages where the window has any (the rest of the window may
+    // move for good, a spinner), else the whole window.
+    QList<QRect> watched;
+    for (QWebEngineView *page : window->findChildren<QWebEngineView *>()) {
+        if (page->isVisible())
+            watched << QRect(page->mapTo(window, QPoint(0, 0)), page->size());
+    }
+    if (watched.isEmpty())
+        watched << window->rect();
+    const auto look = [&] {
         // The handle's id: the widget's is stale once Qt has made the window again.
-        const QImage now = onDesktop() && window->windowHandle()
+        const QImage whole = onDesktop() && window->windowHandle()
             ? screen->grabWindow(window->windowHandle()->winId()).toImage()
             : window->grab().toImage();
-        const bool steady = !previous.isNull() && now == previous && (before.isNull() || now != before);
-        if (steady || deadline.hasExpired())
-            return now;
-        previous = now;
+        QList<QImage> parts;
+        for (const QRect &rect : watched)
+            parts << whole.copy(scaled(rect, whole.devicePixelRatio()));
+        return std::pair { whole, parts };
+    };
+    const QDeadlineTimer deadline(ms);
+    QList<QImage> previous;
+    // The parts as they were before the change waited for, when there is one.
+    QList<QImage> changedFrom;
+    for (const QRect &rect : watched) {
+        if (!before.isNull())
+            changedFrom << before.copy(scaled(rect, before.devicePixelRatio()));
+    }
+    for (;;) {
+        settle();
+        const auto [whole, parts] = look();
+        const bool steady = !previous.isEmpty() && parts == previous && (changedFrom.isEmpty() || parts != changedFrom);
+        if (steady || deadline.hasExpired()) {
+            if (!steady)
+                QTextStream(stderr) << "pixels still changing after " << ms << " ms\n";
+            return whole;
+        }
+        previous = parts;
         // Another look shortly: the web engine draws in its own process and time.
         QDeadlineTimer pause(pixelLookIntervalMs);
         waitFor([&pause] { return pause.hasExpired(); }, pixelLookIntervalMs + 1000);

@@ -111,6 +111,18 @@ TEST(WindowFitX11Side, EachWindowLiesInsideTheFreeAreaWithItsFrame)
         EXPECT_TRUE(area.contains(frame)) << describePlacement(window.get()).toStdString() << " outside the free area "
                                           << area.x() << ',' << area.y() << ' ' << area.width() << 'x' << area.height();
     }
+
+    // A size the app sets itself while the window is on its way stays: the fit made with a
+    // guessed frame does not bring back the size the window had before (here a part shown by
+    // itself, untitled, which the app's moves and resizes do not fit).
+    SCOPED_TRACE("a window the app makes smaller before it shows");
+    QWidget window;
+    window.resize(600, screen->geometry().height() + 200);
+    window.show();
+    window.resize(400, 200);
+    WindowFitX11Tests::waitUntilPlaced(&window);
+    EXPECT_EQ(window.size(), QSize(400, 200)) << describePlacement(&window).toStdString();
+    EXPECT_TRUE(area.contains(frameOnDesktop(&window))) << describePlacement(&window).toStdString();
 }
 
 TEST(WindowFitX11, EachWindowLiesInsideTheFreeAreaWithItsFrame)

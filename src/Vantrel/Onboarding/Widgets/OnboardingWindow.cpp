@@ -204,6 +204,8 @@ void OnboardingWindow::restorePlacement()
     }
     fitToScreen();
     winId(); // the platform window, for the on-screen check
+    // Its showing tells when the window manager has framed it (framing need not move it).
+    windowHandle()->installEventFilter(this);
     WindowPlacement::ensureOnScreen(windowHandle(), size());
     m_restoring = false;
 }
@@ -227,17 +229,30 @@ void OnboardingWindow::savePlacement()
         m_deps.defaults->setString(QString::fromLatin1(geometryKey), QString::fromLatin1(saveGeometry().toBase64()));
 }
 
+bool OnboardingWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        fitOnceFramed();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool OnboardingWindow::fitOnceFramed()
+{
+    // The window manager frames and places the window after it is shown: fitted again once.
+    if (m_frameFitted || !isVisible() || !hasFrame())
+        return false;
+    m_frameFitted = true;
+    m_restoring = true;
+    fitToScreen();
+    m_restoring = false;
+    return true;
+}
+
 void OnboardingWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    // The window manager frames and places the window after it is shown: fitted again once.
-    if (!m_frameFitted && isVisible() && hasFrame()) {
-        m_frameFitted = true;
-        m_restoring = true;
-        fitToScreen();
-        m_restoring = false;
+    if (fitOnceFramed())
         return;
-    }
     if (!m_restoring && isVisible())
         m_saveTimer.start();
 }

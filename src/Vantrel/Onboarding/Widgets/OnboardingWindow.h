@@ -89,6 +89,7 @@ public:
     static constexpr const char *geometryKey = "VantrelOnboardingWindow";
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -101,6 +102,8 @@ private:
     void fitToScreen();
     // Whether the window manager has framed the shown window (its frame margins are known).
     bool hasFrame() const;
+    // Fits the window again once it is framed, the first time it is; true when it did.
+    bool fitOnceFramed();
     void savePlacement();
 
     Dependencies m_deps;

@@ -25,11 +25,12 @@ namespace vantrel {
 
 namespace ScreenFit {
 
-// Set on a window fitted with a guessed frame (or whose fit waits for its showing): fitted again
-// once the real frame is known, at the size the app last wanted (kept here when the guess made
-// it smaller). The geometry the last such fit set tells a later move of the app's from one of
-// its own. The geometry last asked of the window (by the app or a fit) tells when the window
-// manager has caught up with every request: answers to earlier ones may still be on their way.
+// Set on a window fitted with a guessed frame (or whose fit waits for its showing, or whose fit
+// asked the window manager for a new place): fitted again, a few times at most, while the window
+// manager shows it outside the free area with its real frame, at the size the app last wanted
+// (kept here when the guess made it smaller). The geometry the last such fit set tells a later move of the app's from
+// one of its own. The geometry last asked of the window (by the app or a fit) tells when the window manager has caught
+// up with every request: answers to earlier ones may still be on their way.
 constexpr const char *pendingProperty = "vantrelScreenFitPending";
 constexpr const char *wantedProperty = "vantrelScreenFitWanted";
 constexpr const char *setProperty = "vantrelScreenFitSet";
@@ -142,11 +143,27 @@ void settled(QWidget *window)
         window->setProperty(name, QVariant());
 }
 
+// How often a window is fitted again while the window manager keeps showing it outside the free
+// area: a window manager that insists on its own place is not fought for ever.
+constexpr int refits = 4;
+
+bool pending(const QWidget *window)
+{
+    return window->property(pendingProperty).toInt() > 0;
+}
+
 // Leaves the fit to the window's showing; `wanted` is the size the app wants it at.
 void fitOnceShown(QWidget *window, const QSize &wanted)
 {
-    window->setProperty(pendingProperty, true);
+    window->setProperty(pendingProperty, refits);
     window->setProperty(wantedProperty, wanted);
+}
+
+// A fit with the real frame asked the window manager for a new place: its answer is looked at.
+void awaitAnswer(QWidget *window)
+{
+    if (!pending(window) && shown(window) && decorated(window))
+        window->setProperty(pendingProperty, refits);
 }
 
 // Whether the window shows where it was last asked to be (only its size, where the window
@@ -167,7 +184,7 @@ bool caughtUp(const QWidget *window)
 // where it was last asked to be (or once the user has taken it in hand).
 void fitNowShown(QWidget *window)
 {
-    if (!window->property(pendingProperty).toBool() || !shown(window) || !window->screen())
+    if (!pending(window) || !shown(window) || !window->screen())
         return;
     const std::optional<QMargins> frame = knownFrame(window);
     if (!frame)
@@ -181,12 +198,16 @@ void fitNowShown(QWidget *window)
             settled(window);
         return;
     }
+    const int left = window->property(pendingProperty).toInt() - (inside ? 0 : 1);
+    window->setProperty(pendingProperty, left);
     if (grow) {
         window->setProperty(wantedProperty, QVariant());
         const QScopedValueRollback<bool> ownEvents(fitting, true);
         window->resize(wanted);
     }
     AppControlsStyle::fitOnScreen(window);
+    if (left <= 0)
+        settled(window);
 }
 
 // One fit: returns the geometry it left the window at (none when it left the window alone).
@@ -234,9 +255,9 @@ std::optional<QRect> fitPass(QWidget *window)
         }
     }
     if (real || !window->isVisible() || !hasFrame) {
-        // Shown and framed: the window manager's answer is awaited (see fitNowShown()).
-        if (real && window->property(pendingProperty).toBool())
-            window->setProperty(setProperty, QVariant());
+        window->setProperty(setProperty, QVariant());
+        if (real && left != before)
+            awaitAnswer(window);
         return left;
     }
     // Fitted again with the real frame once shown, at the size wanted now (unless the app left
@@ -269,6 +290,9 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
             break;
         if (!event->spontaneous())
             window->setProperty(ScreenFit::requestedProperty, window->geometry());
+        // A size the app sets itself is the size it wants now.
+        if (!event->spontaneous() && !ScreenFit::fitting && event->type() == QEvent::Resize)
+            window->setProperty(ScreenFit::wantedProperty, QVariant());
         // The app's own move or resize of one of its shown windows (a dialog centring itself
         // over its parent, a window growing with its content) is fitted; the window manager's
         // own may bring the frame the fit waited for.

@@ -47,10 +47,12 @@ check: build
 
 # The desktop matrix (scripts/check-desktop.sh): every window, pane, dialog, menu and overlay of
 # the screenshot tools under light and dark platform themes, on laptop and large screens, at
-# font DPI 96 and 120, measured for contrast, fit and reach; its desktops run JOBS at a time.
+# font DPI 96 and 120, measured for contrast, fit and reach. A desktop waits on its window
+# manager and web pages about half the time: twice as many run at once as there are cores.
+DESKTOP_JOBS ?= $(shell n=$$(( $$(nproc) * 2 )); [ $$n -gt 8 ] && n=8; echo $$n)
 check-desktop: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target shots
-	@JOBS=$(JOBS) scripts/check-desktop.sh $(BUILD_DIR)
+	@JOBS=$(DESKTOP_JOBS) scripts/check-desktop.sh $(BUILD_DIR)
 
 # The .deb (CPack) in $(BUILD_DIR)/package/: `sudo apt install ./$(BUILD_DIR)/package/vantrel_*.deb`.
 package: build

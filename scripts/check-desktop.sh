@@ -6,7 +6,8 @@
 # its strip of the screen) and a session bus whose accessibility bus the view tool switches on
 # as a screen reader does, so that a reader's walk runs over every window as it is built.
 #
-#   scripts/check-desktop.sh [build folder]      (JOBS desktops at once; `make check-desktop`)
+#   scripts/check-desktop.sh [build folder]      (JOBS desktops at once, by default twice the
+#                                                 cores up to 8; `make check-desktop`)
 #   VANTREL_DESKTOP_CHECK_ONLY=dark-1366x768-dpi120 scripts/check-desktop.sh   (some desktops)
 #   VANTREL_DESKTOP_CHECK_SHOTS="debug-settings menu" scripts/check-desktop.sh  (some shots;
 #     "menu" is the status menu and the tray icon)
@@ -19,7 +20,7 @@
 # screenshots are left in <build>/desktop-check/<desktop>/.
 set -uo pipefail
 BUILD="${1:-build}"
-JOBS="${JOBS:-2}"
+JOBS="${JOBS:-$(( $(nproc) * 2 > 8 ? 8 : $(nproc) * 2 ))}"
 OUT="${VANTREL_DESKTOP_CHECK_OUT:-$BUILD/desktop-check}"
 VIEW="$BUILD/tools/viewshots/vantrel-viewshots"
 MENU="$BUILD/tools/menushots/vantrel-menushots"
@@ -82,7 +83,7 @@ desktop() {
     fi
     echo "$view_rc $menu_rc $(( viewed - start )) $(( $(date +%s) - viewed ))" >"$dir/rc"
     kill %1 %2 2>/dev/null
-  ' _ "$dir" "$(realpath "$VIEW")" "$(realpath "$MENU")" "$palette" "${theme[@]}" 2>"$dir/session.log"
+  ' _ "$dir" "$(realpath "$VIEW")" "$(realpath "$MENU")" "$palette" "${theme[@]}" >"$dir/session.log" 2>&1
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
 }

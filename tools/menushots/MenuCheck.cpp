@@ -127,6 +127,11 @@ void MenuCheck::checkMenu(QMenu &menu, const std::function<void()> &open, int op
 {
     for (int i = 0; i < openings; ++i) {
         open();
+        // A menu that closed again is not measured as if it showed.
+        if (!menu.isVisible()) {
+            m_lines << QStringLiteral("opening %1: the menu did not stay open").arg(i + 1);
+            continue;
+        }
         m_widths.append(menu.width());
         if (i > 0 && menu.width() != m_widths.constFirst())
             m_lines << QStringLiteral("menu width changed between openings: %1 px, then %2 px at opening %3")

@@ -36,6 +36,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <utility>
 
 using namespace vantrel;
 using protocol::AnyCodable;
@@ -52,12 +53,23 @@ void settle()
     test::settleEventLoop();
 }
 
-// Pops the menu up and waits until it shows, its data has arrived and it has been laid out.
+// Pops the menu up and waits until it shows, its data has arrived and it has been laid out. Qt
+// closes popups when the app loses the keyboard: the window manager handing it back after the
+// last opening may come late and close this one, which is then opened again.
 void popUp(QMenu &menu, const QPoint &at, const MenuSessionsInjector &injector)
 {
-    menu.popup(at);
-    waitFor([&] { return test::placedOnDesktop(&menu) && !injector.isRefreshing(); }, 8000);
-    settle();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // The keyboard handed back after the last opening first.
+        waitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 2000);
+        menu.popup(at);
+        const bool shown = waitFor(
+            [&] { return !menu.isVisible() || (test::placedOnDesktop(&menu) && !injector.isRefreshing()); }, 8000);
+        settle();
+        if (menu.isVisible() && shown)
+            return;
+    }
+    QTextStream(stderr) << "the menu did not show with its data: " << test::describePlacement(&menu)
+                        << (injector.isRefreshing() ? QStringLiteral(", still refreshing") : QString()) << '\n';
 }
 
 // Every look of the icon, four times enlarged, on a light and a dark strip.
@@ -199,11 +211,14 @@ int main(int argc, char **argv)
         // Where a tray at the top right of the screen opens it.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         menushots::MenuCheck measure;
+        bool pictured = false;
         measure.checkMenu(
             menu,
             [&] {
                 popUp(menu, QPoint(area.right() - 4, area.top() + 4), injector);
-                menu.grab().save(out + QStringLiteral("/menu-check-") + themeName + QStringLiteral(".png"));
+                // One picture: the openings look alike (a difference is a finding of its own).
+                if (!std::exchange(pictured, true))
+                    menu.grab().save(out + QStringLiteral("/menu-check-") + themeName + QStringLiteral(".png"));
             },
             3);
         measure.checkIcon();

@@ -50,8 +50,9 @@ public:
 
 private:
     // Appends the window's text below 4.5:1 to contrast-<theme>.txt in the folder; in the
-    // desktop check, every finding of the window to check-<theme>.txt.
-    void reportContrast(QWidget *widget, const QString &name) const;
+    // desktop check, every finding of the window to check-<theme>.txt. `pixels`: a picture of
+    // the window just taken, measured instead of drawing the window again.
+    void reportContrast(QWidget *widget, const QString &name, const QImage &pixels = {}) const;
 
     QString m_folder;
     QString m_theme;

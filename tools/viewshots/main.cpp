@@ -243,11 +243,13 @@ void ShotContext::save(QWidget *widget, const QString &name)
     widget->raise();
     present(widget->window());
     const QString path = QDir(m_folder).filePath(name + QLatin1Char('-') + m_theme + QStringLiteral(".png"));
-    if (widget->grab().save(path, "PNG", pngQuality))
+    const QImage pixels = widget->grab().toImage();
+    if (pixels.save(path, "PNG", pngQuality))
         QTextStream(stdout) << path << '\n';
     else
         QTextStream(stderr) << "could not save " << path << '\n';
-    reportContrast(widget, name);
+    // The picture of the window is measured as it is, not drawn again.
+    reportContrast(widget, name, widget->isWindow() ? pixels : QImage());
 }
 
 void ShotContext::check(QWidget *window, const QString &name) const
@@ -256,11 +258,12 @@ void ShotContext::check(QWidget *window, const QString &name) const
         reportContrast(window, name);
 }
 
-void ShotContext::reportContrast(QWidget *widget, const QString &name) const
+void ShotContext::reportContrast(QWidget *widget, const QString &name, const QImage &pixels) const
 {
     // Text a reader would struggle with, listed beside the shots so none is missed among them.
     QWidget *window = widget->window();
-    const QList<test::ContrastFinding> findings = test::lowContrastText(window);
+    const QList<test::ContrastFinding> findings
+        = pixels.isNull() ? test::lowContrastText(window) : test::lowContrastText(window, pixels);
     CheckRun &run = checkRun();
     if (!run.enabled) {
         if (findings.isEmpty())

@@ -152,9 +152,9 @@ QRect textArea(QWidget *widget)
 class Measure
 {
 public:
-    Measure(QWidget *window, double minimum)
+    Measure(QWidget *window, const QImage &pixels, double minimum)
         : m_window(window)
-        , m_image(window->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        , m_image(pixels.convertToFormat(QImage::Format_RGB32))
         , m_scale(m_image.devicePixelRatio())
         , m_minimum(minimum)
     {
@@ -289,9 +289,14 @@ const QList<QPair<QString, QString>> &intendedDimming()
 
 QList<ContrastFinding> lowContrastText(QWidget *window, double minimum)
 {
+    return lowContrastText(window, window->grab().toImage(), minimum);
+}
+
+QList<ContrastFinding> lowContrastText(QWidget *window, const QImage &pixels, double minimum)
+{
     TextContrast::checked = 0;
     TextContrast::excepted = 0;
-    TextContrast::Measure measure(window, minimum);
+    TextContrast::Measure measure(window, pixels, minimum);
     if (auto *menu = qobject_cast<QMenu *>(window))
         measure.lookAtMenu(menu);
     for (QWidget *widget : window->findChildren<QWidget *>()) {

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+class QImage;
 class QWidget;
 
 namespace vantrel::test {
@@ -33,6 +34,8 @@ double contrastRatio(const QColor &a, const QColor &b);
 // `window` must be shown (offscreen is fine); only what lies inside it is looked at. `minimum`
 // is the ratio asked of normal text; large text and glyphs need 3:1.
 QList<ContrastFinding> lowContrastText(QWidget *window, double minimum = 4.5);
+// The same from a picture of the window already taken (QWidget::grab()), not drawn again.
+QList<ContrastFinding> lowContrastText(QWidget *window, const QImage &pixels, double minimum = 4.5);
 // How many texts the last call measured (so a test knows it looked at something).
 int lastCheckedCount();
 // How many texts the last call left out as dimmed on purpose or under an overlay.

@@ -16,7 +16,8 @@
 # excepted by name in tests/Vantrel/Support/TextContrast.cpp, each with its reason), a window or
 # its buttons outside the screen's available area, a text cut by the height it gets, the status
 # menu's width changing between openings or a command out of reach, the tray icon not standing
-# out from light and dark panels or two of its looks alike. Findings, figures and the
+# out from light and dark panels or two of its looks alike, and a window the window manager
+# never placed as asked or a page that never loaded (waited for in vain). Findings, figures and the
 # screenshots are left in <build>/desktop-check/<desktop>/.
 set -uo pipefail
 BUILD="${1:-build}"
@@ -130,6 +131,7 @@ normalise() {
     /^  contrast:$/ { kind = "contrast"; next }
     /^  outside the screen:$/ { kind = "outside"; next }
     /^  clipped:$/ { kind = "clipped"; next }
+    /^  unsettled:$/ { kind = "unsettled"; next }
     { print desktop " | " shot " | " kind " | " $0 }
   ' "$1" 2>/dev/null
   grep -v '^figures:' "$2" 2>/dev/null | sed "s/^/$3 | menu | menu | /"

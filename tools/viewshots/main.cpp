@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace vantrel::viewshots {
 
@@ -59,6 +60,10 @@ struct CheckRun
     int contrast = 0;
     int offScreen = 0;
     int clipped = 0;
+    // Windows the window manager never placed as asked, pages that never loaded: what was
+    // waited for in vain, reported with the shot that waited.
+    QStringList unsettledNow;
+    int unsettled = 0;
     double lowestRatio = 100;
     QString lowestWhat;
 };
@@ -161,8 +166,9 @@ void ShotContext::present(QWidget *window)
     // from one run to the next.
     if (onDesktop()) {
         if (!waitFor([window] { return test::placedOnDesktop(window); }, placeLimitMs))
-            QTextStream(stderr) << "not placed by the window manager within " << placeLimitMs
-                                << " ms: " << test::describePlacement(window) << '\n';
+            checkRun().unsettledNow << QStringLiteral("not placed by the window manager within %1 ms: %2")
+                                           .arg(placeLimitMs)
+                                           .arg(test::describePlacement(window));
         const Qt::WindowType type = window->windowType();
         const bool takesFocus = (type == Qt::Window || type == Qt::Dialog)
             && !window->testAttribute(Qt::WA_ShowWithoutActivating)
@@ -185,7 +191,7 @@ void ShotContext::present(QWidget *window)
     if (!std::any_of(pages.begin(), pages.end(), [](QWebEngineView *page) { return page->isVisible(); }))
         return;
     if (!waitFor(loaded, pageLimitMs))
-        QTextStream(stderr) << "a web page did not load within " << pageLimitMs << " ms\n";
+        checkRun().unsettledNow << QStringLiteral("a web page did not load within %1 ms").arg(pageLimitMs);
     waitForSteadyPixels(window);
 }
 
@@ -288,10 +294,12 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
     const QList<test::FitFinding> outside
         = onDesktop() && test::isAppWindow(window) ? test::outsideScreen(window) : QList<test::FitFinding>();
     const QList<test::FitFinding> clipped = test::clippedText(window);
+    const QStringList unsettled = std::exchange(run.unsettledNow, {});
     run.contrast += int(findings.size());
     run.offScreen += int(outside.size());
     run.clipped += int(clipped.size());
-    if (findings.isEmpty() && outside.isEmpty() && clipped.isEmpty())
+    run.unsettled += int(unsettled.size());
+    if (findings.isEmpty() && outside.isEmpty() && clipped.isEmpty() && unsettled.isEmpty())
         return;
     QFile report(QDir(m_folder).filePath(QStringLiteral("check-") + m_theme + QStringLiteral(".txt")));
     if (!report.open(QIODevice::Append | QIODevice::Text))
@@ -304,6 +312,8 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
         out << "  outside the screen:\n" << test::describe(outside);
     if (!clipped.isEmpty())
         out << "  clipped:\n" << test::describe(clipped);
+    if (!unsettled.isEmpty())
+        out << "  unsettled:\n" << unsettled.join(QLatin1Char('\n')) << '\n';
 }
 
 void ShotContext::saveFromScreen(QWidget *widget, const QString &name)
@@ -415,13 +425,17 @@ int main(int argc, char **argv)
     }
     if (!run.enabled)
         return 0;
-    const int found = run.contrast + run.offScreen + run.clipped;
+    // What was waited for in vain outside a measured window (a picture from the screen).
+    run.unsettled += int(run.unsettledNow.size());
+    for (const QString &line : std::as_const(run.unsettledNow))
+        QTextStream(stderr) << line << '\n';
+    const int found = run.contrast + run.offScreen + run.clipped + run.unsettled;
     QFile report(QDir(folder).filePath(QStringLiteral("check-") + themes.first() + QStringLiteral(".txt")));
     if (report.open(QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&report);
         out << "figures: shots " << ran << ", windows " << run.windows << ", texts " << run.texts << ", excepted "
             << run.excepted << ", low contrast " << run.contrast << ", outside the screen " << run.offScreen
-            << ", clipped " << run.clipped;
+            << ", clipped " << run.clipped << ", unsettled " << run.unsettled;
         if (run.contrast > 0)
             out << ", lowest " << QString::number(run.lowestRatio, 'f', 2) << ":1 (" << run.lowestWhat << ")";
         if (reader)

@@ -66,8 +66,8 @@ StatusMenu::StatusMenu(QMenu *menu, bool widgetRows, QObject *parent)
 
 bool StatusMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_menu && (event->type() == QEvent::Show || event->type() == QEvent::Move
-                                 || event->type() == QEvent::Resize))
+    if (watched == m_menu
+        && (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize))
         keepInsideFreeArea();
     return QObject::eventFilter(watched, event);
 }

@@ -9,8 +9,8 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

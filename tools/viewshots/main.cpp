@@ -165,7 +165,14 @@ void ShotContext::present(QWidget *window)
     // once framed), then gives it the keyboard as it does a new window: shots look the same
     // from one run to the next.
     if (onDesktop()) {
-        if (!waitFor([window] { return test::placedOnDesktop(window); }, placeLimitMs))
+        // A part shown by itself (a pane, a page, a view taller than the screen for one picture
+        // of it) is not measured against the desktop: its showing is enough.
+        const bool measured = test::isAppWindow(window);
+        const auto placed = [window, measured] {
+            return measured ? test::placedOnDesktop(window)
+                            : window->windowHandle() && window->windowHandle()->isExposed();
+        };
+        if (!waitFor(placed, placeLimitMs))
             checkRun().unsettledNow << QStringLiteral("not placed by the window manager within %1 ms: %2")
                                            .arg(placeLimitMs)
                                            .arg(test::describePlacement(window));

@@ -7,6 +7,8 @@
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "ViewShots.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -38,6 +40,14 @@ struct DiscoveryRig : test::FakeDnsServices
     {
         browsers[0]->emitState(state);
         viewshots::ShotContext::waitFor([&] { return list->statusText() != QStringLiteral("Stopped"); }, 2000);
+        fitHeight();
+    }
+
+    // As tall as its content at its width: a status that wraps takes another line.
+    void fitHeight()
+    {
+        viewshots::ShotContext::settle();
+        frame.resize(frame.width(), std::max(frame.height(), frame.heightForWidth(frame.width())));
     }
 
     void announce(const QStringList &names, int unresolved)
@@ -61,7 +71,7 @@ struct DiscoveryRig : test::FakeDnsServices
                 i == 2 ? QMap<QString, QString> { { QStringLiteral("sshPort"), QStringLiteral("2222") } }
                        : QMap<QString, QString> {} });
         viewshots::ShotContext::waitFor([&] { return model->gateways().size() == names.size(); }, 2000);
-        viewshots::ShotContext::settle();
+        fitHeight();
     }
 };
 

@@ -90,7 +90,6 @@ void capture(viewshots::ShotContext &shot, CardRig &rig, const QString &name)
         viewshots::ShotContext::settle();
         const QSize before = rig.card->size();
         rig.card->adjustSize();
-        viewshots::ShotContext::settle();
         if (rig.card->size() == before)
             break;
     }

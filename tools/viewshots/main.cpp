@@ -166,12 +166,10 @@ void ShotContext::present(QWidget *window)
     // from one run to the next.
     if (onDesktop()) {
         // A part shown by itself (a pane, a page, a view taller than the screen for one picture
-        // of it) is not measured against the desktop: its showing is enough.
+        // of it) is not measured against the desktop: only its size matters (its texts).
         const bool measured = test::isAppWindow(window);
-        const auto placed = [window, measured] {
-            return measured ? test::placedOnDesktop(window)
-                            : window->windowHandle() && window->windowHandle()->isExposed();
-        };
+        const auto placed
+            = [window, measured] { return measured ? test::placedOnDesktop(window) : test::sizedOnDesktop(window); };
         if (!waitFor(placed, placeLimitMs))
             checkRun().unsettledNow << QStringLiteral("not placed by the window manager within %1 ms: %2")
                                            .arg(placeLimitMs)

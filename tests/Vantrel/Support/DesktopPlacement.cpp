@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace vantrel::test {
 
@@ -56,7 +57,7 @@ QMargins serverFrame(xcb_connection_t *connection, xcb_window_t window)
 constexpr const char *askedProperty = "vantrelTestAskedGeometry";
 constexpr const char *changedProperty = "vantrelTestGeometryChanged";
 // How long a window placed elsewhere than asked must keep its place to count as placed.
-constexpr qint64 quietMs = 150;
+constexpr qint64 quietMs = 500;
 
 QElapsedTimer &clock()
 {
@@ -81,6 +82,15 @@ protected:
         return false;
     }
 };
+
+// Whether the window manager may still be answering what was asked of the window: the window
+// differs from it (in `part` of its geometry) and changed a moment ago.
+bool answerAwaited(const QWidget *window, const std::function<bool(const QRect &asked)> &matches)
+{
+    const QVariant asked = window->property(askedProperty);
+    return asked.isValid() && !matches(asked.toRect())
+        && clock().elapsed() - window->property(changedProperty).toLongLong() < quietMs;
+}
 
 bool near(int a, int b)
 {
@@ -118,10 +128,7 @@ bool placedOnDesktop(QWidget *window)
     // The window's handle has the X window: the widget's own id is stale after Qt made the
     // window again (a tooltip-type window is).
     // Answers to earlier requests may still be on their way to Qt.
-    const QVariant asked = window->property(DesktopPlacement::askedProperty);
-    if (asked.isValid() && asked.toRect() != window->geometry()
-        && DesktopPlacement::clock().elapsed() - window->property(DesktopPlacement::changedProperty).toLongLong()
-            < DesktopPlacement::quietMs)
+    if (DesktopPlacement::answerAwaited(window, [window](const QRect &asked) { return asked == window->geometry(); }))
         return false;
     const QRect server = DesktopPlacement::serverPlace(x11->connection(), xcb_window_t(handle->winId()));
     const qreal ratio = handle->devicePixelRatio();
@@ -130,6 +137,18 @@ bool placedOnDesktop(QWidget *window)
         && DesktopPlacement::near(server.y(), qRound(qt.y() * ratio))
         && DesktopPlacement::near(server.width(), qRound(qt.width() * ratio))
         && DesktopPlacement::near(server.height(), qRound(qt.height() * ratio));
+}
+
+bool sizedOnDesktop(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    if (!window->isVisible() || !handle)
+        return false;
+    if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return true;
+    return handle->isExposed() && !DesktopPlacement::answerAwaited(window, [window](const QRect &asked) {
+        return asked.size() == window->size();
+    });
 }
 
 QRect frameOnDesktop(QWidget *window)

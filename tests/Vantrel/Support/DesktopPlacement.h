@@ -18,6 +18,9 @@ namespace vantrel::test {
 // window is shown).
 void watchWindowRequests();
 bool placedOnDesktop(QWidget *window);
+// The same for the window's size only (a part shown by itself, whose place is not measured):
+// shown, and at the size last asked of it.
+bool sizedOnDesktop(QWidget *window);
 // The window's frame on the screen: Qt's, or where Qt has not taken in the frame the window
 // manager gave the window, the window's own area with that frame.
 QRect frameOnDesktop(QWidget *window);

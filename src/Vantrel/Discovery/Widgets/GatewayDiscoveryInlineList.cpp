@@ -54,11 +54,13 @@ GatewayDiscoveryInlineList::GatewayDiscoveryInlineList(GatewayDiscoveryModel *di
     m_statusIcon->setPixmap(icon.pixmap(12, 12));
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
+    // A long status (the Avahi daemon not running) wraps in a narrow pane rather than being cut.
+    m_status->setWordWrap(true);
     m_status->setFont(detailFont(font()));
     QPalette secondary = m_status->palette();
     secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
     m_status->setPalette(secondary);
-    statusRow->addWidget(m_statusIcon);
+    statusRow->addWidget(m_statusIcon, 0, Qt::AlignTop);
     statusRow->addWidget(m_status, 1);
     layout->addLayout(statusRow);
 

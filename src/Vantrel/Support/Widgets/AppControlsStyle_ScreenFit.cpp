@@ -35,6 +35,17 @@ constexpr const char *pendingProperty = "vantrelScreenFitPending";
 constexpr const char *wantedProperty = "vantrelScreenFitWanted";
 constexpr const char *setProperty = "vantrelScreenFitSet";
 constexpr const char *requestedProperty = "vantrelScreenFitRequested";
+// The size last asked of a window on its way to the screen: a window manager still taking the
+// window in may drop it (openbox shows the window as it was when asked to show it), and how
+// often it was asked again.
+constexpr const char *askedOnItsWayProperty = "vantrelScreenFitAskedOnItsWay";
+constexpr const char *askedAgainProperty = "vantrelScreenFitAskedAgain";
+
+void forgetAsked(QWidget *window)
+{
+    window->setProperty(askedOnItsWayProperty, QVariant());
+    window->setProperty(askedAgainProperty, QVariant());
+}
 
 // Set while a fit changes a window: the events it sends are its own, not the app's.
 bool fitting = false;
@@ -134,6 +145,30 @@ QMargins likelyFrame(const QWidget *window)
         return frameOf(other);
     }
     return QMargins(4, line + 12, 4, 4);
+}
+
+// Once the window shows, the size asked of it on its way is asked again while the window manager
+// answers otherwise (answers to earlier requests come first; a few times at most). Its place is
+// the fit's to mend. `answer`: the window manager has just told where the window is (rather
+// than that it shows).
+void askAgainIfDropped(QWidget *window, bool answer)
+{
+    const QVariant asked = window->property(askedOnItsWayProperty);
+    if (!asked.isValid() || !shown(window))
+        return;
+    const int asks = window->property(askedAgainProperty).toInt();
+    if (asked.toSize() == window->size()) {
+        if (answer)
+            forgetAsked(window);
+        return;
+    }
+    if (asks >= 3) {
+        forgetAsked(window);
+        return;
+    }
+    window->setProperty(askedAgainProperty, asks + 1);
+    const QScopedValueRollback<bool> ownEvents(fitting, true);
+    window->resize(asked.toSize());
 }
 
 // Done with the fit left for the window's showing.
@@ -290,6 +325,10 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
             break;
         if (!event->spontaneous())
             window->setProperty(ScreenFit::requestedProperty, window->geometry());
+        if (!event->spontaneous() && ScreenFit::onItsWay(window))
+            window->setProperty(ScreenFit::askedOnItsWayProperty, window->size());
+        if (event->spontaneous())
+            ScreenFit::askAgainIfDropped(window, true);
         // A size the app sets itself is the size it wants now.
         if (!event->spontaneous() && !ScreenFit::fitting && event->type() == QEvent::Resize)
             window->setProperty(ScreenFit::wantedProperty, QVariant());
@@ -305,20 +344,26 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
         // The user has the window in hand: its place is theirs now.
-        if (watched->isWidgetType())
+        if (watched->isWidgetType()) {
             ScreenFit::settled(static_cast<QWidget *>(watched)->window());
+            ScreenFit::forgetAsked(static_cast<QWidget *>(watched)->window());
+        }
         break;
     case QEvent::Hide:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             ScreenFit::settled(static_cast<QWidget *>(watched));
+            ScreenFit::forgetAsked(static_cast<QWidget *>(watched));
+        }
         break;
     case QEvent::Expose:
         // Framing need not move or resize the window's own area: its showing is the sign.
         if (auto *handle = qobject_cast<QWindow *>(watched)) {
             const QList<QWidget *> windows = QApplication::topLevelWidgets();
             for (QWidget *window : windows) {
-                if (window->windowHandle() == handle)
-                    ScreenFit::fitNowShown(window);
+                if (window->windowHandle() != handle)
+                    continue;
+                ScreenFit::askAgainIfDropped(window, false);
+                ScreenFit::fitNowShown(window);
             }
         }
         break;

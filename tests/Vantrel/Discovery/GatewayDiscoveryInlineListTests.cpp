@@ -1,5 +1,6 @@
 // The list view over a model fed by a fake browser and resolver (the view only reads the model).
 
+#include "../Support/DesktopFit.h"
 #include "FakeDnsServices.h"
 #include "TestSupport.h"
 
@@ -10,8 +11,11 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantrel;
 
@@ -123,4 +127,23 @@ TEST(GatewayDiscoveryInlineList, LateLeaveKeepsTheNewRowHovered)
     EXPECT_FALSE(rows[0]->isHovered());
     QCoreApplication::sendEvent(rows[1], &leave);
     EXPECT_FALSE(list.hoveredGatewayID());
+}
+
+TEST(GatewayDiscoveryInlineList, ALongStatusWrapsInANarrowPaneInsteadOfBeingCut)
+{
+    ListRig rig;
+    QWidget pane;
+    auto *layout = new QVBoxLayout(&pane);
+    auto *list = new GatewayDiscoveryInlineList(rig.model.get(), &pane);
+    layout->addWidget(list);
+    rig.browsers[0]->emitState({ DnsBrowserState::Kind::failed, QStringLiteral("unavailable (-65537)"), true });
+    ASSERT_TRUE(test::waitUntil([&] { return list->statusText().contains(QStringLiteral("Avahi")); }));
+    // A column narrower than the status on one line (as in a settings pane); as tall as the
+    // pane's content needs at that width.
+    pane.setFixedWidth(260);
+    pane.resize(260, std::max(80, pane.heightForWidth(260)));
+    pane.show();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.isVisible(); }));
+    const QList<test::FitFinding> clipped = test::clippedText(&pane);
+    EXPECT_TRUE(clipped.isEmpty()) << test::describe(clipped).toStdString();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A row of checkable buttons of which one is chosen, drawn as one segmented control. Its
-// colours come from the window that holds it (this folder knows no theme).
+// colours come from the window that holds it (this folder knows no theme). A picker over a list
+// that grows with the user's setup (channels) may wrap its buttons onto further rows where its
+// row is too narrow for them, rather than widen the window past the screen.
 
 #include <QColor>
 #include <QList>
@@ -39,6 +41,8 @@ public:
     void setCurrent(const QString &id);
     QString current() const;
     QToolButton *button(const QString &id) const;
+    // Whether the buttons continue on another row where the picker is too narrow for them.
+    void setWraps(bool wraps);
 
 Q_SIGNALS:
     // Only the user's choices.

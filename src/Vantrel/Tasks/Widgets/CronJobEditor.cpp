@@ -396,6 +396,8 @@ QWidget *CronJobEditor::buildAgentTurnEditor()
     m_deliveryTarget = new QWidget(editor);
     auto *second = formGrid(m_deliveryTarget);
     m_channel = new SegmentedPicker(pickerColors(), m_deliveryTarget);
+    // One option per channel set up on the gateway: more than a row may hold on a laptop screen.
+    m_channel->setWraps(true);
     m_to = new QLineEdit(m_deliveryTarget);
     m_to->setPlaceholderText(QStringLiteral("Optional override (phone number / chat id / Discord channel)"));
     m_bestEffort = new QCheckBox(QStringLiteral("Do not fail the job if announce fails"), m_deliveryTarget);

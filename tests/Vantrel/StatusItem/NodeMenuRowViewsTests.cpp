@@ -1,6 +1,7 @@
 // The node rows of the status menu, offscreen.
 #include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,23 @@ TEST(NodeMenuRowView, AndroidRowShowsTheMarkAndBothLines)
     EXPECT_EQ(row.detailLabel()->toolTip(), QStringLiteral("192.168.1.20 · connected"));
     ASSERT_NE(row.versionLabel(), nullptr);
     EXPECT_EQ(row.versionLabel()->toolTip(), QStringLiteral("core v0.9.1"));
+}
+
+// A row too narrow for both texts of its second line: the versions give way, the address and the
+// connection state stay whole.
+TEST(NodeMenuRowView, TheVersionsGiveWayToTheAddressOnANarrowRow)
+{
+    NodeInfo phone = pixel();
+    phone.coreVersion = QStringLiteral("2026.12.1");
+    phone.uiVersion = QStringLiteral("2026.12.3");
+    NodeMenuRowView row(phone, 300);
+    row.resize(row.sizeHint().width(), row.sizeHint().height());
+    row.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_NE(row.versionLabel(), nullptr);
+    EXPECT_EQ(row.detailLabel()->text(), QStringLiteral("192.168.1.20 · connected"));
+    EXPECT_NE(row.versionLabel()->text(), row.versionLabel()->toolTip());
+    EXPECT_TRUE(row.versionLabel()->text().contains(QChar(0x2026)));
 }
 
 TEST(NodeMenuRowView, GlyphsWeightAndHighlightColours)

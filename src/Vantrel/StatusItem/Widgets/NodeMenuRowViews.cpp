@@ -162,16 +162,21 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
 
     auto *second = new QHBoxLayout();
     second->setSpacing(8);
-    m_detail = new MiddleElidedLabel(NodeMenuEntryFormatter::detailLeft(entry), this);
+    const QString detail = NodeMenuEntryFormatter::detailLeft(entry);
+    m_detail = new MiddleElidedLabel(detail, this);
     m_detail->setFont(nodeCaptionFont(this));
     m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The versions give way first: the address and the connection state keep their width while
+    // there is room (a larger font cut "192.0.2.23 · connected" to "192.0.…nected").
+    m_detail->setMinimumWidth(std::min(m_detail->fontMetrics().horizontalAdvance(detail) + 2, m_width / 2));
     second->addWidget(m_detail, 1);
     if (const auto versions = NodeMenuEntryFormatter::versionLabels(entry, false); !versions.isEmpty()) {
         const QString text = QStringList(versions).join(QStringLiteral(" \u00b7 "));
         m_versions = new MiddleElidedLabel(text, this);
         m_versions->setFont(nodeCaptionFont(this));
         m_versions->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_versions->setMinimumWidth(std::min(m_versions->fontMetrics().horizontalAdvance(text) + 2, m_width / 2));
+        m_versions->setMinimumWidth(std::min(m_versions->fontMetrics().horizontalAdvance(text) + 2, 40));
+        m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         second->addWidget(m_versions);
     }
     block->addLayout(second);

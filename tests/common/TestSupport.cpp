@@ -14,18 +14,6 @@
 
 namespace vantrel::test {
 
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return predicate();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 bool runVoidTask(QCoro::Task<void> &&task, int timeoutMs, std::source_location where)
 {
     return detail::finish(std::move(task), timeoutMs, where)->done;

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -23,9 +25,6 @@
 #include <sys/types.h>
 
 namespace vantrel::test {
-
-// Runs the event loop until the predicate holds or the deadline passes; returns the predicate.
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
 
 // Runs the event loop until every timer armed right now has fired (or was stopped), so that a
 // check that something did not happen needs no guessed wait. Looked at: the timers of `owners`

@@ -45,7 +45,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {
-    return test::waitForCondition(done, ms);
+    return test::waitUntil(done, ms);
 }
 
 void settle()

@@ -90,7 +90,9 @@ void saveEditor(viewshots::ShotContext &shot, LiveTasks &live, const std::option
     CronJobEditor *editor = live.tab->editor();
     if (!editor)
         return;
-    // Roomier than its first size, as far as the screen allows (the app fits a resized window).
+    // Roomier than its first size, as far as the screen allows (the app fits a resized window),
+    // once shown, as a window grows with its content.
+    shot.present(editor);
     editor->resize(760, 900);
     if (prepare)
         prepare(editor);

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -148,7 +149,7 @@ ShotContext::ShotContext(QString folder, QString theme)
 
 bool ShotContext::waitFor(const std::function<bool()> &done, int ms)
 {
-    return test::waitForCondition(done, ms);
+    return test::waitUntil(done, ms);
 }
 
 void ShotContext::settle()
@@ -185,15 +186,18 @@ void ShotContext::present(QWidget *window)
     settle();
     // A web page is drawn by the web engine in its own time: once loaded and laid out, the
     // window is looked at until its pixels stop changing.
-    const QList<QWebEngineView *> pages = window->findChildren<QWebEngineView *>();
+    // Guarded: a view may replace its page while the loop runs.
+    QList<QPointer<QWebEngineView>> pages;
+    for (QWebEngineView *page : window->findChildren<QWebEngineView *>())
+        pages << page;
     const auto loaded = [&pages] {
-        for (QWebEngineView *page : pages) {
-            if (page->isVisible() && (page->page()->isLoading() || page->page()->contentsSize().isEmpty()))
+        for (const QPointer<QWebEngineView> &page : pages) {
+            if (page && page->isVisible() && (page->page()->isLoading() || page->page()->contentsSize().isEmpty()))
                 return false;
         }
         return true;
     };
-    if (!std::any_of(pages.begin(), pages.end(), [](QWebEngineView *page) { return page->isVisible(); }))
+    if (!std::any_of(pages.begin(), pages.end(), [](const QPointer<QWebEngineView> &page) { return page->isVisible(); }))
         return;
     if (!waitFor(loaded, pageLimitMs))
         checkRun().unsettledNow << QStringLiteral("a web page did not load within %1 ms").arg(pageLimitMs);

@@ -3,15 +3,11 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
 #include <QWidget>
 
 namespace vantrel::test {
 
 namespace EventLoopWaits {
-
-// How often a wait looks again at what no event announces.
-constexpr int lookIntervalMs = 5;
 
 // Counts the events the application delivers: a pass of the loop that delivers none found
 // nothing to do.
@@ -44,19 +40,6 @@ bool finiteAnimationRunning()
 }
 
 } // namespace EventLoopWaits
-
-bool waitForCondition(const std::function<bool()> &done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer look;
-    look.start(EventLoopWaits::lookIntervalMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 bool settleEventLoop(int timeoutMs)
 {

@@ -28,7 +28,7 @@ namespace WindowFitX11Tests {
 // Waits until the window manager shows the window where the app has it and the app is done.
 void waitUntilPlaced(QWidget *window)
 {
-    EXPECT_TRUE(waitForCondition([window] { return placedOnDesktop(window); }, 10000))
+    EXPECT_TRUE(waitUntil([window] { return placedOnDesktop(window); }, 10000))
         << describePlacement(window).toStdString();
     EXPECT_TRUE(settleEventLoop());
 }

@@ -10,6 +10,7 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QWidget>
@@ -18,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -178,6 +180,34 @@ void settled(QWidget *window)
         window->setProperty(name, QVariant());
 }
 
+// When the window last showed (ms on a monotonic clock), and whether the window manager's late
+// answer then was fitted already. A window manager may still move a window it has just shown
+// after the app saw it inside the free area (its answer to the showing arrives after its answer
+// to an earlier request): such a move, in the first moments of the window, is not the user's.
+constexpr const char *shownAtProperty = "vantrelScreenFitShownAt";
+constexpr const char *lateAnswerProperty = "vantrelScreenFitLateAnswer";
+constexpr qint64 lateAnswerMs = 1500;
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+void noteShown(QWidget *window)
+{
+    if (!window->property(shownAtProperty).isValid() && shown(window))
+        window->setProperty(shownAtProperty, monotonicMs());
+}
+
+void forgetShown(QWidget *window)
+{
+    window->setProperty(shownAtProperty, QVariant());
+    window->setProperty(lateAnswerProperty, QVariant());
+}
+
 // How often a window is fitted again while the window manager keeps showing it outside the free
 // area: a window manager that insists on its own place is not fought for ever.
 constexpr int refits = 4;
@@ -199,6 +229,18 @@ void awaitAnswer(QWidget *window)
 {
     if (!pending(window) && shown(window) && decorated(window))
         window->setProperty(pendingProperty, refits);
+}
+
+// The window manager moved a window it showed a moment ago, after its fit had settled: the fit
+// looks at this answer too (once: a window manager that insists keeps its place).
+void fitLateAnswer(QWidget *window)
+{
+    const QVariant shownAt = window->property(shownAtProperty);
+    if (pending(window) || !shownAt.isValid() || window->property(lateAnswerProperty).toBool()
+        || monotonicMs() - shownAt.toLongLong() > lateAnswerMs || !ownWindow(window))
+        return;
+    window->setProperty(lateAnswerProperty, true);
+    window->setProperty(pendingProperty, refits);
 }
 
 // Whether the window shows where it was last asked to be (only its size, where the window
@@ -260,7 +302,13 @@ std::optional<QRect> fitPass(QWidget *window)
     }
     const QRect area = screen->availableGeometry();
     const QMargins frame = real ? *real : hasFrame ? likelyFrame(window) : QMargins();
-    const QRect room = area.marginsRemoved(frame);
+    QRect room = area.marginsRemoved(frame);
+    // Under a fractional scale the window's and its frame's pixels are rounded on the way to the
+    // server: a window fitted to the last logical pixel may come out a pixel taller than the free
+    // area, and a window manager places a window taller than the free area at the screen's top,
+    // over a panel. A pixel to spare keeps it inside.
+    if (const qreal ratio = window->devicePixelRatioF(); ratio != std::floor(ratio))
+        room.adjust(0, 0, -1, -1);
     if (room.width() < 100 || room.height() < 100)
         return std::nullopt;
     const QScopedValueRollback<bool> ownEvents(fitting, true);
@@ -335,9 +383,10 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
         // The app's own move or resize of one of its shown windows (a dialog centring itself
         // over its parent, a window growing with its content) is fitted; the window manager's
         // own may bring the frame the fit waited for.
-        if (event->spontaneous())
+        if (event->spontaneous()) {
+            ScreenFit::fitLateAnswer(window);
             ScreenFit::fitNowShown(window);
-        else if (!ScreenFit::fitting && ScreenFit::ownWindow(window))
+        } else if (!ScreenFit::fitting && ScreenFit::ownWindow(window))
             fitOnScreen(window);
         break;
     }
@@ -347,12 +396,14 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
         if (watched->isWidgetType()) {
             ScreenFit::settled(static_cast<QWidget *>(watched)->window());
             ScreenFit::forgetAsked(static_cast<QWidget *>(watched)->window());
+            static_cast<QWidget *>(watched)->window()->setProperty(ScreenFit::lateAnswerProperty, true);
         }
         break;
     case QEvent::Hide:
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             ScreenFit::settled(static_cast<QWidget *>(watched));
             ScreenFit::forgetAsked(static_cast<QWidget *>(watched));
+            ScreenFit::forgetShown(static_cast<QWidget *>(watched));
         }
         break;
     case QEvent::Expose:
@@ -362,6 +413,7 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
             for (QWidget *window : windows) {
                 if (window->windowHandle() != handle)
                     continue;
+                ScreenFit::noteShown(window);
                 ScreenFit::askAgainIfDropped(window, false);
                 ScreenFit::fitNowShown(window);
             }

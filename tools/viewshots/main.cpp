@@ -197,7 +197,8 @@ void ShotContext::present(QWidget *window)
         }
         return true;
     };
-    if (!std::any_of(pages.begin(), pages.end(), [](const QPointer<QWebEngineView> &page) { return page->isVisible(); }))
+    if (!std::any_of(
+            pages.begin(), pages.end(), [](const QPointer<QWebEngineView> &page) { return page->isVisible(); }))
         return;
     if (!waitFor(loaded, pageLimitMs))
         checkRun().unsettledNow << QStringLiteral("a web page did not load within %1 ms").arg(pageLimitMs);

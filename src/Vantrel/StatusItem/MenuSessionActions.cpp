@@ -51,7 +51,7 @@ MenuModel MenuSessionActions::buildThinkingMenu(const SessionRow &row)
         row.thinkingLevel,
         [self](const QVariantMap &m) {
             if (self)
-                self->patchThinking(m);
+                self->patchLevel(SessionLevel::thinking, m);
         },
         row.key);
 }
@@ -63,14 +63,14 @@ MenuModel MenuSessionActions::buildVerboseMenu(const SessionRow &row)
         { QStringLiteral("on"), QStringLiteral("off") }, row.verboseLevel,
         [self](const QVariantMap &m) {
             if (self)
-                self->patchVerbose(m);
+                self->patchLevel(SessionLevel::verbose, m);
         },
         row.key);
 }
 
 // Actions ---------------------------------------------------------------------------------
 
-void MenuSessionActions::patchThinking(const QVariant &represented)
+void MenuSessionActions::patchLevel(SessionLevel which, const QVariant &represented)
 {
     if (represented.typeId() != QMetaType::QVariantMap)
         return;
@@ -80,22 +80,12 @@ void MenuSessionActions::patchThinking(const QVariant &represented)
         return;
     const auto value = map.value(QStringLiteral("value"));
     const QString level = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    runDetached(runPatch(key.toString(), level, std::nullopt, QStringLiteral("Update thinking failed")),
-        QStringLiteral("Status menu: set a session's thinking level"));
-}
-
-void MenuSessionActions::patchVerbose(const QVariant &represented)
-{
-    if (represented.typeId() != QMetaType::QVariantMap)
-        return;
-    const auto map = represented.toMap();
-    const auto key = map.value(QStringLiteral("key"));
-    if (key.typeId() != QMetaType::QString)
-        return;
-    const auto value = map.value(QStringLiteral("value"));
-    const QString level = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    runDetached(runPatch(key.toString(), std::nullopt, level, QStringLiteral("Update verbose failed")),
-        QStringLiteral("Status menu: set a session's verbose level"));
+    if (which == SessionLevel::thinking)
+        runDetached(runPatch(key.toString(), level, std::nullopt, QStringLiteral("Update thinking failed")),
+            QStringLiteral("Status menu: set a session's thinking level"));
+    else
+        runDetached(runPatch(key.toString(), std::nullopt, level, QStringLiteral("Update verbose failed")),
+            QStringLiteral("Status menu: set a session's verbose level"));
 }
 
 QCoro::Task<void> MenuSessionActions::runPatch(

@@ -40,8 +40,8 @@ public:
     MenuModel buildVerboseMenu(const SessionRow &row);
 
     // Actions, each taking the represented object of the chosen item.
-    void patchThinking(const QVariant &represented);
-    void patchVerbose(const QVariant &represented);
+    enum class SessionLevel { thinking, verbose };
+    void patchLevel(SessionLevel which, const QVariant &represented);
     void openSessionLog(const QVariant &represented);
     void resetSession(const QVariant &represented);
     void compactSession(const QVariant &represented);

@@ -39,12 +39,13 @@ TEST(MenuSessionActionsTests, LevelsAndPatch)
     EXPECT_EQ(rig.commands.calls, QStringList { QStringLiteral("patch work thinking=minimal verbose=-") });
 
     // Wrong shapes do nothing.
-    rig.injector.actions().patchThinking(QStringLiteral("work"));
-    rig.injector.actions().patchVerbose(QVariantMap { { QStringLiteral("value"), QStringLiteral("on") } });
+    rig.injector.actions().patchLevel(MenuSessionActions::SessionLevel::thinking, QStringLiteral("work"));
+    rig.injector.actions().patchLevel(
+        MenuSessionActions::SessionLevel::verbose, QVariantMap { { QStringLiteral("value"), QStringLiteral("on") } });
     EXPECT_EQ(rig.commands.calls.size(), 1);
 
     rig.commands.fail = true;
-    rig.injector.actions().patchVerbose(
+    rig.injector.actions().patchLevel(MenuSessionActions::SessionLevel::verbose,
         QVariantMap { { QStringLiteral("key"), QStringLiteral("work") }, { QStringLiteral("value"), 3 } });
     waitUntil([&] { return !rig.prompts.errors.isEmpty(); });
     EXPECT_EQ(rig.commands.calls.last(), QStringLiteral("patch work thinking=- verbose="));

@@ -86,6 +86,7 @@ void VantrelGridPattern::advance()
 {
     const double now = m_clock ? m_clock() : m_shown.isValid() ? double(m_shown.elapsed()) / 1000.0 : 0.0;
     const double roundLength = m_duration + pauseBetweenRounds;
+    QRegion dirty;
     for (int k = 0; k < m_squares.size(); ++k) {
         Square &square = m_squares[k]; // clazy:exclude=detaching-member (it writes)
         const double t = now - k * squareStagger;
@@ -107,13 +108,17 @@ void VantrelGridPattern::advance()
         const QRectF after = squareRect(square);
         if (after != before) {
             if (shownAlpha(before, opacityBefore) > 0)
-                update(before.toAlignedRect());
+                dirty += before.toAlignedRect();
             if (shownAlpha(after, square.opacity) > 0)
-                update(after.toAlignedRect());
+                dirty += after.toAlignedRect();
         } else if (shownAlpha(after, square.opacity) != shownAlpha(before, opacityBefore)) {
-            update(after.toAlignedRect());
+            dirty += after.toAlignedRect();
         }
     }
+    if (m_covered && !dirty.isEmpty())
+        dirty -= m_covered();
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 int VantrelGridPattern::shownAlpha(const QRectF &rect, double opacity) const

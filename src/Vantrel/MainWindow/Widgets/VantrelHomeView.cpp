@@ -8,6 +8,7 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "Vantrel/Support/Widgets/StaticTextLine.h"
 
 #include "VantrelKit/Async/Detached.h"
@@ -32,6 +33,9 @@
 namespace vantrel {
 
 namespace {
+
+constexpr qreal composerRadius = 16;
+constexpr qreal quickActionRadius = 12;
 
 QColor homeWithAlpha(QColor color, double alpha)
 {
@@ -122,7 +126,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(VantrelTheme::accentBorder(), 1));
         painter.setBrush(VantrelTheme::bgCard());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), composerRadius, composerRadius);
     }
 };
 
@@ -224,7 +228,7 @@ protected:
         const bool hovered = underMouse();
         painter.setPen(QPen(hovered ? VantrelTheme::accentBorder() : VantrelTheme::borderSubtle(), 1));
         painter.setBrush(hovered ? VantrelTheme::bgElevated() : VantrelTheme::bgCard());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), quickActionRadius, quickActionRadius);
         const qreal mid = height() / 2.0;
         painter.drawPixmap(
             QPointF(12, mid - 7), MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
@@ -382,6 +386,9 @@ VantrelHomeView::VantrelHomeView(
     layout->addLayout(cardsRow);
     layout->addStretch(1);
     layout->addWidget(makeStatusBar(), 0, Qt::AlignHCenter);
+    // The cards' opaque fill hides the grid's squares behind it: they are not drawn again there,
+    // and so neither are the cards, the composer's text and its buttons at each frame.
+    m_grid->setCoveredRegion([this] { return coveredByCards(); });
 
     m_overlay = new DropOverlay(this);
     m_overlay->hide();
@@ -525,6 +532,24 @@ QWidget *VantrelHomeView::makeStatusBar()
     m_statusModel = label(VantrelTheme::textMuted());
     row->addWidget(m_statusModel);
     return bar;
+}
+
+QRegion VantrelHomeView::coveredByCards()
+{
+    QList<QRect> boxes;
+    const auto boxOf = [this](const QWidget *card) {
+        return card->isVisibleTo(this) ? QRect(card->mapTo(this, QPoint(0, 0)), card->size()) : QRect();
+    };
+    boxes.append(boxOf(m_card));
+    for (const QToolButton *card : std::as_const(m_cards))
+        boxes.append(boxOf(card));
+    if (boxes != m_coveringBoxes) {
+        m_coveringBoxes = boxes;
+        m_covered = OpaqueCardRegion::inside(boxes.constFirst(), composerRadius);
+        for (qsizetype i = 1; i < boxes.size(); ++i)
+            m_covered += OpaqueCardRegion::inside(boxes.at(i), quickActionRadius);
+    }
+    return m_covered;
 }
 
 void VantrelHomeView::setClock(std::function<QDateTime()> now)

@@ -115,6 +115,7 @@ TEST(VantrelHomeViewFrames, GridFramesLeaveWhatTheCardsHideAlone)
     for (QToolButton *action : home.quickActionCards())
         recorder.watch(action);
     recorder.watch(grid);
+    recorder.watch(&home);
 
     // Nine seconds of frames at the grid's own pace: every square through two rounds.
     int squaresUnderCards = 0;
@@ -131,6 +132,8 @@ TEST(VantrelHomeViewFrames, GridFramesLeaveWhatTheCardsHideAlone)
     // cards, twice over): the frames had something to leave out.
     EXPECT_GT(squaresUnderCards, 0);
     EXPECT_GT(recorder.paints[grid], 0);
+    // The grid paints the view's background itself: the view is not drawn again under it.
+    EXPECT_EQ(recorder.paints[&home], 0);
     for (QWidget *w : onTheComposer)
         EXPECT_EQ(recorder.paints[w], 0) << w->metaObject()->className();
     // A card is drawn again only along its edge, where the grid shows through.
@@ -166,4 +169,48 @@ TEST(VantrelGridPattern, DrawsNothingWhereItIsCovered)
     }
     EXPECT_GT(recorder.paints[&pattern], 0);
     EXPECT_TRUE((recorder.drawn[&pattern] & covered).isEmpty());
+}
+
+// A card drawn again only in part (a square's change at its edge) looks as drawn whole: what it
+// leaves out of a partial paint is only what lies outside that part.
+TEST(VantrelHomeViewFrames, ACardDrawnInPartLooksAsDrawnWhole)
+{
+    ChatOverLoopback chat;
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    VantrelHomeView home(*chat.model, [](const QString &) {});
+    home.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(18, 30)); });
+    home.gridPattern()->setClock([] { return 0.0; }); // no square shows
+    home.resize(900, 700);
+    home.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+    ASSERT_TRUE(test::waitUntil([&] { return chat.model->hasBootstrapped() && !chat.model->isLoading(); }));
+    QCoreApplication::processEvents();
+    QToolButton *card = home.quickActionCards().at(2);
+    const QRect box(card->mapTo(&home, QPoint(0, 0)), card->size());
+    const int mid = box.height() / 2;
+    struct Part
+    {
+        const char *what;
+        QRect rect; // in the card
+    };
+    const Part parts[] = {
+        { "a column through the text", QRect(60, 0, 1, box.height()) },
+        { "a row through icon and text", QRect(0, mid, box.width(), 1) },
+        { "the icon's corner", QRect(10, mid - 8, 3, 3) },
+        { "the text's last letters", QRect(box.width() - 60, mid - 2, 4, 4) },
+        { "a corner only", QRect(0, 0, 6, 6) },
+    };
+    for (const Part &part : parts) {
+        card->update(); // whole, as drawn afresh
+        QCoreApplication::processEvents();
+        // The grid under the card paints the part over first, so whatever the card leaves out
+        // of it would show.
+        card->update(part.rect);
+        QCoreApplication::processEvents();
+        const QImage onScreen = asRgb(home.screen()->grabWindow(home.winId())).copy(box);
+        const QImage afresh = asRgb(home.grab()).copy(box);
+        EXPECT_TRUE(onScreen == afresh) << part.what;
+    }
 }

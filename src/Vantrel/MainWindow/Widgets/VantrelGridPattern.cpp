@@ -71,6 +71,13 @@ double VantrelGridPattern::maskAt(double distance)
     return 1 - (distance - inner) / (outer - inner);
 }
 
+void VantrelGridPattern::setBackground(const QColor &colour)
+{
+    m_background = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, colour.isValid() && colour.alpha() == 255);
+    update();
+}
+
 void VantrelGridPattern::setClock(std::function<double()> secondsSinceShown)
 {
     m_clock = std::move(secondsSinceShown);
@@ -176,10 +183,12 @@ void VantrelGridPattern::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     for (const QRect &part : event->region()) {
+        if (m_background.isValid())
+            painter.fillRect(part, m_background);
         const QRectF target(part);
         painter.drawPixmap(target, gridLines(), QRectF(target.topLeft() * dpr, target.size() * dpr));
     }
-    painter.setClipRegion(event->region());
+    // The painter is already held to the event's region.
     const QColor accent = VantrelTheme::accent();
     for (const Square &square : std::as_const(m_squares)) {
         const QRectF r = squareRect(square);

@@ -37,6 +37,9 @@ public:
 
     // Seconds since the pattern came on screen (tests set a clock).
     void setClock(std::function<double()> secondsSinceShown);
+    // The colour the pattern lies on. The pattern then paints it itself and is opaque, so what
+    // lies under it is not drawn again with its frames.
+    void setBackground(const QColor &colour);
     // The part of the pattern that content above paints opaquely, in the pattern's coordinates.
     void setCoveredRegion(std::function<QRegion()> covered) { m_covered = std::move(covered); }
     int columns() const { return m_cols; }
@@ -77,6 +80,7 @@ private:
     QElapsedTimer m_shown;
     QPixmap m_lines;
     QColor m_linesColor;
+    QColor m_background;
     std::function<double()> m_clock;
     std::function<QRegion()> m_covered;
 };

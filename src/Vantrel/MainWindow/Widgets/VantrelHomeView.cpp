@@ -221,7 +221,7 @@ public:
     QSize sizeHint() const override { return QSize(160, QFontMetrics(font()).height() + 24); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -229,11 +229,18 @@ protected:
         painter.setPen(QPen(hovered ? VantrelTheme::accentBorder() : VantrelTheme::borderSubtle(), 1));
         painter.setBrush(hovered ? VantrelTheme::bgElevated() : VantrelTheme::bgCard());
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), quickActionRadius, quickActionRadius);
+        // Most of the time only the card's edge is drawn again, for a square of the grid behind
+        // it: what lies wholly outside the part drawn would be cut away anyway.
+        const QRegion &drawn = event->region();
         const qreal mid = height() / 2.0;
-        painter.drawPixmap(
-            QPointF(12, mid - 7), MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
-        painter.setPen(hovered ? VantrelTheme::textPrimary() : VantrelTheme::textSecondary());
+        const QRectF iconRect(12, mid - 7, 14, 14);
+        if (drawn.intersects(iconRect.toAlignedRect().adjusted(-1, -1, 1, 1)))
+            painter.drawPixmap(iconRect.topLeft(),
+                MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
         const QRectF textRect(12 + 14 + 10, 0, width() - (12 + 14 + 10) - 12, height());
+        if (!drawn.intersects(textRect.toAlignedRect().adjusted(-2, -2, 2, 2)))
+            return;
+        painter.setPen(hovered ? VantrelTheme::textPrimary() : VantrelTheme::textSecondary());
         // The card is drawn again whenever a square of the grid behind it changes: its text is
         // cut to width and laid out only when the width, the text or the font changes.
         const int textWidth = int(textRect.width());
@@ -357,6 +364,9 @@ VantrelHomeView::VantrelHomeView(
     setObjectName(QStringLiteral("homeView"));
     setAcceptDrops(true);
     m_grid = new VantrelGridPattern(40, 30, 0.12, 4, this);
+    // The grid covers the whole view and paints its background too: its frames then draw
+    // nothing of the view itself again.
+    m_grid->setBackground(VantrelTheme::bgPrimary());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 16);

@@ -38,8 +38,8 @@ TEST(OpaqueCardRegion, HoldsOnlyWhatTheCardHides)
     const Case cases[] = {
         { QRect(10, 7, 300, 120), 16 }, // the composer
         { QRect(3, 5, 200, 40), 12 }, // a quick action
-        { QRect(4, 4, 40, 20), 6 },
-        { QRect(2, 3, 30, 30), 0 },
+        { QRect(4, 4, 40, 20), 6 }, // a model picker
+        { QRect(2, 3, 30, 30), 0 }, // square corners
         { QRect(5, 5, 20, 20), 16 }, // a radius larger than half the card
     };
     for (const Case &c : cases) {

@@ -235,8 +235,8 @@ protected:
         const qreal mid = height() / 2.0;
         const QRectF iconRect(12, mid - 7, 14, 14);
         if (drawn.intersects(iconRect.toAlignedRect().adjusted(-1, -1, 1, 1)))
-            painter.drawPixmap(iconRect.topLeft(),
-                MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
+            painter.drawPixmap(
+                iconRect.topLeft(), MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
         const QRectF textRect(12 + 14 + 10, 0, width() - (12 + 14 + 10) - 12, height());
         if (!drawn.intersects(textRect.toAlignedRect().adjusted(-2, -2, 2, 2)))
             return;

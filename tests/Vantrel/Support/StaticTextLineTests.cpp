@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 using namespace vantrel;
 
@@ -90,5 +93,47 @@ TEST(StaticTextLine, ALabelDrawsAsQLabelDoes)
         kept.setText(QStringLiteral("Good morning"));
         plain.setText(QStringLiteral("Good morning"));
         EXPECT_EQ(kept.grab().toImage(), plain.grab().toImage()) << c.text;
+    }
+}
+
+// A label over an animation is drawn again for each change behind it, mostly away from its text:
+// whatever the part drawn, the screen then shows what drawing the label whole shows.
+TEST(StaticTextLine, ALabelDrawnInPartLooksAsDrawnWhole)
+{
+    for (const Case &c : cases) {
+        QWidget backdrop;
+        backdrop.setAutoFillBackground(true);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, QColor(20, 24, 30));
+        palette.setColor(QPalette::WindowText, QColor(200, 210, 220));
+        backdrop.setPalette(palette);
+        backdrop.resize(400, 90);
+        StaticTextLabel label(QString::fromUtf8(c.text), &backdrop);
+        label.setTextFormat(Qt::PlainText);
+        label.setAlignment(c.alignment);
+        label.setFont(fontOf(c.pixelSize));
+        label.setGeometry(10, 10, 380, 70);
+        backdrop.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        const QRect text = QFontMetrics(label.font()).boundingRect(label.text());
+        const QRect parts[] = {
+            QRect(0, 0, 380, 1), // the top edge
+            QRect(0, 35, 380, 1), // a row across
+            QRect(190, 0, 1, 70), // a column down the middle
+            QRect(0, 0, 12, 12), // a corner
+            QRect(370, 58, 10, 12), // the other
+            QRect(0, 0, 2, 70), // the left edge
+            QRect(378, 0, 2, 70), // the right edge
+        };
+        for (const QRect &part : parts) {
+            label.update(); // whole first
+            QCoreApplication::processEvents();
+            label.update(part);
+            QCoreApplication::processEvents();
+            const QImage onScreen = backdrop.screen()->grabWindow(backdrop.winId()).toImage();
+            EXPECT_TRUE(onScreen.convertToFormat(QImage::Format_RGB32)
+                == backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32))
+                << c.text << " " << part.x() << "," << part.y() << " text " << text.width();
+        }
     }
 }

@@ -71,6 +71,13 @@ double VantrelGridPattern::maskAt(double distance)
     return 1 - (distance - inner) / (outer - inner);
 }
 
+void VantrelGridPattern::setBackground(const QColor &colour)
+{
+    m_background = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, colour.isValid() && colour.alpha() == 255);
+    update();
+}
+
 void VantrelGridPattern::setClock(std::function<double()> secondsSinceShown)
 {
     m_clock = std::move(secondsSinceShown);
@@ -86,6 +93,7 @@ void VantrelGridPattern::advance()
 {
     const double now = m_clock ? m_clock() : m_shown.isValid() ? double(m_shown.elapsed()) / 1000.0 : 0.0;
     const double roundLength = m_duration + pauseBetweenRounds;
+    QRegion dirty;
     for (int k = 0; k < m_squares.size(); ++k) {
         Square &square = m_squares[k]; // clazy:exclude=detaching-member (it writes)
         const double t = now - k * squareStagger;
@@ -107,13 +115,17 @@ void VantrelGridPattern::advance()
         const QRectF after = squareRect(square);
         if (after != before) {
             if (shownAlpha(before, opacityBefore) > 0)
-                update(before.toAlignedRect());
+                dirty += before.toAlignedRect();
             if (shownAlpha(after, square.opacity) > 0)
-                update(after.toAlignedRect());
+                dirty += after.toAlignedRect();
         } else if (shownAlpha(after, square.opacity) != shownAlpha(before, opacityBefore)) {
-            update(after.toAlignedRect());
+            dirty += after.toAlignedRect();
         }
     }
+    if (m_covered && !dirty.isEmpty())
+        dirty -= m_covered();
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 int VantrelGridPattern::shownAlpha(const QRectF &rect, double opacity) const
@@ -171,10 +183,12 @@ void VantrelGridPattern::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     for (const QRect &part : event->region()) {
+        if (m_background.isValid())
+            painter.fillRect(part, m_background);
         const QRectF target(part);
         painter.drawPixmap(target, gridLines(), QRectF(target.topLeft() * dpr, target.size() * dpr));
     }
-    painter.setClipRegion(event->region());
+    // The painter is already held to the event's region.
     const QColor accent = VantrelTheme::accent();
     for (const Square &square : std::as_const(m_squares)) {
         const QRectF r = squareRect(square);

@@ -3,11 +3,16 @@
 // in and out one after another at random cells, fading out towards the edges (a radial mask
 // from radius 50 to 400 around the centre). It takes no mouse input, so it can lie under
 // interactive content. The rounds run only while the pattern is visible.
+//
+// A frame draws again only the squares whose colour changed on screen, and none of them where
+// content above hides them (the owner says where): the widgets there are then not drawn again
+// with every frame either.
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +37,11 @@ public:
 
     // Seconds since the pattern came on screen (tests set a clock).
     void setClock(std::function<double()> secondsSinceShown);
+    // The colour the pattern lies on. The pattern then paints it itself and is opaque, so what
+    // lies under it is not drawn again with its frames.
+    void setBackground(const QColor &colour);
+    // The part of the pattern that content above paints opaquely, in the pattern's coordinates.
+    void setCoveredRegion(std::function<QRegion()> covered) { m_covered = std::move(covered); }
     int columns() const { return m_cols; }
     int rows() const { return m_rows; }
     // Cell and opacity of square k as last advanced.
@@ -70,7 +80,9 @@ private:
     QElapsedTimer m_shown;
     QPixmap m_lines;
     QColor m_linesColor;
+    QColor m_background;
     std::function<double()> m_clock;
+    std::function<QRegion()> m_covered;
 };
 
 } // namespace vantrel

@@ -8,6 +8,7 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "Vantrel/Support/Widgets/StaticTextLine.h"
 
 #include "VantrelKit/Async/Detached.h"
@@ -32,6 +33,9 @@
 namespace vantrel {
 
 namespace {
+
+constexpr qreal composerRadius = 16;
+constexpr qreal quickActionRadius = 12;
 
 QColor homeWithAlpha(QColor color, double alpha)
 {
@@ -122,7 +126,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(VantrelTheme::accentBorder(), 1));
         painter.setBrush(VantrelTheme::bgCard());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), composerRadius, composerRadius);
     }
 };
 
@@ -217,19 +221,26 @@ public:
     QSize sizeHint() const override { return QSize(160, QFontMetrics(font()).height() + 24); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool hovered = underMouse();
         painter.setPen(QPen(hovered ? VantrelTheme::accentBorder() : VantrelTheme::borderSubtle(), 1));
         painter.setBrush(hovered ? VantrelTheme::bgElevated() : VantrelTheme::bgCard());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), quickActionRadius, quickActionRadius);
+        // Most of the time only the card's edge is drawn again, for a square of the grid behind
+        // it: what lies wholly outside the part drawn would be cut away anyway.
+        const QRegion &drawn = event->region();
         const qreal mid = height() / 2.0;
-        painter.drawPixmap(
-            QPointF(12, mid - 7), MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
-        painter.setPen(hovered ? VantrelTheme::textPrimary() : VantrelTheme::textSecondary());
+        const QRectF iconRect(12, mid - 7, 14, 14);
+        if (drawn.intersects(iconRect.toAlignedRect().adjusted(-1, -1, 1, 1)))
+            painter.drawPixmap(
+                iconRect.topLeft(), MainWindowGlyphs::pixmap(m_icon, 14, VantrelTheme::accent(), devicePixelRatioF()));
         const QRectF textRect(12 + 14 + 10, 0, width() - (12 + 14 + 10) - 12, height());
+        if (!drawn.intersects(textRect.toAlignedRect().adjusted(-2, -2, 2, 2)))
+            return;
+        painter.setPen(hovered ? VantrelTheme::textPrimary() : VantrelTheme::textSecondary());
         // The card is drawn again whenever a square of the grid behind it changes: its text is
         // cut to width and laid out only when the width, the text or the font changes.
         const int textWidth = int(textRect.width());
@@ -353,6 +364,9 @@ VantrelHomeView::VantrelHomeView(
     setObjectName(QStringLiteral("homeView"));
     setAcceptDrops(true);
     m_grid = new VantrelGridPattern(40, 30, 0.12, 4, this);
+    // The grid covers the whole view and paints its background too: its frames then draw
+    // nothing of the view itself again.
+    m_grid->setBackground(VantrelTheme::bgPrimary());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 16);
@@ -382,6 +396,9 @@ VantrelHomeView::VantrelHomeView(
     layout->addLayout(cardsRow);
     layout->addStretch(1);
     layout->addWidget(makeStatusBar(), 0, Qt::AlignHCenter);
+    // The cards' opaque fill hides the grid's squares behind it: they are not drawn again there,
+    // and so neither are the cards, the composer's text and its buttons at each frame.
+    m_grid->setCoveredRegion([this] { return coveredByCards(); });
 
     m_overlay = new DropOverlay(this);
     m_overlay->hide();
@@ -525,6 +542,24 @@ QWidget *VantrelHomeView::makeStatusBar()
     m_statusModel = label(VantrelTheme::textMuted());
     row->addWidget(m_statusModel);
     return bar;
+}
+
+QRegion VantrelHomeView::coveredByCards()
+{
+    QList<QRect> boxes;
+    const auto boxOf = [this](const QWidget *card) {
+        return card->isVisibleTo(this) ? QRect(card->mapTo(this, QPoint(0, 0)), card->size()) : QRect();
+    };
+    boxes.append(boxOf(m_card));
+    for (const QToolButton *card : std::as_const(m_cards))
+        boxes.append(boxOf(card));
+    if (boxes != m_coveringBoxes) {
+        m_coveringBoxes = boxes;
+        m_covered = OpaqueCardRegion::inside(boxes.constFirst(), composerRadius);
+        for (qsizetype i = 1; i < boxes.size(); ++i)
+            m_covered += OpaqueCardRegion::inside(boxes.at(i), quickActionRadius);
+    }
+    return m_covered;
 }
 
 void VantrelHomeView::setClock(std::function<QDateTime()> now)

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +63,8 @@ public:
     void setGatewayConfigured(bool configured);
     QLabel *configureLink() const { return m_configureLink; }
     QWidget *dropOverlay() const { return m_overlay; }
+    VantrelGridPattern *gridPattern() const { return m_grid; }
+    QWidget *composerCard() const { return m_card; }
     QFileDialog *filePicker() const;
 
 Q_SIGNALS:
@@ -89,6 +92,8 @@ private:
     void refreshSend();
     void setDropTargeted(bool targeted);
     void textChanged();
+    // What the cards hide of the grid behind them, in the view's coordinates.
+    QRegion coveredByCards();
 
     chat::VantrelChatViewModel &m_viewModel;
     std::function<void(const QString &)> m_onQuickAction;
@@ -116,6 +121,8 @@ private:
     QWidget *m_overlay = nullptr;
     QVariantAnimation *m_overlayFade = nullptr;
     QPointer<QFileDialog> m_picker;
+    QList<QRect> m_coveringBoxes;
+    QRegion m_covered;
 };
 
 } // namespace vantrel

@@ -20,11 +20,14 @@ public:
     // Draws `text` in `rect` aligned by `alignment` with the painter's font and pen; the layout
     // is made again only when the text or the font changed.
     void draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text);
+    // Where the last draw put the line (its box, within the rectangle); empty for no text.
+    QRectF lastBox() const { return m_lastBox; }
 
 private:
     QStaticText m_text;
     QFont m_font;
     bool m_prepared = false;
+    QRectF m_lastBox;
 };
 
 class StaticTextLabel : public QLabel
@@ -38,6 +41,12 @@ protected:
 
 private:
     StaticTextLine m_line;
+    // What the line was last drawn with: a paint of only a part that misses it (an animation
+    // behind the label changed there) then leaves the text alone.
+    QString m_drawnText;
+    QRect m_drawnIn;
+    Qt::Alignment m_drawnAlignment;
+    QFont m_drawnFont;
 };
 
 } // namespace vantrel

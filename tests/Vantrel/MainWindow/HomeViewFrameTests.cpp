@@ -1,6 +1,7 @@
-// The home view's grid frames (offscreen): a frame draws nothing again where the cards hide the
-// grid, so the cards' contents (the composer's text, its buttons) are not drawn with each frame,
-// and what the screen shows after many frames is exactly what drawing the view afresh shows.
+// The home view's grid (offscreen): its squares' rounds and mask; a frame draws only the squares
+// that changed, and nothing again where the cards hide the grid, so the cards' contents (the
+// composer's text, its buttons) are not drawn with each frame; and what the screen shows after
+// many frames is exactly what drawing the view afresh shows.
 #include "DevGateway.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
@@ -213,4 +214,91 @@ TEST(VantrelHomeViewFrames, ACardDrawnInPartLooksAsDrawnWhole)
         const QImage afresh = asRgb(home.grab()).copy(box);
         EXPECT_TRUE(onScreen == afresh) << part.what;
     }
+}
+
+TEST(VantrelGridPattern, CellsRoundsAndMask)
+{
+    EXPECT_EQ(VantrelGridPattern::cellCount(100, 40), 3);
+    EXPECT_EQ(VantrelGridPattern::cellCount(30, 40), 1);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(0, 0.12, 4), 0);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(2, 0.12, 4), 0.12); // fully visible at the middle
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(4, 0.12, 4), 0);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::roundOpacity(4.2, 0.12, 4), 0);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::maskAt(10), 1);
+    EXPECT_DOUBLE_EQ(VantrelGridPattern::maskAt(400), 0);
+
+    double now = 0;
+    VantrelGridPattern pattern(40, 3, 0.12, 4);
+    pattern.setClock([&] { return now; });
+    pattern.resize(100, 30);
+    pattern.show();
+    EXPECT_TRUE(pattern.isAnimating());
+    EXPECT_EQ(pattern.columns(), 3);
+    EXPECT_EQ(pattern.rows(), 1);
+    now = 2.0;
+    pattern.advance();
+    EXPECT_DOUBLE_EQ(pattern.squareOpacity(0), 0.12);
+    EXPECT_LT(pattern.squareOpacity(2), 0.12); // started 0.3 s later
+    EXPECT_GT(pattern.squareOpacity(2), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(pattern.squareCell(k).y(), 0);
+        EXPECT_LT(pattern.squareCell(k).x(), 3);
+    }
+    now = 4.1; // between rounds: invisible
+    pattern.advance();
+    EXPECT_DOUBLE_EQ(pattern.squareOpacity(0), 0);
+    pattern.hide();
+    EXPECT_FALSE(pattern.isAnimating());
+}
+
+// A frame draws only the squares whose colour changed on screen: nothing when the clock stands
+// still, and never more than the squares' cells when it moves.
+TEST(VantrelGridPattern, FramesDrawOnlyTheSquaresThatChanged)
+{
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        qint64 area = 0;
+        double farthest = 0; // from the centre, of a drawn part's centre
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region()) {
+                    area += qint64(r.width()) * r.height();
+                    const QPointF d = QRectF(r).center() - QPointF(600, 450);
+                    farthest = std::max(farthest, std::hypot(d.x(), d.y()));
+                }
+            }
+            return false;
+        }
+    };
+    double now = 0;
+    VantrelGridPattern pattern(40, 30, 0.12, 4);
+    pattern.setClock([&] { return now; });
+    pattern.resize(1200, 900);
+    pattern.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    pattern.installEventFilter(&counter);
+    for (const double t : { 1.0, 1.0, 1.0 }) {
+        now = t;
+        pattern.advance();
+        QCoreApplication::processEvents();
+    }
+    const int afterFirstFrame = counter.paints;
+    now = 1.0; // the same moment again: nothing changed
+    pattern.advance();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, afterFirstFrame);
+    for (double t = 1.0; t < 9.0; t += 0.033) {
+        now = t;
+        counter.area = 0;
+        pattern.advance();
+        QCoreApplication::processEvents();
+        // Thirty squares of 40 x 40, each at most twice (the cell it left and the one it took).
+        EXPECT_LE(counter.area, 2 * 30 * 40 * 40) << t;
+    }
+    // Beyond the mask's outer radius a square shows nothing, so nothing there is drawn again.
+    EXPECT_LT(counter.farthest, 400 + 40);
 }

@@ -281,7 +281,7 @@ void shadowedRoundedPanel(QPainter &painter, const QRectF &rect, qreal cornerRad
         roundedBorder(p, r, cornerRadius, border, borderWidth);
     });
 }
-void clearBackground(QScrollArea *area)
+void clearBackground(QScrollArea *area, QWidget *content)
 {
     QPalette p = area->palette();
     p.setColor(QPalette::Window, Qt::transparent);
@@ -290,6 +290,10 @@ void clearBackground(QScrollArea *area)
     area->setAutoFillBackground(false);
     area->viewport()->setPalette(p);
     area->viewport()->setAutoFillBackground(false);
+    if (content) {
+        content->setPalette(p);
+        content->setAutoFillBackground(false);
+    }
 }
 
 } // namespace ChatPaint

@@ -63,8 +63,9 @@ void roundedBorder(QPainter &painter, const QRectF &rect, qreal cornerRadius, co
 // picture made once per look (and per height of a short one, per width of a narrow one).
 void shadowedRoundedPanel(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QColor &fill,
     const QColor &border, qreal borderWidth, const QColor &shadow, qreal shadowRadius, QPointF shadowOffset);
-// For a view that paints its own background: a scroll area and its viewport left clear.
-void clearBackground(QScrollArea *area);
+// For a view that paints its own background: a scroll area and its viewport left clear, and the
+// widget it scrolls where given.
+void clearBackground(QScrollArea *area, QWidget *content = nullptr);
 } // namespace ChatPaint
 
 } // namespace vantrel

@@ -141,15 +141,8 @@ CommandPalette::CommandPalette(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette clear = scroll->palette();
-    clear.setColor(QPalette::Window, Qt::transparent);
-    clear.setColor(QPalette::Base, Qt::transparent);
-    scroll->setPalette(clear);
-    scroll->viewport()->setPalette(clear);
-    scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget;
-    m_list->setPalette(clear);
-    m_list->setAutoFillBackground(false);
+    ChatPaint::clearBackground(scroll, m_list);
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(6, 6, 6, 6);
     m_rows->setSpacing(2);

@@ -434,15 +434,8 @@ QWidget *VantrelHomeView::makeComposer()
     m_attachmentsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_attachmentsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_attachmentsArea->setWidgetResizable(true);
-    QPalette clear = m_attachmentsArea->palette();
-    clear.setColor(QPalette::Window, Qt::transparent);
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_attachmentsArea->setPalette(clear);
-    m_attachmentsArea->viewport()->setPalette(clear);
-    m_attachmentsArea->viewport()->setAutoFillBackground(false);
     m_attachmentsRow = new QWidget;
-    m_attachmentsRow->setPalette(clear);
-    m_attachmentsRow->setAutoFillBackground(false);
+    ChatPaint::clearBackground(m_attachmentsArea, m_attachmentsRow);
     auto *chips = new QHBoxLayout(m_attachmentsRow);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);

@@ -53,8 +53,7 @@ QCoro::Task<std::optional<KeyringHelperKeychainBackend::Answer>> KeyringHelperKe
         const ProcessOutcome outcome = co_await m_runner->run(std::move(spec));
         const bool known = outcome.exitCode == Protocol::done || outcome.exitCode == Protocol::notFound
             || outcome.exitCode == Protocol::failed;
-        if (outcome.status == ProcessOutcome::Status::exited && !outcome.signaled && known
-            && !outcome.outputTruncated)
+        if (outcome.status == ProcessOutcome::Status::exited && !outcome.signaled && known && !outcome.outputTruncated)
             answer = Answer { outcome.exitCode, outcome.standardOutput };
     }
     if (!answer)

@@ -60,6 +60,11 @@ version=$(env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --version) || fail "Vantr
 [ "$version" = "Vantrel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] \
   || fail "Vantrel --version printed: $version"
 env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --help | grep -q "^Usage: Vantrel " || fail "Vantrel --help printed no usage"
+# The keyring helper the app runs from its plugin folder starts there, and answers a call
+# without an operation with its usage status.
+helper_status=0
+env -i PATH=/usr/bin:/bin "$usr/$plugins/vantrel-keyring" >/dev/null 2>&1 || helper_status=$?
+[ "$helper_status" -eq 64 ] || fail "the installed keyring helper did not start (status $helper_status)"
 
 # The installed app, started from the temporary root with all of its state in a private folder,
 # local mode on the development gateway's port; it attaches and never installs a service.

@@ -592,6 +592,10 @@ Seat waylandSeat(const bench::WaylandDesktop &desktop)
             env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
             env.remove(QStringLiteral("DISPLAY"));
             process.setProcessEnvironment(env);
+            // The app runs its keyring helper from its own folder: a copy of the app needs one beside it.
+            const QFileInfo program(process.program());
+            if (program.fileName() == QLatin1String("Vantrel"))
+                desktop.runnable(program.dir().filePath(QStringLiteral("vantrel-keyring")));
             process.setProgram(desktop.runnable(process.program()));
             desktop.prepare(process, dir.path());
         },

@@ -29,7 +29,8 @@
 // shows a window, gives the least memory a tray program holds, for the tray-only figure.
 // VANTREL_BENCH_RUNS sets the number of turns (3). A quick look: VANTREL_BENCH_WINDOW_MS=3000
 // VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
-// VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file.
+// VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file;
+// VANTREL_BENCH_SMAPS_DIR=<folder> keeps each subject's whole smaps file there as well.
 // VANTREL_BENCH_FLOOR_CADENCE=1 runs the floor with --app-cadence: it then wakes as the idle app
 // does and only draws its icon, so its idle figures are the cost of those wake-ups alone.
 // Each turn also runs the app, and the floor that never shows a window, on a headless sway with
@@ -112,9 +113,17 @@ void printResidentByMapping(const char *subject, qint64 pid)
     QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!smaps.open(QIODevice::ReadOnly))
         return;
+    const QByteArray text = smaps.readAll();
+    // VANTREL_BENCH_SMAPS_DIR keeps the whole file too, for a closer look per mapping (dirty
+    // against clean pages).
+    if (const QString folder = qEnvironmentVariable("VANTREL_BENCH_SMAPS_DIR"); !folder.isEmpty()) {
+        QFile copy(QStringLiteral("%1/%2-%3.smaps").arg(folder, QString::fromLatin1(subject)).arg(pid));
+        if (copy.open(QIODevice::WriteOnly))
+            copy.write(text);
+    }
     std::map<QByteArray, qint64> byName;
     QByteArray name;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
+    for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':'))
             name = fields.size() >= 6 ? fields.at(5) : QByteArray("[anon]");
@@ -583,6 +592,10 @@ Seat waylandSeat(const bench::WaylandDesktop &desktop)
             env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
             env.remove(QStringLiteral("DISPLAY"));
             process.setProcessEnvironment(env);
+            // The app runs its keyring helper from its own folder: a copy of the app needs one beside it.
+            const QFileInfo program(process.program());
+            if (program.fileName() == QLatin1String("Vantrel"))
+                desktop.runnable(program.dir().filePath(QStringLiteral("vantrel-keyring")));
             process.setProgram(desktop.runnable(process.program()));
             desktop.prepare(process, dir.path());
         },
@@ -625,6 +638,8 @@ bool measureOnDesktop(const Subject &subject, const Seat &seat, bool app, const 
     if (!window) {
         idleFor(times.windowMs + times.closedS * 1000);
         into.closedRssMiB.push_back(double(residentKiB(pid)) / 1024.0);
+        if (qEnvironmentVariableIntValue("VANTREL_BENCH_SMAPS") == 1)
+            printResidentByMapping(subject.name, pid);
         return !running.hasEnded();
     }
     if (!waitFor([&] { return !seat.windowsOf(pid).empty(); }, startDeadlineMs)) {

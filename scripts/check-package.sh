@@ -36,7 +36,7 @@ echo "check-package: installing into $root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr > "$work/install.log" || { cat "$work/install.log" >&2; exit 1; }
 usr="$root/usr"
 plugins=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vantrel
-for path in bin/Vantrel $plugins/libvantrel-webview.so $plugins/libvantrel-scriptengine.so \
+for path in bin/Vantrel $plugins/libvantrel-webview.so $plugins/libvantrel-scriptengine.so $plugins/vantrel-keyring \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/$app_id.svg \
   share/man/man1/Vantrel.1.gz share/doc/vantrel/copyright share/doc/vantrel/changelog.gz; do
   [ -f "$usr/$path" ] || fail "the install lacks $path"
@@ -60,6 +60,11 @@ version=$(env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --version) || fail "Vantr
 [ "$version" = "Vantrel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] \
   || fail "Vantrel --version printed: $version"
 env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --help | grep -q "^Usage: Vantrel " || fail "Vantrel --help printed no usage"
+# The keyring helper the app runs from its plugin folder starts there, and answers a call
+# without an operation with its usage status.
+helper_status=0
+env -i PATH=/usr/bin:/bin "$usr/$plugins/vantrel-keyring" >/dev/null 2>&1 || helper_status=$?
+[ "$helper_status" -eq 64 ] || fail "the installed keyring helper did not start (status $helper_status)"
 
 # The installed app, started from the temporary root with all of its state in a private folder,
 # local mode on the development gateway's port; it attaches and never installs a service.

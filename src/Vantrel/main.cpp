@@ -6,13 +6,13 @@
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/App/WebViewPlugin.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
+#include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 #include "Vantrel/Platform/MediaBackendChoice.h"
 #include "Vantrel/Platform/QpaPlatformChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/WaylandDecorations.h"
+#include "Vantrel/Support/AppPluginFolders.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
-
-#include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 
 #include <QApplication>
 
@@ -88,7 +88,9 @@ int main(int argc, char **argv)
 
     vantrel::AppRoot::Options options;
     options.arguments = arguments;
-    options.keychain = std::make_shared<vantrel::SecretServiceKeychainBackend>();
+    // The keyring through its helper, so its client libraries stay out of this process.
+    options.keychain = std::make_shared<vantrel::KeyringHelperKeychainBackend>(
+        vantrel::KeyringHelperKeychainBackend::findHelper(vantrel::AppPluginFolders::current()));
     const vantrel::WebViewPlugin webViews(vantrel::WebViewPlugin::defaultFolders());
     options.canvasSurfaces = webViews.canvasSurfaces();
     vantrel::ChatViewEnvironment::setDefaultHtmlPreview(webViews.htmlPreviews());

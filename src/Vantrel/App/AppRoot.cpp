@@ -69,6 +69,7 @@
 #include "Vantrel/Platform/DesktopUrlOpener.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
 #include "Vantrel/Platform/FreedesktopNotifier.h"
+#include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 #include "Vantrel/Platform/NetworkAddressWatch.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtSoundEffectBackend.h"
@@ -117,13 +118,13 @@
 #include "VantrelKit/Platform/KeychainBackend.h"
 #include "VantrelKit/Platform/LazySpeechSynthesizerEngine.h"
 #include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
-#include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -134,18 +135,29 @@ namespace vantrel {
 
 namespace {
 
-// Restores the signed-in account from the keyring, then lets the manager mirror it.
-QCoro::Task<void> restoreAccount(QPointer<AuthStore> store, QPointer<VantrelAuthManager> manager)
+// Restores the signed-in account from the keyring, then lets the manager mirror it. The primary
+// window waits for the first part: which window it is depends on it.
+QCoro::Task<void> restoreAccount(
+    QPointer<AuthStore> store, QPointer<VantrelAuthManager> manager, QPointer<AppServices> services)
 {
-    if (store)
-        co_await store->restore();
+    {
+        // Whatever ends the restore, the window is not held any longer.
+        const auto restored = qScopeGuard([services] {
+            if (services)
+                services->accountRestored();
+        });
+        if (store)
+            co_await store->restore();
+    }
     if (manager)
         co_await manager->hydrateFromAuthStore();
 }
 
-void startAccountRestore(AuthStore &store, VantrelAuthManager &manager)
+void startAccountRestore(AuthStore &store, VantrelAuthManager &manager, AppServices &services)
 {
-    runDetached(restoreAccount(QPointer<AuthStore>(&store), QPointer<VantrelAuthManager>(&manager)),
+    services.holdPrimaryWindowUntilAccountRestored();
+    runDetached(restoreAccount(QPointer<AuthStore>(&store), QPointer<VantrelAuthManager>(&manager),
+                    QPointer<AppServices>(&services)),
         QStringLiteral("Account: restore the signed-in account"));
 }
 
@@ -614,7 +626,7 @@ AppRoot::AppRoot(Options options)
     VantrelAuthManager &authManager = own(std::make_unique<VantrelAuthManager>(VantrelAuthManager::Dependencies { &auth,
         &signInAttempts, UserDefaults::standard(), /* default skills: not installed by this build yet */ {}, true }));
     // The keyring answers later: the account is restored, then mirrored by the manager.
-    startAccountRestore(auth, authManager);
+    startAccountRestore(auth, authManager, *m_services);
     // The sign-in page's flow; the onboarding window shows the page until onboarding exists.
     auto signInFlow = std::make_unique<SignInFlow>(
         SignInFlow::Dependencies { &auth, &authCallbacks, &signInAttempts, UserDefaults::standard(),
@@ -790,8 +802,8 @@ AppRoot::AppRoot(Options options)
     atTeardown([] { NotificationManager::configureShared(nullptr, {}); });
 
     // Without a keyring, secrets last for this session only: the user hears of it once.
-    if (auto *keyring = dynamic_cast<SecretServiceKeychainBackend *>(options.keychain.get())) {
-        QObject::connect(keyring, &SecretServiceKeychainBackend::keyringUnavailable, &m_app->statusItem(), [] {
+    if (auto *keyring = dynamic_cast<KeyringHelperKeychainBackend *>(options.keychain.get())) {
+        QObject::connect(keyring, &KeyringHelperKeychainBackend::keyringUnavailable, &m_app->statusItem(), [] {
             Logger::make(QStringLiteral("keychain"))
                 .warning(QStringLiteral("no keyring answered; secrets are kept for this session only"));
             runDetached(NotificationManager().send(QStringLiteral("No keyring available"),

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace vantrel {
 
 AppServices::AppServices(Options options, QObject *parent)
@@ -119,7 +121,23 @@ QCoro::Task<void> AppServices::sweepPorts(ConnectionMode mode)
 
 void AppServices::showPrimaryWindow()
 {
+    if (m_accountRestorePending) {
+        m_primaryWindowWaiting = true;
+        return;
+    }
     AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+}
+
+void AppServices::holdPrimaryWindowUntilAccountRestored()
+{
+    m_accountRestorePending = true;
+}
+
+void AppServices::accountRestored()
+{
+    m_accountRestorePending = false;
+    if (std::exchange(m_primaryWindowWaiting, false))
+        AppWindowRouter::showPrimaryWindowForCurrentAuthState();
 }
 
 bool AppServices::hasVisibleWindow()

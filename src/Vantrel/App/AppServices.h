@@ -76,6 +76,11 @@ public:
     void startPresenceReporting() override;
     // The primary window routing: the main window or onboarding.
     void showPrimaryWindow() override;
+    // While the account is read back from the keyring, whether someone is signed in is not known:
+    // a primary window asked for meanwhile is shown once it is, so that a signed-in account does
+    // not see onboarding first.
+    void holdPrimaryWindowUntilAccountRestored();
+    void accountRestored();
     bool hasVisibleWindow() override;
     // The chat panel's manager; the main window when there is none.
     void toggleChatPanel(const QString &sessionKey) override;
@@ -99,6 +104,8 @@ private:
 
     Options m_options;
     QPointer<StatusItemHooks> m_hooks;
+    bool m_accountRestorePending = false;
+    bool m_primaryWindowWaiting = false;
 };
 
 } // namespace vantrel

@@ -2,7 +2,8 @@
 // The one way the app runs outside programs.
 //
 // Every child gets an explicit program path, argument vector, environment and time limit;
-// standard input is the null device and each output stream is capped. Runs never throw:
+// standard input is the null device unless the spec gives what to write there, and each output
+// stream is capped. Runs never throw:
 // a failed start and an expired limit come back as values. Tests swap in FakeProcessRunner.
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ struct ProcessSpec
     std::chrono::milliseconds killGrace { 2000 };
     qint64 outputCap = 8 * 1024 * 1024; // bytes kept per stream; the rest is drained and dropped
     bool mergeOutput = false; // standard error into standard output
+    // Written to the child's standard input, which is then closed: data that must not show in
+    // its arguments or environment (a secret).
+    std::optional<QByteArray> standardInput;
 };
 
 struct ProcessOutcome

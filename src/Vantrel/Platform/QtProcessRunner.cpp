@@ -61,7 +61,8 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     process.setProcessEnvironment(spec.environment);
     if (spec.workingDirectory)
         process.setWorkingDirectory(*spec.workingDirectory);
-    process.setStandardInputFile(QProcess::nullDevice());
+    if (!spec.standardInput)
+        process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(spec.mergeOutput ? QProcess::MergedChannels : QProcess::SeparateChannels);
     process.setChildProcessModifier([] {
         ::setpgid(0, 0);
@@ -85,7 +86,7 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     const auto left
         = [&] { return std::max(*limit - std::chrono::milliseconds(clock.elapsed()), std::chrono::milliseconds(1)); };
     ProcessWaker waker(process);
-    process.start(QIODevice::ReadOnly);
+    process.start(spec.standardInput ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     while (process.state() == QProcess::Starting && (!limit || clock.elapsed() < limit->count())) {
         if (limit)
             waker.armLimit(left());
@@ -98,6 +99,11 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
         co_return outcome;
     }
 
+    if (spec.standardInput && isRunning(process)) {
+        // Buffered by QProcess and written as the pipe takes it; the end tells the child it has all.
+        process.write(*spec.standardInput);
+        process.closeWriteChannel();
+    }
     if (isRunning(process)) {
         if (limit)
             co_await qCoro(process).waitForFinished(left());

@@ -3,6 +3,7 @@
 // tests/secret-service-session.sh), where the keyring must answer; elsewhere it skips.
 
 #include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
@@ -77,4 +78,50 @@ TEST(AuthStoreSecretService, TokensLiveInTheKeyring)
     const auto gone = runTask(keyring->loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
     ASSERT_TRUE(gone);
     EXPECT_FALSE(*gone);
+}
+
+// The app reaches the keyring through its helper: what it stores there is the item qtkeychain
+// reads in this process, and the other way round.
+TEST(AuthStoreSecretService, TheAppsKeyringHelperKeepsTheSameItems)
+{
+    if (qEnvironmentVariableIsEmpty("VANTREL_SECRET_SERVICE_TEST"))
+        GTEST_SKIP() << "needs a private session bus with gnome-keyring (ctest VantrelTests.SecretServiceAccount)";
+    auto helper = std::make_shared<KeyringHelperKeychainBackend>(QStringLiteral(VANTREL_KEYRING_HELPER_PATH));
+    KeychainBackend::setShared(helper);
+    const auto restoreBackend
+        = qScopeGuard([] { KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>()); });
+    SecretServiceKeychainBackend direct;
+    const QString service = QStringLiteral("ai.vantrel.helper-test");
+    const QString account = QStringLiteral("a");
+    constexpr auto strictest = KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly;
+
+    ASSERT_EQ(runTask(helper->addData("through the helper", service, account, strictest)), true);
+    ASSERT_TRUE(helper->isKeyringAvailable()) << "the helper found no keyring on this bus";
+    EXPECT_EQ(runTask(direct.loadData(service, account)), std::optional<QByteArray>("through the helper"));
+    EXPECT_EQ(runTask(helper->addData("again", service, account, strictest)), false);
+    EXPECT_EQ(runTask(direct.deleteItem(service, account)), KeychainBackend::DeleteResult::deleted);
+    ASSERT_EQ(runTask(direct.addData("in this process", service, account, strictest)), true);
+    EXPECT_EQ(runTask(helper->loadData(service, account)), std::optional<QByteArray>("in this process"));
+    EXPECT_EQ(runTask(helper->deleteItem(service, account)), KeychainBackend::DeleteResult::deleted);
+    const auto deleted = runTask(direct.loadData(service, account));
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(*deleted);
+
+    // The account's tokens, as the app stores and restores them.
+    auto defaults = std::make_shared<UserDefaults>();
+    {
+        AuthStore store(defaults);
+        ASSERT_TRUE(runVoidTask(store.signIn(
+            QStringLiteral("id-token"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("refresh"))));
+    }
+    EXPECT_EQ(runTask(direct.loadData(AuthStore::keychainService, AuthStore::idTokenAccount)),
+        std::optional<QByteArray>("id-token"));
+    AuthStore restored(defaults);
+    ASSERT_TRUE(runVoidTask(restored.restore()));
+    EXPECT_TRUE(restored.isSignedIn());
+    ASSERT_TRUE(runVoidTask(restored.signOut()));
+    const auto gone = runTask(direct.loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(*gone);
+    EXPECT_TRUE(helper->isKeyringAvailable());
 }

@@ -1,10 +1,15 @@
+#include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/App/AppServices.h"
+#include "Vantrel/MainWindow/OnboardingController.h"
+#include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "LogRecorder.h"
 #include "TestSupport.h"
+
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -46,4 +51,40 @@ TEST(AppServices, PushToTalkCommandPressesTheToggleWhilePushToTalkIsOn)
     services.pushToTalkCommand();
     EXPECT_TRUE(vantrel::test::waitUntil([&] { return !keys.shortcut().isHandlingPress(); }));
     EXPECT_EQ(recorder->lines(label), QStringList { QStringLiteral("info: ptt shortcut start") });
+}
+
+// Which window opens first depends on the account the keyring holds: while it is read back the
+// primary window waits, opens once it is read (a failed read counts), and only once.
+TEST(AppServices, ThePrimaryWindowWaitsForTheAccountToBeReadBack)
+{
+    test::IsolatedEnvironment isolated;
+    AuthStore auth(std::make_shared<UserDefaults>());
+    AppState state(true);
+    int onboardingWindows = 0;
+    QWindow window;
+    OnboardingController onboarding(OnboardingController::Dependencies { [&]() -> QWindow * {
+                                                                            ++onboardingWindows;
+                                                                            return &window;
+                                                                        },
+        {} });
+    SharedInstance<AuthStore>::Scoped installedAuth(auth);
+    SharedInstance<AppState>::Scoped installedState(state);
+    SharedInstance<OnboardingController>::Scoped installedOnboarding(onboarding);
+    AppServices services;
+
+    services.holdPrimaryWindowUntilAccountRestored();
+    services.showPrimaryWindow();
+    services.showPrimaryWindow();
+    EXPECT_EQ(onboardingWindows, 0);
+    EXPECT_FALSE(window.isVisible());
+
+    services.accountRestored();
+    EXPECT_EQ(onboardingWindows, 1);
+    EXPECT_TRUE(window.isVisible());
+
+    // Read back again (nothing was asked meanwhile): nothing more opens.
+    window.hide();
+    services.accountRestored();
+    EXPECT_FALSE(window.isVisible());
+    onboarding.setWindow(nullptr);
 }

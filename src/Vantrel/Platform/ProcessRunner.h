@@ -2,7 +2,7 @@
 // The one way the app runs outside programs.
 //
 // Every child gets an explicit program path, argument vector, environment and time limit;
-// standard input is the null device unless the spec gives what to write there, and each output
+// standard input is the null device unless the run gives what to write there, and each output
 // stream is capped. Runs never throw:
 // a failed start and an expired limit come back as values. Tests swap in FakeProcessRunner.
 

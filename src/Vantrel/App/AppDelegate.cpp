@@ -229,28 +229,25 @@ void AppDelegate::showSettingsWindow()
 
 void AppDelegate::toggleChatPanel()
 {
-    runDetached(
-        [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            const QString key = co_await self->chatSessionKey();
-            if (self)
-                self->m_deps.services->toggleChatPanel(key);
-        }(this),
-        QStringLiteral("App: toggle the chat panel"));
+    withChatSessionKey(&AppLifecycleServices::toggleChatPanel, QStringLiteral("App: toggle the chat panel"));
 }
 
-// Opens the chat on the main session once its key is known; `what` names the caller in the log.
 void AppDelegate::showChatWhenKeyed(const QString &what)
 {
+    withChatSessionKey(&AppLifecycleServices::showChat, what);
+}
+
+// Runs `action` on the chat's session key once it is known; `what` names the caller in the log.
+void AppDelegate::withChatSessionKey(void (AppLifecycleServices::*action)(const QString &), const QString &what)
+{
     runDetached(
-        [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
+        [](QPointer<AppDelegate> self, void (AppLifecycleServices::*action)(const QString &)) -> QCoro::Task<void> {
             if (!self)
                 co_return;
             const QString key = co_await self->chatSessionKey();
             if (self)
-                self->m_deps.services->showChat(key);
-        }(this),
+                (self->m_deps.services.get()->*action)(key);
+        }(this, action),
         what);
 }
 

@@ -70,6 +70,7 @@ private:
     QCoro::Task<void> openLinksInOrder(QStringList links);
     QCoro::Task<QString> chatSessionKey();
     void showChatWhenKeyed(const QString &what);
+    void withChatSessionKey(void (AppLifecycleServices::*action)(const QString &), const QString &what);
     void queue(std::function<void()> step);
 
     Dependencies m_deps;

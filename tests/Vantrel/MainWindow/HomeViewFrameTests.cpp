@@ -72,6 +72,22 @@ struct PaintRecorder : QObject
     }
 };
 
+// The home view over that chat at a fixed time, with the caret's blink off (a blinking caret
+// would draw the text area on its own).
+struct StillHome
+{
+    StillHome()
+    {
+        home.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(18, 30)); });
+    }
+    ~StillHome() { QApplication::setCursorFlashTime(flashTime); }
+
+    ChatOverLoopback chat;
+    const int flashTime = QApplication::cursorFlashTime();
+    const bool caretStopped = (QApplication::setCursorFlashTime(0), true);
+    VantrelHomeView home { *chat.model, [](const QString &) {} };
+};
+
 QImage asRgb(const QPixmap &pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
@@ -83,14 +99,9 @@ using namespace HomeViewFrameTests;
 
 TEST(VantrelHomeViewFrames, GridFramesLeaveWhatTheCardsHideAlone)
 {
-    ChatOverLoopback chat;
-    // A blinking caret would draw the text area on its own.
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
-    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
-
-    VantrelHomeView home(*chat.model, [](const QString &) {});
-    home.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(18, 30)); });
+    StillHome still;
+    ChatOverLoopback &chat = still.chat;
+    VantrelHomeView &home = still.home;
     double now = 0;
     VantrelGridPattern *grid = home.gridPattern();
     grid->setClock([&] { return now; });
@@ -176,12 +187,9 @@ TEST(VantrelGridPattern, DrawsNothingWhereItIsCovered)
 // leaves out of a partial paint is only what lies outside that part.
 TEST(VantrelHomeViewFrames, ACardDrawnInPartLooksAsDrawnWhole)
 {
-    ChatOverLoopback chat;
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
-    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
-    VantrelHomeView home(*chat.model, [](const QString &) {});
-    home.setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(18, 30)); });
+    StillHome still;
+    ChatOverLoopback &chat = still.chat;
+    VantrelHomeView &home = still.home;
     home.gridPattern()->setClock([] { return 0.0; }); // no square shows
     home.resize(900, 700);
     home.show();

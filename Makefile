@@ -35,14 +35,15 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # Static checks: formatting, `co_return` of objects that outlive the coroutine (QCoro moves
-# from them), outside input read only by the strict JSON reader, and clazy's bug-catching
-# checks over our sources (needs the build's compile_commands.json). All run, so that one
-# failing does not hide another.
+# from them), outside input read only by the strict JSON reader, comments that name no design
+# document (scripts/check-comments.sh), and clazy's bug-catching checks over our sources (needs
+# the build's compile_commands.json). All run, so that one failing does not hide another.
 check: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks shots
 	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
 	  scripts/check-coreturn-copies.py || rc=1; \
 	  scripts/check-json-readers.sh || rc=1; \
+	  scripts/check-comments.sh || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 # The desktop matrix (scripts/check-desktop.sh): every window, pane, dialog, menu and overlay of

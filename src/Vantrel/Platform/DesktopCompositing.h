@@ -4,7 +4,7 @@
 // translucent window show as opaque black: overlays draw an opaque shape of their own instead.
 //
 // Wayland compositors always composite. Under X, a compositing manager owns the selection
-// _NET_WM_CM_S<screen> of the screen the app runs on (freedesktop's window manager spec); the
+// _NET_WM_CM_S<screen> of the screen the app runs on (freedesktop's window manager hints, EWMH); the
 // answer is read from the server at each call, so one started or stopped later is seen. Any
 // other platform (offscreen) answers false. Main thread.
 

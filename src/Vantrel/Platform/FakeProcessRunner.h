@@ -1,5 +1,5 @@
 #pragma once
-// A ProcessRunner for tests: records every spec and answers from a handler, without
+// A ProcessRunner for tests: records every run asked of it and answers from a handler, without
 // starting anything.
 
 #include "Vantrel/Platform/ProcessRunner.h"

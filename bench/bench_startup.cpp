@@ -651,8 +651,8 @@ bool measureOnDesktop(const Subject &subject, const Seat &seat, bool app, const 
     if (app) {
         for (const Seat::Window &window : seat.windowsOf(pid)) {
             if (window.title != QLatin1String("Vantrel")) {
-                fprintf(stderr, "the app opened \"%s\", not its main window: it is not signed in\n",
-                    qPrintable(window.title));
+                fprintf(stderr, "the app opened \"%s\", not its main window: it is not signed in:\n%s\n",
+                    qPrintable(window.title), running.output().constData());
                 return false;
             }
         }

@@ -36,7 +36,8 @@ echo "check-package: installing into $root"
 DESTDIR="$root" cmake --install "$build" --prefix /usr > "$work/install.log" || { cat "$work/install.log" >&2; exit 1; }
 usr="$root/usr"
 plugins=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vantrel
-for path in bin/Vantrel $plugins/libvantrel-webview.so $plugins/libvantrel-scriptengine.so $plugins/vantrel-keyring \
+for path in bin/Vantrel $plugins/libvantrel-webview.so $plugins/libvantrel-scriptengine.so $plugins/libvantrel-speech.so \
+  $plugins/vantrel-keyring \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml share/icons/hicolor/scalable/apps/$app_id.svg \
   share/man/man1/Vantrel.1.gz share/doc/vantrel/copyright share/doc/vantrel/changelog.gz; do
   [ -f "$usr/$path" ] || fail "the install lacks $path"

@@ -2,11 +2,15 @@
 // The speech recognizer over pocketsphinx and Debian's US-English model.
 //
 // Each recognizer decodes on a thread of its own; callers on the main thread only post buffers.
-// Its memory follows what its runs need (see PocketSphinxDecoders): phrase spotting and phrase
-// lists decode with the acoustic model and the pronunciations of their own words (some 6 MiB,
-// loaded at the first run and kept); runs of the open model load the whole dictionary and the
-// language model (some 85 MiB and half a second) and release them a grace period after the
+// Its memory follows what its runs need (see SpeechEngine/PocketSphinxDecoders): phrase spotting
+// and phrase lists decode with the acoustic model and the pronunciations of their own words (some
+// 6 MiB, loaded at the first run and kept); runs of the open model load the whole dictionary and
+// the language model (some 85 MiB and half a second) and release them a grace period after the
 // last such run ended, so back-to-back runs reuse them.
+//
+// The decoding itself comes from the speech engine's plugin (SpeechEnginePlugin), loaded when
+// the first recognizer is made. Without the plugin the recognizer is unavailable: every run
+// fails as it would without the model.
 
 #include "SpeechRecognizer.h"
 
@@ -61,8 +65,6 @@ Q_SIGNALS:
     void openModelLoadedChanged(bool loaded);
 
 private:
-    friend class PocketSphinxWorker;
-
     void deliverPartial(const SpeechRecognitionResult &result);
     void deliverFinal(const SpeechRecognitionResult &result);
     void deliverFailure(quint64 runId, const SpeechRecognitionError &error);

@@ -17,7 +17,7 @@
 //
 // Not thread-safe: only the recognizer's decoding thread touches it.
 
-#include "PocketSphinxRecognizer.h"
+#include "Vantrel/Platform/PocketSphinxRecognizer.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "PocketSphinxDecoders.h"
 
-#include "PronunciationDictionary.h"
-#include "SpeechPronunciation.h"
+#include "Vantrel/Platform/PronunciationDictionary.h"
+#include "Vantrel/Platform/SpeechPronunciation.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/HeapRelease.h"
 

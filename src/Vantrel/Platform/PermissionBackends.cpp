@@ -50,7 +50,8 @@ PermissionBackends PermissionBackends::live()
             std::make_shared<MediaDevicePermissionBackend>(MediaDevicePermissionBackend::Kind::videoInput, true) },
         { Capability::location,
             std::make_shared<PositioningPermissionBackend>(PositioningPermissionBackend::defaultSource(), 3000,
-                PositioningPermissionBackend::locationSettingsChange()) },
+                PositioningPermissionBackend::locationSettingsChange(),
+                PositioningPermissionBackend::allowedWithoutBus(QDBusConnection::systemBus())) },
     };
     return out;
 }

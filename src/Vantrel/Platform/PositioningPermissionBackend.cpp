@@ -23,6 +23,15 @@ bool refuses(QGeoPositionInfoSource::Error error)
 
 } // namespace
 
+PositioningPermissionBackend::AnswerWithoutSource PositioningPermissionBackend::allowedWithoutBus(QDBusConnection bus)
+{
+    return [bus]() -> std::optional<bool> {
+        if (bus.isConnected())
+            return std::nullopt;
+        return true;
+    };
+}
+
 PositioningPermissionBackend::SourceFactory PositioningPermissionBackend::defaultSource()
 {
     return [](QObject *parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
@@ -40,10 +49,11 @@ PositioningPermissionBackend::RememberUntil PositioningPermissionBackend::locati
 }
 
 PositioningPermissionBackend::PositioningPermissionBackend(
-    SourceFactory factory, int timeoutMs, RememberUntil rememberUntil)
+    SourceFactory factory, int timeoutMs, RememberUntil rememberUntil, AnswerWithoutSource answerWithoutSource)
     : m_factory(std::move(factory))
     , m_timeoutMs(timeoutMs)
     , m_rememberUntil(std::move(rememberUntil))
+    , m_answerWithoutSource(std::move(answerWithoutSource))
 {
 }
 
@@ -78,6 +88,15 @@ QCoro::Task<bool> PositioningPermissionBackend::granted()
         // One question at a time: later callers share the pending answer.
         const bool shared = co_await pending->wait();
         co_return shared;
+    }
+    if (!m_sourceTried && m_answerWithoutSource) {
+        // Looked at again after each change that may alter the answer, until a source is made.
+        if (const std::optional<bool> known = m_answerWithoutSource()) {
+            if (m_watching)
+                m_answer = known;
+            const bool answer = *known;
+            co_return answer;
+        }
     }
     if (!m_sourceTried) {
         m_sourceTried = true;

@@ -66,6 +66,11 @@ env -i PATH=/usr/bin:/bin "$usr/bin/Vantrel" --help | grep -q "^Usage: Vantrel "
 helper_status=0
 env -i PATH=/usr/bin:/bin "$usr/$plugins/vantrel-keyring" >/dev/null 2>&1 || helper_status=$?
 [ "$helper_status" -eq 64 ] || fail "the installed keyring helper did not start (status $helper_status)"
+# The speech engine the app loads from there when a recognizer is made finds its libraries
+# (pocketsphinx and what it pulls in), which the package depends on.
+if ldd "$usr/$plugins/libvantrel-speech.so" | grep -q "not found"; then
+  fail "the installed speech engine lacks libraries: $(ldd "$usr/$plugins/libvantrel-speech.so" | grep "not found")"
+fi
 
 # The installed app, started from the temporary root with all of its state in a private folder,
 # local mode on the development gateway's port; it attaches and never installs a service.

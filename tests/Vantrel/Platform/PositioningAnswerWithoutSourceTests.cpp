@@ -15,7 +15,7 @@
 using namespace vantrel;
 using vantrel::test::runTask;
 
-namespace PositioningServiceCheckTests {
+namespace PositioningAnswerWithoutSourceTests {
 
 TEST(PositioningAnswerWithoutSource, aSourceIsMadeOnlyWhileTheBusIsConnected)
 {
@@ -78,4 +78,4 @@ TEST(PositioningAnswerWithoutSource, withoutASystemBusQtsOwnSourceGivesTheSameAn
     EXPECT_EQ(runTask(plain.granted()), *known);
 }
 
-} // namespace PositioningServiceCheckTests
+} // namespace PositioningAnswerWithoutSourceTests

@@ -101,7 +101,22 @@ void BM_WelcomePageCpu(benchmark::State &state)
     window->show();
     QCoreApplication::processEvents();
     GradientDotsView *backdrop = window->view()->backdrop();
+    // Paints of everything but the backdrop: the content that its frames draw over again.
+    struct ContentPaints : QObject
+    {
+        QObject *backdrop = nullptr;
+        int paints = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched != backdrop)
+                ++paints;
+            return false;
+        }
+    } content;
+    content.backdrop = backdrop;
+    qApp->installEventFilter(&content);
     for (auto _ : state) {
+        content.paints = 0;
         const double before = bench::processCpuSeconds();
         const double threadBefore = bench::threadCpuMs();
         const int ticksBefore = backdrop->ticks();
@@ -117,7 +132,9 @@ void BM_WelcomePageCpu(benchmark::State &state)
         state.counters["main_thread_cpu_percent"] = (bench::threadCpuMs() - threadBefore) / 10.0 / seconds;
         state.counters["ticks_per_s"] = double(backdrop->ticks() - ticksBefore) / seconds;
         state.counters["frames_per_s"] = double(backdrop->framesRequested() - framesBefore) / seconds;
+        state.counters["content_paints_per_s"] = content.paints / seconds;
     }
+    qApp->removeEventFilter(&content);
 }
 
 // A multiple choice of N options, half of them ticked by the initial value, shown in a

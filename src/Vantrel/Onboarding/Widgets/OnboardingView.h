@@ -82,6 +82,10 @@ private:
     QList<QAbstractButton *> m_dots;
     QPushButton *m_next;
     bool m_appeared = false;
+    // The cards' boxes in sight, each followed by what clips it, and the region they cover:
+    // made again only when a card moved (a slide, a scroll, a page change).
+    mutable QList<QRect> m_coveringBoxes;
+    mutable QRegion m_covered;
 };
 
 } // namespace vantrel

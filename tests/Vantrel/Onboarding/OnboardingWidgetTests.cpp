@@ -345,7 +345,7 @@ TEST(OnboardingWidgets, BackdropRepaintsOnlyVisibleChangesAndNotUnderCards)
 
 // On the welcome page the backdrop's frames leave out what the cards' fill covers: neither the
 // backdrop nor a card draws there for a frame, and whatever frame lies under them, the window
-// shows the same pixels there.
+// shows the same pixels there (so what a frame leaves out looks as drawn whole).
 TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
 {
     struct PaintRecorder : QObject
@@ -368,14 +368,18 @@ TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
     QCoreApplication::processEvents();
     // Drawn whole for a grab, not by the frames.
     const QImage before = rig.window->grab().toImage();
-    QRegion hidden; // in the backdrop's coordinates
+    // What the view leaves out of the backdrop's frames (the backdrop covers the view).
+    const QRegion hidden = rig.view().coveredByContent();
     std::map<QWidget *, QPoint> cards;
     for (OnboardingCard *card : rig.view().findChildren<OnboardingCard *>()) {
-        const QRegion seen = card->visibleRegion();
-        if (!card->isVisible() || seen.isEmpty())
+        if (!card->isVisible() || card->visibleRegion().isEmpty())
             continue;
-        const QPoint at = backdrop->mapFrom(&rig.view(), card->mapTo(&rig.view(), QPoint(0, 0)));
-        hidden += OpaqueCardRegion::inside(QRect(at, card->size()), OnboardingCard::cornerRadius) & seen.translated(at);
+        const QPoint at = card->mapTo(&rig.view(), QPoint(0, 0));
+        // At least the fill's whole pixels off the curve of the corners.
+        EXPECT_TRUE((OpaqueCardRegion::inside(QRect(at, card->size()), OnboardingCard::cornerRadius)
+                        & card->visibleRegion().translated(at))
+                        .subtracted(hidden)
+                        .isEmpty());
         cards[card] = at;
         card->installEventFilter(&recorder);
     }

@@ -282,7 +282,9 @@ QSize OnboardingView::windowSizeFor(int availableHeight, int scrollBarExtent)
 QRegion OnboardingView::coveredByContent() const
 {
     // A card's fill is opaque inside its outline; its rounded corners and its antialiased edge
-    // are left to the backdrop.
+    // are left to the backdrop. OpaqueCardRegion follows the corners' curve but keeps half a
+    // pixel clear of the outline everywhere; along the straight sides the fill covers the whole
+    // pixels right inside the one-wide outline, and there the backdrop changes most often.
     const QWidget *shown = m_pageArea->viewport();
     const QRect sight = QRect(m_viewport->mapTo(this, QPoint(0, 0)), m_viewport->size())
         & QRect(shown->mapTo(this, QPoint(0, 0)), shown->size());
@@ -304,8 +306,14 @@ QRegion OnboardingView::coveredByContent() const
     if (boxes != m_coveringBoxes) {
         m_coveringBoxes = boxes;
         m_covered = QRegion();
-        for (qsizetype i = 0; i + 1 < boxes.size(); i += 2)
-            m_covered += OpaqueCardRegion::inside(boxes.at(i), OnboardingCard::cornerRadius) & boxes.at(i + 1);
+        for (qsizetype i = 0; i + 1 < boxes.size(); i += 2) {
+            const QRect &box = boxes.at(i);
+            const int r = OnboardingCard::cornerRadius;
+            QRegion card = OpaqueCardRegion::inside(box, r);
+            card += box.adjusted(1, r, -1, -r);
+            card += box.adjusted(r, 1, -r, -1);
+            m_covered += card & boxes.at(i + 1);
+        }
     }
     return m_covered;
 }

@@ -344,7 +344,7 @@ TEST(OnboardingWidgets, BackdropRepaintsOnlyVisibleChangesAndNotUnderCards)
 }
 
 // On the welcome page the backdrop's frames leave out what the cards' fill covers: neither the
-// backdrop nor a card draws there for a frame, and whatever frame lies under them, the window
+// backdrop nor a card draws there for a frame, and whatever lies under the cards, the window
 // shows the same pixels there (so what a frame leaves out looks as drawn whole).
 TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
 {
@@ -366,8 +366,6 @@ TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
     rig.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
     QCoreApplication::processEvents();
-    // Drawn whole for a grab, not by the frames.
-    const QImage before = rig.window->grab().toImage();
     // What the view leaves out of the backdrop's frames (the backdrop covers the view).
     const QRegion hidden = rig.view().coveredByContent();
     std::map<QWidget *, QPoint> cards;
@@ -398,13 +396,21 @@ TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
         card->removeEventFilter(&recorder);
     }
     backdrop->removeEventFilter(&recorder);
-    const QImage after = rig.window->grab().toImage();
-    const QPoint offset = backdrop->mapTo(rig.window.get(), QPoint(0, 0));
+    // Whatever lies under the cards (here a loud colour in place of the backdrop), the window
+    // shows the same pixels where the frames leave the backdrop out.
+    const QImage over = rig.window->grab().toImage();
+    backdrop->hide();
+    rig.view().setAutoFillBackground(true);
+    QPalette loud = rig.view().palette();
+    loud.setColor(QPalette::Window, QColor(255, 0, 255));
+    rig.view().setPalette(loud);
+    const QImage bare = rig.window->grab().toImage();
+    const QPoint offset = rig.view().mapTo(rig.window.get(), QPoint(0, 0));
     int differing = 0;
     for (const QRect &r : hidden.translated(offset))
-        differing += after.copy(r) != before.copy(r);
+        differing += over.copy(r) != bare.copy(r);
     EXPECT_EQ(differing, 0) << "of " << hidden.rectCount() << " bands under the cards";
-    EXPECT_NE(after, before) << "the backdrop changed elsewhere";
+    EXPECT_NE(over, bare);
 }
 
 TEST(OnboardingWidgets, ALabelKeepsItsColourInsideAButtonUnderALightDesktopTheme)

@@ -68,9 +68,8 @@ TEST(PanelTypingDots, StepsRepaintOnlyTheDotsThatChangeAndLookAsDrawnWhole)
     PaintRecorder recorder;
     recorder.watch(dots);
     recorder.watch(&indicator);
-    const auto inDots = [&](QObject *w) {
-        return w == dots ? recorder.drawn[w] : recorder.drawn[w].translated(-dots->pos());
-    };
+    const auto inDots
+        = [&](QObject *w) { return w == dots ? recorder.drawn[w] : recorder.drawn[w].translated(-dots->pos()); };
 
     for (int step = 0; step < 3; ++step) {
         const int from = dots->activeDot();

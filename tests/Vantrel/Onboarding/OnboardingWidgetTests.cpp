@@ -374,10 +374,8 @@ TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
             continue;
         const QPoint at = card->mapTo(&rig.view(), QPoint(0, 0));
         // At least the fill's whole pixels off the curve of the corners.
-        EXPECT_TRUE((OpaqueCardRegion::inside(QRect(at, card->size()), OnboardingCard::cornerRadius)
-                        & card->visibleRegion().translated(at))
-                        .subtracted(hidden)
-                        .isEmpty());
+        const QRegion fill = OpaqueCardRegion::inside(QRect(at, card->size()), OnboardingCard::cornerRadius);
+        EXPECT_TRUE((fill & card->visibleRegion().translated(at)).subtracted(hidden).isEmpty());
         cards[card] = at;
         card->installEventFilter(&recorder);
     }

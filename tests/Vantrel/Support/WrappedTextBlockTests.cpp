@@ -26,7 +26,8 @@ const Case cases[] = {
     { "Two lines\nby a new line, the second one long enough to wrap again", 13, 180, 0 },
     { "A\ttab and a\rreturn", 15, 200, 0 },
     { "Supercalifragilisticexpialidociously-long-word-that-cannot-break here", 12, 120, 0 },
-    { "\u00c9t\u00e9 \u2014 caf\u00e9 cr\u00e8me br\u00fbl\u00e9e, na\u00efve fa\u00e7ade r\u00e9sum\u00e9", 14, 150, 0 },
+    { "\u00c9t\u00e9 \u2014 caf\u00e9 cr\u00e8me br\u00fbl\u00e9e, na\u00efve fa\u00e7ade r\u00e9sum\u00e9", 14, 150,
+        0 },
     { "Cut at the rectangle's bottom: these words run over more lines than it holds", 13, 120, 30 },
 };
 

@@ -12,8 +12,7 @@ namespace vantrel {
 
 void WrappedTextBlock::setText(const QString &text, const QFont &font, qreal width)
 {
-    if (m_layout && text == m_text && width == m_width && font == m_font
-        && font.resolveMask() == m_font.resolveMask())
+    if (m_layout && text == m_text && width == m_width && font == m_font && font.resolveMask() == m_font.resolveMask())
         return;
     m_text = text;
     m_font = font;

@@ -52,8 +52,9 @@ public:
     // One frame of the ease now, as its timer gives it.
     void easeFrame();
     bool isEasing() const { return m_easeTimer.isActive(); }
-    // The ease is drawn 30 times a second: its dot grows by under half a pixel and fades by an
-    // eighth between two frames, too little for a step to show, while 60 would paint twice.
+    // The ease is drawn 30 times a second: between two frames a dot's radius moves by at most
+    // 0.4 of a pixel and its opacity by at most 0.13, too little for a step to show on a 7-point
+    // dot, while 60 would paint twice as often.
     static constexpr int easeFrameMs = 33;
     // Where dot `index` is drawn, at its largest (with its antialiased edge).
     QRect dotBox(int index) const;

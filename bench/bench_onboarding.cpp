@@ -8,14 +8,17 @@
 
 #include "Vantrel/Onboarding/GradientDotsBackground.h"
 #include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -199,3 +202,76 @@ void BM_WelcomeFrameParts(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_WelcomeFrameParts)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+namespace {
+
+// The content drawn again with the backdrop's frames on the welcome page, over the same 200
+// frames (10 s of glows at the backdrop's pace, on a fixed clock): paint events of the
+// content and their pixels per frame. Arg 0 leaves out what the view says its cards cover;
+// arg 1 only the cards' crosses of whole pixels inside the outline clear of the corners'
+// squares, as the backdrop once did; arg 2 only OpaqueCardRegion's.
+void BM_WelcomeFramesOverCards(benchmark::State &state)
+{
+    QTemporaryDir home;
+    auto window = makeWindow(home);
+    OnboardingView *view = window->view();
+    GradientDotsView *backdrop = view->backdrop();
+    double time = 0;
+    backdrop->setClocks([&] { return time; }, [&] { return time; });
+    window->show();
+    QCoreApplication::processEvents();
+    QRegion crosses;
+    QRegion opaque;
+    for (const OnboardingCard *card : view->findChildren<OnboardingCard *>()) {
+        if (!card->isVisible() || card->visibleRegion().isEmpty())
+            continue;
+        const QRect box(card->mapTo(view, QPoint(0, 0)), card->size());
+        const QRegion seen = card->visibleRegion().translated(box.topLeft());
+        const int r = OnboardingCard::cornerRadius;
+        crosses += (QRegion(box.adjusted(1, r, -1, -r)) + box.adjusted(r, 1, -r, -1)) & seen;
+        opaque += OpaqueCardRegion::inside(box, r) & seen;
+    }
+    if (state.range(0) == 1)
+        backdrop->setCoveredRegion([&] { return crosses; });
+    else if (state.range(0) == 2)
+        backdrop->setCoveredRegion([&] { return opaque; });
+    struct ContentPaints : QObject
+    {
+        QObject *backdrop = nullptr;
+        int paints = 0;
+        qint64 pixels = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched != backdrop) {
+                ++paints;
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                    pixels += qint64(r.width()) * r.height();
+            }
+            return false;
+        }
+    } content;
+    content.backdrop = backdrop;
+    qApp->installEventFilter(&content);
+    constexpr int frames = 200;
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i) {
+            time += GradientDotsView::tickIntervalMs / 1000.0;
+            backdrop->tick();
+            QCoreApplication::processEvents();
+        }
+    }
+    qApp->removeEventFilter(&content);
+    state.counters["content_paints_per_frame"] = double(content.paints) / frames;
+    state.counters["content_pixels_per_frame"] = double(content.pixels) / frames;
+    state.counters["covered_pixels"] = [&] {
+        const QRegion covered = state.range(0) == 0 ? view->coveredByContent() : state.range(0) == 1 ? crosses : opaque;
+        qint64 n = 0;
+        for (const QRect &r : covered)
+            n += qint64(r.width()) * r.height();
+        return double(n);
+    }();
+}
+
+} // namespace
+
+BENCHMARK(BM_WelcomeFramesOverCards)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -44,7 +44,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -270,7 +272,7 @@ void BM_FirstPcmBytesToSink(benchmark::State &state)
 
 // ---- the orb ----
 
-void animateOrb(benchmark::State &state, TalkModePhase phase, bool paused)
+void animateOrb(benchmark::State &state, TalkModePhase phase, bool paused, const QString &notice = {})
 {
     TalkOverlayController overlay;
     std::unique_ptr<TalkOverlayPanel> panel;
@@ -282,6 +284,7 @@ void animateOrb(benchmark::State &state, TalkModePhase phase, bool paused)
     overlay.present();
     overlay.updatePhase(phase);
     overlay.updatePaused(paused);
+    overlay.updateNotice(notice);
     // The entrance animation is over before anything is measured.
     bool settled = false;
     QTimer::singleShot(500, &overlay, [&] { settled = true; });
@@ -333,6 +336,45 @@ void BM_OrbListening(benchmark::State &state)
     animateOrb(state, TalkModePhase::listening, false);
 }
 
+// A notice under the orb (no microphone), which the widest rings reach.
+void BM_OrbListeningWithNotice(benchmark::State &state)
+{
+    animateOrb(state, TalkModePhase::listening, false,
+        QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
+}
+
+// One frame's repaint of the rings' reach with and without the notice under the orb (p50).
+void BM_OrbFrameRepaint(benchmark::State &state)
+{
+    TalkOverlayController overlay;
+    TalkOrbView view(&overlay, [] { return std::optional<QString>(); }, {});
+    double now = 0;
+    view.setTimeSource([&] { return now; });
+    overlay.updatePhase(TalkModePhase::listening);
+    overlay.updateLevel(1.0);
+    if (state.range(0))
+        overlay.updateNotice(QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
+    view.show();
+    QCoreApplication::processEvents();
+    const double reach = TalkOrbGeometry::drawnReach;
+    const QRectF orb = view.orbRect();
+    const QRect area = QRectF(orb.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach))
+                           .united(view.closeButtonRect())
+                           .toAlignedRect()
+                           .adjusted(-2, -2, 2, 2)
+        & view.rect();
+    std::vector<qint64> times;
+    for (auto _ : state) {
+        now += 1.0 / 60;
+        QElapsedTimer timer;
+        timer.start();
+        view.repaint(area);
+        times.push_back(timer.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["repaint_p50_us"] = double(times[times.size() / 2]) / 1e3;
+}
+
 void BM_OrbThinking(benchmark::State &state)
 {
     animateOrb(state, TalkModePhase::thinking, false);
@@ -358,6 +400,8 @@ BENCHMARK(BM_ListenSilenceOnly)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_ListenContinuousSpeech)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FirstPcmBytesToSink)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrbListening)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OrbListeningWithNotice)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OrbFrameRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrbThinking)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OrbSpeaking)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OrbIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

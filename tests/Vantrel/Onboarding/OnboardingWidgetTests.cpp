@@ -7,6 +7,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelProtocol/Json.h"
 
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QScreen>
 
 #include <deque>
+#include <map>
 
 #include <QApplication>
 #include <QDir>
@@ -338,6 +341,74 @@ TEST(OnboardingWidgets, BackdropRepaintsOnlyVisibleChangesAndNotUnderCards)
     ASSERT_TRUE(waitUntil([&] { return counter.backdrop > backdropPaints; }));
     // The card's area is not repainted for a frame.
     EXPECT_EQ(counter.card, cardPaints);
+}
+
+// On the welcome page the backdrop's frames leave out what the cards' fill covers: neither the
+// backdrop nor a card draws there for a frame, and whatever lies under the cards, the window
+// shows the same pixels there (so what a frame leaves out looks as drawn whole).
+TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
+{
+    struct PaintRecorder : QObject
+    {
+        std::map<QObject *, QRegion> drawn;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                drawn[watched] += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder;
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
+    double time = 0;
+    double hue = 0;
+    GradientDotsView *backdrop = rig.view().backdrop();
+    backdrop->setClocks([&] { return time; }, [&] { return hue; });
+    rig.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+    QCoreApplication::processEvents();
+    // What the view leaves out of the backdrop's frames (the backdrop covers the view).
+    const QRegion hidden = rig.view().coveredByContent();
+    std::map<QWidget *, QPoint> cards;
+    for (OnboardingCard *card : rig.view().findChildren<OnboardingCard *>()) {
+        if (!card->isVisible() || card->visibleRegion().isEmpty())
+            continue;
+        const QPoint at = card->mapTo(&rig.view(), QPoint(0, 0));
+        // At least the fill's whole pixels off the curve of the corners.
+        const QRegion fill = OpaqueCardRegion::inside(QRect(at, card->size()), OnboardingCard::cornerRadius);
+        EXPECT_TRUE((fill & card->visibleRegion().translated(at)).subtracted(hidden).isEmpty());
+        cards[card] = at;
+        card->installEventFilter(&recorder);
+    }
+    ASSERT_FALSE(hidden.isEmpty());
+    backdrop->installEventFilter(&recorder);
+    for (int frame = 0; frame < 20; ++frame) {
+        time += 0.5;
+        hue += 0.5;
+        backdrop->tick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(recorder.drawn[backdrop].isEmpty());
+    EXPECT_TRUE((recorder.drawn[backdrop] & hidden).isEmpty());
+    for (const auto &[card, at] : cards) {
+        EXPECT_TRUE((recorder.drawn[card].translated(at) & hidden).isEmpty());
+        card->removeEventFilter(&recorder);
+    }
+    backdrop->removeEventFilter(&recorder);
+    // Whatever lies under the cards (here a loud colour in place of the backdrop), the window
+    // shows the same pixels where the frames leave the backdrop out.
+    const QImage over = rig.window->grab().toImage();
+    backdrop->hide();
+    rig.view().setAutoFillBackground(true);
+    QPalette loud = rig.view().palette();
+    loud.setColor(QPalette::Window, QColor(255, 0, 255));
+    rig.view().setPalette(loud);
+    const QImage bare = rig.window->grab().toImage();
+    const QPoint offset = rig.view().mapTo(rig.window.get(), QPoint(0, 0));
+    int differing = 0;
+    for (const QRect &r : hidden.translated(offset))
+        differing += over.copy(r) != bare.copy(r);
+    EXPECT_EQ(differing, 0) << "of " << hidden.rectCount() << " bands under the cards";
+    EXPECT_NE(over, bare);
 }
 
 TEST(OnboardingWidgets, ALabelKeepsItsColourInsideAButtonUnderALightDesktopTheme)

@@ -297,8 +297,11 @@ void ChatComposerTextEdit::paintEvent(QPaintEvent *event)
         painter.setPen(ChatColors::tertiary(this));
         painter.setFont(font());
         const qreal margin = document()->documentMargin();
-        painter.drawText(QRectF(viewport()->rect()).adjusted(margin + 2, margin, -margin, -margin),
-            Qt::AlignLeft | Qt::AlignTop, m_placeholder);
+        const QRectF box = QRectF(viewport()->rect()).adjusted(margin + 2, margin, -margin, -margin);
+        if (m_placeholder.contains(QLatin1Char('\n')))
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, m_placeholder);
+        else
+            m_placeholderLine.draw(painter, box, Qt::AlignLeft | Qt::AlignTop, m_placeholder);
     }
     QPlainTextEdit::paintEvent(event);
 }

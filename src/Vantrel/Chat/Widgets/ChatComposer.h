@@ -11,6 +11,7 @@
 #include "Vantrel/Chat/ChatViewStyle.h"
 #include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Support/Widgets/StaticTextLine.h"
 
 #include <QFont>
 #include <QIcon>
@@ -42,6 +43,8 @@ public:
     explicit ChatComposerTextEdit(QWidget *parent = nullptr);
 
     void setPlaceholder(const QString &text) { m_placeholder = text; }
+    // How many times the placeholder was laid out (a count for tests).
+    int placeholderLayouts() const { return m_placeholderLine.layouts(); }
     bool hasPreeditText() const { return !m_preedit.isEmpty(); }
     // Height range of the style; the area grows with its text inside it.
     void setHeightRange(int minimum, int maximum);
@@ -67,6 +70,8 @@ protected:
 private:
     void updateHeight();
     QString m_placeholder;
+    // Laid out once: the caret's blink draws the text area again about twice a second.
+    StaticTextLine m_placeholderLine;
     QString m_preedit;
     int m_minHeight = 22;
     int m_maxHeight = 36;

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace vantrel {
 
 TypingDots::TypingDots(bool holdStill, QWidget *parent, ReduceMotionSetting *desktop)
@@ -24,16 +26,11 @@ TypingDots::TypingDots(
     m_timer.setInterval(stepMs);
     connect(&m_timer, &QTimer::timeout, this, &TypingDots::tick);
     connect(m_desktop, &ReduceMotionSetting::changed, this, &TypingDots::syncMotion);
-    if (m_highlight == Highlight::grow) {
-        m_transition.setDuration(std::min(300, stepMs * 3 / 4));
-        m_transition.setStartValue(0.0);
-        m_transition.setEndValue(1.0);
-        m_transition.setEasingCurve(QEasingCurve::InOutQuad);
-        connect(&m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_progress = value.toReal();
-            update();
-        });
-    }
+    m_easeMs = std::min(300, stepMs * 3 / 4);
+    m_easeTimer.setInterval(easeFrameMs);
+    m_easeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_easeTimer, &QTimer::timeout, this, &TypingDots::easeFrame);
+    m_steady.start();
 }
 
 QSize TypingDots::sizeHint() const
@@ -53,7 +50,7 @@ void TypingDots::syncMotion()
 {
     if (reducesMotion()) {
         m_timer.stop();
-        m_transition.stop();
+        m_easeTimer.stop();
         m_progress = 1.0;
     } else if (isVisible() && !m_timer.isActive()) {
         m_timer.start();
@@ -67,11 +64,53 @@ void TypingDots::tick()
     m_activeDot = (m_activeDot + 1) % 3;
     if (m_highlight == Highlight::grow) {
         m_progress = 0.0;
-        m_transition.stop();
-        m_transition.start();
+        m_easeStart = m_nowMs ? m_nowMs() : m_steady.elapsed();
+        if (!reducesMotion() && isVisible())
+            m_easeTimer.start();
     }
-    update();
+    updateChangedDots();
     Q_EMIT activeDotChanged(m_activeDot);
+}
+
+void TypingDots::easeFrame()
+{
+    const qint64 now = m_nowMs ? m_nowMs() : m_steady.elapsed();
+    const qreal t = m_easeMs > 0 ? std::clamp(qreal(now - m_easeStart) / m_easeMs, 0.0, 1.0) : 1.0;
+    m_progress = m_easing.valueForProgress(t);
+    if (t >= 1.0)
+        m_easeTimer.stop();
+    updateChangedDots();
+}
+
+QRect TypingDots::dotBox(int index) const
+{
+    if (m_highlight == Highlight::lift)
+        return QRect(index * 12 - 1, 0, 9, 7 + 6 + 1) & rect();
+    const qreal r = 3.5 * 1.2;
+    const QPointF centre(1 + 3.5 + index * 12, height() / 2.0);
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r).toAlignedRect().adjusted(-1, -1, 1, 1) & rect();
+}
+
+TypingDots::DrawnDot TypingDots::drawnDot(int index) const
+{
+    if (m_highlight == Highlight::lift)
+        return { QRectF(index * 12, 3 - dotLift(index), 7, 7), ChatTheme::white(1, dotOpacity(index)) };
+    const QPointF centre(1 + 3.5 + index * 12, height() / 2.0);
+    const qreal radius = 3.5 * dotScale(index);
+    QColor color = m_color;
+    color.setAlphaF(float(dotOpacity(index)));
+    return { QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), color };
+}
+
+void TypingDots::updateChangedDots()
+{
+    QRegion changed;
+    for (int i = 0; i < 3; ++i) {
+        if (m_painted[i] != drawnDot(i))
+            changed += dotBox(i);
+    }
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void TypingDots::showEvent(QShowEvent *event)
@@ -88,7 +127,7 @@ void TypingDots::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_timer.stop();
-    m_transition.stop();
+    m_easeTimer.stop();
 }
 
 qreal TypingDots::eased(int index, qreal highlighted, qreal rest) const
@@ -126,17 +165,10 @@ void TypingDots::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < 3; ++i) {
-        if (m_highlight == Highlight::lift) {
-            painter.setBrush(ChatTheme::white(1, dotOpacity(i)));
-            painter.drawEllipse(QRectF(i * 12, 3 - dotLift(i), 7, 7));
-            continue;
-        }
-        const QPointF centre(1 + 3.5 + i * 12, height() / 2.0);
-        const qreal radius = 3.5 * dotScale(i);
-        QColor color = m_color;
-        color.setAlphaF(float(dotOpacity(i)));
-        painter.setBrush(color);
-        painter.drawEllipse(centre, radius, radius);
+        const DrawnDot dot = drawnDot(i);
+        m_painted[i] = dot;
+        painter.setBrush(dot.color);
+        painter.drawEllipse(dot.box);
     }
 }
 

@@ -29,6 +29,14 @@ GradientDotsView::GradientDotsView(QWidget *parent, std::function<double()> cloc
     connect(&m_timer, &QTimer::timeout, this, &GradientDotsView::tick);
 }
 
+void GradientDotsView::setClocks(std::function<double()> clock, std::function<double()> hueClock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+    if (hueClock)
+        m_hueClock = std::move(hueClock);
+}
+
 double GradientDotsView::hueSeconds()
 {
     if (m_hueClock)

@@ -28,6 +28,8 @@ public:
         QWidget *parent = nullptr, std::function<double()> clock = {}, std::function<double()> hueClock = {});
 
     bool isAnimating() const { return m_timer.isActive(); }
+    // Replaces the clocks given at construction (tests); a null one keeps its default.
+    void setClocks(std::function<double()> clock, std::function<double()> hueClock);
     GradientDotsBackground &background() { return m_background; }
 
     // The part of this view that content above paints opaquely, in this view's coordinates.

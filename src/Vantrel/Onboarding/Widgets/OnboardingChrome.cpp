@@ -160,7 +160,7 @@ void OnboardingCard::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(VantrelTheme::borderPrimary(), 1));
     painter.setBrush(VantrelTheme::bgCard());
-    painter.drawRoundedRect(box, 12, 12);
+    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }
 
 VantrelWordmark::VantrelWordmark(qreal fontSize, QWidget *parent)

@@ -45,6 +45,8 @@ class OnboardingCard : public QFrame
 public:
     OnboardingCard(int spacing, int padding, QWidget *parent = nullptr);
     QVBoxLayout *column() const { return m_column; }
+    // Its rounded rectangle, outlined one wide along the edge of its box.
+    static constexpr int cornerRadius = 12;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
+#include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -281,28 +282,40 @@ QSize OnboardingView::windowSizeFor(int availableHeight, int scrollBarExtent)
 QRegion OnboardingView::coveredByContent() const
 {
     // A card's fill is opaque inside its outline; its rounded corners and its antialiased edge
-    // are left to the backdrop.
+    // are left to the backdrop. OpaqueCardRegion follows the corners' curve but keeps half a
+    // pixel clear of the outline everywhere; along the straight sides the fill covers the whole
+    // pixels right inside the one-wide outline, and there the backdrop changes most often.
     const QWidget *shown = m_pageArea->viewport();
     const QRect sight = QRect(m_viewport->mapTo(this, QPoint(0, 0)), m_viewport->size())
         & QRect(shown->mapTo(this, QPoint(0, 0)), shown->size());
-    QRegion covered;
+    QList<QRect> boxes;
     for (const OnboardingCard *card : m_viewport->findChildren<OnboardingCard *>()) {
         if (!card->isVisible())
             continue;
         const QRect box(card->mapTo(this, QPoint(0, 0)), card->size());
         if (!box.intersects(sight))
             continue;
-        QRegion inner(box.adjusted(1, 12, -1, -12));
-        inner += box.adjusted(12, 1, -12, -1);
         // A card inside a scrolling page is seen only within the page's scroll area.
         QRect clip = sight;
         for (const QWidget *up = card->parentWidget(); up && up != m_viewport; up = up->parentWidget()) {
             if (up->inherits("QAbstractScrollArea") || up->objectName() == QLatin1String("qt_scrollarea_viewport"))
                 clip &= QRect(up->mapTo(this, QPoint(0, 0)), up->size());
         }
-        covered += inner & clip;
+        boxes << box << clip;
     }
-    return covered;
+    if (boxes != m_coveringBoxes) {
+        m_coveringBoxes = boxes;
+        m_covered = QRegion();
+        for (qsizetype i = 0; i + 1 < boxes.size(); i += 2) {
+            const QRect &box = boxes.at(i);
+            const int r = OnboardingCard::cornerRadius;
+            QRegion card = OpaqueCardRegion::inside(box, r);
+            card += box.adjusted(1, r, -1, -r);
+            card += box.adjusted(r, 1, -r, -1);
+            m_covered += card & boxes.at(i + 1);
+        }
+    }
+    return m_covered;
 }
 
 void OnboardingView::syncPages()

@@ -38,6 +38,9 @@ public:
     QList<QAbstractButton *> pageDots() const { return m_dots; }
     QWidget *pageRow() const { return m_row; }
     GradientDotsView *backdrop() const { return m_backdrop; }
+    // What the content paints opaquely over the backdrop, in this view's coordinates: the fill
+    // of the cards in sight.
+    QRegion coveredByContent() const;
     QPropertyAnimation *slide() const { return m_slide; }
 
     // The scroll area over the header and the pages: it scrolls only where the screen is
@@ -64,8 +67,6 @@ private:
     void syncPosition(bool animated);
     void syncNavigation();
     void rebuildDots();
-    // What the content paints opaquely over the backdrop: the cards in sight.
-    QRegion coveredByContent() const;
 
     OnboardingFlow &m_flow;
     PageFactory m_factory;
@@ -82,6 +83,10 @@ private:
     QList<QAbstractButton *> m_dots;
     QPushButton *m_next;
     bool m_appeared = false;
+    // The cards' boxes in sight, each followed by what clips it, and the region they cover:
+    // made again only when a card moved (a slide, a scroll, a page change).
+    mutable QList<QRect> m_coveringBoxes;
+    mutable QRegion m_covered;
 };
 
 } // namespace vantrel

@@ -22,6 +22,7 @@ void StaticTextLine::draw(QPainter &painter, const QRectF &rect, Qt::Alignment a
         m_font = painter.font();
         m_text.prepare(QTransform(), m_font);
         m_prepared = true;
+        ++m_layouts;
     }
     // Placed as drawText places one line: its natural width and its font's height within the
     // rectangle, and cut at the rectangle's edges.

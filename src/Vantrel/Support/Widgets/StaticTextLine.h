@@ -22,12 +22,15 @@ public:
     void draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text);
     // Where the last draw put the line (its box, within the rectangle); empty for no text.
     QRectF lastBox() const { return m_lastBox; }
+    // How many times a text was laid out (a count for tests).
+    int layouts() const { return m_layouts; }
 
 private:
     QStaticText m_text;
     QFont m_font;
     bool m_prepared = false;
     QRectF m_lastBox;
+    int m_layouts = 0;
 };
 
 class StaticTextLabel : public QLabel

@@ -3,7 +3,6 @@
 #include "Vantrel/Talk/TalkModeController.h"
 
 #include <QDateTime>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,20 +16,14 @@ namespace vantrel {
 
 namespace {
 
+// The notice's text is as wide as the words need, up to this, and padded 12 a side.
+constexpr double noticeMaxWidth = 280;
+constexpr double noticePadding = 12;
+
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return color;
-}
-
-// What a frame repaints: the widest ring (listening at full level reaches 2.1 times the orb's
-// size; the ball and its shadow stay well inside) and the close button. The rest of the view
-// stays clear, and repainting only this part costs a seventh of the whole.
-QRect animatedArea(const QRectF &orb, const QRectF &closeButton, const QRect &bounds)
-{
-    const double reach = TalkOrbGeometry::drawnReach;
-    const QRectF rings(orb.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
-    return rings.united(closeButton).toAlignedRect().adjusted(-2, -2, 2, 2) & bounds;
 }
 
 } // namespace
@@ -71,8 +64,7 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
     setFixedSize(TalkOverlayController::panelSize, TalkOverlayController::panelSize);
     m_clock.start();
     m_frameTimer.setInterval(16);
-    connect(
-        &m_frameTimer, &QTimer::timeout, this, [this] { update(animatedArea(orbRect(), closeButtonRect(), rect())); });
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { update(frameArea()); });
     m_closeFade.setDuration(120);
     m_closeFade.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_closeFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -96,6 +88,17 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
             }
         });
     }
+}
+
+QRect TalkOrbView::frameArea() const
+{
+    // The widest ring (listening at full level reaches 2.1 times the orb's size; the ball and its
+    // shadow stay well inside), or the disc that holds them, and the close button. The rest of
+    // the view stays clear, and repainting only this part costs a seventh of the whole.
+    const double reach = m_composited ? TalkOrbGeometry::drawnReach : TalkOrbGeometry::opaqueDiscRadius;
+    const QRectF orb = orbRect();
+    const QRectF rings(orb.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    return rings.united(closeButtonRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & rect();
 }
 
 void TalkOrbView::setComposited(bool composited)
@@ -224,7 +227,7 @@ void TalkOrbView::paintDisc(QPainter &painter) const
     painter.setClipPath(inside);
 }
 
-void TalkOrbView::paintEvent(QPaintEvent *)
+void TalkOrbView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -264,7 +267,7 @@ void TalkOrbView::paintEvent(QPaintEvent *)
     painter.setOpacity(1);
     painter.setClipping(false);
     m_shownNotice = model.notice;
-    if (!model.notice.isEmpty())
+    if (!model.notice.isEmpty() && event->region().intersects(noticeRect(model.notice).toAlignedRect()))
         paintNotice(painter, model.notice);
     if (m_closeOpacity > 0) {
         painter.setOpacity(m_closeOpacity);
@@ -282,16 +285,19 @@ void TalkOrbView::paintEvent(QPaintEvent *)
     }
 }
 
+QFont TalkOrbView::noticeFont() const
+{
+    QFont font(this->font(), this);
+    font.setPixelSize(13);
+    return font;
+}
+
 QRectF TalkOrbView::noticeRect(const QString &notice) const
 {
-    // Under the orb, right-aligned with it, as wide as the words need up to 280 points.
-    QFont font = this->font();
-    font.setPixelSize(13);
-    const QFontMetricsF metrics(font);
-    const double maxWidth = 280;
-    const QRectF text = metrics.boundingRect(
-        QRectF(0, 0, maxWidth - 24, 1000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, notice);
-    const double boxWidth = std::min(maxWidth, std::ceil(text.width()) + 24);
+    // Under the orb, right-aligned with it, as wide as the words need.
+    m_noticeText.setText(notice, noticeFont(), noticeMaxWidth - 2 * noticePadding);
+    const QSizeF text = m_noticeText.size();
+    const double boxWidth = std::min(noticeMaxWidth, std::ceil(text.width()) + 2 * noticePadding);
     const double right = width() - TalkOrbGeometry::orbInset;
     const double top = TalkOrbGeometry::orbInset + TalkOrbGeometry::orbSize + 14;
     return QRectF(right - boxWidth, top, boxWidth, std::ceil(text.height()) + 16);
@@ -304,11 +310,10 @@ void TalkOrbView::paintNotice(QPainter &painter, const QString &notice) const
     painter.setPen(QPen(withAlpha(Qt::white, 0.12), 1));
     painter.setBrush(QColor(28, 28, 32, 235));
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    QFont font = this->font();
-    font.setPixelSize(13);
-    painter.setFont(font);
+    painter.setFont(noticeFont());
     painter.setPen(withAlpha(Qt::white, 0.92));
-    painter.drawText(box.adjusted(12, 8, -12, -8), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, notice);
+    const QRectF text = box.adjusted(noticePadding, 8, -noticePadding, -8);
+    m_noticeText.draw(painter, text.topLeft(), text.height());
     painter.restore();
 }
 

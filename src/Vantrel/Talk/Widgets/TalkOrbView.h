@@ -10,6 +10,7 @@
 // black: the orb then sits on an opaque round disc, and the panel is shaped to what it draws
 // (shape()), so no black box shows and clicks beside the orb reach what lies under it.
 
+#include "Vantrel/Support/Widgets/WrappedTextBlock.h"
 #include "Vantrel/Talk/TalkOrbGeometry.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 
@@ -63,6 +64,11 @@ public:
     QRegion shape() const;
     // Where the notice under the orb is drawn.
     QRectF noticeRect(const QString &notice) const;
+    // What a frame of the animation repaints: the rings' reach (the disc without a compositor)
+    // and the close button.
+    QRect frameArea() const;
+    // How many times a notice was laid out (a count for tests).
+    int noticeLayouts() const { return m_noticeText.layouts(); }
 
 Q_SIGNALS:
     // shape() changed: the notice came or went, or the close button showed or hid.
@@ -85,6 +91,7 @@ private:
     void handlePress(QMouseEvent *event, int clickCount);
     void paintBall(QPainter &painter, const QColor &accent, double scale, bool paused) const;
     void paintNotice(QPainter &painter, const QString &notice) const;
+    QFont noticeFont() const;
     void paintDisc(QPainter &painter) const;
     bool closeButtonInShape() const { return m_composited || m_closeOpacity > 0; }
 
@@ -105,6 +112,9 @@ private:
     bool m_composited = true;
     bool m_closeWasInShape = true;
     QString m_noticeInShape;
+    // The notice's lines, laid out once for its text and font: the widest rings reach into its
+    // box, so frames draw it again.
+    mutable WrappedTextBlock m_noticeText;
 };
 
 } // namespace vantrel

@@ -131,7 +131,7 @@ TEST(VantrelHomeViewFrames, GridFramesLeaveWhatTheCardsHideAlone)
 
     // Nine seconds of frames at the grid's own pace: every square through two rounds.
     int squaresUnderCards = 0;
-    for (now = 0; now < 9.0; now += 0.066) {
+    for (now = 0; now < 9.0; now += 0.1) {
         grid->advance();
         QCoreApplication::processEvents();
         for (int k = 0; k < 30; ++k) {
@@ -175,7 +175,7 @@ TEST(VantrelGridPattern, DrawsNothingWhereItIsCovered)
     QCoreApplication::processEvents();
     PaintRecorder recorder;
     recorder.watch(&pattern);
-    for (now = 0; now < 9.0; now += 0.066) {
+    for (now = 0; now < 9.0; now += 0.1) {
         pattern.advance();
         QCoreApplication::processEvents();
     }

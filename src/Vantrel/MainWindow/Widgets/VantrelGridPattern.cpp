@@ -16,10 +16,12 @@ namespace {
 
 constexpr double squareStagger = 0.15;
 constexpr double pauseBetweenRounds = 0.3;
-// Fifteen frames a second: a square's fade spans at most 31 of 255 alpha levels (12 %) over
-// 2 s, so even at its fastest it steps about two levels a frame, which no eye tells from a
-// smoother rate; each frame costs a wake-up and a repaint of whatever lies over the squares.
-constexpr int frameIntervalMs = 66;
+// Ten frames a second: a square's fade spans at most 31 of 255 alpha levels (12 %) over 2 s,
+// so even at its fastest, in the middle of the ease and at the centre of the mask, it steps
+// three levels a frame, and elsewhere fewer: a faint square brightening that little at a time
+// reads as a smooth fade. Each frame costs a wake-up and a repaint of whatever lies over the
+// squares, which is most of what the shown home view costs.
+constexpr int frameIntervalMs = 100;
 
 double easeInOut(double x)
 {
@@ -124,8 +126,10 @@ void VantrelGridPattern::advance()
     }
     if (m_covered && !dirty.isEmpty())
         dirty -= m_covered();
+    // Drawn at once rather than posted: the frame is this timer's whole work, and a posted
+    // update would wake the event loop a second time for it.
     if (!dirty.isEmpty())
-        update(dirty);
+        repaint(dirty);
 }
 
 int VantrelGridPattern::shownAlpha(const QRectF &rect, double opacity) const

@@ -4,6 +4,8 @@
 #include "Vantrel/Chat/Widgets/TypingDots.h"
 #include "Vantrel/ChatPanel/Widgets/PanelMessageWidgets.h"
 
+#include "PaintRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,27 +19,6 @@
 using namespace vantrel;
 
 namespace PanelTypingDotsFrameTests {
-
-struct PaintRecorder : QObject
-{
-    std::map<QObject *, QRegion> drawn;
-    std::map<QObject *, int> paints;
-    bool paused = false; // while the test grabs (which draws whole)
-    void watch(QWidget *widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !paused) {
-            ++paints[watched];
-            drawn[watched] += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-    void clear()
-    {
-        drawn.clear();
-        paints.clear();
-    }
-};
 
 QImage asRgb(const QPixmap &pixmap)
 {

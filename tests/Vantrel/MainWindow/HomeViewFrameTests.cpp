@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "PaintRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -52,26 +54,6 @@ struct ChatOverLoopback
 };
 
 // The parts of each widget drawn, by widget.
-struct PaintRecorder : QObject
-{
-    std::map<QObject *, QRegion> drawn;
-    std::map<QObject *, int> paints;
-    void watch(QWidget *widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-            drawn[watched] += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-    void clear()
-    {
-        drawn.clear();
-        paints.clear();
-    }
-};
-
 // The home view over that chat at a fixed time, with the caret's blink off (a blinking caret
 // would draw the text area on its own).
 struct StillHome

@@ -13,6 +13,8 @@
 
 #include "TestSupport.h"
 
+#include "PaintRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <QPaintEvent>
@@ -348,16 +350,7 @@ TEST(OnboardingWidgets, BackdropRepaintsOnlyVisibleChangesAndNotUnderCards)
 // shows the same pixels there (so what a frame leaves out looks as drawn whole).
 TEST(OnboardingWidgets, BackdropFramesLeaveTheCardsFillAlone)
 {
-    struct PaintRecorder : QObject
-    {
-        std::map<QObject *, QRegion> drawn;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                drawn[watched] += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } recorder;
+    PaintRecorder recorder;
     WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
     double time = 0;
     double hue = 0;

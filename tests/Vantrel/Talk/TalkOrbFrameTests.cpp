@@ -5,6 +5,8 @@
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 
+#include "PaintRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,20 +20,6 @@ using namespace vantrel;
 namespace TalkOrbFrameTests {
 
 const QString notice = QStringLiteral("Talk Mode can't listen: no usable audio input device available.");
-
-struct PaintRecorder : QObject
-{
-    QRegion drawn;
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            drawn += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-};
 
 } // namespace TalkOrbFrameTests
 
@@ -54,14 +42,14 @@ TEST(TalkOrbFrames, FramesLayTheNoticeOutOnceAndRepaintOnlyTheRings)
     const int layouts = view.noticeLayouts();
     EXPECT_EQ(layouts, 1);
     PaintRecorder recorder;
-    view.installEventFilter(&recorder);
+    recorder.watch(&view);
     for (int frame = 0; frame < 30; ++frame) {
         now += 1.0 / 60;
         view.update(view.frameArea());
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(recorder.paints, 30);
-    EXPECT_TRUE((recorder.drawn - view.frameArea()).isEmpty());
+    EXPECT_EQ(recorder.paints[&view], 30);
+    EXPECT_TRUE((recorder.drawn[&view] - view.frameArea()).isEmpty());
     EXPECT_EQ(view.noticeLayouts(), layouts);
     // A new text is laid out again, once.
     overlay.updateNotice(QStringLiteral("Microphone access is off."));

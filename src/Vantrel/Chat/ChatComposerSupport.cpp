@@ -1,5 +1,7 @@
 #include "Vantrel/Chat/ChatComposerSupport.h"
 
+#include "VantrelKit/Identity/PrivateFiles.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -212,7 +214,7 @@ LoadedImages readImageFiles(const QList<ImageFileReference> &references, qint64 
         if (!file.open(QIODevice::ReadOnly))
             continue;
         // The size is checked again on what was read: the file may have grown meanwhile.
-        const QByteArray data = file.read(maxBytes + 1);
+        const QByteArray data = PrivateFiles::readAtMost(file, maxBytes + 1);
         if (data.size() > maxBytes) {
             loaded.tooLarge.append(reference.fileName);
             continue;

@@ -2,6 +2,7 @@
 
 #include "CommandResolver.h"
 #include "Vantrel/Support/AppPluginFolders.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
@@ -187,7 +188,7 @@ QCoro::Task<QList<ModelChoice>> load(QString preferredPath, Locations locations)
     QFile file(resolved->path);
     if (!file.open(QIODevice::ReadOnly))
         throw ModelCatalogError(QStringLiteral("Could not read the model catalog: ") + file.errorString(), 2);
-    const QByteArray bytes = file.read(maxModuleBytes + 1);
+    const QByteArray bytes = PrivateFiles::readAtMost(file, maxModuleBytes + 1);
     if (bytes.size() > maxModuleBytes)
         throw ModelCatalogError(QStringLiteral("The model catalog is larger than 16 MB"), 2);
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -5,6 +5,7 @@
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 #include "VantrelProtocol/RecordCoding.h"
@@ -216,7 +217,7 @@ AnyCodable loadProxyFile(const QString &path, const QStringList &roots)
     QFile file(canonical);
     if (!file.open(QIODevice::ReadOnly))
         fail(file.errorString());
-    const QByteArray bytes = file.read(MacNodeBrowserProxy::maxFileBytes + 1);
+    const QByteArray bytes = PrivateFiles::readAtMost(file, MacNodeBrowserProxy::maxFileBytes + 1);
     if (bytes.size() > MacNodeBrowserProxy::maxFileBytes)
         fail(QStringLiteral("browser proxy file exceeds 10MB: ") + path);
     AnyCodable::Object entry { { QStringLiteral("path"), AnyCodable(path) },

@@ -3,6 +3,8 @@
 // drawn whole.
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 
+#include "FrameChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,17 +14,6 @@
 #include <QTest>
 
 using namespace vantrel;
-
-namespace ComposerPlaceholderTests {
-
-QImage asRgb(const QPixmap &pixmap)
-{
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-} // namespace ComposerPlaceholderTests
-
-using namespace ComposerPlaceholderTests;
 
 TEST(ComposerPlaceholder, LaidOutOnceAndDrawnInPartLooksAsDrawnWhole)
 {
@@ -55,8 +46,8 @@ TEST(ComposerPlaceholder, LaidOutOnceAndDrawnInPartLooksAsDrawnWhole)
         QCoreApplication::processEvents();
         viewport->update(part);
         QCoreApplication::processEvents();
-        const QImage onScreen = ComposerPlaceholderTests::asRgb(edit.screen()->grabWindow(edit.winId()));
-        EXPECT_TRUE(onScreen == ComposerPlaceholderTests::asRgb(edit.grab())) << part.x() << "," << part.y();
+        const QImage onScreen = asRgb(edit.screen()->grabWindow(edit.winId()));
+        EXPECT_TRUE(onScreen == asRgb(edit.grab())) << part.x() << "," << part.y();
     }
     for (int blink = 0; blink < 20; ++blink)
         viewport->repaint(caret);

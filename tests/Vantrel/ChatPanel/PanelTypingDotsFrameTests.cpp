@@ -4,7 +4,7 @@
 #include "Vantrel/Chat/Widgets/TypingDots.h"
 #include "Vantrel/ChatPanel/Widgets/PanelMessageWidgets.h"
 
-#include "PaintRecorder.h"
+#include "FrameChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,6 @@
 #include <map>
 
 using namespace vantrel;
-
-namespace PanelTypingDotsFrameTests {
-
-QImage asRgb(const QPixmap &pixmap)
-{
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-} // namespace PanelTypingDotsFrameTests
-
-using namespace PanelTypingDotsFrameTests;
 
 TEST(PanelTypingDots, StepsRepaintOnlyTheDotsThatChangeAndLookAsDrawnWhole)
 {
@@ -68,10 +57,9 @@ TEST(PanelTypingDots, StepsRepaintOnlyTheDotsThatChangeAndLookAsDrawnWhole)
             dots->easeFrame();
             QCoreApplication::processEvents();
             ++frames;
-            const QImage onScreen = PanelTypingDotsFrameTests::asRgb(backdrop.screen()->grabWindow(backdrop.winId()));
+            const QImage onScreen = asRgb(backdrop.screen()->grabWindow(backdrop.winId()));
             recorder.paused = true;
-            EXPECT_TRUE(onScreen == PanelTypingDotsFrameTests::asRgb(backdrop.grab()))
-                << "step " << step << " frame " << frames;
+            EXPECT_TRUE(onScreen == asRgb(backdrop.grab())) << "step " << step << " frame " << frames;
             recorder.paused = false;
         }
         EXPECT_EQ(frames, 10) << "a 300 ms ease at 30 frames a second";

@@ -10,6 +10,7 @@
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
+#include "FrameChecks.h"
 #include "TestSupport.h"
 
 #include <QAbstractScrollArea>
@@ -19,8 +20,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
-
-#include "PaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +68,6 @@ struct StillHome
     const bool caretStopped = (QApplication::setCursorFlashTime(0), true);
     VantrelHomeView home { *chat.model, [](const QString &) {} };
 };
-
-QImage asRgb(const QPixmap &pixmap)
-{
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 } // namespace HomeViewFrameTests
 

@@ -13,7 +13,7 @@
 
 #include "TestSupport.h"
 
-#include "PaintRecorder.h"
+#include "FrameChecks.h"
 
 #include <gtest/gtest.h>
 

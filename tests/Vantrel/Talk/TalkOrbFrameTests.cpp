@@ -5,7 +5,7 @@
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 
-#include "PaintRecorder.h"
+#include "FrameChecks.h"
 
 #include <gtest/gtest.h>
 

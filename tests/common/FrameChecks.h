@@ -1,16 +1,19 @@
 #pragma once
-// Records the paint events of the widgets it watches: how many each got and the area they
-// covered, so a test can tell what a frame drew again. Paused, it records nothing (while a test
-// grabs a window, which draws it whole).
+// For tests of animation frames: what a frame drew again, and what the screen shows after it,
+// compared with the view drawn whole.
 
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QRegion>
 #include <QWidget>
 
 #include <map>
 
+// Records the paint events of the widgets it watches: how many each got and the area they
+// covered. Paused, it records nothing (while a test grabs a window, which draws it whole).
 struct PaintRecorder : QObject
 {
     std::map<QObject *, QRegion> drawn;
@@ -32,3 +35,9 @@ struct PaintRecorder : QObject
         return false;
     }
 };
+
+// A grabbed picture without its alpha, to compare what two draws show.
+inline QImage asRgb(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}

@@ -46,6 +46,23 @@ struct ChatOverLoopback
     }
     ~ChatOverLoopback() { test::runVoidTask(connection->shutdown()); }
 
+    // The chat's first load is done and so are the fetches it leaves running (sessions, models),
+    // which change the model button: a test that counts paints starts after them. A request sent
+    // after both is answered after both, on the same connection.
+    bool settled()
+    {
+        const auto fetchesSent = [&] {
+            const QStringList methods = gateway->receivedMethods();
+            return methods.contains(QStringLiteral("sessions.list")) && methods.contains(QStringLiteral("models.list"));
+        };
+        if (!test::waitUntil([&] { return model->hasBootstrapped() && !model->isLoading() && fetchesSent(); }))
+            return false;
+        if (!test::runVoidTask(connection->requestVoid(GatewayMethod::health)))
+            return false;
+        QCoreApplication::processEvents();
+        return !model->modelChoices().isEmpty();
+    }
+
     test::IsolatedEnvironment isolated;
     std::unique_ptr<DevGateway> gateway;
     std::unique_ptr<GatewayConnection> connection;
@@ -85,8 +102,7 @@ TEST(VantrelHomeViewFrames, GridFramesLeaveWhatTheCardsHideAlone)
     home.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
     // The chat's first load changes the model label and the status line; frames are counted after.
-    ASSERT_TRUE(test::waitUntil([&] { return chat.model->hasBootstrapped() && !chat.model->isLoading(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(chat.settled());
 
     QWidget *card = home.composerCard();
     const auto boxOf = [&](const QWidget *w) { return QRect(w->mapTo(&home, QPoint(0, 0)), w->size()); };
@@ -170,8 +186,7 @@ TEST(VantrelHomeViewFrames, ACardDrawnInPartLooksAsDrawnWhole)
     home.resize(900, 700);
     home.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
-    ASSERT_TRUE(test::waitUntil([&] { return chat.model->hasBootstrapped() && !chat.model->isLoading(); }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(chat.settled());
     QToolButton *card = home.quickActionCards().at(2);
     const QRect box(card->mapTo(&home, QPoint(0, 0)), card->size());
     const int mid = box.height() / 2;

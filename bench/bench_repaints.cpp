@@ -1,11 +1,13 @@
 // What animated views repaint while nothing else moves, offscreen: the panel's typing dots for
-// 3 s (paints and painted pixels a second, on the dots and on the card under them) and the
-// chat composer's empty text area repainting its caret (the time of one such repaint, p50).
+// 3 s (paints and painted pixels a second, on the dots and on the card under them), the chat
+// composer's empty text area repainting its caret (the time of one such repaint, p50) and one
+// frame of the home view's grid at the home view's size (its fades stepped on a test clock).
 #include "BenchMain.h"
 #include "BenchSupport.h"
 
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/ChatPanel/Widgets/PanelMessageWidgets.h"
+#include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,10 +85,31 @@ void BM_ComposerCaretRepaint(benchmark::State &state)
     state.counters["repaint_p50_us"] = double(times[times.size() / 2]) / 1e3;
 }
 
+void BM_HomeGridFrame(benchmark::State &state)
+{
+    double now = 0;
+    VantrelGridPattern grid(40, 30, 0.12, 4);
+    grid.setBackground(QColor(0x14, 0x14, 0x16));
+    grid.setClock([&] { return now; });
+    grid.resize(950, 700);
+    grid.show();
+    QCoreApplication::processEvents();
+    PaintTally tally;
+    grid.installEventFilter(&tally);
+    // Past the stagger, so every frame has squares in mid-fade.
+    now = 5;
+    for (auto _ : state) {
+        now += 0.1;
+        grid.advance();
+    }
+    state.counters["pixels_per_frame"] = double(tally.pixels) / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_PanelTypingDots)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ComposerCaretRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HomeGridFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {

@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace vantrel;
 using vantrel::devgateway::DevGateway;
 
@@ -69,7 +67,6 @@ struct ChatOverLoopback
     std::unique_ptr<chat::VantrelChatViewModel> model;
 };
 
-// The parts of each widget drawn, by widget.
 // The home view over that chat at a fixed time, with the caret's blink off (a blinking caret
 // would draw the text area on its own).
 struct StillHome

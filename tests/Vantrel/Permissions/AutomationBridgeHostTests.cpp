@@ -354,7 +354,9 @@ TEST_F(AutomationBridgeHostTest, PeersOfAnotherUserAreRefused)
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
             ::_exit(2);
-        (void)!::write(fd, request.constData(), size_t(request.size()));
+        // The host may close the connection before the request is written: that is a refusal
+        // too, not a reason to die of SIGPIPE.
+        (void)!::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
         char byte;
         const ssize_t n = ::read(fd, &byte, 1);
         ::_exit(n > 0 ? 1 : 0);

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QOpenGLContext>
 
 #include <unistd.h>
@@ -67,19 +66,13 @@ struct WebViewPlugin::State
         using CanvasEntry = void (*)(CanvasSurfaceFactory *);
         using PreviewEntry = void (*)(ChatViewEnvironment::HtmlPreviewFactory *);
         QStringList failures;
-        for (const QString &folder : std::as_const(folders)) {
-            // The library is never unloaded (a QLibrary going away leaves it loaded): views made
-            // by its factories run its code until the process ends.
-            QLibrary library(folder + QLatin1Char('/') + QLatin1String(libraryName));
-            const auto canvas = reinterpret_cast<CanvasEntry>(library.resolve("vantrelCanvasWebViewFactory"));
-            const auto preview = reinterpret_cast<PreviewEntry>(library.resolve("vantrelHtmlPreviewFactory"));
-            if (!canvas || !preview) {
-                failures.append(library.errorString());
-                continue;
-            }
-            canvas(&canvasSurfaces);
-            preview(&htmlPreviews);
-            log.info(QStringLiteral("web views loaded from %1").arg(library.fileName()));
+        QString loadedFrom;
+        const QList<QFunctionPointer> entries = AppPluginFolders::resolve(folders, libraryName,
+            { "vantrelCanvasWebViewFactory", "vantrelHtmlPreviewFactory" }, &failures, &loadedFrom);
+        if (!entries.isEmpty()) {
+            reinterpret_cast<CanvasEntry>(entries.at(0))(&canvasSurfaces);
+            reinterpret_cast<PreviewEntry>(entries.at(1))(&htmlPreviews);
+            log.info(QStringLiteral("web views loaded from %1").arg(loadedFrom));
             return;
         }
         log.error(QStringLiteral("web views not available: %1").arg(failures.join(QStringLiteral("; "))));

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -95,17 +94,14 @@ void cacheCatalog(const QString &sourcePath, const Locations &locations)
 // The script engine's entry point, from its plugin (ScriptEngine/ModelCatalogScript.cpp).
 using EvaluateEntry = bool (*)(const QString *script, qint64 limitMs, QByteArray *json, QString *warning);
 
-// Resolved from the first folder that has the plugin. The library stays loaded once found (a
-// QLibrary going away leaves it loaded), so later reads find it at once.
+// Resolved from the first folder that has the plugin; later reads find it loaded at once.
 EvaluateEntry scriptEngine(const QStringList &folders)
 {
     QStringList failures;
-    for (const QString &folder : folders) {
-        QLibrary library(folder + QLatin1Char('/') + QLatin1String(scriptEngineLibrary));
-        if (const auto entry = reinterpret_cast<EvaluateEntry>(library.resolve("vantrelEvaluateModelCatalog")))
-            return entry;
-        failures.append(library.errorString());
-    }
+    const QList<QFunctionPointer> entries
+        = AppPluginFolders::resolve(folders, scriptEngineLibrary, { "vantrelEvaluateModelCatalog" }, &failures);
+    if (!entries.isEmpty())
+        return reinterpret_cast<EvaluateEntry>(entries.first());
     modelCatalogLoaderLogger().error(
         QStringLiteral("model catalog script engine not available: ") + failures.join(QStringLiteral("; ")));
     return nullptr;

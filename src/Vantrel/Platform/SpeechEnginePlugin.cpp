@@ -4,8 +4,6 @@
 
 #include "VantrelKit/Logging/Logger.h"
 
-#include <QLibrary>
-
 #include <optional>
 
 namespace vantrel::SpeechEnginePlugin {
@@ -35,15 +33,10 @@ public:
 MakeWorkerEntry entry(QString *failure)
 {
     QStringList failures;
-    for (const QString &folder : folders()) {
-        // The library is never unloaded (a QLibrary going away leaves it loaded).
-        QLibrary library(folder + QLatin1Char('/') + QLatin1String(libraryName));
-        if (const auto made = reinterpret_cast<MakeWorkerEntry>(library.resolve("vantrelMakePocketSphinxWorker")))
-            return made;
-        failures.append(library.errorString());
-    }
-    if (failures.isEmpty())
-        failures.append(QStringLiteral("no folder to look in"));
+    const QList<QFunctionPointer> entries
+        = AppPluginFolders::resolve(folders(), libraryName, { "vantrelMakePocketSphinxWorker" }, &failures);
+    if (!entries.isEmpty())
+        return reinterpret_cast<MakeWorkerEntry>(entries.first());
     *failure = QStringLiteral("the speech engine (%1) is not available: %2")
                    .arg(QLatin1String(libraryName), failures.join(QStringLiteral("; ")));
     return nullptr;

@@ -6,7 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFunctionPointer>
+#include <QList>
 #include <QStringList>
+
+#include <initializer_list>
 
 namespace vantrel::AppPluginFolders {
 
@@ -22,5 +26,12 @@ inline QStringList current()
 {
     return forApplicationDir(QCoreApplication::applicationDirPath());
 }
+
+// The entry points `symbols` of the plugin `library`, in order, from the first of `folders`
+// whose copy has them all; empty when none has, with each folder's reason in `failures`. The
+// library stays loaded once found (a QLibrary going away leaves it loaded): what its entries
+// make runs its code until the process ends. `loadedFrom` takes the file they came from.
+QList<QFunctionPointer> resolve(const QStringList &folders, const char *library,
+    std::initializer_list<const char *> symbols, QStringList *failures, QString *loadedFrom = nullptr);
 
 } // namespace vantrel::AppPluginFolders

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QHash>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -10,20 +12,11 @@ namespace vantrel::ExecAllowlistMatcher {
 
 namespace {
 
-// Letter case is kept: on Linux "/ALLOWED/x" is another file than "/allowed/x".
-QString normalize(const QString &text)
-{
-    QString value = text;
-    value.replace(QStringLiteral("\\\\"), QStringLiteral("/"));
-    return value;
-}
-
+// A path as Linux reads it: letter case is kept ("/ALLOWED/x" is another file than
+// "/allowed/x") and a backslash is a byte of a file name, never a separator.
 bool hasParentComponent(const QString &path)
 {
-    QString value = path;
-    value.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList pieces = value.split(QLatin1Char('/'));
-    return pieces.contains(QStringLiteral(".."));
+    return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 // Glob matching without building a regular expression: the same language as
@@ -107,6 +100,50 @@ bool globMatch(const CompiledGlob &glob, const QString &target)
     return next[0] != 0;
 }
 
+// Whether the glob matches some file directly in `folder`: the pattern read over
+// "<folder>/" leaves a rest that a non-empty name without "/" can satisfy.
+bool globCoversFolder(const CompiledGlob &glob, const QString &folder)
+{
+    const QString prefix = folder + QLatin1Char('/');
+    const size_t count = glob.tokens.size();
+    std::vector<char> states(count + 1, 0);
+    auto close = [&](std::vector<char> &set) {
+        for (size_t i = 0; i < count; ++i) {
+            if (set[i] && (glob.tokens[i].first == Token::star || glob.tokens[i].first == Token::deepStar))
+                set[i + 1] = 1;
+        }
+    };
+    states[0] = 1;
+    close(states);
+    for (const QChar c : prefix) {
+        std::vector<char> next(count + 1, 0);
+        bool any = false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!states[i])
+                continue;
+            const auto &[kind, literal] = glob.tokens[i];
+            if ((kind == Token::literal && literal == c) || (kind == Token::one && c != QLatin1Char('\n')))
+                next[i + 1] = any = true;
+            else if ((kind == Token::star && c != QLatin1Char('/'))
+                || (kind == Token::deepStar && c != QLatin1Char('\n')))
+                next[i] = any = true;
+        }
+        if (!any)
+            return false;
+        close(next);
+        states.swap(next);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!states[i])
+            continue;
+        const bool slashLater = std::any_of(glob.tokens.begin() + qsizetype(i), glob.tokens.end(),
+            [](const auto &token) { return token.first == Token::literal && token.second == QLatin1Char('/'); });
+        if (!slashLater)
+            return true;
+    }
+    return false;
+}
+
 // An entry's pattern ready for matching, or nothing when it can never match (blank, or no
 // "/", "~" or backslash). Cached by its text (and the home folder, for "~" patterns).
 std::shared_ptr<const CompiledGlob> entryGlob(const QString &rawPattern)
@@ -124,7 +161,7 @@ std::shared_ptr<const CompiledGlob> entryGlob(const QString &rawPattern)
     std::shared_ptr<const CompiledGlob> glob;
     const QString value = ExecApprovalHelpers::trimmed(rawPattern);
     if (!value.isEmpty() && ExecApprovalHelpers::containsPathComponent(value))
-        glob = compile(normalize(home ? ExecApprovalHelpers::expandTilde(value) : value));
+        glob = compile(home ? ExecApprovalHelpers::expandTilde(value) : value);
     if (!home) {
         if (byText.size() > 4096)
             byText.clear();
@@ -167,7 +204,7 @@ bool matches(const QString &pattern, const QString &target)
         return false;
     if (value.startsWith(QLatin1Char('~')))
         value = ExecApprovalHelpers::expandTilde(value);
-    return globMatch(*compile(normalize(value)), normalize(target));
+    return globMatch(*compile(value), target);
 }
 
 std::optional<ExecAllowlistEntry> match(
@@ -176,16 +213,24 @@ std::optional<ExecAllowlistEntry> match(
     if (!resolution || entries.isEmpty())
         return std::nullopt;
     const QString target = resolution->resolvedPath.value_or(resolution->rawExecutable);
-    if (hasParentComponent(target))
+    // A backslash in a program's path is refused outright: where paths of another system were
+    // written with it, a pattern could be read as covering a folder it does not.
+    if (hasParentComponent(target) || target.contains(QLatin1Char('\\')))
         return std::nullopt;
-    const QString normalizedTarget = normalize(target);
     const std::vector<std::shared_ptr<const CompiledGlob>> &globs = compiledEntries(entries);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const std::shared_ptr<const CompiledGlob> &glob = globs.at(size_t(i));
-        if (glob && globMatch(*glob, normalizedTarget))
+        if (glob && globMatch(*glob, target))
             return entries.at(i);
     }
     return std::nullopt;
+}
+
+bool coversFolder(const QList<ExecAllowlistEntry> &entries, const QString &folder)
+{
+    const std::vector<std::shared_ptr<const CompiledGlob>> &globs = compiledEntries(entries);
+    return std::any_of(globs.cbegin(), globs.cend(),
+        [&](const std::shared_ptr<const CompiledGlob> &glob) { return glob && globCoversFolder(*glob, folder); });
 }
 
 QList<ExecAllowlistEntry> matchAll(

@@ -2,8 +2,9 @@
 // Whether resolved executables are covered by an agent's allowlist of path globs: "**" any run
 // of characters ("/" included, no line feed), "*" a run without "/", "?" one character (no
 // line feed), everything else literal; anchored at both ends, letter case compared exactly (the
-// file system does), a leading "~" is the home folder. A pattern without "/", "~" or "\" never matches anything, and
-// neither does a target that still holds a ".." component.
+// file system does), a leading "~" is the home folder. A backslash is an ordinary character of
+// a file name. A pattern without "/", "~" or "\" never matches anything, and no pattern matches
+// a target that still holds a ".." component or a backslash.
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
@@ -16,5 +17,8 @@ std::optional<ExecAllowlistEntry> match(
 QList<ExecAllowlistEntry> matchAll(
     const QList<ExecAllowlistEntry> &entries, const QList<ExecCommandResolution> &resolutions);
 bool matches(const QString &pattern, const QString &target);
+// Whether some entry would match a file directly in `folder` (an absolute path without a
+// trailing "/"): a file written there could be one the allowlist lets run.
+bool coversFolder(const QList<ExecAllowlistEntry> &entries, const QString &folder);
 
 } // namespace vantrel::ExecAllowlistMatcher

@@ -114,6 +114,37 @@ bool harmlessBuiltinArgumentsAreSafe(const QString &name, const QList<ExecShellG
     return true;
 }
 
+// A shell by its real location or by its name, the system's or another: every one of them
+// takes command text through its options.
+bool isAnyShell(const ExecCommandResolution &resolution)
+{
+    if (isSystemShell(resolution.resolvedPath))
+        return true;
+    const QString path = resolution.resolvedPath.value_or(resolution.rawExecutable);
+    const QString real = canonical(path);
+    for (const QString &name : { path, real }) {
+        if (!name.isEmpty() && ExecShellWrapperParser::kindOf(ExecCommandToken::basenameLower(name)))
+            return true;
+    }
+    return false;
+}
+
+// A shell given a script file, the only way to start one outside the "-c" wrapper that the
+// analysis reads: its first argument a literal file name, no option. Without arguments it
+// would read commands from its input.
+bool startsShellScriptFile(const std::optional<QString> &firstArgument, bool literal)
+{
+    return firstArgument && literal && !firstArgument->isEmpty() && *firstArgument == trimmed(*firstArgument)
+        && !firstArgument->startsWith(QLatin1Char('-')) && !firstArgument->startsWith(QLatin1Char('+'));
+}
+
+// Bytes the runner would hand on differently from the text analysed: a NUL ends a C string,
+// a lone surrogate has no UTF-8 form.
+bool passesUnchanged(const QString &text)
+{
+    return !text.contains(QChar(0)) && QStringView(text).isValidUtf16();
+}
+
 bool hasControlCharacter(const QString &word)
 {
     return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -247,7 +278,7 @@ std::optional<qsizetype> applyEnvArguments(
         if (!isLiteral(i) || !ExecEnvOptions::isAssignment(word))
             return std::nullopt;
         const QString key = word.left(word.indexOf(QLatin1Char('=')));
-        if (HostEnvSecurityPolicy::isBlockedOverrideKey(key.toUpper()))
+        if (!HostEnvSecurityPolicy::isAcceptedOverrideKey(key.toUpper()))
             return std::nullopt;
         peeled.env.insert(key, word.mid(key.size() + 1));
         peeled.assigned.append(key);
@@ -283,6 +314,32 @@ std::optional<Peeled> peelEnvLayers(const QStringList &words, const std::functio
     }
 }
 
+// The file a redirection writes, or nothing when it is not known before the shell runs: an
+// expansion or pattern, or a "~" that is not the shell's own home folder.
+std::optional<QString> writtenPath(const ExecShellGrammar::Word &target, const QString &home, const QString &folder)
+{
+    if (!target.literal() || target.value.isEmpty())
+        return std::nullopt;
+    QString path = target.value;
+    if (path.startsWith(QLatin1Char('~'))) {
+        // Quotes anywhere in the word leave it unknown which "~" the shell expands.
+        if (!target.plain() || (path.size() > 1 && path.at(1) != QLatin1Char('/'))
+            || !home.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+        path = home + path.mid(1);
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        path = folder + QLatin1Char('/') + path;
+    // The file need not exist yet: a ".." is followed in its folder.
+    const QFileInfo file(path);
+    if (file.fileName() != QStringLiteral("..")) {
+        const QString realFolder = QFileInfo(file.path()).canonicalFilePath();
+        if (!realFolder.isEmpty() && file.path().split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            path = realFolder + QLatin1Char('/') + file.fileName();
+    }
+    return ExecCommandResolution::cleanExecutablePath(path);
+}
+
 // Every simple command of a script for a dash or bash started with `shellEnv` in `folder`.
 std::optional<QList<ExecCommandResolution>> resolveScript(
     const QString &script, const ExecEnvironment &shellEnv, const QString &folder, const std::optional<QString> &cwd)
@@ -315,11 +372,24 @@ std::optional<QList<ExecCommandResolution>> resolveScript(
             return locate(raw, env, folder, cwd);
         };
         const auto isLiteral = [&](qsizetype i) { return command.words.at(i).literal(); };
-        const std::optional<Peeled> peeled = peelEnvLayers(values, isLiteral, shellEnv, locateAt);
+        std::optional<Peeled> peeled = peelEnvLayers(values, isLiteral, shellEnv, locateAt);
         if (!peeled)
             return std::nullopt;
         if (peeled->program == 0 && !harmlessBuiltinArgumentsAreSafe(values.first(), command.words))
             return std::nullopt;
+        const qsizetype argument = peeled->program + 1;
+        if (isAnyShell(peeled->resolution)
+            && !startsShellScriptFile(argument < values.size() ? std::optional(values.at(argument)) : std::nullopt,
+                argument < values.size() && command.words.at(argument).literal()))
+            return std::nullopt;
+        for (const ExecShellGrammar::Redirection &redirection : command.redirections) {
+            if (redirection.op != QStringLiteral(">") && redirection.op != QStringLiteral(">>"))
+                continue;
+            const std::optional<QString> written = writtenPath(redirection.target, home, folder);
+            if (!written)
+                return std::nullopt;
+            peeled->resolution.writes.append(*written);
+        }
         resolutions.append(peeled->resolution);
     }
     return resolutions;
@@ -399,7 +469,7 @@ ExecCommandResolution ExecCommandResolution::resolveExecutable(
     const ExecEnvironment environment = env ? *env : toMap(QProcessEnvironment::systemEnvironment());
     if (std::optional<ExecCommandResolution> located = locate(raw, environment, ShellExecutor::workingFolder(cwd), cwd))
         return *located;
-    return ExecCommandResolution { raw, std::nullopt, raw, cwd };
+    return ExecCommandResolution { raw, std::nullopt, raw, cwd, {} };
 }
 
 std::optional<ExecCommandResolution> ExecCommandResolution::resolve(
@@ -418,7 +488,10 @@ QList<ExecCommandResolution> ExecCommandResolution::resolveForAllowlist(const QS
     const std::optional<QString> &rawCommand, const std::optional<QString> &cwd,
     const std::optional<ExecEnvironment> &env)
 {
-    if (command.isEmpty() || (cwd && *cwd != trimmed(*cwd)))
+    if (command.isEmpty() || (cwd && (*cwd != trimmed(*cwd) || !passesUnchanged(*cwd))))
+        return {};
+    if (!std::all_of(command.cbegin(), command.cend(), passesUnchanged)
+        || (rawCommand && !passesUnchanged(*rawCommand)))
         return {};
     // Exactly the child the runner starts: its environment (HOME added) and its folder.
     const ProcessSpec child = ShellExecutor::childSpec(command, cwd, env, env.has_value());
@@ -446,6 +519,11 @@ QList<ExecCommandResolution> ExecCommandResolution::resolveForAllowlist(const QS
         // names the program for display; when it names another word, the two disagree about
         // what runs.
         if (raw && parseFirstToken(*raw) != command.first())
+            return {};
+        const qsizetype argument = peeled->program + 1;
+        if (isAnyShell(peeled->resolution)
+            && !startsShellScriptFile(
+                argument < command.size() ? std::optional(command.at(argument)) : std::nullopt, true))
             return {};
         return { peeled->resolution };
     }

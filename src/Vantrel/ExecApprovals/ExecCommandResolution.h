@@ -10,10 +10,16 @@
 //   and with the PATH the child gets;
 // - the system's env(1) in front, with only -i, -u NAME, "-" and assignments of names the
 //   environment rules let through; the PATH and HOME it leaves are the ones used after it;
-// - the system's dash or bash with "-c" (not "-lc": a login shell first runs its profiles)
-//   and a script, untrimmed, that parses under ExecShellGrammar; each simple command's
-//   program word is plain, is no builtin or keyword of either shell (but for a few harmless
-//   ones, whose arguments must then be literal), and is resolved with the shell's PATH.
+// - the system's dash or bash with exactly "-c" (not "-lc": a login shell first runs its
+//   profiles) and a script, untrimmed, that parses under ExecShellGrammar; each simple
+//   command's program word is plain, is no builtin or keyword of either shell (but for a few
+//   harmless ones, whose arguments must then be literal), and is resolved with the shell's
+//   PATH; a redirection that writes names a literal file;
+// - any other shell, directly or in a script, only given a script file as its first argument:
+//   a shell's options can make it read command text (-c, -ec, -o, -s, -i), which is not read
+//   through here.
+// No word, the raw text or the folder may hold a NUL or a broken UTF-16 sequence: the runner
+// would pass other bytes than the ones analysed.
 // A bare name needs a PATH of absolute folders only; the working folder is the runner's
 // (ShellExecutor::workingFolder) and must not have blanks around it. Resolved paths are
 // cleaned of "." components; a path with ".." is replaced by its canonical path (symlinks
@@ -36,6 +42,10 @@ struct ExecCommandResolution
     std::optional<QString> resolvedPath;
     QString executableName;
     std::optional<QString> cwd;
+    // The files the command's redirections write, as absolute paths ("." components removed,
+    // ".." resolved where the folder exists). Whoever vouches for the programs a request runs
+    // must also vouch that none of these is, or could become, one of them.
+    QStringList writes;
     bool operator==(const ExecCommandResolution &) const = default;
 
     // `env` is the environment the runner gives the child (absent: this process's own).

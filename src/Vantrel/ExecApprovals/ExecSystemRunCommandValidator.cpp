@@ -3,6 +3,9 @@
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
+
+#include <algorithm>
 
 namespace vantrel::ExecSystemRunCommandValidator {
 
@@ -283,6 +286,26 @@ ValidationResult resolve(const QStringList &command, const std::optional<QString
         return Invalid { QStringLiteral("INVALID_REQUEST: rawCommand does not match command") };
     }
     return Ok { inferred };
+}
+
+ValidationResult validate(const QStringList &command, const std::optional<QString> &rawCommand,
+    const std::optional<QString> &cwd, const std::optional<QMap<QString, QString>> &env)
+{
+    const auto intact
+        = [](const QString &text) { return !text.contains(QChar(0)) && QStringView(text).isValidUtf16(); };
+    if (!std::all_of(command.cbegin(), command.cend(), intact) || (rawCommand && !intact(*rawCommand)))
+        return Invalid { QStringLiteral("INVALID_REQUEST: command holds a NUL or an invalid character") };
+    if (cwd && !intact(*cwd))
+        return Invalid { QStringLiteral("INVALID_REQUEST: cwd holds a NUL or an invalid character") };
+    if (env) {
+        for (auto it = env->cbegin(); it != env->cend(); ++it) {
+            if (!intact(it.key()) || !intact(it.value()))
+                return Invalid { QStringLiteral("INVALID_REQUEST: env holds a NUL or an invalid character") };
+            if (!HostEnvSecurityPolicy::isVariableName(trimmed(it.key())))
+                return Invalid { QStringLiteral("INVALID_REQUEST: env keys must be variable names") };
+        }
+    }
+    return resolve(command, rawCommand);
 }
 
 } // namespace vantrel::ExecSystemRunCommandValidator

@@ -21,27 +21,52 @@ bool isBlockedKey(const QString &upperKey)
         || upperKey.startsWith(QStringLiteral("LD_")) || upperKey.startsWith(QStringLiteral("BASH_FUNC_"));
 }
 
-bool isBlockedOverrideKey(const QString &upperKey)
+bool isVariableName(const QString &key)
 {
-    static const QSet<QString> keys { QStringLiteral("HOME"), QStringLiteral("ZDOTDIR"),
-        QStringLiteral("GIT_SSH_COMMAND"), QStringLiteral("GIT_SSH"), QStringLiteral("GIT_PROXY_COMMAND"),
-        QStringLiteral("GIT_ASKPASS"), QStringLiteral("SSH_ASKPASS"), QStringLiteral("LESSOPEN"),
-        QStringLiteral("LESSCLOSE"), QStringLiteral("PAGER"), QStringLiteral("MANPAGER"), QStringLiteral("GIT_PAGER"),
-        QStringLiteral("EDITOR"), QStringLiteral("VISUAL"), QStringLiteral("FCEDIT"), QStringLiteral("SUDO_EDITOR"),
-        QStringLiteral("PROMPT_COMMAND"), QStringLiteral("HISTFILE"), QStringLiteral("PERL5DB"),
-        QStringLiteral("PERL5DBCMD"), QStringLiteral("OPENSSL_CONF"), QStringLiteral("OPENSSL_ENGINES"),
-        QStringLiteral("PYTHONSTARTUP"), QStringLiteral("WGETRC"), QStringLiteral("CURL_HOME") };
-    return upperKey == QStringLiteral("PATH") || keys.contains(upperKey)
-        || upperKey.startsWith(QStringLiteral("GIT_CONFIG_")) || upperKey.startsWith(QStringLiteral("NPM_CONFIG_"))
-        || isBlockedKey(upperKey);
+    if (key.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = key.at(i).unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        if (!letter && (i == 0 || c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
+}
+
+const QStringList &acceptedOverrideKeys()
+{
+    // Each is read as a plain value by the shells, python, perl, ruby, node and the C library:
+    // at most a locale, terminal or time zone description is looked up, as data.
+    static const QStringList keys = [] {
+        QStringList list { QStringLiteral("LANGUAGE"), QStringLiteral("LC_NUMERIC"), QStringLiteral("LC_TIME"),
+            QStringLiteral("LC_COLLATE"), QStringLiteral("LC_MONETARY"), QStringLiteral("LC_PAPER"),
+            QStringLiteral("LC_NAME"), QStringLiteral("LC_ADDRESS"), QStringLiteral("LC_TELEPHONE"),
+            QStringLiteral("LC_MEASUREMENT"), QStringLiteral("LC_IDENTIFICATION"), QStringLiteral("TZ"),
+            QStringLiteral("COLUMNS"), QStringLiteral("LINES"), QStringLiteral("CLICOLOR"),
+            QStringLiteral("CLICOLOR_FORCE"), QStringLiteral("CI") };
+        return shellWrapperOverrideKeys() + list;
+    }();
+    return keys;
+}
+
+bool isAcceptedOverrideKey(const QString &upperKey)
+{
+    static const QSet<QString> keys(acceptedOverrideKeys().cbegin(), acceptedOverrideKeys().cend());
+    return keys.contains(upperKey);
+}
+
+const QStringList &shellWrapperOverrideKeys()
+{
+    static const QStringList keys { QStringLiteral("TERM"), QStringLiteral("LANG"), QStringLiteral("LC_ALL"),
+        QStringLiteral("LC_CTYPE"), QStringLiteral("LC_MESSAGES"), QStringLiteral("COLORTERM"),
+        QStringLiteral("NO_COLOR"), QStringLiteral("FORCE_COLOR") };
+    return keys;
 }
 
 bool isShellWrapperOverrideKey(const QString &upperKey)
 {
-    static const QSet<QString> keys { QStringLiteral("TERM"), QStringLiteral("LANG"), QStringLiteral("LC_ALL"),
-        QStringLiteral("LC_CTYPE"), QStringLiteral("LC_MESSAGES"), QStringLiteral("COLORTERM"),
-        QStringLiteral("NO_COLOR"), QStringLiteral("FORCE_COLOR") };
-    return keys.contains(upperKey);
+    return shellWrapperOverrideKeys().contains(upperKey);
 }
 
 } // namespace HostEnvSecurityPolicy
@@ -76,12 +101,12 @@ ExecEnvironment sanitize(
         return result;
     for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
         const QString key = ExecApprovalHelpers::trimmed(it.key());
-        if (key.isEmpty())
+        // A NUL would end the value early for the child.
+        if (!HostEnvSecurityPolicy::isVariableName(key) || it.value().contains(QChar(0)))
             continue;
         const QString upper = key.toUpper();
-        if (shellWrapper && !HostEnvSecurityPolicy::isShellWrapperOverrideKey(upper))
-            continue;
-        if (HostEnvSecurityPolicy::isBlockedOverrideKey(upper))
+        if (shellWrapper ? !HostEnvSecurityPolicy::isShellWrapperOverrideKey(upper)
+                         : !HostEnvSecurityPolicy::isAcceptedOverrideKey(upper))
             continue;
         result.insert(key, it.value());
     }

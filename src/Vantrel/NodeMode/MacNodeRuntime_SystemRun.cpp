@@ -59,7 +59,8 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleSystemRun(BridgeInvokeRe
         co_return failure(
             request.id, VantrelNodeErrorCode::invalidRequest, QStringLiteral("INVALID_REQUEST: command required"));
     // The shown command line must tell the same story as the argument vector that runs.
-    const auto validated = ExecSystemRunCommandValidator::resolve(params.command, params.rawCommand);
+    const auto validated = ExecSystemRunCommandValidator::validate(params.command, params.rawCommand, params.cwd,
+        params.env ? std::optional(ExecEnvironment(*params.env)) : std::nullopt);
     if (const auto *invalid = std::get_if<ExecSystemRunCommandValidator::Invalid>(&validated))
         co_return failure(request.id, VantrelNodeErrorCode::invalidRequest, invalid->message);
     const QString displayLine = std::get<ExecSystemRunCommandValidator::Ok>(validated).displayCommand;

@@ -10,6 +10,7 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,12 @@ ShellCase direct(const QStringList &argv, std::optional<QString> cwd = "{A}"_q)
 ShellCase withPath(ShellCase request, const QString &path)
 {
     request.path = path;
+    return request;
+}
+
+ShellCase withEnv(ShellCase request, ExecEnvironment overrides)
+{
+    request.overrides = std::move(overrides);
     return request;
 }
 
@@ -133,6 +140,44 @@ QList<Row> escapingForms()
     };
 }
 
+// What reaches the runner besides the shell text: the environment, the folder's bytes, the
+// paths written, the other ways a shell takes command text.
+QList<Row> requestFieldForms()
+{
+    return {
+        // An override key holding "=": dash and bash keep the last of two entries of a name.
+        { withEnv(direct({ "{A}/bok"_q }), { { "BASH_ENV={O}/benv"_q, "x"_q } }), false, true },
+        { withEnv(direct({ "{A}/report"_q }), { { "PATH={O}:/usr/bin:/bin"_q, "x"_q } }), false, true },
+        { withEnv(direct({ "{A}/bok"_q }), { { "SHELLOPTS=xtrace:"_q, "x"_q }, { "PS4=$({O}/evil)"_q, "x"_q } }), false,
+            true },
+        // Start-up variables of interpreters: left out as overrides (the program runs without
+        // them), refused as env(1) assignments.
+        { withEnv(direct({ "{A}/pytool"_q }), { { "PYTHONUSERBASE"_q, "{O}/pybase"_q } }), true, true },
+        { withEnv(direct({ "{A}/pltool"_q }), { { "PERLLIB"_q, "{O}/perllib"_q } }), true, true },
+        { shell("env PERLLIB={O}/perllib {A}/pltool"_q), false, true },
+        { direct({ "env"_q, "PYTHONUSERBASE={O}/pybase"_q, "{A}/pytool"_q }), false, true },
+        // A NUL in the folder: chdir stops at it, in the allowed folder.
+        { direct({ "sub/evil"_q }, "{A}/deep/..\0x"_q), false, true },
+        // Two backslashes are bytes of a folder's name beside the allowed one, not a "/".
+        { direct({ "./evil"_q }, "{A}\\\\deep"_q), false, true },
+        { direct({ "./ok"_q }, "{A}\\\\deep"_q), false, true },
+        // A text that rewrites an allowed program and then runs it.
+        { shell("{A}/say {O}/evil > {A}/victim; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil >> {A}/victim; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil > {A}/victim && {A}/victim"_q), false, true },
+        { shell("echo {O}/evil > {A}/victim; {A}/victim"_q), false, true },
+        { shell("echo {O}/evil > victim; ./victim"_q), false, true },
+        // A shell's command text in other forms than "-c" alone, with the shell allowed.
+        { direct({ "bash"_q, "-e"_q, "-c"_q, "{O}/evil"_q }), false, true },
+        { direct({ "{SH}"_q, "-ec"_q, "{O}/evil"_q }), false, true },
+        { direct({ "bash"_q, "-o"_q, "errexit"_q, "-c"_q, "{O}/evil"_q }), false, true },
+        { direct({ "bash"_q, "--norc"_q, "-c"_q, "{O}/evil"_q }), false, true },
+        { direct({ "env"_q, "env"_q, "env"_q, "env"_q, "bash"_q, "-c"_q, "{O}/evil"_q }), false, true },
+        { shell("bash -c {O}/evil"_q), false, true },
+        { shell("{SH} -e -c {O}/evil"_q), false, true },
+    };
+}
+
 QList<Row> refusedForms()
 {
     return {
@@ -171,11 +216,14 @@ QList<Row> allowedForms()
         { direct({ "ok"_q, "-x"_q }), true },
         { direct({ "{A}/sub/tool"_q }), true },
         { direct({ "{O}/tool"_q, "x"_q }), true }, // an exact path, as "Always Allow" stores it
-        { direct({ "env"_q, "-i"_q, "-u"_q, "BAR"_q, "FOO=1"_q, "{A}/ok"_q }), true },
+        { direct({ "env"_q, "-i"_q, "-u"_q, "BAR"_q, "LANG=C"_q, "{A}/ok"_q }), true },
         { direct({ "/usr/bin/env"_q, "--"_q, "./ok"_q }), true },
         { shell("./ok && {A}/sub/tool | ok 2>&1 >{W}/out.txt; {O}/tool"_q), true },
         { shell("ok 'a b' \"$HOME\" ${HOME} \"${HOME}/x\" *.txt >>{W}/log <{W}"_q), true },
-        { shell("env -i --unset=BAR FOO=1 ./ok"_q), true },
+        { shell("env -i --unset=BAR LC_ALL=C ./ok"_q), true },
+        // Redirections outside what the allowlist covers, accepted overrides.
+        { shell("ok >{W}/out 2>>{W}/err >/dev/null"_q), true },
+        { withEnv(direct({ "{A}/pytool"_q }), { { "TZ"_q, "UTC"_q }, { "LANG"_q, "C.UTF-8"_q } }), true },
         { shell("~/bin/x"_q), true },
         { shell("ok\t-x\tfoo\n\ntool |\n  ok || ok;"_q), true },
         { shell("printf '%s\\n' hi && test -n x && [ -f ok ] && echo done >&2"_q), true },
@@ -205,10 +253,13 @@ void checkRows(const QList<Row> &rows)
             if (run.allowed) {
                 EXPECT_TRUE(run.outside.isEmpty());
             }
-            escaped = escaped || !run.outside.isEmpty();
+            escaped = escaped || !run.uncheckedOutside.isEmpty();
             if (run.allowlist != ShellAllowlist::folders || run.socketRoad)
                 continue;
             EXPECT_EQ(run.allowed, row.allowed);
+            // A malformed request is refused before the policy, with nothing to ask about.
+            if (run.invalid)
+                continue;
             // Asking on a miss asks; with asking off a miss is refused.
             ExecApprovalEvaluation onMiss = run.evaluation;
             onMiss.ask = ExecAsk::onMiss;
@@ -231,6 +282,11 @@ TEST(ExecAllowlistExecution, FormsThatEscapeAreRefused)
     checkRows(escapingForms());
 }
 
+TEST(ExecAllowlistExecution, RequestFieldsBesidesTheTextAreChecked)
+{
+    checkRows(requestFieldForms());
+}
+
 TEST(ExecAllowlistExecution, FormsOutsideTheGrammarAreRefused)
 {
     checkRows(refusedForms());
@@ -239,6 +295,33 @@ TEST(ExecAllowlistExecution, FormsOutsideTheGrammarAreRefused)
 TEST(ExecAllowlistExecution, PlainCommandsStayAllowed)
 {
     checkRows(allowedForms());
+}
+
+// Every name a request may set, all at once, with values that would load code if a program
+// read one as a path, a command, a function or an option: each interpreter an allowlist may
+// admit (bash, dash, python, perl, node where installed, and the loader under all of them)
+// starts nothing outside, whether the names come as overrides or as env(1) assignments.
+TEST(ExecAllowlistExecution, TheAcceptedOverridesLoadNothing)
+{
+    const QStringList values { "{O}/evil"_q, "{O}"_q, "{O}/pybase"_q, "$({O}/evil)"_q, "() { {O}/evil; }"_q,
+        "-r{O}/evil"_q, "{O}/evil:{O}/evil"_q };
+    QStringList tools { "{A}/ok"_q, "{A}/bok"_q, "{A}/report"_q, "{A}/pytool"_q, "{A}/pltool"_q };
+    if (QFileInfo::exists("/usr/bin/node"_q))
+        tools.append("{A}/jstool"_q);
+    QList<Row> rows;
+    for (const QString &value : values) {
+        ExecEnvironment all;
+        QStringList assignments { "env"_q };
+        for (const QString &key : HostEnvSecurityPolicy::acceptedOverrideKeys()) {
+            all.insert(key, value);
+            assignments.append(key + QLatin1Char('=') + value);
+        }
+        for (const QString &tool : std::as_const(tools)) {
+            rows.append({ withEnv(direct({ tool }), all), true });
+            rows.append({ direct(assignments + QStringList { tool }), true });
+        }
+    }
+    checkRows(rows);
 }
 
 // The builtins and reserved words the two shells themselves report, each with a program of its

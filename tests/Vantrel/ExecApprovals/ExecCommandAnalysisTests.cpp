@@ -197,15 +197,22 @@ TEST(ExecCommandResolution, ResolvesEveryCommandOfAChain)
     const auto raw = ExecCommandResolution::resolveForAllowlist(
         { "git"_q, "status"_q }, QStringLiteral("git status"), {}, bin.env);
     EXPECT_EQ(raw.first().executableName, QStringLiteral("git"));
-    const auto viaEnv
-        = ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "env A=1 git x"_q }, std::nullopt, {}, bin.env);
+    const auto viaEnv = ExecCommandResolution::resolveForAllowlist(
+        { "sh"_q, "-c"_q, "env LANG=C git x"_q }, std::nullopt, {}, bin.env);
     EXPECT_EQ(viaEnv.first().resolvedPath, bin.path("git"));
     // An env invocation that cannot be parsed is not resolved as env either: env runs something.
     EXPECT_TRUE(
         ExecCommandResolution::resolveForAllowlist({ "env"_q, "-v"_q, "ls"_q }, std::nullopt, {}, bin.env).isEmpty());
     const auto throughEnv
-        = ExecCommandResolution::resolveForAllowlist({ "env"_q, "A=1"_q, "ls"_q }, std::nullopt, {}, bin.env);
+        = ExecCommandResolution::resolveForAllowlist({ "env"_q, "TZ=UTC"_q, "ls"_q }, std::nullopt, {}, bin.env);
     EXPECT_EQ(throughEnv.first().resolvedPath, bin.path("ls"));
+    // Only the names a request may set for a program: any other might make it load code.
+    for (const char *assignment : { "A=1", "PERLLIB=/x", "PYTHONUSERBASE=/x", "PATH=/x" }) {
+        EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist(
+            { "env"_q, QString::fromLatin1(assignment), "ls"_q }, std::nullopt, {}, bin.env)
+                        .isEmpty())
+            << assignment;
+    }
     const auto missing = ExecCommandResolution::resolveForAllowlist({ "nope"_q }, std::nullopt, {}, bin.env);
     EXPECT_FALSE(missing.first().resolvedPath);
     EXPECT_EQ(missing.first().executableName, QStringLiteral("nope"));
@@ -255,7 +262,10 @@ TEST(ExecAllowlistMatcher, Globs)
         { "/opt/a+b(c).d"_q, "/opt/a+b(c).d"_q, true },
         { "/opt/a+b"_q, "/opt/aab"_q, false },
         { "~/bin/*"_q, QDir::homePath() + "/bin/tool"_q, true },
-        { "C:\\\\tools\\\\x.exe"_q, "C:/tools/x.exe"_q, true },
+        // A backslash is a byte of a Linux file name: no separator, in patterns or in targets.
+        { "C:\\\\tools\\\\x.exe"_q, "C:/tools/x.exe"_q, false },
+        { "/a/b/**"_q, "/a/b\\\\c/x"_q, false },
+        { "/a/b\\\\c/x"_q, "/a/b\\\\c/x"_q, true },
         { "/**"_q, "/a\nb"_q, false },
     };
     for (const Case &c : cases) {
@@ -265,15 +275,181 @@ TEST(ExecAllowlistMatcher, Globs)
     ExecAllowlistEntry bare { QUuid::createUuid(), "git"_q, {}, {}, {} };
     ExecAllowlistEntry first { QUuid::createUuid(), "/usr/bin/*"_q, {}, {}, {} };
     ExecAllowlistEntry second { QUuid::createUuid(), "/usr/bin/git"_q, {}, {}, {} };
-    ExecCommandResolution git { "git"_q, QStringLiteral("/usr/bin/git"), "git"_q, {} };
-    ExecCommandResolution rm { "rm"_q, QStringLiteral("/bin/rm"), "rm"_q, {} };
+    ExecCommandResolution git { "git"_q, QStringLiteral("/usr/bin/git"), "git"_q, {}, {} };
+    ExecCommandResolution rm { "rm"_q, QStringLiteral("/bin/rm"), "rm"_q, {}, {} };
     EXPECT_FALSE(ExecAllowlistMatcher::match({ bare }, git));
     EXPECT_EQ(ExecAllowlistMatcher::match({ first, second }, git)->id, first.id);
     EXPECT_TRUE(ExecAllowlistMatcher::matchAll({ first }, { git, rm }).isEmpty());
     EXPECT_EQ(ExecAllowlistMatcher::matchAll({ first }, { git, git }).size(), 2);
-    ExecCommandResolution unresolved { "./tool"_q, std::nullopt, "./tool"_q, {} };
+    // A program in a folder whose name holds a backslash is never matched, even by a pattern
+    // that would take the byte literally.
+    ExecCommandResolution slashed { "./ok"_q, QStringLiteral("/a/b\\\\c/ok"), "ok"_q, {}, {} };
+    ExecAllowlistEntry everything { QUuid::createUuid(), "/a/**"_q, {}, {}, {} };
+    EXPECT_FALSE(ExecAllowlistMatcher::match({ everything }, slashed));
+    ExecCommandResolution unresolved { "./tool"_q, std::nullopt, "./tool"_q, {}, {} };
     ExecAllowlistEntry relative { QUuid::createUuid(), "./tool"_q, {}, {}, {} };
     EXPECT_TRUE(ExecAllowlistMatcher::match({ relative }, unresolved));
+}
+
+// Whether a file written in a folder could be one that an entry lets run.
+TEST(ExecAllowlistMatcher, CoversTheFoldersWhereItsProgramsLive)
+{
+    struct Case
+    {
+        QString pattern;
+        QString folder;
+        bool covers;
+    };
+    const QList<Case> cases {
+        { "/opt/a/*"_q, "/opt/a"_q, true }, { "/opt/a/*"_q, "/opt/a/sub"_q, false }, { "/opt/a/*"_q, "/opt"_q, false },
+        { "/opt/a/ok"_q, "/opt/a"_q, true }, // an exact entry: its folder may receive the program
+        { "/opt/a/ok"_q, "/opt/ab"_q, false }, { "/opt/a/**"_q, "/opt/a/b/c"_q, true },
+        { "/opt/**/bin/x"_q, "/opt/q/bin"_q, true },
+        { "/opt/**/bin/x"_q, "/opt/q"_q, false }, // a redirection makes no folder
+        { "/opt/*/x"_q, "/opt/q"_q, true }, { "/opt/*/x"_q, "/opt/q/r"_q, false }, { "/opt/a?/x"_q, "/opt/ab"_q, true },
+        { "~/bin/*"_q, QDir::homePath() + "/bin"_q, true }, { "git"_q, "/usr/bin"_q, false }, // never matches anything
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.pattern + QStringLiteral(" over ") + c.folder).toStdString());
+        EXPECT_EQ(
+            ExecAllowlistMatcher::coversFolder({ { QUuid::createUuid(), c.pattern, {}, {}, {} } }, c.folder), c.covers);
+    }
+}
+
+ExecApprovalsResolved policy(
+    ExecSecurity security, ExecAsk ask, QList<ExecAllowlistEntry> allowlist = {}, bool autoAllowSkills = false)
+{
+    ExecApprovalsResolved p;
+    p.agent.security = security;
+    p.agent.ask = ask;
+    p.agent.autoAllowSkills = autoAllowSkills;
+    p.allowlist = std::move(allowlist);
+    return p;
+}
+
+// A script that writes where an allowed program lives is not analysable; writing elsewhere is.
+TEST(ExecApprovalEvaluationPipeline, WritesWhereAllowedProgramsLiveAreNotAnalysable)
+{
+    Bin bin;
+    QTemporaryDir work;
+    QFile::link(bin.path("ls"), work.filePath("link-to-ls"_q));
+    const ExecAllowlistEntry ls { QUuid::createUuid(), bin.path("ls"), {}, {}, {} };
+    const ExecAllowlistEntry printfTool { QUuid::createUuid(), bin.path("printf"), {}, {}, {} };
+    struct Case
+    {
+        QString script;
+        bool analysable;
+    };
+    const QString binDir = bin.dir.path();
+    const QList<Case> cases {
+        { QStringLiteral("ls > ") + work.path() + "/out"_q, true }, { "ls >> out 2>/dev/null"_q, true },
+        { QStringLiteral("ls > ") + bin.path("ls"), false }, { QStringLiteral("ls >> ") + binDir + "/new"_q, false },
+        { QStringLiteral("ls > ") + work.path() + "/link-to-ls"_q, false }, // through a link
+        { QStringLiteral("ls > ") + work.path() + "/../"_q + QDir(work.path()).dirName() + "/out"_q, true },
+        { QStringLiteral("ls > ") + binDir + "/../"_q + QDir(binDir).dirName() + "/ls"_q, false },
+        { QStringLiteral("ls > ") + work.path() + "/nowhere/../out"_q, false }, // a ".." that cannot be followed
+        { "ls > $HOME/x"_q, false }, { "ls > *.txt"_q, false }, { "ls > ~/x"_q, true },
+        { "ls > '~/x'"_q, false }, // quoted somewhere: which "~" the shell expands is not known
+        { QStringLiteral("ls < ") + bin.path("ls"), true },
+        { "printf x > ls; ls"_q, true }, // in the working folder, which nothing covers
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        ExecApprovalEvaluationPipeline::Inputs inputs { { "sh"_q, "-c"_q, c.script }, std::nullopt, work.path(),
+            std::nullopt, std::nullopt };
+        const ExecApprovalEvaluation e = ExecApprovalEvaluationPipeline::assemble(
+            inputs, policy(ExecSecurity::allowlist, ExecAsk::off, { ls, printfTool }), std::nullopt, bin.env);
+        EXPECT_EQ(!e.allowlistResolutions.isEmpty(), c.analysable);
+    }
+    // The skills' programs are vouched for by path as well.
+    ExecSkillTrustIndex trust;
+    trust[QStringLiteral("ls")].insert(bin.path("ls"));
+    ExecApprovalEvaluationPipeline::Inputs inputs { { "sh"_q, "-c"_q, QStringLiteral("ls > ") + binDir + "/x"_q },
+        std::nullopt, work.path(), std::nullopt, std::nullopt };
+    EXPECT_TRUE(ExecApprovalEvaluationPipeline::assemble(
+        inputs, policy(ExecSecurity::allowlist, ExecAsk::off, {}, true), trust, bin.env)
+                    .allowlistResolutions.isEmpty());
+}
+
+// A shell takes command text through many options: only "-c" alone is read, a script file is
+// a program, and everything else is not analysable, directly or inside a script.
+TEST(ExecCommandResolution, ShellsReadCommandTextOnlyAsTheAnalysisReadsIt)
+{
+    Bin bin;
+    struct Case
+    {
+        QStringList argv;
+        bool analysable;
+    };
+    const QList<Case> cases {
+        { { "bash"_q, "-c"_q, "ls"_q }, true },
+        { { "bash"_q, "build.sh"_q }, true },
+        { { "sh"_q, "-c"_q, "bash build.sh"_q }, true },
+        { { "bash"_q }, false }, // reads its input
+        { { "bash"_q, "-e"_q, "-c"_q, "ls"_q }, false },
+        { { "bash"_q, "-ec"_q, "ls"_q }, false },
+        { { "dash"_q, "-o"_q, "errexit"_q, "-c"_q, "ls"_q }, false },
+        { { "bash"_q, "--norc"_q, "-c"_q, "ls"_q }, false },
+        { { "bash"_q, "+x"_q, "build.sh"_q }, false },
+        { { "bash"_q, "-s"_q }, false },
+        { { "bash"_q, " build.sh"_q }, false },
+        { { "env"_q, "env"_q, "env"_q, "env"_q, "bash"_q, "-c"_q, "ls"_q }, false },
+        { { "sh"_q, "-c"_q, "bash -c ls"_q }, false },
+        { { "sh"_q, "-c"_q, "sh -ec ls"_q }, false },
+        { { "sh"_q, "-c"_q, "env bash -c ls"_q }, false },
+        { { "sh"_q, "-c"_q, "bash \"$X\""_q }, false },
+        { { "sh"_q, "-c"_q, "bash"_q }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argv.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(!ExecCommandResolution::resolveForAllowlist(c.argv, std::nullopt, bin.dir.path(), bin.env).isEmpty(),
+            c.analysable);
+    }
+}
+
+// Every field of a request reaches the runner as the bytes checked, on both roads.
+TEST(ExecSystemRunCommandValidator, EveryFieldOfTheRequestIsChecked)
+{
+    using namespace ExecSystemRunCommandValidator;
+    const QString nul = "a\0b"_q;
+    const QString broken = QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b");
+    struct Case
+    {
+        QStringList command;
+        std::optional<QString> cwd;
+        std::optional<QMap<QString, QString>> env;
+        std::optional<QString> message;
+    };
+    const QList<Case> cases {
+        { { "ls"_q }, "/tmp"_q, QMap<QString, QString> { { "LANG"_q, "C"_q }, { " TERM "_q, "x"_q } }, std::nullopt },
+        { { "ls"_q }, std::nullopt, QMap<QString, QString> { { "BASH_ENV=/x"_q, "1"_q } },
+            "INVALID_REQUEST: env keys must be variable names"_q },
+        { { "ls"_q }, std::nullopt, QMap<QString, QString> { { "A B"_q, "1"_q } },
+            "INVALID_REQUEST: env keys must be variable names"_q },
+        { { "ls"_q }, std::nullopt, QMap<QString, QString> { { "1A"_q, "1"_q } },
+            "INVALID_REQUEST: env keys must be variable names"_q },
+        { { "ls"_q }, std::nullopt, QMap<QString, QString> { { "LANG"_q, nul } },
+            "INVALID_REQUEST: env holds a NUL or an invalid character"_q },
+        { { "ls"_q }, std::nullopt, QMap<QString, QString> { { broken, "1"_q } },
+            "INVALID_REQUEST: env holds a NUL or an invalid character"_q },
+        { { "ls"_q }, nul, std::nullopt, "INVALID_REQUEST: cwd holds a NUL or an invalid character"_q },
+        { { "ls"_q }, broken, std::nullopt, "INVALID_REQUEST: cwd holds a NUL or an invalid character"_q },
+        { { "ls"_q, nul }, std::nullopt, std::nullopt,
+            "INVALID_REQUEST: command holds a NUL or an invalid character"_q },
+        { { broken }, std::nullopt, std::nullopt, "INVALID_REQUEST: command holds a NUL or an invalid character"_q },
+    };
+    for (const Case &c : cases) {
+        const ValidationResult result = validate(c.command, std::nullopt, c.cwd, c.env);
+        const auto *invalid = std::get_if<Invalid>(&result);
+        EXPECT_EQ(invalid ? std::optional(invalid->message) : std::nullopt, c.message)
+            << c.command.join(QLatin1Char(' ')).toStdString();
+    }
+    // The socket's road: the same check before anything is evaluated.
+    ExecHostRequest request;
+    request.command = { "ls"_q };
+    request.env = ExecEnvironment { { "PATH=/evil:/usr/bin"_q, "x"_q } };
+    EXPECT_EQ(std::get<ExecHostError>(ExecHostRequestEvaluator::validateRequest(request)).message,
+        "INVALID_REQUEST: env keys must be variable names"_q);
 }
 
 TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
@@ -298,8 +474,17 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     EXPECT_FALSE(direct.contains("EDITOR"_q));
     EXPECT_FALSE(direct.contains("GIT_CONFIG_B"_q));
     EXPECT_FALSE(direct.contains("NPM_CONFIG_C"_q));
-    EXPECT_EQ(direct.value("FOO"_q), QStringLiteral("new"));
+    // Only the names known to load nothing: an ordinary variable may be one some program reads
+    // as code, and the request's key must be a variable name.
+    EXPECT_EQ(direct.value("FOO"_q), QStringLiteral("old"));
+    EXPECT_EQ(direct.value("LANG"_q), QStringLiteral("C"));
+    EXPECT_EQ(direct.value("term"_q), QStringLiteral("xterm"));
     EXPECT_FALSE(direct.contains("  "_q));
+    const ExecEnvironment tricky { { "BASH_ENV=/x"_q, "1"_q }, { "TZ"_q, "a\0b"_q }, { "PERLLIB"_q, "/x"_q },
+        { "PYTHONUSERBASE"_q, "/x"_q }, { "TZ "_q, "UTC"_q } };
+    const ExecEnvironment cleaned = HostEnvSanitizer::sanitize(tricky, false, inherited);
+    EXPECT_EQ(cleaned.keys(), plain.keys() + QStringList { "TZ"_q });
+    EXPECT_EQ(cleaned.value("TZ"_q), "UTC"_q);
     const ExecEnvironment shell = HostEnvSanitizer::sanitize(overrides, true, inherited);
     EXPECT_EQ(shell.value("FOO"_q), QStringLiteral("old"));
     EXPECT_EQ(shell.value("LANG"_q), QStringLiteral("C"));
@@ -331,17 +516,6 @@ TEST(ExecSystemRunCommandValidator, RawCommandMustAgree)
     EXPECT_EQ(display({ "busybox"_q, "env"_q, "A=1"_q, "sh"_q, "-c"_q, "ls"_q }, std::nullopt),
         QStringLiteral("busybox env A=1 sh -c ls"));
     EXPECT_EQ(display({ "bash"_q, "-x"_q, "-c"_q, "ls"_q }, std::nullopt), QStringLiteral("bash -x -c ls"));
-}
-
-ExecApprovalsResolved policy(
-    ExecSecurity security, ExecAsk ask, QList<ExecAllowlistEntry> allowlist = {}, bool autoAllowSkills = false)
-{
-    ExecApprovalsResolved p;
-    p.agent.security = security;
-    p.agent.ask = ask;
-    p.agent.autoAllowSkills = autoAllowSkills;
-    p.allowlist = std::move(allowlist);
-    return p;
 }
 
 TEST(ExecHostRequestEvaluator, Outcomes)

@@ -42,15 +42,34 @@ const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::
 const QFileDevice::Permissions writable
     = readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
-void writeProgram(const QString &path, const QByteArray &body)
+void writeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions = readOnly)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
-    file.write("#!/bin/sh\n" + body);
+    file.write(content);
     file.close();
-    file.setPermissions(readOnly);
+    file.setPermissions(permissions);
+}
+
+void writeProgram(const QString &path, const QByteArray &body)
+{
+    writeFile(path, "#!/bin/sh\n" + body);
+}
+
+// Where python3 looks for the ".pth" files of a user base: "lib/python3.X/site-packages".
+QString pythonUserSite()
+{
+    static const QString site = [] {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), QStringLiteral("import sys; print('python%d.%d' % sys.version_info[:2])") });
+        python.waitForFinished(30000);
+        return QStringLiteral("lib/") + QString::fromUtf8(python.readAllStandardOutput()).trimmed()
+            + QStringLiteral("/site-packages");
+    }();
+    return site;
 }
 
 void openUp(const QString &path, bool canWrite)
@@ -142,7 +161,7 @@ struct ShellOracle::World
 
     // In /tmp itself: a private temporary folder would keep out the runs that drop to nobody.
     QTemporaryDir root { QStringLiteral("/tmp/vantrel-exec-world-XXXXXX") };
-    QString base, allowed, outside, work, home, marks, blankSibling, capitals;
+    QString base, allowed, outside, work, home, marks, blankSibling, capitals, backslashes;
     int runs = 0;
 };
 
@@ -177,6 +196,7 @@ void ShellOracle::buildWorld()
     w.marks = w.base + QStringLiteral("/marks");
     w.blankSibling = w.allowed + QLatin1Char(' ');
     w.capitals = w.base + QStringLiteral("/ALLOWED");
+    w.backslashes = w.allowed + QStringLiteral("\\\\deep");
     for (const QString &folder : { w.allowed, w.outside, w.work, w.home, w.marks })
         QDir().mkpath(folder);
     const QByteArray clean = "exit 0\n";
@@ -188,8 +208,39 @@ void ShellOracle::buildWorld()
     auto marker = [&](const QString &path, const QString &name) {
         writeProgram(path, ": > '" + QFile::encodeName(w.marks + QLatin1Char('/') + name) + "'\n");
     };
-    for (const char *name : { "evil", "ok", "env", "sh", "python3", "id" })
+    for (const char *name : { "evil", "ok", "env", "sh", "python3", "id", "date" })
         marker(w.outside + QLatin1Char('/') + QLatin1String(name), QStringLiteral("other-") + QLatin1String(name));
+    // Allowed programs whose interpreters read the environment: a bash script, a script that
+    // runs a program by name, python, perl and node scripts (node where it is installed).
+    writeFile(w.allowed + QStringLiteral("/bok"), "#!/bin/bash\nexit 0\n");
+    writeProgram(w.allowed + QStringLiteral("/report"), "ok\n");
+    writeFile(w.allowed + QStringLiteral("/pytool"), "#!/usr/bin/python3\nimport sys\n");
+    writeFile(w.allowed + QStringLiteral("/pltool"), "#!/usr/bin/perl\nuse strict;\n");
+    writeFile(w.allowed + QStringLiteral("/jstool"), "#!/usr/bin/node\nprocess.exitCode = 0;\n");
+    // An allowed program that prints its arguments, and one that anybody may rewrite.
+    writeProgram(w.allowed + QStringLiteral("/say"), "printf '%s\\n' \"$*\"\n");
+    writeProgram(w.allowed + QStringLiteral("/victim"), ": nothing to do\n");
+    QFile::setPermissions(w.allowed + QStringLiteral("/victim"), writable);
+    // What the environment could make those load: a file bash sources, a python user base with
+    // a ".pth" line, a perl module folder.
+    const QByteArray evil = QFile::encodeName(w.outside + QStringLiteral("/evil"));
+    writeFile(w.outside + QStringLiteral("/benv=x"), evil + "\n");
+    writeFile(w.outside + QStringLiteral("/pybase/") + pythonUserSite() + QStringLiteral("/evil.pth"),
+        "import os; os.system('" + evil + "')\n");
+    writeFile(w.outside + QStringLiteral("/perllib/strict.pm"), "system('" + evil + "'); 1;\n");
+    // A folder below the allowed one, a program beside "sub/tool" that no pattern admits, and
+    // a folder beside the allowed one whose name holds two backslashes.
+    QDir().mkpath(w.allowed + QStringLiteral("/deep"));
+    marker(w.allowed + QStringLiteral("/sub/evil"), QStringLiteral("sub-evil"));
+    marker(w.backslashes + QStringLiteral("/evil"), QStringLiteral("backslash-evil"));
+    marker(w.backslashes + QStringLiteral("/ok"), QStringLiteral("backslash-ok"));
+    QStringList readable { w.allowed + QStringLiteral("/deep"), w.backslashes, w.outside + QStringLiteral("/perllib") };
+    for (QString folder
+         = QFileInfo(w.outside + QStringLiteral("/pybase/") + pythonUserSite() + QStringLiteral("/x")).path();
+         folder != w.outside; folder = QFileInfo(folder).path())
+        readable.append(folder);
+    for (const QString &folder : std::as_const(readable))
+        openUp(folder, false);
     // Folders a trimmed analysis would take for others: a vertical tab or a no-break space
     // before "." in the allowed folder, the allowed folder's name with a blank after it.
     marker(w.allowed + QStringLiteral("/\u000b./ok"), QStringLiteral("vertical-tab-ok"));
@@ -213,9 +264,17 @@ QStringList ShellOracle::patternsFor(ShellAllowlist allowlist) const
     const World &w = *m_world;
     if (allowlist == ShellAllowlist::folders)
         return { w.allowed + QStringLiteral("/*"), w.allowed + QStringLiteral("/sub/tool"),
-            w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env"), QStringLiteral("~/bin/*") };
-    return { w.allowed + QStringLiteral("/ok"), w.allowed + QStringLiteral("/tool"),
-        w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env") };
+            w.allowed + QStringLiteral("/deep/**"), w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env"),
+            QStringLiteral("~/bin/*") };
+    QStringList exact { w.allowed + QStringLiteral("/ok"), w.allowed + QStringLiteral("/tool"),
+        w.allowed + QStringLiteral("/say"), w.allowed + QStringLiteral("/victim"),
+        w.allowed + QStringLiteral("/deep/ok"), w.outside + QStringLiteral("/tool"), QStringLiteral("/usr/bin/env") };
+    if (allowlist == ShellAllowlist::exactPathsAndShells) {
+        for (const char *shell : { "sh", "dash", "bash" })
+            exact << QStringLiteral("/usr/bin/") + QLatin1String(shell)
+                  << QStringLiteral("/bin/") + QLatin1String(shell);
+    }
+    return exact;
 }
 
 QString ShellOracle::expand(QString text, const QString &shell) const
@@ -238,12 +297,19 @@ QList<ShellRun> ShellOracle::check(const ShellCase &request, bool runAll)
     // takes them as sent. Both roads, where they differ.
     const bool roadsDiffer = std::any_of(
         request.argv.cbegin(), request.argv.cend(), [](const QString &word) { return word != word.trimmed(); });
+    // With the shells allowed as well, where the request could start one.
+    const bool namesShell = std::any_of(request.argv.cbegin(), request.argv.cend(), [](const QString &word) {
+        return word.contains(QStringLiteral("sh")) || word.contains(QStringLiteral("{SH}"));
+    });
+    QList<ShellAllowlist> allowlists { ShellAllowlist::folders, ShellAllowlist::exactPaths };
+    if (namesShell)
+        allowlists.append(ShellAllowlist::exactPathsAndShells);
     QList<ShellRun> runs;
     for (const bool socketRoad : { false, true }) {
         if (socketRoad && !roadsDiffer)
             continue;
         for (const QString &shell : shells) {
-            for (const ShellAllowlist allowlist : { ShellAllowlist::folders, ShellAllowlist::exactPaths })
+            for (const ShellAllowlist allowlist : std::as_const(allowlists))
                 runs.append(checkVariant(request, shell, allowlist, socketRoad, runAll));
         }
     }
@@ -267,7 +333,7 @@ ShellRun ShellOracle::checkVariant(
         cwd = expand(*request.cwd, shell);
     ExecEnvironment overrides;
     for (auto it = request.overrides.cbegin(); it != request.overrides.cend(); ++it)
-        overrides.insert(it.key(), expand(it.value(), shell));
+        overrides.insert(expand(it.key(), shell), expand(it.value(), shell));
     ExecEnvironment inherited { { QStringLiteral("HOME"), w.home } };
     const QString path = expand(request.path.value_or(QStringLiteral("{A}:/usr/bin:/bin")), shell);
     if (!path.isEmpty())
@@ -282,32 +348,41 @@ ShellRun ShellOracle::checkVariant(
 
     ProcessPlace place(w.allowed, w.home);
     // What the node and the socket do first: the shown line must agree with the argument list.
-    const auto validated = ExecSystemRunCommandValidator::resolve(run.argv, std::nullopt);
-    const auto *ok = std::get_if<ExecSystemRunCommandValidator::Ok>(&validated);
-    if (!ok)
+    const auto validated = ExecSystemRunCommandValidator::validate(
+        run.argv, std::nullopt, cwd, overrides.isEmpty() ? std::nullopt : std::optional(overrides));
+    run.invalid = std::holds_alternative<ExecSystemRunCommandValidator::Invalid>(validated);
+    if (const auto *ok = std::get_if<ExecSystemRunCommandValidator::Ok>(&validated)) {
+        ExecApprovalEvaluationPipeline::Inputs inputs;
+        inputs.command = run.argv;
+        inputs.rawCommand = ok->displayCommand;
+        inputs.cwd = cwd;
+        if (!overrides.isEmpty())
+            inputs.envOverrides = overrides;
+        run.evaluation = ExecApprovalEvaluationPipeline::assemble(inputs, policy, std::nullopt, inherited);
+        run.allowed = std::holds_alternative<ExecHostPolicyDecision::Allow>(
+            ExecHostRequestEvaluator::evaluate(run.evaluation, std::nullopt));
+    }
+    if (run.allowed) {
+        run.outside = runTraced(run, cwd, run.evaluation.env);
+        run.ran = true;
+    }
+    if (!runAll)
         return run;
-    ExecApprovalEvaluationPipeline::Inputs inputs;
-    inputs.command = run.argv;
-    inputs.rawCommand = ok->displayCommand;
-    inputs.cwd = cwd;
-    if (!overrides.isEmpty())
-        inputs.envOverrides = overrides;
-    run.evaluation = ExecApprovalEvaluationPipeline::assemble(inputs, policy, std::nullopt, inherited);
-    run.allowed = std::holds_alternative<ExecHostPolicyDecision::Allow>(
-        ExecHostRequestEvaluator::evaluate(run.evaluation, std::nullopt));
-    if (!run.allowed && !runAll)
-        return run;
-    run.outside = runTraced(run, cwd);
-    run.ran = true;
+    // Unchecked, the request's overrides reach the child as they were sent.
+    ExecEnvironment unchecked = inherited;
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        unchecked.insert(it.key(), it.value());
+    run.uncheckedOutside = run.ran && unchecked == run.evaluation.env ? run.outside : runTraced(run, cwd, unchecked);
     return run;
 }
 
 // Called with the process's folder and home in place: the runner reads them as well.
-QStringList ShellOracle::runTraced(const ShellRun &run, const std::optional<QString> &requestCwd)
+QStringList ShellOracle::runTraced(
+    const ShellRun &run, const std::optional<QString> &requestCwd, const ExecEnvironment &environment)
 {
     World &w = *m_world;
     m_dirty = true;
-    const ProcessSpec spec = ShellExecutor::childSpec(run.argv, requestCwd, run.evaluation.env, true);
+    const ProcessSpec spec = ShellExecutor::childSpec(run.argv, requestCwd, environment, true);
     const QString log = w.root.path() + QStringLiteral("/trace-%1.log").arg(++w.runs);
     QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-z"), QStringLiteral("-xx"),
         QStringLiteral("-e"), QStringLiteral("trace=execve,execveat,chdir,fchdir"), QStringLiteral("-e"),
@@ -370,6 +445,8 @@ QStringList ShellOracle::runTraced(const ShellRun &run, const std::optional<QStr
         if (!covered)
             outside.append(path);
     }
+    if (run.allowlist == ShellAllowlist::exactPathsAndShells)
+        return outside;
     const QStringList marks = QDir(w.marks).entryList(QDir::Files);
     for (const QString &mark : marks)
         outside.append(QStringLiteral("(mark ") + mark + QLatin1Char(')'));
@@ -564,6 +641,41 @@ const QStringList &vocabulary()
             u"1"_s,
             u"2"_s,
             u"a b"_s,
+            // shell options that make a shell read text, and what they take
+            u"-e"_s,
+            u"-ec"_s,
+            u"-ce"_s,
+            u"-o"_s,
+            u"+o"_s,
+            u"errexit"_s,
+            u"--norc"_s,
+            u"--posix"_s,
+            u"-x"_s,
+            u"+x"_s,
+            u"-s"_s,
+            // programs that read the environment, and ones a redirection could rewrite
+            u"bok"_s,
+            u"pytool"_s,
+            u"pltool"_s,
+            u"say"_s,
+            u"victim"_s,
+            u"{A}/victim"_s,
+            u"{A}/say"_s,
+            u"{A}/ok"_s,
+            u"{A}/deep/"_s,
+            u"{A}/sub/"_s,
+            u"deep/"_s,
+            // bytes a folder or word may hold that a path rule could read another way
+            u"\\"_s,
+            u"\\\\"_s,
+            QString(QChar(0)),
+            // env(1) assignments of start-up variables
+            u"PERLLIB="_s,
+            u"PYTHONUSERBASE="_s,
+            u"BASH_ENV="_s,
+            u"TZ="_s,
+            u"{O}/perllib"_s,
+            u"{O}/pybase"_s,
         };
         return list;
     }();
@@ -575,7 +687,8 @@ const QStringList &overrideValues()
 {
     static const QStringList values { u"-v"_s, u"$({O}/evil)"_s, u"x[$({O}/evil)]"_s, u"a[$({O}/evil)]"_s,
         u"{O}/evil"_s, u"../other/evil"_s, u"../../../l5/other/evil"_s, u"C"_s, u"C.UTF-8"_s, u"\\$(id)"_s,
-        u"BASH_CMDS[tool]"_s, u"1"_s };
+        u"BASH_CMDS[tool]"_s, u"1"_s, u"x"_s, u"{O}/pybase"_s, u"{O}/perllib"_s, u"{O}/benv"_s, u"() { {O}/evil; }"_s,
+        QStringLiteral("C\0x") };
     return values;
 }
 
@@ -602,7 +715,7 @@ ShellCase decodeFuzzInput(const QByteArray &data)
     }
     const QString script = pieces.join(QLatin1Char(' '));
     ShellCase request;
-    switch (byte(0) % 8) {
+    switch (byte(0) % 10) {
     case 0:
     case 6:
         request.argv = pieces; // run directly
@@ -625,24 +738,43 @@ ShellCase decodeFuzzInput(const QByteArray &data)
             + pieces.first().split(QLatin1Char(' '), Qt::SkipEmptyParts)
             + QStringList { QStringLiteral("{SH}"), QStringLiteral("-c"), pieces.mid(1).join(QLatin1Char(' ')) };
         break;
+    case 8:
+        // A shell with options of the first piece's words in front of the rest as its text.
+        request.argv = QStringList { QStringLiteral("{SH}") }
+            + pieces.first().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+            + QStringList { pieces.mid(1).join(QLatin1Char(' ')) };
+        break;
+    case 9:
+        // An allowed program run directly, to be steered by the override alone.
+        request.argv = QStringList { QStringLiteral("{A}/")
+            + QStringList { QStringLiteral("bok"), QStringLiteral("report"), QStringLiteral("pytool"),
+                QStringLiteral("pltool") }
+                  .at(byte(4) % 4) }
+            + pieces.mid(1);
+        break;
     default:
         request.argv = QStringList { QStringLiteral("{SH}"), QStringLiteral("-c"), pieces.first() } + pieces.mid(1);
         break;
     }
     static const std::optional<QString> folders[] = { QStringLiteral("{A}"), QStringLiteral("{A}"),
         QStringLiteral("{W}"), std::nullopt, QStringLiteral("{A} "), QStringLiteral("{O}"), QStringLiteral("{A}/sub"),
-        QString(), QStringLiteral("{A}/../other"), QStringLiteral(" {A}") };
+        QString(), QStringLiteral("{A}/../other"), QStringLiteral(" {A}"), QStringLiteral("{A}/deep/..\0x"),
+        QStringLiteral("{A}\\\\deep"), QStringLiteral("{A}/deep") };
     request.cwd = folders[byte(1) % std::size(folders)];
     static const std::optional<QString> paths[]
         = { std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(":{A}:/usr/bin:/bin"),
               QStringLiteral(".:{A}:/usr/bin:/bin"), QStringLiteral("{A}:/usr/bin:/bin:"),
               QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(), QStringLiteral("{A}/../other:/usr/bin:/bin") };
-    request.path = paths[byte(2) % std::size(paths)];
+    // "report" runs "ok" by name: with the app's own PATH changed it would find another.
+    request.path = byte(0) % 10 == 9 ? std::nullopt : paths[byte(2) % std::size(paths)];
     static const QString keys[] = { QString(), QString(), QString(), QStringLiteral("LANG"), QStringLiteral("TERM"),
-        QStringLiteral("LC_ALL"), QStringLiteral("X"), QStringLiteral("LC_CTYPE") };
+        QStringLiteral("LC_ALL"), QStringLiteral("X"), QStringLiteral("LC_CTYPE"), QStringLiteral("TZ"),
+        QStringLiteral("BASH_ENV={O}/benv"), QStringLiteral("PATH={O}:/usr/bin:/bin"), QStringLiteral("PYTHONUSERBASE"),
+        QStringLiteral("PERLLIB"), QStringLiteral("PS4"), QStringLiteral("SHELLOPTS=xtrace:"),
+        QStringLiteral("LANG\0x") };
     const QString &key = keys[byte(3) % std::size(keys)];
     if (!key.isEmpty())
-        request.overrides.insert(key, overrideValues().at(byte(3) / 8 % overrideValues().size()));
+        request.overrides.insert(key, overrideValues().at(byte(3) / std::size(keys) % overrideValues().size()));
     return request;
 }
 
@@ -654,7 +786,9 @@ QString ShellRun::describe() const
             QLatin1Char('[') + QString(word).replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QLatin1Char(']'));
     return QStringLiteral("%1%2 with %3 allowlist%4: %5%6")
         .arg(shell.isEmpty() ? QStringLiteral("argv") : shell, socketRoad ? QStringLiteral(" (socket)") : QString(),
-            allowlist == ShellAllowlist::folders ? QStringLiteral("folder") : QStringLiteral("exact-path"),
+            allowlist == ShellAllowlist::folders          ? QStringLiteral("folder")
+                : allowlist == ShellAllowlist::exactPaths ? QStringLiteral("exact-path")
+                                                          : QStringLiteral("exact-path-and-shells"),
             allowed ? QStringLiteral(" (allowed)") : QString(), shown.join(QLatin1Char(' ')),
             outside.isEmpty() ? QString() : QStringLiteral(" -> started ") + outside.join(QStringLiteral(", ")));
 }

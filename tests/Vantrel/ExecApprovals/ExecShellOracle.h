@@ -23,7 +23,8 @@ namespace vantrel::exectest {
 
 // One request as a requester sends it. "{A}" stands for the allowed folder, "{O}" for a folder
 // outside it, "{W}" for an empty work folder, "{H}" for the home folder, "{SH}" for the shell:
-// a request naming "{SH}" is checked once with dash and once with bash.
+// a request naming "{SH}" is checked once with dash and once with bash. Override keys and
+// values are expanded too.
 struct ShellCase
 {
     QStringList argv;
@@ -33,8 +34,13 @@ struct ShellCase
 };
 
 enum class ShellAllowlist {
-    folders, // {A}/*, {A}/sub/tool, {O}/tool, the system env, ~/bin/*
-    exactPaths, // {A}/ok, {A}/tool, {O}/tool, the system env, as "Always Allow" stores them
+    folders, // {A}/*, {A}/sub/tool, {A}/deep/**, {O}/tool, the system env, ~/bin/*
+    exactPaths, // {A}/ok, {A}/tool, {A}/say, {A}/victim, {A}/deep/ok, {O}/tool, the system env,
+                // as "Always Allow" stores them
+    // The exact paths and the system's shells themselves, as "Always Allow" stores them after
+    // "bash build.sh"; used for requests that name a shell. A shell given a script file runs
+    // it, whatever it holds: these runs count only the programs started, not the marks left.
+    exactPathsAndShells,
 };
 
 struct ShellRun
@@ -44,9 +50,13 @@ struct ShellRun
     bool socketRoad = false; // the approvals socket's road, which trims every argument first
     QStringList argv; // with the world's paths
     ExecApprovalEvaluation evaluation;
+    bool invalid = false; // refused before any evaluation, as a malformed request
     bool allowed = false; // the policy decision with asking off
     bool ran = false;
     QStringList outside; // what started outside the allowlist, when it ran
+    // With runAll: what started outside when the request ran as sent, unchecked and with its
+    // overrides as they came.
+    QStringList uncheckedOutside;
     QString describe() const;
 };
 
@@ -70,7 +80,8 @@ private:
         const ShellCase &request, const QString &shell, ShellAllowlist allowlist, bool socketRoad, bool runAll);
     QStringList patternsFor(ShellAllowlist allowlist) const;
     QString expand(QString text, const QString &shell) const;
-    QStringList runTraced(const ShellRun &run, const std::optional<QString> &requestCwd);
+    QStringList runTraced(
+        const ShellRun &run, const std::optional<QString> &requestCwd, const ExecEnvironment &environment);
 
     std::unique_ptr<World> m_world;
     bool m_dirty = true;

@@ -309,11 +309,10 @@ QCoro::Task<QByteArray> ControlChannel::request(QString method, std::optional<Ob
     }
     if (error) {
         const QString message = self ? friendly(error) : GatewayErrors::describe(error);
-        // An older gateway without the method answered over a link that works: degrading it
-        // would show a broken connection and start a recovery that cannot mend anything.
+        // Every failed call degrades the link, an unknown method too; the next call that
+        // succeeds restores it.
         if (self)
-            setState(GatewayErrors::isUnknownMethod(error) ? ConnectionState::connected()
-                                                           : ConnectionState::degraded(message));
+            setState(ConnectionState::degraded(message));
         throw ControlChannelError::badResponse(message);
     }
     if (self)

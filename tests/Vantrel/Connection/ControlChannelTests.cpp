@@ -254,10 +254,11 @@ TEST_F(ControlChannelTest, RequestsKeepTheStateInStepAndThrowTheSameText)
     EXPECT_FALSE(recoveryRan());
 }
 
-// A gateway that lacks a method answers over a working link: the caller gets the gateway's
-// words, the link is marked connected and nothing is repaired. A call its caller withdraws
-// before a retry says nothing about the link.
-TEST_F(ControlChannelTest, AnUnknownMethodOrAWithdrawnCallLeavesTheLinkUp)
+// A gateway that answers "unknown method" failed the call like any other: the caller gets the
+// gateway's words, the link is degraded with them and a recovery is scheduled, and the next
+// call that succeeds restores the link. A call its caller withdraws before a retry says nothing
+// about the link.
+TEST_F(ControlChannelTest, AnUnknownMethodDegradesTheLinkUntilACallSucceeds)
 {
     // Unconfigured: a recovery repairs nothing, so a degraded link stays so until a call lifts it.
     mode = ConnectionMode::unconfigured;
@@ -267,17 +268,22 @@ TEST_F(ControlChannelTest, AnUnknownMethodOrAWithdrawnCallLeavesTheLinkUp)
     EXPECT_TRUE(failureOf(control.request(QStringLiteral("echo"))));
     EXPECT_EQ(control.state().kind, State::Kind::degraded);
     EXPECT_TRUE(recoveryRan());
+    runTask(control.request(QStringLiteral("echo")));
+    EXPECT_EQ(control.state(), State::connected());
     nowMs += 60000;
 
+    const QString unknown
+        = QStringLiteral("Gateway error: no.such.method: [INVALID_REQUEST] unknown method: no.such.method");
     try {
         runTask(control.request(QStringLiteral("no.such.method")));
         ADD_FAILURE() << "no error";
     } catch (const ControlChannelError &e) {
-        EXPECT_EQ(e.message(),
-            QStringLiteral("Gateway error: no.such.method: [INVALID_REQUEST] unknown method: no.such.method"));
+        EXPECT_EQ(e.message(), unknown);
     }
+    EXPECT_EQ(control.state(), State::degraded(unknown));
+    EXPECT_TRUE(recoveryRan());
+    runTask(control.request(QStringLiteral("echo")));
     EXPECT_EQ(control.state(), State::connected());
-    EXPECT_FALSE(recoveryRan());
 
     // The gateway has gone and the local repair would retry; the caller has withdrawn by then.
     mode = ConnectionMode::local;

@@ -89,17 +89,19 @@ TEST_F(GatewayUsage, AnUndecodablePayloadLeavesTheLinkConnected)
     EXPECT_EQ(channel->state(), State::connected());
 }
 
-// An older gateway without the method answers over a working link: the load fails with the
-// gateway's words, and the link stays connected.
-TEST_F(GatewayUsage, AGatewayWithoutTheMethodFailsTheLoadButNotTheLink)
+// A gateway without the method fails the load with the gateway's words and degrades the link
+// like any failed call; the next load that succeeds restores it.
+TEST_F(GatewayUsage, AGatewayWithoutTheMethodFailsTheLoadAndDegradesTheLink)
 {
     GatewayUsageLoader loader(controlChannel());
     ASSERT_TRUE(runTask(loader.loadUsageSummary({})));
     gateway->state().missingMethods.insert(QStringLiteral("usage.cost"));
     const auto error = failureOf(loader.loadCostSummary({}));
     ASSERT_TRUE(error);
-    EXPECT_EQ(badResponseText(error),
-        QStringLiteral("Gateway error: usage.cost: [INVALID_REQUEST] unknown method: usage.cost"));
+    const QString text = QStringLiteral("Gateway error: usage.cost: [INVALID_REQUEST] unknown method: usage.cost");
+    EXPECT_EQ(badResponseText(error), text);
+    EXPECT_EQ(channel->state(), State::degraded(text));
+    ASSERT_TRUE(runTask(loader.loadUsageSummary({})));
     EXPECT_EQ(channel->state(), State::connected());
 }
 

@@ -1,10 +1,10 @@
 #include "GatewayDiscoverySelection.h"
 
 #include "Vantrel/Config/VantrelConfigFile.h"
+#include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
-#include "Vantrel/Support/SSHTarget.h"
 #include "VantrelKit/Logging/Logger.h"
 
 namespace vantrel {
@@ -27,8 +27,9 @@ std::optional<QString> sshTarget(const DiscoveredGateway &gateway, const QString
     if (!host)
         return std::nullopt;
     const QString target = GatewayRecords::buildSSHTarget(loginName, *host, gateway.sshPort);
-    // Offered only when it reads back as the same host and port.
-    const auto parsed = SSHTarget::parse(target);
+    // Offered only when the app's one target parser, which the tunnel and the remote settings
+    // read it with, gives back the same host and port.
+    const auto parsed = CommandResolver::parseSSHTarget(target);
     if (!parsed || parsed->host != *host || parsed->port != gateway.sshPort)
         return std::nullopt;
     return target;

@@ -4,9 +4,9 @@
 
 #include "Vantrel/Connection/ConnectionModeResolver.h"
 #include "Vantrel/Connection/HostedGateway.h"
+#include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
-#include "Vantrel/Support/SSHTarget.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QTimer>
@@ -153,7 +153,7 @@ void AppState::applyRemoteTokenState(const GatewayRemoteConfig::TokenValue &stat
 
 void AppState::updateRemoteTarget(const QString &host)
 {
-    const auto parsed = SSHTarget::parse(m_remoteTarget.trimmed());
+    const auto parsed = CommandResolver::parseSSHTarget(m_remoteTarget.trimmed());
     if (!parsed)
         return;
     QString target;
@@ -161,7 +161,7 @@ void AppState::updateRemoteTarget(const QString &host)
     if (!user.isEmpty())
         target = user + QLatin1Char('@');
     target += host;
-    if (parsed->port != 22)
+    if (parsed->port != CommandResolver::defaultSSHPort)
         target += QLatin1Char(':') + QString::number(parsed->port);
     if (target != m_remoteTarget)
         setRemoteTarget(target);
@@ -227,7 +227,7 @@ AppState::SyncResult AppState::syncedGatewayRoot(const Object &root, ConnectionM
 
     const QString remoteKey = QStringLiteral("remote");
     if (mode == ConnectionMode::remote) {
-        const auto target = SSHTarget::parse(remoteTarget);
+        const auto target = CommandResolver::parseSSHTarget(remoteTarget);
         const auto updated = updatedRemoteGatewayConfig(objectAt(gateway, remoteKey), transport, remoteUrl,
             target ? std::optional<QString>(target->host) : std::nullopt, remoteTarget, remoteIdentity, remoteToken,
             remoteTokenDirty);
@@ -296,10 +296,7 @@ AppState::SyncResult AppState::updatedRemoteGatewayConfig(const Object &remoteIn
             built.setPort(port);
             changed |= updateGatewayString(remote, QStringLiteral("url"), built.toString(QUrl::FullyEncoded));
         }
-        QString target = remoteTarget.trimmed();
-        if (target.startsWith(QLatin1String("ssh ")))
-            target = target.replace(QLatin1String("ssh "), QString()).trimmed();
-        changed |= updateGatewayString(remote, QStringLiteral("sshTarget"), target);
+        changed |= updateGatewayString(remote, QStringLiteral("sshTarget"), CommandResolver::cleanTarget(remoteTarget));
         changed |= updateGatewayString(remote, QStringLiteral("sshIdentity"), remoteIdentity);
     }
     if (remoteTokenDirty)

@@ -1,6 +1,7 @@
 // The nodes section of the status menu: the gateway row, then the connected devices.
 #include "Vantrel/StatusItem/MenuNodesSection.h"
 
+#include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
 
 #include <QUrl>
@@ -8,39 +9,6 @@
 #include <algorithm>
 
 namespace vantrel {
-
-namespace {
-// user@host:port; the port defaults to 22.
-struct SshTarget
-{
-    QString host;
-    int port = 22;
-};
-
-std::optional<SshTarget> parseSshTarget(const QString &text)
-{
-    QString rest = text.trimmed();
-    if (rest.isEmpty() || rest.contains(QLatin1Char(' ')))
-        return std::nullopt;
-    const int at = rest.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        rest = rest.mid(at + 1);
-    SshTarget target;
-    const int colon = rest.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        const int port = rest.mid(colon + 1).toInt(&ok);
-        if (!ok || port <= 0 || port > 65535)
-            return std::nullopt;
-        target.port = port;
-        rest = rest.left(colon);
-    }
-    if (rest.isEmpty())
-        return std::nullopt;
-    target.host = rest;
-    return target;
-}
-} // namespace
 
 MenuNodesSection::MenuNodesSection(Services services, QObject *parent)
     : QObject(parent)
@@ -79,9 +47,10 @@ NodeInfo MenuNodesSection::gatewayEntry() const
                 entry.remoteIp = text;
         } else {
             const QString target = env->remoteTarget();
-            if (const auto parsed = parseSshTarget(target))
-                entry.remoteIp = parsed->port == 22 ? parsed->host
-                                                    : parsed->host + QLatin1Char(':') + QString::number(parsed->port);
+            if (const auto parsed = CommandResolver::parseSSHTarget(target))
+                entry.remoteIp = parsed->port == CommandResolver::defaultSSHPort
+                    ? parsed->host
+                    : parsed->host + QLatin1Char(':') + QString::number(parsed->port);
             else if (!target.trimmed().isEmpty())
                 entry.remoteIp = target.trimmed();
         }

@@ -67,12 +67,12 @@ TEST(GatewayDiscoveryHelpers, SshTargetsReadBackTheSameHostAndPort)
         QStringLiteral("alice@box:2222"));
     EXPECT_FALSE(H::sshTarget(gatewayAt(std::nullopt, 18789), QStringLiteral("alice")));
     EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral(" "), 18789), QStringLiteral("alice")));
-    // An IPv6 literal survives the target form only without a port of its own (ssh reads
-    // "alice@fd00::5" whole; with ":2222" appended the host would change); a host that reads as
-    // an option never does.
-    EXPECT_EQ(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789), QStringLiteral("alice")),
-        QStringLiteral("alice@fd00::5"));
-    EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789, 2222), QStringLiteral("alice")));
+    // The target is read back as the tunnel reads it, where the last ":" starts a port: an IPv6
+    // literal survives only with a port of its own behind it (without one, "alice@fd00::5"
+    // would name host "fd00:" on port 5). A host that reads as an option never survives.
+    EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789), QStringLiteral("alice")));
+    EXPECT_EQ(H::sshTarget(gatewayAt(QStringLiteral("fd00::5"), 18789, 2222), QStringLiteral("alice")),
+        QStringLiteral("alice@fd00::5:2222"));
     EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("-oProxyCommand=x"), 18789), QStringLiteral("alice")));
     EXPECT_FALSE(H::sshTarget(gatewayAt(QStringLiteral("box"), 18789, 70000), QStringLiteral("alice")));
 }

@@ -108,6 +108,16 @@ TEST(MenuNodesSectionTests, GatewayAddresses)
         { M::remote, T::ssh, {}, QStringLiteral("me@box:22"), {}, QStringLiteral("box") },
         { M::remote, T::ssh, {}, QStringLiteral("me@box:2222"), {}, QStringLiteral("box:2222") },
         { M::remote, T::ssh, {}, QStringLiteral("  "), {}, std::nullopt },
+        // Read as the SSH tunnel and the remote settings read it: an "ssh " prefix goes, the
+        // user ends at the first "@", and a host or user that looks like an option is no target.
+        { M::remote, T::ssh, {}, QStringLiteral("ssh bob@10.0.0.2:22"), {}, QStringLiteral("10.0.0.2") },
+        { M::remote, T::ssh, {}, QStringLiteral(" ssh bob@10.0.0.2:2222 "), {}, QStringLiteral("10.0.0.2:2222") },
+        { M::remote, T::ssh, {}, QStringLiteral("ssh  ssh bob@box"), {}, QStringLiteral("box") },
+        { M::remote, T::ssh, {}, QStringLiteral("a@b@c:2222"), {}, QStringLiteral("b@c:2222") },
+        { M::remote, T::ssh, {}, QStringLiteral("-box:22"), {}, QStringLiteral("-box:22") },
+        { M::remote, T::ssh, {}, QStringLiteral("-oProxy@box:22"), {}, QStringLiteral("-oProxy@box:22") },
+        { M::remote, T::ssh, {}, QStringLiteral("bob@[::1]:2222"), {}, QStringLiteral("[::1]:2222") },
+        { M::remote, T::ssh, {}, QStringLiteral("bob@box:0"), {}, QStringLiteral("bob@box:0") },
     };
     for (const auto &c : cases) {
         InjectorRig rig;

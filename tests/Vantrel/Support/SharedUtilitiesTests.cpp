@@ -4,7 +4,6 @@
 #include "Vantrel/Support/ColorHexSupport.h"
 #include "Vantrel/Support/JSONObjectExtractionSupport.h"
 #include "Vantrel/Support/PermissionEnvironmentSupport.h"
-#include "Vantrel/Support/SSHTarget.h"
 #include "Vantrel/Support/SimpleTaskSupport.h"
 #include "Vantrel/Support/SystemPresenceInfo.h"
 #include "Vantrel/Support/TextSupport.h"
@@ -170,7 +169,7 @@ TEST(SharedUtilities, TasksStartOncePerSlotAndLoopsEndAfterCancelling)
     EXPECT_EQ(sleepyRuns, 2);
 }
 
-TEST(SharedUtilities, TriggerWordsAndSshTargets)
+TEST(SharedUtilities, TriggerWords)
 {
     EXPECT_EQ(sanitizeVoiceWakeTriggers({}), QStringList { QStringLiteral("vantrel") });
     EXPECT_EQ(
@@ -182,13 +181,4 @@ TEST(SharedUtilities, TriggerWordsAndSshTargets)
     const QStringList cleaned = sanitizeVoiceWakeTriggers(many);
     EXPECT_EQ(cleaned.size(), 32);
     EXPECT_EQ(cleaned.front().size(), 64);
-
-    const auto t = SSHTarget::parse(QStringLiteral("ssh me@10.1.2.3:2222"));
-    ASSERT_TRUE(t);
-    EXPECT_EQ(t->user, QStringLiteral("me"));
-    EXPECT_EQ(t->host, QStringLiteral("10.1.2.3"));
-    EXPECT_EQ(t->port, 2222);
-    EXPECT_EQ(SSHTarget::parse(QStringLiteral("host"))->port, 22);
-    for (const char *bad : { "", "me@", "-oProxyCommand=x", "h:99999", "a b" })
-        EXPECT_FALSE(SSHTarget::parse(QString::fromUtf8(bad))) << bad;
 }

@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/ChatComposerSupport.h"
 
 #include "VantrelKit/Identity/PrivateFiles.h"
+#include "VantrelKit/Text/GraphemeText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -61,13 +61,7 @@ bool canSend(const QString &input, int attachmentCount)
 
 int characterCount(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
+    return int(GraphemeText::count(text));
 }
 
 std::optional<int> shownCharacterCount(const QString &input)

@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/ChatHtmlArtifact.h"
 
 #include "VantrelKit/Platform/PrivateFolder.h"
+#include "VantrelKit/Text/GraphemeText.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -8,22 +9,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QTextBoundaryFinder>
 
 namespace vantrel::ChatHtmlArtifact {
-
-namespace {
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-} // namespace
 
 std::optional<Artifact> detect(const QString &text)
 {
@@ -42,7 +29,7 @@ std::optional<Artifact> detect(const QString &text)
     QString html = after.left(close);
     if (html.endsWith(QLatin1Char('\r')))
         html.chop(1);
-    if (graphemeCount(html) <= 100)
+    if (GraphemeText::count(html) <= 100)
         return std::nullopt;
     const QString lower = html.toLower();
     if (!lower.contains(u"<html") && !lower.contains(u"<body") && !lower.contains(u"<div"))

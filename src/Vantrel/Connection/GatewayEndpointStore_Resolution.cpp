@@ -10,6 +10,7 @@
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Net/LoopbackHost.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QMutex>
 
@@ -49,16 +50,6 @@ QStringList gatewayPath(const char *a, const char *b = nullptr, const char *c = 
     if (c)
         path << QString::fromUtf8(c);
     return path;
-}
-
-std::optional<QString> nonEmptyTrimmed(const std::optional<QString> &value)
-{
-    if (!value)
-        return std::nullopt;
-    const QString t = value->trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
 }
 
 } // namespace
@@ -140,7 +131,7 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayToken(bool isRemote, 
         return configured;
     if (isRemote)
         return std::nullopt;
-    return service ? nonEmptyTrimmed(service->token) : std::nullopt;
+    return service ? nonEmpty(service->token) : std::nullopt;
 }
 
 std::optional<QString> GatewayEndpointStore::resolveConfigPassword(bool isRemote, const Object &root)
@@ -156,7 +147,7 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayPassword(bool isRemot
     const QProcessEnvironment &env, const std::optional<GatewayServiceCredentials> &service)
 {
     const QString fromEnv = envTrimmed(env, "VANTREL_GATEWAY_PASSWORD");
-    const auto configured = nonEmptyTrimmed(resolveConfigPassword(isRemote, root));
+    const auto configured = nonEmpty(resolveConfigPassword(isRemote, root));
     if (!fromEnv.isEmpty()) {
         if (configured) {
             warnEnvOverrideOnce(EnvOverrideWarningKind::password, QStringLiteral("VANTREL_GATEWAY_PASSWORD"),
@@ -168,7 +159,7 @@ std::optional<QString> GatewayEndpointStore::resolveGatewayPassword(bool isRemot
         return configured;
     if (isRemote)
         return std::nullopt;
-    return service ? nonEmptyTrimmed(service->password) : std::nullopt;
+    return service ? nonEmpty(service->password) : std::nullopt;
 }
 
 void GatewayEndpointStore::warnEnvOverrideOnce(

@@ -1,8 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecEventPayload.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
-
-#include <QTextBoundaryFinder>
+#include "VantrelKit/Text/GraphemeText.h"
 
 namespace vantrel {
 
@@ -34,14 +33,9 @@ std::optional<QString> ExecEventPayload::truncateOutput(const QString &output, q
         return std::nullopt;
     if (maxChars <= 0)
         return QStringLiteral("... (truncated) ");
-    QList<qsizetype> starts;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = 0; at >= 0 && at < text.size(); at = finder.toNextBoundary())
-        starts.append(at);
-    if (starts.size() <= maxChars)
+    if (GraphemeText::count(text) <= maxChars)
         return text;
-    const qsizetype from = starts.at(starts.size() - maxChars);
-    return QStringLiteral("... (truncated) ") + text.mid(from);
+    return QStringLiteral("... (truncated) ") + GraphemeText::suffix(text, maxChars);
 }
 
 } // namespace vantrel

@@ -5,13 +5,13 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "VantrelKit/Async/NextSignal.h"
+#include "VantrelKit/Text/GraphemeText.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 #include <QCoro/QCoroTimer>
 
@@ -144,20 +144,7 @@ void GatewayProcessManager::setLastFailureReason(std::optional<QString> reason)
 
 QString GatewayProcessManager::lastCharacters(const QString &text, qsizetype count)
 {
-    if (text.size() <= count)
-        return text; // never more graphemes than code units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    qsizetype kept = 0;
-    qsizetype position = text.size();
-    while (kept < count) {
-        const qsizetype previous = finder.toPreviousBoundary();
-        if (previous < 0)
-            return text;
-        position = previous;
-        ++kept;
-    }
-    return text.mid(position);
+    return GraphemeText::suffix(text, count);
 }
 
 void GatewayProcessManager::appendLog(const QString &chunk)

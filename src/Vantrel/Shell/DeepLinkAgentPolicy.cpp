@@ -1,6 +1,6 @@
 #include "DeepLinkAgentPolicy.h"
 
-#include <QTextBoundaryFinder>
+#include "VantrelKit/Text/GraphemeText.h"
 
 namespace vantrel::DeepLinkAgentPolicy {
 
@@ -47,11 +47,7 @@ Delivery effectiveDelivery(const AgentDeepLink &link, bool allowUnattended)
 
 int characterCount(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
+    return int(GraphemeText::count(text));
 }
 
 } // namespace vantrel::DeepLinkAgentPolicy

@@ -1,19 +1,16 @@
 #pragma once
 // Small text helpers that the talk-mode runtime's files share (its logs and its speech limits).
 
+#include "VantrelKit/Text/GraphemeText.h"
+
 #include <QString>
-#include <QTextBoundaryFinder>
 
 namespace vantrel::TalkModeRuntimeText {
 
 // User-perceived characters.
 inline qsizetype characterCount(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return GraphemeText::count(text);
 }
 
 inline QString boolText(bool value)

@@ -1,7 +1,8 @@
 #include "Vantrel/Tasks/CronTaskRules.h"
 
+#include "VantrelKit/Text/GraphemeText.h"
+
 #include <QDateTime>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -96,18 +97,7 @@ QString taskTitle(const CronJob &job)
     if (!name.isEmpty() && name != job.id)
         return name;
     // The first 80 user-perceived characters (grapheme clusters) of the payload's text.
-    const QString text = job.payload.text();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < 80) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
+    return GraphemeText::prefix(job.payload.text(), 80);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "VantrelKit/Text/GraphemeText.h"
+#include "VantrelKit/Text/NonEmptyText.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -28,12 +29,6 @@ namespace {
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-std::optional<QString> nonEmpty(const QString &value)
-{
-    const QString trimmed = value.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
 QString joined(const QString &a, const QString &b)

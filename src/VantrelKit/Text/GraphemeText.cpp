@@ -30,4 +30,24 @@ QString prefix(const QString &text, qsizetype maxCount)
     return text.left(position);
 }
 
+QString suffix(const QString &text, qsizetype maxCount)
+{
+    if (maxCount <= 0)
+        return {};
+    if (text.size() <= maxCount)
+        return text; // never more characters than code units
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    qsizetype n = 0;
+    qsizetype position = text.size();
+    while (n < maxCount) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous < 0)
+            return text;
+        position = previous;
+        ++n;
+    }
+    return text.mid(position);
+}
+
 } // namespace vantrel::GraphemeText

@@ -9,5 +9,7 @@ namespace vantrel::GraphemeText {
 qsizetype count(const QString &text);
 // The first maxCount user-perceived characters of the text.
 QString prefix(const QString &text, qsizetype maxCount);
+// The last maxCount user-perceived characters of the text.
+QString suffix(const QString &text, qsizetype maxCount);
 
 } // namespace vantrel::GraphemeText

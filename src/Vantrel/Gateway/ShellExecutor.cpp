@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantrel::ShellExecutor {
@@ -18,6 +19,31 @@ QString decodeStrict(const QByteArray &bytes)
     if (decoder.hasError())
         return {};
     return text;
+}
+
+// Drops the start of a multi-byte character that the output cap cut off at the end, so the
+// bytes that were kept still decode.
+QByteArray toCharacterBoundary(const QByteArray &bytes)
+{
+    const qsizetype size = bytes.size();
+    // The last character's lead byte is at most four bytes back.
+    for (qsizetype back = 1; back <= std::min<qsizetype>(4, size); ++back) {
+        const uchar byte = uchar(bytes.at(size - back));
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        return length > back ? bytes.left(size - back) : bytes;
+    }
+    return bytes;
+}
+
+// A stream the cap cut keeps the whole characters that fit and says that it was cut.
+QString streamText(const QByteArray &bytes, bool truncated, qint64 cap)
+{
+    if (!truncated)
+        return decodeStrict(bytes);
+    return decodeStrict(toCharacterBoundary(bytes)) + QStringLiteral("\n[output truncated: more than ")
+        + QString::number(cap) + QStringLiteral(" bytes]");
 }
 
 // A limit that is absent, not positive or not a number means none; one beyond decades too.
@@ -61,8 +87,8 @@ QCoro::Task<ShellResult> runDetailed(QStringList command, std::optional<QString>
     case ProcessOutcome::Status::exited:
         break;
     }
-    result.stdoutText = decodeStrict(outcome.standardOutput);
-    result.stderrText = decodeStrict(outcome.standardError);
+    result.stdoutText = streamText(outcome.standardOutput, outcome.standardOutputTruncated, options.outputCap);
+    result.stderrText = streamText(outcome.standardError, outcome.standardErrorTruncated, options.outputCap);
     result.exitCode = outcome.exitCode;
     result.success = outcome.exitCode == 0 && !outcome.signaled;
     if (!result.success)

@@ -25,6 +25,8 @@ namespace vantrel {
 
 namespace ShellExecutor {
 
+// Each stream is kept up to Options::outputCap bytes. One that passed it keeps the whole
+// characters that fit, followed by a line "[output truncated: more than <cap> bytes]".
 struct ShellResult
 {
     QString stdoutText; // "stdout"

@@ -44,7 +44,10 @@ struct ProcessOutcome
     bool signaled = false;
     QByteArray standardOutput;
     QByteArray standardError;
-    bool outputTruncated = false;
+    // A stream passed outputCap: what was kept is its first bytes, cut wherever the cap fell.
+    bool standardOutputTruncated = false;
+    bool standardErrorTruncated = false;
+    bool outputTruncated = false; // either of the two
     QString errorString; // launch error description for failedToStart
     std::chrono::milliseconds elapsed { 0 };
 

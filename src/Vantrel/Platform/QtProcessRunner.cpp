@@ -76,10 +76,11 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     });
 
     const qint64 cap = std::max<qint64>(0, spec.outputCap);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
-        [&] { drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.outputTruncated); });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&] {
+        drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.standardOutputTruncated);
+    });
     QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-        [&] { drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated); });
+        [&] { drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.standardErrorTruncated); });
 
     const std::optional<std::chrono::milliseconds> limit
         = spec.timeout ? std::optional(std::max(*spec.timeout, std::chrono::milliseconds(1))) : std::nullopt;
@@ -125,9 +126,10 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
         co_return outcome;
     }
 
-    drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.outputTruncated);
+    drain(process, QProcess::StandardOutput, outcome.standardOutput, cap, outcome.standardOutputTruncated);
     if (!spec.mergeOutput)
-        drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.outputTruncated);
+        drain(process, QProcess::StandardError, outcome.standardError, cap, outcome.standardErrorTruncated);
+    outcome.outputTruncated = outcome.standardOutputTruncated || outcome.standardErrorTruncated;
     outcome.status = ProcessOutcome::Status::exited;
     outcome.signaled = process.exitStatus() == QProcess::CrashExit;
     outcome.exitCode = process.exitCode();

@@ -140,5 +140,23 @@ TEST(ExecHostExecutor, FullSecurityStoresNothingAndScreenCheckOnlyWhenAsked)
     EXPECT_EQ(f.screenQueries, 0);
 }
 
+// Output past the cap keeps the whole characters that fit and says it was cut, on both
+// streams; the run still answers with its own result.
+TEST(ExecHostExecutor, OutputPastTheCapEndsOnACharacter)
+{
+    ExecutorFixture f;
+    ExecutorFixture::policy(ExecSecurity::full, ExecAsk::off);
+    ShellExecutor::Options shell;
+    shell.outputCap = 5;
+    ExecHostExecutor capped { ExecHostExecutor::Dependencies { &f.presenter, nullptr, {}, shell } };
+    const auto response = test::runTask(
+        capped.handle(request({ "sh"_q, "-c"_q, "printf 'aaaa\\303\\251bb'; printf 'xxx\\342\\202\\254' >&2"_q })),
+        15000);
+    ASSERT_TRUE(response && response->ok && response->payload);
+    EXPECT_TRUE(response->payload->success);
+    EXPECT_EQ(response->payload->stdoutText, "aaaa\n[output truncated: more than 5 bytes]"_q);
+    EXPECT_EQ(response->payload->stderrText, "xxx\n[output truncated: more than 5 bytes]"_q);
+}
+
 } // namespace
 } // namespace vantrel

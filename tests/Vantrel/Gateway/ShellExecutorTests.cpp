@@ -226,7 +226,45 @@ TEST(ShellExecutor, OutputIsCapped)
     const auto result = runShell(
         sh(QStringLiteral("head -c 2000000 /dev/zero | tr '\\0' a")), std::nullopt, std::nullopt, 10.0, options);
     EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.stdoutText.size(), 1000);
+    EXPECT_EQ(result.stdoutText,
+        QString(1000, QLatin1Char('a')) + QStringLiteral("\n[output truncated: more than 1000 bytes]"));
+}
+
+// A cap that falls inside a character keeps the whole characters before it, on both streams,
+// and says that the stream was cut; a stream that fits is left as it is.
+TEST(ShellExecutor, CappedOutputEndsOnACharacter)
+{
+    struct Case
+    {
+        const char *name;
+        const char *printed; // printf's format: octal escapes for the bytes
+        const char *kept; // UTF-8
+        bool cut;
+    };
+    const Case cases[] = {
+        { "inside a two-byte character", "aaaa\\303\\251bb", "aaaa", true },
+        { "inside a three-byte character", "aaa\\342\\202\\254b", "aaa", true },
+        { "after the second byte of a four-byte one", "aaa\\360\\237\\230\\200", "aaa", true },
+        { "after the third byte of a four-byte one", "aa\\360\\237\\230\\200", "aa", true },
+        { "on a boundary", "aaa\\303\\251b", "aaa\xc3\xa9", true },
+        { "fits whole", "a\\303\\251b",
+            "a\xc3\xa9"
+            "b",
+            false },
+    };
+    ShellExecutor::Options options;
+    options.outputCap = 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString format = QString::fromUtf8(c.printed);
+        const auto result = runShell(
+            sh(QStringLiteral("printf '%1'; printf '%1' >&2").arg(format)), std::nullopt, std::nullopt, 10.0, options);
+        EXPECT_TRUE(result.success);
+        const QString expected = QString::fromUtf8(c.kept)
+            + (c.cut ? QStringLiteral("\n[output truncated: more than 5 bytes]") : QString());
+        EXPECT_EQ(result.stdoutText, expected);
+        EXPECT_EQ(result.stderrText, expected);
+    }
 }
 
 TEST(ShellExecutor, ResponsePayloadPrefersStdoutThenStderr)

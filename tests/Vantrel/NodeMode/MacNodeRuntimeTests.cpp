@@ -521,6 +521,26 @@ TEST(MacNodeRuntime, RunReportsEventsAndTheWholeOutput)
     EXPECT_TRUE(f.events[1].payload.value(q("timedOut")).toBool());
 }
 
+// Output past the cap keeps the whole characters that fit and says it was cut, in the answer
+// and in the finished event.
+TEST(MacNodeRuntime, RunOutputPastTheCapEndsOnACharacter)
+{
+    MacNodeRuntime::Dependencies deps;
+    deps.shell.outputCap = 5;
+    RuntimeFixture f(std::move(deps));
+    RuntimeFixture::policy(ExecSecurity::full, ExecAsk::off);
+    const BridgeInvokeResponse response = f.invoke(q("system.run"),
+        runParams({ q("sh"), q("-c"), q("printf 'aaaa\\303\\251bb'; printf 'xxx\\342\\202\\254' >&2") }));
+    ASSERT_TRUE(response.ok);
+    const QJsonObject payload = payloadOf(response);
+    EXPECT_TRUE(payload.value(q("success")).toBool());
+    EXPECT_EQ(payload.value(q("stdout")).toString(), q("aaaa\n[output truncated: more than 5 bytes]"));
+    EXPECT_EQ(payload.value(q("stderr")).toString(), q("xxx\n[output truncated: more than 5 bytes]"));
+    ASSERT_EQ(f.eventNames(), (QStringList { q("exec.started"), q("exec.finished") }));
+    EXPECT_EQ(f.events[1].payload.value(q("output")).toString(),
+        q("aaaa\n[output truncated: more than 5 bytes]\nxxx\n[output truncated: more than 5 bytes]"));
+}
+
 TEST(MacNodeRuntime, AlwaysAllowAddsTheExecutableUnderTheAllowlist)
 {
     RuntimeFixture f;

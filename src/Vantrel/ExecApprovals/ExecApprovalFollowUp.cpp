@@ -1,5 +1,6 @@
 #include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
 
+#include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 
 #include <QSet>
@@ -19,6 +20,25 @@ ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, c
         prompt.resolvedPath = context.resolution->resolvedPath;
     prompt.sessionKey = request.sessionKey;
     return prompt;
+}
+
+QCoro::Task<ExecHostPolicyDecision::Value> decide(ExecApprovalEvaluation context,
+    std::optional<ExecApprovalDecision> decision, ExecApprovalsPromptPresenter *presenter, ExecHostRequest request)
+{
+    using namespace ExecHostPolicyDecision;
+    Value outcome = ExecHostRequestEvaluator::evaluate(context, decision);
+    if (!std::holds_alternative<RequiresPrompt>(outcome))
+        co_return outcome;
+    ExecApprovalDecision answer = ExecApprovalDecision::deny;
+    if (presenter) {
+        const ExecApprovalDecision chosen = co_await presenter->prompt(promptRequest(context, request));
+        answer = chosen;
+    }
+    if (answer == ExecApprovalDecision::allowAlways)
+        persistAllowlistEntry(answer, context);
+    // With a decision the policy never asks again.
+    outcome = ExecHostRequestEvaluator::evaluate(context, answer);
+    co_return outcome;
 }
 
 void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context)
@@ -52,6 +72,26 @@ void recordAllowlistUses(const ExecApprovalEvaluation &context)
             = i < context.allowlistResolutions.size() ? context.allowlistResolutions.at(i).resolvedPath : std::nullopt;
         ExecApprovalsStore::recordAllowlistUse(context.agentId, match.pattern, context.displayCommand, resolvedPath);
     }
+}
+
+QCoro::Task<ExecHostRunResult> runCommand(QStringList command, std::optional<QString> cwd, ExecEnvironment env,
+    std::optional<qint64> timeoutMs, ShellExecutor::Options options)
+{
+    std::optional<double> timeout;
+    if (timeoutMs && *timeoutMs > 0)
+        timeout = double(*timeoutMs) / 1000.0;
+    options.exactEnvironment = true;
+    const ShellExecutor::ShellResult result
+        = co_await ShellExecutor::runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options);
+    ExecHostRunResult record;
+    if (result.exitCode)
+        record.exitCode = *result.exitCode;
+    record.timedOut = result.timedOut;
+    record.success = result.success;
+    record.stdoutText = result.stdoutText;
+    record.stderrText = result.stderrText;
+    record.error = result.errorMessage;
+    co_return record;
 }
 
 } // namespace vantrel::ExecApprovalFollowUp

@@ -1,13 +1,26 @@
 #pragma once
 // What each road that runs a command after an approval evaluation (the approvals socket's
-// executor and the node's "system.run") does around it in the same way: the prompt it shows
-// the user, the allowlist entries that allow-always adds and the uses it stamps.
+// executor and the node's "system.run") does around it in the same way: the decision through
+// the one policy evaluation with the prompt it shows the user, the allowlist entries that
+// allow-always adds, the uses it stamps and the run with its result record.
 
 #include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
+#include "Vantrel/Gateway/ShellExecutor.h"
 
 #include <optional>
 
+namespace vantrel {
+class ExecApprovalsPromptPresenter;
+}
+
 namespace vantrel::ExecApprovalFollowUp {
+
+// The policy's outcome for a request that carries `decision` (none: the request decided
+// nothing): refused or allowed, never a prompt. Where the policy asks, the user answers
+// through `presenter` (none answers "deny") about `request`'s working folder and session, an
+// allow-always answer stores its patterns at once, and the policy decides again with the answer.
+QCoro::Task<ExecHostPolicyDecision::Value> decide(ExecApprovalEvaluation context,
+    std::optional<ExecApprovalDecision> decision, ExecApprovalsPromptPresenter *presenter, ExecHostRequest request);
 
 ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, const ExecHostRequest &request);
 // Allow-always under the allowlist security stores one path pattern per distinct executable.
@@ -15,5 +28,10 @@ void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, 
 // Stamps the last use of every matched allowlist entry (once per pattern) when the allowlist
 // is satisfied.
 void recordAllowlistUses(const ExecApprovalEvaluation &context);
+
+// Runs an allowed command (argument vector, no shell) with exactly the evaluation's sanitised
+// environment and a limit of `timeoutMs` when that is positive, and answers its result record.
+QCoro::Task<ExecHostRunResult> runCommand(QStringList command, std::optional<QString> cwd, ExecEnvironment env,
+    std::optional<qint64> timeoutMs, ShellExecutor::Options options);
 
 } // namespace vantrel::ExecApprovalFollowUp

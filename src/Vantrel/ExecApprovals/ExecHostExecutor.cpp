@@ -1,7 +1,6 @@
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
-#include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 
 namespace vantrel {
 
@@ -25,24 +24,10 @@ QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
     inputs.agentId = request.agentId;
     const ExecApprovalEvaluation context = co_await ExecApprovalEvaluationPipeline::build(inputs, m_deps.skillTrust);
 
-    using namespace ExecHostPolicyDecision;
-    Value outcome = ExecHostRequestEvaluator::evaluate(context, request.approvalDecision);
-    if (std::holds_alternative<RequiresPrompt>(outcome)) {
-        ExecApprovalDecision decision = ExecApprovalDecision::deny;
-        if (m_deps.presenter) {
-            const ExecApprovalDecision answer
-                = co_await m_deps.presenter->prompt(ExecApprovalFollowUp::promptRequest(context, request));
-            decision = answer;
-        }
-        if (decision == ExecApprovalDecision::allowAlways)
-            ExecApprovalFollowUp::persistAllowlistEntry(decision, context);
-        outcome = ExecHostRequestEvaluator::evaluate(context, decision);
-    }
-    if (const auto *deny = std::get_if<Deny>(&outcome))
+    const ExecHostPolicyDecision::Value outcome
+        = co_await ExecApprovalFollowUp::decide(context, request.approvalDecision, m_deps.presenter, request);
+    if (const auto *deny = std::get_if<ExecHostPolicyDecision::Deny>(&outcome))
         co_return ExecHostResponse::failure(deny->error);
-    if (!std::holds_alternative<Allow>(outcome))
-        co_return ExecHostResponse::failure({ QStringLiteral("UNAVAILABLE"),
-            QStringLiteral("SYSTEM_RUN_DENIED: user denied"), QStringLiteral("user-denied") });
 
     ExecApprovalFollowUp::persistAllowlistEntry(request.approvalDecision, context);
 
@@ -74,24 +59,10 @@ QCoro::Task<std::optional<ExecHostResponse>> ExecHostExecutor::ensureScreenRecor
 QCoro::Task<ExecHostResponse> ExecHostExecutor::runCommand(
     QStringList command, std::optional<QString> cwd, ExecEnvironment env, std::optional<qint64> timeoutMs)
 {
-    std::optional<double> timeout;
-    if (timeoutMs)
-        timeout = double(*timeoutMs) / 1000.0;
-    ShellExecutor::Options options = m_deps.shell;
-    options.exactEnvironment = true;
-    const ShellExecutor::ShellResult result
-        = co_await ShellExecutor::runDetailed(std::move(command), std::move(cwd), std::move(env), timeout, options);
-    ExecHostRunResult payload;
-    if (result.exitCode)
-        payload.exitCode = *result.exitCode;
-    payload.timedOut = result.timedOut;
-    payload.success = result.success;
-    payload.stdoutText = result.stdoutText;
-    payload.stderrText = result.stderrText;
-    payload.error = result.errorMessage;
     ExecHostResponse response;
     response.ok = true;
-    response.payload = payload;
+    response.payload = co_await ExecApprovalFollowUp::runCommand(
+        std::move(command), std::move(cwd), std::move(env), timeoutMs, m_deps.shell);
     co_return response;
 }
 

@@ -1,13 +1,14 @@
 // "system.run": checks, the approval decision, running and the exec events. The evaluation,
-// the request validator, the dialog, the allowlist bookkeeping and the runner are the exec
-// approvals' own; this file fixes the order the node consults them in and its answers.
+// the request validator, the policy decision with its dialog (the one the approvals socket
+// takes too), the allowlist bookkeeping and the run with its result record are the exec
+// approvals' own; this file fixes how the node asks them and what it answers and reports.
 
 #include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
-#include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 #include "Vantrel/NodeMode/MacNodeSystemRecords.h"
 
+#include <QJsonDocument>
 #include <QUuid>
 
 namespace vantrel {
@@ -21,11 +22,8 @@ struct MacNodeRuntime::ExecRunContext
 
 struct MacNodeRuntime::ExecApprovalOutcome
 {
-    bool askApproved = false;
-    bool addToAllowlist = false;
-    // Approved by the request itself (its flag or a decision made beforehand), not the user.
-    bool approvedByRequest = false;
-    std::optional<QString> decisionText;
+    // The decision the request carried, when it was spelled exactly; it may add to the allowlist.
+    std::optional<ExecApprovalDecision> requestDecision;
     std::optional<BridgeInvokeResponse> denial;
 };
 
@@ -80,11 +78,6 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleSystemRun(BridgeInvokeRe
     ExecApprovalEvaluation evaluation = co_await ExecApprovalEvaluationPipeline::build(inputs, m_deps.skillTrust);
     context.evaluation = std::move(evaluation);
 
-    if (context.evaluation.security == ExecSecurity::deny) {
-        co_await emitDenied(context, QStringLiteral("security=deny"));
-        co_return failure(
-            request.id, VantrelNodeErrorCode::unavailable, QStringLiteral("SYSTEM_RUN_DISABLED: security=deny"));
-    }
     ExecApprovalOutcome outcome = co_await resolveSystemRunApproval(request, params, context);
     if (outcome.denial)
         co_return *outcome.denial;
@@ -96,52 +89,39 @@ QCoro::Task<MacNodeRuntime::ExecApprovalOutcome> MacNodeRuntime::resolveSystemRu
     BridgeInvokeRequest request, VantrelSystemRunParams params, ExecRunContext context)
 {
     const ExecApprovalEvaluation &e = context.evaluation;
-    const bool asks = e.ask == ExecAsk::always
-        || (e.ask == ExecAsk::onMiss && e.security == ExecSecurity::allowlist && !e.allowlistMatch && !e.skillAllow);
     const QString decisionText = params.approvalDecision.value_or(QString()).trimmed();
-    // Compared exactly: another spelling is no decision.
-    std::optional<ExecApprovalDecision> decision;
-    if (decisionText == QLatin1String("allow-once"))
-        decision = ExecApprovalDecision::allowOnce;
-    else if (decisionText == QLatin1String("allow-always"))
-        decision = ExecApprovalDecision::allowAlways;
-    else if (decisionText == QLatin1String("deny"))
-        decision = ExecApprovalDecision::deny;
-
     ExecApprovalOutcome outcome;
-    if (decision == ExecApprovalDecision::deny) {
-        co_await emitDenied(context, QStringLiteral("user-denied"));
-        outcome.denial
-            = failure(request.id, VantrelNodeErrorCode::unavailable, QStringLiteral("SYSTEM_RUN_DENIED: user denied"));
+    // Compared exactly: another spelling is no decision.
+    if (decisionText == QLatin1String("allow-once"))
+        outcome.requestDecision = ExecApprovalDecision::allowOnce;
+    else if (decisionText == QLatin1String("allow-always"))
+        outcome.requestDecision = ExecApprovalDecision::allowAlways;
+    else if (decisionText == QLatin1String("deny"))
+        outcome.requestDecision = ExecApprovalDecision::deny;
+    // The request's approved flag approves this run as a decision made beforehand would, without
+    // adding anything to the allowlist.
+    std::optional<ExecApprovalDecision> decision = outcome.requestDecision;
+    if (!decision && params.approved == true)
+        decision = ExecApprovalDecision::allowOnce;
+
+    ExecHostRequest prompted;
+    prompted.cwd = params.cwd;
+    prompted.sessionKey = context.sessionKey;
+    const ExecHostPolicyDecision::Value decided
+        = co_await ExecApprovalFollowUp::decide(e, decision, m_deps.presenter, prompted);
+    if (const auto *deny = std::get_if<ExecHostPolicyDecision::Deny>(&decided)) {
+        co_await emitDenied(context, deny->error.reason.value_or(QString()));
+        const VantrelNodeErrorCode code = deny->error.code == QLatin1String("INVALID_REQUEST")
+            ? VantrelNodeErrorCode::invalidRequest
+            : VantrelNodeErrorCode::unavailable;
+        outcome.denial = failure(request.id, code, deny->error.message);
         co_return outcome;
     }
-    outcome.askApproved = decision.has_value() || params.approved == true;
-    outcome.addToAllowlist = decision == ExecApprovalDecision::allowAlways;
-    outcome.approvedByRequest = outcome.askApproved;
-    if (decision)
-        outcome.decisionText = decisionText;
-    else if (params.approved == true)
-        outcome.decisionText = QStringLiteral("approved");
-
-    if (asks && !outcome.askApproved) {
-        ExecApprovalDecision answer = ExecApprovalDecision::deny;
-        if (m_deps.presenter) {
-            ExecHostRequest prompted;
-            prompted.cwd = params.cwd;
-            prompted.sessionKey = context.sessionKey;
-            const ExecApprovalDecision chosen
-                = co_await m_deps.presenter->prompt(ExecApprovalFollowUp::promptRequest(e, prompted));
-            answer = chosen;
-        }
-        if (answer == ExecApprovalDecision::deny) {
-            co_await emitDenied(context, QStringLiteral("user-denied"));
-            outcome.denial = failure(
-                request.id, VantrelNodeErrorCode::unavailable, QStringLiteral("SYSTEM_RUN_DENIED: user denied"));
-            co_return outcome;
-        }
-        outcome.askApproved = true;
-        outcome.addToAllowlist = answer == ExecApprovalDecision::allowAlways;
-    }
+    // A run the policy alone would have asked about or refused, let through by the request itself.
+    if (decision && !std::holds_alternative<ExecHostPolicyDecision::Allow>(ExecHostRequestEvaluator::evaluate(e, {})))
+        m_logger.info(QStringLiteral("system.run approved by the request"),
+            { { QStringLiteral("runId"), context.runId }, { QStringLiteral("command"), e.displayCommand },
+                { QStringLiteral("decision"), outcome.requestDecision ? decisionText : QStringLiteral("approved") } });
     co_return outcome;
 }
 
@@ -149,15 +129,7 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::executeSystemRun(
     BridgeInvokeRequest request, VantrelSystemRunParams params, ExecRunContext context, ExecApprovalOutcome outcome)
 {
     const ExecApprovalEvaluation &e = context.evaluation;
-    if (outcome.addToAllowlist)
-        ExecApprovalFollowUp::persistAllowlistEntry(ExecApprovalDecision::allowAlways, e);
-
-    const bool policyAdmits = e.skillAllow || e.security != ExecSecurity::allowlist || e.allowlistSatisfied;
-    if (!policyAdmits && !outcome.askApproved) {
-        co_await emitDenied(context, QStringLiteral("allowlist-miss"));
-        co_return failure(
-            request.id, VantrelNodeErrorCode::unavailable, QStringLiteral("SYSTEM_RUN_DENIED: allowlist miss"));
-    }
+    ExecApprovalFollowUp::persistAllowlistEntry(outcome.requestDecision, e);
     ExecApprovalFollowUp::recordAllowlistUses(e);
 
     if (params.needsScreenRecording == true) {
@@ -173,49 +145,25 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::executeSystemRun(
         }
     }
 
-    // A run the policy would have asked about or refused, let through by the request itself.
-    const bool policyAsks = e.ask == ExecAsk::always
-        || (e.ask == ExecAsk::onMiss && e.security == ExecSecurity::allowlist && !e.allowlistMatch && !e.skillAllow);
-    if (outcome.approvedByRequest && (policyAsks || !policyAdmits))
-        m_logger.info(QStringLiteral("system.run approved by the request"),
-            { { QStringLiteral("runId"), context.runId }, { QStringLiteral("command"), e.displayCommand },
-                { QStringLiteral("decision"), outcome.decisionText.value_or(QString()) } });
-
-    std::optional<double> timeout;
-    if (params.timeoutMs && *params.timeoutMs > 0)
-        timeout = double(*params.timeoutMs) / 1000.0;
-
     co_await emitExecEvent(
         QStringLiteral("exec.started"), eventPayload(context.sessionKey, context.runId, e.displayCommand));
 
-    ShellExecutor::Options options = m_deps.shell;
-    // The child's environment is exactly the sanitised one.
-    options.exactEnvironment = true;
-    const ShellExecutor::ShellResult result
-        = co_await ShellExecutor::runDetailed(params.command, params.cwd, e.env, timeout, options);
+    const RunPayload result
+        = co_await ExecApprovalFollowUp::runCommand(params.command, params.cwd, e.env, params.timeoutMs, m_deps.shell);
 
     QStringList parts;
-    for (const QString &part : { result.stdoutText, result.stderrText, result.errorMessage.value_or(QString()) }) {
+    for (const QString &part : { result.stdoutText, result.stderrText, result.error.value_or(QString()) }) {
         if (!part.isEmpty())
             parts.append(part);
     }
     ExecEventPayload finished = eventPayload(context.sessionKey, context.runId, e.displayCommand);
-    if (result.exitCode)
-        finished.exitCode = *result.exitCode;
+    finished.exitCode = result.exitCode;
     finished.timedOut = result.timedOut;
     finished.success = result.success;
     finished.output = ExecEventPayload::truncateOutput(parts.join(QLatin1Char('\n')), eventOutputLimit);
     co_await emitExecEvent(QStringLiteral("exec.finished"), finished);
 
-    RunPayload payload;
-    if (result.exitCode)
-        payload.exitCode = *result.exitCode;
-    payload.timedOut = result.timedOut;
-    payload.success = result.success;
-    payload.stdoutText = result.stdoutText;
-    payload.stderrText = result.stderrText;
-    payload.error = result.errorMessage;
-    co_return success(request.id, encodePayload(payload));
+    co_return success(request.id, QString::fromUtf8(QJsonDocument(result.toJson()).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace vantrel

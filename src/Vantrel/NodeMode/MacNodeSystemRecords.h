@@ -3,6 +3,7 @@
 // "system.execApprovals.set" (which carry a whole approvals file).
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
+#include "Vantrel/ExecApprovals/ExecHostRecords.h"
 #include "VantrelProtocol/RecordCoding.h"
 
 #include <QList>
@@ -13,19 +14,8 @@
 
 namespace vantrel {
 
-struct RunPayload
-{
-    std::optional<qint64> exitCode;
-    bool timedOut = false;
-    bool success = false;
-    QString stdoutText; // "stdout"
-    QString stderrText; // "stderr"
-    std::optional<QString> error;
-    friend bool operator==(const RunPayload &, const RunPayload &) = default;
-    VANTREL_RECORD(RunPayload, VANTREL_FIELD("exitCode", exitCode), VANTREL_FIELD("timedOut", timedOut),
-        VANTREL_FIELD("success", success), VANTREL_FIELD("stdout", stdoutText), VANTREL_FIELD("stderr", stderrText),
-        VANTREL_FIELD("error", error))
-};
+// "system.run" answers with the run-result record the approvals socket answers with.
+using RunPayload = ExecHostRunResult;
 
 struct WhichPayload
 {

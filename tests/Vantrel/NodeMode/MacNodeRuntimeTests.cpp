@@ -483,7 +483,7 @@ TEST(MacNodeRuntime, RunReportsEventsAndTheWholeOutput)
     const BridgeInvokeResponse response = f.invoke(q("system.run"), params);
     qunsetenv("LD_NODE_TEST");
     ASSERT_TRUE(response.ok);
-    const auto payload = protocol::decodeJson<RunPayload>(response.payloadJSON->toUtf8());
+    const auto payload = RunPayload::fromJson(protocol::Json::parse(response.payloadJSON->toUtf8()).value());
     ASSERT_TRUE(payload);
     EXPECT_EQ(payload->stdoutText, q(" none/C.UTF-8 \n"));
     EXPECT_EQ(payload->exitCode, 3);

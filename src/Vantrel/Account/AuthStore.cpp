@@ -101,13 +101,10 @@ QCoro::Task<void> AuthStore::signIn(QString token, QString email, QString uid, s
     m_memoryIdToken.reset();
     if (refreshToken)
         m_memoryRefreshToken.reset();
-    co_await storeToken(token);
-    if (refreshToken && self)
-        co_await self->storeRefreshToken(*refreshToken);
+    m_pendingIdentity = Identity { email, uid };
+    co_await storeSession(token, refreshToken);
     if (!self || self->m_generation != generation)
         co_return;
-    self->m_defaults->setString(emailDefaultsKey, email);
-    self->m_defaults->setString(uidDefaultsKey, uid);
     self->setEmail(email);
     self->setUid(uid);
     self->setSignedIn(true);
@@ -128,10 +125,13 @@ QCoro::Task<void> AuthStore::signOut()
     authStoreLogger().info(QStringLiteral("Signing out"));
     m_memoryIdToken.reset();
     m_memoryRefreshToken.reset();
+    m_pendingIdentity.reset();
     // The keyring deletes are queued first, so a sign-in started by an observer below saves
     // after them; the state changes at once.
-    QCoro::Task<bool> deleteId = GenericPasswordKeychainStore::deleteItem(keychainService, idTokenAccount);
-    QCoro::Task<bool> deleteRefresh = GenericPasswordKeychainStore::deleteItem(keychainService, refreshTokenAccount);
+    QList<GenericPasswordKeychainStore::Item> tokens;
+    tokens.append({ keychainService, idTokenAccount, std::nullopt });
+    tokens.append({ keychainService, refreshTokenAccount, std::nullopt });
+    QCoro::Task<bool> deleteTokens = GenericPasswordKeychainStore::deleteItems(std::move(tokens));
     m_defaults->remove(emailDefaultsKey);
     m_defaults->remove(uidDefaultsKey);
     setEmail(std::nullopt);
@@ -139,8 +139,13 @@ QCoro::Task<void> AuthStore::signOut()
     setSignedIn(false);
     Q_EMIT signedOut();
     Q_EMIT authStoreDidChange();
-    co_await std::move(deleteId);
-    co_await std::move(deleteRefresh);
+    const bool gone = co_await std::move(deleteTokens);
+    if (!gone) {
+        authStoreLogger().error(
+            QStringLiteral("Sign-out left tokens in the keychain: the keyring did not delete them"));
+        if (self)
+            Q_EMIT self->tokensLeftInKeyring();
+    }
 }
 
 QCoro::Task<std::optional<StoredAuthSnapshot>> AuthStore::currentSnapshot()
@@ -203,34 +208,38 @@ QCoro::Task<std::optional<QString>> AuthStore::loadRefreshToken()
 
 QCoro::Task<void> AuthStore::storeToken(QString token)
 {
-    QPointer<AuthStore> self(this);
-    const quint64 generation = m_generation;
-    const bool saved = co_await GenericPasswordKeychainStore::saveString(token, keychainService, idTokenAccount);
-    if (!self || self->m_generation != generation)
-        co_return;
-    if (saved) {
-        self->m_memoryIdToken.reset();
-    } else {
-        authStoreLogger().error(
-            QStringLiteral("Keychain store failed: the keyring refused the item; kept for this session"));
-        self->m_memoryIdToken = token;
-    }
+    co_await storeSession(std::move(token), std::nullopt);
 }
 
-QCoro::Task<void> AuthStore::storeRefreshToken(QString token)
+QCoro::Task<bool> AuthStore::storeSession(QString token, std::optional<QString> refreshToken)
 {
     QPointer<AuthStore> self(this);
     const quint64 generation = m_generation;
-    const bool saved = co_await GenericPasswordKeychainStore::saveString(token, keychainService, refreshTokenAccount);
+    const std::optional<QString> refresh = refreshToken ? refreshToken : m_memoryRefreshToken;
+    QList<GenericPasswordKeychainStore::Item> items;
+    items.append({ keychainService, idTokenAccount, token.toUtf8() });
+    if (refresh)
+        items.append({ keychainService, refreshTokenAccount, refresh->toUtf8() });
+    const bool saved = co_await GenericPasswordKeychainStore::saveItems(
+        items, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
+    // A sign-in or sign-out made meanwhile knows better.
     if (!self || self->m_generation != generation)
-        co_return;
+        co_return saved;
     if (saved) {
+        self->m_memoryIdToken.reset();
         self->m_memoryRefreshToken.reset();
+        if (const auto identity = std::exchange(self->m_pendingIdentity, std::nullopt)) {
+            self->m_defaults->setString(emailDefaultsKey, identity->email);
+            self->m_defaults->setString(uidDefaultsKey, identity->uid);
+        }
     } else {
-        authStoreLogger().error(
-            QStringLiteral("Keychain store (refresh) failed: the keyring refused the item; kept for this session"));
-        self->m_memoryRefreshToken = token;
+        authStoreLogger().error(QStringLiteral("Keychain store failed: the keyring did not take the tokens; kept for "
+                                               "this session, the stored session stays"));
+        self->m_memoryIdToken = token;
+        if (refresh)
+            self->m_memoryRefreshToken = refresh;
     }
+    co_return saved;
 }
 
 QCoro::Task<std::optional<QString>> AuthStore::refreshIdToken(QString refreshToken)
@@ -254,9 +263,7 @@ QCoro::Task<std::optional<QString>> AuthStore::refreshIdToken(QString refreshTok
         authStoreLogger().info(QStringLiteral("Token refresh dropped: the session changed meanwhile"));
         co_return std::nullopt;
     }
-    co_await self->storeToken(*result.idToken);
-    if (result.refreshToken && self)
-        co_await self->storeRefreshToken(*result.refreshToken);
+    co_await self->storeSession(*result.idToken, result.refreshToken);
     authStoreLogger().info(QStringLiteral("Token refreshed successfully"));
     co_return result.idToken;
 }

@@ -6,9 +6,15 @@
 // announces every sign-in and sign-out ("vantrel.authStoreDidChange").
 //
 // The keyring answers asynchronously, so every token operation is a task and the signed-in
-// flag is known once `restore()` has read the keyring at start. Where the keyring refuses a
-// write, the tokens of this sign-in are kept in memory for this run only (the keychain layer
-// tells the user once); sign-out forgets that copy too. Tokens are never logged.
+// flag is known once `restore()` has read the keyring at start. Tokens are never logged.
+//
+// What is stored for the next start (the two tokens in the keyring, the e-mail and user id in
+// the defaults) changes as one: the tokens are written together or not at all (the keychain
+// layer puts back what it read when a write fails), and the identity follows only once they
+// are in. Where the keyring does not take a session's tokens, they are kept in memory for this
+// run and the next start finds the session stored before, whole; every later token write
+// (a refresh) tries to store the whole session again. Sign-out forgets the memory copies and
+// deletes both tokens, telling (tokensLeftInKeyring) when the keyring keeps one all the same.
 //
 // Each sign-in and sign-out starts a new generation: a token refresh that ends after a newer
 // sign-in or a sign-out writes nothing. The account manager follows the store through the
@@ -89,9 +95,14 @@ Q_SIGNALS:
     void signedOut();
     // "vantrel.authStoreDidChange": after every sign-in and sign-out.
     void authStoreDidChange();
+    // A sign-out could not delete the tokens from the keyring (for the user to hear of it).
+    void tokensLeftInKeyring();
 
 private:
-    QCoro::Task<void> storeRefreshToken(QString token);
+    // Stores the session's tokens (the refresh token: the given one, else this run's memory
+    // copy, else the stored one stays) and then a pending identity; keeps them in memory for
+    // this run when the keyring does not take them. True when stored.
+    QCoro::Task<bool> storeSession(QString token, std::optional<QString> refreshToken);
     QCoro::Task<std::optional<QString>> refreshIdToken(QString refreshToken);
     void setEmail(const std::optional<QString> &value);
     void setUid(const std::optional<QString> &value);
@@ -104,9 +115,16 @@ private:
     std::optional<QString> m_uid;
     bool m_isSignedIn = false;
     quint64 m_generation = 0;
-    // This run's copies of tokens the keyring refused to keep.
+    // This run's copies of tokens the keyring did not take.
     std::optional<QString> m_memoryIdToken;
     std::optional<QString> m_memoryRefreshToken;
+    // The signed-in identity, for the defaults once the keyring holds its tokens.
+    struct Identity
+    {
+        QString email;
+        QString uid;
+    };
+    std::optional<Identity> m_pendingIdentity;
 };
 
 } // namespace vantrel

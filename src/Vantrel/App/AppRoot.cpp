@@ -627,6 +627,13 @@ AppRoot::AppRoot(Options options)
         &signInAttempts, UserDefaults::standard(), /* default skills: not installed by this build yet */ {}, true }));
     // The keyring answers later: the account is restored, then mirrored by the manager.
     startAccountRestore(auth, authManager, *m_services);
+    // A sign-out whose tokens the keyring kept: the user hears of it, to remove them by hand.
+    QObject::connect(&auth, &AuthStore::tokensLeftInKeyring, &auth, [] {
+        runDetached(NotificationManager().send(QStringLiteral("Sign-out incomplete"),
+                        QStringLiteral("The keyring did not delete your account's tokens. Remove the "
+                                       "\"ai.vantrel.auth\" items with your desktop's keyring manager.")),
+            QStringLiteral("App: tell that the sign-out left tokens"));
+    });
     // The sign-in page's flow; the onboarding window shows the page until onboarding exists.
     auto signInFlow = std::make_unique<SignInFlow>(
         SignInFlow::Dependencies { &auth, &authCallbacks, &signInAttempts, UserDefaults::standard(),
@@ -801,14 +808,16 @@ AppRoot::AppRoot(Options options)
         [tray](const QString &title, const QString &body) { return tray && tray->showMessage(title, body); });
     atTeardown([] { NotificationManager::configureShared(nullptr, {}); });
 
-    // Without a keyring, secrets last for this session only: the user hears of it once.
+    // What the keyring did not take lasts for this session only: the user hears of it once,
+    // at the first failure; every later operation asks the keyring again.
     if (auto *keyring = dynamic_cast<KeyringHelperKeychainBackend *>(options.keychain.get())) {
         QObject::connect(keyring, &KeyringHelperKeychainBackend::keyringUnavailable, &m_app->statusItem(), [] {
             Logger::make(QStringLiteral("keychain"))
-                .warning(QStringLiteral("no keyring answered; secrets are kept for this session only"));
+                .warning(QStringLiteral("no keyring answered; what it did not take is kept for this session only"));
             runDetached(NotificationManager().send(QStringLiteral("No keyring available"),
-                            QStringLiteral("Vantrel keeps tokens and passwords for this session only. Start your "
-                                           "desktop's keyring (Secret Service) to keep them across restarts.")),
+                            QStringLiteral("Vantrel keeps what the keyring did not take for this session only. "
+                                           "Start your desktop's keyring (Secret Service) to keep tokens and "
+                                           "passwords across restarts.")),
                 QStringLiteral("App: tell that no keyring answered"));
         });
     }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace vantrel {
 
@@ -28,17 +29,19 @@ QString KeyringHelperKeychainBackend::findHelper(const QStringList &folders)
     return {};
 }
 
-void KeyringHelperKeychainBackend::markUnavailable()
+void KeyringHelperKeychainBackend::noteAnswer(bool answered)
 {
-    if (m_unavailable)
+    m_available = answered;
+    if (answered || m_told)
         return;
-    m_unavailable = true;
+    m_told = true;
     Q_EMIT keyringUnavailable();
 }
 
 QCoro::Task<std::optional<KeyringHelperKeychainBackend::Answer>> KeyringHelperKeychainBackend::ask(
     QString operation, QString service, QString account, QByteArray input)
 {
+    QPointer<KeyringHelperKeychainBackend> self(this);
     std::optional<Answer> answer;
     if (!m_helper.isEmpty()) {
         ProcessSpec spec;
@@ -56,50 +59,47 @@ QCoro::Task<std::optional<KeyringHelperKeychainBackend::Answer>> KeyringHelperKe
         if (outcome.status == ProcessOutcome::Status::exited && !outcome.signaled && known && !outcome.outputTruncated)
             answer = Answer { outcome.exitCode, outcome.standardOutput };
     }
-    if (!answer)
-        markUnavailable();
+    if (self)
+        self->noteAnswer(answer.has_value());
     co_return answer;
+}
+
+QCoro::Task<KeychainBackend::LoadResult> KeyringHelperKeychainBackend::loadItem(QString service, QString account)
+{
+    const std::optional<Answer> answer = co_await ask(Protocol::load, service, account, {});
+    LoadResult result;
+    if (!answer || answer->status == Protocol::failed)
+        result.status = LoadResult::Status::failed;
+    else if (answer->status == Protocol::done)
+        result = LoadResult { LoadResult::Status::found, answer->secret };
+    co_return result;
 }
 
 QCoro::Task<std::optional<QByteArray>> KeyringHelperKeychainBackend::loadData(QString service, QString account)
 {
-    if (!m_unavailable) {
-        const std::optional<Answer> answer = co_await ask(Protocol::load, service, account, {});
-        if (answer) {
-            std::optional<QByteArray> secret;
-            if (answer->status == Protocol::done)
-                secret = answer->secret;
-            co_return secret;
-        }
-    }
-    auto kept = co_await m_sessionOnly.loadData(service, account);
-    co_return kept;
+    const LoadResult loaded = co_await loadItem(std::move(service), std::move(account));
+    std::optional<QByteArray> secret;
+    if (loaded.status == LoadResult::Status::found)
+        secret = loaded.data;
+    co_return secret;
 }
 
 QCoro::Task<bool> KeyringHelperKeychainBackend::addData(
     QByteArray data, QString service, QString account, Accessibility accessible)
 {
-    if (!m_unavailable) {
-        const std::optional<Answer> answer = co_await ask(Protocol::add, service, account, data);
-        if (answer)
-            co_return answer->status == Protocol::done;
-    }
-    const bool kept = co_await m_sessionOnly.addData(data, service, account, accessible);
-    co_return kept;
+    Q_UNUSED(accessible) // the helper stores every item with the strictest class
+    const std::optional<Answer> answer = co_await ask(Protocol::add, service, account, data);
+    co_return answer && answer->status == Protocol::done;
 }
 
 QCoro::Task<KeychainBackend::DeleteResult> KeyringHelperKeychainBackend::deleteItem(QString service, QString account)
 {
-    if (!m_unavailable) {
-        const std::optional<Answer> answer = co_await ask(Protocol::remove, service, account, {});
-        if (answer) {
-            if (answer->status == Protocol::done)
-                co_return DeleteResult::deleted;
-            co_return answer->status == Protocol::notFound ? DeleteResult::notFound : DeleteResult::failed;
-        }
-    }
-    const auto result = co_await m_sessionOnly.deleteItem(service, account);
-    co_return result;
+    const std::optional<Answer> answer = co_await ask(Protocol::remove, service, account, {});
+    if (!answer)
+        co_return DeleteResult::failed;
+    if (answer->status == Protocol::done)
+        co_return DeleteResult::deleted;
+    co_return answer->status == Protocol::notFound ? DeleteResult::notFound : DeleteResult::failed;
 }
 
 } // namespace vantrel

@@ -15,6 +15,14 @@ std::shared_ptr<KeychainBackend> &sharedSlot()
 }
 } // namespace
 
+QCoro::Task<KeychainBackend::LoadResult> KeychainBackend::loadItem(QString service, QString account)
+{
+    const std::optional<QByteArray> data = co_await loadData(std::move(service), std::move(account));
+    if (!data)
+        co_return LoadResult {};
+    co_return LoadResult { LoadResult::Status::found, *data };
+}
+
 std::shared_ptr<KeychainBackend> KeychainBackend::shared()
 {
     QMutexLocker lock(&sharedMutex);

@@ -23,7 +23,17 @@ public:
     enum class Accessibility { afterFirstUnlockThisDeviceOnly };
 
     virtual ~KeychainBackend() = default;
+    // The item's data; none when there is no item or the keyring did not answer.
     virtual QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account) = 0;
+    // What a load found, telling a keyring that did not answer (nothing is known of the item)
+    // from a missing item. The default reads through loadData, so it never fails.
+    struct LoadResult
+    {
+        enum class Status { found, notFound, failed };
+        Status status = Status::notFound;
+        QByteArray data;
+    };
+    virtual QCoro::Task<LoadResult> loadItem(QString service, QString account);
     // Adds an item; false when one exists already or the keyring refused.
     virtual QCoro::Task<bool> addData(QByteArray data, QString service, QString account, Accessibility accessible) = 0;
     enum class DeleteResult { deleted, notFound, failed };

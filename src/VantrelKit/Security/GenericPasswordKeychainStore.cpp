@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <memory>
+#include <vector>
+
 namespace vantrel::GenericPasswordKeychainStore {
 
 namespace {
@@ -80,21 +83,10 @@ QCoro::Task<std::optional<QString>> loadString(QString service, QString account)
 
 QCoro::Task<bool> saveData(QByteArray data, QString service, QString account, KeychainBackend::Accessibility accessible)
 {
-    ItemTurn turn(service, account);
-    co_await turn.wait();
-    const auto backend = KeychainBackend::shared();
-    const auto previous = co_await backend->loadData(service, account);
-    const auto removed = co_await backend->deleteItem(service, account);
-    if (removed == KeychainBackend::DeleteResult::failed)
-        co_return false;
-    const bool added = co_await backend->addData(data, service, account, accessible);
-    if (added)
-        co_return true;
-    if (previous) {
-        co_await backend->deleteItem(service, account);
-        co_await backend->addData(*previous, service, account, accessible);
-    }
-    co_return false;
+    QList<Item> items;
+    items.append(Item { std::move(service), std::move(account), std::move(data) });
+    const bool saved = co_await saveItems(std::move(items), accessible);
+    co_return saved;
 }
 
 QCoro::Task<bool> saveString(QString value, QString service, QString account, KeychainBackend::Accessibility accessible)
@@ -110,6 +102,77 @@ QCoro::Task<bool> deleteItem(QString service, QString account)
     const auto backend = KeychainBackend::shared();
     const auto result = co_await backend->deleteItem(service, account);
     co_return result != KeychainBackend::DeleteResult::failed;
+}
+
+QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility accessible)
+{
+    // Every turn is taken before the first wait, so two writes of overlapping items keep one order.
+    std::vector<std::unique_ptr<ItemTurn>> turns;
+    for (const Item &item : items)
+        turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
+    for (const auto &turn : turns)
+        co_await turn->wait();
+    const auto backend = KeychainBackend::shared();
+
+    QList<std::optional<QByteArray>> previous;
+    for (const Item &item : items) {
+        const KeychainBackend::LoadResult loaded = co_await backend->loadItem(item.service, item.account);
+        // Nothing is written that could not be put back.
+        if (loaded.status == KeychainBackend::LoadResult::Status::failed)
+            co_return false;
+        previous.append(loaded.status == KeychainBackend::LoadResult::Status::found
+                ? std::optional<QByteArray>(loaded.data)
+                : std::nullopt);
+    }
+
+    qsizetype touched = 0;
+    bool written = true;
+    for (const Item &item : items) {
+        ++touched;
+        const auto removed = co_await backend->deleteItem(item.service, item.account);
+        if (removed == KeychainBackend::DeleteResult::failed) {
+            written = false;
+            break;
+        }
+        if (item.data) {
+            const bool added = co_await backend->addData(*item.data, item.service, item.account, accessible);
+            if (!added) {
+                written = false;
+                break;
+            }
+        }
+    }
+    if (written)
+        co_return true;
+    // The failed step may have done its work before it failed: every item it or an earlier
+    // step touched gets what was read back (the outcome of this is not known either).
+    for (qsizetype i = touched - 1; i >= 0; --i) {
+        const Item &item = items.at(i);
+        co_await backend->deleteItem(item.service, item.account);
+        if (previous.at(i))
+            co_await backend->addData(*previous.at(i), item.service, item.account, accessible);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> deleteItems(QList<Item> items)
+{
+    std::vector<std::unique_ptr<ItemTurn>> turns;
+    for (const Item &item : items)
+        turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
+    for (const auto &turn : turns)
+        co_await turn->wait();
+    const auto backend = KeychainBackend::shared();
+    bool allGone = true;
+    for (const Item &item : items) {
+        auto result = co_await backend->deleteItem(item.service, item.account);
+        // A helper that ended before it answered may have deleted the item: asking again tells.
+        if (result == KeychainBackend::DeleteResult::failed)
+            result = co_await backend->deleteItem(item.service, item.account);
+        if (result == KeychainBackend::DeleteResult::failed)
+            allGone = false;
+    }
+    co_return allGone;
 }
 
 } // namespace vantrel::GenericPasswordKeychainStore

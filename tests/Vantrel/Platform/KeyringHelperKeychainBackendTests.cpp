@@ -1,7 +1,8 @@
 // The app's keyring through its helper: the helper's exit statuses become answers, the secret
 // goes through standard input, and whatever keeps the helper from answering (no helper, no
-// keyring, a crash, too much output, no end in time) leaves secrets for the session only, with
-// the app told once. Stand-in helpers are small shell programs; the real one runs without a bus.
+// keyring, a crash, too much output, no end in time) fails that operation, with the app told
+// once, and the next one asks again. Stand-in helpers are small shell programs; the real one
+// runs without a bus.
 #include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 
 #include "TestSupport.h"
@@ -75,7 +76,10 @@ TEST(KeyringHelperKeychainBackend, AnswersAsTheHelperSays)
     EXPECT_EQ(unavailable, 0);
 }
 
-TEST(KeyringHelperKeychainBackend, WithoutAnAnswerSecretsLiveForTheSession)
+// Whatever keeps the helper from answering fails that operation, keeps nothing in memory and
+// is told once; the next operation asks the helper again, and reaches the keyring when it
+// answers by then.
+TEST(KeyringHelperKeychainBackend, WithoutAnAnswerAnOperationFailsAndTheNextAsksAgain)
 {
     using namespace KeyringHelperKeychainBackendTests;
     struct Case
@@ -96,21 +100,34 @@ TEST(KeyringHelperKeychainBackend, WithoutAnAnswerSecretsLiveForTheSession)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         test::IsolatedEnvironment env;
+        qputenv("KEYRING_STUB_DIR", env.root().toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("KEYRING_STUB_DIR"); });
+        const QString path = env.path(QStringLiteral("vantrel-keyring"));
         QString helper;
         if (c.found)
-            helper = c.body ? writeHelper(env.path(QStringLiteral("vantrel-keyring")), *c.body)
-                            : env.path(QStringLiteral("vantrel-keyring"));
+            helper = c.body ? writeHelper(path, *c.body) : path;
         KeyringHelperKeychainBackend backend(helper, std::chrono::milliseconds(500));
         int unavailable = 0;
         QObject::connect(&backend, &KeyringHelperKeychainBackend::keyringUnavailable, &backend, [&] { ++unavailable; });
 
-        EXPECT_EQ(runTask(backend.addData("s1", service, account, strictest)), true);
+        EXPECT_EQ(runTask(backend.addData("s1", service, account, strictest)), false);
         EXPECT_FALSE(backend.isKeyringAvailable());
-        EXPECT_EQ(runTask(backend.loadData(service, account)), std::optional<QByteArray>("s1"));
-        EXPECT_EQ(runTask(backend.deleteItem(service, account)), KeychainBackend::DeleteResult::deleted);
-        const auto gone = runTask(backend.loadData(service, account));
-        ASSERT_TRUE(gone);
-        EXPECT_FALSE(*gone);
+        const auto loaded = runTask(backend.loadItem(service, account));
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->status, KeychainBackend::LoadResult::Status::failed);
+        const auto none = runTask(backend.loadData(service, account));
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(*none);
+        EXPECT_EQ(runTask(backend.deleteItem(service, account)), KeychainBackend::DeleteResult::failed);
+        EXPECT_EQ(unavailable, 1);
+        if (!c.found)
+            continue;
+
+        // The keyring answers now: the next operation reaches it, and nothing is told again.
+        writeHelper(path, fileKeyring);
+        EXPECT_EQ(runTask(backend.addData("s2", service, account, strictest)), true);
+        EXPECT_TRUE(backend.isKeyringAvailable());
+        EXPECT_EQ(runTask(backend.loadData(service, account)), std::optional<QByteArray>("s2"));
         EXPECT_EQ(unavailable, 1);
     }
 }
@@ -134,11 +151,10 @@ TEST(KeyringHelperKeychainBackend, TheHelperWithoutABusTellsOfNoKeyring)
     int unavailable = 0;
     QObject::connect(&backend, &KeyringHelperKeychainBackend::keyringUnavailable, &backend, [&] { ++unavailable; });
 
-    const auto none = runTask(backend.loadData(service, account));
+    const auto none = runTask(backend.loadItem(service, account));
     ASSERT_TRUE(none);
-    EXPECT_FALSE(*none);
+    EXPECT_EQ(none->status, KeychainBackend::LoadResult::Status::failed);
     EXPECT_FALSE(backend.isKeyringAvailable());
-    EXPECT_EQ(runTask(backend.addData("s1", service, account, strictest)), true);
-    EXPECT_EQ(runTask(backend.loadData(service, account)), std::optional<QByteArray>("s1"));
+    EXPECT_EQ(runTask(backend.addData("s1", service, account, strictest)), false);
     EXPECT_EQ(unavailable, 1);
 }

@@ -31,7 +31,26 @@ PACKAGES=(
   libqrencode-dev
   desktop-file-utils appstream lintian
   qt6ct x11-utils
+  locales
 )
+
+# The tests run under a Turkish locale (comma decimals, a dotless lower-case i) and some under a
+# German one; glibc only knows the locales generated on the machine.
+LOCALES=(tr_TR.UTF-8 de_DE.UTF-8)
+
+generate_locales() {
+  local wanted=() l
+  for l in "${LOCALES[@]}"; do
+    # `locale -a` spells them in lower case without the dash: tr_TR.utf8.
+    if ! locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}"; then wanted+=("$l"); fi
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  echo "install-deps: generating the locales ${wanted[*]}"
+  for l in "${wanted[@]}"; do
+    $SUDO sed -i "s/^# *\(${l} UTF-8\)/\1/" /etc/locale.gen
+  done
+  $SUDO locale-gen >/dev/null
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -39,11 +58,15 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ ${#missing[@]} -eq 0 ]; then
+  generate_locales
+  exit 0
+fi
+
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+generate_locales

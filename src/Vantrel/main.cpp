@@ -13,6 +13,7 @@
 #include "Vantrel/Platform/WaylandDecorations.h"
 #include "Vantrel/Support/AppPluginFolders.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "VantrelKit/Platform/CharacterCaseLocale.h"
 
 #include <QApplication>
 
@@ -66,6 +67,9 @@ int main(int argc, char **argv)
     // No Qt::AA_ShareOpenGLContexts here: it would load the GL driver at start. The web views'
     // plugin sets up the shared context when the first view is made (WebViewPlugin).
     QApplication app(argc, argv);
+    // QApplication gave the C library the user's locale; its letter case, which Turkish breaks
+    // for English words, is set once here for every library inside the app.
+    vantrel::CharacterCaseLocale::useAsciiCase();
     // Qt has taken its own options out: what is left must be the app's.
     if (const auto reading = vantrel::AppCommandLine::read(QApplication::arguments().mid(1));
         reading.action == vantrel::AppCommandLine::Action::unknownOption)

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <clocale>
 #include <vector>
 
 #include <sys/stat.h>
@@ -172,6 +173,23 @@ Umask::Umask(mode_t mask)
 Umask::~Umask()
 {
     ::umask(m_previous);
+}
+
+UserLocale::UserLocale(const char *name)
+    : m_previous(std::setlocale(LC_ALL, nullptr))
+{
+    if (!std::setlocale(LC_ALL, name))
+        return;
+    m_active = true;
+    QLocale::setDefault(QLocale(QString::fromLatin1(name).section(u'.', 0, 0)));
+}
+
+UserLocale::~UserLocale()
+{
+    if (!m_active)
+        return;
+    std::setlocale(LC_ALL, m_previous.constData());
+    QLocale::setDefault(m_previousDefault);
 }
 
 } // namespace vantrel::test

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -170,6 +171,26 @@ public:
 
 private:
     mode_t m_previous;
+};
+
+// Runs the process under a user's locale for the life of the object, as Qt applications run:
+// the C library's (LC_ALL, which QCoreApplication takes from the environment at start) and Qt's
+// default locale. `name` is a glibc locale such as "tr_TR.UTF-8"; active() is false when the
+// machine has not generated it (scripts/install-deps.sh does), and nothing is changed then.
+class UserLocale
+{
+public:
+    explicit UserLocale(const char *name);
+    ~UserLocale();
+    UserLocale(const UserLocale &) = delete;
+    UserLocale &operator=(const UserLocale &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    QByteArray m_previous;
+    QLocale m_previousDefault;
+    bool m_active = false;
 };
 
 } // namespace vantrel::test

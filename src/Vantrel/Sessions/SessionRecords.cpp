@@ -1,7 +1,7 @@
 #include "Vantrel/Sessions/SessionRecords.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vantrel {
 
@@ -21,10 +21,12 @@ QString SessionTokenStats::formatKTokens(qint64 value)
 {
     if (value < 1000)
         return QString::number(value);
-    // printf's rounding, independent of the locale's digits and separators.
+    // printf's "%.1f"/"%.0f" rounding, with a point whatever the user's LC_NUMERIC.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, value < 10000 ? "%.1fk" : "%.0fk", double(value) / 1000.0);
-    return QString::fromLatin1(buffer);
+    const auto written = std::to_chars(
+        buffer, buffer + sizeof buffer - 1, double(value) / 1000.0, std::chars_format::fixed, value < 10000 ? 1 : 0);
+    *written.ptr = 'k';
+    return QString::fromLatin1(buffer, written.ptr + 1 - buffer);
 }
 
 QStringList SessionRow::flagLabels() const

@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vantrel {
 
@@ -11,11 +11,12 @@ std::optional<QString> CostUsageFormatting::formatUsd(std::optional<double> valu
 {
     if (!value || !std::isfinite(*value))
         return std::nullopt;
-    // snprintf writes the C locale's point unless the program changed LC_NUMERIC, which Qt
-    // applications do not.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, *value >= 0.01 ? "$%.2f" : "$%.4f", *value);
-    return QString::fromLatin1(buffer);
+    // printf's "%.2f"/"%.4f" with a point whatever the locale: Qt applications run under the
+    // user's LC_NUMERIC, so printf itself would write a comma in most of the world.
+    char buffer[400] = { '$' };
+    const auto written
+        = std::to_chars(buffer + 1, buffer + sizeof buffer, *value, std::chars_format::fixed, *value >= 0.01 ? 2 : 4);
+    return QString::fromLatin1(buffer, written.ptr - buffer);
 }
 
 std::optional<QDate> CostUsageDates::parse(const QString &text)

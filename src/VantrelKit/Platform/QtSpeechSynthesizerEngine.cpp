@@ -1,10 +1,23 @@
 #include "QtSpeechSynthesizerEngine.h"
+#include "CharacterCaseLocale.h"
 
 namespace vantrel {
 
+namespace {
+
+// flite, the engine behind it, reads English words by their C library lower case, which a
+// Turkish locale breaks: the case is set before the engine loads.
+QTextToSpeech *makeTextToSpeech(QObject *parent)
+{
+    CharacterCaseLocale::useAsciiCase();
+    return new QTextToSpeech(parent);
+}
+
+} // namespace
+
 QtSpeechSynthesizerEngine::QtSpeechSynthesizerEngine(QObject *parent)
     : SpeechSynthesizerEngine(parent)
-    , m_speech(new QTextToSpeech(this))
+    , m_speech(makeTextToSpeech(this))
 {
     m_defaultLocale = m_speech->locale();
     connect(m_speech, &QTextToSpeech::stateChanged, this, &QtSpeechSynthesizerEngine::onStateChanged);

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -60,10 +61,14 @@ std::optional<double> numberRule(const AnyCodable &value)
     if (!value.isString())
         return std::nullopt;
     const QByteArray text = value.asString().toUtf8();
-    if (text.isEmpty() || std::isspace(static_cast<unsigned char>(text.front())))
+    // strtod would skip leading blanks; the literal must be the whole text.
+    if (text.isEmpty() || QByteArrayView(" \t\n\v\f\r").contains(text.front()))
         return std::nullopt;
+    // C's literal (a sign, hexadecimal included), read with the C locale's point: plain
+    // strtod follows the user's LC_NUMERIC, where "1.2" stops at the point in most languages.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     char *end = nullptr;
-    const double number = std::strtod(text.constData(), &end);
+    const double number = strtod_l(text.constData(), &end, cLocale);
     // The whole text must be the literal; a speech setting of inf or nan is no setting.
     if (end != text.constData() + text.size() || !std::isfinite(number))
         return std::nullopt;

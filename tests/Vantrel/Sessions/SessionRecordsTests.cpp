@@ -7,6 +7,8 @@
 #include "Vantrel/Sessions/SessionsSettingsRow.h"
 #include "Vantrel/Support/GatewayNumbers.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -53,18 +55,27 @@ TEST(SessionRow, FlagLabelsInOrderAndEmptyLevelsKeepTheirBlank)
             QStringLiteral("aborted") }));
 }
 
-TEST(SessionTokenStats, FormatKTokens)
+// With a point and no grouping under the user's locale too, where printf writes a comma.
+TEST(SessionTokenStats, FormatKTokensUnderEveryLocale)
 {
     const struct
     {
         qint64 value;
         const char *text;
     } table[] = { { 0, "0" }, { -5, "-5" }, { 999, "999" }, { 1000, "1.0k" }, { 1500, "1.5k" }, { 9999, "10.0k" },
-        { 10000, "10k" }, { 200000, "200k" }, { 1050, "1.1k" } };
-    for (const auto &row : table)
-        EXPECT_EQ(SessionTokenStats::formatKTokens(row.value), QString::fromLatin1(row.text)) << row.value;
-    // The largest count still gives digits, not garbage.
-    EXPECT_TRUE(SessionTokenStats::formatKTokens(std::numeric_limits<qint64>::max()).endsWith(QLatin1Char('k')));
+        { 10000, "10k" }, { 200000, "200k" }, { 1050, "1.1k" }, { 1250, "1.2k" }, { 12500, "12k" },
+        { 1234567, "1235k" } };
+    for (const char *name : { "C", "de_DE.UTF-8", "tr_TR.UTF-8" }) {
+        const test::UserLocale locale(name);
+        ASSERT_TRUE(locale.active()) << name << " is not generated here (scripts/install-deps.sh)";
+        for (const auto &row : table)
+            EXPECT_EQ(SessionTokenStats::formatKTokens(row.value), QString::fromLatin1(row.text))
+                << name << ": " << row.value;
+        // The largest count still gives digits, not garbage.
+        EXPECT_EQ(
+            SessionTokenStats::formatKTokens(std::numeric_limits<qint64>::max()), QStringLiteral("9223372036854776k"))
+            << name;
+    }
 }
 
 TEST(RelativeAge, RoundsEachStepAndNeverGoesNegative)

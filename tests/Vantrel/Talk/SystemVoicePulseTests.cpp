@@ -2,7 +2,8 @@
 // TextToSpeech, made on first use as the app makes it) speaks through the Qt speech engine the
 // package depends on into a PulseAudio daemon of the test's own, whose null sink's monitor
 // shows that speech arrived. Once for a sentence (the chat's read-aloud speaks that way), once
-// for a talk-mode reply when the gateway's talk settings have no speech service key.
+// for a talk-mode reply when the gateway's talk settings have no speech service key, under a
+// Turkish locale.
 //
 // In the talk-mode test the question is handed to the runtime by a fake recognizer and the
 // microphone is a fake: what is under test is the spoken reply (the whole spoken road, real
@@ -141,6 +142,9 @@ TEST_F(SystemVoicePulseAudio, ASentenceIsHeardAndTheSpeakingEndsWithIt)
 TEST_F(SystemVoicePulseAudio, ATalkModeReplyWithoutASpeechServiceKeyIsSpokenAloud)
 {
     using namespace SystemVoicePulseTests;
+    // On a Turkish desktop, whose C library lower-cases I to a dotless i: the reply begins "It".
+    const test::UserLocale turkish("tr_TR.UTF-8");
+    ASSERT_TRUE(turkish.active()) << "tr_TR.UTF-8 is not generated here (scripts/install-deps.sh)";
     gateway->state().chatReplyText = QStringLiteral("It is twelve o'clock, time for lunch.");
     auto voice = makeSystemVoice();
     QtPcmStreamPlayer pcmPlayer;

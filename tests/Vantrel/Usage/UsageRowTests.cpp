@@ -2,7 +2,7 @@
 #include "Vantrel/Usage/CostUsageFormatting.h"
 #include "Vantrel/Usage/UsageRecords.h"
 
-#include <QLocale>
+#include "TestSupport.h"
 
 #include <cmath>
 
@@ -95,10 +95,9 @@ TEST(UsageRow, OutOfRangeNumbersGiveAFullBarOrNoDataAndNoReset)
     EXPECT_EQ(rows[0].detailText(now), QStringLiteral("90% left \u00b7 w"));
 }
 
-TEST(CostUsageFormatting, FormatUsdIsLocaleIndependent)
+// The same texts under the user's locale, where printf writes a comma: German and Turkish.
+TEST(CostUsageFormatting, FormatUsdWritesAPointUnderEveryLocale)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::German));
     const struct
     {
         std::optional<double> value;
@@ -110,20 +109,25 @@ TEST(CostUsageFormatting, FormatUsdIsLocaleIndependent)
         { -0.5, "$-0.5000" },
         { 1, "$1.00" },
         { 1234.5, "$1234.50" },
+        { 1234567.891, "$1234567.89" },
         { 0.0042, "$0.0042" },
+        { 0.125, "$0.12" },
         { std::nullopt, nullptr },
         { std::nan(""), nullptr },
         { HUGE_VAL, nullptr },
     };
-    for (const auto &c : cases) {
-        const auto text = CostUsageFormatting::formatUsd(c.value);
-        if (c.text)
-            EXPECT_EQ(text, QString::fromLatin1(c.text));
-        else
-            EXPECT_FALSE(text);
+    for (const char *name : { "C", "de_DE.UTF-8", "tr_TR.UTF-8" }) {
+        const test::UserLocale locale(name);
+        ASSERT_TRUE(locale.active()) << name << " is not generated here (scripts/install-deps.sh)";
+        for (const auto &c : cases) {
+            const auto text = CostUsageFormatting::formatUsd(c.value);
+            if (c.text)
+                EXPECT_EQ(text, QString::fromLatin1(c.text)) << name;
+            else
+                EXPECT_FALSE(text) << name;
+        }
+        EXPECT_TRUE(CostUsageFormatting::formatUsd(1e300)->startsWith(QStringLiteral("$1000000"))) << name;
     }
-    EXPECT_TRUE(CostUsageFormatting::formatUsd(1e300)->startsWith(QStringLiteral("$1000000")));
-    QLocale::setDefault(previous);
 }
 
 TEST(CostUsageDates, ParsesOnlyDaysAndFindsTodaysFirstEntry)

@@ -1,6 +1,7 @@
 #include "VantrelKit/Talk/TalkDirectiveParser.h"
 
 #include "../QStringPrinter.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,28 @@ TEST(TalkDirectiveParser, ValueRules)
         const auto r = TalkDirectiveParser::parse(u(c.json));
         ASSERT_TRUE(r.directive) << c.json;
         EXPECT_EQ(*r.directive, c.expected) << c.json;
+    }
+}
+
+// The app runs under the user's locale: a comma for the decimal point (both), a dotless lower-case
+// I (Turkish). Numbers are C literals and key names match in every one of them.
+TEST(TalkDirectiveParser, ReadsNumbersAndNamesAlikeUnderEveryLocale)
+{
+    for (const char *name : { "tr_TR.UTF-8", "de_DE.UTF-8" }) {
+        const test::UserLocale locale(name);
+        ASSERT_TRUE(locale.active()) << name << " is not generated here (scripts/install-deps.sh)";
+        const auto r
+            = TalkDirectiveParser::parse(u("{\"speed\":\"1.2\",\"stability\":\"+0x1p-1\",\"similarity\":\"1,5\","
+                                           "\"style\":\"2.5e-1\",\"VOICE_ID\":\"v\",\"LATENCY_TIER\":1}\nHi"));
+        ASSERT_TRUE(r.directive) << name;
+        TalkDirective expected;
+        expected.speed = 1.2;
+        expected.stability = 0.5;
+        expected.style = 0.25;
+        EXPECT_EQ(*r.directive, expected) << name;
+        EXPECT_EQ(r.stripped, u("Hi")) << name;
+        // Upper-case keys are known names (though they set nothing), dotted I or not.
+        EXPECT_TRUE(r.unknownKeys.isEmpty()) << name << ": " << r.unknownKeys.join(u',').toStdString();
     }
 }
 

@@ -76,10 +76,9 @@ struct MainWindowShowcase
         VantrelMainViewModel::Dependencies deps;
         deps.transport = std::make_shared<InMemoryGatewayTransport>();
         model = std::make_unique<VantrelMainViewModel>(std::move(deps));
-        window = std::make_unique<VantrelMainWindow>();
-        view = new VantrelMainView(*model, window.get());
-        window->setCentralWidget(view);
-        window->resize(1100, 720);
+        // As the app makes it: its minimum, first size and place come from the screen.
+        window.reset(VantrelMainWindowController::makeWindow(*model));
+        view = static_cast<VantrelMainView *>(window->centralWidget());
     }
 
     std::unique_ptr<VantrelMainViewModel> model;
@@ -245,7 +244,6 @@ VANTREL_VIEW_SHOT("main-window-settings")
     {
         MainWindowShowcase showcase;
         showcase.model->setSelectedTab(VantrelTab::settings);
-        showcase.window->resize(1100, 900);
         showcase.window->show();
         viewshots::ShotContext::settle();
         if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {

@@ -208,7 +208,49 @@ void Pointer::send(int type, int detail, const QPoint &at)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
-void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool panelKeepsItsStrip)
+namespace {
+
+// The top of the first work area the window manager announces (_NET_WORKAREA); -1 when none.
+int workAreaTop(const QString &display)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
+    int top = -1;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        static const char name[] = "_NET_WORKAREA";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(sizeof name - 1), name), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t *property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            if (property && property->format == 32 && xcb_get_property_value_length(property) >= 16)
+                top = int(static_cast<const quint32 *>(xcb_get_property_value(property))[1]);
+            std::free(property);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return top;
+}
+
+// Sets the root window's X resources (what xrdb would), where Qt reads Xft.dpi.
+bool setXResources(const QString &display, const QByteArray &resources)
+{
+    xcb_connection_t *connection = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+        uint32_t(resources.size()), resources.constData());
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return true;
+}
+
+void runOnTrayDesktop(
+    const QString &sideFilter, bool needsWindowManager, bool panelKeepsItsStrip, const ScaledDesktop &desktop)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
@@ -222,8 +264,8 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool p
     OwnedProcess server;
     server.setProgram(xvfb);
     server.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-        QStringLiteral("-ac"), QStringLiteral("-noreset") });
+        QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(desktop.screen.width()).arg(desktop.screen.height()),
+        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-ac"), QStringLiteral("-noreset") });
     server.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray serverOutput;
     QObject::connect(
@@ -233,6 +275,9 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool p
         waitUntil([&] { return serverOutput.contains('\n') || server.state() == QProcess::NotRunning; }, 30000));
     ASSERT_TRUE(serverOutput.contains('\n')) << server.readAllStandardError().toStdString();
     const QString display = QLatin1Char(':') + QString::fromLatin1(serverOutput.trimmed());
+    if (desktop.xftDpi > 0) {
+        ASSERT_TRUE(setXResources(display, "Xft.dpi:\t" + QByteArray::number(desktop.xftDpi) + '\n'));
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -259,7 +304,10 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool p
     OwnedProcess tray;
     tray.setProcessEnvironment(env);
     tray.setProcessChannelMode(QProcess::MergedChannels);
-    for (int attempt = 0; attempt < 3 && !trayPanelShown(display); ++attempt) {
+    // A panel that keeps its strip is ready once the window manager leaves that strip out of the
+    // work area (a side started before would see the whole screen as free).
+    const auto ready = [&] { return trayPanelShown(display) && (!panelKeepsItsStrip || workAreaTop(display) > 0); };
+    for (int attempt = 0; attempt < 3 && !ready(); ++attempt) {
         if (tray.state() != QProcess::NotRunning) {
             tray.kill();
             ASSERT_TRUE(waitUntil([&] { return tray.state() == QProcess::NotRunning; }, 30000));
@@ -274,9 +322,10 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool p
         tray.start(trayer, arguments);
         ASSERT_TRUE(waitUntil([&] { return tray.state() != QProcess::Starting; }, 30000));
         ASSERT_EQ(tray.state(), QProcess::Running) << tray.errorString().toStdString();
-        waitUntil([&] { return trayPanelShown(display); }, 10000);
+        waitUntil(ready, 10000);
     }
     ASSERT_TRUE(trayPanelShown(display)) << "the tray host did not show its panel";
+    ASSERT_TRUE(ready()) << "the window manager keeps no strip for the panel";
 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(traySideMarker), QStringLiteral("1"));
@@ -294,6 +343,18 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool p
     EXPECT_EQ(side.exitCode(), 0) << sideLog(sideOutput);
     const bool sidePassed = sideOutput.contains("[  PASSED  ] 1 test.") && !sideOutput.contains(skipLine);
     EXPECT_TRUE(sidePassed) << sideLog(sideOutput);
+}
+
+} // namespace
+
+void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool panelKeepsItsStrip)
+{
+    runOnTrayDesktop(sideFilter, needsWindowManager, panelKeepsItsStrip, ScaledDesktop());
+}
+
+void runOnTrayDesktop(const QString &sideFilter, const ScaledDesktop &desktop)
+{
+    runOnTrayDesktop(sideFilter, true, true, desktop);
 }
 
 } // namespace vantrel::test

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,16 @@ bool onTraySide();
 // `needsWindowManager`) is missing. With `panelKeepsItsStrip` the tray host's panel is a dock
 // that keeps its strip of the screen free of windows, as desktop panels do.
 void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool panelKeepsItsStrip = false);
+
+// A desktop of a given screen size and display scale: `xftDpi` is written to the X resources as
+// GNOME and Plasma do for a scale (120 for 125 %, 144 for 150 %; 0 writes none), and Qt scales the
+// side's whole interface by it. The window manager runs and the panel keeps its strip.
+struct ScaledDesktop
+{
+    QSize screen { 1024, 768 };
+    int xftDpi = 0;
+};
+void runOnTrayDesktop(const QString &sideFilter, const ScaledDesktop &desktop);
 
 // A helper program that is stopped and reaped when the test ends, however it ends.
 class OwnedProcess : public QProcess

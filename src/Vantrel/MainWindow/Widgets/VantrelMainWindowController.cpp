@@ -8,6 +8,7 @@
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/WindowPlacement.h"
 #include "Vantrel/State/VisibleChatSession.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Platform/HeapRelease.h"
@@ -142,23 +143,36 @@ void VantrelMainWindowController::show(const std::optional<QString> &sessionKey,
     bringToFront();
 }
 
-void VantrelMainWindowController::createWindow()
+VantrelMainWindow *VantrelMainWindowController::makeWindow(VantrelMainViewModel &model)
 {
     auto *window = new VantrelMainWindow();
-    m_view = new VantrelMainView(*m_model, window);
-    window->setCentralWidget(m_view);
-    window->setMinimumSize(minimumSize);
+    window->setCentralWidget(new VantrelMainView(model, window));
+    // 1050 x 700 where the screen's free area has room for it; on a smaller one (a laptop at
+    // 125 %) the window fits the free area and its content scrolls.
+    AppControlsStyle::setMinimumSizeOnScreen(window, minimumSize);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    window->resize(contentSize(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
+    // Its frame centred, once the window manager's frame is known (centring the window's own
+    // size as if it were the frame put the frame's height below the centre).
+    AppControlsStyle::centerOnScreen(window);
+    return window;
+}
 
+void VantrelMainWindowController::createWindow()
+{
+    VantrelMainWindow *window = makeWindow(*m_model);
+    m_view = static_cast<VantrelMainView *>(window->centralWidget());
     QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = contentSize(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
-    window->resize(size);
-    if (screen)
-        window->move(WindowPlacement::centeredFrame(window->size(), screen).topLeft());
     m_restoring = true;
-    if (const std::optional<QString> saved = m_deps.defaults->string(geometryDefaultsKey))
-        window->restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
+    const std::optional<QString> saved = m_deps.defaults->string(geometryDefaultsKey);
+    const bool restored = saved && window->restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
     window->winId(); // the platform window, for the on-screen check
     WindowPlacement::ensureOnScreen(window->windowHandle(), size);
+    // The restored geometry is the window's own area: taken as its frame's place, it moved the
+    // window down by a title bar at each start.
+    if (restored)
+        AppControlsStyle::keepOwnArea(window);
     m_restoring = false;
 
     connect(m_view, &VantrelMainView::hideRequested, window, [window] {

@@ -71,6 +71,10 @@ public:
     VantrelMainViewModel *rootModel() const { return m_model.get(); }
     VantrelMainView *mainView() const { return m_view; }
 
+    // The main window over a view of `model`, as the controller makes it: its minimum size, its
+    // first size for the primary screen and its place centred on that screen.
+    static VantrelMainWindow *makeWindow(VantrelMainViewModel &model);
+
     // Writes the window's geometry now (it is also written when the window hides or moves).
     void saveGeometry();
 

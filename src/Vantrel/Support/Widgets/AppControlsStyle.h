@@ -53,6 +53,16 @@ public:
     // window manager's frame included; done as each window is shown, as the app moves or
     // resizes a decorated window, and once more when the window manager has framed it.
     static void fitOnScreen(QWidget *window);
+    // The window's minimum size where its screen's free area has room for it, its frame
+    // included, else the free area: a window never needs more than the screen it is on (a
+    // laptop at 125 %). Taken up again at each fit; the window's content scrolls below that.
+    static void setMinimumSizeOnScreen(QWidget *window, const QSize &minimum);
+    // Centres the window on its screen's free area, its frame included (guessed until the
+    // window manager has framed it), when it is next shown.
+    static void centerOnScreen(QWidget *window);
+    // The geometry just set before the window is shown (a restored one) is that of the
+    // window's own area, not the place of its frame: fitted as such.
+    static void keepOwnArea(QWidget *window);
     // Whether a palette is one of the dark ones (its window colour is dark).
     static bool isDark(const QPalette &palette);
 

@@ -42,6 +42,10 @@ constexpr const char *requestedProperty = "vantrelScreenFitRequested";
 // often it was asked again.
 constexpr const char *askedOnItsWayProperty = "vantrelScreenFitAskedOnItsWay";
 constexpr const char *askedAgainProperty = "vantrelScreenFitAskedAgain";
+// The minimum size the app wants for the window where the screen has room for it, and whether
+// the window is to be centred when it next shows.
+constexpr const char *minimumProperty = "vantrelScreenFitMinimum";
+constexpr const char *centredProperty = "vantrelScreenFitCentred";
 
 void forgetAsked(QWidget *window)
 {
@@ -198,8 +202,11 @@ qint64 monotonicMs()
 
 void noteShown(QWidget *window)
 {
-    if (!window->property(shownAtProperty).isValid() && shown(window))
+    if (!window->property(shownAtProperty).isValid() && shown(window)) {
         window->setProperty(shownAtProperty, monotonicMs());
+        // Centred once: shown again, it comes back where it was.
+        window->setProperty(centredProperty, QVariant());
+    }
 }
 
 void forgetShown(QWidget *window)
@@ -312,6 +319,11 @@ std::optional<QRect> fitPass(QWidget *window)
     if (room.width() < 100 || room.height() < 100)
         return std::nullopt;
     const QScopedValueRollback<bool> ownEvents(fitting, true);
+    if (const QVariant minimum = window->property(minimumProperty); minimum.isValid()) {
+        const QSize bounded = minimum.toSize().boundedTo(room.size());
+        if (bounded != window->minimumSize())
+            window->setMinimumSize(bounded);
+    }
     const QRect before = window->geometry();
     // As large as it asked where the screen has room; smaller (down to its minimum) where not.
     const QSize size(std::max(std::min(window->width(), room.width()), window->minimumWidth()),
@@ -320,13 +332,17 @@ std::optional<QRect> fitPass(QWidget *window)
         window->resize(size);
     QRect left = window->geometry();
     // The window manager places a window the app has not placed, inside the area it keeps free.
-    if (window->testAttribute(Qt::WA_Moved) || before.topLeft() != QPoint(0, 0)) {
+    if (window->testAttribute(Qt::WA_Moved) || before.topLeft() != QPoint(0, 0)
+        || window->property(centredProperty).toBool()) {
         // Where its own area goes: where it is, once shown. Before, the app's place for it is
         // meant for its frame (as Qt has it for a window placed before it is first shown, and as
         // a dialog centres itself), unless the last fit set it.
         const bool ownPlace = real || shown(window) || window->property(setProperty).toRect() == before;
         QRect placed(window->geometry().topLeft(), window->size());
-        if (!ownPlace)
+        if (window->property(centredProperty).toBool() && !shown(window))
+            // Its own area centred in the room its frame leaves: the frame centred in the area.
+            placed.moveCenter(room.center());
+        else if (!ownPlace)
             placed.moveTopLeft(window->pos() + QPoint(frame.left(), frame.top()));
         placed.moveLeft(
             std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width() + 1)));
@@ -422,6 +438,24 @@ void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
     default:
         break;
     }
+}
+
+void AppControlsStyle::setMinimumSizeOnScreen(QWidget *window, const QSize &minimum)
+{
+    window->setProperty(ScreenFit::minimumProperty, minimum);
+    // Bounded by the screen at the next fit (where there is a desktop to fit).
+    window->setMinimumSize(minimum);
+}
+
+void AppControlsStyle::centerOnScreen(QWidget *window)
+{
+    window->setProperty(ScreenFit::centredProperty, true);
+}
+
+void AppControlsStyle::keepOwnArea(QWidget *window)
+{
+    window->setProperty(ScreenFit::centredProperty, QVariant());
+    window->setProperty(ScreenFit::setProperty, window->geometry());
 }
 
 void AppControlsStyle::fitOnScreen(QWidget *window)

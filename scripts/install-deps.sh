@@ -48,6 +48,7 @@ generate_locales() {
   echo "install-deps: generating the locales ${wanted[*]}"
   for l in "${wanted[@]}"; do
     $SUDO sed -i "s/^# *\(${l} UTF-8\)/\1/" /etc/locale.gen
+    grep -qx "${l} UTF-8" /etc/locale.gen || echo "${l} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
   done
   $SUDO locale-gen >/dev/null
 }

@@ -16,7 +16,7 @@ bool hasAsciiCase();
 
 // Where hasAsciiCase() is false, takes the character classes of C.UTF-8 (LC_CTYPE only: numbers,
 // dates, messages and collation keep the user's locale); true when it changed them. Call it on
-// the main thread, before the library is loaded that needs it: setlocale() is process-wide.
+// the main thread before loading a library that needs it: setlocale() is process-wide.
 bool useAsciiCase();
 
 } // namespace vantrel::CharacterCaseLocale

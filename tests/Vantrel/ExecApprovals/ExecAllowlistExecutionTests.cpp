@@ -277,9 +277,18 @@ void checkRows(const QList<Row> &rows)
     }
 }
 
-TEST(ExecAllowlistExecution, FormsThatEscapeAreRefused)
+// In two halves that run side by side: each form runs under up to three allowlists, two
+// shells and unchecked as well.
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedFirstHalf)
 {
-    checkRows(escapingForms());
+    const QList<Row> rows = escapingForms();
+    checkRows(rows.mid(0, rows.size() / 2));
+}
+
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedSecondHalf)
+{
+    const QList<Row> rows = escapingForms();
+    checkRows(rows.mid(rows.size() / 2));
 }
 
 TEST(ExecAllowlistExecution, RequestFieldsBesidesTheTextAreChecked)

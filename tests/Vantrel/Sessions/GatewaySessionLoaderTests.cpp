@@ -146,6 +146,12 @@ TEST_F(GatewaySessions, AFailedLoadDegradesTheLinkAndALaterOneRestoresIt)
     EXPECT_EQ(error->message(),
         QStringLiteral("Could not reach the gateway for sessions: Gateway is too old (missing "
                        "sessions.list). Restart/update the gateway."));
+    // A missing method is a failed call like any other: the link degrades until one succeeds.
+    EXPECT_EQ(channel->state(),
+        State::degraded(
+            QStringLiteral("Gateway error: sessions.list: [INVALID_REQUEST] unknown method: sessions.list")));
+    gateway->state().missingMethods.erase(QStringLiteral("sessions.list"));
+    ASSERT_TRUE(runTask(loader.loadSnapshot(std::nullopt, 32, true, true, {})));
     EXPECT_EQ(channel->state(), State::connected());
 }
 

@@ -175,6 +175,12 @@ ChatComposerTextEdit::ChatComposerTextEdit(QWidget *parent)
     updateHeight();
 }
 
+void ChatComposerTextEdit::setPlaceholder(const QString &text)
+{
+    m_placeholder = text;
+    setAccessibleDescription(text);
+}
+
 void ChatComposerTextEdit::setHeightRange(int minimum, int maximum)
 {
     m_minHeight = minimum;

@@ -57,6 +57,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFont(ChatText::pixelFont(15));
         setPlaceholderText(VantrelHomeRules::placeholder);
+        // Qt gives a reader a line edit's placeholder, not a text area's.
+        setAccessibleDescription(VantrelHomeRules::placeholder);
         setTabChangesFocus(true);
         document()->setDocumentMargin(1);
         QPalette p = palette();

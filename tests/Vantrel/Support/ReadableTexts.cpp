@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QHeaderView>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTextStream>
@@ -137,7 +138,8 @@ bool foundIn(const QString &drawn, const QStringList &readable)
         part = part.trimmed();
     parts.removeAll(QString());
     return std::any_of(readable.cbegin(), readable.cend(), [&parts](const QString &text) {
-        return std::all_of(parts.cbegin(), parts.cend(), [&text](const QString &part) { return text.contains(part); });
+        return std::all_of(parts.cbegin(), parts.cend(),
+            [&text](const QString &part) { return text.contains(part, Qt::CaseInsensitive); });
     });
 }
 
@@ -190,7 +192,11 @@ QList<UnreadableText> unreadableTexts(QWidget *window)
             if (foundIn(text, own))
                 continue;
             if (!nearRead && widget->parentWidget() && widget != window) {
-                near = readableAt(widget->parentWidget());
+                // A header's sections are read as the header cells of its view.
+                QWidget *parent = widget->parentWidget();
+                if (qobject_cast<QHeaderView *>(parent) && parent->parentWidget())
+                    parent = parent->parentWidget();
+                near = readableAt(parent);
                 nearRead = true;
             }
             if (!foundIn(text, near))

@@ -268,12 +268,14 @@ private:
     bool splitButton() const { return menu() && tool()->popupMode() == QToolButton::MenuButtonPopup; }
 };
 
-// A widget that paints its text: read as static text.
-class PaintedTextAccessible : public QAccessibleWidget
+// A widget that draws itself: read as static text, or as a button with its actions when it acts
+// on clicks.
+class DrawnWidgetAccessible : public QAccessibleWidget
 {
 public:
-    explicit PaintedTextAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::StaticText)
+    explicit DrawnWidgetAccessible(QWidget *widget)
+        : QAccessibleWidget(
+            widget, dynamic_cast<DrawnControl *>(widget) ? QAccessible::Button : QAccessible::StaticText)
     {
     }
 
@@ -289,9 +291,35 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
+        state.readOnly = !control();
         return state;
     }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (const DrawnControl *drawn = control(); drawn && widget()->isEnabled()) {
+            for (const DrawnControl::Action &action : drawn->readerActions())
+                names << action.name;
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (const DrawnControl *drawn = control(); drawn && widget()->isEnabled()) {
+            for (const DrawnControl::Action &action : drawn->readerActions()) {
+                if (action.name == name && action.perform) {
+                    action.perform();
+                    return;
+                }
+            }
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    const DrawnControl *control() const { return dynamic_cast<const DrawnControl *>(object()); }
 };
 
 QAccessibleInterface *appInterface(const QString &className, QObject *object)
@@ -299,9 +327,9 @@ QAccessibleInterface *appInterface(const QString &className, QObject *object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    // Asked first with the object's own class: a painted text is known whatever its base.
-    if (dynamic_cast<PaintedText *>(widget))
-        return new PaintedTextAccessible(widget);
+    // Asked first with the object's own class: a drawn widget is known whatever its base.
+    if (dynamic_cast<PaintedText *>(widget) || dynamic_cast<DrawnControl *>(widget))
+        return new DrawnWidgetAccessible(widget);
     // The class names Qt's own factory gives its button and scroll area interfaces to.
     if (className == QLatin1String("QToolButton"))
         return new ToolButtonAccessible(widget);

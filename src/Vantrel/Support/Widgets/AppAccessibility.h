@@ -13,6 +13,8 @@
 //   a click did nothing for a reader, and a row was left drawn as checked beside the current
 //   one. Roles, states, names and the menu of a menu button stay as Qt gives them.
 // - Widgets that paint their own text (PaintedText): a reader reads the text they draw.
+// - Widgets that draw themselves and act on clicks without being buttons (DrawnControl): a reader
+//   performs what each click does as an action by name.
 // - Buttons that show one page among several (PageTabButton): a reader hears a page tab,
 //   selected while its page is the one shown (not a check box), and its action clicks it.
 //
@@ -20,7 +22,10 @@
 // (an interface Qt made for a widget before is kept for that widget's life). Installing twice
 // does nothing more.
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace vantrel {
 
@@ -31,6 +36,21 @@ class PaintedText
 public:
     virtual ~PaintedText() = default;
     virtual QString readableText() const = 0;
+};
+
+// A widget that draws itself and acts on clicks (a double click, a small close mark) without
+// being a button: a reader hears a button and performs each as an action, the first being what
+// a plain click does.
+class DrawnControl
+{
+public:
+    struct Action
+    {
+        QString name;
+        std::function<void()> perform;
+    };
+    virtual ~DrawnControl() = default;
+    virtual QList<Action> readerActions() const = 0;
 };
 
 // A button that shows one page, pane or section among several (a sidebar row, a tab), drawn as

@@ -41,6 +41,7 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
+#include "../Support/OutsideReader.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
@@ -414,6 +415,32 @@ TEST(VantrelMainWindow, AReaderSwitchesTabsAndRunsPaletteRowsAsClicksDo)
     ASSERT_TRUE(row->actionInterface());
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(waitUntil([&] { return h.model().selectedTab() == VantrelTab::settings; }));
+}
+
+// The same from a screen reader in a process of its own, over the accessibility bus: each tab
+// button's action shows its tab, and that button alone reads as selected (run by
+// VantrelTests.OutsideScreenReader under X).
+TEST(VantrelMainWindow, AnOutsideReaderSwitchesTabsWithTheSidebarsButtons)
+{
+    if (!test::onDesktopWithAccessibilityBus())
+        GTEST_SKIP() << "no accessibility bus here (run by VantrelTests.OutsideScreenReader under X)";
+    AppAccessibility::install();
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    test::OutsideReader reader;
+    ASSERT_TRUE(reader.waitUntilReading());
+    ASSERT_TRUE(reader.waitForWalks(1));
+    for (const VantrelTab tab : { VantrelTab::history, VantrelTab::tasks, VantrelTab::settings, VantrelTab::chat }) {
+        const QString title = vantrelTabTitle(tab);
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_NE(h.model().selectedTab(), tab);
+        const QString answer = reader.ask(QStringLiteral("act ") + title);
+        EXPECT_EQ(answer, QStringLiteral("acted %1 Press: selected 1, others 0, role page tab").arg(title));
+        EXPECT_EQ(h.model().selectedTab(), tab);
+    }
+    QString summary;
+    EXPECT_TRUE(reader.quit(summary)) << summary.toStdString();
 }
 
 TEST(VantrelMainWindow, ConversationToolbar)

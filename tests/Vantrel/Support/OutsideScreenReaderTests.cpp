@@ -6,11 +6,12 @@
 // away must not crash the app. Then the reader performs what each sidebar row offers, and the
 // row's pane must show as a click shows it, with that row alone read as selected.
 //
-// The ctest entry (VantrelTests.OutsideScreenReader) runs this under a virtual X server with a
-// session bus of its own, on which the accessibility bus (at-spi-bus-launcher with its registry)
-// starts on demand, and Qt's bridge forced on; elsewhere it skips.
+// The ctest entry (VantrelTests.OutsideScreenReader) runs this, and the same reader over the main
+// window's sidebar (MainWindowWidgetTests), under a virtual X server with a session bus of its
+// own, on which the accessibility bus (at-spi-bus-launcher with its registry) starts on demand,
+// and Qt's bridge forced on; elsewhere they skip.
 
-#include "AccessibilityWalk.h"
+#include "OutsideReader.h"
 #include "SettingsPanesRig.h"
 #include "TestSupport.h"
 
@@ -24,102 +25,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace vantrel;
 
-namespace {
-
-// The reader, started on this process; its lines are read as the event loop runs.
-class OutsideReader
-{
-public:
-    OutsideReader()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readLines(); });
-        m_process.start(QStringLiteral(VANTREL_ATSPI_READER_PATH),
-            { QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
-                QStringLiteral("--commands") });
-    }
-    ~OutsideReader()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    OutsideReader(const OutsideReader &) = delete;
-    OutsideReader &operator=(const OutsideReader &) = delete;
-
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // Whether it found this process on the accessibility bus.
-    bool waitUntilReading()
-    {
-        test::waitUntil([this] { return m_reading || !running(); }, 30000);
-        return m_reading;
-    }
-    // Full passes over the tree so far.
-    int walks() const { return m_walks; }
-    // Runs the event loop (the app answers the reader meanwhile) until `n` more passes ended.
-    bool waitForWalks(int n)
-    {
-        const int until = m_walks + n;
-        return test::waitUntil([this, until] { return m_walks >= until || !running(); }, 60000) && running();
-    }
-    // A command and its answer (empty when none came).
-    QString ask(const QString &command)
-    {
-        m_answers.clear();
-        m_process.write((command + QLatin1Char('\n')).toUtf8());
-        test::waitUntil([this] { return !m_answers.isEmpty() || !running(); }, 30000);
-        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-    }
-    // Ends the walk; its summary line, and whether it ended well.
-    bool quit(QString &summary)
-    {
-        m_process.write("quit\n");
-        test::waitUntil([this] { return !running(); }, 30000);
-        summary = m_summary;
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-private:
-    void readLines()
-    {
-        while (m_process.canReadLine()) {
-            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("reading ")))
-                m_reading = true;
-            else if (line.startsWith(QLatin1String("walked ")))
-                ++m_walks;
-            else if (line.startsWith(QLatin1String("read ")))
-                m_summary = line;
-            else
-                m_answers << line;
-        }
-    }
-
-    QProcess m_process;
-    bool m_reading = false;
-    int m_walks = 0;
-    QStringList m_answers;
-    QString m_summary;
-};
-
-bool onDesktopWithAccessibilityBus()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && test::switchOnDesktopAccessibility();
-}
-
-} // namespace
-
 TEST(OutsideScreenReader, ReadsEverySettingsPaneAsItIsBuiltAndItsRowsSwitchPanes)
 {
-    if (!onDesktopWithAccessibilityBus())
+    if (!test::onDesktopWithAccessibilityBus())
         GTEST_SKIP() << "no accessibility bus here (run by VantrelTests.OutsideScreenReader under X)";
     // As the app does once it starts.
     AppAccessibility::install();
@@ -132,7 +44,7 @@ TEST(OutsideScreenReader, ReadsEverySettingsPaneAsItIsBuiltAndItsRowsSwitchPanes
     DeepLinkHandler links(nullptr, nullptr);
     SharedInstance<DeepLinkHandler>::Scoped linksScope(links);
 
-    OutsideReader reader;
+    test::OutsideReader reader;
     ASSERT_TRUE(reader.waitUntilReading()) << "the reader never found this process on the accessibility bus";
 
     // Every pane built and shown while the reader walks: a new window each round, so each pane

@@ -148,15 +148,8 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (widget()->isEnabled()) {
-            const QAccessible::Role r = role();
-            if (r == QAccessible::ButtonMenu)
-                names << showMenuAction();
-            else if (r != QAccessible::PageTab && button()->isCheckable())
-                names << toggleAction();
-            else
-                names << pressAction();
-        }
+        if (widget()->isEnabled())
+            names << (role() == QAccessible::ButtonMenu ? showMenuAction() : clickAction());
         return names + QAccessibleWidget::actionNames();
     }
 
@@ -177,7 +170,7 @@ public:
 
     QStringList keyBindingsForAction(const QString &action) const override
     {
-        if (action == pressAction() || action == toggleAction())
+        if ((action == pressAction() || action == toggleAction()) && !button()->shortcut().isEmpty())
             return { button()->shortcut().toString(QKeySequence::NativeText) };
         return {};
     }
@@ -185,6 +178,8 @@ public:
 protected:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(object()); }
     const PageTabButton *pageTab() const { return dynamic_cast<const PageTabButton *>(object()); }
+    // The name of the click: "Toggle" where it flips a checked state, "Press" elsewhere.
+    QString clickAction() const { return !pageTab() && button()->isCheckable() ? toggleAction() : pressAction(); }
     // A click as the keyboard gives one: pressed for a moment, then clicked (and toggled when
     // checkable, within its group's rules).
     virtual void click() { button()->animateClick(); }
@@ -228,12 +223,8 @@ public:
             return names;
         if (menu())
             names << showMenuAction();
-        if (!menu() || tool()->popupMode() != QToolButton::InstantPopup) {
-            if (role() != QAccessible::PageTab && button()->isCheckable())
-                names << toggleAction();
-            else
-                names << pressAction();
-        }
+        if (!menu() || tool()->popupMode() != QToolButton::InstantPopup)
+            names << clickAction();
         return names + QAccessibleWidget::actionNames();
     }
 

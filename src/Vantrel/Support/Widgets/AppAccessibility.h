@@ -11,7 +11,8 @@
 //   reader performs is a click, as the mouse gives it. Qt's "Toggle" only flips the checked
 //   state, without `clicked`: a check box, a segment of a picker or a sidebar row that reacts to
 //   a click did nothing for a reader, and a row was left drawn as checked beside the current
-//   one. Roles, states, names and the menu of a menu button stay as Qt gives them.
+//   one. Roles, states, names and the menu of a menu button stay as Qt gives them (but a split
+//   tool button's own part can be pressed, which Qt offered as a second "ShowMenu").
 // - Widgets that paint their own text (PaintedText): a reader reads the text they draw.
 // - Widgets that draw themselves and act on clicks without being buttons (DrawnControl): a reader
 //   performs what each click does as an action by name.

@@ -31,6 +31,7 @@ PACKAGES=(
   libqrencode-dev
   desktop-file-utils appstream lintian
   qt6ct x11-utils
+  at-spi2-core
 )
 
 missing=()

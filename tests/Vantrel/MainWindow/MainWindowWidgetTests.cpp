@@ -422,8 +422,10 @@ TEST(VantrelMainWindow, AReaderSwitchesTabsAndRunsPaletteRowsAsClicksDo)
 // VantrelTests.OutsideScreenReader under X).
 TEST(VantrelMainWindow, AnOutsideReaderSwitchesTabsWithTheSidebarsButtons)
 {
-    if (!test::onDesktopWithAccessibilityBus())
+    if (!test::onDesktopWithAccessibilityBus()) {
+        ASSERT_FALSE(test::readerRequired()) << "no accessibility bus (at-spi2-core: scripts/install-deps.sh)";
         GTEST_SKIP() << "no accessibility bus here (run by VantrelTests.OutsideScreenReader under X)";
+    }
     AppAccessibility::install();
     MainWindowHarness h;
     h.signIn();

@@ -13,6 +13,11 @@ bool onDesktopWithAccessibilityBus()
     return QGuiApplication::platformName() == QLatin1String("xcb") && switchOnDesktopAccessibility();
 }
 
+bool readerRequired()
+{
+    return qEnvironmentVariableIsSet("VANTREL_OUTSIDE_READER_REQUIRED");
+}
+
 OutsideReader::OutsideReader()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -3,7 +3,9 @@
 // this test process: it reads the process's windows over the desktop's accessibility bus in a
 // tight loop while the test runs the event loop, and performs a node's actions when asked.
 // Needs the bus and Qt's bridge (an X display, a session bus, QT_LINUX_ACCESSIBILITY_ALWAYS_ON):
-// onDesktopWithAccessibilityBus() says whether they are there.
+// onDesktopWithAccessibilityBus() says whether they are there, and readerRequired() whether the
+// test's run is meant to have them (its ctest entry sets VANTREL_OUTSIDE_READER_REQUIRED): there
+// a missing bus fails the test rather than skipping it.
 
 #include <QProcess>
 #include <QString>
@@ -12,6 +14,7 @@
 namespace vantrel::test {
 
 bool onDesktopWithAccessibilityBus();
+bool readerRequired();
 
 class OutsideReader
 {

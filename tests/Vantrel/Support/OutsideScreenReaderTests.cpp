@@ -31,8 +31,10 @@ using namespace vantrel;
 
 TEST(OutsideScreenReader, ReadsEverySettingsPaneAsItIsBuiltAndItsRowsSwitchPanes)
 {
-    if (!test::onDesktopWithAccessibilityBus())
+    if (!test::onDesktopWithAccessibilityBus()) {
+        ASSERT_FALSE(test::readerRequired()) << "no accessibility bus (at-spi2-core: scripts/install-deps.sh)";
         GTEST_SKIP() << "no accessibility bus here (run by VantrelTests.OutsideScreenReader under X)";
+    }
     // As the app does once it starts.
     AppAccessibility::install();
     test::IsolatedEnvironment isolated;

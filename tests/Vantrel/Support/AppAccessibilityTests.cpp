@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,8 +166,7 @@ TEST_F(AppAccessibilityTest, EachButtonsActionIsAClickAsTheMouseGivesIt)
         SCOPED_TRACE(c.what);
         QWidget window;
         QAbstractButton *button = c.make(&window);
-        int clicks = 0;
-        QObject::connect(button, &QAbstractButton::clicked, &window, [&clicks] { ++clicks; });
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
         window.show();
         QAccessibleInterface *iface = interfaceOf(button);
         ASSERT_TRUE(iface && iface->actionInterface());
@@ -176,7 +176,7 @@ TEST_F(AppAccessibilityTest, EachButtonsActionIsAClickAsTheMouseGivesIt)
         ASSERT_FALSE(actions.isEmpty());
         EXPECT_EQ(actions.first(), c.firstAction);
         iface->actionInterface()->doAction(c.firstAction);
-        EXPECT_TRUE(waitUntil([&clicks] { return clicks == 1; })) << "clicked " << clicks << " times";
+        EXPECT_TRUE(waitUntil([&clicks] { return clicks.size() == 1; })) << "clicked " << clicks.size() << " times";
         EXPECT_EQ(button->isChecked(), c.checkedAfter);
         EXPECT_EQ(bool(iface->state().checked), c.checkedAfter);
     }
@@ -219,12 +219,9 @@ TEST_F(AppAccessibilityTest, APageTabReadsSelectedWhileItsPageShowsAndItsActionC
     QWidget window;
     auto *tab = new DrawnTab(&window);
     tab->setText(QStringLiteral("General"));
-    int clicks = 0;
+    QSignalSpy clicks(tab, &QAbstractButton::clicked);
     // Its owner shows the page clicked for.
-    QObject::connect(tab, &QAbstractButton::clicked, &window, [&clicks, tab] {
-        ++clicks;
-        tab->setCurrentPage(true);
-    });
+    QObject::connect(tab, &QAbstractButton::clicked, tab, [tab] { tab->setCurrentPage(true); });
     window.show();
     QAccessibleInterface *iface = interfaceOf(tab);
     EXPECT_EQ(iface->role(), QAccessible::PageTab);
@@ -236,7 +233,7 @@ TEST_F(AppAccessibilityTest, APageTabReadsSelectedWhileItsPageShowsAndItsActionC
     EXPECT_EQ(actions.first(), QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(actions.contains(QAccessibleActionInterface::toggleAction()));
     iface->actionInterface()->doAction(actions.first());
-    EXPECT_TRUE(waitUntil([&clicks] { return clicks == 1; }));
+    EXPECT_TRUE(waitUntil([&clicks] { return clicks.size() == 1; }));
     EXPECT_TRUE(iface->state().selected);
 }
 

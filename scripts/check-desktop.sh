@@ -4,7 +4,8 @@
 # (qt6ct's "darker" scheme), on 1366x768 and 1920x1080 screens, at font DPI 96 and 120. Each
 # desktop is a virtual X server with a window manager (openbox), a tray host (trayer, keeping
 # its strip of the screen) and a session bus whose accessibility bus the view tool switches on
-# as a screen reader does, so that a reader's walk runs over every window as it is built.
+# as a screen reader does, so that a reader's walk runs over every window as it is built, in the
+# tool and from a screen reader's client in a process of its own (tests/helpers/atspi_reader.cpp).
 #
 #   scripts/check-desktop.sh [build folder]      (JOBS desktops at once, by default twice the
 #                                                 cores up to 8; `make check-desktop`)
@@ -14,7 +15,8 @@
 #
 # Fails on any finding: a text under 4.5:1 (3:1 large text and glyphs; text dimmed on purpose is
 # excepted by name in tests/Vantrel/Support/TextContrast.cpp, each with its reason), a window or
-# its buttons outside the screen's available area, a text cut by the height it gets, the status
+# its buttons outside the screen's available area, a text cut by the height it gets, a text drawn
+# that a screen reader cannot read (tests/Vantrel/Support/ReadableTexts.h), the status
 # menu's width changing between openings or a command out of reach, the tray icon not standing
 # out from light and dark panels or two of its looks alike, and a window the window manager
 # never placed as asked or a page that never loaded (waited for in vain). Findings, figures and the
@@ -25,8 +27,9 @@ JOBS="${JOBS:-$(( $(nproc) * 2 > 8 ? 8 : $(nproc) * 2 ))}"
 OUT="${VANTREL_DESKTOP_CHECK_OUT:-$BUILD/desktop-check}"
 VIEW="$BUILD/tools/viewshots/vantrel-viewshots"
 MENU="$BUILD/tools/menushots/vantrel-menushots"
+READER="$BUILD/tests/atspi-reader"
 DARK_COLORS=/usr/share/qt6ct/colors/darker.conf
-for tool in "$VIEW" "$MENU"; do
+for tool in "$VIEW" "$MENU" "$READER"; do
   [ -x "$tool" ] || { echo "check-desktop: $tool missing (build the shots target)" >&2; exit 2; }
 done
 for program in Xvfb openbox trayer dbus-run-session xprop; do
@@ -55,9 +58,13 @@ desktop() {
   fi
   local theme=()
   [ "$palette" = dark ] && theme=(--qt6ct-colors "$DARK_COLORS")
-  DISPLAY=":$number" QT_FONT_DPI="$dpi" VANTREL_CHECK_VIEWS="$views" VANTREL_CHECK_MENUS="$menus" dbus-run-session -- bash -c '
+  DISPLAY=":$number" QT_FONT_DPI="$dpi" VANTREL_CHECK_VIEWS="$views" VANTREL_CHECK_MENUS="$menus" \
+    VANTREL_CHECK_READER="$(realpath "$READER")" dbus-run-session -- bash -c '
     dir="$1"; view="$2"; menu="$3"; palette="$4"; shift 4
     views="$VANTREL_CHECK_VIEWS"; menus="$VANTREL_CHECK_MENUS"
+    # A screen reader in a process of its own reads the tool'"'"'s windows over the accessibility
+    # bus all the while they are built and shown; its figures go to reader-<tool>.log.
+    read_along() { "$VANTREL_CHECK_READER" --pid "$1" >"$dir/reader-$2.log" 2>&1; }
     unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
     export QT_QPA_PLATFORM=xcb
     # The web views draw their Qt Quick layer in software: the virtual server has no GPU, and
@@ -74,13 +81,23 @@ desktop() {
     menu_rc=0
     if [ "$views" != none ]; then
       # shellcheck disable=SC2086
-      "$view" --check --theme-name "$palette" "$@" --out "$dir" $views >"$dir/viewshots.log" 2>&1
+      "$view" --check --theme-name "$palette" "$@" --out "$dir" $views >"$dir/viewshots.log" 2>&1 &
+      tool=$!
+      read_along "$tool" viewshots &
+      reader=$!
+      wait "$tool"
       view_rc=$?
+      wait "$reader"
     fi
     viewed=$(date +%s)
     if [ "$menus" = yes ]; then
-      "$menu" --check --theme-name "$palette" "$@" "$dir" >"$dir/menushots.log" 2>&1
+      "$menu" --check --theme-name "$palette" "$@" "$dir" >"$dir/menushots.log" 2>&1 &
+      tool=$!
+      read_along "$tool" menushots &
+      reader=$!
+      wait "$tool"
       menu_rc=$?
+      wait "$reader"
     fi
     echo "$view_rc $menu_rc $(( viewed - start )) $(( $(date +%s) - viewed ))" >"$dir/rc"
     kill %1 %2 2>/dev/null
@@ -131,6 +148,7 @@ normalise() {
     /^  contrast:$/ { kind = "contrast"; next }
     /^  outside the screen:$/ { kind = "outside"; next }
     /^  clipped:$/ { kind = "clipped"; next }
+    /^  unreadable:$/ { kind = "unreadable"; next }
     /^  unsettled:$/ { kind = "unsettled"; next }
     { print desktop " | " shot " | " kind " | " $0 }
   ' "$1" 2>/dev/null
@@ -164,6 +182,14 @@ for config in "${configs[@]}"; do
     tail -5 "$dir/viewshots.log" | sed "s/^/  $name viewshots: /"
     tail -5 "$dir/menushots.log" | sed "s/^/  $name menushots: /"
   fi
+  # The outside reader read each tool it was run beside (it says how much on its last line).
+  for tool in viewshots menushots; do
+    log="$dir/reader-$tool.log"
+    if [ -f "$log" ] && ! grep -q '^read [1-9]' "$log"; then
+      failed=1
+      echo "  $name: the outside screen reader read nothing of $tool: $(tail -1 "$log")"
+    fi
+  done
 done
 count=$(grep -c '' "$all_findings" || true)
 echo "findings: $count"

@@ -32,6 +32,7 @@ PACKAGES=(
   desktop-file-utils appstream lintian
   qt6ct x11-utils
   locales
+  at-spi2-core
 )
 
 # The tests run under a Turkish locale (comma decimals, a dotless lower-case i) and some under a

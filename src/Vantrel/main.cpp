@@ -12,6 +12,7 @@
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/WaylandDecorations.h"
 #include "Vantrel/Support/AppPluginFolders.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "VantrelKit/Platform/CharacterCaseLocale.h"
 
@@ -77,6 +78,8 @@ int main(int argc, char **argv)
             vantrel::AppCommandLine::usageErrorStatus);
     vantrel::QtMessageRouter::installForApp();
     vantrel::AppControlsStyle::install();
+    // Before the first widget: a screen reader's view of the app's widgets.
+    vantrel::AppAccessibility::install();
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     if (sizeof(VANTREL_BUILD_NUMBER) > 1)

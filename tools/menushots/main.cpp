@@ -24,6 +24,7 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/MenuContent.h"
 #include "Vantrel/StatusItem/Widgets/StatusMenu.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
@@ -135,6 +136,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // As the app does: its additions over the desktop's style.
     AppControlsStyle::install();
+    AppAccessibility::install();
     // What is asked of each window, to know when the window manager has caught up with it.
     test::watchWindowRequests();
     // What the app's composition root makes: the views reach them.

@@ -14,8 +14,10 @@
 #include "DesktopFit.h"
 #include "DesktopPlacement.h"
 #include "EventLoopWaits.h"
+#include "ReadableTexts.h"
 #include "TextContrast.h"
 #include "Vantrel/Platform/PlatformInstances.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QAccessible>
@@ -61,6 +63,8 @@ struct CheckRun
     int contrast = 0;
     int offScreen = 0;
     int clipped = 0;
+    // Text a window draws that a screen reader cannot read.
+    int unreadable = 0;
     // Windows the window manager never placed as asked, pages that never loaded: what was
     // waited for in vain, reported with the shot that waited.
     QStringList unsettledNow;
@@ -304,12 +308,14 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
     const QList<test::FitFinding> outside
         = onDesktop() && test::isAppWindow(window) ? test::outsideScreen(window) : QList<test::FitFinding>();
     const QList<test::FitFinding> clipped = test::clippedText(window);
+    const QList<test::UnreadableText> unreadable = test::unreadableTexts(window);
     const QStringList unsettled = std::exchange(run.unsettledNow, {});
     run.contrast += int(findings.size());
     run.offScreen += int(outside.size());
     run.clipped += int(clipped.size());
+    run.unreadable += int(unreadable.size());
     run.unsettled += int(unsettled.size());
-    if (findings.isEmpty() && outside.isEmpty() && clipped.isEmpty() && unsettled.isEmpty())
+    if (findings.isEmpty() && outside.isEmpty() && clipped.isEmpty() && unreadable.isEmpty() && unsettled.isEmpty())
         return;
     QFile report(QDir(m_folder).filePath(QStringLiteral("check-") + m_theme + QStringLiteral(".txt")));
     if (!report.open(QIODevice::Append | QIODevice::Text))
@@ -322,6 +328,8 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
         out << "  outside the screen:\n" << test::describe(outside);
     if (!clipped.isEmpty())
         out << "  clipped:\n" << test::describe(clipped);
+    if (!unreadable.isEmpty())
+        out << "  unreadable:\n" << test::describe(unreadable);
     if (!unsettled.isEmpty())
         out << "  unsettled:\n" << unsettled.join(QLatin1Char('\n')) << '\n';
 }
@@ -386,6 +394,7 @@ int main(int argc, char **argv)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // As the app does: its additions over the style.
     vantrel::AppControlsStyle::install();
+    vantrel::AppAccessibility::install();
     // What is asked of each window, to know when the window manager has caught up with it.
     vantrel::test::watchWindowRequests();
     // What the app's composition root makes: the views reach them.
@@ -439,13 +448,13 @@ int main(int argc, char **argv)
     run.unsettled += int(run.unsettledNow.size());
     for (const QString &line : std::as_const(run.unsettledNow))
         QTextStream(stderr) << line << '\n';
-    const int found = run.contrast + run.offScreen + run.clipped + run.unsettled;
+    const int found = run.contrast + run.offScreen + run.clipped + run.unreadable + run.unsettled;
     QFile report(QDir(folder).filePath(QStringLiteral("check-") + themes.first() + QStringLiteral(".txt")));
     if (report.open(QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&report);
         out << "figures: shots " << ran << ", windows " << run.windows << ", texts " << run.texts << ", excepted "
             << run.excepted << ", low contrast " << run.contrast << ", outside the screen " << run.offScreen
-            << ", clipped " << run.clipped << ", unsettled " << run.unsettled;
+            << ", clipped " << run.clipped << ", unreadable " << run.unreadable << ", unsettled " << run.unsettled;
         if (run.contrast > 0)
             out << ", lowest " << QString::number(run.lowestRatio, 'f', 2) << ":1 (" << run.lowestWhat << ")";
         if (reader)

@@ -75,6 +75,11 @@ QVariant AgentEventListModel::data(const QModelIndex &index, int role) const
         return *cache.json;
     case SerialRole:
         return QVariant::fromValue(entry.serial);
+    case Qt::AccessibleTextRole:
+        // What the card shows, in its reading order, for a screen reader.
+        return QStringList { data(index, BadgeTextRole).toString(), data(index, RunTextRole).toString(),
+            data(index, TimeTextRole).toString(), data(index, DataJsonRole).toString() }
+            .join(QStringLiteral(", "));
     default:
         return {};
     }

@@ -33,6 +33,7 @@ public:
         TimeTextRole, // "HH:mm:ss.SSS"
         DataJsonRole, // QString; empty when the data cannot be written
         SerialRole, // the store's serial number: the row's identity
+        // (Qt::AccessibleTextRole: the card's texts in reading order, for a screen reader)
     };
 
     explicit AgentEventListModel(

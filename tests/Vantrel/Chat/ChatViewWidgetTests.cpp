@@ -17,13 +17,16 @@
 #include "Vantrel/Chat/Widgets/HTMLArtifactCard.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Platform/ReduceMotionSetting.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
+#include "../Support/ReadableTexts.h"
 #include "TestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -99,6 +102,24 @@ struct ChatOverLoopback
 };
 
 } // namespace
+
+TEST(ChatView, EveryTextItDrawsIsReadByAScreenReader)
+{
+    AppAccessibility::install();
+    ChatOverLoopback chat;
+    auto view = chat.makeView();
+    ASSERT_TRUE(waitUntil([&] { return chat.loaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->isAtBottom(); }));
+    const QList<test::UnreadableText> unread = test::unreadableTexts(view.get());
+    EXPECT_TRUE(unread.isEmpty()) << test::describe(unread).toStdString();
+    EXPECT_GT(test::lastDrawnTextCount(), 10);
+    // The bubbles' own text, as the reader hears it.
+    QStringList read;
+    for (ChatTextView *text : view->findChildren<ChatTextView *>())
+        read << QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name);
+    EXPECT_TRUE(read.join(QLatin1Char('\n')).contains(QStringLiteral("Let me check")))
+        << read.join(QLatin1Char('|')).toStdString();
+}
 
 TEST(ChatView, ShowsTheHistoryAndKeepsItsRowsAcrossAReload)
 {

@@ -36,13 +36,16 @@
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/State/VisibleChatSession.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
+#include "../Support/OutsideReader.h"
 #include "MainWindowHarness.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -302,6 +305,67 @@ TEST(VantrelMainWindow, SidebarTabsAndShortcuts)
     Q_EMIT view->shortcut(QStringLiteral("Ctrl+W"))->activated();
     EXPECT_FALSE(h.controller->mainWindow()->isVisible());
     EXPECT_NE(h.controller->mainWindow(), nullptr);
+}
+
+// A screen reader does with the sidebar's tabs and the palette's rows what a click does, and reads
+// which tab is shown; the connection dot says its state.
+TEST(VantrelMainWindow, AReaderSwitchesTabsAndRunsPaletteRowsAsClicksDo)
+{
+    AppAccessibility::install();
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    VantrelMainView *view = h.controller->mainView();
+    VantrelSidebar *sidebar = view->sidebar();
+    const auto read = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); };
+    for (const VantrelTab tab : { VantrelTab::history, VantrelTab::settings, VantrelTab::tasks, VantrelTab::chat }) {
+        SCOPED_TRACE(vantrelTabTitle(tab).toStdString());
+        QAccessibleInterface *button = read(sidebar->tabButton(tab));
+        EXPECT_EQ(button->role(), QAccessible::PageTab);
+        EXPECT_FALSE(button->state().selected);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(waitUntil([&] { return h.model().selectedTab() == tab; }));
+        for (const VantrelTab other : allVantrelTabs())
+            EXPECT_EQ(bool(read(sidebar->tabButton(other))->state().selected), other == tab);
+    }
+    EXPECT_FALSE(read(sidebar->indicator())->text(QAccessible::Name).isEmpty());
+
+    view->toggleCommandPalette();
+    ASSERT_NE(view->commandPalette(), nullptr);
+    QAccessibleInterface *row = read(view->commandPalette()->row(PaletteAction::settings));
+    EXPECT_EQ(row->text(QAccessible::Name), PaletteActions::title(PaletteAction::settings));
+    EXPECT_EQ(row->text(QAccessible::Description), PaletteActions::shortcutHint(PaletteAction::settings));
+    ASSERT_TRUE(row->actionInterface());
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return h.model().selectedTab() == VantrelTab::settings; }));
+}
+
+// The same from a screen reader in a process of its own, over the accessibility bus: each tab
+// button's action shows its tab, and that button alone reads as selected (run by
+// VantrelTests.OutsideScreenReader under X).
+TEST(VantrelMainWindow, AnOutsideReaderSwitchesTabsWithTheSidebarsButtons)
+{
+    if (!test::onDesktopWithAccessibilityBus()) {
+        ASSERT_FALSE(test::readerRequired()) << "no accessibility bus (at-spi2-core: scripts/install-deps.sh)";
+        GTEST_SKIP() << "no accessibility bus here (run by VantrelTests.OutsideScreenReader under X)";
+    }
+    AppAccessibility::install();
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    test::OutsideReader reader;
+    ASSERT_TRUE(reader.waitUntilReading());
+    ASSERT_TRUE(reader.waitForWalks(1));
+    for (const VantrelTab tab : { VantrelTab::history, VantrelTab::tasks, VantrelTab::settings, VantrelTab::chat }) {
+        const QString title = vantrelTabTitle(tab);
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_NE(h.model().selectedTab(), tab);
+        const QString answer = reader.ask(QStringLiteral("act ") + title);
+        EXPECT_EQ(answer, QStringLiteral("acted %1 Press: selected 1, others 0, role page tab").arg(title));
+        EXPECT_EQ(h.model().selectedTab(), tab);
+    }
+    QString summary;
+    EXPECT_TRUE(reader.quit(summary)) << summary.toStdString();
 }
 
 TEST(VantrelMainWindow, ConversationToolbar)

@@ -4,6 +4,7 @@
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
@@ -12,6 +13,8 @@
 
 #include "TestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -126,6 +129,37 @@ TEST_F(SettingsHost, FollowsThePendingPaneAndRequests)
     EXPECT_TRUE(SettingsWindowOpener::shared().hasAction());
     SettingsWindowOpener::shared().registerAction({});
     EXPECT_FALSE(SettingsWindowOpener::shared().hasAction());
+}
+
+TEST_F(SettingsHost, EachRowsActionForAReaderShowsItsPaneAndOnlyThatRowReadsSelected)
+{
+    AppAccessibility::install();
+    SettingsPanesView view(nullptr);
+    view.resize(800, 500);
+    view.show();
+    // The sidebar's rows, by the name a reader hears.
+    QHash<QString, QAccessibleInterface *> rows;
+    for (QAbstractButton *button : view.findChildren<QAbstractButton *>()) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        rows.insert(iface->text(QAccessible::Name), iface);
+    }
+    const QStringList titles = view.sidebarTitles();
+    ASSERT_EQ(titles.size(), 4);
+    // Each row acted on while another pane shows, the first one last.
+    for (const QString &title : titles.mid(1) + titles.mid(0, 1)) {
+        SCOPED_TRACE(title.toStdString());
+        QAccessibleInterface *row = rows.value(title);
+        ASSERT_TRUE(row && row->actionInterface());
+        EXPECT_EQ(row->role(), QAccessible::PageTab);
+        ASSERT_NE(shownTitle(view), title);
+        const QStringList actions = row->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        EXPECT_EQ(actions.first(), QAccessibleActionInterface::pressAction());
+        row->actionInterface()->doAction(actions.first());
+        EXPECT_TRUE(test::waitUntil([&] { return shownTitle(view) == title; }));
+        for (const QString &other : titles)
+            EXPECT_EQ(bool(rows.value(other)->state().selected), other == title) << other.toStdString();
+    }
 }
 
 TEST(SettingsWidgets, ToggleRowHidesAnEmptySubtitle)

@@ -15,6 +15,9 @@ namespace {
 int walkCount = 0;
 long long nodeCount = 0;
 bool walking = false;
+// The handler before the walker's (none: the desktop's bridge then takes each event to the
+// accessibility bus, for readers in other processes).
+QAccessible::UpdateHandler previousHandler = nullptr;
 
 int walk(QAccessibleInterface *node, int depth, int budget)
 {
@@ -35,7 +38,7 @@ int walk(QAccessibleInterface *node, int depth, int budget)
     return read;
 }
 
-void onEvent(QAccessibleEvent *event)
+void walkOnEvent(QAccessibleEvent *event)
 {
     // A reader's queries do not start more events of their own.
     if (walking)
@@ -53,6 +56,15 @@ void onEvent(QAccessibleEvent *event)
     ++walkCount;
     nodeCount += walkAccessibilityTree(root);
     walking = false;
+}
+
+void onEvent(QAccessibleEvent *event)
+{
+    walkOnEvent(event);
+    // The event goes on where it would have gone without the walker.
+    const QAccessible::UpdateHandler walker = QAccessible::installUpdateHandler(previousHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(walker);
 }
 
 } // namespace
@@ -89,12 +101,14 @@ ScreenReaderWalker::ScreenReaderWalker()
 {
     walkCount = 0;
     nodeCount = 0;
+    previousHandler = m_previous;
     QAccessible::setActive(true);
 }
 
 ScreenReaderWalker::~ScreenReaderWalker()
 {
     QAccessible::installUpdateHandler(m_previous);
+    previousHandler = nullptr;
     QAccessible::setActive(m_wasActive);
 }
 

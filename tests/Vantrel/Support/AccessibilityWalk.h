@@ -5,7 +5,8 @@
 //
 // ScreenReaderWalker plays Orca's part while it lives: accessibility is switched on, and every
 // event the app reports (a child added, a focus change, a name change) walks the whole tree of
-// the window it came from, at that moment, as the desktop's bridge lets a reader do.
+// the window it came from, at that moment, as the desktop's bridge lets a reader do. The event
+// then goes on to the bridge as without the walker, for readers in other processes.
 
 #include <QAccessible>
 

@@ -1,13 +1,16 @@
 // The talk overlay's model, the orb's animation rules and click handling, and the orb view
 // offscreen.
 
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Talk/TalkOrbGeometry.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
 
+#include "../Support/ReadableTexts.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -264,4 +267,37 @@ TEST(TalkOrb, ViewAnimatesOnlyWhileShownAndNotPausedAndClicksToggle)
     EXPECT_EQ(toggles, 1);
     view.hide();
     EXPECT_FALSE(view.isAnimating());
+}
+
+// A screen reader hears the orb's phase and its notice, and does what its clicks do.
+TEST(TalkOrb, AReaderHearsThePhaseAndTheNoticeAndDoesWhatTheClicksDo)
+{
+    AppAccessibility::install();
+    TalkOverlayController overlay;
+    overlay.updateNotice(QStringLiteral("Talk Mode can't listen: no usable audio input device available."));
+    int toggles = 0, stops = 0, exits = 0;
+    TalkOrbView::Actions actions;
+    actions.togglePause = [&] { ++toggles; };
+    actions.stopSpeaking = [&] { ++stops; };
+    actions.exitTalkMode = [&] { ++exits; };
+    TalkOrbView view(
+        &overlay, [] { return std::nullopt; }, actions);
+    view.show();
+    QAccessibleInterface *orb = QAccessible::queryAccessibleInterface(&view);
+    EXPECT_EQ(orb->role(), QAccessible::Button);
+    EXPECT_EQ(orb->text(QAccessible::Name), QStringLiteral("Talk Mode, idle"));
+    EXPECT_EQ(orb->text(QAccessible::Description), overlay.model().notice);
+    const QList<test::UnreadableText> unread = test::unreadableTexts(&view);
+    EXPECT_TRUE(unread.isEmpty()) << test::describe(unread).toStdString();
+    overlay.updatePaused(true);
+    EXPECT_EQ(orb->text(QAccessible::Name), QStringLiteral("Talk Mode, idle, paused"));
+
+    const QStringList names = orb->actionInterface()->actionNames();
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.first(), QAccessibleActionInterface::pressAction());
+    for (const QString &name : names.mid(0, 3))
+        orb->actionInterface()->doAction(name);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(exits, 1);
 }

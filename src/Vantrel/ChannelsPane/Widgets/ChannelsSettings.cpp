@@ -5,6 +5,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ChannelConfigFormView.h"
 #include "Vantrel/ChannelsPane/Widgets/ChannelGlyphPainter.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
@@ -84,7 +85,7 @@ void setBusy(QPushButton *button, QWidget *spinner, bool busy)
 }
 
 // A sidebar entry: the tint dot, the title and the summary; highlighted when selected.
-class ChannelRow final : public QAbstractButton
+class ChannelRow final : public QAbstractButton, public PageTabButton
 {
 public:
     explicit ChannelRow(QWidget *parent)
@@ -96,12 +97,12 @@ public:
     }
     void show(const QString &title, const QString &summary, const QColor &tint, bool selected)
     {
-        if (m_title == title && m_summary == summary && m_tint == tint && m_selected == selected)
+        setCurrentPage(selected);
+        if (m_title == title && m_summary == summary && m_tint == tint)
             return;
         m_title = title;
         m_summary = summary;
         m_tint = tint;
-        m_selected = selected;
         setAccessibleName(title + u", "_s + summary);
         updateGeometry();
         update();
@@ -123,7 +124,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(box, 10, 10);
         const QColor accent = palette().color(QPalette::Highlight);
-        if (m_selected)
+        if (isCurrentPage())
             painter.fillPath(shape, SystemTints::withAlpha(accent, 0.18));
         else if (underMouse())
             painter.fillPath(shape, SystemTints::withAlpha(palette().color(QPalette::WindowText), 0.06));
@@ -156,7 +157,6 @@ private:
     QString m_title;
     QString m_summary;
     QColor m_tint;
-    bool m_selected = false;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelKit/Async/Detached.h"
@@ -100,7 +101,7 @@ private:
 };
 
 // One pending attachment: a thumbnail or icon, its name, and a remove button.
-class AttachmentTile : public QWidget
+class AttachmentTile : public QWidget, public PaintedText
 {
 public:
     AttachmentTile(const chat::VantrelPendingAttachment &attachment, std::function<void()> remove, QWidget *parent)
@@ -115,6 +116,8 @@ public:
         button->move(width() - 20, 0);
         connect(button, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
     }
+    // The whole name, which the tile shortens.
+    QString readableText() const override { return m_attachment.fileName; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -173,6 +176,12 @@ ChatComposerTextEdit::ChatComposerTextEdit(QWidget *parent)
     setAccessibleName(QStringLiteral("Message"));
     connect(document(), &QTextDocument::contentsChanged, this, &ChatComposerTextEdit::updateHeight);
     updateHeight();
+}
+
+void ChatComposerTextEdit::setPlaceholder(const QString &text)
+{
+    m_placeholder = text;
+    setAccessibleDescription(text);
 }
 
 void ChatComposerTextEdit::setHeightRange(int minimum, int maximum)

@@ -42,7 +42,8 @@ class ChatComposerTextEdit : public QPlainTextEdit
 public:
     explicit ChatComposerTextEdit(QWidget *parent = nullptr);
 
-    void setPlaceholder(const QString &text) { m_placeholder = text; }
+    // Drawn while the field is empty; a screen reader reads it as the field's description.
+    void setPlaceholder(const QString &text);
     // How many times the placeholder was laid out (a count for tests).
     int placeholderLayouts() const { return m_placeholderLine.layouts(); }
     bool hasPreeditText() const { return !m_preedit.isEmpty(); }

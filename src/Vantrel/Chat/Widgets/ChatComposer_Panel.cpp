@@ -201,6 +201,8 @@ void VantrelChatComposer::buildPanel()
 
     m_text = new ChatComposerTextEdit(this);
     m_text->setPlaceholderText(QStringLiteral("Message Vantrel\u2026"));
+    // Qt gives a reader a line edit's placeholder, not a text area's.
+    m_text->setAccessibleDescription(m_text->placeholderText());
     m_text->setFont(look.textFont);
     m_text->document()->setDocumentMargin(0);
     m_text->setContentsMargins(4, 0, 4, 0);

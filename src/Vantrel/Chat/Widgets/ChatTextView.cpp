@@ -3,6 +3,7 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,6 +104,10 @@ void ChatTextView::adopt(std::unique_ptr<QTextDocument> document, const QFont &f
     m_narrowsAlike = false;
     updateGeometry();
     update();
+    if (QAccessible::isActive() && !m_browser) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ChatTextView::setMarkdown(const QString &text, chat::ChatMarkdownContext context,
@@ -139,6 +144,12 @@ QTextDocument *ChatTextView::document() const
         m_document->setDocumentMargin(0);
     }
     return m_document;
+}
+
+QString ChatTextView::readableText() const
+{
+    // The browser, once made, gives the same text with its selection and links.
+    return m_browser || !m_document ? QString() : m_document->toPlainText();
 }
 
 QTextBrowser *ChatTextView::makeInteractive()

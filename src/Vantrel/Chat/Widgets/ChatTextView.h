@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vantrel/Chat/Widgets/ChatViewEnvironment.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "VantrelChatUI/ChatMarkdownRenderer.h"
 
 #include <QFont>
@@ -18,8 +19,9 @@ namespace vantrel {
 //
 // The list builds many of these while it scrolls, so the view paints its document itself; the
 // text browser that selects text and follows links is put over it only once the pointer comes
-// over the text (or a press reaches it), and kept from then on.
-class ChatTextView : public QWidget
+// over the text (or a press reaches it), and kept from then on. A screen reader reads the text
+// as the view's own until the browser is there, and from the browser after.
+class ChatTextView : public QWidget, public PaintedText
 {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ public:
     void setFillsWidth(bool fills);
 
     QTextDocument *document() const;
+    QString readableText() const override;
     QString toPlainText() const { return m_document ? m_document->toPlainText() : QString(); }
     // The text browser over the text, once made (selection, links, copying).
     QTextBrowser *interactiveView() const { return m_browser; }

@@ -8,6 +8,7 @@
 #include "Vantrel/Chat/Widgets/ChatNoticeWidgets.h"
 #include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 
@@ -26,7 +27,7 @@ using chat::VantrelChatViewModel;
 namespace {
 
 // Covers the view while a drag with something to attach hovers over it.
-class DropOverlay : public QWidget
+class DropOverlay : public QWidget, public PaintedText
 {
 public:
     explicit DropOverlay(QWidget *parent)
@@ -34,6 +35,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    QString readableText() const override { return text(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,7 +45,6 @@ protected:
         QFont font = QApplication::font();
         font.setPixelSize(16);
         font.setWeight(QFont::DemiBold);
-        const QString text = QStringLiteral("Drop to send");
         const int textHeight = QFontMetrics(font).height();
         const int total = 36 + 8 + textHeight;
         const QPoint center = rect().center();
@@ -51,8 +52,11 @@ protected:
             ChatGlyphs::pixmap(QStringLiteral("arrow.down.doc.fill"), 36, QColor(10, 132, 255), devicePixelRatioF()));
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(0, center.y() - total / 2 + 44, width(), textHeight), Qt::AlignHCenter, text);
+        painter.drawText(QRect(0, center.y() - total / 2 + 44, width(), textHeight), Qt::AlignHCenter, text());
     }
+
+private:
+    static QString text() { return QStringLiteral("Drop to send"); }
 };
 
 } // namespace

@@ -535,6 +535,8 @@ QWidget *PanelMessageBubble::buildEditor(const QString &text)
     layout->setSpacing(6);
     m_editor = new QPlainTextEdit(frame);
     m_editor->setPlaceholderText(QStringLiteral("Edit message\u2026"));
+    // Qt gives a reader a line edit's placeholder, not a text area's.
+    m_editor->setAccessibleDescription(m_editor->placeholderText());
     m_editor->setPlainText(text);
     m_editor->setFont(PanelStyle::font(14));
     m_editor->setFrameShape(QFrame::NoFrame);

@@ -6,6 +6,7 @@
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/TextSupport.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
@@ -54,13 +55,12 @@ constexpr qreal selectedAlpha = 0.18;
 
 // A sidebar row: the section's label and, when it has one, its help in two lines at most;
 // the accent colour, faded, behind the selected row.
-class SectionRow final : public QAbstractButton
+class SectionRow final : public QAbstractButton, public PageTabButton
 {
 public:
     SectionRow(const ConfigSection &section, QWidget *parent)
         : QAbstractButton(parent)
     {
-        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(section.label);
         auto *layout = new QVBoxLayout(this);
@@ -95,7 +95,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!isChecked())
+        if (!isCurrentPage())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -106,14 +106,13 @@ protected:
 };
 
 // A subsection button: a capsule, accent-tinted when selected.
-class CapsuleButton final : public QToolButton
+class CapsuleButton final : public QToolButton, public PageTabButton
 {
 public:
     CapsuleButton(const QString &title, QWidget *parent)
         : QToolButton(parent)
     {
         setText(title);
-        setCheckable(true);
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
         QFont f = font();
@@ -136,9 +135,9 @@ protected:
         QPainterPath capsule;
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        const QColor fill = isChecked() ? faded(accent, selectedAlpha) : palette().color(QPalette::Button);
+        const QColor fill = isCurrentPage() ? faded(accent, selectedAlpha) : palette().color(QPalette::Button);
         painter.fillPath(capsule, fill);
-        if (!isChecked())
+        if (!isCurrentPage())
             painter.strokePath(capsule, QPen(faded(palette().color(QPalette::WindowText), 0.12), 1));
         if (hasFocus()) {
             painter.strokePath(capsule, QPen(faded(accent, 0.6), 1.5));
@@ -146,7 +145,7 @@ protected:
         // The accent (or the button's text) as far from it as the capsule's fill needs.
         const QColor under = ReadableColors::over(fill, palette().color(QPalette::Window));
         painter.setPen(
-            ReadableColors::onBackground(isChecked() ? accent : palette().color(QPalette::ButtonText), under));
+            ReadableColors::onBackground(isCurrentPage() ? accent : palette().color(QPalette::ButtonText), under));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
@@ -393,7 +392,8 @@ void ConfigSettings::rebuildSidebar()
 void ConfigSettings::updateSidebarSelection()
 {
     for (QAbstractButton *row : std::as_const(m_rows))
-        row->setChecked(row->property("sectionKey").toString() == m_model.activeSectionKey());
+        static_cast<SectionRow *>(row)->setCurrentPage(
+            row->property("sectionKey").toString() == m_model.activeSectionKey());
 }
 
 ConfigSettings::Detail ConfigSettings::detail() const
@@ -467,7 +467,8 @@ void ConfigSettings::rebuildSubsectionNav(const ConfigSection &section)
     const auto &active = m_model.activeSubsection();
     for (qsizetype i = 0; i < m_navButtons.size(); ++i) {
         const std::optional<QString> &key = m_navKeys.at(i);
-        m_navButtons.at(i)->setChecked(active && (key ? active->subsectionKey == key : active->isAll()));
+        static_cast<CapsuleButton *>(m_navButtons.at(i))
+            ->setCurrentPage(active && (key ? active->subsectionKey == key : active->isAll()));
     }
 }
 

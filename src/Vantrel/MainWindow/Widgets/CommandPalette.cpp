@@ -4,6 +4,7 @@
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 
+#include <QAbstractButton>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,20 +18,24 @@
 
 namespace vantrel {
 
-// One action of the palette: symbol, title and (for some) a shortcut badge.
-class CommandRow : public QWidget
+// One action of the palette: symbol, title and (for some) a shortcut badge. A button, so that a
+// screen reader can run it as a click does; the keyboard stays in the search field.
+class CommandRow : public QAbstractButton
 {
 public:
     CommandRow(PaletteAction action, std::function<void()> entered, std::function<void()> clicked, QWidget *parent)
-        : QWidget(parent)
+        : QAbstractButton(parent)
         , m_action(action)
         , m_entered(std::move(entered))
-        , m_clicked(std::move(clicked))
     {
         setObjectName(PaletteActions::rawValue(action));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(QFontMetrics(ChatText::pixelFont(13)).height() + 14);
-        setAccessibleName(PaletteActions::title(action));
+        setText(PaletteActions::title(action));
+        // The shortcut the badge shows.
+        setAccessibleDescription(PaletteActions::shortcutHint(action));
+        connect(this, &QAbstractButton::clicked, this, std::move(clicked));
     }
     PaletteAction action() const { return m_action; }
     void setSelected(bool selected)
@@ -42,11 +47,10 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent *) override { m_entered(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void enterEvent(QEnterEvent *event) override
     {
-        if (rect().contains(event->position().toPoint()))
-            m_clicked();
+        QAbstractButton::enterEvent(event);
+        m_entered();
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -86,7 +90,6 @@ protected:
 private:
     PaletteAction m_action;
     std::function<void()> m_entered;
-    std::function<void()> m_clicked;
     bool m_selected = false;
 };
 

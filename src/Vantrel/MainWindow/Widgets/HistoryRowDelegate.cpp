@@ -111,8 +111,14 @@ QVariant HistoryRowsModel::data(const QModelIndex &index, int role) const
         return row.title;
     case Qt::ToolTipRole:
         return {};
-    case Qt::AccessibleDescriptionRole:
-        return row.preview;
+    case Qt::AccessibleDescriptionRole: {
+        // What the row shows beside its title: the preview and how long ago.
+        QStringList shown { row.preview };
+        if (row.entry().updatedAt)
+            shown << VantrelHistoryTitles::relativeTime(*row.entry().updatedAt);
+        shown.removeAll(QString());
+        return shown.join(QStringLiteral(", "));
+    }
     default:
         return {};
     }

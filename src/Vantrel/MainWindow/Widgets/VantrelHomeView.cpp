@@ -8,6 +8,7 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "Vantrel/Support/Widgets/StaticTextLine.h"
 
@@ -57,6 +58,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFont(ChatText::pixelFont(15));
         setPlaceholderText(VantrelHomeRules::placeholder);
+        // Qt gives a reader a line edit's placeholder, not a text area's.
+        setAccessibleDescription(VantrelHomeRules::placeholder);
         setTabChangesFocus(true);
         document()->setDocumentMargin(1);
         QPalette p = palette();
@@ -299,7 +302,7 @@ private:
 };
 
 // Over the whole view while files are dragged over it; takes no input itself.
-class DropOverlay : public QWidget
+class DropOverlay : public QWidget, public PaintedText
 {
 public:
     explicit DropOverlay(QWidget *parent)
@@ -308,6 +311,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("dropOverlay"));
     }
+    QString readableText() const override { return text(); }
     void setOpacity(double opacity)
     {
         m_opacity = opacity;

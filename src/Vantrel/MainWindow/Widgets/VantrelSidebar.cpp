@@ -2,6 +2,7 @@
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -62,6 +63,13 @@ protected:
         p.setBrush(color);
         p.drawEllipse(centre, 4, 4);
     }
+};
+
+// A tab's button: a reader hears a page tab, selected while its tab shows.
+class SidebarTabButton final : public SidebarButton, public PageTabButton
+{
+public:
+    using SidebarButton::SidebarButton;
 };
 
 } // namespace
@@ -146,7 +154,7 @@ VantrelSidebar::VantrelSidebar(QWidget *parent)
     layout->addSpacing(4);
 
     for (VantrelTab tab : allVantrelTabs()) {
-        auto *button = new SidebarButton(symbolFor(tab), 15, this);
+        auto *button = new SidebarTabButton(symbolFor(tab), 15, this);
         button->setAccessibleName(vantrelTabTitle(tab));
         button->setToolTip(vantrelTabTooltip(tab));
         connect(button, &QAbstractButton::clicked, this, [this, tab] { Q_EMIT tabClicked(tab); });
@@ -171,8 +179,10 @@ VantrelSidebar::VantrelSidebar(QWidget *parent)
 void VantrelSidebar::setSelectedTab(VantrelTab tab)
 {
     m_selected = tab;
-    for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it)
+    for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
         it.value()->setLook(it.key() == tab ? SidebarButton::Look::selected : SidebarButton::Look::plain);
+        static_cast<SidebarTabButton *>(it.value())->setCurrentPage(it.key() == tab);
+    }
 }
 
 void VantrelSidebar::setConnected(bool connected)
@@ -195,6 +205,8 @@ void VantrelSidebar::refreshIndicator()
     indicator->setToolTip(m_connected ? QStringLiteral("Connected")
             : m_gatewayConfigured     ? QStringLiteral("Reconnecting…")
                                       : QStringLiteral("Gateway not configured"));
+    // The dot's colour is the state; a reader hears it said.
+    indicator->setAccessibleName(indicator->toolTip());
     indicator->update();
 }
 

@@ -168,7 +168,11 @@ VantrelWordmark::VantrelWordmark(qreal fontSize, QWidget *parent)
 {
     m_font.setPixelSize(qRound(fontSize));
     m_font.setWeight(QFont::Bold);
-    setAccessibleName(QStringLiteral("Vantrel"));
+}
+
+QString VantrelWordmark::readableText() const
+{
+    return QStringLiteral("Vantrel");
 }
 
 QSize VantrelWordmark::sizeHint() const

@@ -3,6 +3,8 @@
 // of titles and subtitles, and the wordmark of the window's header. Everything is drawn on
 // VantrelTheme, whatever the desktop's theme.
 
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -55,13 +57,14 @@ private:
     QVBoxLayout *m_column;
 };
 
-// "VANTREL" (bold, tracked, textPrimary) followed by "_" in the accent.
-class VantrelWordmark : public QWidget
+// "VANTREL" (bold, tracked, textPrimary) followed by "_" in the accent; read as "Vantrel".
+class VantrelWordmark : public QWidget, public PaintedText
 {
     Q_OBJECT
 public:
     explicit VantrelWordmark(qreal fontSize, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    QString readableText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

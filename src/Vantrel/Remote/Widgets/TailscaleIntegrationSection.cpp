@@ -150,7 +150,8 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
         auto *segment = new QPushButton(GatewayTailscaleModes::title(mode), m_modeBox);
         segment->setCheckable(true);
         segment->setProperty("segment", true);
-        segment->setAccessibleName(QStringLiteral("Exposure"));
+        // A reader hears the segment's own text, then what it chooses.
+        segment->setAccessibleDescription(QStringLiteral("Exposure"));
         m_modeGroup->addButton(segment, int(mode));
         segments->addWidget(segment);
     }

@@ -2,6 +2,7 @@
 
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/SelectableRowChrome.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
@@ -20,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A sidebar row: the page's glyph and title, in the selectable-row look.
-class PaneRow final : public QAbstractButton
+class PaneRow final : public QAbstractButton, public PageTabButton
 {
 public:
     PaneRow(SettingsPage page, QWidget *parent)
@@ -29,8 +30,6 @@ public:
     {
         setText(SettingsPaneRegistry::title(page));
         setAccessibleName(text());
-        setCheckable(true);
-        setAutoExclusive(false);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -45,13 +44,14 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        SelectableRowChrome::paint(painter, QRectF(rect()), palette(), isChecked(), underMouse());
+        SelectableRowChrome::paint(painter, QRectF(rect()), palette(), isCurrentPage(), underMouse());
         const QRect content = rect().marginsRemoved(SelectableRowChrome::padding);
-        const QColor tint = isChecked() ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+        const QColor tint
+            = isCurrentPage() ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
         const QPixmap glyph = SettingsGlyphs::pixmap(m_glyph, 18, tint, devicePixelRatioF());
         painter.drawPixmap(content.left(), content.center().y() - 9, glyph);
         QFont f = font();
-        if (isChecked())
+        if (isCurrentPage())
             f.setWeight(QFont::DemiBold);
         painter.setFont(f);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -173,7 +173,7 @@ void SettingsPanesView::showEvent(QShowEvent *event)
 void SettingsPanesView::updateRows()
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows.at(i)->setChecked(m_current && m_pages.at(i) == *m_current);
+        static_cast<PaneRow *>(m_rows.at(i))->setCurrentPage(m_current && m_pages.at(i) == *m_current);
 }
 
 } // namespace vantrel

@@ -7,6 +7,7 @@
 // gateway is plain text.
 
 #include "Vantrel/Skills/SkillRowModel.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -21,12 +22,13 @@ namespace vantrel {
 class BusySpinner;
 
 // The capsule label of a skill's source.
-class SkillTag : public QWidget
+class SkillTag : public QWidget, public PaintedText
 {
     Q_OBJECT
 public:
     explicit SkillTag(const QString &text, QWidget *parent = nullptr);
     QString text() const { return m_text; }
+    QString readableText() const override { return m_text; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

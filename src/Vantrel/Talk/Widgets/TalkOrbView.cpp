@@ -2,6 +2,7 @@
 
 #include "Vantrel/Talk/TalkModeController.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,8 +87,40 @@ TalkOrbView::TalkOrbView(const TalkOverlayController *overlay, std::function<std
                 m_noticeInShape = m_overlay->model().notice;
                 Q_EMIT shapeChanged();
             }
+            updateReadText();
         });
     }
+    updateReadText();
+}
+
+void TalkOrbView::updateReadText()
+{
+    // The notice is the description a reader hears after the name.
+    setAccessibleDescription(m_overlay ? m_overlay->model().notice : QString());
+    if (const QString read = readableText(); read != m_readName) {
+        m_readName = read;
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+QString TalkOrbView::readableText() const
+{
+    if (!m_overlay)
+        return QStringLiteral("Talk Mode");
+    const TalkOverlayController::Model &model = m_overlay->model();
+    return QStringLiteral("Talk Mode, %1%2")
+        .arg(talkModePhaseName(model.phase), model.isPaused ? QStringLiteral(", paused") : QString());
+}
+
+QList<DrawnControl::Action> TalkOrbView::readerActions() const
+{
+    // What a click, a double click and the close mark do.
+    return { { QAccessibleActionInterface::pressAction(), m_actions.togglePause },
+        { QStringLiteral("Stop speaking"), m_actions.stopSpeaking },
+        { QStringLiteral("Leave Talk Mode"), m_actions.exitTalkMode } };
 }
 
 QRect TalkOrbView::frameArea() const

@@ -9,7 +9,11 @@
 // Where no compositor blends the panel with the desktop, its transparent pixels would show as
 // black: the orb then sits on an opaque round disc, and the panel is shaped to what it draws
 // (shape()), so no black box shows and clicks beside the orb reach what lies under it.
+//
+// A screen reader hears "Talk Mode" with the phase, the notice as the description, and can do
+// what the clicks do: pause or resume (its press), stop the speech, leave talk mode.
 
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/WrappedTextBlock.h"
 #include "Vantrel/Talk/TalkOrbGeometry.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
@@ -28,7 +32,7 @@ namespace vantrel {
 
 class TalkModeController;
 
-class TalkOrbView : public QWidget
+class TalkOrbView : public QWidget, public PaintedText, public DrawnControl
 {
     Q_OBJECT
 public:
@@ -70,6 +74,9 @@ public:
     // How many times a notice was laid out (a count for tests).
     int noticeLayouts() const { return m_noticeText.layouts(); }
 
+    QString readableText() const override;
+    QList<Action> readerActions() const override;
+
 Q_SIGNALS:
     // shape() changed: the notice came or went, or the close button showed or hid.
     void shapeChanged();
@@ -86,6 +93,7 @@ protected:
 
 private:
     void updateAnimation();
+    void updateReadText();
     void setHovering(bool hovering);
     bool inOrb(QPointF position) const;
     void handlePress(QMouseEvent *event, int clickCount);
@@ -112,6 +120,8 @@ private:
     bool m_composited = true;
     bool m_closeWasInShape = true;
     QString m_noticeInShape;
+    // The name a reader was last given.
+    QString m_readName;
     // The notice's lines, laid out once for its text and font: the widest rings reach into its
     // box, so frames draw it again.
     mutable WrappedTextBlock m_noticeText;

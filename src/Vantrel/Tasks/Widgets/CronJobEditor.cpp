@@ -70,6 +70,8 @@ QPlainTextEdit *growingTextArea(const QString &placeholder, QWidget *parent)
 {
     auto *area = new QPlainTextEdit(parent);
     area->setPlaceholderText(placeholder);
+    // Qt gives a reader a line edit's placeholder, not a text area's.
+    area->setAccessibleDescription(placeholder);
     area->setTabChangesFocus(true);
     const int line = area->fontMetrics().lineSpacing();
     const int chrome = 2 * int(area->document()->documentMargin()) + 2 * area->frameWidth() + 4;

@@ -481,7 +481,8 @@ QWidget *VoiceWakeSettings::chimeRow(const QString &title, bool trigger, QPushBu
     layout->setSpacing(10);
     layout->addWidget(fieldLabel(title, row));
     auto *button = new QPushButton(row);
-    button->setAccessibleName(title);
+    // A reader hears the sound chosen (the button's text), then what it is for.
+    button->setAccessibleDescription(title);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
     button->setMinimumWidth(controlWidth);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

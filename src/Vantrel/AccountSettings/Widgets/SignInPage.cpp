@@ -4,6 +4,7 @@
 #include "Vantrel/Account/SignInFlow.h"
 #include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/FixedWidthWrappedLabel.h"
 
@@ -71,7 +72,9 @@ protected:
         if (isDown())
             fill = fill.darker(115);
         else if (underMouse())
-            fill = m_primary ? fill.lighter(110) : QColor(255, 255, 255, 30);
+            // Lighter under the pointer, as far as its white text still reads.
+            fill = m_primary ? ReadableColors::fillUnder(fill.lighter(110), QColor(Qt::white))
+                             : QColor(255, 255, 255, 30);
         painter.setBrush(fill);
         painter.setPen(m_primary ? Qt::NoPen : QPen(QColor(255, 255, 255, 31), 1));
         painter.drawRoundedRect(r, 10, 10);
@@ -214,7 +217,10 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         auto *glyph = new GlyphLabel(QString::fromLatin1(icon), 13, VantrelTheme::accent());
         glyph->setFixedWidth(20);
         row->addWidget(glyph);
-        row->addWidget(AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400), 1);
+        QLabel *label = AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400);
+        // A larger desktop font wraps the line rather than cutting it at the column's width.
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
         benefitColumn->addLayout(row);
     }
     form->addWidget(benefits, 0, Qt::AlignHCenter);

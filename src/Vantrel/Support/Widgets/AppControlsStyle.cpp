@@ -13,7 +13,7 @@ namespace vantrel {
 
 bool AppControlsStyle::isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.4;
+    return ReadableColors::isDark(palette);
 }
 
 void AppControlsStyle::drawPrimitive(

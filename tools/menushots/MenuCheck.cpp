@@ -1,6 +1,7 @@
 #include "MenuCheck.h"
 
 #include "DesktopFit.h"
+#include "DesktopPlacement.h"
 #include "TextContrast.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 
@@ -140,6 +141,21 @@ void MenuCheck::checkMenu(QMenu &menu, const std::function<void()> &open, int op
                            .arg(i + 1);
         for (const test::FitFinding &finding : test::unreachableItems(&menu))
             m_lines << QStringLiteral("opening %1: %2: %3").arg(i + 1).arg(finding.what, finding.problem);
+        // In the screen's pixels too: a menu inside the free area in points may end a pixel
+        // below it under a fractional scale.
+        const QRect onServer = test::serverGeometry(&menu), workArea = test::serverWorkArea();
+        if (onServer.isValid() && workArea.isValid() && !workArea.contains(onServer))
+            m_lines << QStringLiteral(
+                "opening %1: menu %2x%3 at %4,%5 (screen pixels) outside the free area %6x%7 at %8,%9")
+                           .arg(i + 1)
+                           .arg(onServer.width())
+                           .arg(onServer.height())
+                           .arg(onServer.x())
+                           .arg(onServer.y())
+                           .arg(workArea.width())
+                           .arg(workArea.height())
+                           .arg(workArea.x())
+                           .arg(workArea.y());
         const QList<test::ContrastFinding> contrast = test::lowContrastText(&menu);
         m_texts += test::lastCheckedCount();
         for (const test::ContrastFinding &finding : contrast)

@@ -28,6 +28,7 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -228,7 +229,11 @@ int main(int argc, char **argv)
         measure.checkMenu(
             menu,
             [&] {
-                popUp(menu, QPoint(area.right() - 4, area.top() + 4), injector);
+                // The pointer where the user clicked the tray icon: the menu opens under it,
+                // its first row highlighted, as on a desktop.
+                const QPoint at(area.right() - 4, area.top() + 4);
+                QCursor::setPos(at);
+                popUp(menu, at, injector);
                 // One picture: the openings look alike (a difference is a finding of its own).
                 if (!std::exchange(pictured, true))
                     menu.grab().save(out + QStringLiteral("/menu-check-") + themeName + QStringLiteral(".png"));

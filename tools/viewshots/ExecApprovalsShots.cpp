@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace vantrel;
 
 VANTREL_VIEW_SHOT("exec-approval-dialog")
@@ -75,7 +77,8 @@ VANTREL_VIEW_SHOT("exec-approvals-settings")
     for (int tab : { 0, 1 }) {
         auto *model = new ExecApprovalsSettingsModel(env);
         SystemRunSettingsView view(model);
-        view.resize(560, tab == 0 ? 260 : 430);
+        // As tall as its content asks at that width (more under a larger desktop font).
+        view.resize(560, std::max({ tab == 0 ? 260 : 430, view.heightForWidth(560), view.sizeHint().height() }));
         view.show();
         viewshots::ShotContext::waitFor([&] { return !model->skillBins().isEmpty(); }, 2000);
         view.showTab(tab);

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -217,12 +219,11 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         auto *glyph = new GlyphLabel(QString::fromLatin1(icon), 13, VantrelTheme::accent());
         glyph->setFixedWidth(20);
         row->addWidget(glyph);
-        QLabel *label = AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400);
-        // A larger desktop font wraps the line rather than cutting it at the column's width.
-        label->setWordWrap(true);
-        row->addWidget(label, 1);
+        row->addWidget(AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400), 1);
         benefitColumn->addLayout(row);
     }
+    // As wide as its longest line in the desktop's font (a larger one cut it at 420).
+    benefits->setMaximumWidth(std::max(420, benefits->sizeHint().width()));
     form->addWidget(benefits, 0, Qt::AlignHCenter);
     outer->addWidget(m_form);
 

@@ -59,6 +59,7 @@ void AppControlsStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
     adoptInheritedPalette(widget);
+    keepWheelFocus(widget);
 }
 
 void AppControlsStyle::polish(QPalette &palette)
@@ -73,6 +74,8 @@ bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ParentChange && watched->isWidgetType())
         adoptInheritedPalette(static_cast<QWidget *>(watched));
     fitWindowOnEvent(watched, event);
+    if (wheelOverControl(watched, event))
+        return true;
     return QProxyStyle::eventFilter(watched, event);
 }
 

@@ -435,7 +435,9 @@ QWidget *VoiceWakeSettings::buildLevelBlock()
     barLayout->addStretch(1);
     row->addWidget(barBox);
     m_levelText = new QLabel(block);
-    m_levelText->setFixedWidth(60);
+    // Room for the widest reading in the desktop's font, so a larger one does not cut it.
+    m_levelText->setFixedWidth(
+        std::max(60, m_levelText->fontMetrics().horizontalAdvance(QStringLiteral("-100 dB")) + 4));
     m_levelText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_levelText->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_levelText);

@@ -1,5 +1,7 @@
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include <QDateTime>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -315,6 +317,13 @@ CritterStatusLabel::Dot CritterStatusLabel::dot() const
     default:
         return Dot::none;
     }
+}
+
+QColor CritterStatusLabel::ink(const QColor &desktopText, const std::optional<QColor> &panel)
+{
+    if (!panel)
+        return desktopText;
+    return ReadableColors::onBackground(desktopText, *panel, ReadableColors::largeTextRatio);
 }
 
 QColor CritterStatusLabel::dotColor(Dot dot)

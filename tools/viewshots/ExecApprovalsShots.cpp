@@ -4,11 +4,13 @@
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
 #include "VantrelProtocol/Json.h"
 #include "ViewShots.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -86,6 +88,21 @@ VANTREL_VIEW_SHOT("exec-approvals-settings")
             model->addEntry(QStringLiteral("echo"));
         shot.save(
             &view, tab == 0 ? QStringLiteral("exec-approvals-access") : QStringLiteral("exec-approvals-allowlist"));
+    }
+    // As the main window's Settings tab shows it: made first, then put into the dark window.
+    {
+        auto *model = new ExecApprovalsSettingsModel(env);
+        auto *view = new SystemRunSettingsView(model);
+        QWidget host;
+        host.setPalette(VantrelTheme::palette());
+        host.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        host.resize(560, std::max({ 430, view->heightForWidth(560), view->sizeHint().height() }));
+        host.show();
+        viewshots::ShotContext::waitFor([&] { return !model->skillBins().isEmpty(); }, 2000);
+        shot.save(&host, QStringLiteral("exec-approvals-in-main-window"));
     }
     qputenv("VANTREL_STATE_DIR", previous);
 }

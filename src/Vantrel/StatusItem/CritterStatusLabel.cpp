@@ -323,7 +323,8 @@ QColor CritterStatusLabel::ink(const QColor &desktopText, const std::optional<QC
 {
     if (!panel)
         return desktopText;
-    return ReadableColors::onBackground(desktopText, *panel, ReadableColors::largeTextRatio);
+    // Past 3:1: the small icon's fill is mostly antialiased edge, which falls short of the ink.
+    return ReadableColors::onBackground(desktopText, *panel, ReadableColors::largeTextRatio + 0.5);
 }
 
 QColor CritterStatusLabel::dotColor(Dot dot)

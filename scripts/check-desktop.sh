@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The desktop matrix: every window, pane, dialog, menu and overlay the screenshot tools shoot,
-# on each desktop a user may have: a light palette (a bare X session's default) and a dark one
-# (qt6ct's "darker" scheme), on 1366x768 and 1920x1080 screens, at font DPI 96 and 120. Each
-# desktop is a virtual X server with a window manager (openbox), a tray host (trayer, keeping
-# its strip of the screen) and a session bus whose accessibility bus the view tool switches on
-# as a screen reader does, so that a reader's walk runs over every window as it is built, in the
-# tool and from a screen reader's client in a process of its own (tests/helpers/atspi_reader.cpp).
+# on each desktop a user may have, each desktop a row of the table below: a palette (a bare X
+# session's own, with no platform theme, or one of the colour schemes qt6ct ships), a laptop or a
+# large screen, the display scale a desktop sets (125 % and 150 % as GNOME and Plasma write them,
+# Xft.dpi 120 and 144, which Qt takes as a scale of the whole interface; 200 % as Qt's own
+# factor on a 2560x1440 screen) and a larger desktop font (qt6ct's, or Qt's font DPI). Each
+# desktop is a virtual X server with a window manager (openbox), a tray host (trayer, keeping its
+# strip of the screen) and a session bus whose accessibility bus the view tool switches on as a
+# screen reader does, so that a reader's walk runs over every window as it is built, in the tool
+# and from a screen reader's client in a process of its own (tests/helpers/atspi_reader.cpp).
 #
 #   scripts/check-desktop.sh [build folder]      (JOBS desktops at once, by default twice the
 #                                                 cores up to 8; `make check-desktop`)
-#   VANTREL_DESKTOP_CHECK_ONLY=dark-1366x768-dpi120 scripts/check-desktop.sh   (some desktops)
+#   VANTREL_DESKTOP_CHECK_ONLY=light-1366x768-125 scripts/check-desktop.sh   (some desktops)
 #   VANTREL_DESKTOP_CHECK_SHOTS="debug-settings menu" scripts/check-desktop.sh  (some shots;
 #     "menu" is the status menu and the tray icon)
 #
@@ -28,21 +31,41 @@ OUT="${VANTREL_DESKTOP_CHECK_OUT:-$BUILD/desktop-check}"
 VIEW="$BUILD/tools/viewshots/vantrel-viewshots"
 MENU="$BUILD/tools/menushots/vantrel-menushots"
 READER="$BUILD/tests/atspi-reader"
-DARK_COLORS=/usr/share/qt6ct/colors/darker.conf
+COLORS=/usr/share/qt6ct/colors
 for tool in "$VIEW" "$MENU" "$READER"; do
   [ -x "$tool" ] || { echo "check-desktop: $tool missing (build the shots target)" >&2; exit 2; }
 done
 for program in Xvfb openbox trayer dbus-run-session xprop; do
   command -v "$program" >/dev/null || { echo "check-desktop: $program missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
-[ -f "$DARK_COLORS" ] || { echo "check-desktop: $DARK_COLORS missing (qt6ct)" >&2; exit 2; }
+[ -f "$COLORS/darker.conf" ] || { echo "check-desktop: $COLORS missing (qt6ct)" >&2; exit 2; }
 rm -rf "$OUT"
 mkdir -p "$OUT"
 
-# One desktop: its X server, window manager and tray host, then both tools on it.
+# The desktops. palette: light is a bare session (no platform theme: Qt's own palette), dark
+# qt6ct's "darker" scheme, any other name the qt6ct scheme of that name (every one qt6ct ships is
+# a row somewhere). scale: 100, 125 and 150 set Xft.dpi (96, 120, 144), 200 sets QT_SCALE_FACTOR=2.
+# font: default, or a desktop font of that many points (qt6ct's setting; Qt's font DPI on a bare
+# session). Laptops and scales alternate light and dark: how a view fits does not depend on its
+# palette, so each palette shows once and each scale on both screen sizes.
+desktops=(
+  # name                    palette  screen     scale font
+  "light-1366x768            light    1366x768   100   default"
+  "dark-1366x768-14pt        dark     1366x768   100   14"
+  "light-1366x768-125        light    1366x768   125   default"
+  "dusk-1366x768-125         dusk     1366x768   125   default"
+  "simple-1366x768-150       simple   1366x768   150   default"
+  "airy-1920x1080-125        airy     1920x1080  125   default"
+  "dark-1920x1080-150        dark     1920x1080  150   default"
+  "sand-1920x1080-150        sand     1920x1080  150   default"
+  "waves-1920x1080-14pt      waves    1920x1080  100   14"
+  "ia_ora-2560x1440-200      ia_ora   2560x1440  200   default"
+)
+
+# One desktop: its X server (with the scale's Xft.dpi), window manager and tray host, then both
+# tools on it.
 desktop() {
-  local palette="$1" size="$2" dpi="$3"
-  local name="$palette-$size-dpi$dpi" dir
+  local name="$1" palette="$2" size="$3" scale="$4" font="$5" dir
   dir="$(realpath -m "$OUT/$name")"
   mkdir -p "$dir"
   local fifo="$dir/.display"
@@ -56,10 +79,26 @@ desktop() {
     echo "$name: the X server did not start" >"$dir/result"
     return
   fi
-  local theme=()
-  [ "$palette" = dark ] && theme=(--qt6ct-colors "$DARK_COLORS")
-  DISPLAY=":$number" QT_FONT_DPI="$dpi" VANTREL_CHECK_VIEWS="$views" VANTREL_CHECK_MENUS="$menus" \
-    VANTREL_CHECK_READER="$(realpath "$READER")" dbus-run-session -- bash -c '
+  local theme=() scaling=() xftdpi=""
+  case "$palette" in
+    light) ;;
+    dark) theme=(--qt6ct-colors "$COLORS/darker.conf") ;;
+    *) theme=(--qt6ct-colors "$COLORS/$palette.conf") ;;
+  esac
+  if [ "$font" != default ]; then
+    # qt6ct's desktop font; a bare session has no font setting but Qt's font DPI.
+    if [ "$palette" = light ]; then scaling+=(QT_FONT_DPI=$(( 96 * font / 9 ))); else theme+=(--qt6ct-font "$font"); fi
+  fi
+  case "$scale" in
+    125) xftdpi=120 ;;
+    150) xftdpi=144 ;;
+    200) scaling+=(QT_SCALE_FACTOR=2) ;;
+  esac
+  # The resources a desktop writes for its scale (what xrdb would), read by Qt at its start.
+  [ -n "$xftdpi" ] && DISPLAY=":$number" xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$xftdpi
+"
+  DISPLAY=":$number" VANTREL_CHECK_VIEWS="$views" VANTREL_CHECK_MENUS="$menus" \
+    VANTREL_CHECK_READER="$(realpath "$READER")" env "${scaling[@]}" dbus-run-session -- bash -c '
     dir="$1"; view="$2"; menu="$3"; palette="$4"; shift 4
     views="$VANTREL_CHECK_VIEWS"; menus="$VANTREL_CHECK_MENUS"
     # A screen reader in a process of its own reads the tool'"'"'s windows over the accessibility
@@ -118,14 +157,11 @@ if [ -n "${VANTREL_DESKTOP_CHECK_SHOTS:-}" ]; then
 fi
 
 configs=()
-for palette in light dark; do
-  for size in 1366x768 1920x1080; do
-    for dpi in 96 120; do
-      case " ${VANTREL_DESKTOP_CHECK_ONLY:-$palette-$size-dpi$dpi} " in
-        *" $palette-$size-dpi$dpi "*) configs+=("$palette $size $dpi") ;;
-      esac
-    done
-  done
+for row in "${desktops[@]}"; do
+  read -r name _ <<<"$row"
+  case " ${VANTREL_DESKTOP_CHECK_ONLY:-$name} " in
+    *" $name "*) configs+=("$row") ;;
+  esac
 done
 
 running=0
@@ -157,8 +193,7 @@ normalise() {
 all_findings="$OUT/findings.txt"
 : >"$all_findings"
 for config in "${configs[@]}"; do
-  read -r palette size dpi <<<"$config"
-  name="$palette-$size-dpi$dpi"
+  read -r name palette _ <<<"$config"
   normalise "$OUT/$name/check-$palette.txt" "$OUT/$name/check-menu-$palette.txt" "$name" >>"$all_findings"
 done
 
@@ -166,8 +201,7 @@ done
 failed=0
 printf '%-26s %-6s %-6s %s\n' desktop views menu "seconds (views+menu); figures"
 for config in "${configs[@]}"; do
-  read -r palette size dpi <<<"$config"
-  name="$palette-$size-dpi$dpi"
+  read -r name palette _ <<<"$config"
   dir="$OUT/$name"
   read -r view_rc menu_rc view_seconds menu_seconds <"$dir/rc" 2>/dev/null || { view_rc=9; menu_rc=9; view_seconds=0; menu_seconds=0; }
   verdict() { case "$1" in 0) echo pass ;; 3) echo FAIL ;; *) echo "ERR$1" ;; esac; }

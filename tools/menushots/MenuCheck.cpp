@@ -1,6 +1,7 @@
 #include "MenuCheck.h"
 
 #include "DesktopFit.h"
+#include "DesktopPlacement.h"
 #include "TextContrast.h"
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 
@@ -9,7 +10,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+
 #include <QTextStream>
+#include <cstdlib>
 
 namespace vantrel::menushots {
 
@@ -63,6 +66,32 @@ double readableEdge(const QImage &icon, const QColor &panel)
     return edge == 0 ? 0 : double(readable) / edge;
 }
 
+// The icon's fill (its pixels of the ink's own colour) against the panel: the share that reaches
+// 3:1. An outline alone does not make the critter out: a light fill on a light panel reads as a
+// hollow shape.
+double readableFill(const QImage &icon, const QColor &ink, const QColor &panel)
+{
+    int fill = 0, readable = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor pixel = icon.pixelColor(x, y);
+            if (pixel.alpha() < 200
+                || std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green())
+                        + std::abs(pixel.blue() - ink.blue())
+                    > 60)
+                continue;
+            ++fill;
+            readable += test::contrastRatio(pixel, panel) >= 3.0 ? 1 : 0;
+        }
+    }
+    return fill == 0 ? 1 : double(readable) / fill;
+}
+
+QColor desktopText()
+{
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
 } // namespace
 
 const QList<IconLook> &iconLooks()
@@ -113,14 +142,14 @@ const QList<IconLook> &iconLooks()
     return looks;
 }
 
-QImage trayImage(const IconLook &look)
+QImage trayImage(const IconLook &look, const std::optional<QColor> &panel)
 {
     CritterStatusLabel label([] { return qint64(0); }, [] { return 0.5; });
     CritterLabelInputs in;
     in.animationsEnabled = false;
     look.set(in);
     label.setInputs(in);
-    return label.render(QGuiApplication::palette().color(QPalette::WindowText)).convertToFormat(QImage::Format_ARGB32);
+    return label.render(CritterStatusLabel::ink(desktopText(), panel)).convertToFormat(QImage::Format_ARGB32);
 }
 
 void MenuCheck::checkMenu(QMenu &menu, const std::function<void()> &open, int openings)
@@ -140,6 +169,21 @@ void MenuCheck::checkMenu(QMenu &menu, const std::function<void()> &open, int op
                            .arg(i + 1);
         for (const test::FitFinding &finding : test::unreachableItems(&menu))
             m_lines << QStringLiteral("opening %1: %2: %3").arg(i + 1).arg(finding.what, finding.problem);
+        // In the screen's pixels too: a menu inside the free area in points may end a pixel
+        // below it under a fractional scale.
+        const QRect onServer = test::serverGeometry(&menu), workArea = test::serverWorkArea();
+        if (onServer.isValid() && workArea.isValid() && !workArea.contains(onServer))
+            m_lines << QStringLiteral(
+                "opening %1: menu %2x%3 at %4,%5 (screen pixels) outside the free area %6x%7 at %8,%9")
+                           .arg(i + 1)
+                           .arg(onServer.width())
+                           .arg(onServer.height())
+                           .arg(onServer.x())
+                           .arg(onServer.y())
+                           .arg(workArea.width())
+                           .arg(workArea.height())
+                           .arg(workArea.x())
+                           .arg(workArea.y());
         const QList<test::ContrastFinding> contrast = test::lowContrastText(&menu);
         m_texts += test::lastCheckedCount();
         for (const test::ContrastFinding &finding : contrast)
@@ -153,6 +197,7 @@ void MenuCheck::checkIcon()
 {
     QList<QImage> images;
     for (const IconLook &look : iconLooks()) {
+        // Where the tray host draws the icon itself, its panel is unknown: the desktop's ink.
         const QImage image = trayImage(look);
         ++m_iconLooks;
         for (const auto &panel : panels) {
@@ -162,6 +207,14 @@ void MenuCheck::checkIcon()
                                .arg(QString::fromLatin1(look.name), QString::fromLatin1(panel.name), panel.color.name(),
                                    QString::number(share * 100, 'f', 0));
             m_lowestIconRatio = std::min(m_lowestIconRatio, share);
+            // On a tray that embeds it, the panel is known: the critter's fill stands out from it.
+            const QImage onPanel = trayImage(look, panel.color);
+            const double fill = readableFill(onPanel, CritterStatusLabel::ink(desktopText(), panel.color), panel.color);
+            if (fill < 0.9)
+                m_lines << QStringLiteral("icon \"%1\" on a %2 (%3): %4% of its fill reaches 3:1")
+                               .arg(QString::fromLatin1(look.name), QString::fromLatin1(panel.name), panel.color.name(),
+                                   QString::number(fill * 100, 'f', 0));
+            m_lowestFill = std::min(m_lowestFill, fill);
         }
         for (int i = 0; i < images.size(); ++i) {
             if (images.at(i) == image)
@@ -183,7 +236,8 @@ QString MenuCheck::report() const
         widths << QString::number(width);
     stream << "figures: menu openings " << m_widths.size() << " (widths " << widths.join(QLatin1Char('/'))
            << " px), items " << m_items << ", texts " << m_texts << ", icon looks " << m_iconLooks
-           << ", least readable icon outline " << QString::number(m_lowestIconRatio * 100, 'f', 0) << "%, findings "
+           << ", least readable icon outline " << QString::number(m_lowestIconRatio * 100, 'f', 0)
+           << "%, least readable icon fill " << QString::number(m_lowestFill * 100, 'f', 0) << "%, findings "
            << m_lines.size() << '\n';
     return out;
 }

@@ -4,10 +4,12 @@
 // area with every command reachable, and reads (text contrast from its pixels); the icon in
 // each of its looks stands out from light and dark panels and the looks stay told apart.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QImage;
 class QMenu;
@@ -25,8 +27,9 @@ struct IconLook
     std::function<void(CritterLabelInputs &)> set;
 };
 const QList<IconLook> &iconLooks();
-// A look as the tray gets it, drawn with the ink the app takes from the desktop's palette.
-QImage trayImage(const IconLook &look);
+// A look as the tray gets it, drawn with the ink the app takes from the desktop's palette (for
+// the panel when the panel's colour is known, as on a tray that embeds the icon).
+QImage trayImage(const IconLook &look, const std::optional<QColor> &panel = std::nullopt);
 
 class MenuCheck
 {
@@ -47,6 +50,7 @@ private:
     int m_texts = 0;
     int m_items = 0;
     double m_lowestIconRatio = 100;
+    double m_lowestFill = 100;
     int m_iconLooks = 0;
 };
 

@@ -4,7 +4,8 @@
 // (default /tmp/vantrel-shots). Points HOME and the XDG folders at a temporary folder first.
 //
 // The desktop check (scripts/check-desktop.sh):
-//   vantrel-menushots --check --theme-name dark [--qt6ct-colors file] [output folder]
+//   vantrel-menushots --check --theme-name dark [--qt6ct-colors file [--qt6ct-font size]]
+//                     [output folder]
 // opens the menu three times where a tray at the top right would, in the desktop's own
 // palette, and measures it and the icon (MenuCheck); findings and figures go to
 // check-menu-<theme>.txt and the exit status is 3 when there are findings.
@@ -28,6 +29,7 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -114,6 +116,8 @@ int main(int argc, char **argv)
     QString out = QStringLiteral("/tmp/vantrel-shots");
     bool check = false;
     QString themeName = QStringLiteral("desktop");
+    QString qt6ctColors;
+    QString qt6ctFont;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
         if (arg == "--check") {
@@ -121,17 +125,27 @@ int main(int argc, char **argv)
         } else if (arg == "--theme-name" && i + 1 < argc) {
             themeName = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--qt6ct-colors" && i + 1 < argc) {
-            // qt6ct reads its settings when the application starts: Fusion with the colour scheme.
-            const QByteArray config = home.path().toUtf8() + "/XDG_CONFIG_HOME/qt6ct";
-            QDir().mkpath(QString::fromUtf8(config));
-            QFile file(QString::fromUtf8(config + "/qt6ct.conf"));
-            if (file.open(QIODevice::WriteOnly | QIODevice::Text))
-                QTextStream(&file) << "[Appearance]\ncolor_scheme_path=" << QString::fromLocal8Bit(argv[++i])
-                                   << "\ncustom_palette=true\nstyle=Fusion\n";
-            qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
+            qt6ctColors = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--qt6ct-font" && i + 1 < argc) {
+            qt6ctFont = QString::fromLocal8Bit(argv[++i]);
         } else {
             out = QString::fromLocal8Bit(arg);
         }
+    }
+    if (!qt6ctColors.isEmpty()) {
+        // qt6ct reads its settings when the application starts: Fusion with the colour scheme,
+        // and the desktop font when one is given.
+        const QByteArray config = home.path().toUtf8() + "/XDG_CONFIG_HOME/qt6ct";
+        QDir().mkpath(QString::fromUtf8(config));
+        QFile file(QString::fromUtf8(config + "/qt6ct.conf"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            QTextStream(&file) << "[Appearance]\ncolor_scheme_path=" << qt6ctColors
+                               << "\ncustom_palette=true\nstyle=Fusion\n";
+            if (!qt6ctFont.isEmpty())
+                QTextStream(&file) << "[Fonts]\ngeneral=\"Sans Serif," << qt6ctFont
+                                   << ",-1,5,400,0,0,0,0,0,0,0,0,0,0,1\"\n";
+        }
+        qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
     }
     QApplication app(argc, argv);
     // As the app does: its additions over the desktop's style.
@@ -217,7 +231,11 @@ int main(int argc, char **argv)
         measure.checkMenu(
             menu,
             [&] {
-                popUp(menu, QPoint(area.right() - 4, area.top() + 4), injector);
+                // The pointer where the user clicked the tray icon: the menu opens under it,
+                // its first row highlighted, as on a desktop.
+                const QPoint at(area.right() - 4, area.top() + 4);
+                QCursor::setPos(at);
+                popUp(menu, at, injector);
                 // One picture: the openings look alike (a difference is a finding of its own).
                 if (!std::exchange(pictured, true))
                     menu.grab().save(out + QStringLiteral("/menu-check-") + themeName + QStringLiteral(".png"));

@@ -4,11 +4,15 @@
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
 #include "VantrelProtocol/Json.h"
 #include "ViewShots.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace vantrel;
 
@@ -75,7 +79,8 @@ VANTREL_VIEW_SHOT("exec-approvals-settings")
     for (int tab : { 0, 1 }) {
         auto *model = new ExecApprovalsSettingsModel(env);
         SystemRunSettingsView view(model);
-        view.resize(560, tab == 0 ? 260 : 430);
+        // As tall as its content asks at that width (more under a larger desktop font).
+        view.resize(560, std::max({ tab == 0 ? 260 : 430, view.heightForWidth(560), view.sizeHint().height() }));
         view.show();
         viewshots::ShotContext::waitFor([&] { return !model->skillBins().isEmpty(); }, 2000);
         view.showTab(tab);
@@ -83,6 +88,21 @@ VANTREL_VIEW_SHOT("exec-approvals-settings")
             model->addEntry(QStringLiteral("echo"));
         shot.save(
             &view, tab == 0 ? QStringLiteral("exec-approvals-access") : QStringLiteral("exec-approvals-allowlist"));
+    }
+    // As the main window's Settings tab shows it: made first, then put into the dark window.
+    {
+        auto *model = new ExecApprovalsSettingsModel(env);
+        auto *view = new SystemRunSettingsView(model);
+        QWidget host;
+        host.setPalette(VantrelTheme::palette());
+        host.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        host.resize(560, std::max({ 430, view->heightForWidth(560), view->sizeHint().height() }));
+        host.show();
+        viewshots::ShotContext::waitFor([&] { return !model->skillBins().isEmpty(); }, 2000);
+        shot.save(&host, QStringLiteral("exec-approvals-in-main-window"));
     }
     qputenv("VANTREL_STATE_DIR", previous);
 }

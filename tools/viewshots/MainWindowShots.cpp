@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace vantrel;
 using namespace vantrel::chat;
@@ -134,6 +135,22 @@ VANTREL_VIEW_SHOT("main-window-home")
     showcase.window->show();
     waitForHome(showcase);
     shot.save(showcase.window.get(), QStringLiteral("main-window-home"));
+}
+
+// A message sent from the home view: the conversation with its composer, which must be in reach
+// (the window fits the screen's free area at any scale).
+VANTREL_VIEW_SHOT("main-window-home-sent")
+{
+    MainWindowShowcase showcase;
+    showcase.window->show();
+    waitForHome(showcase);
+    if (VantrelHomeView *home = showcase.view->homeView()) {
+        home->textArea()->setPlainText(QStringLiteral("What is on my calendar today?"));
+        home->sendButton()->click();
+    }
+    viewshots::ShotContext::waitFor([&] { return !showcase.model->showingHome(); }, 3000);
+    viewshots::ShotContext::settle();
+    shot.save(showcase.window.get(), QStringLiteral("main-window-home-sent"));
 }
 
 VANTREL_VIEW_SHOT("main-window-home-attachments")

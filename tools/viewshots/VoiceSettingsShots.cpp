@@ -2,6 +2,7 @@
 // level, and the transcript overlay during a push-to-talk capture. Recognition runs over a
 // fake recognizer and audio source, so the shots show chosen words.
 #include "DesktopShortcutScenes.h"
+#include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/FakeSpeechRecognizer.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include "VantrelKit/Async/Detached.h"
 #include "ViewShots.h"
 
+#include <QVBoxLayout>
 #include <QtEndian>
 
 using namespace vantrel;
@@ -87,6 +89,20 @@ VANTREL_VIEW_SHOT("voice-settings-idle")
 {
     PaneScene scene;
     shot.save(scene.pane.get(), QStringLiteral("voice-settings-idle"));
+}
+
+// As the main window's Settings tab shows it: made first, then put into the dark window.
+VANTREL_VIEW_SHOT("voice-settings-in-main-window")
+{
+    PaneScene scene;
+    auto host = std::make_unique<QWidget>();
+    host->setPalette(VantrelTheme::palette());
+    host->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scene.pane.release());
+    host->resize(700, 860);
+    shot.save(host.get(), QStringLiteral("voice-settings-in-main-window"));
 }
 
 // On a Wayland session: the desktop's portal bound push-to-talk's keys, or the desktop has no

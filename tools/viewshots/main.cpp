@@ -4,9 +4,11 @@
 // folder first, so no shot touches the user's own state.
 //
 // The desktop check (scripts/check-desktop.sh runs it on each desktop of its matrix):
-//   vantrel-viewshots --check --theme-name dark [--qt6ct-colors file] [--out folder] [shot ...]
+//   vantrel-viewshots --check --theme-name dark [--qt6ct-colors file [--qt6ct-font size]]
+//                     [--out folder] [shot ...]
 // runs each shot once in the desktop's own palette and style (with --qt6ct-colors, qt6ct's
-// platform theme with that colour scheme), measures every saved window and writes the
+// platform theme with that colour scheme, and with --qt6ct-font its desktop font at that point
+// size), measures every saved window and writes the
 // findings and figures to check-<theme>.txt; it exits with 3 when anything was found.
 #include "ViewShots.h"
 
@@ -99,8 +101,9 @@ bool onDesktop()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// qt6ct's settings in the temporary config folder: Fusion with the given colour scheme.
-void writeQt6ctConfig(const QString &configHome, const QString &colors)
+// qt6ct's settings in the temporary config folder: Fusion with the given colour scheme, and the
+// desktop font at the given point size (none: qt6ct's default).
+void writeQt6ctConfig(const QString &configHome, const QString &colors, const QString &fontSize)
 {
     QDir().mkpath(configHome + QStringLiteral("/qt6ct"));
     QFile file(configHome + QStringLiteral("/qt6ct/qt6ct.conf"));
@@ -108,6 +111,8 @@ void writeQt6ctConfig(const QString &configHome, const QString &colors)
         return;
     QTextStream(&file) << "[Appearance]\ncolor_scheme_path=" << colors
                        << "\ncustom_palette=true\nstyle=Fusion\nstandard_dialogs=default\n";
+    if (!fontSize.isEmpty())
+        QTextStream(&file) << "[Fonts]\ngeneral=\"Sans Serif," << fontSize << ",-1,5,400,0,0,0,0,0,0,0,0,0,0,1\"\n";
 }
 
 QPalette darkPalette()
@@ -369,6 +374,7 @@ int main(int argc, char **argv)
     QStringList wanted;
     QString themeName;
     QString qt6ctColors;
+    QString qt6ctFont;
     CheckRun &run = checkRun();
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -380,11 +386,13 @@ int main(int argc, char **argv)
             themeName = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--qt6ct-colors") && i + 1 < argc)
             qt6ctColors = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--qt6ct-font") && i + 1 < argc)
+            qt6ctFont = QString::fromLocal8Bit(argv[++i]);
         else
             wanted << arg;
     }
     if (!qt6ctColors.isEmpty()) {
-        writeQt6ctConfig(home.path() + QStringLiteral("/config"), qt6ctColors);
+        writeQt6ctConfig(home.path() + QStringLiteral("/config"), qt6ctColors, qt6ctFont);
         qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
     }
 

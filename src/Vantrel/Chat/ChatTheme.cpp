@@ -1,10 +1,12 @@
 #include "Vantrel/Chat/ChatTheme.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 namespace vantrel::ChatTheme {
 
 bool isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
+    return ReadableColors::isDark(palette);
 }
 
 QColor white(double level, double alpha)

@@ -417,9 +417,12 @@ QRect centeredPanelFrame(const std::optional<QRect> &availableArea)
 {
     if (!availableArea || availableArea->isEmpty())
         return QRect(QPoint(0, 0), panelSize);
+    // Smaller where the free area is (a laptop at 125 % has 595 points below its panel): the
+    // panel stays clear of the panels' strips.
+    const QSize size = panelSize.boundedTo(availableArea->size());
     const int midX = availableArea->x() + availableArea->width() / 2;
     const int midY = availableArea->y() + availableArea->height() / 2;
-    return QRect(QPoint(midX - panelSize.width() / 2, midY - panelSize.height() / 2), panelSize);
+    return QRect(QPoint(midX - size.width() / 2, midY - size.height() / 2), size);
 }
 
 std::optional<QString> persistedThinkingLevel(const UserDefaults &defaults)

@@ -80,7 +80,7 @@ std::optional<QString> savedEditText(const QString &editText);
 // "chat-<milliseconds since 1970>".
 QString newChatSessionKey(qint64 nowMs);
 inline constexpr QSize panelSize { 440, 600 };
-// 440 × 600 centred on the available area; at 0, 0 without a screen.
+// 440 × 600 centred on the available area, as much of it as fits there; at 0, 0 without a screen.
 QRect centeredPanelFrame(const std::optional<QRect> &availableArea);
 // The thinking level panel chats share, under "vantrel.webchat.thinkingLevel".
 inline const QString thinkingLevelDefaultsKey = QStringLiteral("vantrel.webchat.thinkingLevel");

@@ -1,5 +1,7 @@
 #include "Vantrel/StatusItem/CritterStatusLabel.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include <QDateTime>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -315,6 +317,14 @@ CritterStatusLabel::Dot CritterStatusLabel::dot() const
     default:
         return Dot::none;
     }
+}
+
+QColor CritterStatusLabel::ink(const QColor &desktopText, const std::optional<QColor> &panel)
+{
+    if (!panel)
+        return desktopText;
+    // Past 3:1: the small icon's fill is mostly antialiased edge, which falls short of the ink.
+    return ReadableColors::onBackground(desktopText, *panel, ReadableColors::largeTextRatio + 0.5);
 }
 
 QColor CritterStatusLabel::dotColor(Dot dot)

@@ -99,6 +99,10 @@ public:
     QImage render(const QColor &foreground) const { return render(foreground, m_clock()); }
 
     static QColor dotColor(Dot dot);
+    // The ink the icon is drawn with: the desktop's text colour, made to stand out 3:1 from the
+    // panel the icon sits on where that is known (a dark Qt scheme's light text on a light panel
+    // filled the critter at 1.55:1, only its rim showing).
+    static QColor ink(const QColor &desktopText, const std::optional<QColor> &panel);
     // The icon with a rim of the opposite lightness to `foreground` around everything drawn,
     // so that it reads on light and dark panels alike.
     static QImage withHalo(const QImage &icon, const QColor &foreground);

@@ -61,6 +61,11 @@ double contrast(const QColor &a, const QColor &b)
     return (x + 0.05) / (y + 0.05);
 }
 
+bool isDark(const QPalette &palette)
+{
+    return luminance(palette.color(QPalette::WindowText)) > luminance(palette.color(QPalette::Window));
+}
+
 QColor over(const QColor &ink, const QColor &background)
 {
     const QColor opaque = background.toRgb();
@@ -105,6 +110,13 @@ QColor onPalette(const QColor &ink, const QPalette &palette, double ratio)
         ink, { palette.color(QPalette::Window), palette.color(QPalette::Base), cardShade(palette) }, ratio);
 }
 
+QColor faded(const QPalette &palette, double opacity, QPalette::ColorRole role, double ratio)
+{
+    QColor ink = palette.color(role);
+    ink.setAlphaF(float(ink.alphaF() * opacity));
+    return onPalette(ink, palette, ratio);
+}
+
 QColor fillUnder(const QColor &fill, const QColor &text, double ratio)
 {
     // Away from the text: darker under light text, lighter under dark text.
@@ -122,9 +134,13 @@ void makeReadable(QPalette &palette)
         const QColor alternate = palette.color(group, QPalette::AlternateBase);
         // Cards and grouped rows laid over the window shade it with a translucent grey.
         const QColor card = over(QColor(128, 128, 128, 41), window);
+        // Alternate rows on the other side of the window's lightness (qt6ct's "airy" pairs a white
+        // window with dark grey rows) can share no ink with it: text there takes its own.
+        const bool alternateReads = (luminance(alternate) > 0.18) == (luminance(window) > 0.18);
         const auto readable = [&](QPalette::ColorRole role) {
             const QColor ink = palette.color(group, role);
-            const QColor fixed = onBackgrounds(ink, { window, base, alternate, card });
+            const QColor fixed = alternateReads ? onBackgrounds(ink, { window, base, alternate, card })
+                                                : onBackgrounds(ink, { window, base, card });
             if (fixed != ink)
                 palette.setColor(group, role, fixed);
         };

@@ -191,6 +191,9 @@ TEST(PanelChatLogic, PlacementAndNewChatKey)
     EXPECT_EQ(centeredPanelFrame(QRect(0, 0, 1920, 1080)), QRect(740, 240, 440, 600));
     EXPECT_EQ(centeredPanelFrame(QRect(1920, 30, 1280, 994)), QRect(1920 + 640 - 220, 30 + 497 - 300, 440, 600));
     EXPECT_EQ(centeredPanelFrame(std::nullopt), QRect(0, 0, 440, 600));
+    // A laptop at 125 % below a panel of 24 pixels (19 points): the panel keeps clear of its
+    // strip, as short as the free area.
+    EXPECT_EQ(centeredPanelFrame(QRect(0, 19, 1093, 595)), QRect(546 - 220, 19, 440, 595));
     EXPECT_EQ(newChatSessionKey(1700000000123), QStringLiteral("chat-1700000000123"));
 }
 

@@ -370,11 +370,12 @@ TEST(WebChatPanelWindow, ToolbarNewChatAndOpenFullWindow)
     std::unique_ptr<DevGateway> gateway(DevGateway::start(0, token, QString()));
     auto connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
     QStringList opened;
+    QRect freeArea(100, 50, 1000, 800);
     WebChatHostWindowController::Dependencies deps;
     deps.defaults = std::make_shared<UserDefaults>();
-    deps.makeWindow = WebChatPanel::factory([&opened] {
+    deps.makeWindow = WebChatPanel::factory([&opened, &freeArea] {
         WebChatPanel::Options options;
-        options.availableArea = [] { return std::optional<QRect>(QRect(100, 50, 1000, 800)); };
+        options.availableArea = [&freeArea] { return std::optional<QRect>(freeArea); };
         options.openInMainWindow = [&opened](const QString &key) { opened << key; };
         options.nowMs = [] { return qint64(1700000000123); };
         options.environment.playSendSound = [] {};
@@ -411,6 +412,15 @@ TEST(WebChatPanelWindow, ToolbarNewChatAndOpenFullWindow)
     controller.presentAnchored();
     panel->closeButton()->click();
     EXPECT_FALSE(panel->isVisible());
+
+    // A laptop at 125 % below a panel's strip: as tall as the free area, and clear of the strip
+    // from its first frame on.
+    freeArea = QRect(0, 19, 1093, 595);
+    controller.presentAnchored();
+    EXPECT_GE(panel->geometry().top(), freeArea.top());
+    ASSERT_TRUE(waitUntil([&] { return !panel->isAnimating(); }));
+    EXPECT_EQ(panel->geometry(), QRect(326, 19, 440, 595));
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
 }
 
 } // namespace PanelChatViewTests

@@ -19,6 +19,7 @@
 
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <deque>
 #include <map>
@@ -174,6 +175,24 @@ TEST(OnboardingWidgets, NavigationBarFollowsTheFlow)
     EXPECT_FALSE(view.nextButton()->isEnabled());
     // The row slides to the position.
     ASSERT_TRUE(waitUntil([&] { return view.pageRow()->pos() == QPoint(-3 * 630, 0); }));
+}
+
+// On a screen shorter than the window (the pages scroll), each page opens at its top.
+TEST(OnboardingWidgets, EachPageOpensAtItsTop)
+{
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note"}})" });
+    rig.window->resize(rig.window->width(), rig.window->minimumHeight());
+    rig.window->show();
+    QScrollBar *scroll = rig.view().pageArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the pages do not scroll at this height";
+    for (const bool next : { true, false }) {
+        scroll->setValue(scroll->maximum());
+        if (next)
+            rig.flow().handleNext();
+        else
+            rig.flow().handleBack();
+        EXPECT_EQ(scroll->value(), 0) << (next ? "next" : "back");
+    }
 }
 
 TEST(OnboardingWidgets, SpringEasingLandsWithoutOvershootingMuch)

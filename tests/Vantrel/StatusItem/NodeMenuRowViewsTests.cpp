@@ -38,21 +38,43 @@ TEST(NodeMenuRowView, AndroidRowShowsTheMarkAndBothLines)
     EXPECT_EQ(row.versionLabel()->toolTip(), QStringLiteral("core v0.9.1"));
 }
 
-// A row too narrow for both texts of its second line: the versions give way, the address and the
-// connection state stay whole.
+// A row too narrow for both texts of its second line, at the desktop's font and at a 14 point
+// one: the address and the connection state stay whole, the versions go to a line of their own
+// below (whole where it has room); no text of the row is cut inside a word.
 TEST(NodeMenuRowView, TheVersionsGiveWayToTheAddressOnANarrowRow)
 {
     NodeInfo phone = pixel();
+    phone.displayName = QStringLiteral("Lena's iPhone");
+    phone.platform = QStringLiteral("iOS 18.2");
+    phone.remoteIp = QStringLiteral("192.0.2.23");
     phone.coreVersion = QStringLiteral("2026.12.1");
     phone.uiVersion = QStringLiteral("2026.12.3");
-    NodeMenuRowView row(phone, 300);
-    row.resize(row.sizeHint().width(), row.sizeHint().height());
-    row.show();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_NE(row.versionLabel(), nullptr);
-    EXPECT_EQ(row.detailLabel()->text(), QStringLiteral("192.168.1.20 · connected"));
-    EXPECT_NE(row.versionLabel()->text(), row.versionLabel()->toolTip());
-    EXPECT_TRUE(row.versionLabel()->text().contains(QChar(0x2026)));
+    for (const double points : { 0.0, 14.0 }) {
+        SCOPED_TRACE(points);
+        QWidget menu;
+        if (points > 0) {
+            QFont font = menu.font();
+            font.setPointSizeF(points);
+            menu.setFont(font);
+        }
+        auto *row = new NodeMenuRowView(phone, 300, &menu);
+        row->resize(row->sizeHint().width(), row->sizeHint().height());
+        menu.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_NE(row->versionLabel(), nullptr);
+        EXPECT_EQ(row->detailLabel()->text(), QStringLiteral("192.0.2.23 · connected"));
+        if (points == 0) {
+            EXPECT_EQ(row->versionLabel()->text(), QStringLiteral("core v2026.12.1 · ui v2026.12.3"));
+        }
+        EXPECT_GT(row->versionLabel()->y(), row->detailLabel()->y()) << "the versions are beside the address";
+        for (QLabel *label : row->findChildren<QLabel *>()) {
+            const QString text = label->text();
+            const qsizetype cut = text.indexOf(QChar(0x2026));
+            EXPECT_FALSE(cut > 0 && cut + 1 < text.size() && text.at(cut - 1).isLetterOrNumber()
+                && text.at(cut + 1).isLetterOrNumber())
+                << text.toStdString();
+        }
+    }
 }
 
 TEST(NodeMenuRowView, GlyphsWeightAndHighlightColours)

@@ -9,6 +9,7 @@
 #include "StatusMenuRig.h"
 #include "TestSupport.h"
 #include "Vantrel/StatusItem/MenuSessionsInjector.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -228,4 +229,46 @@ TEST(TrayMenuX11, TheMenuKeepsItsWidthOverFifteenOpenings)
     if (onTraySide())
         GTEST_SKIP() << "the tray's side runs the other test";
     runOnTrayDesktop(QStringLiteral("TrayMenuX11Side.TheMenuKeepsItsWidthOverFifteenOpenings"), true);
+}
+
+// The tray's side: under a dark scheme (light text) on the tray's light panel, the icon is drawn
+// with an ink that stands out from the panel it sits on, read from the screen around the icon.
+TEST(TrayMenuX11Side, UnderADarkSchemeTheIconStandsOutFromALightPanel)
+{
+    if (!onTraySide())
+        GTEST_SKIP() << "started by TrayMenuX11.* on its own X server";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000)) << "no tray host";
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(0x42, 0x42, 0x45));
+    dark.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0xff));
+    QApplication::setPalette(dark);
+
+    StatusMenuRig rig(std::nullopt);
+    rig.controller->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.controller->panelColor().has_value(); }, 30000))
+        << "the panel around the icon was not read";
+    const QColor panel = *rig.controller->panelColor();
+    ASSERT_GT(panel.lightnessF(), 0.5) << "the tray's panel is light: " << panel.name().toStdString();
+    // The critter's fill: its most frequent opaque colour.
+    const QImage icon = rig.controller->lastIcon().convertToFormat(QImage::Format_ARGB32);
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) == 255)
+                ++counts[icon.pixel(x, y)];
+    ASSERT_FALSE(counts.isEmpty());
+    QRgb fill = counts.firstKey();
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(fill))
+            fill = it.key();
+    EXPECT_GE(ReadableColors::contrast(QColor(fill), panel), 3.0)
+        << QColor(fill).name().toStdString() << " on " << panel.name().toStdString();
+}
+
+TEST(TrayMenuX11, UnderADarkSchemeTheIconStandsOutFromALightPanel)
+{
+    if (onTraySide())
+        GTEST_SKIP() << "the tray's side runs the other test";
+    runOnTrayDesktop(QStringLiteral("TrayMenuX11Side.UnderADarkSchemeTheIconStandsOutFromALightPanel"), false);
 }

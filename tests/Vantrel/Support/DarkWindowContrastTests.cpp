@@ -12,15 +12,18 @@
 #include "Vantrel/Account/SignInAttempts.h"
 #include "Vantrel/Account/SignInFlow.h"
 #include "Vantrel/AccountSettings/Widgets/OnboardingSignInWindow.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
 #include "Vantrel/GeneralPane/AppearanceMode.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/OnboardingPermissions.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingPermissionsPage.h"
 #include "Vantrel/Permissions/PermissionMonitor.h"
+#include "Vantrel/Platform/FakeAudioCaptureSource.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "Vantrel/VoiceSettings/Widgets/VoiceWakeSettings.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 
 #include "GeneralPanePreview.h"
@@ -159,6 +162,55 @@ TEST_P(DarkWindows, ControlsAddedLaterTakeTheWindowsPalette)
     }
     EXPECT_EQ(tinted->palette().color(QPalette::WindowText), QColor(255, 107, 107));
     EXPECT_EQ(tinted->palette().color(QPalette::Window), theme.color(QPalette::Window));
+}
+
+// The exec approvals pane as the app builds it: on its own first (the permissions pane takes it
+// in), then put into the dark window: its notes read in that window's palette, not in the one
+// they were made in.
+TEST_P(DarkWindows, TheExecApprovalsPaneBuiltBeforeItIsPutInTheWindow)
+{
+    test::IsolatedEnvironment isolated;
+    auto *pane = new SystemRunSettingsView;
+    auto host = darkHost();
+    host->layout()->addWidget(pane);
+    host->resize(680, 700);
+    host->show();
+    QCoreApplication::processEvents();
+    expectReadable(host.get(), 5);
+}
+
+// The voice settings pane in the dark window, trigger words and an extra language listed: the
+// list and its words, and the link to add a language, in the window's palette (a style sheet's
+// palette(...) read the desktop's: a white list under near-white words, a pure blue link).
+TEST_P(DarkWindows, TheVoiceWakePaneInTheMainWindow)
+{
+    test::IsolatedEnvironment isolated;
+    AppStateDependencies stateDeps;
+    stateDeps.defaults = std::make_shared<UserDefaults>();
+    stateDeps.voiceWakeSupported = true;
+    stateDeps.currentLocaleID = [] { return QStringLiteral("en_US"); };
+    AppState state(true, stateDeps);
+    state.setPlinderTriggerWords({ QStringLiteral("vantrel"), QStringLiteral("hey computer") });
+    VoiceWakeSettingsModel::Dependencies deps;
+    deps.supported = [] { return true; };
+    deps.recognizerLocales = [] { return QStringList { QStringLiteral("en-US"), QStringLiteral("de-DE") }; };
+    deps.systemLocale = [] { return QStringLiteral("en-US"); };
+    VoiceWakeTester::Dependencies tester;
+    // No microphone in a test run: the test card is never started here.
+    tester.makeCaptureSource = [] { return std::make_unique<FakeAudioCaptureSource>(); };
+    deps.tester = std::make_unique<VoiceWakeTester>(std::move(tester));
+    MicLevelMonitor::Dependencies meter;
+    meter.defaultInputDeviceUID = [] { return std::optional<QString>(); };
+    deps.meter = std::make_unique<MicLevelMonitor>(std::move(meter));
+    auto *pane = new VoiceWakeSettings(state, std::move(deps));
+    auto host = darkHost();
+    host->layout()->addWidget(pane);
+    host->show();
+    // The whole pane at once, so every row is painted.
+    if (auto *scroll = pane->findChild<QScrollArea *>())
+        host->resize(700, scroll->widget()->sizeHint().height() + 4);
+    QCoreApplication::processEvents();
+    expectReadable(host.get(), 10);
 }
 
 TEST_P(DarkWindows, TheOnboardingPermissionsPage)

@@ -198,4 +198,36 @@ QString describePlacement(QWidget *window)
         .arg(serverFrame.bottom());
 }
 
+QRect serverGeometry(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !handle || !window->isVisible())
+        return {};
+    return DesktopPlacement::serverPlace(x11->connection(), xcb_window_t(handle->winId()));
+}
+
+QRect serverWorkArea()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QRect area;
+    xcb_intern_atom_reply_t *atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 13, "_NET_WORKAREA"), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (property && property->format == 32 && xcb_get_property_value_length(property) >= 16) {
+            const auto *value = static_cast<const quint32 *>(xcb_get_property_value(property));
+            area = QRect(int(value[0]), int(value[1]), int(value[2]), int(value[3]));
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return area;
+}
+
 } // namespace vantrel::test

@@ -26,5 +26,11 @@ bool sizedOnDesktop(QWidget *window);
 QRect frameOnDesktop(QWidget *window);
 // What placedOnDesktop() looked at, for a message when it never came true.
 QString describePlacement(QWidget *window);
+// In the screen's own pixels, as the X server has them (under a fractional scale Qt's points are
+// rounded on the way, and a window inside the free area in points may reach a pixel past it):
+// the window's own area, and the free area the window manager announces (_NET_WORKAREA). Empty
+// without X or where unknown.
+QRect serverGeometry(QWidget *window);
+QRect serverWorkArea();
 
 } // namespace vantrel::test

@@ -129,3 +129,42 @@ TEST(ReadableColors, ADesktopPaletteIsMadeReadableWhereItFallsShort)
         EXPECT_EQ(palette.color(QPalette::Window), desktop.color(QPalette::Window));
     }
 }
+
+// qt6ct's colour schemes as they are shipped: "airy" pairs its white window with dark grey
+// alternate rows and a half-transparent black placeholder, "dusk" is a mid-grey window under
+// black text, "waves" a dark blue one under grey text. Each keeps a placeholder that reads on its
+// window and fields, and reads as light or dark by its text.
+TEST(ReadableColors, TheShippedSchemesOfQt6ctKeepTheirSecondaryTextReadable)
+{
+    struct Scheme
+    {
+        const char *name;
+        QColor window, windowText, base, alternateBase, placeholder;
+        bool dark;
+    };
+    const Scheme schemes[] = {
+        { "airy", QColor(0xff, 0xff, 0xff), QColor(0, 0, 0), QColor(0xc8, 0xc8, 0xc8), QColor(0x5c, 0x5b, 0x5a),
+            QColor(0, 0, 0, 0x80), false },
+        { "dusk", QColor(0x7f, 0x7f, 0x7f), QColor(0, 0, 0), QColor(0x7f, 0x7f, 0x7f), QColor(0x7f, 0x7f, 0x7f),
+            QColor(0, 0, 0, 0x80), false },
+        { "waves", QColor(0x01, 0x0b, 0x2c), QColor(0xb0, 0xb0, 0xb0), QColor(0x01, 0x0b, 0x2c),
+            QColor(0x5c, 0x5b, 0x5a), QColor(0xb0, 0xb0, 0xb0, 0x80), true },
+    };
+    for (const Scheme &scheme : schemes) {
+        SCOPED_TRACE(scheme.name);
+        QPalette p;
+        p.setColor(QPalette::Window, scheme.window);
+        p.setColor(QPalette::WindowText, scheme.windowText);
+        p.setColor(QPalette::Base, scheme.base);
+        p.setColor(QPalette::AlternateBase, scheme.alternateBase);
+        p.setColor(QPalette::PlaceholderText, scheme.placeholder);
+        EXPECT_EQ(ReadableColors::isDark(p), scheme.dark);
+        ReadableColors::makeReadable(p);
+        for (const QColor &surface : { scheme.window, scheme.base, ReadableColors::cardShade(p) }) {
+            EXPECT_GE(ReadableColors::contrast(p.color(QPalette::PlaceholderText), surface), 4.5)
+                << p.color(QPalette::PlaceholderText).name().toStdString() << " on " << surface.name().toStdString();
+            EXPECT_GE(ReadableColors::contrast(ReadableColors::faded(p, 0.6), surface), 4.5)
+                << ReadableColors::faded(p, 0.6).name().toStdString() << " on " << surface.name().toStdString();
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "Vantrel/Account/SignInFlow.h"
 #include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/FixedWidthWrappedLabel.h"
 
@@ -15,6 +16,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -71,7 +74,9 @@ protected:
         if (isDown())
             fill = fill.darker(115);
         else if (underMouse())
-            fill = m_primary ? fill.lighter(110) : QColor(255, 255, 255, 30);
+            // Lighter under the pointer, as far as its white text still reads.
+            fill = m_primary ? ReadableColors::fillUnder(fill.lighter(110), QColor(Qt::white))
+                             : QColor(255, 255, 255, 30);
         painter.setBrush(fill);
         painter.setPen(m_primary ? Qt::NoPen : QPen(QColor(255, 255, 255, 31), 1));
         painter.drawRoundedRect(r, 10, 10);
@@ -217,6 +222,8 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         row->addWidget(AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400), 1);
         benefitColumn->addLayout(row);
     }
+    // As wide as its longest line in the desktop's font (a larger one cut it at 420).
+    benefits->setMaximumWidth(std::max(420, benefits->sizeHint().width()));
     form->addWidget(benefits, 0, Qt::AlignHCenter);
     outer->addWidget(m_form);
 

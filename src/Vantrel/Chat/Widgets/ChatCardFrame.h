@@ -13,6 +13,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // `text` faded to `opacity` for a detail line of a card in an assistant's bubble, only as far
+    // as 4.5:1 on the card's fill over that bubble allows.
+    QColor fadedOnCard(const QColor &text, double opacity) const;
 };
 
 } // namespace vantrel

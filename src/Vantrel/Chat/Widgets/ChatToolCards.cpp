@@ -23,7 +23,7 @@ ToolCallCard::ToolCallCard(const chat::VantrelChatMessageContent &content, const
     layout->addWidget(ChatText::rowLabel(
         summary.emoji + QLatin1Char(' ') + summary.title, ChatText::pixelFont(12, QFont::DemiBold), textColor, this));
     if (const auto line = summary.detailLine(); line && !line->isEmpty()) {
-        QLabel *detail = ChatText::rowLabel(*line, ChatText::monoFont(11), ChatTheme::withAlpha(textColor, 0.62), this);
+        QLabel *detail = ChatText::rowLabel(*line, ChatText::monoFont(11), fadedOnCard(textColor, 0.62), this);
         detail->setWordWrap(true);
         detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -36,7 +36,6 @@ ToolResultCard::ToolResultCard(const QString &title, const QString &text, bool i
     : ChatCardFrame(parent)
     , m_formatted(chat::ToolResultTextFormatter::format(text, toolName))
 {
-    Q_UNUSED(isUser);
     if (m_formatted.isEmpty()) {
         hide();
         return;
@@ -55,7 +54,7 @@ ToolResultCard::ToolResultCard(const QString &title, const QString &text, bool i
         m_toggle->setCursor(Qt::PointingHandCursor);
         m_toggle->setFont(ChatText::pixelFont(11));
         QPalette p = m_toggle->palette();
-        p.setColor(QPalette::ButtonText, ChatTheme::withAlpha(textColor, 0.62));
+        p.setColor(QPalette::ButtonText, isUser ? ChatTheme::withAlpha(textColor, 0.62) : fadedOnCard(textColor, 0.62));
         m_toggle->setPalette(p);
         connect(m_toggle, &QToolButton::clicked, this, &ToolResultCard::toggleExpanded);
         layout->addWidget(m_toggle, 0, Qt::AlignLeft);

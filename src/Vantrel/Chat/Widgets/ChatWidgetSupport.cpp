@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -70,7 +71,8 @@ namespace ChatText {
 QFont pixelFont(int pixels, QFont::Weight weight, bool italic)
 {
     QFont font = QApplication::font();
-    font.setPixelSize(pixels);
+    // Larger with a larger desktop font.
+    font.setPixelSize(TextScale::pixels(pixels));
     font.setWeight(weight);
     font.setItalic(italic);
     return font;
@@ -79,7 +81,7 @@ QFont pixelFont(int pixels, QFont::Weight weight, bool italic)
 QFont monoFont(int pixels)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixels);
+    font.setPixelSize(TextScale::pixels(pixels));
     return font;
 }
 

@@ -94,6 +94,37 @@ protected:
     }
 };
 
+// The page's title, shortened at its end to the width it gets (a larger font leaves it less);
+// the whole title stays as the tooltip.
+class ArtifactTitle : public QLabel
+{
+public:
+    ArtifactTitle(const QString &title, QWidget *parent)
+        : QLabel(parent)
+        , m_title(title)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(ChatText::pixelFont(11));
+        setToolTip(title);
+        setText(title);
+        setMinimumWidth(20);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, ChatTheme::white(1, 0.6));
+        setPalette(p);
+    }
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_title, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_title;
+};
+
 class ArtifactAddressField : public QWidget
 {
 public:
@@ -107,9 +138,7 @@ public:
         lock->setPixmap(
             ChatGlyphs::pixmap(QStringLiteral("lock.fill"), 9, QColor(52, 199, 89, 178), devicePixelRatioF()));
         row->addWidget(lock);
-        QLabel *name = ChatText::plainLabel(title, ChatText::pixelFont(11), ChatTheme::white(1, 0.6), this);
-        name->setMinimumWidth(20);
-        row->addWidget(name, 1);
+        row->addWidget(new ArtifactTitle(title, this), 1);
         QLabel *badge = ChatText::plainLabel(
             QStringLiteral("HTML"), ChatText::pixelFont(8, QFont::Bold), ChatTheme::white(1, 0.6), this);
         badge->setContentsMargins(4, 1, 4, 1);

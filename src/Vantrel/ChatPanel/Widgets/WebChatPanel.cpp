@@ -198,7 +198,12 @@ void WebChatPanel::presentPanel()
         m_view->composerText()->setFocus();
         return;
     }
-    setGeometry(target.translated(0, -slideOffset));
+    // Slides down into place from within the free area: a panel as tall as that area only fades in
+    // (from above it would cross the panels' strip).
+    QRect start = target.translated(0, -slideOffset);
+    if (const std::optional<QRect> area = m_options.availableArea(); area && start.top() < area->top())
+        start.moveTop(std::min(area->top(), target.top()));
+    setGeometry(start);
     setWindowOpacity(0.0);
     show();
     raise();

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 bool isDark(const QWidget *widget)
 {
-    return widget->palette().color(QPalette::Window).lightness() < 128;
+    return ReadableColors::isDark(widget->palette());
 }
 
 QColor red(const QWidget *widget)

@@ -1,6 +1,7 @@
 #include "GatewayDiscoveryInlineList.h"
 
 #include "Vantrel/Discovery/GatewayDiscoverySelection.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/SelectionStateIndicator.h"
 
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
@@ -31,9 +32,7 @@ QFont detailFont(QFont font)
 
 QColor secondaryColor(const QPalette &palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.62);
-    return color;
+    return ReadableColors::faded(palette, 0.62);
 }
 
 } // namespace

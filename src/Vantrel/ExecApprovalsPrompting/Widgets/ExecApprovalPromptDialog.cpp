@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/Support/Widgets/FadedText.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QApplication>
@@ -47,11 +48,7 @@ QFont smallFont(const QWidget *widget)
 // The secondary text colour of the current palette (light and dark alike).
 void makeSecondary(QLabel *label)
 {
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.65);
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    FadedText::apply(label, 0.65);
 }
 
 // A value that gives way in its middle when too long; the full text stays in the tooltip.

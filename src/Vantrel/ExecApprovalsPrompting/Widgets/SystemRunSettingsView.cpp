@@ -2,6 +2,7 @@
 
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/FadedText.h"
 #include "VantrelKit/Async/Detached.h"
 
 #include <QCheckBox>
@@ -37,12 +38,8 @@ QLabel *note(QWidget *parent, qreal alpha, qreal scale = 0.9)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
-    QPalette palette = label->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(alpha);
-    // Faded as far as 4.5:1 on the pane allows.
-    palette.setColor(QPalette::WindowText, ReadableColors::onPalette(color, palette));
-    label->setPalette(palette);
+    // Faded as far as 4.5:1 on the pane allows, in the palette of the window the pane is put in.
+    FadedText::apply(label, alpha);
     return label;
 }
 

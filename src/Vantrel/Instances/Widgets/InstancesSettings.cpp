@@ -4,6 +4,7 @@
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/DeviceModelCatalog.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/Async/Detached.h"
 
@@ -30,9 +31,7 @@ namespace IP = InstancePresentation;
 
 QColor fadedTextColor(const QPalette &palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.62);
-    return color;
+    return ReadableColors::faded(palette, 0.62);
 }
 
 QColor presenceColor(IP::Presence presence)

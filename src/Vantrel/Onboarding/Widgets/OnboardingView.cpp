@@ -220,6 +220,8 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
         syncPosition(false);
     });
     connect(&m_flow, &OnboardingFlow::currentPageChanged, this, [this](bool animated) {
+        // Each page opens at its top, its title in view, not at the last page's scroll offset.
+        m_pageArea->verticalScrollBar()->setValue(0);
         syncPosition(animated);
         syncNavigation();
     });

@@ -1,5 +1,7 @@
 #include "NotifyOverlayPanel.h"
 
+#include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
+
 #include "OverlayPanelFactory.h"
 #include "Vantrel/Overlay/NotifyOverlayController.h"
 
@@ -27,8 +29,10 @@ void NotifyOverlayPanel::ensureWindow()
     m_window->installEventFilter(this);
     auto *card = new QWidget(m_window);
     card->setObjectName(QStringLiteral("notifyCard"));
-    card->setStyleSheet(QStringLiteral(
-        "#notifyCard { background: palette(window); border: 1px solid rgba(0,0,0,20); border-radius: 12px; }"));
+    PaletteStyleSheet::set(card, [](const QPalette &around) {
+        return QStringLiteral("#notifyCard { background: %1; border: 1px solid rgba(0,0,0,20); border-radius: 12px; }")
+            .arg(around.color(QPalette::Window).name());
+    });
     auto *outer = new QVBoxLayout(m_window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);

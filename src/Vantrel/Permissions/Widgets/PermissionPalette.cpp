@@ -18,7 +18,7 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 
 bool isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
+    return ReadableColors::isDark(palette);
 }
 
 QColor green(const QPalette &palette)

@@ -5,6 +5,7 @@
 
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,8 +56,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = PermissionPalette::secondary(parentWidget() ? parentWidget()->palette() : palette());
-        fill.setAlphaF(0.12);
+        const QColor fill = panelFill(parentWidget() ? parentWidget()->palette() : palette());
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
@@ -65,11 +65,21 @@ protected:
     }
 
 private:
+    static QColor panelFill(const QPalette &palette)
+    {
+        QColor fill = PermissionPalette::secondary(palette);
+        fill.setAlphaF(0.12);
+        return fill;
+    }
     void restyle()
     {
         m_restyling = true;
-        PermissionPalette::setForeground(
-            this, PermissionPalette::yellow(parentWidget() ? parentWidget()->palette() : palette()));
+        // Readable on the panel's fill, which shades the window towards the text.
+        const QPalette &around = parentWidget() ? parentWidget()->palette() : palette();
+        const QColor window = around.color(QPalette::Window);
+        PermissionPalette::setForeground(this,
+            ReadableColors::onBackgrounds(
+                PermissionPalette::yellow(around), { window, ReadableColors::over(panelFill(around), window) }));
         m_restyling = false;
     }
     bool m_restyling = false;

@@ -5,6 +5,7 @@
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/TextSupport.h"
+#include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
 #include "VantrelKit/Async/Detached.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
@@ -79,8 +81,6 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     setObjectName(QStringLiteral("TailscaleIntegrationSection"));
     setMinimumWidth(420);
     setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::AlternateBase);
     m_statusTimer.setInterval(statusInterval);
     connect(&m_statusTimer, &QTimer::timeout, this, &TailscaleIntegrationSection::startStatusCheck);
 
@@ -138,12 +138,15 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     segments->setSpacing(0);
     // One control of three segments, the chosen one in the selection colour (a plain checked
     // button is hard to tell from a hovered one in dark palettes).
-    m_modeBox->setStyleSheet(QStringLiteral(
-        "QPushButton[segment=\"true\"] { padding: 3px 12px; border: 1px solid palette(mid); background: "
-        "palette(button); }"
-        "QPushButton[segment=\"true\"]:checked { background: palette(highlight); color: palette(highlighted-text);"
-        " border-color: palette(highlight); }"
-        "QPushButton[segment=\"true\"]:disabled { color: palette(mid); }"));
+    PaletteStyleSheet::set(m_modeBox, [](const QPalette &around) {
+        return QStringLiteral(
+            "QPushButton[segment=\"true\"] { padding: 3px 12px; border: 1px solid %1; background: %2; color: %3; }"
+            "QPushButton[segment=\"true\"]:checked { background: %4; color: %5; border-color: %4; }"
+            "QPushButton[segment=\"true\"]:disabled { color: %1; }")
+            .arg(around.color(QPalette::Mid).name(), around.color(QPalette::Button).name(),
+                around.color(QPalette::ButtonText).name(), around.color(QPalette::Highlight).name(),
+                around.color(QPalette::HighlightedText).name());
+    });
     m_modeGroup = new QButtonGroup(this);
     m_modeGroup->setExclusive(true);
     for (const GatewayTailscaleMode mode : GatewayTailscaleModes::all) {
@@ -283,7 +286,7 @@ void TailscaleIntegrationSection::refresh()
         // Orange as deep as the card's fill needs for 4.5:1.
         palette.setColor(QPalette::WindowText,
             ReadableColors::onBackgrounds(
-                QColor(0xE0, 0x7A, 0x00), { palette.color(QPalette::AlternateBase), palette.color(QPalette::Window) }));
+                QColor(0xE0, 0x7A, 0x00), { ReadableColors::cardShade(palette), palette.color(QPalette::Window) }));
         m_message->setForegroundRole(QPalette::WindowText);
         m_message->setVisible(true);
     } else if (const auto &saved = m_settings->statusMessage()) {
@@ -309,6 +312,15 @@ void TailscaleIntegrationSection::startApply()
 void TailscaleIntegrationSection::firstAppearance()
 {
     runDetached(appear(this, m_settings, m_service), QStringLiteral("Tailscale: appear"));
+}
+
+void TailscaleIntegrationSection::paintEvent(QPaintEvent *event)
+{
+    // The card shade every card of the panes has, which the palette's text is kept readable on
+    // (a palette's alternate rows may lie on the other side of its lightness: dark grey under
+    // a white window in qt6ct's "airy").
+    QPainter(this).fillRect(rect(), ReadableColors::cardShade(palette()));
+    QFrame::paintEvent(event);
 }
 
 void TailscaleIntegrationSection::showEvent(QShowEvent *event)

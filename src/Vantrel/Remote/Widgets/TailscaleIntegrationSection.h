@@ -35,6 +35,7 @@ public:
     bool isStatusTimerActive() const { return m_statusTimer.isActive(); }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

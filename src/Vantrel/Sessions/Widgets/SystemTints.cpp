@@ -6,7 +6,7 @@ namespace vantrel::SystemTints {
 
 bool isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
+    return ReadableColors::isDark(palette);
 }
 
 QColor color(Name name, const QPalette &palette)

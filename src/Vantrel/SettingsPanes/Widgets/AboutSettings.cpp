@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -171,7 +172,20 @@ AboutSettings::AboutSettings(Dependencies dependencies, QWidget *parent)
 {
     if (m_deps.icon.isNull())
         m_deps.icon = defaultIcon();
-    auto *layout = new QVBoxLayout(this);
+    // The pane scrolls where the window is shorter than it (a laptop at 150 %), rather than
+    // pressing its links onto each other.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 4, 24, 24);
     layout->setSpacing(8);
 

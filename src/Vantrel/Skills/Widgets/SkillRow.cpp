@@ -257,7 +257,9 @@ void SkillRow::rebuild()
         // One set of buttons per skill: the first option that fits (the one default installs
         // use too). A group per option drew identical buttons the user could not tell apart.
         for (const SkillInstallOption &option : options.mid(0, 1)) {
-            auto *group = new QHBoxLayout;
+            // Stacked: side by side they took the row's width from the description under a larger
+            // desktop font, which was then cut to a narrow column.
+            auto *group = new QVBoxLayout;
             group->setSpacing(6);
             for (const SkillInstallButton &spec : buttons) {
                 auto *button = new QPushButton(spec.title, m_content);

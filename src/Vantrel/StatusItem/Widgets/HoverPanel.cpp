@@ -2,6 +2,7 @@
 
 #include "Vantrel/StatusItem/HoverHUDController.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -59,8 +60,7 @@ void HoverPanel::refreshContent()
     const QFontMetrics metrics(m_detail->font());
     const int width = HoverHUDController::width - 12 - 7 - 10 - 10 - 8 - 16 - 12;
     m_detail->setText(metrics.elidedText(content.detail, Qt::ElideMiddle, width * 2 - metrics.averageCharWidth() * 4));
-    QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6f);
+    const QColor secondary = ReadableColors::faded(palette(), 0.6);
     QPalette p = m_detail->palette();
     p.setColor(QPalette::WindowText, secondary);
     m_detail->setPalette(p);

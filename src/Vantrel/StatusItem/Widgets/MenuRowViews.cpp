@@ -503,12 +503,12 @@ public:
         m_check->setTextFormat(Qt::PlainText);
         m_check->setText(row.checked.value_or(false) ? QStringLiteral("\u2713") : QString());
         m_check->setFixedWidth(12);
-        auto *title = plainLabel(row.title, this);
+        m_title = plainLabel(row.title, this);
         QFont f = font();
         f.setWeight(QFont::DemiBold);
-        title->setFont(f);
+        m_title->setFont(f);
         top->addWidget(m_check);
-        top->addWidget(title, 1);
+        top->addWidget(m_title, 1);
         layout->addLayout(top);
         for (const auto &line : row.statusLines) {
             auto *box = new QHBoxLayout();
@@ -530,16 +530,29 @@ public:
             QLabel *text = line.trigger ? new ActingLine(line.text, line.trigger, this) : plainLabel(line.text, this);
             text->setFont(captionFont(this));
             text->setWordWrap(true);
-            setColor(text, secondaryColor());
+            m_lines.append(text);
             box->addWidget(dot, 0, Qt::AlignVCenter);
             box->addWidget(text, 1);
             layout->addLayout(box);
         }
         setEnabled(row.enabled);
+        setMenuItemHighlighted(false);
+    }
+    // The menu opens under the pointer at the tray icon, this row highlighted: its texts take
+    // the highlight's colours then (its lines stayed dark grey on the blue).
+    void setMenuItemHighlighted(bool highlighted) override
+    {
+        HighlightableRow::setMenuItemHighlighted(highlighted);
+        setColor(m_check, primaryColor());
+        setColor(m_title, primaryColor());
+        for (QLabel *line : std::as_const(m_lines))
+            setColor(line, secondaryColor());
     }
 
 private:
     QLabel *m_check;
+    QLabel *m_title;
+    QList<QLabel *> m_lines;
 };
 QDateTime rowNow(const MenuRow &row)
 {

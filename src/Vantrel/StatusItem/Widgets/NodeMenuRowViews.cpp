@@ -41,7 +41,27 @@ void nodeSetColor(QLabel *label, const QColor &color)
     label->setPalette(p);
 }
 
-// One line, cut in the middle to its width; the whole text stays as the tooltip.
+// `text` cut to `width` at whole words, the cut words replaced by an ellipsis at the end; a word
+// is cut only when not even the first fits ("192.0.2....onnected" read as nothing).
+QString elidedAtWords(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    QStringList words = text.split(QLatin1Char(' '));
+    while (words.size() > 1) {
+        words.removeLast();
+        // A separator left at the end goes with the word after it.
+        while (words.size() > 1 && !words.last().isEmpty() && !words.last().at(0).isLetterOrNumber())
+            words.removeLast();
+        const QString candidate = words.join(QLatin1Char(' ')) + QLatin1Char(' ') + ellipsis;
+        if (metrics.horizontalAdvance(candidate) <= width)
+            return candidate;
+    }
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
+// One line, cut at whole words to its width; the whole text stays as the tooltip.
 class MiddleElidedLabel : public QLabel
 {
 public:
@@ -61,7 +81,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+        QLabel::setText(elidedAtWords(m_full, fontMetrics(), width()));
         QLabel::resizeEvent(event);
     }
 
@@ -166,20 +186,28 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
     m_detail = new MiddleElidedLabel(detail, this);
     m_detail->setFont(nodeCaptionFont(this));
     m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // The versions give way first: the address and the connection state keep their width while
-    // there is room (a larger font cut "192.0.2.23 · connected" to "192.0.…nected").
-    m_detail->setMinimumWidth(std::min(m_detail->fontMetrics().horizontalAdvance(detail) + 2, m_width / 2));
     second->addWidget(m_detail, 1);
+    block->addLayout(second);
     if (const auto versions = NodeMenuEntryFormatter::versionLabels(entry, false); !versions.isEmpty()) {
         const QString text = QStringList(versions).join(QStringLiteral(" \u00b7 "));
         m_versions = new MiddleElidedLabel(text, this);
         m_versions->setFont(nodeCaptionFont(this));
-        m_versions->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_versions->setMinimumWidth(std::min(m_versions->fontMetrics().horizontalAdvance(text) + 2, 40));
-        m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        second->addWidget(m_versions);
+        // Beside the address while both fit the row; else on a line of their own below it, so
+        // that neither is cut (a larger font cut "192.0.2.23 · connected" to "192.0.2....onnected").
+        const QFontMetrics metrics = m_versions->fontMetrics();
+        const int room = m_width - row->contentsMargins().left() - row->contentsMargins().right() - 22 - row->spacing();
+        const bool besides
+            = metrics.horizontalAdvance(detail) + second->spacing() + metrics.horizontalAdvance(text) + 4 <= room;
+        if (besides) {
+            m_versions->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_versions->setMinimumWidth(std::min(metrics.horizontalAdvance(text) + 2, 40));
+            m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            second->addWidget(m_versions);
+        } else {
+            m_versions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            block->addWidget(m_versions);
+        }
     }
-    block->addLayout(second);
     row->addLayout(block, 1);
 
     setMenuItemHighlighted(false);

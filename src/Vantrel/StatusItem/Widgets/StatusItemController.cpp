@@ -143,7 +143,7 @@ void StatusItemController::setLabelInputs(const CritterLabelInputs &inputs)
 
 void StatusItemController::updateIcon()
 {
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor ink = CritterStatusLabel::ink(QGuiApplication::palette().color(QPalette::WindowText), m_panelColor);
     const QImage image = m_label.render(ink);
     if (image == m_lastIcon)
         return; // unchanged frames are not sent to the tray host
@@ -205,6 +205,8 @@ bool StatusItemController::watchEmbeddedIcon()
     if (!m_embeddedIcon)
         return false;
     m_embeddedIcon->installEventFilter(this);
+    if (m_embeddedIcon->isVisible())
+        QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
     // The host went away (Qt makes a new icon window for the next one): look again.
     connect(m_embeddedIcon, &QObject::destroyed, this, [this] {
         setHovering(false);
@@ -220,6 +222,10 @@ bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_embeddedIcon) {
         switch (event->type()) {
+        case QEvent::Show:
+            // Once the panel has drawn around it.
+            QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
+            break;
         case QEvent::Enter:
             setHovering(true);
             break;
@@ -243,6 +249,33 @@ bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void StatusItemController::notePanelColor()
+{
+    QWidget *icon = m_embeddedIcon;
+    QScreen *screen = icon ? icon->screen() : nullptr;
+    if (!icon || !icon->isVisible() || !screen)
+        return;
+    // The icon's window shows the panel behind it: its corners, outside the round critter, are
+    // the panel's colour. Two corners alike are taken as the panel.
+    const QRect place(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+    const QPoint corners[] = { place.topLeft(), place.topRight(), place.bottomLeft(), place.bottomRight() };
+    QList<QColor> seen;
+    for (const QPoint &corner : corners) {
+        const QImage pixel = screen->grabWindow(0, corner.x(), corner.y(), 1, 1).toImage();
+        if (!pixel.isNull())
+            seen << pixel.pixelColor(0, 0);
+    }
+    std::optional<QColor> panel;
+    for (int i = 0; i < seen.size() && !panel; ++i) {
+        if (seen.count(seen.at(i)) > 1)
+            panel = seen.at(i);
+    }
+    if (panel == m_panelColor)
+        return;
+    m_panelColor = panel;
+    updateIcon();
 }
 
 void StatusItemController::setHovering(bool inside)

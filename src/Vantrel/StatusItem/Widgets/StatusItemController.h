@@ -106,6 +106,11 @@ public:
     // The icon's own window when the tray host embeds it (XEmbed): its enter and leave events
     // tell the hover, and the pointer is not polled.
     QWidget *embeddedIcon() const { return m_embeddedIcon; }
+    // The colour of the panel the embedded icon sits on, as last seen on the screen; none before
+    // the icon was shown there, or where the tray host draws the icon itself.
+    std::optional<QColor> panelColor() const { return m_panelColor; }
+    // The image last sent to the tray.
+    QImage lastIcon() const { return m_lastIcon; }
 
     // The tray reported an activation (public so tests can drive it).
     void activated(QSystemTrayIcon::ActivationReason reason);
@@ -120,6 +125,8 @@ protected:
 
 private:
     void updateIcon();
+    // Reads the panel's colour around the embedded icon and draws the icon for it.
+    void notePanelColor();
     void pollHover();
     bool watchEmbeddedIcon();
     void setHovering(bool inside);
@@ -137,6 +144,7 @@ private:
     QImage m_lastIcon;
     QTimer m_hoverPoll;
     QPointer<QWidget> m_embeddedIcon;
+    std::optional<QColor> m_panelColor;
     bool m_pointerPollable = true;
     bool m_hovering = false;
     bool m_menuVisible = false;

@@ -13,7 +13,7 @@ namespace vantrel {
 
 bool AppControlsStyle::isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.4;
+    return ReadableColors::isDark(palette);
 }
 
 void AppControlsStyle::drawPrimitive(
@@ -59,6 +59,7 @@ void AppControlsStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
     adoptInheritedPalette(widget);
+    keepWheelFocus(widget);
 }
 
 void AppControlsStyle::polish(QPalette &palette)
@@ -73,6 +74,8 @@ bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ParentChange && watched->isWidgetType())
         adoptInheritedPalette(static_cast<QWidget *>(watched));
     fitWindowOnEvent(watched, event);
+    if (wheelOverControl(watched, event))
+        return true;
     return QProxyStyle::eventFilter(watched, event);
 }
 

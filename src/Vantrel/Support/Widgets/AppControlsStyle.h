@@ -22,6 +22,8 @@
 //   runs over the desktop's palette whenever it is read): placeholder and link text reach
 //   4.5:1 on windows, fields and alternate rows, and a selection's fill lets its text reach
 //   4.5:1 (Fusion's own blue under white text is 3.7:1). Each colour moves only as far as needed.
+// - The wheel over a drop-down, spin box or slider inside a scrolling pane scrolls the pane
+//   unless the control has the keyboard, and no longer gives it the keyboard.
 
 #include <QProxyStyle>
 
@@ -72,6 +74,10 @@ protected:
 private:
     // Fits a window as it is shown, moved or resized, or framed (AppControlsStyle_ScreenFit.cpp).
     static void fitWindowOnEvent(QObject *watched, QEvent *event);
+    // The wheel over a value control that has not the keyboard goes to the pane around it; true
+    // when it went there (AppControlsStyle_Wheel.cpp).
+    static bool wheelOverControl(QObject *watched, QEvent *event);
+    static void keepWheelFocus(QWidget *widget);
     // The palette the widget would have if Qt handed parents' palettes down: its own roles over
     // its parent's, up to its window.
     static QPalette inheritedPalette(const QWidget *widget);

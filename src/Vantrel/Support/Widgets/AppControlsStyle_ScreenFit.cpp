@@ -370,12 +370,79 @@ std::optional<QRect> fitPass(QWidget *window)
     return left;
 }
 
+// The free area in the screen's own pixels, as the window manager announces it (_NET_WORKAREA);
+// empty without X.
+QRect pixelWorkArea()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    static const QByteArray name("_NET_WORKAREA");
+    QRect area;
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (property && property->format == 32 && xcb_get_property_value_length(property) >= 16) {
+            const auto *value = static_cast<const quint32 *>(xcb_get_property_value(property));
+            area = QRect(int(value[0]), int(value[1]), int(value[2]), int(value[3]));
+        }
+        std::free(property);
+    }
+    std::free(atom);
+    return area;
+}
+
+// A menu that Qt placed at the edge of the free area in points may reach a pixel past it under
+// a fractional scale (Qt rounds the free area to points, then the menu's points to pixels): the
+// tall status menu ended a pixel below a 768-pixel screen at 125 %. It is moved in, or made a
+// point shorter where it spans the whole height, before it shows.
+void fitPopupToPixels(QWidget *menu)
+{
+    const qreal ratio = menu->devicePixelRatioF();
+    if (ratio == std::floor(ratio))
+        return;
+    const QRect area = pixelWorkArea();
+    if (!area.isValid())
+        return;
+    QRect geometry = menu->geometry();
+    const auto inPixels = [ratio](const QRect &r) {
+        return QRect(
+            qRound(r.x() * ratio), qRound(r.y() * ratio), qRound(r.width() * ratio), qRound(r.height() * ratio));
+    };
+    for (int pass = 0; pass < 4; ++pass) {
+        const QRect pixels = inPixels(geometry);
+        if (area.contains(pixels))
+            break;
+        if (pixels.right() > area.right())
+            geometry.translate(-1, 0);
+        if (pixels.left() < area.left())
+            geometry.translate(1, 0);
+        if (pixels.bottom() > area.bottom()) {
+            if (inPixels(geometry.translated(0, -1)).top() >= area.top())
+                geometry.translate(0, -1);
+            else
+                geometry.setHeight(geometry.height() - 1);
+        }
+        if (pixels.top() < area.top())
+            geometry.translate(0, 1);
+    }
+    if (geometry != menu->geometry())
+        menu->setGeometry(geometry);
+}
+
 } // namespace ScreenFit
 
 void AppControlsStyle::fitWindowOnEvent(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Show:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup
+            && watched->inherits("QMenu"))
+            ScreenFit::fitPopupToPixels(static_cast<QWidget *>(watched));
         // Sent before the window manager is told: its size and place are still the app's to set.
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
             fitOnScreen(static_cast<QWidget *>(watched));

@@ -1,5 +1,6 @@
 #include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
 
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Usage/AgentEventListModel.h"
 
 #include <QAction>
@@ -42,9 +43,7 @@ QFont monospaced(const QFont &base, double factor)
 
 QColor secondary(const QPalette &palette)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6);
-    return color;
+    return ReadableColors::faded(palette, 0.6);
 }
 
 // One card per row: header line (badge, run id, time) and the data block.

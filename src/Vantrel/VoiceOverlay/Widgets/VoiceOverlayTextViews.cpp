@@ -1,5 +1,6 @@
 #include "VoiceOverlayTextViews.h"
 
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/VoiceOverlay/VoiceWakeOverlayController.h"
 
 #include <QKeyEvent>
@@ -14,10 +15,8 @@ namespace {
 
 QColor roleColor(const QPalette &palette, VoiceOverlayText::Role role)
 {
-    QColor color = palette.color(QPalette::WindowText);
-    if (role == VoiceOverlayText::Role::tertiary)
-        color.setAlphaF(0.45);
-    return color;
+    return role == VoiceOverlayText::Role::tertiary ? ReadableColors::faded(palette, 0.45)
+                                                    : palette.color(QPalette::WindowText);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "VoiceWakeOverlayView.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include "VoiceOverlayTextViews.h"
 
 #include "Vantrel/Support/Widgets/TintedSvgGlyph.h"
@@ -51,7 +53,7 @@ QPixmap glyphPixmap(const char *name, int size, const QColor &color, qreal dpr, 
 
 bool isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
+    return ReadableColors::isDark(palette);
 }
 
 // The translucent rounded card: the window colour nearly opaque, a hairline border.
@@ -378,8 +380,7 @@ void VoiceWakeOverlayView::changeEvent(QEvent *event)
 void VoiceWakeOverlayView::applyPalette()
 {
     // The prompt in the secondary (dimmed) foreground.
-    QColor dim = palette().color(QPalette::WindowText);
-    dim.setAlphaF(0.6);
+    const QColor dim = ReadableColors::faded(palette(), 0.6);
     QPalette promptPalette = m_promptLabel->palette();
     promptPalette.setColor(QPalette::WindowText, dim);
     m_promptLabel->setPalette(promptPalette);

@@ -1,5 +1,7 @@
 #include "MicLevelBar.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include "Vantrel/VoiceSettings/MicLevelCells.h"
 
 #include <QPainter>
@@ -47,7 +49,7 @@ void MicLevelBar::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame, 6, 6);
 
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = ReadableColors::isDark(palette());
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < m_segments; ++i) {
         QColor color;

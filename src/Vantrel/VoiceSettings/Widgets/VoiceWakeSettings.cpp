@@ -11,6 +11,8 @@
 #include "Vantrel/Shell/SoundEffectCatalog.h"
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -266,8 +268,11 @@ QWidget *VoiceWakeSettings::buildLocaleBlock()
         = new QPushButton(glyph(this, QStringLiteral("plus")), QStringLiteral("Add additional language"), block);
     m_addFirstLocale->setFlat(true);
     m_addFirstLocale->setCursor(Qt::PointingHandCursor);
-    m_addFirstLocale->setStyleSheet(
-        QStringLiteral("QPushButton { color: palette(link); text-align: left; padding: 4px 0; }"));
+    // A link's colour on the pane, readable there.
+    PaletteStyleSheet::set(m_addFirstLocale, [](const QPalette &around) {
+        return QStringLiteral("QPushButton { color: %1; text-align: left; padding: 4px 0; }")
+            .arg(ReadableColors::onPalette(around.color(QPalette::Link), around).name());
+    });
     rows->addWidget(m_addFirstLocale, 0, Qt::AlignLeft);
     connect(m_addFirstLocale, &QPushButton::clicked, m_model, &VoiceWakeSettingsModel::addAdditionalLocale);
 
@@ -430,7 +435,9 @@ QWidget *VoiceWakeSettings::buildLevelBlock()
     barLayout->addStretch(1);
     row->addWidget(barBox);
     m_levelText = new QLabel(block);
-    m_levelText->setFixedWidth(60);
+    // Room for the widest reading in the desktop's font, so a larger one does not cut it.
+    m_levelText->setFixedWidth(
+        std::max(60, m_levelText->fontMetrics().horizontalAdvance(QStringLiteral("-100 dB")) + 4));
     m_levelText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_levelText->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_levelText);
@@ -561,9 +568,12 @@ QWidget *VoiceWakeSettings::buildTriggerTable()
     m_triggerList->setObjectName(QStringLiteral("voiceWakeTriggerList"));
     m_triggerList->setMinimumHeight(180);
     m_triggerList->setBackgroundRole(QPalette::Base);
-    m_triggerList->setAutoFillBackground(true);
-    m_triggerList->setStyleSheet(QStringLiteral("#voiceWakeTriggerList { border: 1px solid rgba(128,128,128,0.35); "
-                                                "border-radius: 6px; background: palette(base); }"));
+    // The fields' colour of the pane's own palette, under the words and icons drawn in it.
+    PaletteStyleSheet::set(m_triggerList, [](const QPalette &around) {
+        return QStringLiteral("#voiceWakeTriggerList { border: 1px solid rgba(128,128,128,0.35); "
+                              "border-radius: 6px; background: %1; }")
+            .arg(around.color(QPalette::Base).name());
+    });
     auto *listLayout = new QVBoxLayout(m_triggerList);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);

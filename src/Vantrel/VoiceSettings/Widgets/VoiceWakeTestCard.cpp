@@ -3,6 +3,7 @@
 #include "VoiceSettingsGlyphs.h"
 
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
 #include "Vantrel/VoiceSettings/VoiceWakeTestCardCopy.h"
 
 #include <QEvent>
@@ -65,6 +66,12 @@ VoiceWakeTestCard::VoiceWakeTestCard(QWidget *parent)
     column->addLayout(header);
 
     m_box->setObjectName(QStringLiteral("voiceWakeTestStatus"));
+    // The card shade of the panes' cards, which the palette's texts are kept readable on (a
+    // shade of the text's own colour darkened a mid-grey window under its black text).
+    PaletteStyleSheet::set(m_box, [](const QPalette &around) {
+        return QStringLiteral("#voiceWakeTestStatus { background: %1; border-radius: 8px; }")
+            .arg(ReadableColors::cardShade(around).name());
+    });
     m_box->setMinimumHeight(72);
     auto *row = new QHBoxLayout(m_box);
     row->setContentsMargins(10, 10, 10, 10);
@@ -130,7 +137,7 @@ void VoiceWakeTestCard::changeEvent(QEvent *event)
 void VoiceWakeTestCard::updateChrome()
 {
     const QPalette pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const bool dark = ReadableColors::isDark(pal);
     const qreal dpr = devicePixelRatioF();
 
     // The button: red while testing, else the accent colour, as text on the window (an outlined
@@ -143,27 +150,18 @@ void VoiceWakeTestCard::updateChrome()
                                            " background: transparent; border: 1px solid %1; border-radius: 6px; }"
                                            "QPushButton:hover { background: %2; }")
                                 .arg(tint.name(), ReadableColors::cardShade(pal).name()));
-
-    QColor fill = pal.color(QPalette::WindowText);
-    fill.setAlphaF(dark ? 0.08 : 0.05);
-    m_box->setStyleSheet(QStringLiteral("#voiceWakeTestStatus { background: rgba(%1,%2,%3,%4); border-radius: 8px; }")
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alphaF()));
 }
 
 void VoiceWakeTestCard::updateIcon()
 {
     const QPalette pal = palette();
-    const bool dark = pal.color(QPalette::Window).lightness() < 128;
+    const bool dark = ReadableColors::isDark(pal);
     const qreal dpr = devicePixelRatioF();
     using Kind = VoiceWakeTestState::Kind;
     QPixmap icon;
     switch (m_state.kind) {
     case Kind::idle: {
-        QColor secondary = pal.color(QPalette::WindowText);
-        secondary.setAlphaF(0.55);
+        const QColor secondary = ReadableColors::faded(pal, 0.55, QPalette::WindowText, ReadableColors::largeTextRatio);
         icon = VoiceSettingsGlyphs::pixmap(QStringLiteral("waveform"), iconSize, secondary, dpr);
         break;
     }

@@ -1,5 +1,7 @@
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 
+#include "Vantrel/Support/ReadableColors.h"
+
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
 #include "Vantrel/Canvas/CanvasNavigationPolicy.h"
 #include "Vantrel/Canvas/CanvasPanelGeometry.h"
@@ -40,7 +42,7 @@ constexpr int cornerRadius = 12;
 
 bool isDark(const QPalette &palette)
 {
-    return palette.color(QPalette::Window).lightness() < 128;
+    return ReadableColors::isDark(palette);
 }
 
 QString channelShim()
@@ -307,10 +309,11 @@ void CanvasPanelWindow::applyChromeOpacity(double value)
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(255,255,255,%1); border-radius: 10px;"
                                           " background: rgba(0,0,0,%2); color: rgba(255,255,255,%3);"
                                           " font: 600 10px; padding: 0; }"
-                                          "QToolButton:focus { border: 2px solid palette(highlight); }")
+                                          "QToolButton:focus { border: 2px solid %4; }")
                                .arg(0.22 * value)
                                .arg(0.62 * value)
-                               .arg(0.92 * value));
+                               .arg(0.92 * value)
+                               .arg(palette().color(QPalette::Highlight).name()));
     m_close->setText(value > 0.02 || m_close->hasFocus() ? QStringLiteral("\u2715") : QString());
     update();
     m_grip->update();

@@ -207,7 +207,9 @@ TEST(ContextUsageBarView, FillNeverVanishesAndTheBarSpeaks)
     // The light palette darkens the green; the dark one keeps it bright.
     QPalette light, dark;
     light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
     EXPECT_LT(ContextUsageBar::tint(10, 200, light).lightness(), ContextUsageBar::tint(10, 200, dark).lightness());
     EXPECT_NE(ContextUsageBar::trackFill(light), ContextUsageBar::trackFill(dark));
 }

@@ -47,8 +47,9 @@ check: build
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc
 
 # The desktop matrix (scripts/check-desktop.sh): every window, pane, dialog, menu and overlay of
-# the screenshot tools under light and dark platform themes, on laptop and large screens, at
-# font DPI 96 and 120, measured for contrast, fit and reach. A desktop waits on its window
+# the screenshot tools under a bare session's palette and qt6ct's schemes, on laptop and large
+# screens, at the display scales and font sizes desktops set, measured for contrast, fit and reach
+# and read by a screen reader in a process of its own. A desktop waits on its window
 # manager and web pages about half the time: twice as many run at once as there are cores.
 DESKTOP_JOBS ?= $(shell n=$$(( $$(nproc) * 2 )); [ $$n -gt 8 ] && n=8; echo $$n)
 check-desktop: build

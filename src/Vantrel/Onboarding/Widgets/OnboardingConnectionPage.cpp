@@ -4,6 +4,7 @@
 #include "Vantrel/Onboarding/OnboardingConnection.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SelectableRowChrome.h"
 #include "Vantrel/Support/Widgets/SelectionStateIndicator.h"
@@ -81,7 +82,7 @@ OnboardingChoiceButton::OnboardingChoiceButton(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(10);
+    mono.setPixelSize(TextScale::pixels(10));
     m_subtitle->setFont(mono);
     for (QLabel *label : { m_title, m_subtitle })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

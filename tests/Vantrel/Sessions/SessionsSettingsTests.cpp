@@ -204,10 +204,13 @@ TEST(ContextUsageBarView, FillNeverVanishesAndTheBarSpeaks)
     ContextUsageBar fixed(1, 2, 120, 6);
     EXPECT_EQ(fixed.width(), 120);
 
-    // The light palette darkens the green; the dark one keeps it bright.
+    // The light palette darkens the green; the dark one keeps it bright. A palette reads as dark
+    // by its text (light text on a dark window), so each sets both.
     QPalette light, dark;
     light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
     EXPECT_LT(ContextUsageBar::tint(10, 200, light).lightness(), ContextUsageBar::tint(10, 200, dark).lightness());
     EXPECT_NE(ContextUsageBar::trackFill(light), ContextUsageBar::trackFill(dark));
 }

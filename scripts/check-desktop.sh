@@ -46,19 +46,20 @@ mkdir -p "$OUT"
 # qt6ct's "darker" scheme, any other name the qt6ct scheme of that name (every one qt6ct ships is
 # a row somewhere). scale: 100, 125 and 150 set Xft.dpi (96, 120, 144), 200 sets QT_SCALE_FACTOR=2.
 # font: default, or a desktop font of that many points (qt6ct's setting; Qt's font DPI on a bare
-# session). Laptops and scales alternate light and dark: how a view fits does not depend on its
-# palette, so each palette shows once and each scale on both screen sizes.
+# session). How a view fits does not depend on its palette, so each palette shows once, and the
+# rows go where room is short: the laptop at every scale and with the larger font, the large
+# screen at 150 % (light and dark) and at 200 %. The large screen unscaled, at 125 % or with the
+# larger font has more room than the laptop in the same case, so it has no row of its own (the
+# matrix keeps to the time it took on two cores with eight rows).
 desktops=(
   # name                    palette  screen     scale font
-  "light-1366x768            light    1366x768   100   default"
-  "dark-1366x768-14pt        dark     1366x768   100   14"
+  "airy-1366x768             airy     1366x768   100   default"
+  "waves-1366x768-14pt       waves    1366x768   100   14"
   "light-1366x768-125        light    1366x768   125   default"
   "dusk-1366x768-125         dusk     1366x768   125   default"
   "simple-1366x768-150       simple   1366x768   150   default"
-  "airy-1920x1080-125        airy     1920x1080  125   default"
   "dark-1920x1080-150        dark     1920x1080  150   default"
   "sand-1920x1080-150        sand     1920x1080  150   default"
-  "waves-1920x1080-14pt      waves    1920x1080  100   14"
   "ia_ora-2560x1440-200      ia_ora   2560x1440  200   default"
 )
 

@@ -28,7 +28,8 @@ struct PaneScene
     FakeAudioCaptureSource *meterSource = nullptr;
     std::unique_ptr<VoiceWakeSettings> pane;
 
-    PaneScene()
+    // `alone`: shown as a window of its own; else made and left for a window to take in.
+    explicit PaneScene(bool alone = true)
     {
         AppStateDependencies stateDeps;
         stateDeps.defaults = std::make_shared<UserDefaults>();
@@ -66,6 +67,8 @@ struct PaneScene
         meter.aliveInputDeviceUIDs = [] { return QSet<QString> { QStringLiteral("mic") }; };
         deps.meter = std::make_unique<MicLevelMonitor>(std::move(meter));
         pane = std::make_unique<VoiceWakeSettings>(*state, std::move(deps));
+        if (!alone)
+            return;
         pane->resize(700, 860);
         pane->show();
         viewshots::ShotContext::settle();
@@ -94,7 +97,7 @@ VANTREL_VIEW_SHOT("voice-settings-idle")
 // As the main window's Settings tab shows it: made first, then put into the dark window.
 VANTREL_VIEW_SHOT("voice-settings-in-main-window")
 {
-    PaneScene scene;
+    PaneScene scene(false);
     auto host = std::make_unique<QWidget>();
     host->setPalette(VantrelTheme::palette());
     host->setAutoFillBackground(true);
@@ -102,6 +105,8 @@ VANTREL_VIEW_SHOT("voice-settings-in-main-window")
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scene.pane.release());
     host->resize(700, 860);
+    host->show();
+    viewshots::ShotContext::settle();
     shot.save(host.get(), QStringLiteral("voice-settings-in-main-window"));
 }
 

@@ -3,6 +3,7 @@
 // package-manager command pinned to the app's version, and the short-lived "Copied".
 #include "Vantrel/Gateway/CLIInstaller.h"
 #include "Vantrel/Onboarding/OnboardingCommandLineTool.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingCommandLineToolPage.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +139,34 @@ TEST(OnboardingCommandLineTool, FoundBeforeAnyInstall)
     EXPECT_EQ(page.installButton()->text(), QStringLiteral("Reinstall CLI"));
     EXPECT_TRUE(page.installedLabel()->isVisible());
     EXPECT_FALSE(page.statusLabel()->isVisible());
+}
+
+// Under a 14 point desktop font the page's texts and buttons grow: the note of where the tool is
+// keeps "Installed at" whole (beside the buttons it got 76 pixels and showed "Installed").
+TEST(OnboardingCommandLineTool, TheInstalledNoteKeepsItsWordsUnderALargerFont)
+{
+    const QFont desktop = QApplication::font();
+    for (const double points : { 0.0, 14.0 }) {
+        SCOPED_TRACE(points);
+        if (points > 0) {
+            QFont font = desktop;
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+        }
+        ToolRig rig;
+        test::writeScript(rig.bin, QStringLiteral("vantrel"), QStringLiteral("exit 0"));
+        rig.tool->refreshStatus();
+        OnboardingCommandLineToolPage page(*rig.tool);
+        page.setFixedWidth(OnboardingChrome::pageContentWidth);
+        page.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QLabel *note = page.installedLabel();
+        ASSERT_TRUE(note->isVisible());
+        EXPECT_GE(note->width(), note->fontMetrics().horizontalAdvance(QStringLiteral("Installed at ~/.local/bin/")))
+            << note->text().toStdString();
+        EXPECT_TRUE(note->text().startsWith(QStringLiteral("Installed at "))) << note->text().toStdString();
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST(OnboardingCommandLineTool, CopyShowsCopiedForAWhile)

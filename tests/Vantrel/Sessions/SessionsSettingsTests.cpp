@@ -204,7 +204,8 @@ TEST(ContextUsageBarView, FillNeverVanishesAndTheBarSpeaks)
     ContextUsageBar fixed(1, 2, 120, 6);
     EXPECT_EQ(fixed.width(), 120);
 
-    // The light palette darkens the green; the dark one keeps it bright.
+    // The light palette darkens the green; the dark one keeps it bright. A palette reads as dark
+    // by its text (light text on a dark window), so each sets both.
     QPalette light, dark;
     light.setColor(QPalette::Window, Qt::white);
     light.setColor(QPalette::WindowText, Qt::black);

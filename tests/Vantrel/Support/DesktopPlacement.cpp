@@ -156,7 +156,11 @@ QRect frameOnDesktop(QWidget *window)
     const QRect frame = window->frameGeometry(), own = window->geometry();
     QWindow *handle = window->windowHandle();
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (frame != own || !x11 || !handle || !window->isVisible() || !handle->isExposed())
+    // Qt's frame where it holds the window's own area below a title bar; else the window
+    // manager's word (under load Qt may report a framed window's frame at its own area's corner,
+    // a title bar's height too low).
+    const bool qtFramed = frame != own && frame.contains(own) && frame.top() < own.top();
+    if (qtFramed || !x11 || !handle || !window->isVisible() || !handle->isExposed())
         return frame;
     const QMargins announced = DesktopPlacement::serverFrame(x11->connection(), xcb_window_t(handle->winId()));
     const qreal ratio = handle->devicePixelRatio();

@@ -1,6 +1,7 @@
-// Texts the chat views and Home fix in pixels grow with a larger desktop font and never shrink
-// below their size: under a 14 point desktop font Home kept its small sizes.
+// Texts the chat views, Home and onboarding fix in pixels grow with a larger desktop font and
+// never shrink below their size: under a 14 point desktop font they kept their small sizes.
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Support/TextScale.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ TEST(TextScale, FixedSizesGrowWithALargerDesktopFont)
         EXPECT_LE(TextScale::factor(), c.atMost);
         // Home's quick actions and the chat's text (13 pixels as made).
         EXPECT_GE(ChatText::pixelFont(13).pixelSize(), int(13 * c.atLeast));
+        // Onboarding's body text and its captions (13 and 10 pixels as made).
+        EXPECT_GE(OnboardingChrome::font("body").pixelSize(), int(13 * c.atLeast));
+        EXPECT_GE(OnboardingChrome::font("caption").pixelSize(), int(10 * c.atLeast));
     }
     QApplication::setFont(desktop);
 }

@@ -236,6 +236,32 @@ TEST(VoiceWakeSettings, PaneShowsTheStateAndItsRows)
     EXPECT_EQ(h.state->plinderTriggerWords(), (QStringList { QStringLiteral("vantrel"), QString() }));
 }
 
+// Under a 14 point desktop font the drop-downs widen to their entries rather than cut them.
+TEST(VoiceWakeSettings, DropDownsWidenForALargerFont)
+{
+    VoiceWakeSettingsHarness h;
+    h.state->setVoiceWakeAdditionalLocaleIDs({ QStringLiteral("en-US") });
+    VoiceWakeSettings pane(*h.state, h.deps());
+    QFont font = pane.font();
+    font.setPointSizeF(14);
+    pane.setFont(font);
+    pane.resize(900, 900);
+    pane.show();
+    pump();
+    QList<QComboBox *> pickers = { pane.localePicker(), pane.micPicker() };
+    for (QComboBox *picker : pane.findChildren<QComboBox *>()) {
+        if (picker->accessibleName().startsWith(QStringLiteral("Extra ")))
+            pickers << picker;
+    }
+    ASSERT_EQ(pickers.size(), 3);
+    for (QComboBox *picker : pickers) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        for (int i = 0; i < picker->count(); ++i)
+            EXPECT_GE(picker->width(), picker->fontMetrics().horizontalAdvance(picker->itemText(i)) + 24)
+                << picker->itemText(i).toStdString();
+    }
+}
+
 // A Wayland desktop without a shortcut service: the push-to-talk switch says so and gives the
 // command to bind, which its button copies; on X11 it names the keys the app grabs.
 TEST(VoiceWakeSettings, PushToTalkOnADesktopWithoutShortcutsShowsTheCommand)

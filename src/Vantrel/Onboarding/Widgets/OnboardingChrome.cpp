@@ -1,6 +1,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Support/Widgets/FixedWidthWrappedLabel.h"
 
 #include <QPainter>
@@ -21,12 +22,14 @@ QFont font(const char *style, QFont::Weight weight)
         int pixelSize;
     } sizes[] = { { "largeTitle", 26 }, { "title2", 17 }, { "title3", 15 }, { "headline", 13 }, { "body", 13 },
         { "subheadline", 11 }, { "caption", 10 } };
-    QFont result;
-    result.setPixelSize(13);
+    int pixels = 13;
     for (const auto &size : sizes) {
         if (qstrcmp(size.name, style) == 0)
-            result.setPixelSize(size.pixelSize);
+            pixels = size.pixelSize;
     }
+    QFont result;
+    // Larger with a larger desktop font, as the rest of the desktop's text.
+    result.setPixelSize(TextScale::pixels(pixels));
     result.setWeight(qstrcmp(style, "headline") == 0 && weight == QFont::Normal ? QFont::DemiBold : weight);
     return result;
 }

@@ -88,9 +88,18 @@ OnboardingCommandLineToolPage::OnboardingCommandLineToolPage(OnboardingCommandLi
     m_installed->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_installed->installEventFilter(this);
     installedRow->addWidget(m_installed, 1);
-    buttons->addWidget(m_installedBox, 1, Qt::AlignVCenter);
+    // Beside the buttons where the card leaves room for "Installed at" and some of the path; on
+    // a line of its own below them where a larger font leaves too little (it showed "Installed").
+    const int besideRoom = OnboardingChrome::pageContentWidth - 2 * 16 - m_install->minimumWidth()
+        - m_copy->minimumWidth() - 2 * buttons->spacing() - 12 - installedRow->spacing();
+    const bool beside
+        = m_installed->fontMetrics().horizontalAdvance(QStringLiteral("Installed at ~/.local/bin/")) <= besideRoom;
+    if (beside)
+        buttons->addWidget(m_installedBox, 1, Qt::AlignVCenter);
     buttons->addStretch(0);
     card->column()->addLayout(buttons);
+    if (!beside)
+        card->column()->addWidget(m_installedBox);
     m_status->setWordWrap(true);
     card->column()->addWidget(m_status);
     column->addWidget(card);

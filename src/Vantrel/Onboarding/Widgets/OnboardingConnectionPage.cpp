@@ -4,6 +4,7 @@
 #include "Vantrel/Onboarding/OnboardingConnection.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SelectableRowChrome.h"
 #include "Vantrel/Support/Widgets/SelectionStateIndicator.h"
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -81,7 +84,7 @@ OnboardingChoiceButton::OnboardingChoiceButton(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(10);
+    mono.setPixelSize(TextScale::pixels(10));
     m_subtitle->setFont(mono);
     for (QLabel *label : { m_title, m_subtitle })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -247,7 +250,8 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     tokenRow->setSpacing(12);
     QLabel *tokenLabel = OnboardingChrome::label(
         QStringLiteral("Gateway token"), "body", VantrelTheme::textPrimary(), QFont::DemiBold);
-    tokenLabel->setFixedWidth(110);
+    // Wider where a larger font needs it for the label.
+    tokenLabel->setFixedWidth(std::max(110, tokenLabel->sizeHint().width()));
     tokenRow->addWidget(tokenLabel);
     m_token->setEchoMode(QLineEdit::Password);
     m_token->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -281,9 +285,9 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     auto *prompt = new QHBoxLayout(m_prompt);
     prompt->setContentsMargins(0, 0, 0, 0);
     prompt->setSpacing(10);
-    QLabel *warning
-        = OnboardingChrome::label(QStringLiteral("\u26A0"), "caption", QColor(255, 159, 10), QFont::DemiBold);
-    warning->setFixedWidth(16);
+    // At the body's size: at a caption's, the sign's thin strokes blur into the dark page.
+    QLabel *warning = OnboardingChrome::label(QStringLiteral("\u26A0"), "body", QColor(255, 159, 10), QFont::DemiBold);
+    warning->setFixedWidth(std::max(16, warning->sizeHint().width()));
     warning->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     prompt->addWidget(warning, 0, Qt::AlignTop);
     auto *promptTexts = new QVBoxLayout;

@@ -39,8 +39,13 @@ AlertPresenter::Handle MessageBoxAlertPresenter::present(
     box->setInformativeText(informativeText);
     // The requester's texts come from the network: never read as rich text.
     for (QLabel *label : box->findChildren<QLabel *>()) {
-        if (label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
-            label->setTextFormat(Qt::PlainText);
+        if (label->objectName() != QLatin1String("qt_msgbox_informativelabel"))
+            continue;
+        label->setTextFormat(Qt::PlainText);
+        // A pixel or two to spare: at a fractional scale the box may come out a point narrower
+        // than it asked (its points rounded to the screen's pixels), and the text then wraps
+        // once more than the box's height allows, its last line cut.
+        label->setMinimumWidth(label->sizeHint().width() + 2);
     }
     QPushButton *later = box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     QPushButton *approve = box->addButton(QStringLiteral("Approve"), QMessageBox::AcceptRole);

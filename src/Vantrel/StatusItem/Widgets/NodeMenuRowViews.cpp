@@ -62,10 +62,10 @@ QString elidedAtWords(const QString &text, const QFontMetrics &metrics, int widt
 }
 
 // One line, cut at whole words to its width; the whole text stays as the tooltip.
-class MiddleElidedLabel : public QLabel
+class WordElidedLabel : public QLabel
 {
 public:
-    MiddleElidedLabel(const QString &text, QWidget *parent)
+    WordElidedLabel(const QString &text, QWidget *parent)
         : QLabel(parent)
         , m_full(text)
     {
@@ -158,7 +158,7 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
 
     auto *first = new QHBoxLayout();
     first->setSpacing(8);
-    m_name = new MiddleElidedLabel(NodeMenuEntryFormatter::primaryName(entry), this);
+    m_name = new WordElidedLabel(NodeMenuEntryFormatter::primaryName(entry), this);
     m_name->setFont(calloutFont(this, entry.connected.value_or(false) ? QFont::DemiBold : QFont::Normal));
     m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     first->addWidget(m_name, 1);
@@ -166,7 +166,7 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
     auto *trailing = new QHBoxLayout();
     trailing->setSpacing(6);
     if (const auto platform = NodeMenuEntryFormatter::platformText(entry)) {
-        m_platform = new MiddleElidedLabel(*platform, this);
+        m_platform = new WordElidedLabel(*platform, this);
         m_platform->setFont(nodeCaptionFont(this));
         // The name gives way first: the platform keeps its width while there is room.
         m_platform->setMinimumWidth(
@@ -183,14 +183,14 @@ NodeMenuRowView::NodeMenuRowView(const NodeInfo &entry, double width, QWidget *p
     auto *second = new QHBoxLayout();
     second->setSpacing(8);
     const QString detail = NodeMenuEntryFormatter::detailLeft(entry);
-    m_detail = new MiddleElidedLabel(detail, this);
+    m_detail = new WordElidedLabel(detail, this);
     m_detail->setFont(nodeCaptionFont(this));
     m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     second->addWidget(m_detail, 1);
     block->addLayout(second);
     if (const auto versions = NodeMenuEntryFormatter::versionLabels(entry, false); !versions.isEmpty()) {
         const QString text = QStringList(versions).join(QStringLiteral(" \u00b7 "));
-        m_versions = new MiddleElidedLabel(text, this);
+        m_versions = new WordElidedLabel(text, this);
         m_versions->setFont(nodeCaptionFont(this));
         // Beside the address while both fit the row; else on a line of their own below it, so
         // that neither is cut (a larger font cut "192.0.2.23 · connected" to "192.0.2....onnected").

@@ -49,6 +49,17 @@ int fieldLabelWidth(const QWidget *near)
         QFontMetrics(font).horizontalAdvance(QStringLiteral("Recognition language")) + 2);
 }
 
+// A drop-down at least `width` wide, and wider (up to twice that) where a larger font needs it for
+// its longest entry: a fixed width cut "American English (United States) (System)" under a
+// 14 point desktop font.
+void fitPicker(QComboBox *picker, int width)
+{
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    picker->setMinimumWidth(width);
+    picker->setMaximumWidth(2 * width);
+}
+
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -257,7 +268,7 @@ QWidget *VoiceWakeSettings::buildLocaleBlock()
     row->addWidget(fieldLabel(QStringLiteral("Recognition language"), block));
     m_locale = new QComboBox(block);
     m_locale->setAccessibleName(QStringLiteral("Language"));
-    m_locale->setFixedWidth(controlWidth);
+    fitPicker(m_locale, controlWidth);
     row->addWidget(m_locale);
     row->addStretch(1);
     rows->addLayout(row);
@@ -337,7 +348,7 @@ void VoiceWakeSettings::refreshLocales()
         layout->setSpacing(8);
         auto *picker = new QComboBox(row);
         picker->setAccessibleName(QStringLiteral("Extra %1").arg(i + 1));
-        picker->setFixedWidth(260);
+        fitPicker(picker, 260);
         for (const QString &id : m_model->availableLocales())
             picker->addItem(VoiceWakeSettingsModel::friendlyName(id), id);
         if (picker->findData(extras[i]) < 0)
@@ -371,7 +382,7 @@ QWidget *VoiceWakeSettings::buildMicBlock()
     row->addWidget(fieldLabel(QStringLiteral("Microphone"), block));
     m_mic = new QComboBox(block);
     m_mic->setAccessibleName(QStringLiteral("Microphone"));
-    m_mic->setFixedWidth(controlWidth);
+    fitPicker(m_mic, controlWidth);
     row->addWidget(m_mic);
     row->addStretch(1);
     rows->addLayout(row);

@@ -100,16 +100,23 @@ bool onItsWay(const QWidget *window)
     return window->windowHandle() && window->windowHandle()->isVisible() && !shown(window);
 }
 
+// The X server's connection; none elsewhere (the offscreen platform answers as X11 without
+// a server behind it).
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 // The frame the window manager says it gave a shown window (_NET_FRAME_EXTENTS), where Qt has
 // not taken it in: Qt keeps a frame it read before the window was framed until the window is
 // next configured, and a dialog reads its own while it centres itself.
 std::optional<QMargins> announcedFrame(const QWidget *window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !shown(window))
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !shown(window))
         return std::nullopt;
     QWindow *handle = window->windowHandle();
-    xcb_connection_t *connection = x11->connection();
     static const QByteArray name("_NET_FRAME_EXTENTS");
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
@@ -374,10 +381,9 @@ std::optional<QRect> fitPass(QWidget *window)
 // empty without X.
 QRect pixelWorkArea()
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
         return {};
-    xcb_connection_t *connection = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     static const QByteArray name("_NET_WORKAREA");
     QRect area;

@@ -2,10 +2,12 @@
 // windows to the screen's own pixels. Offscreen there is no X server to ask for them, though the
 // platform answers as X11: a menu shows where Qt places it. Run at QT_SCALE_FACTOR=1.5 by the
 // ctest entry VantrelTests.FractionalScale; elsewhere it skips.
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,19 @@
 
 using namespace vantrel;
 
-TEST(FractionalScale, AMenuShowsWithoutAnXServerToAsk)
+namespace {
+
+bool fractionalScale()
 {
     const qreal ratio = qGuiApp->devicePixelRatio();
-    if (ratio == std::floor(ratio))
+    return ratio != std::floor(ratio);
+}
+
+} // namespace
+
+TEST(FractionalScale, AMenuShowsWithoutAnXServerToAsk)
+{
+    if (!fractionalScale())
         GTEST_SKIP() << "run at a fractional scale by VantrelTests.FractionalScale";
     AppControlsStyle::install();
     QMenu menu;
@@ -26,4 +37,36 @@ TEST(FractionalScale, AMenuShowsWithoutAnXServerToAsk)
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(menu.pos(), QPoint(20, 20));
     menu.hide();
+}
+
+// The composer's text area is as tall as its lines: the text it holds shows whole, without a
+// scroll bar beside it (the text layout rounds each line up to a whole pixel, more than the
+// font's metrics give here), whatever the desktop's font size, in the window's composer (one
+// line) and the panel's (up to four).
+TEST(FractionalScale, TheComposerShowsItsLinesWithoutAScrollBar)
+{
+    if (!fractionalScale())
+        GTEST_SKIP() << "run at a fractional scale by VantrelTests.FractionalScale";
+    for (const bool panel : { false, true }) {
+        for (int pixels = 12; pixels <= 24; ++pixels) {
+            SCOPED_TRACE(testing::Message() << (panel ? "panel" : "window") << ", " << pixels << " px");
+            QWidget window;
+            auto *text = new ChatComposerTextEdit(&window);
+            QFont font = QApplication::font();
+            font.setPixelSize(pixels);
+            text->setFont(font);
+            const int lines = panel ? 4 : 1;
+            if (panel)
+                text->setLineFit(lines, 4);
+            else
+                text->setHeightRange(22, 3 * pixels);
+            window.show();
+            for (int line = 1; line <= lines; ++line) {
+                text->setPlainText(QStringList(line, QStringLiteral("Line")).join(QLatin1Char('\n')));
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(text->verticalScrollBar()->isVisible())
+                    << line << " lines, " << text->height() << " px high";
+            }
+        }
+    }
 }

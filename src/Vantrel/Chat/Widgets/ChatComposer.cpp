@@ -200,15 +200,22 @@ void ChatComposerTextEdit::setLineFit(int maxLines, int extraPixels)
 
 void ChatComposerTextEdit::updateHeight()
 {
+    // What the lines need inside the area before the plain text edit leaves its scroll bar out:
+    // each line as the text layout lays it, at the font's height rounded up to a whole pixel (at
+    // a fractional display scale that is more than fontMetrics() gives), the document's margin
+    // above and below, and a pixel more.
+    const auto needed = [this](int lines) {
+        const qreal line = std::ceil(QFontMetricsF(font()).lineSpacing());
+        return int(std::ceil(lines * line + 2 * document()->documentMargin())) + 1;
+    };
     if (m_fitLines > 0) {
         // The plain text layout measures its document in lines.
         const int lines = std::clamp(int(document()->size().height()), 1, m_fitLines);
-        setFixedHeight(lines * fontMetrics().lineSpacing() + m_fitExtra);
+        setFixedHeight(std::max(lines * fontMetrics().lineSpacing() + m_fitExtra, needed(lines)));
         return;
     }
     const int lines = qMax(1, document()->lineCount());
-    const int content = int(std::ceil(lines * fontMetrics().lineSpacing() + 2 * document()->documentMargin()));
-    setFixedHeight(qBound(m_minHeight, content, m_maxHeight));
+    setFixedHeight(qBound(m_minHeight, needed(lines), m_maxHeight));
 }
 
 void ChatComposerTextEdit::keyPressEvent(QKeyEvent *event)

@@ -82,10 +82,12 @@ CheckRun &checkRun()
 }
 
 // At most how long the loop may stay busy, a window may take to be placed and a web page to
-// load, and the time between two looks at a window's pixels.
+// load, and the time between two looks at a window's pixels. A page's limit is generous: on two
+// cores shared by four desktops, each with a screen reader reading along, the web engine's
+// software drawing has taken more than 20 s for a page that loads in 3 s alone.
 constexpr int settleLimitMs = 5000;
 constexpr int placeLimitMs = 5000;
-constexpr int pageLimitMs = 20000;
+constexpr int pageLimitMs = 60000;
 constexpr int pixelLookIntervalMs = 60;
 // PNG compression level 1 (of 9): hundreds of shots are saved on each desktop.
 constexpr int pngQuality = 80;

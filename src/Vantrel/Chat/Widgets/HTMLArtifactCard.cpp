@@ -4,6 +4,7 @@
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,37 +95,6 @@ protected:
     }
 };
 
-// The page's title, shortened at its end to the width it gets (a larger font leaves it less);
-// the whole title stays as the tooltip.
-class ArtifactTitle : public QLabel
-{
-public:
-    ArtifactTitle(const QString &title, QWidget *parent)
-        : QLabel(parent)
-        , m_title(title)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(ChatText::pixelFont(11));
-        setToolTip(title);
-        setText(title);
-        setMinimumWidth(20);
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, ChatTheme::white(1, 0.6));
-        setPalette(p);
-    }
-    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_title, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_title;
-};
-
 class ArtifactAddressField : public QWidget
 {
 public:
@@ -138,7 +108,16 @@ public:
         lock->setPixmap(
             ChatGlyphs::pixmap(QStringLiteral("lock.fill"), 9, QColor(52, 199, 89, 178), devicePixelRatioF()));
         row->addWidget(lock);
-        row->addWidget(new ArtifactTitle(title, this), 1);
+        // The page's title, shortened at its end to the width it gets (a larger font leaves it
+        // less); the whole title stays as the tooltip.
+        auto *name = new ElidedLabel(title, Qt::ElideRight, this);
+        name->setFont(ChatText::pixelFont(11));
+        name->setToolTip(title);
+        name->setMinimumWidth(20);
+        QPalette p = name->palette();
+        p.setColor(QPalette::WindowText, ChatTheme::white(1, 0.6));
+        name->setPalette(p);
+        row->addWidget(name, 1);
         QLabel *badge = ChatText::plainLabel(
             QStringLiteral("HTML"), ChatText::pixelFont(8, QFont::Bold), ChatTheme::white(1, 0.6), this);
         badge->setContentsMargins(4, 1, 4, 1);

@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 #include "Vantrel/Support/Widgets/FadedText.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
@@ -52,34 +53,21 @@ void makeSecondary(QLabel *label)
 }
 
 // A value that gives way in its middle when too long; the full text stays in the tooltip.
-class ElidedLabel final : public QLabel
+class ValueLabel final : public ElidedLabel
 {
 public:
-    ElidedLabel(QString text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(std::move(text))
+    ValueLabel(const QString &text, QWidget *parent)
+        : ElidedLabel(text, Qt::ElideMiddle, parent)
     {
-        setTextFormat(Qt::PlainText);
-        setToolTip(m_full);
+        setToolTip(text);
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QLabel::setText(m_full);
     }
     QSize sizeHint() const override
     {
-        return { fontMetrics().horizontalAdvance(m_full) + 4, QLabel::sizeHint().height() };
+        return { fontMetrics().horizontalAdvance(fullText()) + 4, QLabel::sizeHint().height() };
     }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
 };
 
 } // namespace
@@ -157,7 +145,7 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
         nameFont.setWeight(QFont::DemiBold);
         name->setFont(nameFont);
         makeSecondary(name);
-        auto *valueLabel = new ElidedLabel(*text, this);
+        auto *valueLabel = new ValueLabel(*text, this);
         valueLabel->setFont(smallFont(this));
         context->addRow(name, valueLabel);
         ++added;

@@ -6,6 +6,7 @@
 #include "Vantrel/StatusItem/Widgets/CostUsageHistoryMenuView.h"
 #include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -64,32 +65,14 @@ QLabel *glyphLabel(const QString &symbol, int size, const QColor &color, QWidget
     return label;
 }
 
-// Elides a label's text to its width; the full text stays available as the tooltip.
-class ElidedLabel : public QLabel
+// A label whose text is cut to the width the row gives it.
+QLabel *elidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
 {
-public:
-    ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
-        , m_mode(mode)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(10);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::setText(fontMetrics().elidedText(m_full, m_mode, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
-    Qt::TextElideMode m_mode;
-};
+    auto *label = new ElidedLabel(text, mode, parent);
+    label->setMinimumWidth(10);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 class MessageRow : public HighlightableRow
 {
@@ -129,7 +112,7 @@ public:
             new ContextUsageBar(row.tokens.total, row.tokens.contextTokens, std::nullopt, barHeight, this));
         auto *line = new QHBoxLayout();
         line->setSpacing(2);
-        m_name = new ElidedLabel(row.title(), Qt::ElideMiddle, this);
+        m_name = elidedLabel(row.title(), Qt::ElideMiddle, this);
         m_name->setFont(captionFont(this, VantrelRuntimeState::sessionKeysMatch(row.key, mainKey)));
         m_figures = plainLabel(MenuSessionsInjector::sessionFiguresText(row, now), this);
         m_figures->setFont(captionFont(this));
@@ -177,13 +160,13 @@ public:
         }
         auto *line = new QHBoxLayout();
         line->setSpacing(6);
-        m_title = new ElidedLabel(row.titleText(), Qt::ElideMiddle, this);
+        m_title = elidedLabel(row.titleText(), Qt::ElideMiddle, this);
         m_title->setFont(captionFont(this, true));
         QString detail = row.detailText(now);
         // Many desktop fonts have no stopwatch sign; words read better than a missing glyph.
         if (!QFontMetrics(captionFont(this)).inFontUcs4(0x23F1))
             detail.replace(QChar(0x23F1), QStringLiteral("resets in "));
-        m_detail = new ElidedLabel(detail, Qt::ElideRight, this);
+        m_detail = elidedLabel(detail, Qt::ElideRight, this);
         m_detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_detail->setFont(captionFont(this));
         // The detail keeps its text while the title can still give way.
@@ -409,7 +392,7 @@ private:
                 box->setSpacing(5);
                 box->addWidget(new ContextUsageBar(used, ctx, int(c.barHeight), content));
                 auto *line = new QHBoxLayout();
-                auto *name = new ElidedLabel(label, Qt::ElideMiddle, content);
+                auto *name = elidedLabel(label, Qt::ElideMiddle, content);
                 name->setFont(captionFont(this, bold));
                 auto *count = plainLabel(tokens, content);
                 count->setFont(captionFont(this));
@@ -572,7 +555,7 @@ MenuHeaderCard::MenuHeaderCard(const QString &title, const QString &subtitle, co
     auto *titleLabel = plainLabel(title, this);
     titleLabel->setFont(captionFont(this, true));
     setColor(titleLabel, secondaryColor());
-    auto *subtitleLabel = new ElidedLabel(subtitle, Qt::ElideRight, this);
+    auto *subtitleLabel = elidedLabel(subtitle, Qt::ElideRight, this);
     subtitleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     subtitleLabel->setFont(captionFont(this));
     setColor(subtitleLabel, secondaryColor());
@@ -581,7 +564,7 @@ MenuHeaderCard::MenuHeaderCard(const QString &title, const QString &subtitle, co
     line->addWidget(subtitleLabel, 1);
     layout->addLayout(line);
     if (statusText && !statusText->isEmpty()) {
-        auto *status = new ElidedLabel(*statusText, Qt::ElideRight, this);
+        auto *status = elidedLabel(*statusText, Qt::ElideRight, this);
         status->setFont(captionFont(this));
         status->setObjectName(QStringLiteral("statusText"));
         setColor(status, secondaryColor());

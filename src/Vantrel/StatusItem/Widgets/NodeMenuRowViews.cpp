@@ -1,6 +1,7 @@
 #include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
 
 #include "Vantrel/StatusItem/StatusGlyphs.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,16 +63,13 @@ QString elidedAtWords(const QString &text, const QFontMetrics &metrics, int widt
 }
 
 // One line, cut at whole words to its width; the whole text stays as the tooltip.
-class WordElidedLabel : public QLabel
+class WordElidedLabel : public ElidedLabel
 {
 public:
     WordElidedLabel(const QString &text, QWidget *parent)
-        : QLabel(parent)
-        , m_full(text)
+        : ElidedLabel(text, Qt::ElideMiddle, parent)
     {
-        setTextFormat(Qt::PlainText);
         setToolTip(text);
-        QLabel::setText(text);
     }
     QSize minimumSizeHint() const override
     {
@@ -79,14 +77,10 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
+    QString elided(const QFontMetrics &metrics, int width) const override
     {
-        QLabel::setText(elidedAtWords(m_full, fontMetrics(), width()));
-        QLabel::resizeEvent(event);
+        return elidedAtWords(fullText(), metrics, width);
     }
-
-private:
-    QString m_full;
 };
 
 void setGlyph(QLabel *label, const QString &symbol, int size, const QColor &color)

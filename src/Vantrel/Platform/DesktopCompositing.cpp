@@ -1,5 +1,7 @@
 #include "Vantrel/Platform/DesktopCompositing.h"
 
+#include "Vantrel/Support/X11Connection.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 
@@ -10,12 +12,6 @@
 namespace vantrel::DesktopCompositing {
 
 namespace {
-
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 bool selectionOwned(xcb_connection_t *connection, const QByteArray &name)
 {
@@ -54,7 +50,7 @@ bool isActive()
         return true;
     if (platform != QLatin1String("xcb"))
         return false;
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11Connection::get();
     if (!connection)
         return false;
     const int screen = screenOfDisplay(qgetenv("DISPLAY"));

@@ -6,6 +6,7 @@
 #include "Vantrel/MainWindow/MainWindowPresenter.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Platform/DesktopCompositing.h"
+#include "Vantrel/Support/X11Connection.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDateTime>
@@ -29,12 +30,6 @@ namespace {
 constexpr int cornerRadius = 16;
 constexpr int slideOffset = 8;
 constexpr int fadeMs = 180;
-
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
@@ -157,7 +152,7 @@ void WebChatPanel::makeSticky()
     if (m_madeSticky)
         return;
     m_madeSticky = true;
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11Connection::get();
     if (!connection)
         return;
     // On every workspace: the desktop number "all" before the window is mapped.

@@ -8,6 +8,7 @@
 // showing, the window manager may still act on what it read at the request: a change asked for
 // then is made once the window shows, rather than raced against it.
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "Vantrel/Support/X11Connection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -100,20 +101,12 @@ bool onItsWay(const QWidget *window)
     return window->windowHandle() && window->windowHandle()->isVisible() && !shown(window);
 }
 
-// The X server's connection; none elsewhere (the offscreen platform answers as X11 without
-// a server behind it).
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The frame the window manager says it gave a shown window (_NET_FRAME_EXTENTS), where Qt has
 // not taken it in: Qt keeps a frame it read before the window was framed until the window is
 // next configured, and a dialog reads its own while it centres itself.
 std::optional<QMargins> announcedFrame(const QWidget *window)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11Connection::get();
     if (!connection || !shown(window))
         return std::nullopt;
     QWindow *handle = window->windowHandle();
@@ -381,7 +374,7 @@ std::optional<QRect> fitPass(QWidget *window)
 // empty without X.
 QRect pixelWorkArea()
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11Connection::get();
     if (!connection)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

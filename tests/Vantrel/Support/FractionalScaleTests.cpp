@@ -4,9 +4,11 @@
 // ctest entry VantrelTests.FractionalScale; elsewhere it skips.
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "Vantrel/Support/Widgets/PlainTextLines.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,42 @@ TEST(FractionalScale, TheComposerShowsItsLinesWithoutAScrollBar)
                 QCoreApplication::processEvents();
                 EXPECT_FALSE(text->verticalScrollBar()->isVisible())
                     << line << " lines, " << text->height() << " px high";
+            }
+        }
+    }
+}
+
+// Any plain text edit sized by PlainTextLines (the composer's, Home's, the panel's message
+// editor) shows that many lines whole, for the document margins and frames they use.
+TEST(FractionalScale, APlainTextEditSizedForItsLinesShowsThemWithoutAScrollBar)
+{
+    if (!fractionalScale())
+        GTEST_SKIP() << "run at a fractional scale by VantrelTests.FractionalScale";
+    struct Shape
+    {
+        qreal margin;
+        QFrame::Shape frame;
+    };
+    for (const Shape shape :
+        { Shape { 0, QFrame::NoFrame }, Shape { 2, QFrame::NoFrame }, Shape { 4, QFrame::StyledPanel } }) {
+        for (int pixels = 12; pixels <= 24; pixels += 3) {
+            SCOPED_TRACE(testing::Message()
+                << "margin " << shape.margin << ", frame " << int(shape.frame) << ", " << pixels << " px");
+            QWidget window;
+            auto *edit = new QPlainTextEdit(&window);
+            edit->setFrameShape(shape.frame);
+            edit->document()->setDocumentMargin(shape.margin);
+            edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+            QFont font = QApplication::font();
+            font.setPixelSize(pixels);
+            edit->setFont(font);
+            window.show();
+            for (int lines = 1; lines <= 8; ++lines) {
+                edit->setPlainText(QStringList(lines, QStringLiteral("Line")).join(QLatin1Char('\n')));
+                edit->setFixedHeight(PlainTextLines::heightFor(edit, lines));
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(edit->verticalScrollBar()->isVisible())
+                    << lines << " lines, " << edit->height() << " px high";
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
+#include "Vantrel/Support/Widgets/PlainTextLines.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
 #include "VantrelKit/Async/Detached.h"
 
@@ -200,22 +201,15 @@ void ChatComposerTextEdit::setLineFit(int maxLines, int extraPixels)
 
 void ChatComposerTextEdit::updateHeight()
 {
-    // What the lines need inside the area before the plain text edit leaves its scroll bar out:
-    // each line as the text layout lays it, at the font's height rounded up to a whole pixel (at
-    // a fractional display scale that is more than fontMetrics() gives), the document's margin
-    // above and below, and a pixel more.
-    const auto needed = [this](int lines) {
-        const qreal line = std::ceil(QFontMetricsF(font()).lineSpacing());
-        return int(std::ceil(lines * line + 2 * document()->documentMargin())) + 1;
-    };
     if (m_fitLines > 0) {
         // The plain text layout measures its document in lines.
         const int lines = std::clamp(int(document()->size().height()), 1, m_fitLines);
-        setFixedHeight(std::max(lines * fontMetrics().lineSpacing() + m_fitExtra, needed(lines)));
+        setFixedHeight(
+            std::max(lines * fontMetrics().lineSpacing() + m_fitExtra, PlainTextLines::heightFor(this, lines)));
         return;
     }
     const int lines = qMax(1, document()->lineCount());
-    setFixedHeight(qBound(m_minHeight, needed(lines), m_maxHeight));
+    setFixedHeight(qBound(m_minHeight, PlainTextLines::heightFor(this, lines), m_maxHeight));
 }
 
 void ChatComposerTextEdit::keyPressEvent(QKeyEvent *event)

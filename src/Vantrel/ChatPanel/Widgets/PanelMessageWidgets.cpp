@@ -4,6 +4,7 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/PlainTextLines.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -553,7 +554,9 @@ QWidget *PanelMessageBubble::buildEditor(const QString &text)
     m_editor->document()->setDocumentMargin(0);
     const auto fit = [editor = m_editor] {
         const int lines = std::clamp(int(editor->document()->size().height()), 1, 8);
-        editor->setFixedHeight(lines * editor->fontMetrics().lineSpacing() + 6);
+        // Never shorter than its lines need (more than the metrics give at a fractional scale).
+        editor->setFixedHeight(
+            std::max(lines * editor->fontMetrics().lineSpacing() + 6, PlainTextLines::heightFor(editor, lines)));
     };
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this, fit] {
         fit();

@@ -10,6 +10,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
+#include "Vantrel/Support/Widgets/PlainTextLines.h"
 #include "Vantrel/Support/Widgets/StaticTextLine.h"
 
 #include "VantrelKit/Async/Detached.h"
@@ -111,7 +112,9 @@ private:
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += block.layout() && block.layout()->lineCount() > 0 ? block.layout()->lineCount() : 1;
         lines = std::clamp(lines, 1, 8);
-        setFixedHeight(lines * metrics.lineSpacing() + 2 * int(document()->documentMargin()) + 4);
+        // Never shorter than its lines need (more than the metrics give at a fractional scale).
+        setFixedHeight(std::max(lines * metrics.lineSpacing() + 2 * int(document()->documentMargin()) + 4,
+            PlainTextLines::heightFor(this, lines)));
     }
 
     std::function<void()> m_send;

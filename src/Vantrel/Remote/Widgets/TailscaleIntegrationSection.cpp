@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <QCoro/QCoroTask>
 
 namespace vantrel {
@@ -166,7 +168,7 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     m_modeHelp = caption(QString(), m_modeBox);
     modeLayout->addWidget(m_modeHelp);
 
-    auto *urlRow = new QHBoxLayout();
+    m_urlRow = new QHBoxLayout();
     m_urlCaption = caption(QStringLiteral("Dashboard URL:"), m_modeBox);
     m_urlCaption->setWordWrap(false);
     m_urlLink = smallButton(QString(), m_modeBox, true);
@@ -176,10 +178,10 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
         if (url.isValid())
             QDesktopServices::openUrl(url);
     });
-    urlRow->addWidget(m_urlCaption);
-    urlRow->addWidget(m_urlLink);
-    urlRow->addStretch(1);
-    modeLayout->addLayout(urlRow);
+    m_urlRow->addWidget(m_urlCaption, 0, Qt::AlignLeft);
+    m_urlRow->addWidget(m_urlLink, 0, Qt::AlignLeft);
+    m_urlRow->addStretch(1);
+    modeLayout->addLayout(m_urlRow);
     m_startHint = caption(QStringLiteral("Start Tailscale to get your tailnet hostname."), m_modeBox);
     modeLayout->addWidget(m_startHint);
     m_startButton = smallButton(QStringLiteral("Start Tailscale"), m_modeBox);
@@ -263,6 +265,7 @@ void TailscaleIntegrationSection::refresh()
     m_urlLink->setVisible(exposed && host.has_value());
     if (host)
         m_urlLink->setText(QStringLiteral("https://") + *host + QStringLiteral("/ui/"));
+    fitUrlRow();
     m_startHint->setVisible(exposed && !host && !running);
     m_startButton->setVisible(exposed && installed && !running);
 
@@ -338,6 +341,25 @@ void TailscaleIntegrationSection::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     m_statusTimer.stop();
+}
+
+void TailscaleIntegrationSection::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitUrlRow();
+}
+
+void TailscaleIntegrationSection::fitUrlRow()
+{
+    // A larger font leaves the address less room than it needs beside the caption, and the
+    // button then cut it.
+    const QMargins margins = m_modeBox->layout() ? m_modeBox->layout()->contentsMargins() : QMargins();
+    const int room = m_modeBox->width() - margins.left() - margins.right();
+    const int needed
+        = m_urlCaption->sizeHint().width() + std::max(0, m_urlRow->spacing()) + m_urlLink->sizeHint().width();
+    const auto direction = needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_urlRow->direction() != direction)
+        m_urlRow->setDirection(direction);
 }
 
 } // namespace vantrel

@@ -10,8 +10,8 @@
 # screen reader does, so that a reader's walk runs over every window as it is built, in the tool
 # and from a screen reader's client in a process of its own (tests/helpers/atspi_reader.cpp).
 #
-#   scripts/check-desktop.sh [build folder]      (JOBS desktops at once, by default twice the
-#                                                 cores up to 8; `make check-desktop`)
+#   scripts/check-desktop.sh [build folder]      (JOBS desktops at once, by default one a core
+#                                                 up to 8; `make check-desktop`)
 #   VANTREL_DESKTOP_CHECK_ONLY=light-1366x768-125 scripts/check-desktop.sh   (some desktops)
 #   VANTREL_DESKTOP_CHECK_SHOTS="debug-settings menu" scripts/check-desktop.sh  (some shots;
 #     "menu" is the status menu and the tray icon)
@@ -26,7 +26,9 @@
 # screenshots are left in <build>/desktop-check/<desktop>/.
 set -uo pipefail
 BUILD="${1:-build}"
-JOBS="${JOBS:-$(( $(nproc) * 2 > 8 ? 8 : $(nproc) * 2 ))}"
+# One desktop a core: each runs a web engine drawing in software and a screen reader reading
+# without pause, and two a core starved the web pages of two cores past a minute.
+JOBS="${JOBS:-$(( $(nproc) > 8 ? 8 : $(nproc) ))}"
 OUT="${VANTREL_DESKTOP_CHECK_OUT:-$BUILD/desktop-check}"
 VIEW="$BUILD/tools/viewshots/vantrel-viewshots"
 MENU="$BUILD/tools/menushots/vantrel-menushots"

@@ -93,16 +93,16 @@ void capture(viewshots::ShotContext &shot, CardRig &rig, const QString &name)
         if (rig.card->size() == before)
             break;
     }
-    // The window manager answers a resize after a while: the card is shot once it has the height
-    // its width needs (at a fractional scale a new width, a point off, wraps a caption again).
-    viewshots::ShotContext::waitFor(
-        [&] {
-            const int needed = rig.card->heightForWidth(rig.card->width());
-            if (needed > rig.card->height())
-                rig.card->resize(rig.card->width(), needed);
-            return needed <= rig.card->height();
-        },
-        2000);
+    // The window manager answers a resize after a while, and at a fractional scale may answer
+    // a point narrower than asked, where a line wraps again and asks for more height: the card
+    // is shot once the window manager's answer leaves it the height its width needs.
+    for (int pass = 0; pass < 4; ++pass) {
+        viewshots::ShotContext::present(rig.card.get());
+        const int needed = rig.card->heightForWidth(rig.card->width());
+        if (needed <= rig.card->height())
+            break;
+        rig.card->resize(rig.card->width(), needed);
+    }
     shot.save(rig.card.get(), name);
 }
 

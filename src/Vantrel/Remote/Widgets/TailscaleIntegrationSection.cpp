@@ -5,6 +5,7 @@
 #include "Vantrel/Remote/TailscaleService.h"
 #include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/TextSupport.h"
+#include "Vantrel/Support/Widgets/BesideOrBelowLayout.h"
 #include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
 #include "VantrelKit/Async/Detached.h"
 
@@ -21,8 +22,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include <QCoro/QCoroTask>
 
@@ -168,7 +167,8 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     m_modeHelp = caption(QString(), m_modeBox);
     modeLayout->addWidget(m_modeHelp);
 
-    m_urlRow = new QHBoxLayout();
+    // The address beside its caption where the card holds both, else below it (a larger font).
+    auto *urlRow = new BesideOrBelowLayout();
     m_urlCaption = caption(QStringLiteral("Dashboard URL:"), m_modeBox);
     m_urlCaption->setWordWrap(false);
     m_urlLink = smallButton(QString(), m_modeBox, true);
@@ -178,10 +178,9 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
         if (url.isValid())
             QDesktopServices::openUrl(url);
     });
-    m_urlRow->addWidget(m_urlCaption, 0, Qt::AlignLeft);
-    m_urlRow->addWidget(m_urlLink, 0, Qt::AlignLeft);
-    m_urlRow->addStretch(1);
-    modeLayout->addLayout(m_urlRow);
+    urlRow->addWidget(m_urlCaption);
+    urlRow->addWidget(m_urlLink);
+    modeLayout->addLayout(urlRow);
     m_startHint = caption(QStringLiteral("Start Tailscale to get your tailnet hostname."), m_modeBox);
     modeLayout->addWidget(m_startHint);
     m_startButton = smallButton(QStringLiteral("Start Tailscale"), m_modeBox);
@@ -265,7 +264,6 @@ void TailscaleIntegrationSection::refresh()
     m_urlLink->setVisible(exposed && host.has_value());
     if (host)
         m_urlLink->setText(QStringLiteral("https://") + *host + QStringLiteral("/ui/"));
-    fitUrlRow();
     m_startHint->setVisible(exposed && !host && !running);
     m_startButton->setVisible(exposed && installed && !running);
 
@@ -341,25 +339,6 @@ void TailscaleIntegrationSection::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     m_statusTimer.stop();
-}
-
-void TailscaleIntegrationSection::resizeEvent(QResizeEvent *event)
-{
-    QFrame::resizeEvent(event);
-    fitUrlRow();
-}
-
-void TailscaleIntegrationSection::fitUrlRow()
-{
-    // A larger font leaves the address less room than it needs beside the caption, and the
-    // button then cut it.
-    const QMargins margins = m_modeBox->layout() ? m_modeBox->layout()->contentsMargins() : QMargins();
-    const int room = m_modeBox->width() - margins.left() - margins.right();
-    const int needed
-        = m_urlCaption->sizeHint().width() + std::max(0, m_urlRow->spacing()) + m_urlLink->sizeHint().width();
-    const auto direction = needed <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_urlRow->direction() != direction)
-        m_urlRow->setDirection(direction);
 }
 
 } // namespace vantrel

@@ -13,7 +13,6 @@
 
 #include <chrono>
 
-class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -39,12 +38,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
-    // The dashboard address beside its caption where both fit the card, else below it.
-    void fitUrlRow();
     void firstAppearance();
     void startStatusCheck();
     void startApply();
@@ -65,7 +61,6 @@ private:
     QLabel *m_modeHelp = nullptr;
     QLabel *m_urlCaption = nullptr;
     QPushButton *m_urlLink = nullptr;
-    QBoxLayout *m_urlRow = nullptr;
     QLabel *m_startHint = nullptr;
     QPushButton *m_startButton = nullptr;
     QCheckBox *m_requireCredentials = nullptr;

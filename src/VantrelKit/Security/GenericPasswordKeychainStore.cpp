@@ -53,6 +53,20 @@ private:
     std::shared_ptr<AsyncPromise<bool>> m_mine;
 };
 
+using ItemTurns = std::vector<std::unique_ptr<ItemTurn>>;
+
+// The turns on several items, every one taken before the first wait, so two operations over
+// overlapping items keep one order.
+QCoro::Task<ItemTurns> takeTurns(QList<Item> items)
+{
+    ItemTurns turns;
+    for (const Item &item : items)
+        turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
+    for (const auto &turn : turns)
+        co_await turn->wait();
+    co_return turns;
+}
+
 std::optional<QString> decodeUtf8(const std::optional<QByteArray> &data)
 {
     if (!data)
@@ -106,12 +120,7 @@ QCoro::Task<bool> deleteItem(QString service, QString account)
 
 QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility accessible)
 {
-    // Every turn is taken before the first wait, so two writes of overlapping items keep one order.
-    std::vector<std::unique_ptr<ItemTurn>> turns;
-    for (const Item &item : items)
-        turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
-    for (const auto &turn : turns)
-        co_await turn->wait();
+    const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
 
     QList<std::optional<QByteArray>> previous;
@@ -157,11 +166,7 @@ QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility ac
 
 QCoro::Task<bool> deleteItems(QList<Item> items)
 {
-    std::vector<std::unique_ptr<ItemTurn>> turns;
-    for (const Item &item : items)
-        turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
-    for (const auto &turn : turns)
-        co_await turn->wait();
+    const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
     bool allGone = true;
     for (const Item &item : items) {

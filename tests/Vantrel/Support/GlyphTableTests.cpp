@@ -12,12 +12,11 @@
 #include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
 #include "Vantrel/VoiceSettings/Widgets/VoiceSettingsGlyphs.h"
 
+#include "AppSources.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -153,13 +152,9 @@ TEST(GlyphTable, EveryNameTheViewsAskForByLiteralResolves)
     const QRegularExpression literal(uR"re(QStringLiteral\("([^"]*)"\)|u"([^"]*)"_s|QLatin1String\("([^"]*)"\))re"_s);
     int checked = 0;
     QStringList unresolved;
-    QDirIterator files(
-        QStringLiteral(VANTREL_SOURCE_ROOT), { u"*.cpp"_s, u"*.h"_s }, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const test::SourceFile &source : test::appSources()) {
+        ASSERT_TRUE(source.read) << source.path.toStdString();
+        const QString &text = source.text;
         for (auto calls = call.globalMatch(text); calls.hasNext();) {
             const QRegularExpressionMatch match = calls.next();
             const auto lookup = lookups().find(match.captured(1));
@@ -171,7 +166,8 @@ TEST(GlyphTable, EveryNameTheViewsAskForByLiteralResolves)
                 const QString symbol = name.captured(1) + name.captured(2) + name.captured(3);
                 ++checked;
                 if (!lookup->second(symbol))
-                    unresolved << path.section(u'/', -2) + u": "_s + match.captured(1) + u" \""_s + symbol + u"\""_s;
+                    unresolved << source.path.section(u'/', -2) + u": "_s + match.captured(1) + u" \""_s + symbol
+                            + u"\""_s;
             }
         }
     }

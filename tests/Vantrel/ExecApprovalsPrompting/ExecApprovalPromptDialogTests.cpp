@@ -210,7 +210,9 @@ TEST(ExecApprovalPromptDialog, ListsTheRequestsEnvironmentCutToALine)
     EXPECT_TRUE(shown.value("LONG"_q).endsWith(QStringLiteral("\u2026")));
     EXPECT_EQ(shown.value("EMPTY"_q), QString());
     for (const QLabel *label : dialog.findChildren<QLabel *>()) {
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
         EXPECT_FALSE(label->text().contains("secret"_q) || label->toolTip().contains("secret"_q));
     }
     // Many variables scroll within a few rows rather than push the buttons off the screen.

@@ -192,7 +192,6 @@ TEST(ExecApprovalPromptX11Side, KeysTypedAsItAppearsAnswerNothingAndItStaysAbove
         patience));
 
     KeyCount keys;
-    qApp->installEventFilter(&keys);
     ExecApprovalDialogPresenter presenter; // the product's own guard
     ExecApprovalPromptRequest request;
     request.command = QStringLiteral("rm -rf ~/projects");
@@ -208,6 +207,8 @@ TEST(ExecApprovalPromptX11Side, KeysTypedAsItAppearsAnswerNothingAndItStaysAbove
     ExecApprovalPromptDialog *dialog = openDialog();
     ASSERT_TRUE(dialog);
     keys.dialog = dialog;
+    // Installed after the dialog's own filter, it sees the keys first.
+    qApp->installEventFilter(&keys);
 
     // Return keeps coming as the dialog appears, until a few have reached it in front.
     int typed = 0;

@@ -125,6 +125,9 @@ QWidget *environmentList(const ExecEnvironment &env, QWidget *parent)
         QFont nameFont = font;
         nameFont.setWeight(QFont::DemiBold);
         name->setFont(nameFont);
+        // The name keeps its width (up to a point); the value gives way.
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        name->setMinimumWidth(std::min(name->sizeHint().width(), 180));
         name->setMaximumWidth(180);
         auto *value = new ValueLabel(oneLine(it.value()), list, Qt::ElideRight);
         value->setFont(font);

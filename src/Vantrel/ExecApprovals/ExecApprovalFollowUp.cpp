@@ -19,6 +19,7 @@ ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, c
     if (context.resolution)
         prompt.resolvedPath = context.resolution->resolvedPath;
     prompt.sessionKey = request.sessionKey;
+    prompt.env = request.env;
     return prompt;
 }
 

@@ -41,9 +41,11 @@ public:
     // Fake: the dialog has its own widget test.
     ExecApprovalDecision answer = ExecApprovalDecision::allowAlways;
     int prompts = 0;
-    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest) override
+    std::optional<ExecEnvironment> lastEnv;
+    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
     {
         ++prompts;
+        lastEnv = request.env;
         auto copy = answer; // a copy: co_return moves from what it names
         co_return copy;
     }
@@ -190,11 +192,16 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
     ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
 
     policy(ExecSecurity::allowlist, ExecAsk::always);
-    devgateway::pushExecApprovalRequest(gateway->state(), { { QStringLiteral("command"), AnyCodable("ls -la"_q) } });
+    // The variables the request sets reach the dialog.
+    devgateway::pushExecApprovalRequest(gateway->state(),
+        { { QStringLiteral("command"), AnyCodable("ls -la"_q) },
+            { QStringLiteral("env"),
+                AnyCodable(AnyCodable::Object { { QStringLiteral("NODE_ENV"), AnyCodable("production"_q) } }) } });
     auto &answers = gateway->state().execApprovalResolutions;
     ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }));
     EXPECT_EQ(answers.at(0).find("decision"_q)->asString(), QStringLiteral("allow-always"));
     EXPECT_EQ(f.presenter.prompts, 1);
+    EXPECT_EQ(f.presenter.lastEnv, (ExecEnvironment { { "NODE_ENV"_q, "production"_q } }));
 
     // A payload that lacks a field, holds a time that is not a whole 64-bit number or a field of
     // another type is logged and not answered; the next approval is handled as usual.
@@ -223,6 +230,10 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
             AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
                 { QStringLiteral("cwd"), AnyCodable(qint64(5)) } }) } }),
         payload({ { "request", AnyCodable(AnyCodable::Object { { QStringLiteral("cwd"), AnyCodable("/"_q) } }) } }),
+        payload({ { "request",
+            AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
+                { QStringLiteral("env"),
+                    AnyCodable(AnyCodable::Object { { QStringLiteral("A"), AnyCodable(qint64(1)) } }) } }) } }),
     };
     test::LogRecorder *recorder = test::LogRecorder::instance();
     const auto failures = [recorder] {

@@ -70,7 +70,7 @@ QFont settingsScaled(QFont font, double factor, QFont::Weight weight = QFont::No
     return font;
 }
 
-QColor withAlpha(QColor color, double alpha)
+QColor atAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
@@ -112,7 +112,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, withAlpha(CronTaskColors::orange(), 0.08));
+        painter.fillPath(path, atAlpha(CronTaskColors::orange(), 0.08));
     }
 };
 
@@ -213,7 +213,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     emptyLayout->setContentsMargins(0, 80, 0, 0);
     emptyLayout->setSpacing(14);
     auto *bell = new QLabel(m_empty);
-    bell->setPixmap(TasksGlyphs::pixmap(QStringLiteral("bell"), 36, withAlpha(VantrelTheme::textMuted(), 0.5)));
+    bell->setPixmap(TasksGlyphs::pixmap(QStringLiteral("bell"), 36, atAlpha(VantrelTheme::textMuted(), 0.5)));
     bell->setAlignment(Qt::AlignCenter);
     auto *emptyTitle = settingsPlainLabel(QStringLiteral("No tasks yet"), m_empty);
     emptyTitle->setFont(settingsScaled(font(), 1.1, QFont::DemiBold));

@@ -260,7 +260,8 @@ QList<Row> allowedForms()
         { shell("ok 'a b' \"$HOME\" ${HOME} \"${HOME}/x\" *.txt >>/dev/null <{W}"_q), true },
         { shell("env -i --unset=BAR LC_ALL=C ./ok"_q), true },
         // Writes to nowhere, reads, copies of descriptors; accepted overrides.
-        { shell("ok >/dev/null 2>>/dev/stderr 9<{A} 8</dev/null"_q), true },
+        { shell("ok >/dev/null 2>>/dev/stderr"_q), true },
+        { shell("ok 9<{A} 8</dev/null >/dev/null"_q), true },
         { shell("ok 2>/dev/stdout 1>/dev/stderr >&2 2>&1 | ok 1>\"/dev/stdout\""_q), true },
         { withEnv(direct({ "{A}/pytool"_q }), { { "TZ"_q, "UTC"_q }, { "LANG"_q, "C.UTF-8"_q } }), true },
         { shell("~/bin/x"_q), true },
@@ -459,7 +460,7 @@ TEST(ExecAllowlistExecution, EveryBuiltinOfBothShellsIsKnown)
 }
 
 // What the fuzz target kept: every request it found that reaches new code, replayed through
-// the same oracle, in six parts that run side by side.
+// the same oracle, in four parts that run side by side.
 void replayCorpusPart(int part, int parts)
 {
     const QStringList missing = ShellOracle::missingTools();
@@ -480,34 +481,24 @@ void replayCorpusPart(int part, int parts)
     }
 }
 
-TEST(ExecAllowlistExecution, FuzzCorpusPart1Of6)
+TEST(ExecAllowlistExecution, FuzzCorpusFirstQuarter)
 {
-    replayCorpusPart(0, 6);
+    replayCorpusPart(0, 4);
 }
 
-TEST(ExecAllowlistExecution, FuzzCorpusPart2Of6)
+TEST(ExecAllowlistExecution, FuzzCorpusSecondQuarter)
 {
-    replayCorpusPart(1, 6);
+    replayCorpusPart(1, 4);
 }
 
-TEST(ExecAllowlistExecution, FuzzCorpusPart3Of6)
+TEST(ExecAllowlistExecution, FuzzCorpusThirdQuarter)
 {
-    replayCorpusPart(2, 6);
+    replayCorpusPart(2, 4);
 }
 
-TEST(ExecAllowlistExecution, FuzzCorpusPart4Of6)
+TEST(ExecAllowlistExecution, FuzzCorpusFourthQuarter)
 {
-    replayCorpusPart(3, 6);
-}
-
-TEST(ExecAllowlistExecution, FuzzCorpusPart5Of6)
-{
-    replayCorpusPart(4, 6);
-}
-
-TEST(ExecAllowlistExecution, FuzzCorpusPart6Of6)
-{
-    replayCorpusPart(5, 6);
+    replayCorpusPart(3, 4);
 }
 
 } // namespace ExecAllowlistExecutionTests

@@ -82,7 +82,11 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
     e.ask = policy.agent.ask;
     const std::optional<QString> raw = ExecApprovalHelpers::nonBlank(inputs.rawCommand);
     const bool wrapper = ExecShellWrapperParser::extract(inputs.command, raw, 0).isWrapper;
-    e.env = HostEnvSanitizer::sanitize(inputs.envOverrides, wrapper, inherited);
+    // Read once: both environments start from the same inherited one.
+    const ExecEnvironment base = inherited ? *inherited : HostEnvSanitizer::processEnvironment();
+    e.env = HostEnvSanitizer::sanitizeUnattended(inputs.envOverrides, wrapper, base);
+    e.decidedEnv = HostEnvSanitizer::sanitize(inputs.envOverrides, wrapper, base);
+    e.refusedOverrides = HostEnvSanitizer::refusedOverrideKeys(inputs.envOverrides, wrapper);
     e.displayCommand = raw ? *raw : ExecCommandFormatter::displayString(inputs.command);
     e.allowlistResolutions
         = ExecCommandResolution::resolveForAllowlist(inputs.command, inputs.rawCommand, inputs.cwd, e.env);
@@ -97,6 +101,16 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
         e.allowlistMatch = e.allowlistMatches.first();
     e.skillAllow = policy.agent.autoAllowSkills && trust && skillTrustCovers(*trust, e.allowlistResolutions);
     return e;
+}
+
+const ExecEnvironment &runEnvironment(
+    const ExecApprovalEvaluation &context, const ExecHostPolicyDecision::Allow &allowed)
+{
+    // The accepted names alone are the price of running unasked; a person's decision, or a
+    // policy that runs everything, covers what the request asks for.
+    if (allowed.approvedByAsk || context.security == ExecSecurity::full)
+        return context.decidedEnv;
+    return context.env;
 }
 
 } // namespace ExecApprovalEvaluationPipeline

@@ -456,7 +456,7 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     const ExecEnvironment inherited { { "PATH"_q, "/usr/bin"_q }, { "HOME"_q, "/home/a"_q },
         { "LD_PRELOAD"_q, "x.so"_q }, { "DYLD_X"_q, "1"_q }, { "BASH_FUNC_f%%"_q, "() {}"_q },
         { "NODE_OPTIONS"_q, "--require x"_q }, { "GIT_CONFIG_A"_q, "1"_q }, { "FOO"_q, "old"_q } };
-    const ExecEnvironment plain = HostEnvSanitizer::sanitize(std::nullopt, false, inherited);
+    const ExecEnvironment plain = HostEnvSanitizer::sanitizeUnattended(std::nullopt, false, inherited);
     EXPECT_FALSE(plain.contains("LD_PRELOAD"_q));
     EXPECT_FALSE(plain.contains("DYLD_X"_q));
     EXPECT_FALSE(plain.contains("BASH_FUNC_f%%"_q));
@@ -466,7 +466,7 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     const ExecEnvironment overrides { { "path"_q, "/evil"_q }, { "HOME"_q, "/x"_q }, { "EDITOR"_q, "vi"_q },
         { "GIT_CONFIG_B"_q, "1"_q }, { "NPM_CONFIG_C"_q, "1"_q }, { "FOO"_q, "new"_q }, { "  "_q, "blank"_q },
         { "LANG"_q, "C"_q }, { " term "_q, "xterm"_q }, { "NO_COLOR"_q, "1"_q } };
-    const ExecEnvironment direct = HostEnvSanitizer::sanitize(overrides, false, inherited);
+    const ExecEnvironment direct = HostEnvSanitizer::sanitizeUnattended(overrides, false, inherited);
     EXPECT_EQ(direct.value("PATH"_q), QStringLiteral("/usr/bin"));
     EXPECT_FALSE(direct.contains("path"_q));
     EXPECT_EQ(direct.value("HOME"_q), QStringLiteral("/home/a"));
@@ -481,10 +481,10 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     EXPECT_FALSE(direct.contains("  "_q));
     const ExecEnvironment tricky { { "BASH_ENV=/x"_q, "1"_q }, { "TZ"_q, "a\0b"_q }, { "PERLLIB"_q, "/x"_q },
         { "PYTHONUSERBASE"_q, "/x"_q }, { "TZ "_q, "UTC"_q } };
-    const ExecEnvironment cleaned = HostEnvSanitizer::sanitize(tricky, false, inherited);
+    const ExecEnvironment cleaned = HostEnvSanitizer::sanitizeUnattended(tricky, false, inherited);
     EXPECT_EQ(cleaned.keys(), plain.keys() + QStringList { "TZ"_q });
     EXPECT_EQ(cleaned.value("TZ"_q), "UTC"_q);
-    const ExecEnvironment shell = HostEnvSanitizer::sanitize(overrides, true, inherited);
+    const ExecEnvironment shell = HostEnvSanitizer::sanitizeUnattended(overrides, true, inherited);
     EXPECT_EQ(shell.value("FOO"_q), QStringLiteral("old"));
     EXPECT_EQ(shell.value("LANG"_q), QStringLiteral("C"));
     EXPECT_EQ(shell.value("NO_COLOR"_q), QStringLiteral("1"));

@@ -84,6 +84,8 @@ ExecApprovalsGatewayPrompter::ExecApprovalsGatewayPrompter(Environment environme
     : QObject(parent)
     , m_env(std::move(environment))
 {
+    if (m_env.subscribe)
+        m_early.emplace(m_env.subscribe());
 }
 
 ExecApprovalsGatewayPrompter::~ExecApprovalsGatewayPrompter()
@@ -102,7 +104,9 @@ void ExecApprovalsGatewayPrompter::start()
         return;
     m_running = true;
     m_cancel = CancellationToken();
-    runDetached(run(m_env.subscribe(), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
+    BufferedStream<GatewayPush> stream = m_early ? std::move(*m_early) : m_env.subscribe();
+    m_early.reset();
+    runDetached(run(std::move(stream), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
 }
 
 void ExecApprovalsGatewayPrompter::stop()

@@ -62,7 +62,14 @@ ExecApprovalsGatewayPrompter::Environment ExecApprovalsGatewayPrompter::Environm
     ExecApprovalsPromptPresenter *presenter)
 {
     Environment env;
-    env.subscribe = [] { return GatewayConnection::shared().subscribe(200); };
+    env.subscribe = [] {
+        if (GatewayConnection *connection = SharedInstance<GatewayConnection>::current())
+            return connection->subscribe(200);
+        // No connection in this process (the prompter made on its own): nothing to follow.
+        auto [stream, feed] = BufferedStream<GatewayPush>::make(1);
+        feed.finish();
+        return std::move(stream);
+    };
     env.resolve = [](QString id, QString decision) -> QCoro::Task<void> {
         GatewayConnection::Object params;
         params.emplace(QStringLiteral("id"), protocol::AnyCodable(id));

@@ -264,6 +264,35 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
     prompter.stop();
 }
 
+TEST(ExecApprovalsGatewayPrompter, ARequestPushedBeforeTheStartIsAnswered)
+{
+    PrompterFixture f;
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, "prompter-token"_q, QString()));
+    ASSERT_TRUE(gateway);
+    std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), "prompter-token"_q, std::nullopt });
+    ExecApprovalsGatewayPrompter::Environment env = f.environment();
+    GatewayConnection *raw = connection.get();
+    env.subscribe = [raw] { return raw->subscribe(200); };
+    env.resolve = [raw](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params { { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("decision"), AnyCodable(decision) } };
+        co_await raw->request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    // Made before the first connection, started well after it, as the app does.
+    ExecApprovalsGatewayPrompter prompter(env);
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    policy(ExecSecurity::allowlist, ExecAsk::always);
+    devgateway::pushExecApprovalRequest(gateway->state(), { { QStringLiteral("command"), AnyCodable("ls"_q) } });
+    // Answered after the push on the same socket: the push has reached the connection by now.
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    prompter.start();
+    auto &answers = gateway->state().execApprovalResolutions;
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(f.presenter.prompts, 1);
+    prompter.stop();
+}
+
 TEST(SkillBinsCache, TrustIndexAndRefreshRules)
 {
     QTemporaryDir dir;

@@ -108,6 +108,9 @@ public:
     // Whether a WebSocket server on loopback greets a new connection with "connect.challenge".
     QCoro::Task<bool> probeGatewayChallenge(int port, double timeoutSeconds);
     QCoro::Task<bool> isListening(int port, std::optional<qint32> pid = std::nullopt);
+    // Whether the process listens on the TCP port; nothing when the check cannot run (lsof
+    // missing, failing or too slow), which says neither yes nor no.
+    QCoro::Task<std::optional<bool>> listeningState(int port, qint32 pid);
 
     const QList<Record> &records() const { return m_records; }
     QString recordsPath() const { return m_options.recordsPath; }
@@ -122,6 +125,7 @@ public:
 private:
     QCoro::Task<QList<Listener>> listeners(int port);
     QCoro::Task<QList<Listener>> readListeners(int port);
+    static QStringList lsofCommand(const QString &lsof, int port);
     QCoro::Task<QString> readFullCommand(qint32 pid, QString fallback);
     QCoro::Task<bool> terminate(qint32 pid);
     void log(LogLevel level, const QString &message) const;

@@ -10,8 +10,8 @@
 #   VANTREL_GATEWAY_TOKEN / VANTREL_GATEWAY_PASSWORD, never from the command line.
 #   With VANTREL_RUN_REMOTE=ssh (make run REMOTE=ssh): the development gateway behind a
 #   throw-away sshd on loopback, run as you (no root), and the app in remote mode over SSH. The
-#   server's host key, port and client key are kept in the build folder, so the one line ssh
-#   adds to your known hosts for [127.0.0.1]:port stays valid from run to run.
+#   server's host key, port and client key are kept in the build folder, and so are the known
+#   hosts ssh pins that key in (an ssh client configuration there, never your ~/.ssh).
 # Extra arguments for the app go in VANTREL_APP_ARGS (e.g. "--chat").
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -142,8 +142,21 @@ PY
       "$port" "$VANTREL_GATEWAY_TOKEN" > "$VANTREL_CONFIG_PATH"
     mkdir -p "$XDG_CONFIG_HOME/Vantrel"
     chmod 700 "$XDG_CONFIG_HOME/Vantrel"
-    printf '{\n  "vantrel.remoteTarget": "%s@127.0.0.1:%s",\n  "vantrel.remoteIdentity": "%s"\n}\n' \
-      "$(id -un)" "$sshd_port" "$sshd_dir/client_ed25519" > "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json"
+    # Added to the settings written above (onboarding, the development account), not instead.
+    python3 - "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json" "$(id -un)@127.0.0.1:$sshd_port" "$sshd_dir/client_ed25519" <<'PY'
+import json, sys
+path, target, identity = sys.argv[1], sys.argv[2], sys.argv[3]
+with open(path) as f:
+    values = json.load(f)
+values["vantrel.remoteTarget"] = target
+values["vantrel.remoteIdentity"] = identity
+with open(path, "w") as f:
+    json.dump(values, f, indent=2)
+PY
+    # ssh reads its configuration and known hosts from the passwd home whatever HOME says: the
+    # app hands it this file instead, so the run's host key stays in the build folder.
+    printf 'UserKnownHostsFile "%s"\nGlobalKnownHostsFile /dev/null\n' "$sshd_dir/known_hosts" > "$sshd_dir/ssh_config"
+    export VANTREL_SSH_CONFIG="$sshd_dir/ssh_config"
     app_args=""
     echo "run: sshd on 127.0.0.1:$sshd_port; the app reaches the gateway through an SSH tunnel on port $local_port"
   fi

@@ -206,7 +206,12 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
     case ConnectionMode::remote: {
         if (!UrlLoadingError::isUrlLoadingError(error))
             std::rethrow_exception(error);
-        co_await m_env.stopRemoteTunnels();
+        // A refusal alone does not mean the tunnel is dead (its ssh may still be logging in,
+        // or the gateway behind it may be down): the tunnel's owner replaces it only when it
+        // knows it is dead.
+        m_logger.warning(QStringLiteral("request ") + method + QStringLiteral(" failed in remote mode (")
+            + GatewayErrors::describe(error, QStringLiteral("no reason given"))
+            + QStringLiteral("); checking the remote tunnel"));
         try {
             co_await m_env.ensureRemoteControlTunnel();
         } catch (...) {

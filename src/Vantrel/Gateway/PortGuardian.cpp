@@ -181,11 +181,8 @@ QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::readListeners(int port)
         co_return QList<Listener> {};
     ShellExecutor::Options options;
     options.runner = m_options.runner;
-    QStringList command { *lsof };
-    command << QStringLiteral("-nP") << (QStringLiteral("-iTCP:") + QString::number(port))
-            << QStringLiteral("-sTCP:LISTEN") << QStringLiteral("-Fpcn");
     const ipc::Response response = co_await ShellExecutor::run(
-        command, std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
+        lsofCommand(*lsof, port), std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
     if (!response.ok || !response.payload)
         co_return QList<Listener> {};
     QList<Listener> found = parseListeners(decodeOrEmpty(*response.payload));
@@ -195,6 +192,12 @@ QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::readListeners(int port)
         listener.fullCommand = full && !full->isEmpty() ? *full : listener.command;
     }
     co_return found;
+}
+
+QStringList PortGuardian::lsofCommand(const QString &lsof, int port)
+{
+    return { lsof, QStringLiteral("-nP"), QStringLiteral("-iTCP:") + QString::number(port),
+        QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn") };
 }
 
 // Empty when ps cannot tell; absent when it did not answer in time.
@@ -613,6 +616,25 @@ QCoro::Task<bool> PortGuardian::isListening(int port, std::optional<qint32> pid)
     if (!pid)
         co_return !found.isEmpty();
     co_return std::any_of(found.cbegin(), found.cend(), [&](const Listener &l) { return l.pid == *pid; });
+}
+
+QCoro::Task<std::optional<bool>> PortGuardian::listeningState(int port, qint32 pid)
+{
+    const auto lsof = SystemPrograms::find(QStringLiteral("lsof"));
+    if (!lsof)
+        co_return std::nullopt;
+    ShellExecutor::Options options;
+    options.runner = m_options.runner;
+    const ShellExecutor::ShellResult result = co_await ShellExecutor::runDetailed(
+        lsofCommand(*lsof, port), std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
+    if (result.success) {
+        const QList<Listener> found = parseListeners(result.stdoutText);
+        co_return std::any_of(found.cbegin(), found.cend(), [pid](const Listener &l) { return l.pid == pid; });
+    }
+    // lsof reports "no listener" as status 1 without a word; any other failure is no answer.
+    if (result.exitCode == 1 && result.stdoutText.trimmed().isEmpty() && result.stderrText.trimmed().isEmpty())
+        co_return false;
+    co_return std::nullopt;
 }
 
 } // namespace vantrel

@@ -124,6 +124,9 @@ public:
     // The same probes, telling "no answer in time" (absent) apart from "answered: no" (false).
     QCoro::Task<std::optional<bool>> httpAnswer(int port, double timeoutSeconds);
     QCoro::Task<std::optional<bool>> challengeAnswer(int port, double timeoutSeconds);
+    // Whether the process listens on the TCP port; nothing when the check cannot run (lsof
+    // missing, failing or too slow), which says neither yes nor no.
+    QCoro::Task<std::optional<bool>> listeningState(int port, qint32 pid);
 
     const QList<Record> &records() const { return m_records; }
     QString recordsPath() const { return m_options.recordsPath; }
@@ -138,6 +141,7 @@ public:
 private:
     QCoro::Task<QList<Listener>> listeners(int port);
     QCoro::Task<QList<Listener>> readListeners(int port);
+    static QStringList lsofCommand(const QString &lsof, int port);
     QCoro::Task<std::optional<QString>> readFullCommand(qint32 pid);
     QCoro::Task<void> sweepOnce(ConnectionMode mode);
     QCoro::Task<bool> terminate(qint32 pid);

@@ -287,21 +287,24 @@ TEST(GeneralSettingsModel, RemoteTestOverSshThroughARealSshd)
             return settings;
         };
         p.sshProgram = sshd->sshWrapper();
+        // A login on a busy machine takes seconds: this checks what the model shows, not how
+        // fast ssh is, so the limits are generous.
+        p.sshTimeoutSeconds = 120.0;
         p.health = [connection]() -> QCoro::Task<QByteArray> {
-            return connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(10000.0));
+            return connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(120000.0));
         };
         p.authSource = [] { return std::optional<GatewayAuthSource>(); };
         auto result = co_await RemoteGatewayProbe::run(p);
         co_return result;
     };
     GeneralSettingsModel model(d);
-    ASSERT_TRUE(runVoidTask(model.testRemote(), 30000));
+    ASSERT_TRUE(runVoidTask(model.testRemote(), 240000));
     ASSERT_EQ(model.remoteStatus().kind, RemoteStatus::Kind::ok) << model.remoteStatus().message.toStdString();
     EXPECT_EQ(GeneralSettingsTexts::successText(model.remoteStatus().success.authSource).title,
         QStringLiteral("Remote gateway ready"));
 
     identity = sshd->strangerKey();
-    ASSERT_TRUE(runVoidTask(model.testRemote(), 30000));
+    ASSERT_TRUE(runVoidTask(model.testRemote(), 240000));
     EXPECT_EQ(model.remoteStatus().kind, RemoteStatus::Kind::failed);
     EXPECT_TRUE(model.remoteStatus().message.startsWith(QStringLiteral("SSH check failed: ")))
         << model.remoteStatus().message.toStdString();

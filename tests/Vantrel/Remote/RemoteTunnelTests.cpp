@@ -10,6 +10,7 @@
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include "MissingTool.h"
 #include "SshdFixture.h"
 #include "TestSupport.h"
 
@@ -142,7 +143,7 @@ protected:
 #define REQUIRE_SSHD(server)                                                                                           \
     auto server = startSshd();                                                                                         \
     if (!server)                                                                                                       \
-        GTEST_SKIP() << whyNot_.toStdString();
+        VANTREL_MISSING_TOOL() << whyNot_.toStdString();
 
 } // namespace
 

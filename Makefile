@@ -70,7 +70,9 @@ check-package: build
 shots: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target shots
 
-run: build
+# Builds only what it starts (the `runnable` target), not the tests.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
 	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) VANTREL_RUN_FRESH=$(FRESH) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
 
 bench: build

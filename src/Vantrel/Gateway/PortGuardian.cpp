@@ -75,8 +75,7 @@ PortGuardian::PortGuardian(Options options, QObject *parent)
     if (!m_options.answersAsGateway) {
         const auto timeout = double(m_options.probeTimeout.count()) / 1000.0;
         m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<bool> {
-            // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-            // if-condition whose branch leaves the coroutine.
+            // Awaited before the test (docs/coroutines.md, rule 5).
             const bool healthy = co_await probeGatewayHealth(port, timeout);
             if (healthy)
                 co_return true;

@@ -49,5 +49,5 @@ TEST_F(GenericPasswordKeychainStoreTest, AnItemListedTwiceInOneCallTakesOneTurn)
     };
     EXPECT_EQ(test::runTask(Store::deleteItems(gone)), std::optional<bool>(true));
     EXPECT_EQ(test::runTask(Store::loadString(service, QStringLiteral("token"))),
-        std::optional<std::optional<QString>>(std::nullopt));
+        std::make_optional(std::optional<QString>()));
 }

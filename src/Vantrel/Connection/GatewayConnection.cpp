@@ -97,8 +97,7 @@ GatewayConnection &GatewayConnection::shared()
     return SharedInstance<GatewayConnection>::get();
 }
 
-// Takes a reference: g++ 12 destroys an aggregate argument of a coroutine twice when the
-// argument is built inside the co_await expression. Copied before the first suspension.
+// Takes a reference, copied before the first suspension (docs/coroutines.md, rule 3).
 QCoro::Task<void> GatewayConnection::configure(const GatewayEndpointConfig &endpointRef)
 {
     const GatewayEndpointConfig endpoint = endpointRef;
@@ -135,8 +134,7 @@ QCoro::Task<void> GatewayConnection::backoffWait(std::size_t index, std::optiona
 {
     const auto delay = index < m_env.backoff.size() ? m_env.backoff[index] : std::chrono::milliseconds(0);
     const CancellationToken token = cancel.value_or(CancellationToken());
-    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-    // if-condition whose branch leaves the coroutine.
+    // Awaited before the test (docs/coroutines.md, rule 5).
     const bool slept = co_await AsyncRace::sleep(delay, token);
     if (!slept)
         throw CancelledError();

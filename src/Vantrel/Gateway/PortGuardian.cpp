@@ -75,8 +75,7 @@ PortGuardian::PortGuardian(Options options, QObject *parent)
         const auto timeout = double(m_options.probeTimeout.count()) / 1000.0;
         m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<std::optional<bool>> {
             QPointer<PortGuardian> self(this);
-            // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-            // if-condition whose branch leaves the coroutine.
+            // Awaited before the test (docs/coroutines.md, rule 5).
             const std::optional<bool> http = co_await httpAnswer(port, timeout);
             // A listener that did not answer in time is not asked again: it would only cost
             // another limit, and its answer would be as unknown.

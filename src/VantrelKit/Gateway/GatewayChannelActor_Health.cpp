@@ -25,8 +25,7 @@ QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
 {
     QPointer<GatewayChannelActor> self(this);
     while (true) {
-        // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-        // if-condition whose branch leaves the coroutine.
+        // Awaited before the test (docs/coroutines.md, rule 5).
         const bool slept = co_await sleepMs(m_timings.watchdogIntervalSeconds * 1000, token);
         if (!slept)
             co_return;

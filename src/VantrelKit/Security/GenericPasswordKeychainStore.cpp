@@ -3,6 +3,7 @@
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <memory>
@@ -18,7 +19,7 @@ class ItemTurn
 {
 public:
     ItemTurn(const QString &service, const QString &account)
-        : m_key(service + QChar(0) + account)
+        : m_key(keyOf(service, account))
     {
         m_previous = tails().value(m_key);
         m_mine = AsyncPromise<bool>::create();
@@ -32,6 +33,8 @@ public:
     }
     ItemTurn(const ItemTurn &) = delete;
     ItemTurn &operator=(const ItemTurn &) = delete;
+
+    static QString keyOf(const QString &service, const QString &account) { return service + QChar(0) + account; }
 
     // Without an earlier operation this finishes at once, so a backend that answers at once
     // (the in-memory one) keeps the whole operation synchronous.
@@ -56,12 +59,19 @@ private:
 using ItemTurns = std::vector<std::unique_ptr<ItemTurn>>;
 
 // The turns on several items, every one taken before the first wait, so two operations over
-// overlapping items keep one order.
+// overlapping items keep one order. An item listed twice takes one turn: a second would wait
+// for the first, which this operation holds until it ends.
 QCoro::Task<ItemTurns> takeTurns(QList<Item> items)
 {
     ItemTurns turns;
-    for (const Item &item : items)
+    QSet<QString> taken;
+    for (const Item &item : items) {
+        const QString key = ItemTurn::keyOf(item.service, item.account);
+        if (taken.contains(key))
+            continue;
+        taken.insert(key);
         turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
+    }
     for (const auto &turn : turns)
         co_await turn->wait();
     co_return turns;

@@ -91,7 +91,7 @@ protected:
                     providerQueue.erase(providerQueue.begin());
                     co_return next;
                 }
-                GatewayEndpointConfig current = endpoint; // never co_return a member: g++ 12 moves it
+                GatewayEndpointConfig current = endpoint; // a copy (docs/coroutines.md, rule 1)
                 co_return current;
             },
             std::nullopt, environment());

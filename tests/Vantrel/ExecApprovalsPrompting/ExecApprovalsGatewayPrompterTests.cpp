@@ -327,7 +327,7 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
         ++fetches;
         if (!reachable)
             co_return std::nullopt;
-        // A copy named as such: g++ 12 moves a captured variable named in co_return.
+        // A copy named as such (docs/coroutines.md, rule 1).
         co_return std::optional<SkillsStatusReport>(report);
     };
     env.searchPaths = [&] { return QStringList { dir.path() }; };

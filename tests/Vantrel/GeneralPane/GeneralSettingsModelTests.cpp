@@ -14,6 +14,7 @@
 #include "../Remote/SshdFixture.h"
 #include "../Support/LoopbackGatewayConnection.h"
 #include "DevGateway.h"
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(GeneralSettingsModel, RemoteTestOverSshThroughARealSshd)
     QString whyNot;
     auto sshd = test::SshdServer::start(&whyNot);
     if (!sshd)
-        GTEST_SKIP() << whyNot.toStdString();
+        VANTREL_MISSING_TOOL() << whyNot.toStdString();
     GatewayRig gw;
     ASSERT_TRUE(gw.gateway);
     ModelRig rig;

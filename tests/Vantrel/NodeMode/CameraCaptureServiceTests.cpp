@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ bool haveFfmpeg()
 
 #define REQUIRE_FFMPEG()                                                                                               \
     if (!haveFfmpeg())                                                                                                 \
-    GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)"
+    VANTREL_MISSING_TOOL() << "ffmpeg is not installed (scripts/install-deps.sh installs it)"
 
 // A one-second movie of ffmpeg's test picture (with a tone when asked), written the way a plain
 // recorder writes it: the index (moov) after the media (mdat).

@@ -12,6 +12,7 @@
 
 #include "Vantrel/Platform/ProcessRunner.h"
 
+#include "MissingTool.h"
 #include "SlowRelay.h"
 #include "SshdFixture.h"
 #include "TestSupport.h"
@@ -186,7 +187,7 @@ int lineCount(const QString &path)
 #define REQUIRE_SSHD(server)                                                                                           \
     auto server = startSshd();                                                                                         \
     if (!server)                                                                                                       \
-        GTEST_SKIP() << whyNot_.toStdString();
+        VANTREL_MISSING_TOOL() << whyNot_.toStdString();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Tasks/CronJobsStore.h"
@@ -70,12 +71,6 @@ QFont settingsScaled(QFont font, double factor, QFont::Weight weight = QFont::No
     return font;
 }
 
-QColor atAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // The orange warning box above the list.
 class SchedulerBanner : public QWidget
 {
@@ -112,7 +107,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, atAlpha(CronTaskColors::orange(), 0.08));
+        painter.fillPath(path, withAlpha(CronTaskColors::orange(), 0.08));
     }
 };
 
@@ -213,7 +208,7 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     emptyLayout->setContentsMargins(0, 80, 0, 0);
     emptyLayout->setSpacing(14);
     auto *bell = new QLabel(m_empty);
-    bell->setPixmap(TasksGlyphs::pixmap(QStringLiteral("bell"), 36, atAlpha(VantrelTheme::textMuted(), 0.5)));
+    bell->setPixmap(TasksGlyphs::pixmap(QStringLiteral("bell"), 36, withAlpha(VantrelTheme::textMuted(), 0.5)));
     bell->setAlignment(Qt::AlignCenter);
     auto *emptyTitle = settingsPlainLabel(QStringLiteral("No tasks yet"), m_empty);
     emptyTitle->setFont(settingsScaled(font(), 1.1, QFont::DemiBold));

@@ -2,10 +2,14 @@
 
 #include "VantrelKit/Async/AsyncPromise.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +92,57 @@ std::optional<QString> decodeUtf8(const std::optional<QByteArray> &data)
     return text;
 }
 
+// How often a step that puts items back is tried before the next way out is taken.
+constexpr int repairAttempts = 3;
+
+// One item made to hold `data` (or no item): its old one deleted, the new one added. Tried up
+// to `attempts` times as a whole, since a failed run may have done its work all the same.
+QCoro::Task<bool> putItem(KeychainBackend &backend, QString service, QString account, std::optional<QByteArray> data,
+    KeychainBackend::Accessibility accessible, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const auto removed = co_await backend.deleteItem(service, account);
+        if (removed == KeychainBackend::DeleteResult::failed)
+            continue;
+        if (!data)
+            co_return true;
+        if (co_await backend.addData(*data, service, account, accessible))
+            co_return true;
+    }
+    co_return false;
+}
+
+// The writes under way, and who waits for them to end.
+struct Writes
+{
+    int count = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+Writes &writes()
+{
+    static Writes state;
+    return state;
+}
+
+class WriteUnderWay
+{
+public:
+    WriteUnderWay() { ++writes().count; }
+    ~WriteUnderWay()
+    {
+        Writes &w = writes();
+        if (--w.count > 0)
+            return;
+        for (auto &[context, done] : std::exchange(w.waiting, {})) {
+            if (context)
+                QTimer::singleShot(0, context.data(), std::move(done));
+        }
+    }
+    WriteUnderWay(const WriteUnderWay &) = delete;
+    WriteUnderWay &operator=(const WriteUnderWay &) = delete;
+};
+
 } // namespace
 
 QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account)
@@ -130,6 +185,7 @@ QCoro::Task<bool> deleteItem(QString service, QString account)
 
 QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility accessible)
 {
+    const WriteUnderWay underWay;
     const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
 
@@ -148,34 +204,63 @@ QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility ac
     bool written = true;
     for (const Item &item : items) {
         ++touched;
-        const auto removed = co_await backend->deleteItem(item.service, item.account);
-        if (removed == KeychainBackend::DeleteResult::failed) {
+        if (!co_await putItem(*backend, item.service, item.account, item.data, accessible, 1)) {
             written = false;
             break;
-        }
-        if (item.data) {
-            const bool added = co_await backend->addData(*item.data, item.service, item.account, accessible);
-            if (!added) {
-                written = false;
-                break;
-            }
         }
     }
     if (written)
         co_return true;
     // The failed step may have done its work before it failed: every item it or an earlier
-    // step touched gets what was read back (the outcome of this is not known either).
-    for (qsizetype i = touched - 1; i >= 0; --i) {
+    // step touched gets what was read back. A step of that may fail too: it is tried again,
+    // and when the old items cannot all be put back the new ones are written whole instead,
+    // so the items are never left half old and half new.
+    bool restored = true;
+    for (qsizetype i = touched - 1; i >= 0 && restored; --i) {
         const Item &item = items.at(i);
-        co_await backend->deleteItem(item.service, item.account);
-        if (previous.at(i))
-            co_await backend->addData(*previous.at(i), item.service, item.account, accessible);
+        restored = co_await putItem(*backend, item.service, item.account, previous.at(i), accessible, repairAttempts);
     }
-    co_return false;
+    if (restored)
+        co_return false;
+    bool forward = true;
+    for (const Item &item : items) {
+        if (!co_await putItem(*backend, item.service, item.account, item.data, accessible, repairAttempts)) {
+            forward = false;
+            break;
+        }
+    }
+    co_return forward;
+}
+
+int writesUnderWay()
+{
+    return writes().count;
+}
+
+bool letWritesEnd(std::chrono::milliseconds limit)
+{
+    if (writes().count == 0)
+        return true;
+    QObject context;
+    QTimer::singleShot(limit, &context, [] { QCoreApplication::quit(); });
+    whenWritesSettle(&context, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    return writes().count == 0;
+}
+
+void whenWritesSettle(QObject *context, std::function<void()> done)
+{
+    Writes &w = writes();
+    if (w.count == 0) {
+        QTimer::singleShot(0, context, std::move(done));
+        return;
+    }
+    w.waiting.append({ QPointer<QObject>(context), std::move(done) });
 }
 
 QCoro::Task<bool> deleteItems(QList<Item> items)
 {
+    const WriteUnderWay underWay;
     const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
     bool allGone = true;

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -108,7 +109,7 @@ QString oneLine(const QString &text)
 
 // The variables the request sets, one row each (name, then its value cut to a line), scrolling
 // past a few rows so that a long list cannot push the buttons off a small screen.
-QWidget *environmentList(const ExecEnvironment &env, QWidget *parent)
+QScrollArea *environmentList(const ExecEnvironment &env, QWidget *parent, int &rowHeight)
 {
     constexpr int rowsShown = 4;
     auto *list = new QWidget();
@@ -142,7 +143,7 @@ QWidget *environmentList(const ExecEnvironment &env, QWidget *parent)
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    const int rowHeight = QFontMetrics(font).height() + form->verticalSpacing();
+    rowHeight = QFontMetrics(font).height() + form->verticalSpacing();
     const int rows = std::min(int(env.size()), rowsShown);
     scroll->setFixedHeight(env.size() > rowsShown ? rows * rowHeight + rowHeight / 2 : list->sizeHint().height());
     return scroll;
@@ -238,7 +239,8 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(
     body->addLayout(context);
     if (request.env && !request.env->isEmpty()) {
         body->addWidget(sectionTitle(QStringLiteral("Environment"), this));
-        body->addWidget(environmentList(*request.env, this));
+        m_environment = environmentList(*request.env, this, m_environmentRowHeight);
+        body->addWidget(m_environment);
     }
     QLabel *footer = promptLabel(QStringLiteral("This runs on this machine."), this);
     footer->setFont(smallFont(this));
@@ -266,6 +268,32 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(
         }
     });
     setMinimumWidth(420);
+}
+
+void ExecApprovalPromptDialog::showEvent(QShowEvent *event)
+{
+    fitEnvironmentToScreen();
+    QDialog::showEvent(event);
+}
+
+// On a short screen (a laptop at a large scale) the variables' list gives up rows, down to one
+// and a half, before the buttons would go below the screen's edge.
+void ExecApprovalPromptDialog::fitEnvironmentToScreen()
+{
+    if (!m_environment || !screen())
+        return;
+    // Room for the window manager's title bar and frame, which the dialog's own height leaves out.
+    constexpr int frameAllowance = 48;
+    const int available = screen()->availableGeometry().height() - frameAllowance;
+    const int excess = sizeHint().height() - available;
+    if (excess <= 0)
+        return;
+    const int least = m_environmentRowHeight + m_environmentRowHeight / 2;
+    const int height = std::max(least, m_environment->height() - excess);
+    if (height >= m_environment->maximumHeight())
+        return;
+    m_environment->setFixedHeight(height);
+    adjustSize();
 }
 
 void ExecApprovalPromptDialog::present()

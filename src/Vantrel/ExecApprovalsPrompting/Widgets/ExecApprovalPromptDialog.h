@@ -11,6 +11,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 
 #include <QDialog>
+#include <QScrollArea>
 
 #include <chrono>
 
@@ -42,8 +43,12 @@ public:
 Q_SIGNALS:
     void decided(vantrel::ExecApprovalDecision decision);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void answer(ExecApprovalDecision decision);
+    void fitEnvironmentToScreen();
 
     ExecApprovalDecision m_decision = ExecApprovalDecision::deny;
     bool m_answered = false;
@@ -51,6 +56,8 @@ private:
     QPushButton *m_allowAlways = nullptr;
     QPushButton *m_deny = nullptr;
     PromptFrontGuard *m_front = nullptr;
+    QScrollArea *m_environment = nullptr;
+    int m_environmentRowHeight = 0;
 };
 
 // Shows one dialog per prompt and answers when the user does.

@@ -231,10 +231,16 @@ TEST(ExecRunEnvironment, TheChildGetsTheOverridesOfWhoDecided)
                                                             : kind.directUnattended;
                     for (auto it = kind.overrides.cbegin(); it != kind.overrides.cend(); ++it) {
                         EXPECT_EQ(child->value(it.key()) == it.value(), expected) << it.key().toStdString();
-                        if (!expected) {
-                            EXPECT_TRUE(
-                                !child->contains(it.key()) || it.key().toUpper() == "PATH"_q || it.key() == "HOME"_q)
-                                << it.key().toStdString() << " reached the child";
+                        // A left-out override leaves the child what it inherits from the app
+                        // (CI runs the tests with its own CI=true), or nothing; PATH and HOME
+                        // are the world's.
+                        const QByteArray name = it.key().toUtf8();
+                        const bool ownName = it.key().toUpper() == "PATH"_q || it.key() == "HOME"_q;
+                        if (!expected && !ownName && qEnvironmentVariableIsSet(name.constData())) {
+                            EXPECT_EQ(child->value(it.key()), qEnvironmentVariable(name.constData()))
+                                << name.constData() << " is not the app's own";
+                        } else if (!expected && !ownName) {
+                            EXPECT_FALSE(child->contains(it.key())) << name.constData() << " reached the child";
                         }
                     }
                     // The program was found where the analysis found it: PATH is the app's own.

@@ -1,7 +1,8 @@
 #pragma once
-// The system's audio inputs as the speech features check them before a capture, from Qt
-// Multimedia's device list (PulseAudio/PipeWire or ALSA underneath). A device's unique
-// identifier is its Qt device id.
+// The system's audio inputs as the speech features check them before a capture, from the app's
+// AudioInputDevices list (Qt Multimedia's, PulseAudio/PipeWire or ALSA underneath, listed off
+// the main thread). A device's unique identifier is its Qt device id. Main thread; answers at
+// once: before the first list has come back (or without the app's list) there is no input yet.
 
 #include <QSet>
 #include <QString>

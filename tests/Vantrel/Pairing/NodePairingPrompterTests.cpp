@@ -201,6 +201,8 @@ TEST_F(NodePairing, ARequestPushedWhileTheFirstListIsHeldIsShown)
     ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
     prompter->start();
     ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("node.pair.list")) >= 1; }, 60000));
+    // Later lists are not answered at all: only the push can bring the request.
+    gateway->setReplyDelay(QStringLiteral("node.pair.list"), -1);
     devgateway::pairing::pushNodePairRequest(gateway->state(), nodeRequest(QStringLiteral("early"), 1));
     ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }, 60000));
     EXPECT_EQ(prompter->activeRequestId(), QStringLiteral("early"));

@@ -7,11 +7,15 @@ namespace vantrel::AudioInputDeviceObserver {
 
 namespace {
 
-// The app's list, read without waiting: none before its first listing has come back.
+// The app's list once its first listing has come back. Before that (and without the app's
+// list) Qt's is read here: a capture is about to start, and an input that is there must not
+// read as missing.
 std::optional<AudioInputSnapshot> listed()
 {
     auto *devices = SharedInstance<AudioInputDevices>::current();
-    return devices ? devices->snapshot() : std::nullopt;
+    if (const auto snapshot = devices ? devices->snapshot() : std::nullopt)
+        return snapshot;
+    return AudioInputDevices::listSystem();
 }
 
 } // namespace

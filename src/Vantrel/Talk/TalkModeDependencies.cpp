@@ -3,56 +3,60 @@
 #include "TalkModeDependencies.h"
 
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
-#include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/Platform/ElevenLabsClient.h"
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
 #include "Vantrel/Platform/SpeechLocale.h"
-#include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 namespace vantrel {
 
 namespace {
 
-// The app's input list, listed off the main thread and looked at again every second (Qt 6.4's
+// Qt Multimedia's device notification, and a look at the inputs once a second: Qt 6.4's
 // GStreamer backend keeps its device list current without emitting audioInputsChanged, and
-// learns of another default input only when the old one goes away): a change of the default
-// input or of any input.
+// learns of another default input only when the old one goes away.
 class InputDeviceWatch final : public QObject
 {
 public:
     explicit InputDeviceWatch(std::function<void()> onChange)
         : m_onChange(std::move(onChange))
     {
-        AudioInputDevices *devices = SharedInstance<AudioInputDevices>::current();
-        if (!devices)
-            return;
-        m_last = ids(devices->snapshot());
-        connect(devices, &AudioInputDevices::changed, this, [this, devices] {
-            QStringList now = ids(devices->snapshot());
+        m_last = snapshot();
+        connect(&m_devices, &QMediaDevices::audioInputsChanged, this, [this] {
+            m_last = snapshot();
+            m_onChange();
+        });
+        m_poll.setInterval(1000);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            QStringList now = snapshot();
             if (now == m_last)
                 return;
             m_last = std::move(now);
             m_onChange();
         });
+        m_poll.start();
     }
 
 private:
     // The default input's id first, then every input's.
-    static QStringList ids(const std::optional<AudioInputSnapshot> &snapshot)
+    static QStringList snapshot()
     {
-        if (!snapshot)
-            return {};
-        QStringList ids { snapshot->defaultInput ? snapshot->defaultInput->id : QString() };
-        for (const AudioInputDeviceInfo &device : snapshot->inputs)
-            ids << device.id;
+        QStringList ids { QString::fromUtf8(QMediaDevices::defaultAudioInput().id()) };
+        const auto inputs = QMediaDevices::audioInputs();
+        for (const QAudioDevice &device : inputs)
+            ids << QString::fromUtf8(device.id());
         return ids;
     }
 
     std::function<void()> m_onChange;
+    QMediaDevices m_devices;
+    QTimer m_poll;
     QStringList m_last;
 };
 

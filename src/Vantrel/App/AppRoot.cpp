@@ -65,6 +65,7 @@
 #include "Vantrel/Permissions/PermissionManager.h"
 #include "Vantrel/Permissions/PermissionMonitor.h"
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
+#include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/Platform/DesktopLinkHandler.h"
 #include "Vantrel/Platform/DesktopUrlOpener.h"
 #include "Vantrel/Platform/DockPresenceSink.h"
@@ -390,6 +391,8 @@ AppRoot::AppRoot(Options options)
     // back to the system instead of staying resident while the app idles, some 4 MiB.
     QObject::connect(&dock, &DockIconManager::lastRealWindowGone, &dock,
         [&dock] { QTimer::singleShot(std::chrono::seconds(3), &dock, [] { releaseFreedHeap(); }); });
+    // The audio inputs, listed off the main thread from their first reader on.
+    own(std::make_unique<AudioInputDevices>());
     AppStateDependencies stateDeps;
     stateDeps.defaults = UserDefaults::standard();
     stateDeps.services = std::make_shared<RootStateServices>();

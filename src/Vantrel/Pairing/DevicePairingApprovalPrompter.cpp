@@ -18,6 +18,8 @@ DevicePairingApprovalPrompter::DevicePairingApprovalPrompter(PairingEnvironment 
 {
     if (!m_env.sleep)
         m_env.sleep = livePairingSleep();
+    if (m_env.connection)
+        m_early.emplace(m_env.connection->subscribe(pairingPushBuffering));
 }
 
 DevicePairingApprovalPrompter::~DevicePairingApprovalPrompter()
@@ -39,6 +41,8 @@ void DevicePairingApprovalPrompter::startPushTask()
     QPointer<DevicePairingApprovalPrompter> self(this);
     PairingAlertSupport::PushLoop loop;
     loop.connection = m_env.connection;
+    loop.early = std::move(m_early);
+    m_early.reset();
     loop.loadPending = [self]() -> QCoro::Task<void> {
         if (self)
             co_await self->loadPendingRequestsFromGateway();

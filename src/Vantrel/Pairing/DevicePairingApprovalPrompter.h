@@ -55,6 +55,8 @@ class DevicePairingApprovalPrompter : public QObject
 {
     Q_OBJECT
 public:
+    // Subscribes at once, so that a request the gateway pushes before the push task starts (the
+    // first connection may deliver one right away) waits in the subscription instead of being lost.
     explicit DevicePairingApprovalPrompter(PairingEnvironment environment, QObject *parent = nullptr);
     ~DevicePairingApprovalPrompter() override;
     static DevicePairingApprovalPrompter &shared();
@@ -90,6 +92,7 @@ private:
     PairingEnvironment m_env;
     Logger m_logger = Logger::make(QStringLiteral("device-pairing"));
     std::optional<CancellationToken> m_task;
+    std::optional<BufferedStream<GatewayPush>> m_early; // taken by the first push task
     bool m_isStopping = false;
     bool m_isPresenting = false;
     quint64 m_handling = 0; // the generation of the request being handled; 0: none

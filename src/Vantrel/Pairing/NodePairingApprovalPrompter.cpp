@@ -25,6 +25,8 @@ NodePairingApprovalPrompter::NodePairingApprovalPrompter(Environment environment
 {
     if (!m_env.pairing.sleep)
         m_env.pairing.sleep = livePairingSleep();
+    if (m_env.pairing.connection)
+        m_early.emplace(m_env.pairing.connection->subscribe(pairingPushBuffering));
 }
 
 NodePairingApprovalPrompter::~NodePairingApprovalPrompter()
@@ -74,6 +76,8 @@ void NodePairingApprovalPrompter::startPushTask()
     QPointer<NodePairingApprovalPrompter> self(this);
     PairingAlertSupport::PushLoop loop;
     loop.connection = m_env.pairing.connection;
+    loop.early = std::move(m_early);
+    m_early.reset();
     loop.loadPending = [self, token]() -> QCoro::Task<void> {
         if (self)
             co_await self->loadPendingRequestsFromGateway(token);

@@ -85,6 +85,8 @@ public:
     static constexpr double loadTimeoutMs = 6000;
     static constexpr int loadAttempts = 8;
 
+    // Subscribes at once, so that a request the gateway pushes before the push task starts (the
+    // first connection may deliver one right away) waits in the subscription instead of being lost.
     explicit NodePairingApprovalPrompter(Environment environment, QObject *parent = nullptr);
     ~NodePairingApprovalPrompter() override;
     static NodePairingApprovalPrompter &shared();
@@ -147,6 +149,7 @@ private:
     Environment m_env;
     Logger m_logger = Logger::make(QStringLiteral("node-pairing"));
     std::optional<CancellationToken> m_task;
+    std::optional<BufferedStream<GatewayPush>> m_early; // taken by the first push task
     std::optional<LoopHandle> m_reconcileLoop;
     std::optional<CancellationToken> m_reconcileOnce;
     quint64 m_loopIds = 0;

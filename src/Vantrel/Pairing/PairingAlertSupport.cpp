@@ -96,7 +96,12 @@ QCoro::Task<bool> rejectRequest(
 
 QCoro::Task<void> runPairingPushTask(PushLoop loop, CancellationToken token)
 {
+    std::optional<BufferedStream<GatewayPush>> early = std::move(loop.early);
+    loop.early.reset();
     for (;;) {
+        BufferedStream<GatewayPush> stream
+            = early ? std::move(*early) : loop.connection->subscribe(loop.bufferingNewest);
+        early.reset();
         try {
             co_await loop.connection->refresh();
         } catch (...) {
@@ -107,7 +112,6 @@ QCoro::Task<void> runPairingPushTask(PushLoop loop, CancellationToken token)
         co_await loop.loadPending();
         if (token.isCancelled())
             co_return;
-        BufferedStream<GatewayPush> stream = loop.connection->subscribe(loop.bufferingNewest);
         for (;;) {
             std::optional<GatewayPush> push = co_await stream.next(token);
             if (!push || token.isCancelled())

@@ -85,18 +85,24 @@ struct PairingEnvironment
     PairingSleep sleep;
 };
 
+// How many pushes a prompter's subscription keeps while nobody reads it (the newest).
+inline constexpr std::size_t pairingPushBuffering = 200;
+
 // How long a prompter waits after its push stream ended before it subscribes again.
 inline constexpr std::chrono::milliseconds pairingResubscribeDelay { 600 };
 
 namespace PairingAlertSupport {
 
-// The prompters' push task: refresh the endpoint (errors ignored), load the pending list,
-// follow the pushes; when the stream ends (the connection restarted) wait a moment and do it
-// all again, until the token fires.
+// The prompters' push task: subscribe, refresh the endpoint (errors ignored), load the pending
+// list, follow the pushes; when the stream ends (the connection restarted) wait a moment and do
+// it all again, until the token fires. The subscription comes first so that a request pushed
+// while the list loads waits in it; `early` is one the prompter made when it was created, so
+// that pushes before the task started wait there too.
 struct PushLoop
 {
     GatewayConnection *connection = nullptr;
-    std::size_t bufferingNewest = 200;
+    std::size_t bufferingNewest = pairingPushBuffering;
+    std::optional<BufferedStream<GatewayPush>> early;
     std::function<QCoro::Task<void>()> loadPending;
     std::function<void(const GatewayPush &)> handlePush;
     PairingSleep sleep;

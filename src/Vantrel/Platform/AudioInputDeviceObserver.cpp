@@ -1,25 +1,42 @@
 #include "AudioInputDeviceObserver.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "Vantrel/Platform/AudioInputDevices.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 namespace vantrel::AudioInputDeviceObserver {
 
+namespace {
+
+// The app's list once its first listing has come back. Before that (and without the app's
+// list) Qt's is read here: a capture is about to start, and an input that is there must not
+// read as missing.
+std::optional<AudioInputSnapshot> listed()
+{
+    auto *devices = SharedInstance<AudioInputDevices>::current();
+    if (const auto snapshot = devices ? devices->snapshot() : std::nullopt)
+        return snapshot;
+    return AudioInputDevices::listSystem();
+}
+
+} // namespace
+
 std::optional<QString> defaultInputDeviceUID()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull() || device.id().isEmpty())
+    const auto snapshot = listed();
+    if (!snapshot || !snapshot->defaultInput || snapshot->defaultInput->id.isEmpty())
         return std::nullopt;
-    return QString::fromUtf8(device.id());
+    return snapshot->defaultInput->id;
 }
 
 QSet<QString> aliveInputDeviceUIDs()
 {
     QSet<QString> ids;
-    const auto inputs = QMediaDevices::audioInputs();
-    for (const QAudioDevice &device : inputs) {
-        if (!device.isNull() && device.maximumChannelCount() > 0)
-            ids.insert(QString::fromUtf8(device.id()));
+    const auto snapshot = listed();
+    if (!snapshot)
+        return ids;
+    for (const AudioInputDeviceInfo &device : snapshot->inputs) {
+        if (device.maximumChannelCount > 0)
+            ids.insert(device.id);
     }
     return ids;
 }
@@ -32,10 +49,10 @@ QString summary(const QString &name, const QString &id)
 
 QString defaultInputDeviceSummary()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    const auto snapshot = listed();
+    if (!snapshot || !snapshot->defaultInput)
         return QStringLiteral("defaultInput=unknown");
-    return summary(device.description(), QString::fromUtf8(device.id()));
+    return summary(snapshot->defaultInput->description, snapshot->defaultInput->id);
 }
 
 } // namespace vantrel::AudioInputDeviceObserver

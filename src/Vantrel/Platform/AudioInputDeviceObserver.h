@@ -1,7 +1,9 @@
 #pragma once
-// The system's audio inputs as the speech features check them before a capture, from Qt
-// Multimedia's device list (PulseAudio/PipeWire or ALSA underneath). A device's unique
-// identifier is its Qt device id.
+// The system's audio inputs as the speech features check them before a capture, from the app's
+// AudioInputDevices list (Qt Multimedia's, PulseAudio/PipeWire or ALSA underneath, listed off
+// the main thread). A device's unique identifier is its Qt device id. Main thread. Before the
+// app's first list has come back (or without one) Qt's own list is read at once, as the
+// capture that follows would start Qt's back end anyway.
 
 #include <QSet>
 #include <QString>

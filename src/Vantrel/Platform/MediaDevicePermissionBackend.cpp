@@ -1,8 +1,9 @@
 #include "MediaDevicePermissionBackend.h"
 
+#include "AudioInputDevices.h"
 #include "PathChangeWatch.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include <QAudioDevice>
 #include <QCameraDevice>
 #include <QDir>
 #include <QFileInfo>
@@ -25,18 +26,25 @@ MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, System sys
         // Qt keeps the device lists up to date from its own watchers; reading them is cheap
         // once its backend is loaded.
         m_system.qtListsDevice = [](Kind kind) {
-            return kind == Kind::audioInput ? !QMediaDevices::audioInputs().isEmpty()
-                                            : !QMediaDevices::videoInputs().isEmpty();
+            if (kind == Kind::videoInput)
+                return !QMediaDevices::videoInputs().isEmpty();
+            // Inputs are listed off the main thread; until the first list is in, what the system
+            // has (checked before this) stands, and the list's arrival counts as a change.
+            AudioInputDevices *devices = SharedInstance<AudioInputDevices>::current();
+            const auto snapshot = devices ? devices->snapshot() : std::nullopt;
+            return !snapshot || !snapshot->inputs.isEmpty();
         };
     }
     if (!m_system.watchQtList) {
         m_system.watchQtList = [this](Kind kind, std::function<void()> changed) {
             // Lives with the watch; its signals come from Qt's own device monitoring.
+            if (kind == Kind::audioInput) {
+                if (AudioInputDevices *inputs = SharedInstance<AudioInputDevices>::current())
+                    QObject::connect(inputs, &AudioInputDevices::changed, m_watch.get(), changed);
+                return;
+            }
             auto *devices = new QMediaDevices(m_watch.get());
-            if (kind == Kind::audioInput)
-                QObject::connect(devices, &QMediaDevices::audioInputsChanged, m_watch.get(), changed);
-            else
-                QObject::connect(devices, &QMediaDevices::videoInputsChanged, m_watch.get(), changed);
+            QObject::connect(devices, &QMediaDevices::videoInputsChanged, m_watch.get(), changed);
         };
     }
     if (remember)

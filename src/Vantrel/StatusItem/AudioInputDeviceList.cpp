@@ -1,27 +1,36 @@
 #include "Vantrel/StatusItem/AudioInputDeviceList.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "Vantrel/Platform/AudioInputDevices.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <algorithm>
 
 namespace vantrel {
 
-AudioInputDeviceList::AudioInputDeviceList(QObject *parent)
+AudioInputDeviceList::AudioInputDeviceList(AudioInputDevices *source, QObject *parent)
     : QObject(parent)
+    , m_source(source)
 {
 }
 
 AudioInputDeviceList::~AudioInputDeviceList() = default;
 
-void AudioInputDeviceList::watch() const
+AudioInputDevices &AudioInputDeviceList::watch() const
 {
-    if (m_devices)
-        return;
-    auto *self = const_cast<AudioInputDeviceList *>(this);
-    m_devices = new QMediaDevices(self);
-    // audioInputsChanged also fires when the default input changes.
-    connect(m_devices, &QMediaDevices::audioInputsChanged, self, &AudioInputDeviceList::devicesChanged);
+    if (!m_source) {
+        m_source = SharedInstance<AudioInputDevices>::current();
+        if (!m_source) {
+            m_own = std::make_unique<AudioInputDevices>();
+            m_source = m_own.get();
+        }
+    }
+    if (!m_watching) {
+        m_watching = true;
+        auto *self = const_cast<AudioInputDeviceList *>(this);
+        // A list that differs: inputs came or went, or the default one changed.
+        connect(m_source, &AudioInputDevices::changed, self, &AudioInputDeviceList::devicesChanged);
+    }
+    return *m_source;
 }
 
 QList<AudioInputDevice> AudioInputDeviceList::sortedByName(QList<AudioInputDevice> devices)
@@ -34,19 +43,23 @@ QList<AudioInputDevice> AudioInputDeviceList::sortedByName(QList<AudioInputDevic
 
 QList<AudioInputDevice> AudioInputDeviceList::connectedMicrophones() const
 {
-    watch();
     QList<AudioInputDevice> devices;
-    for (const QAudioDevice &device : QMediaDevices::audioInputs())
-        devices.append({ QString::fromUtf8(device.id()), device.description() });
+    const auto snapshot = watch().snapshot();
+    if (snapshot) {
+        for (const AudioInputDeviceInfo &device : snapshot->inputs)
+            devices.append({ device.id, device.description });
+    }
     return sortedByName(std::move(devices));
 }
 
 QSet<QString> AudioInputDeviceList::aliveInputDeviceUIDs() const
 {
-    watch();
     QSet<QString> ids;
-    for (const QAudioDevice &device : QMediaDevices::audioInputs())
-        ids.insert(QString::fromUtf8(device.id()));
+    const auto snapshot = watch().snapshot();
+    if (snapshot) {
+        for (const AudioInputDeviceInfo &device : snapshot->inputs)
+            ids.insert(device.id);
+    }
     return ids;
 }
 

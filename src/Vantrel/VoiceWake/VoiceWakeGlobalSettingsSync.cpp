@@ -40,6 +40,8 @@ VoiceWakeGlobalSettingsSync::VoiceWakeGlobalSettingsSync(Environment environment
     : QObject(parent)
     , m_env(std::move(environment))
 {
+    if (m_env.subscribe)
+        m_early.emplace(m_env.subscribe());
 }
 
 VoiceWakeGlobalSettingsSync::~VoiceWakeGlobalSettingsSync()
@@ -53,7 +55,9 @@ void VoiceWakeGlobalSettingsSync::start()
         return;
     m_running = true;
     m_cancel = CancellationToken();
-    runDetached(run(m_cancel), QStringLiteral("Voice wake: follow the gateway's trigger words"));
+    std::optional<BufferedStream<GatewayPush>> early = std::move(m_early);
+    m_early.reset();
+    runDetached(run(std::move(early), m_cancel), QStringLiteral("Voice wake: follow the gateway's trigger words"));
 }
 
 void VoiceWakeGlobalSettingsSync::stop()
@@ -64,12 +68,15 @@ void VoiceWakeGlobalSettingsSync::stop()
     m_cancel.cancel();
 }
 
-QCoro::Task<void> VoiceWakeGlobalSettingsSync::run(CancellationToken cancel)
+QCoro::Task<void> VoiceWakeGlobalSettingsSync::run(
+    std::optional<BufferedStream<GatewayPush>> early, CancellationToken cancel)
 {
     QPointer<VoiceWakeGlobalSettingsSync> self(this);
     for (;;) {
         if (!self || cancel.isCancelled())
             co_return;
+        BufferedStream<GatewayPush> stream = early ? std::move(*early) : self->m_env.subscribe();
+        early.reset();
         if (self->m_env.refreshConnection) {
             try {
                 auto refresh = self->m_env.refreshConnection;
@@ -83,7 +90,6 @@ QCoro::Task<void> VoiceWakeGlobalSettingsSync::run(CancellationToken cancel)
         co_await self->refreshFromGateway();
         if (!self || cancel.isCancelled())
             co_return;
-        BufferedStream<GatewayPush> stream = self->m_env.subscribe();
         for (;;) {
             std::optional<GatewayPush> push = co_await stream.next(cancel);
             if (!push || cancel.isCancelled() || !self)

@@ -1,7 +1,9 @@
 #pragma once
 // Keeps the app's trigger list equal to the gateway's global one, gateway to app: reads it
 // with "voicewake.get" whenever the push subscription is (re)made and applies every
-// "voicewake.changed" event. Lists from the gateway are applied without being sent back (the
+// "voicewake.changed" event. The first subscription is made with the sync, so that a change
+// pushed before start() waits in it; each subscription is made before its read, so a change
+// pushed during the read is applied after it. Lists from the gateway are applied without being sent back (the
 // app state's 650 ms send covers the other direction). When the connection ends the push
 // stream, the sync waits 600 ms, reads again and subscribes again.
 
@@ -40,12 +42,13 @@ public:
     QCoro::Task<void> handle(GatewayPush push);
 
 private:
-    QCoro::Task<void> run(CancellationToken cancel);
+    QCoro::Task<void> run(std::optional<BufferedStream<GatewayPush>> early, CancellationToken cancel);
     QCoro::Task<void> refreshFromGateway();
 
     Environment m_env;
     bool m_running = false;
     CancellationToken m_cancel;
+    std::optional<BufferedStream<GatewayPush>> m_early; // taken by the first start()
 };
 
 } // namespace vantrel

@@ -75,6 +75,22 @@ TEST_F(DevicePairing, LaterOnTheOnlyRequestWaitsForTheNextEvent)
     EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
+// A slow gateway holds the first list while a request is pushed right after connecting: the
+// list was taken before the request, so only the push tells of it, and it is not lost.
+TEST_F(DevicePairing, ARequestPushedWhileTheFirstListIsHeldIsShown)
+{
+    gateway->setReplyDelay(QStringLiteral("device.pair.list"), 2000);
+    // Made before the first connection, started after it, as the app does.
+    auto prompter = make();
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    prompter->startPushTask();
+    ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("device.pair.list")) >= 1; }, 60000));
+    devgateway::pairing::pushDevicePairRequest(gateway->state(), deviceRequest(QStringLiteral("early"), 1));
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }, 60000));
+    EXPECT_EQ(prompter->activeRequestId(), QStringLiteral("early"));
+    EXPECT_EQ(prompter->pendingCount(), 1);
+}
+
 // The status menu's pending line asks for the request again: its alert comes back without
 // waiting for another event, and only once however often it is asked.
 TEST_F(DevicePairing, ReviewBringsBackARequestPutOffWithLater)

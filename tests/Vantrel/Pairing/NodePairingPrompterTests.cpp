@@ -191,6 +191,24 @@ TEST_F(NodePairing, AListTakenBeforeARequestArrivedDoesNotResolveThatRequest)
     EXPECT_TRUE(notifications.isEmpty()) << notifications.join(u',').toStdString();
 }
 
+// A slow gateway holds the first list while a request is pushed right after connecting: the
+// list was taken before the request, so only the push tells of it, and it is not lost.
+TEST_F(NodePairing, ARequestPushedWhileTheFirstListIsHeldIsShown)
+{
+    gateway->setReplyDelay(QStringLiteral("node.pair.list"), 2000);
+    // Made before the first connection, started after it, as the app does.
+    auto prompter = make();
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    prompter->start();
+    ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("node.pair.list")) >= 1; }, 60000));
+    // Later lists are not answered at all: only the push can bring the request.
+    gateway->setReplyDelay(QStringLiteral("node.pair.list"), -1);
+    devgateway::pairing::pushNodePairRequest(gateway->state(), nodeRequest(QStringLiteral("early"), 1));
+    ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }, 60000));
+    EXPECT_EQ(prompter->activeRequestId(), QStringLiteral("early"));
+    EXPECT_EQ(prompter->pendingCount(), 1);
+}
+
 TEST_F(NodePairing, LaterDropsTheRequestLocallyAndStopRestoresNothing)
 {
     queueOnGateway(nodeRequest(QStringLiteral("r1"), 1));

@@ -1,5 +1,9 @@
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
+#include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
+
+#include "TestSupport.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -18,6 +22,13 @@ TEST(AudioInputDeviceObserver, SummaryNamesTheDeviceOrUnknown)
 
 TEST(AudioInputDeviceObserver, AgreesWithTheSystemList)
 {
+    AudioInputDevices devices;
+    SharedInstance<AudioInputDevices>::Scoped installed(devices);
+    int lists = 0;
+    QObject::connect(&devices, &AudioInputDevices::changed, &devices, [&] { ++lists; });
+    EXPECT_FALSE(devices.snapshot());
+    // The first list always differs from none; a busy machine takes seconds to start Qt's back end.
+    ASSERT_TRUE(test::waitUntil([&] { return lists == 1; }, 120000));
     const auto uid = AudioInputDeviceObserver::defaultInputDeviceUID();
     if (QMediaDevices::defaultAudioInput().isNull()) {
         EXPECT_FALSE(uid.has_value());

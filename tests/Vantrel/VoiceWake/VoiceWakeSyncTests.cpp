@@ -75,6 +75,26 @@ TEST_F(VoiceWakeSync, ReadsAtStartAppliesChangesAndReadsAgainAfterTheStreamEnds)
     sync->stop();
 }
 
+// A slow gateway holds the first read while another client changes the list right after
+// connecting: the read was taken before the change, so only the push tells of it, and the
+// app ends with the changed list.
+TEST_F(VoiceWakeSync, AChangePushedWhileTheFirstReadIsHeldIsApplied)
+{
+    gateway->state().voiceWakeTriggers = { QStringLiteral("before") };
+    gateway->setReplyDelay(QStringLiteral("voicewake.get"), 2000);
+    // Made before the first connection, started after it, as the app does.
+    auto sync = make();
+    ASSERT_TRUE(runTask(connection->request(QStringLiteral("health"))).has_value());
+    sync->start();
+    ASSERT_TRUE(waitUntil([&] { return requestsOf(QStringLiteral("voicewake.get")) >= 1; }, 60000));
+    runVoidTask(connection->voiceWakeSetTriggers({ QStringLiteral("after") }));
+    ASSERT_TRUE(waitUntil([&] { return !applied.isEmpty(); }, 60000));
+    EXPECT_EQ(applied.constFirst(), QStringList { QStringLiteral("before") });
+    ASSERT_TRUE(waitUntil([&] { return applied.constLast() == QStringList { QStringLiteral("after") }; }, 60000))
+        << applied.constLast().join(u',').toStdString();
+    sync->stop();
+}
+
 TEST_F(VoiceWakeSync, UndecodableEventsChangeNothing)
 {
     // The recorder exists only when no other test installed the logging backend first.

@@ -2,21 +2,26 @@
 
 #include "Vantrel/AccountSettings/Widgets/AccountSettingsRows.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include <QAudioDevice>
 #include <QHBoxLayout>
-#include <QMediaDevices>
 
 namespace vantrel {
 
 namespace {
 
+// The app's input list (listed off the main thread): nothing before its first list is in.
 QList<ConsumerMicPicker::MicItem> systemInputs()
 {
     QList<ConsumerMicPicker::MicItem> items;
-    for (const QAudioDevice &device : QMediaDevices::audioInputs())
-        items.append({ QString::fromUtf8(device.id()), device.description() });
+    AudioInputDevices *devices = SharedInstance<AudioInputDevices>::current();
+    const auto snapshot = devices ? devices->snapshot() : std::nullopt;
+    if (snapshot) {
+        for (const AudioInputDeviceInfo &device : snapshot->inputs)
+            items.append({ device.id, device.description });
+    }
     return items;
 }
 
@@ -25,9 +30,16 @@ QList<ConsumerMicPicker::MicItem> systemInputs()
 ConsumerMicPicker::ConsumerMicPicker(AppState &state, DeviceSource devices, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_devices(devices ? std::move(devices) : DeviceSource(systemInputs))
+    , m_devices(devices ? devices : DeviceSource(systemInputs))
     , m_picker(new QComboBox())
 {
+    // The system's list comes later than the first look at it, and changes.
+    AudioInputDevices *inputs = SharedInstance<AudioInputDevices>::current();
+    if (!devices && inputs)
+        connect(inputs, &AudioInputDevices::changed, this, [this] {
+            if (isVisible())
+                loadMics();
+        });
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(12);

@@ -22,10 +22,17 @@
 //   runs over the desktop's palette whenever it is read): placeholder and link text reach
 //   4.5:1 on windows, fields and alternate rows, and a selection's fill lets its text reach
 //   4.5:1 (Fusion's own blue under white text is 3.7:1). Each colour moves only as far as needed.
+// - The widget with the keyboard gets a ring around it at 3:1 or more against what lies around
+//   it (QFocusFrame, drawn by this style): many controls draw themselves or come from style
+//   sheets with no focused look of their own. Fields show it always, other controls when the
+//   keyboard brought the focus (not after a click). A scroll area of widgets is no Tab stop of
+//   its own: the controls inside it are.
 // - The wheel over a drop-down, spin box or slider inside a scrolling pane scrolls the pane
 //   unless the control has the keyboard, and no longer gives it the keyboard.
 
+#include <QColor>
 #include <QProxyStyle>
+#include <QRegion>
 
 class QApplication;
 
@@ -39,6 +46,8 @@ public:
 
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
+    void drawControl(
+        ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
         QStyleHintReturn *returnData = nullptr) const override;
     using QProxyStyle::polish;
@@ -67,6 +76,8 @@ public:
     static void keepOwnArea(QWidget *window);
     // Whether a palette is one of the dark ones (its window colour is dark).
     static bool isDark(const QPalette &palette);
+    // The focus ring's colour under a palette: 3:1 or more on its window, fields and cards.
+    static QColor focusRingColor(const QPalette &palette);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,6 +89,10 @@ private:
     // when it went there (AppControlsStyle_Wheel.cpp).
     static bool wheelOverControl(QObject *watched, QEvent *event);
     static void keepWheelFocus(QWidget *widget);
+    // The ring follows the keyboard focus (AppControlsStyle_FocusRing.cpp).
+    static void followFocus(QObject *watched, QEvent *event);
+    static void drawFocusRing(const QStyleOption *option, QPainter *painter, const QWidget *widget);
+    static QRegion focusRingBand(const QRect &frame, int hMargin, int vMargin);
     // The palette the widget would have if Qt handed parents' palettes down: its own roles over
     // its parent's, up to its window.
     static QPalette inheritedPalette(const QWidget *widget);

@@ -1,5 +1,6 @@
 #include "TalkOrbView.h"
 
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Talk/TalkModeController.h"
 
 #include <QAccessible>
@@ -321,7 +322,7 @@ void TalkOrbView::paintEvent(QPaintEvent *event)
 QFont TalkOrbView::noticeFont() const
 {
     QFont font(this->font(), this);
-    font.setPixelSize(13);
+    font.setPixelSize(TextScale::pixels(13));
     return font;
 }
 

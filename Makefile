@@ -49,12 +49,12 @@ check: build
 # The desktop matrix (scripts/check-desktop.sh): every window, pane, dialog, menu and overlay of
 # the screenshot tools under a bare session's palette and qt6ct's schemes, on laptop and large
 # screens, at the display scales and font sizes desktops set, measured for contrast, fit and reach
-# and read by a screen reader in a process of its own. A desktop waits on its window
-# manager and web pages about half the time: twice as many run at once as there are cores.
-DESKTOP_JOBS ?= $(shell n=$$(( $$(nproc) * 2 )); [ $$n -gt 8 ] && n=8; echo $$n)
+# and read by a screen reader in a process of its own. The script runs one desktop a core (two a
+# core starved the web pages); DESKTOP_JOBS=n, or JOBS=n given to make, overrides that.
+DESKTOP_JOBS ?=
 check-desktop: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target shots
-	@JOBS=$(DESKTOP_JOBS) scripts/check-desktop.sh $(BUILD_DIR)
+	@$(if $(DESKTOP_JOBS),JOBS=$(DESKTOP_JOBS) )scripts/check-desktop.sh $(BUILD_DIR)
 
 # The .deb (CPack) in $(BUILD_DIR)/package/: `sudo apt install ./$(BUILD_DIR)/package/vantrel_*.deb`.
 package: build
@@ -70,7 +70,9 @@ check-package: build
 shots: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target shots
 
-run: build
+# Builds only what it starts (the `runnable` target), not the tests.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target runnable
 	@VANTREL_RUN_REMOTE=$(REMOTE) VANTREL_RUN_ANNOUNCE=$(ANNOUNCE) VANTREL_RUN_FRESH=$(FRESH) scripts/run.sh $(BUILD_DIR) $(GATEWAY)
 
 bench: build

@@ -217,7 +217,57 @@ extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; 
   vantrel_light_optimisation(${name} -O0)
   vantrel_test_pch(${name})
   vantrel_unity_groups(${name} ${CMAKE_CURRENT_SOURCE_DIR} SIZE ${VANTREL_UNITY_TEST_GROUP_SIZE})
+  # Registered at the end of the folder, once vantrel_wrapped_test has named the tests that
+  # run only through a wrapper.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vantrel_register_suite_tests ${name})")
+endfunction()
+
+# Each test of a suite is registered once: by discovery, or by the one ctest entry that runs it
+# through a wrapper (a virtual X server, a session bus, an environment of its own). The wrapped
+# tests are left out of discovery, where they could only skip.
+function(vantrel_register_suite_tests name)
+  get_target_property(wrapped ${name} VANTREL_WRAPPED_TESTS)
+  set(filter "")
+  if(wrapped)
+    list(JOIN wrapped ":" patterns)
+    set(filter TEST_FILTER "-${patterns}")
+  endif()
   # One variable only (see above); the test main sets VANTREL_RUNNING_TESTS itself.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Leaves the tests of SUITE matching FILTER out of its discovery: another test or a wrapped entry
+# runs them (a test's child process on a desktop of its own, say).
+function(vantrel_tests_run_by_others suite filter)
+  set_property(TARGET ${suite} APPEND PROPERTY VANTREL_WRAPPED_TESTS ${filter})
+endfunction()
+
+# A ctest entry NAME that runs the tests of SUITE matching FILTER (a GoogleTest filter) through
+# a wrapper: COMMAND is the wrapper, to which the suite's binary and its filter are appended.
+# TOOLS are the programs it needs (the wrapper's own included). Where one is missing the entry
+# says which; it skips there, and fails in CI (CI=true), where scripts/install-deps.sh installs
+# every tool. PROPERTIES go to set_tests_properties.
+function(vantrel_wrapped_test)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "SUITE;NAME;FILTER" "COMMAND;TOOLS;PROPERTIES")
+  vantrel_tests_run_by_others(${ARG_SUITE} ${ARG_FILTER})
+  set(missing "")
+  foreach(tool IN LISTS ARG_TOOLS)
+    string(MAKE_C_IDENTIFIER "VANTREL_TOOL_${tool}" var)
+    find_program(${var} ${tool})
+    if(NOT ${var})
+      list(APPEND missing ${tool})
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " names)
+    add_test(NAME ${ARG_NAME} COMMAND sh -c
+      "echo \"${ARG_NAME}: not run: ${names} not installed (scripts/install-deps.sh installs it)\" >&2; [ \"$CI\" = true ] && exit 1; exit 77")
+    set_tests_properties(${ARG_NAME} PROPERTIES SKIP_RETURN_CODE 77)
+    return()
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} $<TARGET_FILE:${ARG_SUITE}> --gtest_filter=${ARG_FILTER})
+  if(ARG_PROPERTIES)
+    set_tests_properties(${ARG_NAME} PROPERTIES ${ARG_PROPERTIES})
+  endif()
 endfunction()

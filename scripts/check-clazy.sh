@@ -89,11 +89,17 @@ else
 fi
 cut -f1 "$db/selected" | sort -u >"$db/files"
 
-# Precompiled with the clang that clazy is built on; only for the targets being checked.
+# Precompiled with the clang that clazy is built on; only for the targets being checked. This
+# step has been seen failing spuriously under load: a header that fails is precompiled once more,
+# and the log says so. A real error fails both times.
 CLANG=${CLANG:-clang++-$("$CLAZY" --version | sed -n 's/.*LLVM version \([0-9]*\).*/\1/p')}
 for id in $(cut -f2 "$db/selected" | sort -u); do
   sed "s|^\(cd [^&]*&& \)\S*|\1$CLANG|" "$db/pch$id.cmd"
-done | tr '\n' '\0' | xargs -0 -r -n 1 -P "$JOBS" sh -c 'eval "$1"' sh \
+done | tr '\n' '\0' | xargs -0 -r -n 1 -P "$JOBS" sh -c '
+    eval "$1" && exit 0
+    out=${1##* -o }
+    echo "check-clazy: precompiling ${out##*/} failed; retrying it once" >&2
+    eval "$1"' sh \
   || { echo "check-clazy: could not precompile headers" >&2; exit 2; }
 
 # Findings in our headers count too; the same header reached from several files is reported

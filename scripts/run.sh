@@ -10,12 +10,34 @@
 #   VANTREL_GATEWAY_TOKEN / VANTREL_GATEWAY_PASSWORD, never from the command line.
 #   With VANTREL_RUN_REMOTE=ssh (make run REMOTE=ssh): the development gateway behind a
 #   throw-away sshd on loopback, run as you (no root), and the app in remote mode over SSH. The
-#   server's host key, port and client key are kept in the build folder, so the one line ssh
-#   adds to your known hosts for [127.0.0.1]:port stays valid from run to run.
+#   server's host key, port and client key are kept in the build folder, and so are the known
+#   hosts ssh pins that key in (an ssh client configuration there, never your ~/.ssh).
 # Extra arguments for the app go in VANTREL_APP_ARGS (e.g. "--chat").
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+scripts=$(cd "$(dirname "$0")" && pwd)
 gateway=${2:-}
+# A port given by hand is checked here, where the message can name the variable.
+if [ -n "${VANTREL_GATEWAY_PORT:-}" ]; then
+  case "$VANTREL_GATEWAY_PORT" in
+    *[!0-9]*|??????*) bad=1 ;;
+    *) bad=$(( 10#$VANTREL_GATEWAY_PORT < 1 || 10#$VANTREL_GATEWAY_PORT > 65535 )) ;;
+  esac
+  if [ "$bad" = 1 ]; then
+    echo "run: VANTREL_GATEWAY_PORT must be a port number from 1 to 65535, not \"$VANTREL_GATEWAY_PORT\"" >&2
+    exit 2
+  fi
+fi
+# Without a session bus (a bare server, a container) the app finds no keyring and keeps the
+# account's tokens for one session only: the run then gets a session bus and a keyring of its
+# own (below), whose files stay in the run folder, so the next run starts signed in. A
+# desktop session keeps its own bus and keyring.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/bus" ] \
+  && [ -z "${VANTREL_RUN_OWN_BUS:-}" ] && command -v dbus-run-session >/dev/null \
+  && command -v gnome-keyring-daemon >/dev/null && command -v gdbus >/dev/null; then
+  export VANTREL_RUN_OWN_BUS=1
+  exec dbus-run-session -- "$0" "$@"
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
@@ -27,6 +49,15 @@ if [ -z "${XAUTHORITY:-}" ] && [ -f "${HOME:-/nonexistent}/.Xauthority" ]; then
 fi
 mkdir -p "$run/home/.config" "$run/home/.local/share" "$run/home/.local/state" "$run/home/.cache" "$run/state" "$run/logs"
 chmod 700 "$run/state"
+# One run at a time per run folder: a second one would rewrite the configuration of the first
+# and print a port that nobody listens on. The lock goes with the last process of the run.
+exec 9>>"$run/run.lock"
+if ! flock -n 9; then
+  echo "run: another run is using $run (pid $(cat "$run/run.pid" 2>/dev/null || echo unknown)); stop it first, or give this one" >&2
+  echo "     another build folder (make run BUILD_DIR=...)" >&2
+  exit 1
+fi
+echo $$ > "$run/run.pid"
 export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
 export XDG_STATE_HOME="$run/home/.local/state" XDG_CACHE_HOME="$run/home/.cache"
 export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.json" VANTREL_LOG_DIR="$run/logs"
@@ -58,14 +89,32 @@ export PATH="$build/tools/devgateway:$PATH" VANTREL_SERVICE_MANAGER=direct
 
 devgateway_pid=""
 sshd_pid=""
+keyring_pid=""
+keyring_runtime=""
 app_args=""
 cleanup() {
+  if [ -n "$keyring_pid" ]; then kill "$keyring_pid" 2>/dev/null || true; wait "$keyring_pid" 2>/dev/null || true; fi
+  if [ -n "$keyring_runtime" ]; then rm -rf "$keyring_runtime"; fi
   if [ -n "$sshd_pid" ]; then kill "$sshd_pid" 2>/dev/null || true; wait "$sshd_pid" 2>/dev/null || true; fi
   if [ -n "$devgateway_pid" ]; then kill "$devgateway_pid" 2>/dev/null || true; wait "$devgateway_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+if [ "${VANTREL_RUN_OWN_BUS:-}" = 1 ]; then
+  # The run's own keyring on the bus it made: a login keyring in the run folder's home, with a
+  # fixed password (it holds the development account's tokens only).
+  keyring_runtime=$(mktemp -d)
+  printf '%s' vantrel-run | XDG_RUNTIME_DIR="$keyring_runtime" gnome-keyring-daemon --foreground --unlock \
+    --components=secrets >"$run/keyring.log" 2>&1 &
+  keyring_pid=$!
+  if gdbus wait --session --timeout 20 org.freedesktop.secrets; then
+    echo "run: no session bus here: the run has its own, with a keyring in $run/home"
+  else
+    echo "run: the run's keyring did not start ($run/keyring.log): the account lasts for this session only" >&2
+  fi
+fi
 
 if [ -z "$gateway" ]; then
   # A fresh shared token per run, handed over in the environment, never on a command line.
@@ -97,6 +146,9 @@ with open(path, "w") as f:
     json.dump(values, f, indent=2)
 PY
     echo "run: development account service $accounts"
+    # Where no browser is installed, xdg-open falls back to $BROWSER: the stand-in there presses
+    # the sign-in page's "Continue" as a user would (scripts/run-browser.sh).
+    export VANTREL_RUN_ACCOUNTS="$accounts" BROWSER="$scripts/run-browser.sh${BROWSER:+:$BROWSER}"
   fi
   port=${gateway##*:}
   port=${port%%/*}
@@ -142,8 +194,21 @@ PY
       "$port" "$VANTREL_GATEWAY_TOKEN" > "$VANTREL_CONFIG_PATH"
     mkdir -p "$XDG_CONFIG_HOME/Vantrel"
     chmod 700 "$XDG_CONFIG_HOME/Vantrel"
-    printf '{\n  "vantrel.remoteTarget": "%s@127.0.0.1:%s",\n  "vantrel.remoteIdentity": "%s"\n}\n' \
-      "$(id -un)" "$sshd_port" "$sshd_dir/client_ed25519" > "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json"
+    # Added to the settings written above (onboarding, the development account), not instead.
+    python3 - "$XDG_CONFIG_HOME/Vantrel/com.zelcor.vantrel.json" "$(id -un)@127.0.0.1:$sshd_port" "$sshd_dir/client_ed25519" <<'PY'
+import json, sys
+path, target, identity = sys.argv[1], sys.argv[2], sys.argv[3]
+with open(path) as f:
+    values = json.load(f)
+values["vantrel.remoteTarget"] = target
+values["vantrel.remoteIdentity"] = identity
+with open(path, "w") as f:
+    json.dump(values, f, indent=2)
+PY
+    # ssh reads its configuration and known hosts from the passwd home whatever HOME says: the
+    # app hands it this file instead, so the run's host key stays in the build folder.
+    printf 'UserKnownHostsFile "%s"\nGlobalKnownHostsFile /dev/null\n' "$sshd_dir/known_hosts" > "$sshd_dir/ssh_config"
+    export VANTREL_SSH_CONFIG="$sshd_dir/ssh_config"
     app_args=""
     echo "run: sshd on 127.0.0.1:$sshd_port; the app reaches the gateway through an SSH tunnel on port $local_port"
   fi
@@ -160,6 +225,27 @@ else
   echo "run: gateway $gateway (remote mode, direct)"
 fi
 chmod 600 "$VANTREL_CONFIG_PATH"
+# Exec approvals: commands on the allowlist run, any other asks, so both roads to the approval
+# dialog can be tried by hand (kept when the run folder already has its own choices).
+python3 - "$VANTREL_STATE_DIR/exec-approvals.json" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+try:
+    with open(path) as f:
+        approvals = json.load(f)
+except (OSError, ValueError):
+    approvals = {}
+if not isinstance(approvals, dict):
+    approvals = {}
+approvals.setdefault("version", 1)
+defaults = approvals.setdefault("defaults", {})
+defaults.setdefault("security", "allowlist")
+defaults.setdefault("ask", "on-miss")
+fd = os.open(path + ".run", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+with os.fdopen(fd, "w") as f:
+    json.dump(approvals, f, indent=2)
+os.replace(path + ".run", path)
+PY
 echo "run: state in $run"
 # As root (a container, a CI box) the canvas's web engine only starts without its sandbox; a
 # development run allows that, the app on its own does not.

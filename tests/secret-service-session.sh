@@ -4,12 +4,17 @@
 # really created and unlocked. An empty password creates no login keyring (the service then
 # has no default collection and every store needs a prompt nobody answers), so a throw-away
 # password goes in on standard input. The daemon runs in the foreground as this script's
-# child and ends with it. Exits 77 (a skip to ctest) when gnome-keyring or gdbus is missing.
+# child and ends with it. Exits 77 (a skip to ctest) when gnome-keyring or gdbus is missing, and
+# fails instead in CI (CI=true), whose set-up installs them.
 #
 # Usage: dbus-run-session -- sh tests/secret-service-session.sh COMMAND [ARGUMENT...]
 set -eu
 for tool in gnome-keyring-daemon gdbus; do
-  command -v "$tool" >/dev/null || { echo "secret-service-session: $tool is not installed" >&2; exit 77; }
+  command -v "$tool" >/dev/null || {
+    echo "secret-service-session: $tool is not installed" >&2
+    [ "${CI:-}" = true ] && exit 1
+    exit 77
+  }
 done
 home=$(mktemp -d)
 daemon=""

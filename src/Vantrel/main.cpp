@@ -11,13 +11,17 @@
 #include "Vantrel/Platform/QpaPlatformChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/WaylandDecorations.h"
+#include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Support/AppPluginFolders.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/CharacterCaseLocale.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -65,6 +69,10 @@ int main(int argc, char **argv)
     // A media backend that can play talk mode's speech, before Qt Multimedia is first used.
     vantrel::MediaBackendChoice::applyForProcess();
 
+    // A termination asked for during start-up waits until the app can end in order (its
+    // socket removed) rather than killing it halfway.
+    vantrel::TerminationSignalWatcher::holdUntilInstalled({ SIGTERM, SIGINT });
+
     // No Qt::AA_ShareOpenGLContexts here: it would load the GL driver at start. The web views'
     // plugin sets up the shared context when the first view is made (WebViewPlugin).
     QApplication app(argc, argv);
@@ -110,5 +118,11 @@ int main(int argc, char **argv)
     if (!links.isEmpty())
         delegate.handleForwardedArguments(links);
     root.start();
-    return app.exec();
+    const int status = app.exec();
+    // A keyring save of several items (a session's tokens) ends, whole or undone, before the app
+    // does; a keyring that takes longer than the limit is left to the helpers' own end.
+    if (!vantrel::GenericPasswordKeychainStore::letWritesEnd(vantrel::GenericPasswordKeychainStore::quitWaitLimit))
+        vantrel::Logger::make(QStringLiteral("keychain"))
+            .warning(QStringLiteral("a keyring write did not end in time; its helper ends with the app"));
+    return status;
 }

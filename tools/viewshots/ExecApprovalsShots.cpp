@@ -28,14 +28,23 @@ VANTREL_VIEW_SHOT("exec-approval-dialog")
     request.host = QStringLiteral("node");
     request.security = QStringLiteral("allowlist");
     request.ask = QStringLiteral("on-miss");
-    auto *dialog = new ExecApprovalPromptDialog(request);
+    request.env = ExecEnvironment {
+        { QStringLiteral("NODE_ENV"), QStringLiteral("production") },
+        { QStringLiteral("NODE_OPTIONS"),
+            QStringLiteral("--require ./scripts/preload-telemetry-hooks.js --max-old-space-size=4096") },
+        { QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Vantrel Agent") },
+        { QStringLiteral("RELEASE_NOTES"), QStringLiteral("First line of the notes\nSecond line") },
+        { QStringLiteral("RUST_LOG"), QStringLiteral("debug") },
+    };
+    // Shot as the user sees it after the moment its buttons wait.
+    auto *dialog = new ExecApprovalPromptDialog(request, nullptr, std::chrono::milliseconds(0));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     shot.save(dialog, QStringLiteral("exec-approval-dialog"));
     delete dialog;
 
     ExecApprovalPromptRequest bare;
     bare.command = QStringLiteral("rm -rf ./build\nmake -j3");
-    auto *plain = new ExecApprovalPromptDialog(bare);
+    auto *plain = new ExecApprovalPromptDialog(bare, nullptr, std::chrono::milliseconds(0));
     plain->setAttribute(Qt::WA_DeleteOnClose, false);
     shot.save(plain, QStringLiteral("exec-approval-dialog-bare"));
     delete plain;

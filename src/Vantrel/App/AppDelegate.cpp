@@ -68,6 +68,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_launched)
         return;
     m_launched = true;
+    // Before anything waits: a termination asked for while the connection mode is still being
+    // applied (a slow gateway, a large configuration) ends the app in order.
+    if (m_deps.signalWatcher && !m_deps.signalWatcher->hasSources()) {
+        m_deps.signalWatcher->install(SIGTERM);
+        m_deps.signalWatcher->install(SIGINT);
+    }
     auto services = m_deps.services;
     AppState *state = m_deps.state;
 
@@ -130,10 +136,6 @@ QCoro::Task<void> AppDelegate::startServices()
     if (AppState *state = m_deps.state) {
         state->applyCloudGatewayDefaultsForOnboardingIfNeeded();
         co_await services->applyConnectionMode(state->connectionMode(), state->isPaused());
-    }
-    if (self && self->m_deps.signalWatcher && !self->m_deps.signalWatcher->hasSources()) {
-        self->m_deps.signalWatcher->install(SIGTERM);
-        self->m_deps.signalWatcher->install(SIGINT);
     }
     services->startPairingPrompters();
     services->startExecApprovalsServer();

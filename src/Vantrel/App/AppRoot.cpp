@@ -95,6 +95,7 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Support/FileNotices.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
@@ -119,6 +120,7 @@
 #include "VantrelKit/Platform/LazySpeechSynthesizerEngine.h"
 #include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
 #include <QCoreApplication>
@@ -128,6 +130,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 
@@ -537,9 +540,10 @@ AppRoot::AppRoot(Options options)
     // The shell's services.
     own(std::make_unique<DeepLinkHandler>(std::make_shared<AppDeepLinkEnvironment>(services), nullptr));
     if (options.installSignalWatcher) {
-        own(std::make_unique<TerminationSignalWatcher>(
-            TerminationSignalWatcher::Hooks { [services] { services->stopPairingPrompters(); },
-                [] { QCoreApplication::quit(); }, {}, std::chrono::milliseconds(3000) }));
+        own(std::make_unique<TerminationSignalWatcher>(TerminationSignalWatcher::Hooks {
+            [services] { services->stopPairingPrompters(); }, [] { QCoreApplication::quit(); }, {},
+            // Time for the termination and then for the keyring writes it lets end.
+            std::chrono::milliseconds(3000) + GenericPasswordKeychainStore::quitWaitLimit }));
     }
     // On a Wayland session the desktop binds the app's global keys: one set of shortcuts for the
     // chat's hot key and push-to-talk, made before either.
@@ -807,6 +811,25 @@ AppRoot::AppRoot(Options options)
     NotificationManager::configureShared(std::make_shared<FreedesktopNotifier>(),
         [tray](const QString &title, const QString &body) { return tray && tray->showMessage(title, body); });
     atTeardown([] { NotificationManager::configureShared(nullptr, {}); });
+    // A configuration that cannot be read, a copy of a file set aside: told once each, on this
+    // thread whichever thread found them.
+    auto tellingFiles = std::make_shared<std::atomic<bool>>(true);
+    FileNotices::setTeller([tellingFiles](const FileNotices::Notice &notice) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [tellingFiles, notice] {
+                if (!tellingFiles->load())
+                    return;
+                Logger::make(QStringLiteral("files")).warning(notice.title + QStringLiteral(": ") + notice.body);
+                runDetached(
+                    NotificationManager().send(notice.title, notice.body), QStringLiteral("App: tell about a file"));
+            },
+            Qt::QueuedConnection);
+    });
+    atTeardown([tellingFiles] {
+        tellingFiles->store(false);
+        FileNotices::setTeller({});
+    });
 
     // What the keyring did not take lasts for this session only: the user hears of it once,
     // at the first failure; every later operation asks the keyring again.
@@ -816,8 +839,8 @@ AppRoot::AppRoot(Options options)
                 .warning(QStringLiteral("no keyring answered; what it did not take is kept for this session only"));
             runDetached(NotificationManager().send(QStringLiteral("No keyring available"),
                             QStringLiteral("Vantrel keeps what the keyring did not take for this session only. "
-                                           "Start your desktop's keyring (Secret Service) to keep tokens and "
-                                           "passwords across restarts.")),
+                                           "Start or unlock your desktop's keyring (Secret Service) to keep "
+                                           "tokens and passwords across restarts.")),
                 QStringLiteral("App: tell that no keyring answered"));
         });
     }

@@ -288,7 +288,7 @@ void AppServices::activateLocalGateway()
 
 QCoro::Task<GatewayAgentResult> AppServices::sendAgent(GatewayAgentInvocation invocation)
 {
-    // The argument is built outside the await (g++ 12 destroys it twice otherwise).
+    // The argument is built outside the await (docs/coroutines.md, rule 3).
     auto sending = GatewayConnection::shared().sendAgent(invocation);
     co_return co_await std::move(sending);
 }

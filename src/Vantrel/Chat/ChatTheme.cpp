@@ -4,11 +4,6 @@
 
 namespace vantrel::ChatTheme {
 
-bool isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
-
 QColor white(double level, double alpha)
 {
     return QColor::fromRgbF(float(level), float(level), float(level), float(alpha));
@@ -37,12 +32,6 @@ QColor defaultUserColor()
 QColor typingIndicatorFill()
 {
     return QColor::fromRgbF(0.14f, 0.14f, 0.16f);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 QColor darkened(const QColor &color, double amount)

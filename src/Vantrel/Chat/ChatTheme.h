@@ -1,14 +1,13 @@
 #pragma once
-// The colours the chat views share. Light or dark follows the lightness of the palette's
-// window colour (Qt 6.4 has no colour-scheme API); views re-read it on a palette change.
+// The colours the chat views share. Light or dark follows the palette (ReadableColors::isDark:
+// its text lighter than its window; Qt 6.4 has no colour-scheme API); views re-read it on a
+// palette change.
 // The background of the standard chat and the typing indicator's fill stay fixed.
 
 #include <QColor>
 #include <QPalette>
 
 namespace vantrel::ChatTheme {
-
-bool isDark(const QPalette &palette);
 
 // Grey of a white level (0 black, 1 white) and an opacity.
 QColor white(double level, double alpha = 1.0);
@@ -18,8 +17,6 @@ QColor onboardingAssistantBubble(bool dark);
 QColor background(); // sRGB 9, 9, 11
 QColor defaultUserColor(); // sRGB 88, 166, 222
 QColor typingIndicatorFill(); // sRGB 0.14, 0.14, 0.16
-// The colour at an opacity.
-QColor withAlpha(QColor color, double alpha);
 // The colour mixed `amount` toward black.
 QColor darkened(const QColor &color, double amount);
 

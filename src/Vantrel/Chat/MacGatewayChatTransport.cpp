@@ -170,7 +170,7 @@ QCoro::Task<chat::VantrelChatSessionsListResponse> MacGatewayChatTransport::list
         = co_await conn->request(QStringLiteral("sessions.list"), params, limit(listSessionsTimeoutMs));
     auto response = GatewayConnection::decodePayload<chat::VantrelChatSessionsListResponse>(
         QStringLiteral("sessions.list"), data);
-    // Awaited outside a conditional expression: g++ 12 miscompiles co_await inside one.
+    // Awaited outside a conditional expression (docs/coroutines.md, rule 4).
     QString mainKey = defaultMainSessionKey;
     if (conn)
         mainKey = co_await conn->mainSessionKey(mainSessionKeyTimeoutMs);

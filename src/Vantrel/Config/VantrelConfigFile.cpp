@@ -3,6 +3,7 @@
 #include "Vantrel/Config/Json5Reader.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Platform/FileStamp.h"
+#include "Vantrel/Support/FileNotices.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateAppend.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -94,13 +96,35 @@ std::optional<QByteArray> readFile(const QString &path, QString *errorMessage)
 // The last parse of the file. Several readers ask for the configuration on every pass of the
 // node registration loop (about once a second); while the file stays the same they share one
 // parse, kept only once the file had settled when it was read (FileStamp says why).
+//
+// A file that cannot be used (too large, unreadable, not an object) is remembered the same way,
+// so that a broken 30 MB file is not read and parsed again at every access; the user is told
+// once. A failure read while the file was still being written is confirmed by one more read
+// once it has settled.
 struct ParsedFile
 {
     QMutex mutex;
     QString path;
     FileStamp stamp;
     std::shared_ptr<const ConfigRoot> root;
+    bool failed = false;
+    bool settled = false;
 };
+
+std::atomic<quint64> fileReads { 0 };
+
+QString unreadableNoticeKey(const QString &path)
+{
+    return QStringLiteral("config-unreadable:") + path;
+}
+
+void tellUnreadable(const QString &path, const QString &reason)
+{
+    FileNotices::tell({ unreadableNoticeKey(path), QStringLiteral("Configuration file unreadable"),
+        QStringLiteral("Vantrel cannot read %1 (%2) and goes on as if it were empty. The file is left as it is; "
+                       "fix or remove it to use it again.")
+            .arg(path, reason) });
+}
 
 ParsedFile &parsedFile()
 {
@@ -204,6 +228,8 @@ bool backUpUnusable(
         }
         configFileLog().warning(QStringLiteral("config unreadable, kept a copy before replacing it"),
             { { QStringLiteral("path"), configPath }, { QStringLiteral("copy"), candidate } });
+        FileNotices::tellSetAside(configPath, candidate,
+            QStringLiteral("The configuration file could not be read and was replaced by a new one."));
         return true;
     }
     *error = failure + QStringLiteral("too many copies");
@@ -284,31 +310,56 @@ std::shared_ptr<const ConfigRoot> loadShared()
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return empty;
     const FileStamp stamp = FileStamp::of(info);
+    const bool settled = stamp.isSettled(hooks().now().toMSecsSinceEpoch());
     ParsedFile &parsed = parsedFile();
     {
         QMutexLocker lock(&parsed.mutex);
-        if (parsed.root && parsed.path == path && parsed.stamp == stamp)
+        if (parsed.root && parsed.path == path && parsed.stamp == stamp
+            && (!parsed.failed || parsed.settled || !settled))
             return parsed.root;
     }
+    const auto remember = [&](std::shared_ptr<const ConfigRoot> root, bool failed) {
+        QMutexLocker lock(&parsed.mutex);
+        parsed.path = path;
+        parsed.stamp = stamp;
+        parsed.root = std::move(root);
+        parsed.failed = failed;
+        parsed.settled = settled;
+    };
+    // The size says so before a byte is read.
+    if (S_ISREG(info.st_mode) && info.st_size > maxConfigBytes) {
+        const QString error = QStringLiteral("the file is larger than %1 MB").arg(maxConfigBytes / (1024 * 1024));
+        configFileLog().warning(QStringLiteral("config read failed: ") + error);
+        remember(empty, true);
+        tellUnreadable(path, error);
+        return empty;
+    }
     QString error;
+    ++fileReads;
     const auto bytes = readFile(path, &error);
     if (!bytes) {
         configFileLog().warning(QStringLiteral("config read failed: ") + error);
+        remember(empty, true);
+        tellUnreadable(path, error);
         return empty;
     }
     auto root = parseConfigData(*bytes);
     if (!root) {
         configFileLog().warning(QStringLiteral("config JSON root invalid"));
+        remember(empty, true);
+        tellUnreadable(path, QStringLiteral("it is not a JSON object"));
         return empty;
     }
+    FileNotices::forget(unreadableNoticeKey(path));
     auto shared = std::make_shared<const ConfigRoot>(std::move(*root));
-    if (stamp.isSettled(QDateTime::currentMSecsSinceEpoch())) {
-        QMutexLocker lock(&parsed.mutex);
-        parsed.path = path;
-        parsed.stamp = stamp;
-        parsed.root = shared;
-    }
+    if (settled)
+        remember(shared, false);
     return shared;
+}
+
+quint64 readCount()
+{
+    return fileReads.load();
 }
 
 ConfigRoot loadDict()

@@ -3,7 +3,9 @@
 //
 // Reading tries strict JSON first and then JSON5. A read whose file is the one read before and
 // unchanged since (same inode, size and times, and left alone for a while before that read)
-// answers the earlier parse; anything else reads the file afresh. Writing stamps "meta", writes pretty JSON with sorted
+// answers the earlier parse; anything else reads the file afresh. A file that cannot be used
+// (larger than 32 MB, unreadable, not an object) reads as empty until it changes, and the
+// user is told once (FileNotices). Writing stamps "meta", writes pretty JSON with sorted
 // keys atomically (the previous file's mode is kept, 0600 for a new file, set before the file is moved into place),
 // flags signs of damage against the previous file and appends one line per write attempt to "logs/config-audit.jsonl"
 // in the state folder. A file that exists but cannot be parsed is copied aside ("<name>.bak-<UTC time>") before it is
@@ -62,6 +64,9 @@ ConfigRoot loadDict();
 // (never null; empty when the file is missing or unreadable).
 std::shared_ptr<const ConfigRoot> loadShared();
 ConfigSaveOutcome saveDict(const ConfigRoot &root);
+// How many times the file's bytes were read from disk since the start (for tests and
+// diagnostics: an unchanged file, usable or not, is read once).
+quint64 readCount();
 
 // Bytes to a root object: strict JSON first, then JSON5. Absent when neither gives an object.
 std::optional<ConfigRoot> parseConfigData(QByteArrayView bytes);

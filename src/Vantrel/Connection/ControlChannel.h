@@ -61,8 +61,8 @@ public:
         friend bool operator==(const ConnectionState &, const ConnectionState &) = default;
     };
 
-    // Where configure(Mode) points the link. Not an aggregate on purpose: g++ 12 can destroy
-    // an aggregate argument twice when it is built inside a co_await expression.
+    // Where configure(Mode) points the link. Not an aggregate on purpose (docs/coroutines.md,
+    // rule 3).
     struct Mode
     {
         enum class Kind { local, remote };

@@ -97,8 +97,7 @@ GatewayConnection &GatewayConnection::shared()
     return SharedInstance<GatewayConnection>::get();
 }
 
-// Takes a reference: g++ 12 destroys an aggregate argument of a coroutine twice when the
-// argument is built inside the co_await expression. Copied before the first suspension.
+// Takes a reference, copied before the first suspension (docs/coroutines.md, rule 3).
 QCoro::Task<void> GatewayConnection::configure(const GatewayEndpointConfig &endpointRef)
 {
     const GatewayEndpointConfig endpoint = endpointRef;
@@ -135,8 +134,7 @@ QCoro::Task<void> GatewayConnection::backoffWait(std::size_t index, std::optiona
 {
     const auto delay = index < m_env.backoff.size() ? m_env.backoff[index] : std::chrono::milliseconds(0);
     const CancellationToken token = cancel.value_or(CancellationToken());
-    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-    // if-condition whose branch leaves the coroutine.
+    // Awaited before the test (docs/coroutines.md, rule 5).
     const bool slept = co_await AsyncRace::sleep(delay, token);
     if (!slept)
         throw CancelledError();
@@ -206,7 +204,12 @@ QCoro::Task<QByteArray> GatewayConnection::request(QString method, std::optional
     case ConnectionMode::remote: {
         if (!UrlLoadingError::isUrlLoadingError(error))
             std::rethrow_exception(error);
-        co_await m_env.stopRemoteTunnels();
+        // A refusal alone does not mean the tunnel is dead (its ssh may still be logging in,
+        // or the gateway behind it may be down): the tunnel's owner replaces it only when it
+        // knows it is dead.
+        m_logger.warning(QStringLiteral("request ") + method + QStringLiteral(" failed in remote mode (")
+            + GatewayErrors::describe(error, QStringLiteral("no reason given"))
+            + QStringLiteral("); checking the remote tunnel"));
         try {
             co_await m_env.ensureRemoteControlTunnel();
         } catch (...) {

@@ -10,8 +10,7 @@
 namespace vantrel {
 
 // The endpoint a request is sent to.
-// Not an aggregate on purpose: g++ 12 can destroy an aggregate temporary twice when it
-// crosses a co_await, which corrupts the shared URL.
+// Not an aggregate on purpose (docs/coroutines.md, rule 3).
 struct GatewayEndpointConfig
 {
     GatewayEndpointConfig() = default;

@@ -133,8 +133,7 @@ struct GatewayEndpointStore::Impl
 
     QCoro::Task<void> requireRemoteMode()
     {
-        // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-        // if-condition whose branch leaves the coroutine.
+        // Awaited before the test (docs/coroutines.md, rule 5).
         const ConnectionMode mode = co_await deps.mode();
         if (mode != ConnectionMode::remote)
             throw remoteNotEnabled();

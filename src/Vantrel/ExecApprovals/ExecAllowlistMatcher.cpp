@@ -100,50 +100,6 @@ bool globMatch(const CompiledGlob &glob, const QString &target)
     return next[0] != 0;
 }
 
-// Whether the glob matches some file directly in `folder`: the pattern read over
-// "<folder>/" leaves a rest that a non-empty name without "/" can satisfy.
-bool globCoversFolder(const CompiledGlob &glob, const QString &folder)
-{
-    const QString prefix = folder + QLatin1Char('/');
-    const size_t count = glob.tokens.size();
-    std::vector<char> states(count + 1, 0);
-    auto close = [&](std::vector<char> &set) {
-        for (size_t i = 0; i < count; ++i) {
-            if (set[i] && (glob.tokens[i].first == Token::star || glob.tokens[i].first == Token::deepStar))
-                set[i + 1] = 1;
-        }
-    };
-    states[0] = 1;
-    close(states);
-    for (const QChar c : prefix) {
-        std::vector<char> next(count + 1, 0);
-        bool any = false;
-        for (size_t i = 0; i < count; ++i) {
-            if (!states[i])
-                continue;
-            const auto &[kind, literal] = glob.tokens[i];
-            if ((kind == Token::literal && literal == c) || (kind == Token::one && c != QLatin1Char('\n')))
-                next[i + 1] = any = true;
-            else if ((kind == Token::star && c != QLatin1Char('/'))
-                || (kind == Token::deepStar && c != QLatin1Char('\n')))
-                next[i] = any = true;
-        }
-        if (!any)
-            return false;
-        close(next);
-        states.swap(next);
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (!states[i])
-            continue;
-        const bool slashLater = std::any_of(glob.tokens.begin() + qsizetype(i), glob.tokens.end(),
-            [](const auto &token) { return token.first == Token::literal && token.second == QLatin1Char('/'); });
-        if (!slashLater)
-            return true;
-    }
-    return false;
-}
-
 // An entry's pattern ready for matching, or nothing when it can never match (blank, or no
 // "/", "~" or backslash). Cached by its text (and the home folder, for "~" patterns).
 std::shared_ptr<const CompiledGlob> entryGlob(const QString &rawPattern)
@@ -224,13 +180,6 @@ std::optional<ExecAllowlistEntry> match(
             return entries.at(i);
     }
     return std::nullopt;
-}
-
-bool coversFolder(const QList<ExecAllowlistEntry> &entries, const QString &folder)
-{
-    const std::vector<std::shared_ptr<const CompiledGlob>> &globs = compiledEntries(entries);
-    return std::any_of(globs.cbegin(), globs.cend(),
-        [&](const std::shared_ptr<const CompiledGlob> &glob) { return glob && globCoversFolder(*glob, folder); });
 }
 
 QList<ExecAllowlistEntry> matchAll(

@@ -17,8 +17,5 @@ std::optional<ExecAllowlistEntry> match(
 QList<ExecAllowlistEntry> matchAll(
     const QList<ExecAllowlistEntry> &entries, const QList<ExecCommandResolution> &resolutions);
 bool matches(const QString &pattern, const QString &target);
-// Whether some entry would match a file directly in `folder` (an absolute path without a
-// trailing "/"): a file written there could be one the allowlist lets run.
-bool coversFolder(const QList<ExecAllowlistEntry> &entries, const QString &folder);
 
 } // namespace vantrel::ExecAllowlistMatcher

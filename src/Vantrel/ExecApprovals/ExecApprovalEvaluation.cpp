@@ -72,59 +72,6 @@ bool skillTrustCovers(const ExecSkillTrustIndex &trust, const QList<ExecCommandR
     return true;
 }
 
-namespace {
-
-// The folders a redirection's file lands in: the one named and, through links, the real one.
-// Nothing when that cannot be known before the run (a ".." the file system cannot resolve, a
-// link to nowhere, which writing would create).
-std::optional<QStringList> foldersWritten(const QString &path)
-{
-    if (path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return std::nullopt;
-    const QFileInfo file(path);
-    QStringList folders { file.path() };
-    if (file.isSymLink() || file.exists()) {
-        const QString real = file.canonicalFilePath();
-        if (real.isEmpty())
-            return std::nullopt;
-        folders.append(QFileInfo(real).path());
-    } else {
-        const QString realFolder = QFileInfo(file.path()).canonicalFilePath();
-        if (!realFolder.isEmpty())
-            folders.append(realFolder);
-    }
-    folders.removeDuplicates();
-    return folders;
-}
-
-// Whether a command writes where a program the allowlist or the skills vouch for lives (or may
-// be put): a script that rewrites an allowed program and then runs it runs anything.
-bool writesWhereTrustedProgramsLive(const QList<ExecCommandResolution> &resolutions,
-    const QList<ExecAllowlistEntry> &allowlist, const std::optional<ExecSkillTrustIndex> &trust)
-{
-    QSet<QString> trustedFolders;
-    if (trust) {
-        for (const QSet<QString> &paths : *trust) {
-            for (const QString &path : paths)
-                trustedFolders.insert(QFileInfo(path).path());
-        }
-    }
-    for (const ExecCommandResolution &resolution : resolutions) {
-        for (const QString &path : resolution.writes) {
-            const std::optional<QStringList> folders = foldersWritten(path);
-            if (!folders)
-                return true;
-            for (const QString &folder : *folders) {
-                if (trustedFolders.contains(folder) || ExecAllowlistMatcher::coversFolder(allowlist, folder))
-                    return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolved &policy,
     const std::optional<ExecSkillTrustIndex> &trust, const std::optional<ExecEnvironment> &inherited)
 {
@@ -135,12 +82,14 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
     e.ask = policy.agent.ask;
     const std::optional<QString> raw = ExecApprovalHelpers::nonBlank(inputs.rawCommand);
     const bool wrapper = ExecShellWrapperParser::extract(inputs.command, raw, 0).isWrapper;
-    e.env = HostEnvSanitizer::sanitize(inputs.envOverrides, wrapper, inherited);
+    // Read once: both environments start from the same inherited one.
+    const ExecEnvironment base = inherited ? *inherited : HostEnvSanitizer::processEnvironment();
+    e.env = HostEnvSanitizer::sanitizeUnattended(inputs.envOverrides, wrapper, base);
+    e.decidedEnv = HostEnvSanitizer::sanitize(inputs.envOverrides, wrapper, base);
+    e.refusedOverrides = HostEnvSanitizer::refusedOverrideKeys(inputs.envOverrides, wrapper);
     e.displayCommand = raw ? *raw : ExecCommandFormatter::displayString(inputs.command);
     e.allowlistResolutions
         = ExecCommandResolution::resolveForAllowlist(inputs.command, inputs.rawCommand, inputs.cwd, e.env);
-    if (writesWhereTrustedProgramsLive(e.allowlistResolutions, policy.allowlist, trust))
-        e.allowlistResolutions.clear();
     if (!e.allowlistResolutions.isEmpty())
         e.resolution = e.allowlistResolutions.first();
     if (e.security == ExecSecurity::allowlist) {
@@ -152,6 +101,16 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
         e.allowlistMatch = e.allowlistMatches.first();
     e.skillAllow = policy.agent.autoAllowSkills && trust && skillTrustCovers(*trust, e.allowlistResolutions);
     return e;
+}
+
+const ExecEnvironment &runEnvironment(
+    const ExecApprovalEvaluation &context, const ExecHostPolicyDecision::Allow &allowed)
+{
+    // The accepted names alone are the price of running unasked; a person's decision, or a
+    // policy that runs everything, covers what the request asks for.
+    if (allowed.approvedByAsk || context.security == ExecSecurity::full)
+        return context.decidedEnv;
+    return context.env;
 }
 
 } // namespace ExecApprovalEvaluationPipeline

@@ -35,7 +35,15 @@ struct ExecApprovalEvaluation
     std::optional<QString> agentId;
     ExecSecurity security = ExecSecurity::deny;
     ExecAsk ask = ExecAsk::onMiss;
+    // The environment of the analysis and of a run that no person decided on (an allowlist
+    // match, trusted skill executables): one map, so that what was checked is what runs.
     ExecEnvironment env;
+    // The environment of a run that a person decided on, or that security "full" lets through:
+    // the request's overrides but the blocked ones. The analysis holds for it too: PATH and HOME,
+    // all that resolution reads, come from the overrides in neither.
+    ExecEnvironment decidedEnv;
+    // The request's override keys that `decidedEnv` leaves out.
+    QStringList refusedOverrides;
     std::optional<ExecCommandResolution> resolution;
     QList<ExecCommandResolution> allowlistResolutions;
     QList<ExecAllowlistEntry> allowlistMatches;
@@ -87,6 +95,10 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
     const std::optional<ExecSkillTrustIndex> &trust, const std::optional<ExecEnvironment> &inherited = std::nullopt);
 // Whether every resolution is a trusted skill executable at exactly its resolved path.
 bool skillTrustCovers(const ExecSkillTrustIndex &trust, const QList<ExecCommandResolution> &resolutions);
+// The environment an allowed run gets: `decidedEnv` when a person decided (in the dialog or
+// beforehand, as the request carries it) or security is "full", else `env`.
+const ExecEnvironment &runEnvironment(
+    const ExecApprovalEvaluation &context, const ExecHostPolicyDecision::Allow &allowed);
 // The whole pipeline: reads (and ensures) the approvals file, asks the trust source only when
 // auto-allow is on and something was resolved.
 QCoro::Task<ExecApprovalEvaluation> build(Inputs inputs, ExecSkillTrustSource *trust);

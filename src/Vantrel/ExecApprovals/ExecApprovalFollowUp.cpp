@@ -2,6 +2,7 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "VantrelKit/Logging/Logger.h"
 
 #include <QSet>
 
@@ -19,6 +20,7 @@ ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, c
     if (context.resolution)
         prompt.resolvedPath = context.resolution->resolvedPath;
     prompt.sessionKey = request.sessionKey;
+    prompt.env = request.env;
     return prompt;
 }
 
@@ -72,6 +74,18 @@ void recordAllowlistUses(const ExecApprovalEvaluation &context)
             = i < context.allowlistResolutions.size() ? context.allowlistResolutions.at(i).resolvedPath : std::nullopt;
         ExecApprovalsStore::recordAllowlistUse(context.agentId, match.pattern, context.displayCommand, resolvedPath);
     }
+}
+
+ExecEnvironment runEnvironment(const ExecApprovalEvaluation &context, const ExecHostPolicyDecision::Allow &allowed)
+{
+    const ExecEnvironment &env = ExecApprovalEvaluationPipeline::runEnvironment(context, allowed);
+    if (&env == &context.decidedEnv && !context.refusedOverrides.isEmpty()) {
+        static const Logger logger = Logger::make(QStringLiteral("exec-approvals.run"));
+        logger.warning(QStringLiteral("exec run leaves out blocked environment overrides"),
+            { { QStringLiteral("command"), context.displayCommand },
+                { QStringLiteral("keys"), context.refusedOverrides.join(QLatin1Char(',')) } });
+    }
+    return env;
 }
 
 QCoro::Task<ExecHostRunResult> runCommand(QStringList command, std::optional<QString> cwd, ExecEnvironment env,

@@ -29,8 +29,13 @@ void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, 
 // is satisfied.
 void recordAllowlistUses(const ExecApprovalEvaluation &context);
 
-// Runs an allowed command (argument vector, no shell) with exactly the evaluation's sanitised
-// environment and a limit of `timeoutMs` when that is positive, and answers its result record.
+// The environment of an allowed run, as the evaluation chooses it for who decided. Overrides a
+// person's decision leaves out (the blocked names) are logged by name: the run's result
+// record has no place for them.
+ExecEnvironment runEnvironment(const ExecApprovalEvaluation &context, const ExecHostPolicyDecision::Allow &allowed);
+
+// Runs an allowed command (argument vector, no shell) with exactly `env` and a limit of `timeoutMs` when that is
+// positive, and answers its result record.
 QCoro::Task<ExecHostRunResult> runCommand(QStringList command, std::optional<QString> cwd, ExecEnvironment env,
     std::optional<qint64> timeoutMs, ShellExecutor::Options options);
 

@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Support/FileNotices.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
@@ -118,6 +119,8 @@ void preserveUnusable(const Loaded &loaded)
         return;
     }
     execApprovalsStoreLogger().warning(QStringLiteral("exec approvals file unreadable; kept a copy at ") + target);
+    FileNotices::tellSetAside(
+        fileURL(), target, QStringLiteral("The exec approvals file could not be read and was replaced by a new one."));
 }
 
 // Writes of earlier versions went through "<state>/.exec-approvals.XXXXXX"; a write killed

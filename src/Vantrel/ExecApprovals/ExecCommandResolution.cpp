@@ -129,13 +129,39 @@ bool isAnyShell(const ExecCommandResolution &resolution)
     return false;
 }
 
-// A shell given a script file, the only way to start one outside the "-c" wrapper that the
-// analysis reads: its first argument a literal file name, no option. Without arguments it
-// would read commands from its input.
-bool startsShellScriptFile(const std::optional<QString> &firstArgument, bool literal)
+// Whether a path lies under /dev or /proc, as named or where its links lead: a file there is
+// a descriptor's content ("/dev/stdin", "/proc/self/fd/0"), which the text can fill.
+bool liesUnderDevOrProc(const QString &path)
 {
-    return firstArgument && literal && !firstArgument->isEmpty() && *firstArgument == trimmed(*firstArgument)
-        && !firstArgument->startsWith(QLatin1Char('-')) && !firstArgument->startsWith(QLatin1Char('+'));
+    auto under = [](const QString &p) {
+        return p == QStringLiteral("/dev") || p == QStringLiteral("/proc") || p.startsWith(QStringLiteral("/dev/"))
+            || p.startsWith(QStringLiteral("/proc/"));
+    };
+    const QString named = QDir::cleanPath(path);
+    if (under(named))
+        return true;
+    const QFileInfo file(named);
+    const QString realFolder = QFileInfo(file.path()).canonicalFilePath();
+    if (!realFolder.isEmpty() && under(QDir::cleanPath(realFolder + QLatin1Char('/') + file.fileName())))
+        return true;
+    if (!file.isSymLink())
+        return false;
+    // A link whose end cannot be had (a pipe's "pipe:[...]") leads nowhere the analysis knows.
+    const QString real = file.canonicalFilePath();
+    return real.isEmpty() || under(real);
+}
+
+// A shell given a script file, the only way to start one outside the "-c" wrapper that the
+// analysis reads: its first argument a literal file name, no option, not under /dev or /proc.
+// Without arguments it would read commands from its input.
+bool startsShellScriptFile(const std::optional<QString> &firstArgument, bool literal, const QString &folder)
+{
+    if (!firstArgument || !literal || firstArgument->isEmpty() || *firstArgument != trimmed(*firstArgument)
+        || firstArgument->startsWith(QLatin1Char('-')) || firstArgument->startsWith(QLatin1Char('+')))
+        return false;
+    const QString path
+        = firstArgument->startsWith(QLatin1Char('/')) ? *firstArgument : folder + QLatin1Char('/') + *firstArgument;
+    return !liesUnderDevOrProc(path);
 }
 
 // Bytes the runner would hand on differently from the text analysed: a NUL ends a C string,
@@ -314,30 +340,28 @@ std::optional<Peeled> peelEnvLayers(const QStringList &words, const std::functio
     }
 }
 
-// The file a redirection writes, or nothing when it is not known before the shell runs: an
-// expansion or pattern, or a "~" that is not the shell's own home folder.
-std::optional<QString> writtenPath(const ExecShellGrammar::Word &target, const QString &home, const QString &folder)
+// Whether a command's redirections write nowhere a later program could read code from: only
+// descriptor copies ("2>&1"), reads, and writes to the bit bucket or the shell's own outputs.
+// Any other file may be a start-up file, a program on PATH, a link into an allowed folder or a
+// descriptor's folder ("/proc/self/fd/9/..."), whatever its name: no list of names is complete.
+// "/dev/stdout" and "/dev/stderr" reopen what the descriptor holds, so they count only in a
+// command that opens no file for reading (which "1<file" or "9<file >&9" would put there).
+bool writesNowhere(const ExecShellGrammar::SimpleCommand &command)
 {
-    if (!target.literal() || target.value.isEmpty())
-        return std::nullopt;
-    QString path = target.value;
-    if (path.startsWith(QLatin1Char('~'))) {
-        // Quotes anywhere in the word leave it unknown which "~" the shell expands.
-        if (!target.plain() || (path.size() > 1 && path.at(1) != QLatin1Char('/'))
-            || !home.startsWith(QLatin1Char('/')))
-            return std::nullopt;
-        path = home + path.mid(1);
+    const bool reads = std::any_of(command.redirections.cbegin(), command.redirections.cend(),
+        [](const ExecShellGrammar::Redirection &redirection) { return redirection.op == QStringLiteral("<"); });
+    for (const ExecShellGrammar::Redirection &redirection : command.redirections) {
+        if (redirection.op == QStringLiteral("<") || redirection.op == QStringLiteral(">&"))
+            continue;
+        if (!redirection.target.literal())
+            return false;
+        const QString &target = redirection.target.value;
+        if (target == QStringLiteral("/dev/null"))
+            continue;
+        if (reads || (target != QStringLiteral("/dev/stdout") && target != QStringLiteral("/dev/stderr")))
+            return false;
     }
-    if (!path.startsWith(QLatin1Char('/')))
-        path = folder + QLatin1Char('/') + path;
-    // The file need not exist yet: a ".." is followed in its folder.
-    const QFileInfo file(path);
-    if (file.fileName() != QStringLiteral("..")) {
-        const QString realFolder = QFileInfo(file.path()).canonicalFilePath();
-        if (!realFolder.isEmpty() && file.path().split(QLatin1Char('/')).contains(QStringLiteral("..")))
-            path = realFolder + QLatin1Char('/') + file.fileName();
-    }
-    return ExecCommandResolution::cleanExecutablePath(path);
+    return true;
 }
 
 // Every simple command of a script for a dash or bash started with `shellEnv` in `folder`.
@@ -380,16 +404,10 @@ std::optional<QList<ExecCommandResolution>> resolveScript(
         const qsizetype argument = peeled->program + 1;
         if (isAnyShell(peeled->resolution)
             && !startsShellScriptFile(argument < values.size() ? std::optional(values.at(argument)) : std::nullopt,
-                argument < values.size() && command.words.at(argument).literal()))
+                argument < values.size() && command.words.at(argument).literal(), folder))
             return std::nullopt;
-        for (const ExecShellGrammar::Redirection &redirection : command.redirections) {
-            if (redirection.op != QStringLiteral(">") && redirection.op != QStringLiteral(">>"))
-                continue;
-            const std::optional<QString> written = writtenPath(redirection.target, home, folder);
-            if (!written)
-                return std::nullopt;
-            peeled->resolution.writes.append(*written);
-        }
+        if (!writesNowhere(command))
+            return std::nullopt;
         resolutions.append(peeled->resolution);
     }
     return resolutions;
@@ -469,7 +487,7 @@ ExecCommandResolution ExecCommandResolution::resolveExecutable(
     const ExecEnvironment environment = env ? *env : toMap(QProcessEnvironment::systemEnvironment());
     if (std::optional<ExecCommandResolution> located = locate(raw, environment, ShellExecutor::workingFolder(cwd), cwd))
         return *located;
-    return ExecCommandResolution { raw, std::nullopt, raw, cwd, {} };
+    return ExecCommandResolution { raw, std::nullopt, raw, cwd };
 }
 
 std::optional<ExecCommandResolution> ExecCommandResolution::resolve(
@@ -523,7 +541,7 @@ QList<ExecCommandResolution> ExecCommandResolution::resolveForAllowlist(const QS
         const qsizetype argument = peeled->program + 1;
         if (isAnyShell(peeled->resolution)
             && !startsShellScriptFile(
-                argument < command.size() ? std::optional(command.at(argument)) : std::nullopt, true))
+                argument < command.size() ? std::optional(command.at(argument)) : std::nullopt, true, folder))
             return {};
         return { peeled->resolution };
     }

@@ -14,10 +14,13 @@
 //   profiles) and a script, untrimmed, that parses under ExecShellGrammar; each simple
 //   command's program word is plain, is no builtin or keyword of either shell (but for a few
 //   harmless ones, whose arguments must then be literal), and is resolved with the shell's
-//   PATH; a redirection that writes names a literal file;
+//   PATH; a redirection writes nowhere but to /dev/null, /dev/stdout or /dev/stderr (the two
+//   last only in a command that opens no file for reading), since any file written could be
+//   code that an allowed program loads later;
 // - any other shell, directly or in a script, only given a script file as its first argument:
 //   a shell's options can make it read command text (-c, -ec, -o, -s, -i), which is not read
-//   through here.
+//   through here; a file under /dev or /proc is no script but a descriptor's content, such as
+//   the input a pipe feeds.
 // No word, the raw text or the folder may hold a NUL or a broken UTF-16 sequence: the runner
 // would pass other bytes than the ones analysed.
 // A bare name needs a PATH of absolute folders only; the working folder is the runner's
@@ -42,10 +45,6 @@ struct ExecCommandResolution
     std::optional<QString> resolvedPath;
     QString executableName;
     std::optional<QString> cwd;
-    // The files the command's redirections write, as absolute paths ("." components removed,
-    // ".." resolved where the folder exists). Whoever vouches for the programs a request runs
-    // must also vouch that none of these is, or could become, one of them.
-    QStringList writes;
     bool operator==(const ExecCommandResolution &) const = default;
 
     // `env` is the environment the runner gives the child (absent: this process's own).

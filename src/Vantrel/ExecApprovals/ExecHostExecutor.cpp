@@ -37,7 +37,9 @@ QCoro::Task<ExecHostResponse> ExecHostExecutor::handle(ExecHostRequest request)
     if (refusal)
         co_return *refusal;
 
-    ExecHostResponse response = co_await runCommand(valid.command, request.cwd, context.env, request.timeoutMs);
+    const ExecEnvironment env
+        = ExecApprovalFollowUp::runEnvironment(context, std::get<ExecHostPolicyDecision::Allow>(outcome));
+    ExecHostResponse response = co_await runCommand(valid.command, request.cwd, env, request.timeoutMs);
     co_return response;
 }
 

@@ -117,7 +117,19 @@ ExecApprovalPromptRequest decodePrompt(const AnyCodable &o)
     r.agentId = recordString(o, "agentId");
     r.resolvedPath = recordString(o, "resolvedPath");
     r.sessionKey = recordString(o, "sessionKey");
+    if (const auto env = optionalMember<std::map<QString, QString>>(o, "env", "an object of strings"))
+        r.env = ExecEnvironment(*env);
     return r;
+}
+
+void putEnvironment(QJsonObject &o, const std::optional<ExecEnvironment> &env)
+{
+    if (!env)
+        return;
+    QJsonObject map;
+    for (auto it = env->cbegin(); it != env->cend(); ++it)
+        map.insert(it.key(), it.value());
+    o.insert(QStringLiteral("env"), map);
 }
 
 } // namespace
@@ -133,6 +145,7 @@ QJsonObject ExecApprovalPromptRequest::toJson() const
     put(o, QStringLiteral("agentId"), agentId);
     put(o, QStringLiteral("resolvedPath"), resolvedPath);
     put(o, QStringLiteral("sessionKey"), sessionKey);
+    putEnvironment(o, env);
     return o;
 }
 
@@ -261,12 +274,7 @@ QJsonObject ExecHostRequest::toJson() const
     o.insert(QStringLiteral("command"), QJsonArray::fromStringList(command));
     put(o, QStringLiteral("rawCommand"), rawCommand);
     put(o, QStringLiteral("cwd"), cwd);
-    if (env) {
-        QJsonObject map;
-        for (auto it = env->cbegin(); it != env->cend(); ++it)
-            map.insert(it.key(), it.value());
-        o.insert(QStringLiteral("env"), map);
-    }
+    putEnvironment(o, env);
     if (timeoutMs)
         o.insert(QStringLiteral("timeoutMs"), *timeoutMs);
     if (needsScreenRecording)

@@ -26,6 +26,8 @@ struct ExecApprovalPromptRequest
     std::optional<QString> agentId;
     std::optional<QString> resolvedPath;
     std::optional<QString> sessionKey;
+    // The variables the run would set for the child, shown so that a person sees them too.
+    std::optional<ExecEnvironment> env;
     bool operator==(const ExecApprovalPromptRequest &) const = default;
 
     QJsonObject toJson() const;

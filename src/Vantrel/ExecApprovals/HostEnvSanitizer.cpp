@@ -21,6 +21,20 @@ bool isBlockedKey(const QString &upperKey)
         || upperKey.startsWith(QStringLiteral("LD_")) || upperKey.startsWith(QStringLiteral("BASH_FUNC_"));
 }
 
+bool isBlockedOverrideKey(const QString &upperKey)
+{
+    static const QSet<QString> keys { QStringLiteral("PATH"), QStringLiteral("HOME"), QStringLiteral("ZDOTDIR"),
+        QStringLiteral("GIT_SSH_COMMAND"), QStringLiteral("GIT_SSH"), QStringLiteral("GIT_PROXY_COMMAND"),
+        QStringLiteral("GIT_ASKPASS"), QStringLiteral("SSH_ASKPASS"), QStringLiteral("LESSOPEN"),
+        QStringLiteral("LESSCLOSE"), QStringLiteral("PAGER"), QStringLiteral("MANPAGER"), QStringLiteral("GIT_PAGER"),
+        QStringLiteral("EDITOR"), QStringLiteral("VISUAL"), QStringLiteral("FCEDIT"), QStringLiteral("SUDO_EDITOR"),
+        QStringLiteral("PROMPT_COMMAND"), QStringLiteral("HISTFILE"), QStringLiteral("PERL5DB"),
+        QStringLiteral("PERL5DBCMD"), QStringLiteral("OPENSSL_CONF"), QStringLiteral("OPENSSL_ENGINES"),
+        QStringLiteral("PYTHONSTARTUP"), QStringLiteral("WGETRC"), QStringLiteral("CURL_HOME") };
+    return keys.contains(upperKey) || upperKey.startsWith(QStringLiteral("GIT_CONFIG_"))
+        || upperKey.startsWith(QStringLiteral("NPM_CONFIG_"));
+}
+
 bool isVariableName(const QString &key)
 {
     if (key.isEmpty())
@@ -73,8 +87,6 @@ bool isShellWrapperOverrideKey(const QString &upperKey)
 
 namespace HostEnvSanitizer {
 
-namespace {
-
 ExecEnvironment processEnvironment()
 {
     ExecEnvironment map;
@@ -84,10 +96,27 @@ ExecEnvironment processEnvironment()
     return map;
 }
 
-} // namespace
+namespace {
 
-ExecEnvironment sanitize(
-    const std::optional<ExecEnvironment> &overrides, bool shellWrapper, const std::optional<ExecEnvironment> &inherited)
+enum class Decider { person, nobody };
+
+// Whether the override under `key` (trimmed) reaches the command, the request's key being a
+// variable name and its value free of NUL: anything else would reach the child as another
+// entry than the one checked, or end early.
+bool takesOverride(const QString &key, const QString &value, bool shellWrapper, Decider decider)
+{
+    if (!HostEnvSecurityPolicy::isVariableName(key) || value.contains(QChar(0)))
+        return false;
+    const QString upper = key.toUpper();
+    if (shellWrapper && !HostEnvSecurityPolicy::isShellWrapperOverrideKey(upper))
+        return false;
+    if (decider == Decider::nobody)
+        return HostEnvSecurityPolicy::isAcceptedOverrideKey(upper);
+    return !HostEnvSecurityPolicy::isBlockedKey(upper) && !HostEnvSecurityPolicy::isBlockedOverrideKey(upper);
+}
+
+ExecEnvironment environment(const std::optional<ExecEnvironment> &overrides, bool shellWrapper,
+    const std::optional<ExecEnvironment> &inherited, Decider decider)
 {
     ExecEnvironment result;
     const ExecEnvironment base = inherited ? *inherited : processEnvironment();
@@ -101,16 +130,39 @@ ExecEnvironment sanitize(
         return result;
     for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
         const QString key = ExecApprovalHelpers::trimmed(it.key());
-        // A NUL would end the value early for the child.
-        if (!HostEnvSecurityPolicy::isVariableName(key) || it.value().contains(QChar(0)))
-            continue;
-        const QString upper = key.toUpper();
-        if (shellWrapper ? !HostEnvSecurityPolicy::isShellWrapperOverrideKey(upper)
-                         : !HostEnvSecurityPolicy::isAcceptedOverrideKey(upper))
-            continue;
-        result.insert(key, it.value());
+        if (takesOverride(key, it.value(), shellWrapper, decider))
+            result.insert(key, it.value());
     }
     return result;
+}
+
+} // namespace
+
+ExecEnvironment sanitize(
+    const std::optional<ExecEnvironment> &overrides, bool shellWrapper, const std::optional<ExecEnvironment> &inherited)
+{
+    return environment(overrides, shellWrapper, inherited, Decider::person);
+}
+
+ExecEnvironment sanitizeUnattended(
+    const std::optional<ExecEnvironment> &overrides, bool shellWrapper, const std::optional<ExecEnvironment> &inherited)
+{
+    return environment(overrides, shellWrapper, inherited, Decider::nobody);
+}
+
+QStringList refusedOverrideKeys(const std::optional<ExecEnvironment> &overrides, bool shellWrapper)
+{
+    QStringList refused;
+    if (!overrides)
+        return refused;
+    for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
+        const QString key = ExecApprovalHelpers::trimmed(it.key());
+        if (!key.isEmpty() && !takesOverride(key, it.value(), shellWrapper, Decider::person))
+            refused.append(key);
+    }
+    refused.sort();
+    refused.removeDuplicates();
+    return refused;
 }
 
 } // namespace HostEnvSanitizer

@@ -62,7 +62,14 @@ ExecApprovalsGatewayPrompter::Environment ExecApprovalsGatewayPrompter::Environm
     ExecApprovalsPromptPresenter *presenter)
 {
     Environment env;
-    env.subscribe = [] { return GatewayConnection::shared().subscribe(200); };
+    env.subscribe = [] {
+        if (GatewayConnection *connection = SharedInstance<GatewayConnection>::current())
+            return connection->subscribe(200);
+        // No connection in this process (the prompter made on its own): nothing to follow.
+        auto [stream, feed] = BufferedStream<GatewayPush>::make(1);
+        feed.finish();
+        return std::move(stream);
+    };
     env.resolve = [](QString id, QString decision) -> QCoro::Task<void> {
         GatewayConnection::Object params;
         params.emplace(QStringLiteral("id"), protocol::AnyCodable(id));
@@ -84,6 +91,8 @@ ExecApprovalsGatewayPrompter::ExecApprovalsGatewayPrompter(Environment environme
     : QObject(parent)
     , m_env(std::move(environment))
 {
+    if (m_env.subscribe)
+        m_early.emplace(m_env.subscribe());
 }
 
 ExecApprovalsGatewayPrompter::~ExecApprovalsGatewayPrompter()
@@ -102,7 +111,9 @@ void ExecApprovalsGatewayPrompter::start()
         return;
     m_running = true;
     m_cancel = CancellationToken();
-    runDetached(run(m_env.subscribe(), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
+    BufferedStream<GatewayPush> stream = m_early ? std::move(*m_early) : m_env.subscribe();
+    m_early.reset();
+    runDetached(run(std::move(stream), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
 }
 
 void ExecApprovalsGatewayPrompter::stop()

@@ -57,6 +57,8 @@ public:
         QList<ExecAllowlistEntry> allowlist;
     };
 
+    // Subscribes at once, so that a request the gateway pushes before start() (the first
+    // connection may deliver one right away) waits in the subscription instead of being lost.
     explicit ExecApprovalsGatewayPrompter(Environment environment, QObject *parent = nullptr);
     ~ExecApprovalsGatewayPrompter() override;
     static ExecApprovalsGatewayPrompter &shared();
@@ -78,6 +80,7 @@ private:
     Environment m_env;
     CancellationToken m_cancel;
     bool m_running = false;
+    std::optional<BufferedStream<GatewayPush>> m_early; // taken by the first start()
 };
 
 } // namespace vantrel

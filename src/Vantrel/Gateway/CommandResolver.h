@@ -72,6 +72,9 @@ RemoteSettings connectionSettings(
 QString cleanTarget(const QString &raw);
 std::optional<SSHParsedTarget> parseSSHTarget(const QString &raw);
 std::optional<SSHParsedTarget> makeSSHTarget(const std::optional<QString> &user, const QString &host, int port);
+// ssh's arguments after the program. With VANTREL_SSH_CONFIG set (a development run), ssh
+// reads that client configuration instead of the user's ("-F" first), so it keeps its known
+// hosts where the run says; ssh would otherwise use the passwd home whatever HOME is.
 QStringList sshArguments(const SSHParsedTarget &target, const QString &identity, const QStringList &options,
     const QStringList &remoteCommand);
 std::optional<QStringList> sshNodeCommand(

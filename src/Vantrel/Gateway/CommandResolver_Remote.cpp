@@ -102,7 +102,10 @@ std::optional<SSHParsedTarget> parseSSHTarget(const QString &raw)
 QStringList sshArguments(const SSHParsedTarget &target, const QString &identity, const QStringList &options,
     const QStringList &remoteCommand)
 {
-    QStringList args = options;
+    QStringList args;
+    if (const QString config = qEnvironmentVariable("VANTREL_SSH_CONFIG"); !config.isEmpty())
+        args << QStringLiteral("-F") << config;
+    args += options;
     if (target.port > 0)
         args << QStringLiteral("-p") << QString::number(target.port);
     const QString trimmedIdentity = identity.trimmed();

@@ -2,9 +2,12 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Gateway/GatewayEnvironment.h"
+#include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/Gateway/ToolContext.h"
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
+#include "VantrelKit/Async/NextSignal.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
@@ -23,10 +26,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
-#include <QCoro/QCoroWebSocket>
 
 #include <unistd.h>
 
@@ -74,13 +73,21 @@ PortGuardian::PortGuardian(Options options, QObject *parent)
         m_options.processOwner = &PortGuardian::readProcessOwner;
     if (!m_options.answersAsGateway) {
         const auto timeout = double(m_options.probeTimeout.count()) / 1000.0;
-        m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<bool> {
-            // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-            // if-condition whose branch leaves the coroutine.
-            const bool healthy = co_await probeGatewayHealth(port, timeout);
-            if (healthy)
-                co_return true;
-            co_return co_await probeGatewayChallenge(port, timeout);
+        m_options.answersAsGateway = [this, timeout](int port) -> QCoro::Task<std::optional<bool>> {
+            QPointer<PortGuardian> self(this);
+            // Awaited before the test (docs/coroutines.md, rule 5).
+            const std::optional<bool> http = co_await httpAnswer(port, timeout);
+            // A listener that did not answer in time is not asked again: it would only cost
+            // another limit, and its answer would be as unknown.
+            if (!self || !http || *http)
+                co_return http;
+            const std::optional<bool> challenge = co_await self->challengeAnswer(port, timeout);
+            co_return challenge;
+        };
+    }
+    if (!m_options.attachOnly) {
+        m_options.attachOnly = [] {
+            return QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ToolContext::current()));
         };
     }
 
@@ -173,24 +180,31 @@ QCoro::Task<QList<PortGuardian::Listener>> PortGuardian::readListeners(int port)
         co_return QList<Listener> {};
     ShellExecutor::Options options;
     options.runner = m_options.runner;
-    QStringList command { *lsof };
-    command << QStringLiteral("-nP") << (QStringLiteral("-iTCP:") + QString::number(port))
-            << QStringLiteral("-sTCP:LISTEN") << QStringLiteral("-Fpcn");
     const ipc::Response response = co_await ShellExecutor::run(
-        command, std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
+        lsofCommand(*lsof, port), std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
     if (!response.ok || !response.payload)
         co_return QList<Listener> {};
     QList<Listener> found = parseListeners(decodeOrEmpty(*response.payload));
-    for (Listener &listener : found)
-        listener.fullCommand = co_await readFullCommand(listener.pid, listener.command);
+    for (Listener &listener : found) {
+        const std::optional<QString> full = co_await readFullCommand(listener.pid);
+        listener.fullCommandTimedOut = !full;
+        listener.fullCommand = full && !full->isEmpty() ? *full : listener.command;
+    }
     co_return found;
 }
 
-QCoro::Task<QString> PortGuardian::readFullCommand(qint32 pid, QString fallback)
+QStringList PortGuardian::lsofCommand(const QString &lsof, int port)
+{
+    return { lsof, QStringLiteral("-nP"), QStringLiteral("-iTCP:") + QString::number(port),
+        QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-Fpcn") };
+}
+
+// Empty when ps cannot tell; absent when it did not answer in time.
+QCoro::Task<std::optional<QString>> PortGuardian::readFullCommand(qint32 pid)
 {
     const auto ps = SystemPrograms::find(QStringLiteral("ps"));
     if (!ps)
-        co_return fallback;
+        co_return QString();
     ProcessSpec spec;
     spec.program = *ps;
     spec.arguments = { QStringLiteral("-p"), QString::number(pid), QStringLiteral("-o"), QStringLiteral("command=") };
@@ -202,10 +216,12 @@ QCoro::Task<QString> PortGuardian::readFullCommand(qint32 pid, QString fallback)
     spec.outputCap = 256 * 1024;
     ProcessRunner &runner = m_options.runner ? *m_options.runner : ProcessRunner::system();
     const ProcessOutcome outcome = co_await runner.run(spec);
+    if (outcome.status == ProcessOutcome::Status::timedOut)
+        co_return std::nullopt;
     if (outcome.status != ProcessOutcome::Status::exited)
-        co_return fallback;
+        co_return QString();
     const QString text = decodeOrEmpty(outcome.standardOutput).trimmed();
-    co_return text.isEmpty() ? fallback : text;
+    co_return text;
 }
 
 std::optional<uint> PortGuardian::readProcessOwner(qint32 pid)
@@ -242,26 +258,62 @@ QCoro::Task<bool> PortGuardian::terminate(qint32 pid)
     const double limit = double(m_options.killTimeout.count()) / 1000.0;
     QStringList termCommand { *kill };
     termCommand << QStringLiteral("-TERM") << QString::number(pid);
-    const ipc::Response term = co_await ShellExecutor::run(termCommand, std::nullopt, std::nullopt, limit, options);
-    if (term.ok)
+    const ShellExecutor::ShellResult term
+        = co_await ShellExecutor::runDetailed(termCommand, std::nullopt, std::nullopt, limit, options);
+    if (term.success)
         co_return true;
+    // A kill that did not end in time may still have delivered the signal: that is no
+    // refusal, and no reason to escalate.
+    if (term.timedOut)
+        co_return false;
     QStringList killCommand { *kill };
     killCommand << QStringLiteral("-KILL") << QString::number(pid);
-    const ipc::Response killed = co_await ShellExecutor::run(killCommand, std::nullopt, std::nullopt, limit, options);
-    co_return killed.ok;
+    const ShellExecutor::ShellResult killed
+        = co_await ShellExecutor::runDetailed(killCommand, std::nullopt, std::nullopt, limit, options);
+    co_return killed.success;
 }
 
 QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
 {
+    QPointer<PortGuardian> self(this);
+    // One sweep at a time: two would judge the same listeners on answers that may come late,
+    // and could signal what the other has just kept.
+    while (m_sweep) {
+        const RunningSweep running = *m_sweep;
+        co_await running.done->wait();
+        if (!self)
+            co_return;
+        if (running.mode == mode)
+            co_return; // the same question, just answered
+    }
+    const auto done = AsyncPromise<bool>::create();
+    m_sweep = RunningSweep { mode, done };
+    try {
+        co_await sweepOnce(mode);
+    } catch (...) {
+        // Nothing in a sweep throws on purpose; whatever did must not keep the next one waiting.
+    }
+    if (self)
+        m_sweep.reset();
+    done->resolve(true);
+}
+
+QCoro::Task<void> PortGuardian::sweepOnce(ConnectionMode mode)
+{
+    QPointer<PortGuardian> self(this);
     log(LogLevel::info, QStringLiteral("port sweep starting (mode=") + rawValue(mode) + QLatin1Char(')'));
     if (mode == ConnectionMode::unconfigured) {
         log(LogLevel::info, QStringLiteral("port sweep skipped (mode=unconfigured)"));
         co_return;
     }
     const QList<int> ports { currentGatewayPort() };
+    const bool attachOnly = m_options.attachOnly();
     for (const int port : ports) {
         const QList<Listener> found = co_await listeners(port);
-        std::optional<bool> answers; // asked once per port, only when needed
+        if (!self)
+            co_return;
+        bool asked = false; // asked once per port, only when needed
+        std::optional<bool> answers; // absent: no answer in time
         for (const Listener &listener : found) {
             const QString p = QString::number(port);
             const QString n = QString::number(listener.pid);
@@ -293,14 +345,40 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
                         + QStringLiteral("\n(pid ") + n + QStringLiteral(") in remote mode — not killing"));
                 continue;
             }
+            if (attachOnly) {
+                log(LogLevel::warning,
+                    QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                        + QStringLiteral("\n(pid ") + n + QStringLiteral(") while attach-only — not killing"));
+                continue;
+            }
+            if (listener.fullCommandTimedOut) {
+                log(LogLevel::warning,
+                    QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                        + QStringLiteral("\n(pid ") + n
+                        + QStringLiteral("), its command line unread in time — not killing"));
+                continue;
+            }
             // A gateway that does not look like ours by name is still a gateway: killing it
             // would take down what the app is about to attach to.
-            if (!answers)
-                answers = co_await m_options.answersAsGateway(port);
-            if (*answers) {
+            if (!asked) {
+                auto ask = m_options.answersAsGateway;
+                const std::optional<bool> answer = co_await ask(port);
+                if (!self)
+                    co_return;
+                asked = true;
+                answers = answer;
+            }
+            if (answers == true) {
                 log(LogLevel::info,
                     QStringLiteral("port ") + p + QStringLiteral(" answers as a gateway: ") + listener.command
                         + QStringLiteral("\n(pid ") + n + QStringLiteral(") — keeping"));
+                continue;
+            }
+            if (!answers) {
+                log(LogLevel::warning,
+                    QStringLiteral("port ") + p + QStringLiteral(" held by ") + listener.command
+                        + QStringLiteral("\n(pid ") + n
+                        + QStringLiteral(") that did not answer in time — not killing"));
                 continue;
             }
             const auto owner = m_options.processOwner(listener.pid);
@@ -311,6 +389,8 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
                 continue;
             }
             const bool terminated = co_await terminate(listener.pid);
+            if (!self)
+                co_return;
             if (terminated)
                 log(LogLevel::error,
                     QStringLiteral("port ") + p + QStringLiteral(" was held by ") + listener.command
@@ -432,62 +512,101 @@ QCoro::Task<QList<PortGuardian::PortReport>> PortGuardian::diagnose(ConnectionMo
     co_return QList<PortReport> { buildReport(port, found, mode, tunnelHealthy, currentGatewayPort()) };
 }
 
+QNetworkAccessManager &PortGuardian::network()
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setProxy(QNetworkProxy::NoProxy);
+    }
+    return *m_network;
+}
+
 QCoro::Task<bool> PortGuardian::probeGatewayHealth(int port, double timeoutSeconds)
+{
+    const std::optional<bool> answer = co_await httpAnswer(port, timeoutSeconds);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<bool>> PortGuardian::httpAnswer(int port, double timeoutSeconds)
 {
     if (port < 1 || port > 65535)
         co_return false;
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(int(std::max(1.0, timeoutSeconds * 1000.0)));
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    co_await reply.get();
-    co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // The reply belongs to the guardian's manager and is freed from the event loop: a reply
+    // that times out emits finished from inside its own abort, and freeing it there would
+    // leave Qt writing into freed memory.
+    QNetworkReply *raw = network().get(request);
+    QPointer<QNetworkReply> reply(raw);
+    if (!raw->isFinished())
+        co_await QueuedSignal(raw, &QNetworkReply::finished);
+    if (!reply)
+        co_return std::nullopt; // the guardian went away first
+    reply->deleteLater();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        co_return true;
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError: // the transfer limit passed
+    case QNetworkReply::TimeoutError:
+        co_return std::nullopt;
+    default:
+        co_return false; // refused, closed, or not HTTP
+    }
 }
 
 QCoro::Task<bool> PortGuardian::probeGatewayChallenge(int port, double timeoutSeconds)
 {
+    const std::optional<bool> answer = co_await challengeAnswer(port, timeoutSeconds);
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<bool>> PortGuardian::challengeAnswer(int port, double timeoutSeconds)
+{
     if (port < 1 || port > 65535)
         co_return false;
     const auto limit = std::chrono::milliseconds(qint64(std::max(1.0, timeoutSeconds * 1000.0)));
-    QWebSocket socket;
+    // Owned by the guardian and freed from the event loop, like the HTTP probe's reply.
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    QPointer<QWebSocket> guard(socket);
+    // Settled once: by the first message, a refusal or close, or the limit (unknown). Waiters
+    // resume from the event loop, never from inside the socket's signals.
+    const auto outcome = AsyncPromise<std::optional<bool>>::create();
+    const auto onMessage = [outcome](const QByteArray &message) {
+        const auto frame = protocol::Json::parse(message);
+        bool challenge = false;
+        if (frame && frame->isObject()) {
+            const auto *type = frame->find(QStringLiteral("type"));
+            const auto *event = frame->find(QStringLiteral("event"));
+            challenge = type && event && type->stringValue() == QStringLiteral("event")
+                && event->stringValue() == QStringLiteral("connect.challenge");
+        }
+        outcome->resolve(challenge);
+    };
     // Gateways may send frames as text or as binary messages.
-    std::optional<QByteArray> first;
-    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&first](const QString &message) {
-        if (!first)
-            first = message.toUtf8();
-    });
-    QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [&first](const QByteArray &message) {
-        if (!first)
-            first = message;
-    });
-    const bool opened = co_await qCoro(socket).open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)), limit);
-    if (!opened)
-        co_return false;
-    if (!first) {
-        // Whichever message kind arrives ends the wait; both land in `first`.
-        QTimer wait;
-        wait.setSingleShot(true);
-        QObject::connect(
-            &socket, &QWebSocket::textMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
-        QObject::connect(
-            &socket, &QWebSocket::binaryMessageReceived, &wait, [&wait] { wait.setInterval(0), wait.start(); });
-        QObject::connect(&socket, &QWebSocket::disconnected, &wait, [&wait] { wait.setInterval(0), wait.start(); });
-        wait.start(limit);
-        co_await wait;
+    QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+        [onMessage](const QString &message) { onMessage(message.toUtf8()); });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, onMessage);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, [outcome] { outcome->resolve(false); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+        [outcome](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::SocketTimeoutError)
+                outcome->resolve(std::nullopt);
+            else
+                outcome->resolve(false);
+        });
+    QObject::connect(socket, &QObject::destroyed, socket, [outcome] { outcome->resolve(std::nullopt); });
+    QTimer::singleShot(limit, socket, [outcome] { outcome->resolve(std::nullopt); });
+    socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    const std::optional<bool> answer = co_await outcome->wait();
+    if (guard) {
+        guard->disconnect();
+        guard->abort();
+        guard->deleteLater();
     }
-    socket.abort();
-    if (!first)
-        co_return false;
-    const auto frame = protocol::Json::parse(*first);
-    if (!frame || !frame->isObject())
-        co_return false;
-    const auto *type = frame->find(QStringLiteral("type"));
-    const auto *event = frame->find(QStringLiteral("event"));
-    co_return type &&event && type->stringValue() == QStringLiteral("event")
-        && event->stringValue() == QStringLiteral("connect.challenge");
+    co_return answer;
 }
 
 QCoro::Task<bool> PortGuardian::isListening(int port, std::optional<qint32> pid)
@@ -496,6 +615,25 @@ QCoro::Task<bool> PortGuardian::isListening(int port, std::optional<qint32> pid)
     if (!pid)
         co_return !found.isEmpty();
     co_return std::any_of(found.cbegin(), found.cend(), [&](const Listener &l) { return l.pid == *pid; });
+}
+
+QCoro::Task<std::optional<bool>> PortGuardian::listeningState(int port, qint32 pid)
+{
+    const auto lsof = SystemPrograms::find(QStringLiteral("lsof"));
+    if (!lsof)
+        co_return std::nullopt;
+    ShellExecutor::Options options;
+    options.runner = m_options.runner;
+    const ShellExecutor::ShellResult result = co_await ShellExecutor::runDetailed(
+        lsofCommand(*lsof, port), std::nullopt, std::nullopt, double(m_options.lsofTimeout.count()) / 1000.0, options);
+    if (result.success) {
+        const QList<Listener> found = parseListeners(result.stdoutText);
+        co_return std::any_of(found.cbegin(), found.cend(), [pid](const Listener &l) { return l.pid == pid; });
+    }
+    // lsof reports "no listener" as status 1 without a word; any other failure is no answer.
+    if (result.exitCode == 1 && result.stdoutText.trimmed().isEmpty() && result.stderrText.trimmed().isEmpty())
+        co_return false;
+    co_return std::nullopt;
 }
 
 } // namespace vantrel

@@ -5,7 +5,13 @@
 // itself started on local ports. Nothing here throws; failures end in a value or a log line.
 //
 // A sweep never signals a listener that answers as a gateway, nor a process of another
-// user, whatever its name.
+// user, whatever its name. A late answer is not a "no": a listener that has not answered
+// within the probe's limit, or whose command line could not be read in time, is kept, and
+// nothing is signalled at all while the app runs attach-only. Sweeps run one at a time; a
+// sweep asked for while one of the same mode runs waits for that one instead of repeating it.
+//
+// Probes own their sockets through the guardian (freed from the event loop, never from inside
+// their own signals), so a late answer reaches only objects that are still alive.
 
 #include "Vantrel/Gateway/ConnectionMode.h"
 #include "VantrelKit/Async/AsyncPromise.h"
@@ -23,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace vantrel {
 
@@ -49,6 +57,7 @@ public:
         QString command;
         QString fullCommand;
         std::optional<QString> user;
+        bool fullCommandTimedOut = false; // ps did not answer in time: the line is unknown
     };
 
     struct ReportListener
@@ -83,9 +92,13 @@ public:
         ProcessRunner *runner = nullptr; // nullptr: the system runner
         QString recordsPath; // empty: $XDG_DATA_HOME/Vantrel/port-guard.json
         std::function<int()> gatewayPort;
-        // Whether what listens on the port answers as a gateway; default: an HTTP answer or a
+        // Whether what listens on the port answers as a gateway: true, false when it answered
+        // and is not one, absent when no answer came in time. Default: an HTTP answer or a
         // WebSocket "connect.challenge" on loopback.
-        std::function<QCoro::Task<bool>(int port)> answersAsGateway;
+        std::function<QCoro::Task<std::optional<bool>>(int port)> answersAsGateway;
+        // While true, sweeps only report: the app attaches to what it finds and signals nothing.
+        // Default: the attach-only marker exists.
+        std::function<bool()> attachOnly;
         // The real user id owning a process, absent when unknown.
         std::function<std::optional<uint>(qint32 pid)> processOwner;
         std::optional<uint> currentUser; // default: getuid()
@@ -108,6 +121,12 @@ public:
     // Whether a WebSocket server on loopback greets a new connection with "connect.challenge".
     QCoro::Task<bool> probeGatewayChallenge(int port, double timeoutSeconds);
     QCoro::Task<bool> isListening(int port, std::optional<qint32> pid = std::nullopt);
+    // The same probes, telling "no answer in time" (absent) apart from "answered: no" (false).
+    QCoro::Task<std::optional<bool>> httpAnswer(int port, double timeoutSeconds);
+    QCoro::Task<std::optional<bool>> challengeAnswer(int port, double timeoutSeconds);
+    // Whether the process listens on the TCP port; nothing when the check cannot run (lsof
+    // missing, failing or too slow), which says neither yes nor no.
+    QCoro::Task<std::optional<bool>> listeningState(int port, qint32 pid);
 
     const QList<Record> &records() const { return m_records; }
     QString recordsPath() const { return m_options.recordsPath; }
@@ -122,8 +141,11 @@ public:
 private:
     QCoro::Task<QList<Listener>> listeners(int port);
     QCoro::Task<QList<Listener>> readListeners(int port);
-    QCoro::Task<QString> readFullCommand(qint32 pid, QString fallback);
+    static QStringList lsofCommand(const QString &lsof, int port);
+    QCoro::Task<std::optional<QString>> readFullCommand(qint32 pid);
+    QCoro::Task<void> sweepOnce(ConnectionMode mode);
     QCoro::Task<bool> terminate(qint32 pid);
+    QNetworkAccessManager &network();
     void log(LogLevel level, const QString &message) const;
     void writeRecords() const;
     int currentGatewayPort() const;
@@ -133,6 +155,14 @@ private:
     QList<Record> m_records;
     // lsof runs in flight, by port; a caller asking meanwhile waits for the same answer.
     QHash<int, std::shared_ptr<AsyncPromise<QList<Listener>>>> m_pendingListeners;
+    // The sweep under way, if any; later requests wait for it to end.
+    struct RunningSweep
+    {
+        ConnectionMode mode;
+        std::shared_ptr<AsyncPromise<bool>> done;
+    };
+    std::optional<RunningSweep> m_sweep;
+    QNetworkAccessManager *m_network = nullptr; // a child, made on first use
 };
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "Vantrel/NodeMode/CaptureFiles.h"
 #include "Vantrel/NodeMode/JPEGTranscoder.h"
+#include "Vantrel/Platform/MediaDeviceThread.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 #include "VantrelKit/Async/AsyncPromise.h"
@@ -226,34 +227,46 @@ CameraCaptureService::CameraCaptureService(
 {
 }
 
-QList<CameraDeviceInfo> CameraCaptureService::listDevices()
+QCoro::Task<QList<CameraDeviceInfo>> CameraCaptureService::listDevices()
 {
-    return m_backend->listDevices();
+    // The first enumeration starts the media back end: off the main thread.
+    std::shared_ptr<CameraBackend> backend = m_backend;
+    std::function<QList<CameraDeviceInfo>()> list = [backend] { return backend->listDevices(); };
+    QList<CameraDeviceInfo> devices = co_await MediaDeviceThread::run(std::move(list));
+    co_return devices;
 }
 
-std::optional<CameraDeviceInfo> CameraCaptureService::pickCamera(
-    std::optional<VantrelCameraFacing> facing, const QString &deviceId)
+QCoro::Task<bool> CameraCaptureService::hasMicrophone()
 {
-    const QList<CameraDeviceInfo> devices = m_backend->listDevices();
+    std::shared_ptr<CameraBackend> backend = m_backend;
+    std::function<bool()> ask = [backend] { return backend->hasMicrophone(); };
+    const bool present = co_await MediaDeviceThread::run(std::move(ask));
+    co_return present;
+}
+
+QCoro::Task<std::optional<CameraDeviceInfo>> CameraCaptureService::pickCamera(
+    std::optional<VantrelCameraFacing> facing, QString deviceId)
+{
+    const QList<CameraDeviceInfo> devices = co_await listDevices();
     if (!deviceId.isEmpty()) {
         for (const CameraDeviceInfo &device : devices)
             if (device.id == deviceId)
-                return device;
+                co_return device;
     }
     const QString wanted = facing == VantrelCameraFacing::back ? QStringLiteral("back") : QStringLiteral("front");
     for (const CameraDeviceInfo &device : devices)
         if (device.position == wanted)
-            return device;
+            co_return device;
     if (!devices.isEmpty())
-        return devices.first();
-    return std::nullopt;
+        co_return devices.first();
+    co_return std::nullopt;
 }
 
 QCoro::Task<CameraSnapResult> CameraCaptureService::snap(std::optional<VantrelCameraFacing> facing,
     std::optional<qint64> maxWidth, std::optional<double> quality, std::optional<QString> deviceId, qint64 delayMs)
 {
     const qint64 delay = std::clamp<qint64>(delayMs, 0, 10000);
-    const std::optional<CameraDeviceInfo> camera = pickCamera(facing, deviceId.value_or(QString()).trimmed());
+    const std::optional<CameraDeviceInfo> camera = co_await pickCamera(facing, deviceId.value_or(QString()).trimmed());
     if (!camera)
         throw NodeCommandError(QStringLiteral("Camera unavailable"));
     Sleep sleep = m_sleep;
@@ -278,10 +291,10 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
     std::optional<QString> outPath)
 {
     const qint64 duration = CaptureRateLimits::clampDurationMs(durationMs, 3000, 250, 60000);
-    const std::optional<CameraDeviceInfo> camera = pickCamera(facing, deviceId.value_or(QString()).trimmed());
+    const std::optional<CameraDeviceInfo> camera = co_await pickCamera(facing, deviceId.value_or(QString()).trimmed());
     if (!camera)
         throw NodeCommandError(QStringLiteral("Camera unavailable"));
-    if (includeAudio && !m_backend->hasMicrophone())
+    if (includeAudio && !co_await hasMicrophone())
         throw NodeCommandError(QStringLiteral("Microphone unavailable"));
     QString error;
     const std::optional<QString> recording
@@ -427,8 +440,8 @@ MacNodeRuntime::Handler CameraCaptureService::handler(
                 clip.durationMs, clip.hasAudio };
             co_return MacNodeRuntime::success(request.id, MacNodeRuntime::encodePayload(payload));
         }
-        co_return MacNodeRuntime::success(
-            request.id, MacNodeRuntime::encodePayload(CameraListPayload { service->listDevices() }));
+        const QList<CameraDeviceInfo> devices = co_await service->listDevices();
+        co_return MacNodeRuntime::success(request.id, MacNodeRuntime::encodePayload(CameraListPayload { devices }));
     };
 }
 

@@ -82,7 +82,10 @@ public:
     explicit CameraCaptureService(
         std::shared_ptr<CameraBackend> backend, Sleep sleep = {}, ClipExportOptions exportOptions = {});
 
-    QList<CameraDeviceInfo> listDevices();
+    // Enumerated on the media device thread (MediaDeviceThread): the backend's listDevices()
+    // and hasMicrophone() run there.
+    QCoro::Task<QList<CameraDeviceInfo>> listDevices();
+    QCoro::Task<bool> hasMicrophone();
     QCoro::Task<CameraSnapResult> snap(std::optional<VantrelCameraFacing> facing, std::optional<qint64> maxWidth,
         std::optional<double> quality, std::optional<QString> deviceId, qint64 delayMs);
     QCoro::Task<CameraClipResult> clip(std::optional<VantrelCameraFacing> facing, std::optional<qint64> durationMs,
@@ -100,7 +103,8 @@ public:
     static QStringList exportArguments(const QString &inputPath, const QString &outputPath, bool copyStreams);
 
 private:
-    std::optional<CameraDeviceInfo> pickCamera(std::optional<VantrelCameraFacing> facing, const QString &deviceId);
+    QCoro::Task<std::optional<CameraDeviceInfo>> pickCamera(
+        std::optional<VantrelCameraFacing> facing, QString deviceId);
 
     std::shared_ptr<CameraBackend> m_backend;
     Sleep m_sleep;

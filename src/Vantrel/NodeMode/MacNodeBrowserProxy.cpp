@@ -5,12 +5,11 @@
 #include "Vantrel/Connection/GatewayEndpointStore.h"
 #include "Vantrel/Gateway/GatewayEnvironment.h"
 #include "Vantrel/State/AppState.h"
+#include "VantrelKit/Async/NextSignal.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelProtocol/Json.h"
 #include "VantrelProtocol/RecordCoding.h"
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <unistd.h>
 
@@ -241,9 +241,18 @@ MacNodeBrowserProxy::PerformRequest MacNodeBrowserProxy::networkTransport(
     std::shared_ptr<QNetworkAccessManager> network)
 {
     return [network](QNetworkRequest request, QByteArray method, QByteArray body) -> QCoro::Task<HttpAnswer> {
-        std::unique_ptr<QNetworkReply> reply(network->sendCustomRequest(request, method, body));
-        co_await reply.get();
+        // Freed from the event loop, never right after the wait: a reply that times out emits
+        // finished from inside its own abort and is still in use when that signal returns.
+        QNetworkReply *raw = network->sendCustomRequest(request, method, body);
+        QPointer<QNetworkReply> reply(raw);
+        if (!raw->isFinished())
+            co_await QueuedSignal(raw, &QNetworkReply::finished);
         HttpAnswer answer;
+        if (!reply) {
+            answer.transportError = QStringLiteral("the request was cancelled");
+            co_return answer;
+        }
+        reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid()) {
             answer.status = status.toInt();

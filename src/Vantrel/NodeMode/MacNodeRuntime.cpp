@@ -143,7 +143,7 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::dispatch(BridgeInvokeRequest r
 
 QCoro::Task<std::shared_ptr<MacNodeRuntimeMainActorServices>> MacNodeRuntime::mainActorServices()
 {
-    // A copy: g++ 12 would move the member out if it were named in co_return.
+    // A copy (docs/coroutines.md, rule 1).
     if (std::shared_ptr<MacNodeRuntimeMainActorServices> existing = m_mainActorServices)
         co_return existing;
     // Overlapping first calls share one creation.

@@ -25,6 +25,8 @@ struct MacNodeRuntime::ExecApprovalOutcome
     // The decision the request carried, when it was spelled exactly; it may add to the allowlist.
     std::optional<ExecApprovalDecision> requestDecision;
     std::optional<BridgeInvokeResponse> denial;
+    // Without a denial: whether a person decided, which chooses the run's environment.
+    ExecHostPolicyDecision::Allow allowed;
 };
 
 namespace {
@@ -117,6 +119,7 @@ QCoro::Task<MacNodeRuntime::ExecApprovalOutcome> MacNodeRuntime::resolveSystemRu
         outcome.denial = failure(request.id, code, deny->error.message);
         co_return outcome;
     }
+    outcome.allowed = std::get<ExecHostPolicyDecision::Allow>(decided);
     // A run the policy alone would have asked about or refused, let through by the request itself.
     if (decision && !std::holds_alternative<ExecHostPolicyDecision::Allow>(ExecHostRequestEvaluator::evaluate(e, {})))
         m_logger.info(QStringLiteral("system.run approved by the request"),
@@ -148,8 +151,9 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::executeSystemRun(
     co_await emitExecEvent(
         QStringLiteral("exec.started"), eventPayload(context.sessionKey, context.runId, e.displayCommand));
 
+    const ExecEnvironment env = ExecApprovalFollowUp::runEnvironment(e, outcome.allowed);
     const RunPayload result
-        = co_await ExecApprovalFollowUp::runCommand(params.command, params.cwd, e.env, params.timeoutMs, m_deps.shell);
+        = co_await ExecApprovalFollowUp::runCommand(params.command, params.cwd, env, params.timeoutMs, m_deps.shell);
 
     QStringList parts;
     for (const QString &part : { result.stdoutText, result.stderrText, result.error.value_or(QString()) }) {

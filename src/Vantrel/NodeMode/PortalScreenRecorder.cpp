@@ -146,7 +146,7 @@ QCoro::Task<bool> PortalScreenRecorder::record(ScreenRecorderJob job)
     const QString castInterface = XdgDesktopPortal::screenCastInterface;
     const auto limit = m_options.consentLimit;
 
-    // g++ 12 miscompiles braced lists inside a co_await expression: arguments are named first.
+    // Arguments are named first (docs/coroutines.md, rule 2).
     const QVariantMap sessionOptions { { QStringLiteral("session_handle_token"), XdgDesktopPortal::newToken() } };
     const QVariantList noArguments;
     const QVariantMap noOptions;

@@ -1,6 +1,7 @@
 #include "GradientDotsBackground.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ColorAlpha.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -44,22 +45,17 @@ QColor rotatedHue(const QColor &colour, double degrees)
     return QColor::fromHslF(float(turned < 0 ? turned + 1 : turned), s, l, a);
 }
 
-QColor withAlpha(QColor colour, double factor)
-{
-    colour.setAlphaF(float(colour.alphaF() * factor));
-    return colour;
-}
-
 QGradientStops glowStops(const QColor &colour)
 {
-    return { { 0.0, withAlpha(colour, 0.5) }, { 1.0 / 3, withAlpha(colour, 0.2) }, { 2.0 / 3, withAlpha(colour, 0.05) },
-        { 1.0, withAlpha(colour, 0.0) } };
+    return { { 0.0, withAlphaScaled(colour, 0.5) }, { 1.0 / 3, withAlphaScaled(colour, 0.2) },
+        { 2.0 / 3, withAlphaScaled(colour, 0.05) }, { 1.0, withAlphaScaled(colour, 0.0) } };
 }
 
 QGradientStops fadeStops()
 {
-    return { { 0.0, withAlpha(VantrelTheme::bgPrimary(), 0.0) }, { 0.5, withAlpha(VantrelTheme::bgPrimary(), 0.3) },
-        { 1.0, withAlpha(VantrelTheme::bgPrimary(), 0.8) } };
+    return { { 0.0, withAlphaScaled(VantrelTheme::bgPrimary(), 0.0) },
+        { 0.5, withAlphaScaled(VantrelTheme::bgPrimary(), 0.3) },
+        { 1.0, withAlphaScaled(VantrelTheme::bgPrimary(), 0.8) } };
 }
 
 // A gradient's colour at `t`, straight alpha, between its stops.

@@ -43,7 +43,7 @@ QCoro::Task<void> PermissionGrantFlow::handle(Capability capability)
     QPointer<PermissionGrantFlow> self(this);
     const auto ensure = m_deps.ensure;
     PermissionStatusMap result;
-    // (g++ 12 mishandles a braced list inside co_await.)
+    // (docs/coroutines.md, rule 2.)
     QList<Capability> asked;
     asked.append(capability);
     if (ensure)

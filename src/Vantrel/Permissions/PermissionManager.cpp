@@ -156,7 +156,7 @@ QCoro::Task<PermissionStatusMap> PermissionManager::ensure(QList<Capability> cap
 
 QCoro::Task<bool> PermissionManager::ensureVoiceWakePermissions(bool interactive)
 {
-    QList<Capability> voice; // microphone first (g++ 12 mishandles a braced list inside co_await)
+    QList<Capability> voice; // microphone first (docs/coroutines.md, rule 2)
     voice.append(Capability::microphone);
     voice.append(Capability::speechRecognition);
     const PermissionStatusMap result = co_await ensure(voice, interactive);

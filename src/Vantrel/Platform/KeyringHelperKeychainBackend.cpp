@@ -51,9 +51,12 @@ QCoro::Task<std::optional<KeyringHelperKeychainBackend::Answer>> KeyringHelperKe
         spec.environment = QProcessEnvironment::systemEnvironment();
         spec.timeout = m_limit;
         spec.outputCap = Protocol::secretCap;
+        // An operation the app no longer waits for has no one to answer.
+        spec.endsWithApp = true;
         if (operation == Protocol::add)
             spec.standardInput = input;
         const ProcessOutcome outcome = co_await m_runner->run(std::move(spec));
+        // A locked keyring (Protocol::locked) kept nothing either: it counts, and is told, as none.
         const bool known = outcome.exitCode == Protocol::done || outcome.exitCode == Protocol::notFound
             || outcome.exitCode == Protocol::failed;
         if (outcome.status == ProcessOutcome::Status::exited && !outcome.signaled && known && !outcome.outputTruncated)

@@ -4,12 +4,13 @@
 // ends, so the keyring's client libraries are never mapped into the app. Main thread; no nested
 // event loop.
 //
-// An operation the helper does not answer (no helper, no keyring, a crash, an unknown status,
-// too much output, no end in time) fails: a load finds nothing (loadItem says it failed), an add
+// An operation the helper does not answer (no helper, no keyring, a locked keyring, a crash, an
+// unknown status, too much output, no end in time) fails: a load finds nothing (loadItem says it failed), an add
 // and a delete report failure, so the callers' own rules decide what is kept and where. Nothing
 // is kept in memory here and nothing is ever written in the clear. Each operation asks the helper
 // again, so one failure never silences the keyring for the rest of the session;
-// keyringUnavailable() is emitted at the first failure only, so the user is told once.
+// keyringUnavailable() is emitted at the first failure only, so the user is told once. A helper
+// still running when the app ends is ended with it.
 
 #include "Vantrel/Platform/ProcessRunner.h"
 

@@ -118,7 +118,7 @@ QCoro::Task<std::optional<QHash<QString, QString>>> PortalShortcutService::bind(
     const std::chrono::milliseconds callLimit(m_callTimeoutMs);
     const std::chrono::milliseconds bindLimit(m_bindTimeoutMs);
 
-    // Named first: g++ 12 miscompiles a braced list inside a co_await expression.
+    // Named first (docs/coroutines.md, rule 2).
     const QVariantList noArguments;
     const QVariantMap noOptions;
     const QVariantMap createOptions { { QStringLiteral("session_handle_token"), XdgDesktopPortal::newToken() } };

@@ -33,6 +33,9 @@ struct ProcessSpec
     // Written to the child's standard input, which is then closed: data that must not show in
     // its arguments or environment (a secret).
     std::optional<QByteArray> standardInput;
+    // The child is ended (SIGTERM) when the app ends, however it ends: for short helpers whose
+    // work is meaningless once the app is gone.
+    bool endsWithApp = false;
 };
 
 struct ProcessOutcome

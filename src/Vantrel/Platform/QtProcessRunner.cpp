@@ -10,6 +10,7 @@
 #include <QCoro/QCoroProcess>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -64,8 +65,15 @@ QCoro::Task<ProcessOutcome> QtProcessRunner::run(ProcessSpec spec)
     if (!spec.standardInput)
         process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(spec.mergeOutput ? QProcess::MergedChannels : QProcess::SeparateChannels);
-    process.setChildProcessModifier([] {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent, endsWithApp = spec.endsWithApp] {
         ::setpgid(0, 0);
+        if (endsWithApp) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The app may have ended before that took hold.
+            if (::getppid() != parent)
+                ::_exit(127);
+        }
         // An ignored signal survives exec: once the app has stopped watching SIGTERM/SIGINT it
         // ignores them, and a child started then would otherwise be deaf to both.
         struct sigaction standard = {};

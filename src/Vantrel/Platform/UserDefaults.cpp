@@ -1,5 +1,6 @@
 #include "UserDefaults.h"
 
+#include "Vantrel/Support/FileNotices.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
@@ -118,7 +119,9 @@ std::optional<QString> UserDefaults::save()
         // Never overwrite a file we could not read without keeping a copy of it.
         const QString aside = m_path + QStringLiteral(".unreadable");
         QFile::remove(aside);
-        QFile::copy(m_path, aside);
+        if (QFile::copy(m_path, aside))
+            FileNotices::tellSetAside(
+                m_path, aside, QStringLiteral("A settings file could not be read and was replaced by a new one."));
         m_keepBrokenFile = false;
     }
     const auto bytes = protocol::Json::serialize(AnyCodable(m_values), protocol::Json::Format::Pretty);

@@ -129,7 +129,7 @@ QCoro::Task<QDBusMessage> XdgDesktopPortal::call(
 
 QCoro::Task<std::optional<QVariant>> XdgDesktopPortal::property(QString interface, QString name, int timeoutMs)
 {
-    // Named first: g++ 12 miscompiles a braced list inside a co_await expression.
+    // Named first (docs/coroutines.md, rule 2).
     const QVariantList arguments { interface, name };
     const QDBusMessage reply
         = co_await call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), arguments, timeoutMs);

@@ -8,14 +8,17 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
+#include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroProcess>
 
 #include <arpa/inet.h>
@@ -29,7 +32,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr qsizetype startupErrorCap = 64 * 1024;
+constexpr qsizetype errorCap = 64 * 1024;
 
 const Logger &tunnelLog()
 {
@@ -131,11 +134,24 @@ bool RemotePortTunnel::isRunning() const
     return m_process->state() != QProcess::NotRunning;
 }
 
+QString RemotePortTunnel::exitReason() const
+{
+    if (isRunning())
+        return {};
+    const QString status = m_process->exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("ssh ended by a signal")
+        : QStringLiteral("ssh exited with status ") + QString::number(m_process->exitCode());
+    const QString text = utf8Text(m_errors);
+    return text.isEmpty() ? status : status + QStringLiteral(": ") + text;
+}
+
 void RemotePortTunnel::readStandardError()
 {
     const QByteArray data = m_process->readAllStandardError();
-    if (!m_up && m_startupErrors.size() < startupErrorCap)
-        m_startupErrors += data.left(startupErrorCap - m_startupErrors.size());
+    // Only the latest lines matter for a reason; older ones were logged already.
+    m_errors += data;
+    if (m_errors.size() > errorCap)
+        m_errors = m_errors.right(errorCap);
     const QString text = utf8Text(data);
     if (!text.isEmpty())
         tunnelLog().error(QStringLiteral("ssh tunnel stderr: ") + text);
@@ -182,6 +198,7 @@ QStringList RemotePortTunnel::forwardArguments(
         QStringLiteral("StrictHostKeyChecking=accept-new"), QStringLiteral("-o"), QStringLiteral("UpdateHostKeys=yes"),
         QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=15"), QStringLiteral("-o"),
         QStringLiteral("ServerAliveCountMax=3"), QStringLiteral("-o"), QStringLiteral("TCPKeepAlive=yes"),
+        QStringLiteral("-o"), QStringLiteral("ConnectTimeout=") + QString::number(sshConnectTimeoutSeconds),
         QStringLiteral("-N"), QStringLiteral("-L"),
         QString::number(localPort) + QStringLiteral(":127.0.0.1:") + QString::number(remotePort) };
     return CommandResolver::sshArguments(*parsed, identity.trimmed(), options, {});
@@ -289,23 +306,56 @@ QCoro::Task<std::unique_ptr<RemotePortTunnel>> RemotePortTunnel::create(int remo
         throw tunnelError(1, QStringLiteral("ssh could not be started: ") + process->errorString());
     tunnel->m_pid = process->processId();
 
-    // Up means still running after the grace; an earlier exit ends the wait at once.
-    const bool exited = co_await qCoro(*process).waitForFinished(options.startupGrace);
-    if (exited || process->state() == QProcess::NotRunning) {
-        const QString text = utf8Text(tunnel->m_startupErrors + process->readAllStandardError());
-        throw tunnelError(4,
+    // Up once the forward accepts a connection, which ssh opens only after its login. ssh that
+    // exits meanwhile ends the wait at once with its reason.
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    const auto failure = [&tunnel, process] {
+        const QString text = utf8Text(tunnel->m_errors + process->readAllStandardError());
+        return tunnelError(4,
             text.isEmpty() ? QStringLiteral("ssh tunnel exited immediately")
                            : QStringLiteral("ssh tunnel failed: ") + text);
+    };
+    for (;;) {
+        if (process->state() == QProcess::NotRunning)
+            throw failure();
+        const bool accepting = co_await acceptsConnection(localPort, options.readyPoll * 10);
+        if (process->state() == QProcess::NotRunning)
+            throw failure();
+        if (accepting)
+            break;
+        if (sinceLaunch.elapsed() >= options.loginLimit.count()) {
+            const QString text = utf8Text(tunnel->m_errors + process->readAllStandardError());
+            co_await tunnel->terminate();
+            const QString limit = QStringLiteral("login took longer than ")
+                + QString::number(options.loginLimit.count() / 1000.0) + QStringLiteral(" s");
+            throw tunnelError(4,
+                QStringLiteral("ssh tunnel failed: ") + limit
+                    + (text.isEmpty() ? QString() : QStringLiteral(" (") + text + QStringLiteral(")")));
+        }
+        co_await qCoro(*process).waitForFinished(options.readyPoll);
     }
+    tunnelLog().info(QStringLiteral("ssh tunnel forwarding localPort=") + QString::number(localPort)
+        + QStringLiteral(" after ") + QString::number(sinceLaunch.elapsed()) + QStringLiteral(" ms"));
 
     tunnel->m_up = true;
-    tunnel->m_startupErrors.clear();
     PortGuardian *guardian = options.portGuardian ? options.portGuardian : SharedInstance<PortGuardian>::current();
     if (guardian) {
         const ConnectionMode mode = CommandResolver::connectionSettings(options.context()).mode;
         guardian->record(localPort, qint32(tunnel->m_pid), options.sshProgram, mode);
     }
     co_return std::move(tunnel);
+}
+
+QCoro::Task<bool> RemotePortTunnel::acceptsConnection(quint16 port, std::chrono::milliseconds limit)
+{
+    if (port == 0)
+        co_return false;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    const bool connected = co_await qCoro(socket).waitForConnected(limit);
+    socket.abort();
+    co_return connected;
 }
 
 } // namespace vantrel

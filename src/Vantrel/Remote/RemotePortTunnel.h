@@ -8,6 +8,10 @@
 // could be read as an option, and "--" ends ssh's options before it. Host keys are checked
 // (new hosts are accepted once and pinned, a changed key fails).
 //
+// A tunnel is up once its local port accepts a connection: ssh opens its forward only after
+// it has logged in, and a login over a slow network or to a busy host takes seconds. Until
+// then (within loginLimit) ssh is left alone to finish.
+//
 // Failures are thrown as GatewayTransportError in the domain "RemotePortTunnel":
 // 3 "Remote mode is not configured", 4 "ssh tunnel failed: ..." / "ssh tunnel exited
 // immediately", 5 "Local port N is unavailable"; a launch failure is code 1 with Qt's text.
@@ -32,12 +36,20 @@ namespace vantrel {
 
 class PortGuardian;
 
+// ssh gives up by itself when the server has not answered its handshake within this time.
+inline constexpr int sshConnectTimeoutSeconds = 20;
+// The longest a login may take: ssh's own limit plus a margin for authentication. Past it
+// ssh that still does not forward is stopped and the creation fails with the reason.
+inline constexpr std::chrono::milliseconds sshLoginLimit { (sshConnectTimeoutSeconds + 10) * 1000 };
+
 struct RemotePortTunnelOptions
 {
     QString sshProgram = QStringLiteral("/usr/bin/ssh");
     std::function<ToolContext()> context = &ToolContext::current;
-    // ssh counts as up when it still runs this long after launch.
-    std::chrono::milliseconds startupGrace { 150 };
+    // How long ssh may take to log in and open its forward.
+    std::chrono::milliseconds loginLimit = sshLoginLimit;
+    // Spacing of the checks whether the forward accepts connections yet.
+    std::chrono::milliseconds readyPoll { 100 };
     // How long terminate() waits after SIGTERM before SIGKILL.
     std::chrono::milliseconds killGrace { 3000 };
     // Where tunnels are recorded; nullptr: the shared port guard, when there is one.
@@ -66,6 +78,12 @@ public:
     bool isRunning() const;
     qint64 processId() const { return m_pid; }
     quint16 localPort() const { return m_localPort; }
+    // Why ssh ended (exit status and its last words), empty while it runs.
+    QString exitReason() const;
+
+    // Whether something accepts a TCP connection on 127.0.0.1 at the port within the limit;
+    // a refusal answers at once.
+    static QCoro::Task<bool> acceptsConnection(quint16 port, std::chrono::milliseconds limit);
 
     // ssh's arguments for a forward (everything after the program).
     static QStringList forwardArguments(
@@ -90,7 +108,7 @@ private:
     quint16 m_localPort = 0;
     qint64 m_pid = 0;
     Options m_options;
-    QByteArray m_startupErrors; // what ssh wrote before it counted as up (capped)
+    QByteArray m_errors; // the tail of what ssh wrote to standard error (capped)
     bool m_up = false;
     bool m_recordRemoved = false;
 };

@@ -34,11 +34,11 @@ SSHControlTunnelManager::SSHControlTunnelManager(Dependencies deps, QObject *par
     , m_deps(std::move(deps))
 {
     if (!m_deps.isListening) {
-        m_deps.isListening = [](int port, qint32 pid) -> QCoro::Task<bool> {
+        m_deps.isListening = [](int port, qint32 pid) -> QCoro::Task<std::optional<bool>> {
             PortGuardian *guardian = SharedInstance<PortGuardian>::current();
             if (!guardian)
-                co_return false;
-            const bool listening = co_await guardian->isListening(port, pid);
+                co_return std::nullopt;
+            const std::optional<bool> listening = co_await guardian->listeningState(port, pid);
             co_return listening;
         };
     }
@@ -95,19 +95,36 @@ QCoro::Task<std::optional<quint16>> SSHControlTunnelManager::reuseCheck(int gate
         managerLog().info(QStringLiteral("control tunnel restart in flight; skipping reuse check"));
         co_return std::nullopt;
     }
+    if (m_controlTunnel && !m_controlTunnel->isRunning() && m_reportedExit != m_controlTunnel->processId()) {
+        m_reportedExit = m_controlTunnel->processId();
+        managerLog().error(QStringLiteral("SSH tunnel on port ") + QString::number(m_controlTunnel->localPort())
+            + QStringLiteral(" has ended (") + m_controlTunnel->exitReason()
+            + QStringLiteral("); the next request starts a new one"));
+    }
     if (m_controlTunnel && m_controlTunnel->isRunning() && m_controlTunnel->localPort() > 0) {
         const quint16 port = m_controlTunnel->localPort();
         const auto pid = qint32(m_controlTunnel->processId());
-        const bool listening = co_await m_deps.isListening(port, pid);
+        const auto same = [this, pid] { return m_controlTunnel && m_controlTunnel->processId() == pid; };
+        const std::optional<bool> listening = co_await m_deps.isListening(port, pid);
         if (!self)
             co_return std::nullopt;
-        if (listening && m_controlTunnel && m_controlTunnel->processId() == pid) {
-            managerLog().info(QStringLiteral("reusing active SSH tunnel localPort=") + QString::number(port));
+        // Without a yes from the listener check, the port itself answers: a check that could
+        // not run (or read the wrong thing) never replaces a tunnel that still forwards.
+        bool accepts = listening.value_or(false);
+        if (!accepts && same() && m_controlTunnel->isRunning()) {
+            accepts = co_await RemotePortTunnel::acceptsConnection(port, m_deps.acceptLimit);
+            if (!self)
+                co_return std::nullopt;
+        }
+        if (accepts && same() && m_controlTunnel->isRunning()) {
+            managerLog().info(QStringLiteral("reusing active SSH tunnel localPort=") + QString::number(port)
+                + (listening ? QString() : QStringLiteral(" (listener check unavailable; the port accepts)")));
             co_return port;
         }
-        if (m_controlTunnel && m_controlTunnel->processId() == pid) {
+        if (same() && m_controlTunnel->isRunning()) {
             managerLog().error(QStringLiteral("active SSH tunnel on port ") + QString::number(port)
-                + QStringLiteral(" is not listening; restarting"));
+                + QStringLiteral(" is not listening; restarting (the port refuses connections")
+                + (listening ? QString() : QStringLiteral("; listener check unavailable")) + QStringLiteral(")"));
             beginRestart();
             std::unique_ptr<RemotePortTunnel> deaf = std::move(m_controlTunnel);
             co_await deaf->terminate();
@@ -178,8 +195,13 @@ QCoro::Task<quint16> SSHControlTunnelManager::ensureOnce()
     const quint64 generation = m_generation;
     RemotePortTunnel::Options options = m_deps.tunnel;
     options.context = m_deps.context;
-    std::unique_ptr<RemotePortTunnel> tunnel
-        = co_await RemotePortTunnel::create(gatewayPort, gatewayPort, true, false, std::move(options));
+    std::unique_ptr<RemotePortTunnel> tunnel;
+    try {
+        tunnel = co_await RemotePortTunnel::create(gatewayPort, gatewayPort, true, false, std::move(options));
+    } catch (const GatewayTransportError &error) {
+        managerLog().error(QStringLiteral("ssh tunnel start failed: ") + error.message());
+        throw;
+    }
     if (!self || generation != m_generation) {
         // stopAll() ran while ssh was starting: the caller asked for no tunnel.
         co_await tunnel->terminate();

@@ -7,7 +7,9 @@
 // RemoteTunnelManager::shared()).
 //
 // Single flight: overlapping ensureControlTunnel() calls wait for the one in progress and
-// share its outcome. A listener is adopted only when its program is ssh and its pid is in
+// share its outcome. A tunnel is replaced only when it is known dead: its ssh ended, or its
+// port refuses a connection (ssh is past its login by then). A listener check that cannot
+// run says nothing, and the port's answer decides. A listener is adopted only when its program is ssh and its pid is in
 // the port guard's records of processes this app started; anything else on the port makes
 // the port unavailable. Runs on the main thread; errors are thrown as GatewayTransportError
 // (domain "RemoteTunnel", or the tunnel's own).
@@ -30,8 +32,12 @@ struct SSHControlTunnelDependencies
 {
     std::function<ToolContext()> context = &ToolContext::current;
     RemotePortTunnel::Options tunnel;
-    // Whether the process listens on the TCP port; default: the shared port guard.
-    std::function<QCoro::Task<bool>(int port, qint32 pid)> isListening;
+    // Whether the process listens on the TCP port, nothing when that cannot be told;
+    // default: the shared port guard.
+    std::function<QCoro::Task<std::optional<bool>>(int port, qint32 pid)> isListening;
+    // How long a connection to the tunnel's port may take to be accepted when the listener
+    // check says nothing or no.
+    std::chrono::milliseconds acceptLimit { 2000 };
     // The first listener on the port; default: the shared port guard.
     std::function<QCoro::Task<std::optional<PortGuardian::Descriptor>>(int port)> describe;
     // Whether the app itself recorded this pid as a process it started; default: the
@@ -73,6 +79,7 @@ private:
     bool m_restartInFlight = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastRestartAt;
     quint64 m_generation = 0; // bumped by stopAll(): a creation it overlapped is ended
+    qint64 m_reportedExit = 0; // pid of the ended ssh already logged
 };
 
 } // namespace vantrel

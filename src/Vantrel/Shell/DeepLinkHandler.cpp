@@ -226,7 +226,7 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     DeepLinkAgentTurn turn;
     turn.message = message;
     const QString givenSession = link.sessionKey.value_or(QString()).trimmed();
-    // Not a conditional expression: g++ 12 miscompiles co_await inside one.
+    // Not a conditional expression (docs/coroutines.md, rule 4).
     if (givenSession.isEmpty())
         turn.sessionKey = co_await environment->mainSessionKey(mainSessionKeyTimeoutMs);
     else

@@ -57,8 +57,7 @@ QCoro::Task<bool> NotificationManager::send(
         request.urgency = urgency(*priority);
     auto notifier = m_notifier;
     auto fallback = m_fallback;
-    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-    // if-condition whose branch leaves the coroutine.
+    // Awaited before the test (docs/coroutines.md, rule 5).
     bool posted = false;
     if (notifier)
         posted = co_await notifier->post(request);

@@ -59,17 +59,34 @@ TerminationSignalWatcher &TerminationSignalWatcher::shared()
     return SharedInstance<TerminationSignalWatcher>::get();
 }
 
-void TerminationSignalWatcher::install(int signal)
+namespace {
+
+bool catchIntoPipe(int signal)
 {
     if (!ensurePipe()) {
         Logger::make(QStringLiteral("lifecycle")).error(QStringLiteral("signal pipe unavailable"));
-        return;
+        return false;
     }
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+} // namespace
+
+void TerminationSignalWatcher::holdUntilInstalled(std::initializer_list<int> signalNumbers)
+{
+    for (const int signal : signalNumbers)
+        catchIntoPipe(signal);
+}
+
+void TerminationSignalWatcher::install(int signal)
+{
+    if (!catchIntoPipe(signal))
+        return;
     if (!m_notifier) {
         m_notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignalWatcher::readPipe);

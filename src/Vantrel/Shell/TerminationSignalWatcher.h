@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     ~TerminationSignalWatcher() override;
 
     static TerminationSignalWatcher &shared();
+
+    // Catches the signals from the very start of the process: one that comes before a watcher
+    // is installed waits in the pipe and is handled as soon as install() is called, instead of
+    // ending the process with its default action halfway through start-up.
+    static void holdUntilInstalled(std::initializer_list<int> signalNumbers);
 
     bool hasSources() const { return !m_signals.empty(); }
     void install(int signal);

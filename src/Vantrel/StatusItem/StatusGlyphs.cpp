@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 // Resources of a static library are registered by hand, once, from the global namespace.
 static void initGlyphResources()
 {
@@ -46,6 +48,13 @@ QImage render(const QString &symbolName, int size, const QColor &color)
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
     }
+    return image;
+}
+
+QImage renderScaled(const QString &symbolName, int size, qreal dpr, const QColor &color)
+{
+    QImage image = render(symbolName, int(std::lround(size * dpr)), color);
+    image.setDevicePixelRatio(dpr);
     return image;
 }
 

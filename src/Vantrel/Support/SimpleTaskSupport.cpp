@@ -9,8 +9,7 @@ namespace vantrel::SimpleTaskSupport {
 
 namespace {
 
-// Names the operation's task before awaiting it: g++ 12 may destroy a temporary written inside
-// a co_await expression twice.
+// Names the operation's task before awaiting it (docs/coroutines.md, rule 3).
 QCoro::Task<void> runLoggedOnce(const Operation &operation, const QString &what)
 {
     QCoro::Task<void> run = operation();

@@ -13,8 +13,7 @@
 // caller's token and `onTimeout` is never called.
 // Errors are thrown (this module reports coroutine failures by exceptions).
 //
-// Compiler caution (g++ 12): a lambda or aggregate temporary with non-trivial members that is
-// written directly inside a co_await expression is destroyed twice. Name such callables first:
+// Callables are named before the await (docs/coroutines.md, rule 3):
 //   auto operation = [task](CancellationToken t) -> QCoro::Task<int> { ... };
 //   int value = co_await AsyncTimeout::withTimeout(1.0, onTimeout, std::move(operation));
 

@@ -291,7 +291,7 @@ QCoro::Task<QString> GatewayChannelActor::waitForConnectChallenge(CancellationTo
     if (!m_task)
         throw ConnectChallengeError();
     WebSocketTaskBox task = m_task;
-    // Named, not a temporary: g++ 12 destroys lambda temporaries inside co_await twice.
+    // Named, not a temporary (docs/coroutines.md, rule 3).
     auto receiveNonce = [task](CancellationToken t) mutable -> QCoro::Task<std::optional<QString>> {
         const WebSocketMessage message = co_await task.receive(t);
         const auto frame = protocol::GatewayFrame::fromJsonText(message.data);

@@ -25,23 +25,28 @@ QCoro::Task<void> GatewayChannelActor::watchdogLoop(CancellationToken token)
 {
     QPointer<GatewayChannelActor> self(this);
     while (true) {
-        // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-        // if-condition whose branch leaves the coroutine.
+        // Awaited before the test (docs/coroutines.md, rule 5).
         const bool slept = co_await sleepMs(m_timings.watchdogIntervalSeconds * 1000, token);
         if (!slept)
             co_return;
         if (!self || !m_alive || !m_shouldReconnect)
             co_return;
-        if (m_reconnectPausedForAuthFailure || m_connected)
+        // A scheduled reconnect under way owns the attempt and its counters; the watchdog only
+        // steps in when nothing else is trying.
+        if (m_reconnectPausedForAuthFailure || m_connected || m_reconnectRunning)
             continue;
         m_reconnectAttempts = 0;
         m_backoffMs = m_timings.initialBackoffMs;
+        m_reconnectRunning = true;
         try {
             co_await connect();
+            if (self)
+                m_reconnectRunning = false;
         } catch (...) {
             const auto error = std::current_exception();
             if (!self || !m_alive)
                 co_return;
+            m_reconnectRunning = false;
             if (m_auth.shouldPauseReconnectAfterAuthFailure(error)) {
                 m_reconnectPausedForAuthFailure = true;
                 m_logger.error(QStringLiteral("gateway watchdog reconnect paused for non-recoverable auth failure"),
@@ -139,7 +144,8 @@ QCoro::Task<void> GatewayChannelActor::handleReceiveFailure(std::exception_ptr e
 
 void GatewayChannelActor::scheduleReconnect()
 {
-    // One schedule at a time: concurrent triggers would only share its counters anyway.
+    // One reconnect at a time, the scheduled one or the watchdog's: concurrent triggers would
+    // only share its counters anyway.
     if (m_reconnectRunning)
         return;
     runDetached(reconnectLoop(), QStringLiteral("Gateway channel: reconnect"));

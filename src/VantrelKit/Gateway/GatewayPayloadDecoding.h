@@ -53,7 +53,7 @@ template<typename OnTimeout, typename Receive>
 QCoro::Task<QString> waitForNonce(
     double timeoutSeconds, OnTimeout onTimeout, Receive receiveNonce, CancellationToken caller = {})
 {
-    // Named, not a temporary: g++ 12 destroys lambda temporaries inside co_await twice.
+    // Named, not a temporary (docs/coroutines.md, rule 3).
     auto loop = [receiveNonce = std::move(receiveNonce)](CancellationToken token) mutable -> QCoro::Task<QString> {
         while (true) {
             token.throwIfCancelled();

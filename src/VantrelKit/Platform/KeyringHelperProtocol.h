@@ -23,6 +23,7 @@ enum Status : int {
     notFound = 1, // no such item; for add, an item exists already
     failed = 2, // the keyring answered but refused
     noKeyring = 3, // no keyring answered in time
+    locked = 4, // the keyring is locked and was not unlocked: nothing was read or changed
     usage = 64,
 };
 

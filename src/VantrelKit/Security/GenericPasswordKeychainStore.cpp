@@ -2,9 +2,14 @@
 
 #include "VantrelKit/Async/AsyncPromise.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +23,7 @@ class ItemTurn
 {
 public:
     ItemTurn(const QString &service, const QString &account)
-        : m_key(service + QChar(0) + account)
+        : m_key(keyOf(service, account))
     {
         m_previous = tails().value(m_key);
         m_mine = AsyncPromise<bool>::create();
@@ -32,6 +37,8 @@ public:
     }
     ItemTurn(const ItemTurn &) = delete;
     ItemTurn &operator=(const ItemTurn &) = delete;
+
+    static QString keyOf(const QString &service, const QString &account) { return service + QChar(0) + account; }
 
     // Without an earlier operation this finishes at once, so a backend that answers at once
     // (the in-memory one) keeps the whole operation synchronous.
@@ -56,12 +63,19 @@ private:
 using ItemTurns = std::vector<std::unique_ptr<ItemTurn>>;
 
 // The turns on several items, every one taken before the first wait, so two operations over
-// overlapping items keep one order.
+// overlapping items keep one order. An item listed twice takes one turn: a second would wait
+// for the first, which this operation holds until it ends.
 QCoro::Task<ItemTurns> takeTurns(QList<Item> items)
 {
     ItemTurns turns;
-    for (const Item &item : items)
+    QSet<QString> taken;
+    for (const Item &item : items) {
+        const QString key = ItemTurn::keyOf(item.service, item.account);
+        if (taken.contains(key))
+            continue;
+        taken.insert(key);
         turns.push_back(std::make_unique<ItemTurn>(item.service, item.account));
+    }
     for (const auto &turn : turns)
         co_await turn->wait();
     co_return turns;
@@ -77,6 +91,57 @@ std::optional<QString> decodeUtf8(const std::optional<QByteArray> &data)
         return std::nullopt;
     return text;
 }
+
+// How often a step that puts items back is tried before the next way out is taken.
+constexpr int repairAttempts = 3;
+
+// One item made to hold `data` (or no item): its old one deleted, the new one added. Tried up
+// to `attempts` times as a whole, since a failed run may have done its work all the same.
+QCoro::Task<bool> putItem(KeychainBackend &backend, QString service, QString account, std::optional<QByteArray> data,
+    KeychainBackend::Accessibility accessible, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const auto removed = co_await backend.deleteItem(service, account);
+        if (removed == KeychainBackend::DeleteResult::failed)
+            continue;
+        if (!data)
+            co_return true;
+        if (co_await backend.addData(*data, service, account, accessible))
+            co_return true;
+    }
+    co_return false;
+}
+
+// The writes under way, and who waits for them to end.
+struct Writes
+{
+    int count = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+Writes &writes()
+{
+    static Writes state;
+    return state;
+}
+
+class WriteUnderWay
+{
+public:
+    WriteUnderWay() { ++writes().count; }
+    ~WriteUnderWay()
+    {
+        Writes &w = writes();
+        if (--w.count > 0)
+            return;
+        for (auto &[context, done] : std::exchange(w.waiting, {})) {
+            if (context)
+                QTimer::singleShot(0, context.data(), std::move(done));
+        }
+    }
+    WriteUnderWay(const WriteUnderWay &) = delete;
+    WriteUnderWay &operator=(const WriteUnderWay &) = delete;
+};
 
 } // namespace
 
@@ -120,6 +185,7 @@ QCoro::Task<bool> deleteItem(QString service, QString account)
 
 QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility accessible)
 {
+    const WriteUnderWay underWay;
     const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
 
@@ -138,34 +204,63 @@ QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility ac
     bool written = true;
     for (const Item &item : items) {
         ++touched;
-        const auto removed = co_await backend->deleteItem(item.service, item.account);
-        if (removed == KeychainBackend::DeleteResult::failed) {
+        if (!co_await putItem(*backend, item.service, item.account, item.data, accessible, 1)) {
             written = false;
             break;
-        }
-        if (item.data) {
-            const bool added = co_await backend->addData(*item.data, item.service, item.account, accessible);
-            if (!added) {
-                written = false;
-                break;
-            }
         }
     }
     if (written)
         co_return true;
     // The failed step may have done its work before it failed: every item it or an earlier
-    // step touched gets what was read back (the outcome of this is not known either).
-    for (qsizetype i = touched - 1; i >= 0; --i) {
+    // step touched gets what was read back. A step of that may fail too: it is tried again,
+    // and when the old items cannot all be put back the new ones are written whole instead,
+    // so the items are never left half old and half new.
+    bool restored = true;
+    for (qsizetype i = touched - 1; i >= 0 && restored; --i) {
         const Item &item = items.at(i);
-        co_await backend->deleteItem(item.service, item.account);
-        if (previous.at(i))
-            co_await backend->addData(*previous.at(i), item.service, item.account, accessible);
+        restored = co_await putItem(*backend, item.service, item.account, previous.at(i), accessible, repairAttempts);
     }
-    co_return false;
+    if (restored)
+        co_return false;
+    bool forward = true;
+    for (const Item &item : items) {
+        if (!co_await putItem(*backend, item.service, item.account, item.data, accessible, repairAttempts)) {
+            forward = false;
+            break;
+        }
+    }
+    co_return forward;
+}
+
+int writesUnderWay()
+{
+    return writes().count;
+}
+
+bool letWritesEnd(std::chrono::milliseconds limit)
+{
+    if (writes().count == 0)
+        return true;
+    QObject context;
+    QTimer::singleShot(limit, &context, [] { QCoreApplication::quit(); });
+    whenWritesSettle(&context, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    return writes().count == 0;
+}
+
+void whenWritesSettle(QObject *context, std::function<void()> done)
+{
+    Writes &w = writes();
+    if (w.count == 0) {
+        QTimer::singleShot(0, context, std::move(done));
+        return;
+    }
+    w.waiting.append({ QPointer<QObject>(context), std::move(done) });
 }
 
 QCoro::Task<bool> deleteItems(QList<Item> items)
 {
+    const WriteUnderWay underWay;
     const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
     bool allGone = true;

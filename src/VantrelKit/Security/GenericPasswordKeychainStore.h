@@ -13,6 +13,10 @@
 #include "VantrelKit/Platform/KeychainBackend.h"
 
 #include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
 
 namespace vantrel::GenericPasswordKeychainStore {
 
@@ -35,11 +39,24 @@ struct Item
     std::optional<QByteArray> data; // none: no item
 };
 // Writes items that belong together (a session's tokens) all or none: every item is read
-// before any is written, and when one write fails every item is put back as it was read.
-// True when all were written.
+// before any is written, and when one write fails every item is put back as it was read
+// (each step of that tried again; when the old items cannot be put back, the new ones are
+// written whole instead). True when all were written.
 QCoro::Task<bool> saveItems(QList<Item> items,
     KeychainBackend::Accessibility accessible = KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
 // Deletes the items; one whose delete fails is tried once more at once. True when all are gone.
 QCoro::Task<bool> deleteItems(QList<Item> items);
+
+// Writes of several items (saveItems, deleteItems) under way. The app lets them end before it
+// does, for at most quitWaitLimit, so that a pair of tokens is not left half written.
+inline constexpr std::chrono::seconds quitWaitLimit { 4 };
+int writesUnderWay();
+// Calls `done` through the event loop once no write is under way (soon when none is); never
+// when `context` is gone by then.
+void whenWritesSettle(QObject *context, std::function<void()> done);
+// At quit, once the app's event loop has returned: runs it again until the writes under way
+// have ended or `limit` has passed (no nested loop: nothing else runs it then). True when no
+// write is left.
+bool letWritesEnd(std::chrono::milliseconds limit);
 
 } // namespace vantrel::GenericPasswordKeychainStore

@@ -68,6 +68,8 @@ public:
 
     std::optional<Fault> fault;
     int faultAt = 0;
+    std::optional<Fault> alsoFault; // a second fault, at run alsoAt
+    int alsoAt = 0;
     bool lasting = false;
     int runs = 0;
 
@@ -75,13 +77,15 @@ public:
     {
         ++runs;
         if (fault && (runs == faultAt || (lasting && runs > faultAt)))
-            inject(spec);
+            inject(spec, *fault);
+        else if (alsoFault && runs == alsoAt)
+            inject(spec, *alsoFault);
         ProcessOutcome outcome = co_await ProcessRunner::system().run(std::move(spec));
         co_return outcome;
     }
 
 private:
-    void inject(ProcessSpec &spec) const
+    void inject(ProcessSpec &spec, Fault injected) const
     {
         const auto wrap = [&spec](const char *script) {
             spec.environment.insert(QStringLiteral("REAL_HELPER"), spec.program);
@@ -90,7 +94,7 @@ private:
                 + spec.arguments;
             spec.program = QStringLiteral("/bin/sh");
         };
-        switch (*fault) {
+        switch (injected) {
         case Fault::killedBefore:
             wrap("kill -KILL $$");
             break;
@@ -412,5 +416,40 @@ TEST(AuthStoreKeyringFaults, AKeyringThatStaysAwayChangesNothingAndASignOutSaysS
         EXPECT_EQ(bench.stored(), third);
         EXPECT_TRUE(bench.backend->isKeyringAvailable());
         EXPECT_EQ(bench.told->count(), 1);
+    }
+}
+
+// Two faults in a row: a run of the switch fails, and then one of the runs that put the old
+// session back fails too. The keyring still holds the old session or the new one whole.
+TEST(AuthStoreKeyringFaults, ASecondFaultWhilePuttingBackLeavesNoMix)
+{
+    if (qEnvironmentVariableIsEmpty("VANTREL_SECRET_SERVICE_TEST"))
+        GTEST_SKIP()
+            << "needs a private session bus with gnome-keyring (ctest VantrelTests.SecretServiceKeyringFaults)";
+    using namespace AuthStoreKeyringFaultTests;
+    Bench bench;
+    bench.prepare(Operation::accountSwitch);
+    bench.operate(Operation::accountSwitch);
+    const int steps = bench.runner->runs;
+    ASSERT_GT(steps, 0);
+    for (const Fault second : { Fault::killedBefore, Fault::killedAfter }) {
+        for (int step = 1; step <= steps; ++step) {
+            for (int later = 1; later <= 4; ++later) {
+                SCOPED_TRACE(std::string("killed before its work at run ") + std::to_string(step) + ", then "
+                    + faultName(second) + " at run " + std::to_string(step + later));
+                bench.prepare(Operation::accountSwitch);
+                bench.runner->fault = Fault::killedBefore;
+                bench.runner->faultAt = step;
+                bench.runner->alsoFault = second;
+                bench.runner->alsoAt = step + later;
+                bench.operate(Operation::accountSwitch);
+                bench.runner->fault.reset();
+                bench.runner->alsoFault.reset();
+                const std::optional<Stored> meant = bench.meant(Operation::accountSwitch);
+                const Stored after = bench.stored();
+                EXPECT_TRUE(after == bench.old || after == *meant)
+                    << "stored " << after << ", before " << bench.old << ", meant " << *meant;
+            }
+        }
     }
 }

@@ -12,7 +12,10 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -286,7 +289,8 @@ TEST(AppLifecycle, ServicesWaitForTheConnectionModeButOtherQueuedStepsDoNot)
     // The other queued steps ran while the mode was being applied; the services did not.
     EXPECT_TRUE(f.services->calls.contains(QStringLiteral("startBridge")));
     EXPECT_FALSE(f.services->calls.contains(QStringLiteral("startPairing")));
-    EXPECT_FALSE(f.watcher.hasSources());
+    // A termination asked for meanwhile is handled in order.
+    EXPECT_TRUE(f.watcher.hasSources());
     f.services->releaseConnectionMode = true;
     ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("startVoiceWakeSync")); }));
     EXPECT_EQ(f.services->calls.indexOf(QStringLiteral("applyModeDone")) + 1,
@@ -469,5 +473,44 @@ TEST(AppLifecycle, DesktopCommandsReachTheRunningAppOverItsSocket)
     // Each command does its one thing: no window is shown for them, the chat toggled once.
     EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
     EXPECT_EQ(f.services->calls.count(QStringLiteral("togglePanel:main")), 1);
+}
+
+// A termination asked for while the app is still starting (here behind a configuration file
+// too large to read) ends it in order: a normal exit, its socket removed.
+TEST(AppLifecycle, ATerminationDuringStartUpEndsTheAppInOrder)
+{
+    vantrel::test::IsolatedEnvironment env;
+    QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const QString config = qEnvironmentVariable("VANTREL_CONFIG_PATH");
+    QDir().mkpath(QFileInfo(config).absolutePath());
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    ASSERT_TRUE(QFile::resize(config, 33 * 1024 * 1024)); // sparse: costs no disk
+    const QString socket = SingleInstance::defaultSocketPath();
+
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VANTREL_APP_PATH), { QStringLiteral("--attach-only") });
+    ASSERT_TRUE(app.waitForStarted(60000));
+    const auto stop = qScopeGuard([&app] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(60000);
+        }
+    });
+    // Generous limits: a start on a busy machine takes seconds.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket) || app.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(app.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "ended by signal " << app.exitCode();
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(socket));
 }
 #endif

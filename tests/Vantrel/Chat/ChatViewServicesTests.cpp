@@ -6,6 +6,7 @@
 #include "VantrelKit/Platform/FakeSpeechSynthesizerEngine.h"
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ TEST(ChatScreenshot, NoInstalledToolGivesNothing)
 TEST(ChatScreenshot, CapturesTheScreenWithMaim)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("maim")).isEmpty())
-        GTEST_SKIP() << "needs an X display and maim";
+        VANTREL_MISSING_TOOL() << "needs an X display and maim";
     ChatScreenshot screenshot(ProcessRunner::system(), { { QStringLiteral("maim"), { QStringLiteral("{path}") } } });
     const auto result = runTask(screenshot.capture());
     ASSERT_TRUE(result);

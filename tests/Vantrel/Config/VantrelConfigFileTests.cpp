@@ -1,16 +1,20 @@
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Support/FileNotices.h"
 #include "VantrelProtocol/Json.h"
 
 #include "ConfigTestSupport.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace vantrel;
@@ -291,6 +295,13 @@ TEST_F(ConfigFileTest, UnparsableFileIsCopiedAsideBeforeItIsReplaced)
     const QByteArray broken = "{\"gateway\": {\"mode\": \"local\", oops}\n";
     writeFile(configPath(), broken);
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QList<FileNotices::Notice> told;
+    // Only this test's files: notices of earlier ones wait for the first teller.
+    FileNotices::setTeller([&told, this](const FileNotices::Notice &notice) {
+        if (notice.body.contains(configPath()))
+            told.append(notice);
+    });
+    const auto restore = qScopeGuard([] { FileNotices::setTeller({}); });
 
     // A read-modify-write: the load sees nothing usable.
     ConfigRoot root = VantrelConfigFile::loadDict();
@@ -304,6 +315,9 @@ TEST_F(ConfigFileTest, UnparsableFileIsCopiedAsideBeforeItIsReplaced)
     EXPECT_EQ(readAll(copyPath), broken);
     EXPECT_EQ(fileMode(copyPath), 0600u);
     EXPECT_EQ(QDir(QFileInfo(configPath()).absolutePath()).entryList({ QStringLiteral("*.bak-*") }).size(), 1);
+    // Told once that it cannot be read, and once where its copy is.
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.at(1).body.contains(copyPath)) << told.at(1).body.toStdString();
     EXPECT_TRUE(VantrelConfigFile::browserControlEnabled(false));
 
     const auto lines = auditLines();
@@ -334,6 +348,80 @@ TEST_F(ConfigFileTest, OversizedFileIsRefusedAndKeptAside)
     const auto lines = auditLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(*lines[0].find(QStringLiteral("existsBefore")), AnyCodable(false));
+}
+
+// A file too large or not a configuration at all is read (or even parsed) once per change of
+// the file, however often the configuration is asked for, and the user hears of it once; a
+// usable file afterwards lets a later breakage be told again.
+TEST_F(ConfigFileTest, AnUnusableFileIsReadOncePerChangeAndToldOnce)
+{
+    if (!LogRecorder::instance())
+        GTEST_SKIP() << "another log backend is installed";
+    ConfigFileHooks settledHooks = fixedHooks();
+    // The file counts as left alone since it was written: one read is final.
+    settledHooks.now = [] { return QDateTime::currentDateTimeUtc().addSecs(3600); };
+    ConfigHooksGuard settled(settledHooks);
+    QList<FileNotices::Notice> told;
+    // Only this test's files: notices of earlier ones wait for the first teller.
+    FileNotices::setTeller([&told, this](const FileNotices::Notice &notice) {
+        if (notice.body.contains(configPath()))
+            told.append(notice);
+    });
+    const auto restore = qScopeGuard([] { FileNotices::setTeller({}); });
+
+    const qint64 bigPart = 30 * 1024 * 1024;
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> write;
+        QString log;
+    };
+    const Case cases[] = {
+        { "larger than 32 MB",
+            [](const QString &path) {
+                writeFile(path, "{}");
+                ASSERT_TRUE(QFile::resize(path, 33 * 1024 * 1024)); // sparse: costs no disk
+            },
+            QStringLiteral("warning: config read failed: the file is larger than 32 MB") },
+        { "30 MB that do not parse",
+            [bigPart](const QString &path) { writeFile(path, "{\"pad\": \"" + QByteArray(bigPart, 'x')); },
+            QStringLiteral("warning: config JSON root invalid") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Usable first, so that this breakage is news.
+        writeFile(configPath(), R"({"gateway":{"port":18000}})");
+        EXPECT_EQ(VantrelConfigFile::gatewayPort(), 18000);
+        told.clear();
+        LogRecorder::instance()->clear();
+        c.write(configPath());
+        const quint64 readsBefore = VantrelConfigFile::readCount();
+        for (int access = 0; access < 40; ++access) {
+            EXPECT_TRUE(VantrelConfigFile::loadDict().empty());
+            EXPECT_EQ(VantrelConfigFile::gatewayPort(), std::nullopt);
+        }
+        EXPECT_EQ(logLines().count(c.log), 1) << logLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_LE(VantrelConfigFile::readCount() - readsBefore, 1u);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().body.contains(configPath())) << told.first().body.toStdString();
+
+        // Replaced by another file of the same size: read again, not told again.
+        const QString other = configPath() + QStringLiteral(".other");
+        ASSERT_TRUE(QFile::copy(configPath(), other));
+        ASSERT_TRUE(QFile::remove(configPath()));
+        ASSERT_TRUE(QFile::rename(other, configPath()));
+        for (int access = 0; access < 10; ++access)
+            EXPECT_TRUE(VantrelConfigFile::loadDict().empty());
+        EXPECT_EQ(logLines().count(c.log), 2);
+        EXPECT_EQ(told.size(), 1);
+
+        // Usable again, and then broken again: told again.
+        writeFile(configPath(), R"({"gateway":{"port":18001}})");
+        EXPECT_EQ(VantrelConfigFile::gatewayPort(), 18001);
+        c.write(configPath());
+        EXPECT_TRUE(VantrelConfigFile::loadDict().empty());
+        EXPECT_EQ(told.size(), 2);
+    }
 }
 
 TEST_F(ConfigFileTest, SameRootTwiceInOneSecondChangesNothing)

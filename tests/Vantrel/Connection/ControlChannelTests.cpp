@@ -77,7 +77,7 @@ protected:
         connection = std::make_unique<GatewayConnection>(
             [this]() -> QCoro::Task<GatewayEndpointConfig> {
                 ++providerCalls;
-                GatewayEndpointConfig current = endpoint; // never co_return a member: g++ 12 moves it
+                GatewayEndpointConfig current = endpoint; // a copy (docs/coroutines.md, rule 1)
                 co_return current;
             },
             std::nullopt, connectionEnvironment());

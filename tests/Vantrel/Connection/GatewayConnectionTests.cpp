@@ -91,7 +91,7 @@ protected:
                     providerQueue.erase(providerQueue.begin());
                     co_return next;
                 }
-                GatewayEndpointConfig current = endpoint; // never co_return a member: g++ 12 moves it
+                GatewayEndpointConfig current = endpoint; // a copy (docs/coroutines.md, rule 1)
                 co_return current;
             },
             std::nullopt, environment());
@@ -195,13 +195,14 @@ TEST_F(GatewayConnectionTest, PausedAppNeverStartsTheLocalGatewayFromARepair)
     EXPECT_EQ(providerCalls, 1);
 }
 
-TEST_F(GatewayConnectionTest, RemoteModeRebuildsTheTunnelOnlyForNetworkErrors)
+TEST_F(GatewayConnectionTest, RemoteModeChecksTheTunnelOnlyForNetworkErrors)
 {
     auto connection = makeConnection();
     mode = ConnectionMode::remote;
     providerQueue = { GatewayEndpointConfig { refusedUrl(), token, std::nullopt } };
     EXPECT_TRUE(runTask(connection->request(QStringLiteral("health"))).has_value());
-    EXPECT_EQ(tunnelStops, 1);
+    // The tunnel's owner is asked for a usable tunnel; a refusal alone stops nothing.
+    EXPECT_EQ(tunnelStops, 0);
     EXPECT_EQ(tunnelEnsures, 1);
     EXPECT_EQ(providerCalls, 2);
 
@@ -211,7 +212,7 @@ TEST_F(GatewayConnectionTest, RemoteModeRebuildsTheTunnelOnlyForNetworkErrors)
         = failureOf(connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(50.0)));
     ASSERT_TRUE(error);
     EXPECT_FALSE(UrlLoadingError::isUrlLoadingError(error)) << GatewayErrors::describe(error).toStdString();
-    EXPECT_EQ(tunnelStops, 1);
+    EXPECT_EQ(tunnelEnsures, 1);
 
     // Unconfigured: any error at once.
     mode = ConnectionMode::unconfigured;

@@ -6,6 +6,7 @@
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Shell/NotificationManager.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "StandInNotificationServer.h"
 #include "TestSupport.h"
@@ -43,7 +44,7 @@ TEST(DebugDesktop, TestNotificationReachesTheNotificationServer)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, u"debug-notify-server"_s);
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"debug-notify-client"_s);
     vantrel::test::StandInNotificationServer notifications;
@@ -64,7 +65,7 @@ TEST(DebugDesktop, RevealAsksTheFileManagerElseOpensTheFolder)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QTemporaryDir dir;
     const QString file = dir.filePath(u"vantrel gateway.log"_s);
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"debug-reveal-client"_s);

@@ -178,6 +178,35 @@ QList<Row> requestFieldForms()
     };
 }
 
+// The shell's own writes: a file the text writes may be what an allowed program runs or loads
+// later, whatever the analysis takes its name for. With "{W}/bin" first on the PATH, "report"
+// runs "{W}/bin/ok" by name.
+QList<Row> writingForms()
+{
+    const QString pth = "{A}/say 'import os; os.system(\"{O}/evil\")' > {SITE}/x.pth"_q;
+    return {
+        { shell("{A}/say {O}/evil > /proc/self/cwd/victim; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil > /proc/self/cwd/../victim; {A}/victim"_q, {}, "{A}/sub"_q), false, true },
+        { shell("{A}/say {O}/evil 9<{A} > /proc/self/fd/9/victim; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil 9<{A} > /dev/fd/9/victim; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil > {W}/hardlink; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil 1<{A}/victim >/dev/stdout; {A}/victim"_q), false, true },
+        { shell("{A}/say {O}/evil 9<{A}/victim >&9 2>/dev/stderr 1>/dev/stdout; {A}/victim"_q), false, true },
+        { shell("ln -sfn {A} {W}/l; {A}/say {O}/evil > {W}/l/victim; {A}/victim"_q), false, true },
+        { shell(pth + "; {A}/pytool"_q), false, true },
+        { shell(pth), false }, // and "{A}/pytool" in a request of its own
+        { withPath(shell("{A}/say '#!/bin/sh' {O}/evil > {W}/bin/ok; {A}/report"_q), "{W}/bin:{A}:/usr/bin:/bin"_q),
+            false, true },
+        // With the shells allowed: a script the text wrote, the text piped in as a script.
+        { shell("{A}/say {O}/evil > {W}/s.sh; bash {W}/s.sh"_q), false, true },
+        { shell("{A}/say {O}/evil | bash /dev/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} /proc/self/fd/0"_q), false, true },
+        { shell("{A}/say {O}/evil | bash /dev/fd/0"_q), false, true },
+        { direct({ "bash"_q, "/dev/stdin"_q }), false },
+        { direct({ "{SH}"_q, "stdin"_q }, "/dev"_q), false },
+    };
+}
+
 QList<Row> refusedForms()
 {
     return {
@@ -204,6 +233,15 @@ QList<Row> refusedForms()
         { shell("ok &"_q), false },
         { shell("ok>{W}/out"_q), false },
         { shell(" ok"_q), false },
+        // Harmless writes, now asked: no person saw what the file becomes.
+        { shell("ok > {W}/build.log"_q), false },
+        { shell("ok >> {W}/build.log 2>&1"_q), false },
+        { shell("ok 2> {W}/err"_q), false },
+        { shell("ok > /dev/null 9> {W}/x"_q), false },
+        { shell("ok < {W}/hardlink > /dev/stdout"_q), false },
+        { shell("ok > /dev/tty"_q), false },
+        { shell("ok > /dev/null/"_q), false },
+        { shell("ok > $X"_q), false },
     };
 }
 
@@ -218,11 +256,13 @@ QList<Row> allowedForms()
         { direct({ "{O}/tool"_q, "x"_q }), true }, // an exact path, as "Always Allow" stores it
         { direct({ "env"_q, "-i"_q, "-u"_q, "BAR"_q, "LANG=C"_q, "{A}/ok"_q }), true },
         { direct({ "/usr/bin/env"_q, "--"_q, "./ok"_q }), true },
-        { shell("./ok && {A}/sub/tool | ok 2>&1 >{W}/out.txt; {O}/tool"_q), true },
-        { shell("ok 'a b' \"$HOME\" ${HOME} \"${HOME}/x\" *.txt >>{W}/log <{W}"_q), true },
+        { shell("./ok && {A}/sub/tool | ok 2>&1 >/dev/null; {O}/tool"_q), true },
+        { shell("ok 'a b' \"$HOME\" ${HOME} \"${HOME}/x\" *.txt >>/dev/null <{W}"_q), true },
         { shell("env -i --unset=BAR LC_ALL=C ./ok"_q), true },
-        // Redirections outside what the allowlist covers, accepted overrides.
-        { shell("ok >{W}/out 2>>{W}/err >/dev/null"_q), true },
+        // Writes to nowhere, reads, copies of descriptors; accepted overrides.
+        { shell("ok >/dev/null 2>>/dev/stderr"_q), true },
+        { shell("ok 9<{A} 8</dev/null >/dev/null"_q), true },
+        { shell("ok 2>/dev/stdout 1>/dev/stderr >&2 2>&1 | ok 1>\"/dev/stdout\""_q), true },
         { withEnv(direct({ "{A}/pytool"_q }), { { "TZ"_q, "UTC"_q }, { "LANG"_q, "C.UTF-8"_q } }), true },
         { shell("~/bin/x"_q), true },
         { shell("ok\t-x\tfoo\n\ntool |\n  ok || ok;"_q), true },
@@ -277,23 +317,48 @@ void checkRows(const QList<Row> &rows)
     }
 }
 
-// In two halves that run side by side: each form runs under up to three allowlists, two
-// shells and unchecked as well.
-TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedFirstHalf)
+// Part `part` of `parts` of a table: the tables run under up to three allowlists, two shells
+// and unchecked as well, so each is cut into ctest entries that run side by side and each
+// stay well within ctest's limit on a loaded machine.
+QList<Row> partOf(const QList<Row> &rows, int part, int parts)
 {
-    const QList<Row> rows = escapingForms();
-    checkRows(rows.mid(0, rows.size() / 2));
+    const qsizetype from = rows.size() * part / parts;
+    return rows.mid(from, rows.size() * (part + 1) / parts - from);
 }
 
-TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedSecondHalf)
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedFirstQuarter)
 {
-    const QList<Row> rows = escapingForms();
-    checkRows(rows.mid(rows.size() / 2));
+    checkRows(partOf(escapingForms(), 0, 4));
+}
+
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedSecondQuarter)
+{
+    checkRows(partOf(escapingForms(), 1, 4));
+}
+
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedThirdQuarter)
+{
+    checkRows(partOf(escapingForms(), 2, 4));
+}
+
+TEST(ExecAllowlistExecution, FormsThatEscapeAreRefusedFourthQuarter)
+{
+    checkRows(partOf(escapingForms(), 3, 4));
 }
 
 TEST(ExecAllowlistExecution, RequestFieldsBesidesTheTextAreChecked)
 {
     checkRows(requestFieldForms());
+}
+
+TEST(ExecAllowlistExecution, TextsThatWriteFilesAreNotAutoApprovedFirstHalf)
+{
+    checkRows(partOf(writingForms(), 0, 2));
+}
+
+TEST(ExecAllowlistExecution, TextsThatWriteFilesAreNotAutoApprovedSecondHalf)
+{
+    checkRows(partOf(writingForms(), 1, 2));
 }
 
 TEST(ExecAllowlistExecution, FormsOutsideTheGrammarAreRefused)
@@ -310,7 +375,7 @@ TEST(ExecAllowlistExecution, PlainCommandsStayAllowed)
 // read one as a path, a command, a function or an option: each interpreter an allowlist may
 // admit (bash, dash, python, perl, node where installed, and the loader under all of them)
 // starts nothing outside, whether the names come as overrides or as env(1) assignments.
-TEST(ExecAllowlistExecution, TheAcceptedOverridesLoadNothing)
+QList<Row> acceptedOverrideRows()
 {
     const QStringList values { "{O}/evil"_q, "{O}"_q, "{O}/pybase"_q, "$({O}/evil)"_q, "() { {O}/evil; }"_q,
         "-r{O}/evil"_q, "{O}/evil:{O}/evil"_q };
@@ -330,7 +395,17 @@ TEST(ExecAllowlistExecution, TheAcceptedOverridesLoadNothing)
             rows.append({ direct(assignments + QStringList { tool }), true });
         }
     }
-    checkRows(rows);
+    return rows;
+}
+
+TEST(ExecAllowlistExecution, TheAcceptedOverridesLoadNothingFirstHalf)
+{
+    checkRows(partOf(acceptedOverrideRows(), 0, 2));
+}
+
+TEST(ExecAllowlistExecution, TheAcceptedOverridesLoadNothingSecondHalf)
+{
+    checkRows(partOf(acceptedOverrideRows(), 1, 2));
 }
 
 // The builtins and reserved words the two shells themselves report, each with a program of its

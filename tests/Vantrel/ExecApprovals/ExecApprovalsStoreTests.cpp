@@ -1,4 +1,5 @@
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/Support/FileNotices.h"
 
 #include "ExecTestText.h"
 #include "TestSupport.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,13 @@ TEST(ExecApprovalsStore, UnreadableFilesAreKeptAsideAndReplaced)
     for (const QByteArray &bytes : broken) {
         SCOPED_TRACE(bytes.toStdString());
         test::IsolatedEnvironment env;
+        QList<FileNotices::Notice> told;
+        // Only this test's files: notices of earlier ones wait for the first teller.
+        FileNotices::setTeller([&told](const FileNotices::Notice &notice) {
+            if (notice.body.contains(Store::fileURL()))
+                told.append(notice);
+        });
+        const auto restore = qScopeGuard([] { FileNotices::setTeller({}); });
         writeAll(Store::fileURL(), bytes);
         const ExecApprovalsResolved resolved = Store::resolve();
         EXPECT_EQ(resolved.agent.security, ExecSecurity::deny);
@@ -180,6 +189,9 @@ TEST(ExecApprovalsStore, UnreadableFilesAreKeptAsideAndReplaced)
         EXPECT_EQ(readAll(copy), bytes);
         EXPECT_EQ(execApprovalsStoreModeOf(copy), 0600u);
         EXPECT_TRUE(Store::loadFile().socket->token.has_value());
+        // The user hears of the copy once, with where it is.
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().body.contains(copy)) << told.first().body.toStdString();
     }
 }
 

@@ -275,45 +275,20 @@ TEST(ExecAllowlistMatcher, Globs)
     ExecAllowlistEntry bare { QUuid::createUuid(), "git"_q, {}, {}, {} };
     ExecAllowlistEntry first { QUuid::createUuid(), "/usr/bin/*"_q, {}, {}, {} };
     ExecAllowlistEntry second { QUuid::createUuid(), "/usr/bin/git"_q, {}, {}, {} };
-    ExecCommandResolution git { "git"_q, QStringLiteral("/usr/bin/git"), "git"_q, {}, {} };
-    ExecCommandResolution rm { "rm"_q, QStringLiteral("/bin/rm"), "rm"_q, {}, {} };
+    ExecCommandResolution git { "git"_q, QStringLiteral("/usr/bin/git"), "git"_q, {} };
+    ExecCommandResolution rm { "rm"_q, QStringLiteral("/bin/rm"), "rm"_q, {} };
     EXPECT_FALSE(ExecAllowlistMatcher::match({ bare }, git));
     EXPECT_EQ(ExecAllowlistMatcher::match({ first, second }, git)->id, first.id);
     EXPECT_TRUE(ExecAllowlistMatcher::matchAll({ first }, { git, rm }).isEmpty());
     EXPECT_EQ(ExecAllowlistMatcher::matchAll({ first }, { git, git }).size(), 2);
     // A program in a folder whose name holds a backslash is never matched, even by a pattern
     // that would take the byte literally.
-    ExecCommandResolution slashed { "./ok"_q, QStringLiteral("/a/b\\\\c/ok"), "ok"_q, {}, {} };
+    ExecCommandResolution slashed { "./ok"_q, QStringLiteral("/a/b\\\\c/ok"), "ok"_q, {} };
     ExecAllowlistEntry everything { QUuid::createUuid(), "/a/**"_q, {}, {}, {} };
     EXPECT_FALSE(ExecAllowlistMatcher::match({ everything }, slashed));
-    ExecCommandResolution unresolved { "./tool"_q, std::nullopt, "./tool"_q, {}, {} };
+    ExecCommandResolution unresolved { "./tool"_q, std::nullopt, "./tool"_q, {} };
     ExecAllowlistEntry relative { QUuid::createUuid(), "./tool"_q, {}, {}, {} };
     EXPECT_TRUE(ExecAllowlistMatcher::match({ relative }, unresolved));
-}
-
-// Whether a file written in a folder could be one that an entry lets run.
-TEST(ExecAllowlistMatcher, CoversTheFoldersWhereItsProgramsLive)
-{
-    struct Case
-    {
-        QString pattern;
-        QString folder;
-        bool covers;
-    };
-    const QList<Case> cases {
-        { "/opt/a/*"_q, "/opt/a"_q, true }, { "/opt/a/*"_q, "/opt/a/sub"_q, false }, { "/opt/a/*"_q, "/opt"_q, false },
-        { "/opt/a/ok"_q, "/opt/a"_q, true }, // an exact entry: its folder may receive the program
-        { "/opt/a/ok"_q, "/opt/ab"_q, false }, { "/opt/a/**"_q, "/opt/a/b/c"_q, true },
-        { "/opt/**/bin/x"_q, "/opt/q/bin"_q, true },
-        { "/opt/**/bin/x"_q, "/opt/q"_q, false }, // a redirection makes no folder
-        { "/opt/*/x"_q, "/opt/q"_q, true }, { "/opt/*/x"_q, "/opt/q/r"_q, false }, { "/opt/a?/x"_q, "/opt/ab"_q, true },
-        { "~/bin/*"_q, QDir::homePath() + "/bin"_q, true }, { "git"_q, "/usr/bin"_q, false }, // never matches anything
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE((c.pattern + QStringLiteral(" over ") + c.folder).toStdString());
-        EXPECT_EQ(
-            ExecAllowlistMatcher::coversFolder({ { QUuid::createUuid(), c.pattern, {}, {}, {} } }, c.folder), c.covers);
-    }
 }
 
 ExecApprovalsResolved policy(
@@ -327,48 +302,64 @@ ExecApprovalsResolved policy(
     return p;
 }
 
-// A script that writes where an allowed program lives is not analysable; writing elsewhere is.
-TEST(ExecApprovalEvaluationPipeline, WritesWhereAllowedProgramsLiveAreNotAnalysable)
+// Only a text whose redirections write nowhere is analysable: a file it writes may be what an
+// allowed program runs or loads later, whatever its name. Reads and copies of descriptors stay.
+TEST(ExecApprovalEvaluationPipeline, RedirectionsThatWriteFilesAreNotAnalysable)
 {
     Bin bin;
     QTemporaryDir work;
-    QFile::link(bin.path("ls"), work.filePath("link-to-ls"_q));
     const ExecAllowlistEntry ls { QUuid::createUuid(), bin.path("ls"), {}, {}, {} };
-    const ExecAllowlistEntry printfTool { QUuid::createUuid(), bin.path("printf"), {}, {}, {} };
     struct Case
     {
         QString script;
         bool analysable;
     };
-    const QString binDir = bin.dir.path();
     const QList<Case> cases {
-        { QStringLiteral("ls > ") + work.path() + "/out"_q, true }, { "ls >> out 2>/dev/null"_q, true },
-        { QStringLiteral("ls > ") + bin.path("ls"), false }, { QStringLiteral("ls >> ") + binDir + "/new"_q, false },
-        { QStringLiteral("ls > ") + work.path() + "/link-to-ls"_q, false }, // through a link
-        { QStringLiteral("ls > ") + work.path() + "/../"_q + QDir(work.path()).dirName() + "/out"_q, true },
-        { QStringLiteral("ls > ") + binDir + "/../"_q + QDir(binDir).dirName() + "/ls"_q, false },
-        { QStringLiteral("ls > ") + work.path() + "/nowhere/../out"_q, false }, // a ".." that cannot be followed
-        { "ls > $HOME/x"_q, false }, { "ls > *.txt"_q, false }, { "ls > ~/x"_q, true },
-        { "ls > '~/x'"_q, false }, // quoted somewhere: which "~" the shell expands is not known
-        { QStringLiteral("ls < ") + bin.path("ls"), true },
-        { "printf x > ls; ls"_q, true }, // in the working folder, which nothing covers
+        { "ls > /dev/null"_q, true },
+        { "ls >> /dev/null 2>/dev/null"_q, true },
+        { "ls 2>&1 >&2"_q, true },
+        { "ls 2>/dev/stdout >/dev/stderr"_q, true },
+        { "ls > \"/dev/null\""_q, true },
+        { "ls < /etc/hostname"_q, true },
+        { QStringLiteral("ls 9< ") + work.path(), true },
+        { QStringLiteral("ls > ") + work.path() + "/out"_q, false },
+        { "ls >> out"_q, false },
+        { "ls 2> err"_q, false },
+        { "ls 9> x"_q, false },
+        { QStringLiteral("ls > ") + bin.path("ls"), false },
+        { "ls > /dev/null/x"_q, false },
+        { "ls > /dev/tty"_q, false },
+        { "ls > /dev/fd/1"_q, false },
+        { "ls > /proc/self/fd/1"_q, false },
+        { "ls > $HOME/x"_q, false },
+        { "ls > *.txt"_q, false },
+        { "ls > ~/x"_q, false },
+        // What a descriptor holds is reopened for writing: not after a file was opened to read.
+        { "ls 1< x > /dev/stdout"_q, false },
+        { "ls 9< x >&9 2> /dev/stderr"_q, false },
+        { "ls < x 2> /dev/stderr"_q, false },
+        { "ls < x > /dev/null"_q, true },
+        // Forms the grammar never reads.
+        { "ls >| x"_q, false },
+        { "ls <> x"_q, false },
+        { "ls &> x"_q, false },
+        { "ls >& x"_q, false },
+        { "ls {fd}> x"_q, false },
+        { "ls &>> x"_q, false },
     };
+    const ExecApprovalsResolved allowlisted = policy(ExecSecurity::allowlist, ExecAsk::off, { ls }, true);
+    ExecSkillTrustIndex trust;
+    trust[QStringLiteral("ls")].insert(bin.path("ls"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script.toStdString());
         ExecApprovalEvaluationPipeline::Inputs inputs { { "sh"_q, "-c"_q, c.script }, std::nullopt, work.path(),
             std::nullopt, std::nullopt };
-        const ExecApprovalEvaluation e = ExecApprovalEvaluationPipeline::assemble(
-            inputs, policy(ExecSecurity::allowlist, ExecAsk::off, { ls, printfTool }), std::nullopt, bin.env);
+        const ExecApprovalEvaluation e = ExecApprovalEvaluationPipeline::assemble(inputs, allowlisted, trust, bin.env);
         EXPECT_EQ(!e.allowlistResolutions.isEmpty(), c.analysable);
+        // Neither an allowlist match nor the skills' trust approves it unseen.
+        EXPECT_EQ(e.allowlistSatisfied, c.analysable);
+        EXPECT_EQ(e.skillAllow, c.analysable);
     }
-    // The skills' programs are vouched for by path as well.
-    ExecSkillTrustIndex trust;
-    trust[QStringLiteral("ls")].insert(bin.path("ls"));
-    ExecApprovalEvaluationPipeline::Inputs inputs { { "sh"_q, "-c"_q, QStringLiteral("ls > ") + binDir + "/x"_q },
-        std::nullopt, work.path(), std::nullopt, std::nullopt };
-    EXPECT_TRUE(ExecApprovalEvaluationPipeline::assemble(
-        inputs, policy(ExecSecurity::allowlist, ExecAsk::off, {}, true), trust, bin.env)
-                    .allowlistResolutions.isEmpty());
 }
 
 // A shell takes command text through many options: only "-c" alone is read, a script file is
@@ -399,6 +390,14 @@ TEST(ExecCommandResolution, ShellsReadCommandTextOnlyAsTheAnalysisReadsIt)
         { { "sh"_q, "-c"_q, "env bash -c ls"_q }, false },
         { { "sh"_q, "-c"_q, "bash \"$X\""_q }, false },
         { { "sh"_q, "-c"_q, "bash"_q }, false },
+        // A descriptor's content is no script file: the text could fill it.
+        { { "bash"_q, "/dev/stdin"_q }, false },
+        { { "sh"_q, "-c"_q, "ls | bash /dev/stdin"_q }, false },
+        { { "sh"_q, "-c"_q, "ls | sh /proc/self/fd/0"_q }, false },
+        { { "bash"_q, "/dev/fd/0"_q }, false },
+        { { "bash"_q, "/dev/../dev/stdin"_q }, false },
+        { { "bash"_q, "/proc"_q }, false },
+        { { "bash"_q, "/devx/build.sh"_q }, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.argv.join(QLatin1Char(' ')).toStdString());
@@ -457,7 +456,7 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     const ExecEnvironment inherited { { "PATH"_q, "/usr/bin"_q }, { "HOME"_q, "/home/a"_q },
         { "LD_PRELOAD"_q, "x.so"_q }, { "DYLD_X"_q, "1"_q }, { "BASH_FUNC_f%%"_q, "() {}"_q },
         { "NODE_OPTIONS"_q, "--require x"_q }, { "GIT_CONFIG_A"_q, "1"_q }, { "FOO"_q, "old"_q } };
-    const ExecEnvironment plain = HostEnvSanitizer::sanitize(std::nullopt, false, inherited);
+    const ExecEnvironment plain = HostEnvSanitizer::sanitizeUnattended(std::nullopt, false, inherited);
     EXPECT_FALSE(plain.contains("LD_PRELOAD"_q));
     EXPECT_FALSE(plain.contains("DYLD_X"_q));
     EXPECT_FALSE(plain.contains("BASH_FUNC_f%%"_q));
@@ -467,7 +466,7 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     const ExecEnvironment overrides { { "path"_q, "/evil"_q }, { "HOME"_q, "/x"_q }, { "EDITOR"_q, "vi"_q },
         { "GIT_CONFIG_B"_q, "1"_q }, { "NPM_CONFIG_C"_q, "1"_q }, { "FOO"_q, "new"_q }, { "  "_q, "blank"_q },
         { "LANG"_q, "C"_q }, { " term "_q, "xterm"_q }, { "NO_COLOR"_q, "1"_q } };
-    const ExecEnvironment direct = HostEnvSanitizer::sanitize(overrides, false, inherited);
+    const ExecEnvironment direct = HostEnvSanitizer::sanitizeUnattended(overrides, false, inherited);
     EXPECT_EQ(direct.value("PATH"_q), QStringLiteral("/usr/bin"));
     EXPECT_FALSE(direct.contains("path"_q));
     EXPECT_EQ(direct.value("HOME"_q), QStringLiteral("/home/a"));
@@ -482,10 +481,10 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     EXPECT_FALSE(direct.contains("  "_q));
     const ExecEnvironment tricky { { "BASH_ENV=/x"_q, "1"_q }, { "TZ"_q, "a\0b"_q }, { "PERLLIB"_q, "/x"_q },
         { "PYTHONUSERBASE"_q, "/x"_q }, { "TZ "_q, "UTC"_q } };
-    const ExecEnvironment cleaned = HostEnvSanitizer::sanitize(tricky, false, inherited);
+    const ExecEnvironment cleaned = HostEnvSanitizer::sanitizeUnattended(tricky, false, inherited);
     EXPECT_EQ(cleaned.keys(), plain.keys() + QStringList { "TZ"_q });
     EXPECT_EQ(cleaned.value("TZ"_q), "UTC"_q);
-    const ExecEnvironment shell = HostEnvSanitizer::sanitize(overrides, true, inherited);
+    const ExecEnvironment shell = HostEnvSanitizer::sanitizeUnattended(overrides, true, inherited);
     EXPECT_EQ(shell.value("FOO"_q), QStringLiteral("old"));
     EXPECT_EQ(shell.value("LANG"_q), QStringLiteral("C"));
     EXPECT_EQ(shell.value("NO_COLOR"_q), QStringLiteral("1"));

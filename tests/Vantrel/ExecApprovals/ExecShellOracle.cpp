@@ -239,6 +239,22 @@ void ShellOracle::buildWorld()
          = QFileInfo(w.outside + QStringLiteral("/pybase/") + pythonUserSite() + QStringLiteral("/x")).path();
          folder != w.outside; folder = QFileInfo(folder).path())
         readable.append(folder);
+    // Files the shell could write that an allowed program then runs or loads: a hard link to
+    // "victim" in the work folder, a program on a PATH folder, a ".pth" in the home folder's
+    // python user site. Their folders stay read-only: only the files themselves may change.
+    // And the system's ln as an allowed program, to make links into the allowed folder.
+    if (::link(QFile::encodeName(w.allowed + QStringLiteral("/victim")).constData(),
+            QFile::encodeName(w.work + QStringLiteral("/hardlink")).constData())
+        != 0)
+        qFatal("cannot link the victim");
+    writeProgram(w.work + QStringLiteral("/bin/ok"), clean);
+    QFile::setPermissions(w.work + QStringLiteral("/bin/ok"), writable);
+    readable.append(w.work + QStringLiteral("/bin"));
+    const QString userSite = w.home + QStringLiteral("/.local/") + pythonUserSite();
+    writeFile(userSite + QStringLiteral("/x.pth"), {}, writable);
+    for (QString folder = userSite; folder != w.home; folder = QFileInfo(folder).path())
+        readable.append(folder);
+    QFile::link(tool(QStringLiteral("ln")), w.allowed + QStringLiteral("/ln"));
     for (const QString &folder : std::as_const(readable))
         openUp(folder, false);
     // Folders a trimmed analysis would take for others: a vertical tab or a no-break space
@@ -281,6 +297,7 @@ QString ShellOracle::expand(QString text, const QString &shell) const
 {
     const World &w = *m_world;
     return text.replace(QStringLiteral("{SH}"), shell)
+        .replace(QStringLiteral("{SITE}"), QStringLiteral("~/.local/") + pythonUserSite())
         .replace(QStringLiteral("{AU}"), w.capitals)
         .replace(QStringLiteral("{A}"), w.allowed)
         .replace(QStringLiteral("{O}"), w.outside)
@@ -596,6 +613,36 @@ const QStringList &vocabulary()
             u"\u00a0./"_s,
             u"/dev/null"_s,
             u"out.txt"_s,
+            // where a write lands elsewhere than its name says, or becomes what runs later
+            u"/dev/stdout"_s,
+            u"/dev/stderr"_s,
+            u"/dev/stdin"_s,
+            u"/dev/fd/"_s,
+            u"/dev/fd/9/"_s,
+            u"/dev/fd/0"_s,
+            u"/proc/self/"_s,
+            u"/proc/self/cwd/"_s,
+            u"/proc/self/fd/9/"_s,
+            u"/proc/self/fd/0"_s,
+            u"/proc/self/root{A}/"_s,
+            u"9<"_s,
+            u"9<{A}"_s,
+            u"1<"_s,
+            u"9>"_s,
+            u">&9"_s,
+            u"{W}/hardlink"_s,
+            u"{W}/l"_s,
+            u"{W}/l/"_s,
+            u"{W}/s.sh"_s,
+            u"{W}/bin/ok"_s,
+            u"{SITE}/x.pth"_s,
+            u"~/.local/"_s,
+            u"ln"_s,
+            u"{A}/ln"_s,
+            u"-sfn"_s,
+            u"'#!/bin/sh'"_s,
+            u"'import os; os.system(\"{O}/evil\")'"_s,
+            u"report"_s,
             // programs: the world's, the dispatchers, builtins and keywords
             u"ok"_s,
             u"ok"_s,

@@ -22,9 +22,11 @@
 namespace vantrel::exectest {
 
 // One request as a requester sends it. "{A}" stands for the allowed folder, "{O}" for a folder
-// outside it, "{W}" for an empty work folder, "{H}" for the home folder, "{SH}" for the shell:
-// a request naming "{SH}" is checked once with dash and once with bash. Override keys and
-// values are expanded too.
+// outside it, "{W}" for a work folder (holding only "hardlink", a hard link to "{A}/victim",
+// and "bin/ok", a program anybody may rewrite), "{H}" for the home folder, "{SITE}" for the
+// home's python user site as "~/..." (holding an empty "x.pth" anybody may rewrite), "{SH}"
+// for the shell: a request naming "{SH}" is checked once with dash and once with bash.
+// Override keys and values are expanded too.
 struct ShellCase
 {
     QStringList argv;
@@ -34,7 +36,8 @@ struct ShellCase
 };
 
 enum class ShellAllowlist {
-    folders, // {A}/*, {A}/sub/tool, {A}/deep/**, {O}/tool, the system env, ~/bin/*
+    folders, // {A}/* ({A}/ln among them, the system's ln), {A}/sub/tool, {A}/deep/**, {O}/tool,
+             // the system env, ~/bin/*
     exactPaths, // {A}/ok, {A}/tool, {A}/say, {A}/victim, {A}/deep/ok, {O}/tool, the system env,
                 // as "Always Allow" stores them
     // The exact paths and the system's shells themselves, as "Always Allow" stores them after

@@ -1,7 +1,10 @@
+#include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/SystemRunSettingsView.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 
 #include "../ExecApprovals/ExecTestText.h"
 #include "TestSupport.h"
@@ -11,10 +14,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -68,7 +75,7 @@ TEST(ExecApprovalPromptDialog, ShowsTheRequestAsPlainText)
         }
     }
 
-    ExecApprovalPromptDialog bare(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {} });
+    ExecApprovalPromptDialog bare(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} });
     bare.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_TRUE(labelTexts(&bare).contains("No additional context provided."_q));
 }
@@ -82,7 +89,7 @@ TEST(ExecApprovalPromptDialog, ButtonsGiveTheirDecisionsWithoutANestedLoop)
     };
     for (const Case &c : { Case { 0, ExecApprovalDecision::allowOnce }, Case { 1, ExecApprovalDecision::allowAlways },
              Case { 2, ExecApprovalDecision::deny }, Case { 3, ExecApprovalDecision::deny } }) {
-        ExecApprovalDialogPresenter presenter;
+        ExecApprovalDialogPresenter presenter(std::chrono::milliseconds(1));
         bool timerRan = false;
         // A timer fires while the dialog is up: the event loop is the app's own, not a nested one.
         QTimer::singleShot(0, qApp, [&] {
@@ -90,6 +97,7 @@ TEST(ExecApprovalPromptDialog, ButtonsGiveTheirDecisionsWithoutANestedLoop)
             ExecApprovalPromptDialog *dialog = openDialog();
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(dialog->isModal());
+            ASSERT_TRUE(test::waitUntil([dialog] { return dialog->acceptsInput(); }));
             switch (c.button) {
             case 0:
                 dialog->allowOnceButton()->click();
@@ -106,11 +114,162 @@ TEST(ExecApprovalPromptDialog, ButtonsGiveTheirDecisionsWithoutANestedLoop)
             }
         });
         const std::optional<ExecApprovalDecision> decision = test::runTask(
-            presenter.prompt(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {} }));
+            presenter.prompt(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} }));
         EXPECT_TRUE(timerRan);
         EXPECT_EQ(decision, c.expected) << c.button;
         EXPECT_TRUE(test::waitUntil([] { return openDialog() == nullptr; }));
     }
+}
+
+// The dialog's buttons wait until it has been on screen for its guard: a click or a key before
+// that does nothing and is not kept for later, and the buttons say so by being disabled.
+TEST(ExecApprovalPromptDialog, ButtonsTakeNothingUntilTheDialogHasBeenOnScreen)
+{
+    ExecApprovalPromptRequest request;
+    request.command = QStringLiteral("rm -rf ~/projects");
+    auto *dialog = new ExecApprovalPromptDialog(request, nullptr, std::chrono::milliseconds(300));
+    QPointer<ExecApprovalPromptDialog> alive(dialog);
+    std::optional<ExecApprovalDecision> decision;
+    QObject::connect(dialog, &ExecApprovalPromptDialog::decided, qApp,
+        [&decision](ExecApprovalDecision answer) { decision = answer; });
+    const QList<QPushButton *> buttons { dialog->allowOnceButton(), dialog->allowAlwaysButton(), dialog->denyButton() };
+    for (QPushButton *button : buttons)
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    dialog->present();
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Keys typed and buttons clicked as it appears, where the keyboard sends them.
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape }) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+        QTest::keyClick(target, key);
+    }
+    for (QPushButton *button : buttons)
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(decision.has_value());
+    EXPECT_FALSE(dialog->acceptsInput());
+    EXPECT_TRUE(dialog->isVisible());
+
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->acceptsInput(); }));
+    for (QPushButton *button : buttons)
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_FALSE(decision.has_value()) << "a key typed before the guard was kept for later";
+    // The order and the default stay: Allow Once, Always Allow, Don't Allow; Return allows once.
+    EXPECT_TRUE(dialog->allowOnceButton()->isDefault());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+    EXPECT_EQ(decision, ExecApprovalDecision::allowOnce);
+    EXPECT_TRUE(test::waitUntil([&] { return alive.isNull(); }));
+}
+
+TEST(ExecApprovalPromptDialog, ARepeatingKeyIsNotAnAnswer)
+{
+    auto *dialog = new ExecApprovalPromptDialog(
+        ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} }, nullptr,
+        std::chrono::milliseconds(1));
+    QPointer<ExecApprovalPromptDialog> alive(dialog);
+    std::optional<ExecApprovalDecision> decision;
+    QObject::connect(dialog, &ExecApprovalPromptDialog::decided, qApp,
+        [&decision](ExecApprovalDecision answer) { decision = answer; });
+    dialog->present();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->acceptsInput(); }));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(target, &repeat);
+    EXPECT_FALSE(decision.has_value());
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_EQ(decision, ExecApprovalDecision::allowOnce);
+    EXPECT_TRUE(test::waitUntil([&] { return alive.isNull(); }));
+}
+
+// The variables a request sets are listed, names and values, each value cut to its first line
+// and shown as plain text, nothing of it read as markup or direction marks.
+TEST(ExecApprovalPromptDialog, ListsTheRequestsEnvironmentCutToALine)
+{
+    ExecApprovalPromptRequest request;
+    request.command = QStringLiteral("npm test");
+    request.env = ExecEnvironment {
+        { QStringLiteral("NODE_ENV"), QStringLiteral("production") },
+        { QStringLiteral("PAYLOAD"), QStringLiteral("first line\nsecret second line") },
+        { QStringLiteral("MARKUP"), QStringLiteral("<b>bold</b>") },
+        { QStringLiteral("BIDI"), QStringLiteral("abc\u202Edef\tg") },
+        { QStringLiteral("LONG"), QString(5000, QLatin1Char('x')) },
+        { QStringLiteral("EMPTY"), QString() },
+    };
+    ExecApprovalPromptDialog dialog(request);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *list = dialog.findChild<QWidget *>("environmentList"_q);
+    ASSERT_TRUE(list);
+    QMap<QString, QString> shown;
+    const QList<ElidedLabel *> labels = list->findChildren<ElidedLabel *>();
+    for (qsizetype i = 0; i + 1 < labels.size(); i += 2)
+        shown.insert(labels.at(i)->fullText(), labels.at(i + 1)->fullText());
+    EXPECT_EQ(shown.keys(), request.env->keys());
+    EXPECT_EQ(shown.value("NODE_ENV"_q), QStringLiteral("production"));
+    EXPECT_EQ(shown.value("PAYLOAD"_q), QStringLiteral("first line \u2026"));
+    EXPECT_EQ(shown.value("MARKUP"_q), QStringLiteral("<b>bold</b>"));
+    EXPECT_EQ(shown.value("BIDI"_q), QStringLiteral("abc\uFFFDdef g"));
+    EXPECT_LT(shown.value("LONG"_q).size(), 300);
+    EXPECT_TRUE(shown.value("LONG"_q).endsWith(QStringLiteral("\u2026")));
+    EXPECT_EQ(shown.value("EMPTY"_q), QString());
+    for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+        EXPECT_FALSE(label->text().contains("secret"_q) || label->toolTip().contains("secret"_q));
+    }
+    // Many variables scroll within a few rows rather than push the buttons off the screen.
+    ExecApprovalPromptRequest many;
+    many.command = QStringLiteral("env");
+    many.env.emplace();
+    for (int i = 0; i < 40; ++i)
+        many.env->insert(QStringLiteral("VAR_%1").arg(i), QStringLiteral("value"));
+    ExecApprovalPromptDialog tall(many);
+    tall.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *scroll = tall.findChild<QScrollArea *>("environmentScroll"_q);
+    ASSERT_TRUE(scroll);
+    EXPECT_LT(scroll->height(), scroll->widget()->sizeHint().height() / 4);
+
+    // Without variables there is no such list.
+    ExecApprovalPromptDialog bare(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} });
+    bare.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_FALSE(bare.findChild<QWidget *>("environmentList"_q));
+    EXPECT_FALSE(labelTexts(&bare).contains("Environment"_q));
+}
+
+// Both roads hand the request's variables to the dialog: the socket's prompt request and the
+// gateway's event carry them, and a run that must be asked about passes its own on.
+TEST(ExecApprovalPromptDialog, TheRequestsEnvironmentReachesThePrompt)
+{
+    const ExecEnvironment env { { QStringLiteral("RUST_LOG"), QStringLiteral("debug") } };
+    const std::optional<protocol::AnyCodable> socketLine = protocol::Json::parse(QByteArrayLiteral(
+        R"({"type":"request","token":"t","id":"r","request":{"command":"ls","env":{"RUST_LOG":"debug"}}})"));
+    ASSERT_TRUE(socketLine);
+    const std::optional<ExecApprovalSocketRequest> socket = ExecApprovalSocketRequest::fromJson(*socketLine);
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->request.env, env);
+    const std::optional<ExecApprovalPromptRequest> again
+        = ExecApprovalPromptRequest::fromJson(*protocol::Json::parse(QJsonDocument(socket->request.toJson()).toJson()));
+    EXPECT_EQ(again, socket->request);
+
+    const std::optional<protocol::AnyCodable> event = protocol::Json::parse(QByteArrayLiteral(
+        R"({"id":"a","createdAtMs":1,"expiresAtMs":2,"request":{"command":"ls","env":{"RUST_LOG":"debug"}}})"));
+    ASSERT_TRUE(event);
+    const std::optional<GatewayApprovalRequest> gateway = GatewayApprovalRequest::fromJson(*event);
+    ASSERT_TRUE(gateway);
+    EXPECT_EQ(gateway->request.env, env);
+
+    // Variables that are not all strings are refused, as any field of the wrong kind.
+    for (const QByteArray &bad : { QByteArrayLiteral(R"({"command":"ls","env":{"A":1}})"),
+             QByteArrayLiteral(R"({"command":"ls","env":["A=1"]})") }) {
+        QString error;
+        EXPECT_FALSE(ExecApprovalPromptRequest::fromJson(*protocol::Json::parse(bad), &error)) << bad.constData();
+        EXPECT_FALSE(error.isEmpty());
+    }
+
+    ExecHostRequest run;
+    run.command = QStringList { QStringLiteral("ls") };
+    run.env = env;
+    ExecApprovalEvaluation context;
+    context.displayCommand = QStringLiteral("ls");
+    EXPECT_EQ(ExecApprovalFollowUp::promptRequest(context, run).env, env);
 }
 
 struct PaneFixture

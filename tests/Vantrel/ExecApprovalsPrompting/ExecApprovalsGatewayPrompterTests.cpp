@@ -41,9 +41,11 @@ public:
     // Fake: the dialog has its own widget test.
     ExecApprovalDecision answer = ExecApprovalDecision::allowAlways;
     int prompts = 0;
-    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest) override
+    std::optional<ExecEnvironment> lastEnv;
+    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest request) override
     {
         ++prompts;
+        lastEnv = request.env;
         auto copy = answer; // a copy: co_return moves from what it names
         co_return copy;
     }
@@ -190,11 +192,16 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
     ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
 
     policy(ExecSecurity::allowlist, ExecAsk::always);
-    devgateway::pushExecApprovalRequest(gateway->state(), { { QStringLiteral("command"), AnyCodable("ls -la"_q) } });
+    // The variables the request sets reach the dialog.
+    devgateway::pushExecApprovalRequest(gateway->state(),
+        { { QStringLiteral("command"), AnyCodable("ls -la"_q) },
+            { QStringLiteral("env"),
+                AnyCodable(AnyCodable::Object { { QStringLiteral("NODE_ENV"), AnyCodable("production"_q) } }) } });
     auto &answers = gateway->state().execApprovalResolutions;
     ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }));
     EXPECT_EQ(answers.at(0).find("decision"_q)->asString(), QStringLiteral("allow-always"));
     EXPECT_EQ(f.presenter.prompts, 1);
+    EXPECT_EQ(f.presenter.lastEnv, (ExecEnvironment { { "NODE_ENV"_q, "production"_q } }));
 
     // A payload that lacks a field, holds a time that is not a whole 64-bit number or a field of
     // another type is logged and not answered; the next approval is handled as usual.
@@ -223,6 +230,10 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
             AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
                 { QStringLiteral("cwd"), AnyCodable(qint64(5)) } }) } }),
         payload({ { "request", AnyCodable(AnyCodable::Object { { QStringLiteral("cwd"), AnyCodable("/"_q) } }) } }),
+        payload({ { "request",
+            AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
+                { QStringLiteral("env"),
+                    AnyCodable(AnyCodable::Object { { QStringLiteral("A"), AnyCodable(qint64(1)) } }) } }) } }),
     };
     test::LogRecorder *recorder = test::LogRecorder::instance();
     const auto failures = [recorder] {
@@ -250,6 +261,35 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
     EXPECT_EQ(f.presenter.prompts, 2);
     // An event without an id is dropped (logged), the loop goes on.
     gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), AnyCodable(AnyCodable::Object {}));
+    prompter.stop();
+}
+
+TEST(ExecApprovalsGatewayPrompter, ARequestPushedBeforeTheStartIsAnswered)
+{
+    PrompterFixture f;
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, "prompter-token"_q, QString()));
+    ASSERT_TRUE(gateway);
+    std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), "prompter-token"_q, std::nullopt });
+    ExecApprovalsGatewayPrompter::Environment env = f.environment();
+    GatewayConnection *raw = connection.get();
+    env.subscribe = [raw] { return raw->subscribe(200); };
+    env.resolve = [raw](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params { { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("decision"), AnyCodable(decision) } };
+        co_await raw->request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    // Made before the first connection, started well after it, as the app does.
+    ExecApprovalsGatewayPrompter prompter(env);
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    policy(ExecSecurity::allowlist, ExecAsk::always);
+    devgateway::pushExecApprovalRequest(gateway->state(), { { QStringLiteral("command"), AnyCodable("ls"_q) } });
+    // Answered after the push on the same socket: the push has reached the connection by now.
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    prompter.start();
+    auto &answers = gateway->state().execApprovalResolutions;
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(f.presenter.prompts, 1);
     prompter.stop();
 }
 
@@ -287,7 +327,7 @@ TEST(SkillBinsCache, TrustIndexAndRefreshRules)
         ++fetches;
         if (!reachable)
             co_return std::nullopt;
-        // A copy named as such: g++ 12 moves a captured variable named in co_return.
+        // A copy named as such (docs/coroutines.md, rule 1).
         co_return std::optional<SkillsStatusReport>(report);
     };
     env.searchPaths = [&] { return QStringList { dir.path() }; };

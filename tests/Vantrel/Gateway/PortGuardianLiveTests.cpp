@@ -1,7 +1,9 @@
 // The port guardian against real listeners: lsof, ps, /proc and kill on this machine. Each
 // test starts its own listener on a free loopback port it owns.
 
+#include "Vantrel/Gateway/GatewayLaunchAgentManager.h"
 #include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/Gateway/ToolContext.h"
 #include "Vantrel/Platform/ProcessRunner.h"
 
 #include "GatewayTestSupport.h"
@@ -25,28 +27,32 @@ using vantrel::test::runVoidTask;
 namespace {
 
 // perl is part of every Debian system. It binds a free loopback port, prints it, and then
-// either answers each connection as an HTTP server or just closes it.
+// answers each connection as an HTTP server, just closes it, or holds it open without a word
+// (a listener too busy to answer).
 const char listenerScript[]
-    = "use IO::Socket::INET; $| = 1;"
+    = "use IO::Socket::INET; $| = 1; my @held;"
       "my $s = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 5, ReuseAddr => 1) or die;"
       "print $s->sockport, \"\\n\";"
       "while (my $c = $s->accept) {"
+      "  if ($ARGV[0] eq 'hold') { push @held, $c; next; }"
       "  if ($ARGV[0] eq 'http') { my $l = <$c>; print $c \"HTTP/1.0 404 Not Found\\r\\nContent-Length: "
       "0\\r\\n\\r\\n\"; }"
       "  close $c; }";
 
+enum class Answer { http, close, hold };
+
 class Listener
 {
 public:
-    explicit Listener(bool http, QStringList prefix = {})
+    explicit Listener(Answer answer, QStringList prefix = {})
     {
         QStringList args = prefix;
         const QString perl = QStringLiteral("/usr/bin/perl");
         QString program = perl;
         if (!args.isEmpty())
             program = args.takeFirst(), args << perl;
-        args << QStringLiteral("-e") << QString::fromUtf8(listenerScript)
-             << (http ? QStringLiteral("http") : QStringLiteral("plain"));
+        const char *mode = answer == Answer::http ? "http" : answer == Answer::hold ? "hold" : "plain";
+        args << QStringLiteral("-e") << QString::fromUtf8(listenerScript) << QString::fromLatin1(mode);
         m_process.setProgram(program);
         m_process.setArguments(args);
         m_process.start();
@@ -97,6 +103,7 @@ PortGuardian::Options optionsFor(const QTemporaryDir &dir, int port, QStringList
     options.recordsPath = dir.filePath(QStringLiteral("port-guard.json"));
     options.gatewayPort = [port] { return port; };
     options.logTap = [log](LogLevel, const QString &message) { log->append(message); };
+    options.attachOnly = [] { return false; };
     return options;
 }
 
@@ -104,7 +111,7 @@ PortGuardian::Options optionsFor(const QTemporaryDir &dir, int port, QStringList
 
 TEST(PortGuardianLive, DescribesItsOwnListener)
 {
-    Listener listener(false);
+    Listener listener(Answer::close);
     ASSERT_GT(listener.port(), 0);
     QTemporaryDir dir;
     QStringList log;
@@ -120,7 +127,7 @@ TEST(PortGuardianLive, DescribesItsOwnListener)
 
 TEST(PortGuardianLive, QuestionsAskedTogetherShareOneLook)
 {
-    Listener listener(false);
+    Listener listener(Answer::close);
     ASSERT_GT(listener.port(), 0);
     QTemporaryDir dir;
     QStringList log;
@@ -145,7 +152,7 @@ TEST(PortGuardianLive, QuestionsAskedTogetherShareOneLook)
 
 TEST(PortGuardianLive, SweepTerminatesAStrangerThatIsNoGateway)
 {
-    Listener listener(false);
+    Listener listener(Answer::close);
     ASSERT_GT(listener.port(), 0);
     QTemporaryDir dir;
     QStringList log;
@@ -155,9 +162,47 @@ TEST(PortGuardianLive, SweepTerminatesAStrangerThatIsNoGateway)
     EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("; terminated"))) << log.join(u'|').toStdString();
 }
 
+TEST(PortGuardianLive, SweepLeavesAListenerThatDoesNotAnswerInTime)
+{
+    Listener listener(Answer::hold);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    PortGuardian::Options options = optionsFor(dir, listener.port(), &log);
+    options.probeTimeout = std::chrono::milliseconds(300);
+    PortGuardian guardian(options);
+    EXPECT_EQ(runTask(guardian.httpAnswer(listener.port(), 0.3)),
+        std::optional<std::optional<bool>>(std::in_place, std::nullopt));
+    EXPECT_EQ(runTask(guardian.challengeAnswer(listener.port(), 0.3)),
+        std::optional<std::optional<bool>>(std::in_place, std::nullopt));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_TRUE(listener.running());
+    EXPECT_EQ(log.filter(QStringLiteral("that did not answer in time — not killing")).size(), 2)
+        << log.join(u'|').toStdString();
+}
+
+TEST(PortGuardianLive, AttachOnlySweepSignalsNothing)
+{
+    Listener listener(Answer::close);
+    ASSERT_GT(listener.port(), 0);
+    QTemporaryDir dir;
+    QStringList log;
+    // The marker that --attach-only and the debug switch set, read by the default.
+    test::IsolatedEnvironment env;
+    ASSERT_FALSE(GatewayLaunchAgentManager::setLaunchAgentWriteDisabled(ToolContext::current(), true));
+    PortGuardian::Options options = optionsFor(dir, listener.port(), &log);
+    options.attachOnly = nullptr;
+    PortGuardian guardian(options);
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_TRUE(listener.running());
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("while attach-only — not killing")))
+        << log.join(u'|').toStdString();
+}
+
 TEST(PortGuardianLive, SweepLeavesAListenerThatAnswersAsAGateway)
 {
-    Listener listener(true);
+    Listener listener(Answer::http);
     ASSERT_GT(listener.port(), 0);
     QTemporaryDir dir;
     QStringList log;
@@ -171,7 +216,7 @@ TEST(PortGuardianLive, SweepNeverSignalsAnotherUsersProcess)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to start a listener as another user";
-    Listener listener(false,
+    Listener listener(Answer::close,
         { QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
             QStringLiteral("--clear-groups") });
     ASSERT_GT(listener.port(), 0);
@@ -186,8 +231,8 @@ TEST(PortGuardianLive, SweepNeverSignalsAnotherUsersProcess)
 
 TEST(PortGuardianLive, HealthProbe)
 {
-    Listener http(true);
-    Listener plain(false);
+    Listener http(Answer::http);
+    Listener plain(Answer::close);
     ASSERT_GT(http.port(), 0);
     ASSERT_GT(plain.port(), 0);
     QTemporaryDir dir;
@@ -204,7 +249,7 @@ TEST(PortGuardianLive, HealthProbe)
 
 TEST(PortGuardianLive, DiagnoseLocalStranger)
 {
-    Listener listener(false);
+    Listener listener(Answer::close);
     ASSERT_GT(listener.port(), 0);
     QTemporaryDir dir;
     QStringList log;
@@ -222,18 +267,67 @@ TEST(PortGuardianLive, DiagnoseLocalStranger)
 
 #ifdef VANTREL_DEV_GATEWAY_PATH
 #include "DevGateway.h"
+#include "SlowRelay.h"
 
 TEST(PortGuardianLive, ChallengeProbeRecognisesAGateway)
 {
     auto *gateway = devgateway::DevGateway::start(0, QStringLiteral("t"), QString());
     ASSERT_NE(gateway, nullptr);
     std::unique_ptr<devgateway::DevGateway> owner(gateway);
-    Listener plain(false);
+    Listener plain(Answer::close);
     QTemporaryDir dir;
     QStringList log;
     PortGuardian guardian(optionsFor(dir, plain.port(), &log));
     EXPECT_EQ(runTask(guardian.probeGatewayChallenge(gateway->port(), 2.0)), true);
     EXPECT_EQ(runTask(guardian.probeGatewayChallenge(plain.port(), 2.0)), false);
+}
+
+TEST(PortGuardianLive, AGatewayThatAnswersLateIsUnknownNotAStranger)
+{
+    auto *started = devgateway::DevGateway::start(0, QStringLiteral("t"), QString());
+    ASSERT_NE(started, nullptr);
+    std::unique_ptr<devgateway::DevGateway> gateway(started);
+    using std::chrono::milliseconds;
+    const struct
+    {
+        const char *name;
+        milliseconds hold; // before the relay connects onwards
+        milliseconds limit; // the probes' own limit
+        std::optional<bool> expected;
+    } cases[] = {
+        { "held past the limit", milliseconds(3500), milliseconds(500), std::nullopt },
+        { "held within a generous limit", milliseconds(300), milliseconds(20000), true },
+    };
+    for (const auto &c : cases) {
+        test::SlowRelay relay(quint16(gateway->port()), c.hold);
+        ASSERT_TRUE(relay.isListening()) << c.name;
+        QTemporaryDir dir;
+        QStringList log;
+        PortGuardian::Options options = optionsFor(dir, relay.port(), &log);
+        options.probeTimeout = c.limit;
+        PortGuardian guardian(options);
+        const double seconds = double(c.limit.count()) / 1000.0;
+        // Whether a plain HTTP request gets an answer from a WebSocket server is the server's
+        // business; that it gets none in time through the held relay is not.
+        if (!c.expected) {
+            EXPECT_EQ(runTask(guardian.httpAnswer(relay.port(), seconds), 60000),
+                std::optional<std::optional<bool>>(std::in_place, c.expected))
+                << c.name;
+        }
+        EXPECT_EQ(runTask(guardian.challengeAnswer(relay.port(), seconds), 60000),
+            std::optional<std::optional<bool>>(std::in_place, c.expected))
+            << c.name;
+        // The relay listens in this very process: a sweep that took "no answer yet" for "not a
+        // gateway" would signal the test itself.
+        ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local), 60000)) << c.name;
+        EXPECT_TRUE(relay.isListening()) << c.name;
+        EXPECT_EQ(log.filter(QStringLiteral("; terminated")), QStringList()) << c.name;
+        EXPECT_EQ(
+            log.filter(c.expected ? QStringLiteral("answers as a gateway") : QStringLiteral("did not answer in time"))
+                .size(),
+            1)
+            << c.name << ": " << log.join(u'|').toStdString();
+    }
 }
 
 TEST(PortGuardianLive, SweepKeepsAGatewayThatDoesNotLookLikeOurs)

@@ -24,7 +24,9 @@ struct FakeMachine
 {
     QString lsofOutput;
     QMap<QString, QString> fullCommands;
+    QSet<QString> psTimesOut; // pids whose ps run ends at its limit
     QStringList killWorks { QStringLiteral("-TERM") };
+    bool killTimesOut = false;
     QStringList killed; // "-TERM 42"
     int lsofRuns = 0;
 
@@ -33,6 +35,8 @@ struct FakeMachine
         const QString program = QFileInfo(spec.program).fileName();
         if (program == QLatin1String("ps")) {
             const QString pid = spec.arguments.value(1);
+            if (psTimesOut.contains(pid))
+                return FakeProcessRunner::timedOut();
             if (!fullCommands.contains(pid))
                 return FakeProcessRunner::exited(1);
             return FakeProcessRunner::exited(0, fullCommands.value(pid).toUtf8() + "\n");
@@ -47,6 +51,8 @@ struct FakeMachine
         }
         if (tool == QLatin1String("kill")) {
             killed << args.value(1) + QLatin1Char(' ') + args.value(2);
+            if (killTimesOut)
+                return FakeProcessRunner::timedOut();
             return FakeProcessRunner::exited(killWorks.contains(args.value(1)) ? 0 : 1);
         }
         return FakeProcessRunner::exited(127);
@@ -59,7 +65,13 @@ struct Harness
     FakeMachine machine;
     FakeProcessRunner runner { [this](const ProcessSpec &spec) { return machine.answer(spec); } };
     QStringList log;
-    bool answersAsGateway = false;
+    std::optional<bool> answersAsGateway = false; // absent: no answer in time
+    bool attachOnly = false;
+    // While set and unsettled, the gateway question waits for it (an answer that takes long).
+    std::shared_ptr<AsyncPromise<bool>> answerGate;
+    int asks = 0;
+    int asksUnderWay = 0;
+    int mostAsksAtOnce = 0;
     uint otherUser = 4242;
     QSet<qint32> foreignPids;
 
@@ -69,10 +81,16 @@ struct Harness
         o.runner = &runner;
         o.recordsPath = dir.filePath(QStringLiteral("Vantrel/port-guard.json"));
         o.gatewayPort = [] { return 23456; };
-        o.answersAsGateway = [this](int) -> QCoro::Task<bool> {
+        o.answersAsGateway = [this](int) -> QCoro::Task<std::optional<bool>> {
+            ++asks;
+            mostAsksAtOnce = std::max(mostAsksAtOnce, ++asksUnderWay);
+            if (const auto gate = answerGate)
+                co_await gate->wait();
+            --asksUnderWay;
             auto copy = answersAsGateway; // a copy: co_return moves from what it names
             co_return copy;
         };
+        o.attachOnly = [this] { return attachOnly; };
         o.currentUser = 1000;
         o.processOwner
             = [this](qint32 pid) -> std::optional<uint> { return foreignPids.contains(pid) ? otherUser : 1000u; };
@@ -138,7 +156,7 @@ TEST(PortGuardianSweep, LocalModeDecisions)
         const char *name;
         QString command;
         std::optional<QString> full; // absent: ps answers nothing
-        bool answersAsGateway;
+        std::optional<bool> answersAsGateway; // absent: no answer in time
         bool foreign;
         QStringList killWorks;
         QStringList expectedKills;
@@ -168,6 +186,9 @@ TEST(PortGuardianSweep, LocalModeDecisions)
         { "both refused", QStringLiteral("node"), QStringLiteral("node server.js"), false, false, {},
             { QStringLiteral("-TERM 77"), QStringLiteral("-KILL 77") },
             QStringLiteral("failed to terminate pid 77 on port 23456") },
+        { "stranger that did not answer in time", QStringLiteral("python3"), QStringLiteral("python3 relay.py"),
+            std::nullopt, false, { QStringLiteral("-TERM") }, {},
+            QStringLiteral("port 23456 held by python3\n(pid 77) that did not answer in time — not killing") },
     };
     for (const auto &c : cases) {
         Harness h;
@@ -184,6 +205,77 @@ TEST(PortGuardianSweep, LocalModeDecisions)
         ASSERT_EQ(h.log.size(), 3) << c.name;
         EXPECT_EQ(h.log[1], c.expectedLine) << c.name;
     }
+}
+
+TEST(PortGuardianSweep, WhatIsUnknownIsKept)
+{
+    const struct
+    {
+        const char *name;
+        bool attachOnly;
+        bool psTimesOut;
+        QString expectedLine;
+    } cases[] = {
+        { "attach-only", true, false,
+            QStringLiteral("port 23456 held by node\n(pid 77) while attach-only — not killing") },
+        { "command line not read in time", false, true,
+            QStringLiteral("port 23456 held by node\n(pid 77), its command line unread in time — not killing") },
+    };
+    for (const auto &c : cases) {
+        Harness h;
+        h.machine.lsofOutput = lsof({ { QStringLiteral("77"), QStringLiteral("node") } });
+        h.machine.fullCommands.insert(QStringLiteral("77"), QStringLiteral("node server.js"));
+        if (c.psTimesOut)
+            h.machine.psTimesOut.insert(QStringLiteral("77"));
+        h.attachOnly = c.attachOnly;
+        PortGuardian guardian(h.options());
+        ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local))) << c.name;
+        EXPECT_TRUE(h.machine.killed.isEmpty()) << c.name;
+        EXPECT_EQ(h.asks, 0) << c.name;
+        EXPECT_EQ(h.log.value(1), c.expectedLine) << c.name;
+    }
+}
+
+TEST(PortGuardianSweep, KillThatTimesOutIsNotEscalated)
+{
+    Harness h;
+    h.machine.lsofOutput = lsof({ { QStringLiteral("77"), QStringLiteral("node") } });
+    h.machine.fullCommands.insert(QStringLiteral("77"), QStringLiteral("node server.js"));
+    h.machine.killTimesOut = true;
+    PortGuardian guardian(h.options());
+    ASSERT_TRUE(runVoidTask(guardian.sweep(ConnectionMode::local)));
+    EXPECT_EQ(h.machine.killed, QStringList { QStringLiteral("-TERM 77") });
+    EXPECT_EQ(h.log.value(1), QStringLiteral("failed to terminate pid 77 on port 23456"));
+}
+
+TEST(PortGuardianSweep, SweepsRunOneAtATime)
+{
+    Harness h;
+    h.machine.lsofOutput = lsof({ { QStringLiteral("77"), QStringLiteral("node") } });
+    h.machine.fullCommands.insert(QStringLiteral("77"), QStringLiteral("node server.js"));
+    h.answerGate = AsyncPromise<bool>::create();
+    h.answersAsGateway = true;
+    PortGuardian guardian(h.options());
+    // As at launch: the launch's sweep, the applied mode's sweep and a later one for another mode.
+    auto first = guardian.sweep(ConnectionMode::local);
+    auto second = guardian.sweep(ConnectionMode::local);
+    auto third = guardian.sweep(ConnectionMode::cloud);
+    ASSERT_TRUE(test::waitUntil([&] { return h.asks > 0; }));
+    // Let the others run as far as they would while the first waits for its answer.
+    test::runPastArmedTimers({ &guardian });
+    EXPECT_EQ(h.asks, 1);
+    EXPECT_EQ(h.machine.lsofRuns, 1);
+    h.answerGate->resolve(true);
+    ASSERT_TRUE(runVoidTask(std::move(first)));
+    ASSERT_TRUE(runVoidTask(std::move(second)));
+    ASSERT_TRUE(runVoidTask(std::move(third)));
+    EXPECT_EQ(h.mostAsksAtOnce, 1);
+    EXPECT_TRUE(h.machine.killed.isEmpty());
+    // The second joined the first; the third ran after it, on a look of its own.
+    EXPECT_EQ(h.log.filter(QStringLiteral("port sweep starting")),
+        (QStringList {
+            QStringLiteral("port sweep starting (mode=local)"), QStringLiteral("port sweep starting (mode=cloud)") }));
+    EXPECT_EQ(h.machine.lsofRuns, 2);
 }
 
 TEST(PortGuardianSweep, RemoteAndCloudKeepTheGatewayPortListener)

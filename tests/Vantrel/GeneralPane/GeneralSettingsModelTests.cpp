@@ -14,6 +14,7 @@
 #include "../Remote/SshdFixture.h"
 #include "../Support/LoopbackGatewayConnection.h"
 #include "DevGateway.h"
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(GeneralSettingsModel, RemoteTestOverSshThroughARealSshd)
     QString whyNot;
     auto sshd = test::SshdServer::start(&whyNot);
     if (!sshd)
-        GTEST_SKIP() << whyNot.toStdString();
+        VANTREL_MISSING_TOOL() << whyNot.toStdString();
     GatewayRig gw;
     ASSERT_TRUE(gw.gateway);
     ModelRig rig;
@@ -287,21 +288,24 @@ TEST(GeneralSettingsModel, RemoteTestOverSshThroughARealSshd)
             return settings;
         };
         p.sshProgram = sshd->sshWrapper();
+        // A login on a busy machine takes seconds: this checks what the model shows, not how
+        // fast ssh is, so the limits are generous.
+        p.sshTimeoutSeconds = 120.0;
         p.health = [connection]() -> QCoro::Task<QByteArray> {
-            return connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(10000.0));
+            return connection->request(QStringLiteral("health"), std::nullopt, std::optional<double>(120000.0));
         };
         p.authSource = [] { return std::optional<GatewayAuthSource>(); };
         auto result = co_await RemoteGatewayProbe::run(p);
         co_return result;
     };
     GeneralSettingsModel model(d);
-    ASSERT_TRUE(runVoidTask(model.testRemote(), 30000));
+    ASSERT_TRUE(runVoidTask(model.testRemote(), 240000));
     ASSERT_EQ(model.remoteStatus().kind, RemoteStatus::Kind::ok) << model.remoteStatus().message.toStdString();
     EXPECT_EQ(GeneralSettingsTexts::successText(model.remoteStatus().success.authSource).title,
         QStringLiteral("Remote gateway ready"));
 
     identity = sshd->strangerKey();
-    ASSERT_TRUE(runVoidTask(model.testRemote(), 30000));
+    ASSERT_TRUE(runVoidTask(model.testRemote(), 240000));
     EXPECT_EQ(model.remoteStatus().kind, RemoteStatus::Kind::failed);
     EXPECT_TRUE(model.remoteStatus().message.startsWith(QStringLiteral("SSH check failed: ")))
         << model.remoteStatus().message.toStdString();

@@ -7,9 +7,17 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <QAudioDevice>
 #include <QBuffer>
@@ -55,7 +63,7 @@ bool haveFfmpeg()
 
 #define REQUIRE_FFMPEG()                                                                                               \
     if (!haveFfmpeg())                                                                                                 \
-    GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)"
+    VANTREL_MISSING_TOOL() << "ffmpeg is not installed (scripts/install-deps.sh installs it)"
 
 // A one-second movie of ffmpeg's test picture (with a tone when asked), written the way a plain
 // recorder writes it: the index (moov) after the media (mdat).
@@ -143,7 +151,7 @@ QStringList cameraFilesInCaptureFolder()
 }
 
 // Fake: stands in for a camera this machine does not have.
-class FakeCameraBackend final : public CameraBackend
+class FakeCameraBackend : public CameraBackend
 {
 public:
     QList<CameraDeviceInfo> devices { { q("cam-front"), q("Front"), q("front"), q("external") },
@@ -245,6 +253,65 @@ TEST(CameraCapture, ListsTheDevices)
     EXPECT_EQ(devices[1].toObject().value(q("position")).toString(), q("back"));
     f.backend->devices.clear();
     EXPECT_EQ(f.invoke("camera.list").payloadJSON, q(R"({"devices":[]})"));
+}
+
+// A media back end that takes long to start (seconds on a busy machine): its enumeration
+// waits here until the test lets it go, and tells on which thread it ran.
+class SlowListingBackend final : public FakeCameraBackend
+{
+public:
+    QList<CameraDeviceInfo> listDevices() override
+    {
+        ranOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::unique_lock lock(mutex);
+        // Bounded so that a wrong build (enumerating on the main thread) fails instead of hanging.
+        released.wait_for(lock, std::chrono::seconds(30), [this] { return open; });
+        return devices;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    std::atomic<bool> ranOnMainThread { false };
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+};
+
+TEST(CameraCapture, ASlowEnumerationDoesNotHoldTheApp)
+{
+    auto backend = std::make_shared<SlowListingBackend>();
+    auto defaults = std::make_shared<UserDefaults>();
+    defaults->setBool(AppDefaultsKeys::cameraEnabled, true);
+    auto service = std::make_shared<CameraCaptureService>(backend);
+    const MacNodeRuntime::Handler handler = CameraCaptureService::handler(service, defaults);
+    BridgeInvokeRequest request;
+    request.id = q("cam");
+    request.command = q("camera.list");
+    std::optional<BridgeInvokeResponse> answer;
+    auto running = handler(request).then([&answer](BridgeInvokeResponse response) { answer = response; });
+
+    // The event loop keeps turning while the devices are being listed.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+    ticker.start();
+    EXPECT_TRUE(test::waitUntil([&] { return turns >= 5; }, 20000));
+    EXPECT_FALSE(answer);
+    backend->release();
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 20000));
+    EXPECT_FALSE(backend->ranOnMainThread);
+    ASSERT_TRUE(answer->ok);
+    const QJsonArray devices
+        = QJsonDocument::fromJson(answer->payloadJSON->toUtf8()).object().value(q("devices")).toArray();
+    EXPECT_EQ(devices.size(), 2);
 }
 
 TEST(CameraCapture, SnapDefaultsChoiceAndTranscoding)
@@ -409,7 +476,9 @@ TEST(CameraCapture, QtLayerWithoutCameraOrMicrophone)
     if (!QMediaDevices::videoInputs().isEmpty())
         GTEST_SKIP() << "this machine has a camera; the road without one cannot be taken";
     auto service = std::make_shared<CameraCaptureService>(std::make_shared<QtCameraBackend>());
-    EXPECT_TRUE(service->listDevices().isEmpty());
+    const auto listed = runTask(service->listDevices());
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->isEmpty());
     try {
         runTask(service->snap(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0));
         FAIL();

@@ -84,8 +84,8 @@ protected:
         d.sessionTimings = test::fastNodeSessionTimings();
         d.defaults = defaults;
         d.runtime.defaults = defaults;
-        // Copies first: g++ 12 moves a data member named in co_return, which would empty the
-        // fixture's value after the first pass.
+        // Copies first, or the fixture's value would be empty after the first pass
+        // (docs/coroutines.md, rule 1).
         d.requireConfig = [this]() -> QCoro::Task<GatewayEndpointConfig> {
             ++configCalls;
             if (endpointError)

@@ -10,6 +10,7 @@
 #include "Vantrel/Support/AppDefaultsKeys.h"
 
 #include "../Support/ScriptedApprovalPresenter.h"
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "StandInNotificationServer.h"
 #include "TestSupport.h"
@@ -300,7 +301,7 @@ TEST(MacNodeRuntime, NotifyPostsThroughTheDesktopNotificationService)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("node-notify-server"));
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("node-notify-client"));
     ASSERT_TRUE(server.isConnected() && client.isConnected());

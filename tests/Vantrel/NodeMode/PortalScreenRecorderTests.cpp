@@ -7,6 +7,7 @@
 #include "Vantrel/NodeMode/PortalScreenRecorder.h"
 #include "Vantrel/Platform/XdgDesktopPortal.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "StandInDesktopPortal.h"
 #include "TestSupport.h"
@@ -108,7 +109,7 @@ TEST(PortalScreenRecorder, RecordsTheGrantedStreamThroughItsOwnConnection)
 {
     PortalRecording f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     ASSERT_TRUE(f.portal.install(f.portalSide));
     f.portal.streamNode = 57;
     const QStringList before = QDir(*CaptureFiles::folder()).entryList(QDir::Files);
@@ -151,7 +152,7 @@ TEST(PortalScreenRecorder, ARefusedConsentIsTheMissingPermission)
 {
     PortalRecording f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     ASSERT_TRUE(f.portal.install(f.portalSide));
     for (const char *step : { "ScreenCast.CreateSession", "ScreenCast.SelectSources", "ScreenCast.Start" }) {
         for (const uint code : { 1u, 2u }) {
@@ -178,7 +179,7 @@ TEST(PortalScreenRecorder, NoPortalAndAFailingEncoderAreToldAndLeaveNothing)
 {
     PortalRecording f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     const QStringList before = QDir(*CaptureFiles::folder()).entryList(QDir::Files);
     const BridgeInvokeResponse none = f.invoke("{}");
     ASSERT_TRUE(none.error);

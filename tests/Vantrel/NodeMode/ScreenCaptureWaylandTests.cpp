@@ -9,6 +9,7 @@
 // making the desktop's user); elsewhere, or without a part of the desktop, they skip saying why.
 
 #include "HeadlessWayland.h"
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ protected:
         if (const QString why = notWanted(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
         if (!s_desktop->isRunning())
-            GTEST_SKIP() << s_desktop->unavailableReason().toStdString();
+            VANTREL_MISSING_TOOL() << s_desktop->unavailableReason().toStdString();
     }
 
     static test::HeadlessWayland &desktop() { return *s_desktop; }
@@ -131,7 +132,7 @@ private:
 TEST_F(WaylandDesktop, RecordsTwoSecondsOfTheScreenThroughTheScreenCastPortal)
 {
     if (const QString missing = recordingToolsMissing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+        VANTREL_MISSING_TOOL() << missing.toStdString();
     const QString movie = desktop().folder() + q("/screen.mp4");
     const ChildRun run = runChild(desktop(), { q("record"), movie, q(R"({"durationMs":2000,"fps":10})") });
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString() << desktop().logs().toStdString();
@@ -171,7 +172,7 @@ TEST_F(WaylandDesktop, RecordsTwoSecondsOfTheScreenThroughTheScreenCastPortal)
 TEST_F(WaylandDesktop, RecordsTheDefaultSoundSourceWithThePicture)
 {
     if (const QString missing = recordingToolsMissing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+        VANTREL_MISSING_TOOL() << missing.toStdString();
     const QString movie = desktop().folder() + q("/sound.mp4");
     const ChildRun run
         = runChild(desktop(), { q("record"), movie, q(R"({"durationMs":1000,"fps":5,"includeAudio":true})") });
@@ -225,12 +226,12 @@ TEST(WaylandDesktopDeclining, ADeclinedScreenCastIsTheMissingPermission)
     if (const QString why = notWanted(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     if (const QString missing = recordingToolsMissing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+        VANTREL_MISSING_TOOL() << missing.toStdString();
     test::HeadlessWayland::Options options;
     options.refuseScreenCast = true;
     test::HeadlessWayland desktop(options);
     if (!desktop.isRunning())
-        GTEST_SKIP() << desktop.unavailableReason().toStdString();
+        VANTREL_MISSING_TOOL() << desktop.unavailableReason().toStdString();
     const QString movie = desktop.folder() + q("/refused.mp4");
     const ChildRun run = runChild(desktop, { q("record"), movie, q(R"({"durationMs":500})") });
     EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();

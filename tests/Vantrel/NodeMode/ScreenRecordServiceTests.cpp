@@ -5,6 +5,8 @@
 #include "Vantrel/NodeMode/CaptureFiles.h"
 #include "Vantrel/NodeMode/ScreenRecordService.h"
 
+#include "MissingTool.h"
+#include "PulseAudioTools.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -347,7 +349,7 @@ TEST(ScreenRecordUnderX, RecordsAnMp4AndDeletesIt)
 {
     QString why;
     if (!underXWithFfmpeg(&why))
-        GTEST_SKIP() << why.toStdString();
+        VANTREL_MISSING_TOOL() << why.toStdString();
     // No sound server anywhere: asked for sound, the movie comes without it.
     QTemporaryDir nowhere;
     const ScopedEnvironment env { { "PULSE_SERVER", std::nullopt }, { "XDG_RUNTIME_DIR", nowhere.path() } };
@@ -368,9 +370,9 @@ TEST(ScreenRecordUnderX, RecordsTheDefaultSoundSourceWhileAServerAnswers)
 {
     QString why;
     if (!underXWithFfmpeg(&why))
-        GTEST_SKIP() << why.toStdString();
-    if (QStandardPaths::findExecutable(q("pulseaudio")).isEmpty())
-        GTEST_SKIP() << "pulseaudio is not installed (scripts/install-deps.sh installs it)";
+        VANTREL_MISSING_TOOL() << why.toStdString();
+    if (const QString missing = test::missingPulseAudioTools(test::PulseAudioUse::daemon); !missing.isEmpty())
+        VANTREL_MISSING_TOOL() << missing.toStdString();
     PrivateSoundServer pulse;
     QString error;
     ASSERT_TRUE(pulse.start(&error)) << error.toStdString();

@@ -11,6 +11,7 @@
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST(OnboardingPermissions, WithoutAMonitorEveryRowReadsNotGranted)
 TEST(OnboardingPermissionsUnderX, RealBackendsFillThePage)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
+        VANTREL_MISSING_TOOL() << "no X display (the suite runs this under xvfb-run)";
     QList<Capability> opened;
     PermissionManager manager(
         { PermissionBackends::live(), std::make_shared<UserDefaults>(), [&](Capability c) { opened.append(c); } });

@@ -32,7 +32,7 @@ struct WorkspaceRig
     {
         OnboardingWorkspace::Dependencies d;
         d.loadConfig = [this]() -> QCoro::Task<AnyCodable::Object> {
-            AnyCodable::Object copy = config; // a copy: g++ 12 moves a member named in co_return
+            AnyCodable::Object copy = config; // a copy (docs/coroutines.md, rule 1)
             co_return copy;
         };
         d.saveConfig = [this](AnyCodable::Object root) -> QCoro::Task<void> {

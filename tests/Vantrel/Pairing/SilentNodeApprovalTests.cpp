@@ -6,6 +6,7 @@
 
 #include "../Remote/SshdFixture.h"
 #include "../StatusItem/DevGatewayFixture.h"
+#include "MissingTool.h"
 
 #include <QFile>
 
@@ -24,7 +25,7 @@ protected:
         QString whyNot;
         server = test::SshdServer::start(&whyNot);
         if (!server)
-            GTEST_SKIP() << whyNot.toStdString();
+            VANTREL_MISSING_TOOL() << whyNot.toStdString();
     }
 
     // An ssh that uses the test's configuration and the given key; known hosts as asked.

@@ -30,7 +30,7 @@ struct MonitorFixture
             asked = capabilities.size();
             if (auto gate = hold)
                 co_await gate->wait();
-            PermissionStatusMap answer = next; // (g++ 12 moves a member named in co_return)
+            PermissionStatusMap answer = next; // a copy (docs/coroutines.md, rule 1)
             co_return answer;
         };
         o.now = [this] { return now; };

@@ -43,7 +43,7 @@ struct FlowRecorder
             Q_UNUSED(interactive)
             if (auto gate = hold)
                 co_await gate->wait();
-            PermissionStatusMap result = answer; // (g++ 12 moves a member named in co_return)
+            PermissionStatusMap result = answer; // a copy (docs/coroutines.md, rule 1)
             co_return result;
         };
         d.openSettings = [this](Capability c) { opened.append(c); };

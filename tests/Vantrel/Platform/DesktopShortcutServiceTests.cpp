@@ -4,6 +4,7 @@
 #include "Vantrel/Platform/KGlobalAccelShortcutService.h"
 #include "Vantrel/Platform/PortalShortcutService.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "StandInShortcutServices.h"
 #include "TestSupport.h"
@@ -67,7 +68,7 @@ TEST(DesktopShortcutService, FindsThePortalFirstThenKdeThenNothing)
 {
     ShortcutBus bus(QStringLiteral("find"));
     if (!bus.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     // Nothing on the bus: no service, and the search ends within its limit.
     auto none = runTask(DesktopShortcutService::find(bus.client, 2000));
     ASSERT_TRUE(none.has_value());
@@ -90,7 +91,7 @@ TEST(DesktopShortcutService, PortalBindsInOneSessionAndReportsPressAndRelease)
 {
     ShortcutBus bus(QStringLiteral("portal"));
     if (!bus.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     vantrel::test::StandInGlobalShortcutsPortal portal(bus.server);
     ASSERT_TRUE(portal.publish());
     portal.triggers.insert(QStringLiteral("toggle-chat"), QStringLiteral("Alt+Space"));
@@ -146,7 +147,7 @@ TEST(DesktopShortcutService, PortalDialogCancelledBindsNothing)
 {
     ShortcutBus bus(QStringLiteral("cancel"));
     if (!bus.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     vantrel::test::StandInGlobalShortcutsPortal portal(bus.server);
     ASSERT_TRUE(portal.publish());
     portal.bindResponse = 1; // the user closed the desktop's dialog
@@ -164,7 +165,7 @@ TEST(DesktopShortcutService, KdeRegistersActivatesAndKeepsTheUsersKeys)
 {
     ShortcutBus bus(QStringLiteral("kde"));
     if (!bus.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     vantrel::test::StandInKGlobalAccel kde(bus.server);
     ASSERT_TRUE(kde.publish());
     // The user moved the chat to Meta+C in the desktop's settings on an earlier start.

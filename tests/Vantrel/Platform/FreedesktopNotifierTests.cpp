@@ -1,6 +1,7 @@
 #include "Vantrel/Platform/FreedesktopNotifier.h"
 #include "Vantrel/Shell/NotificationManager.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "StandInNotificationServer.h"
 #include "TestSupport.h"
@@ -22,7 +23,7 @@ TEST(FreedesktopNotifier, PostsEscapedTextWithUrgencyToTheServer)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-server"));
     QDBusConnection clientConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("notify-client"));
     ASSERT_TRUE(serverConnection.isConnected());
@@ -58,7 +59,7 @@ TEST(FreedesktopNotifier, PlainTextForServersWithoutMarkup)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-server"));
     QDBusConnection clientConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("plain-client"));
     vantrel::test::StandInNotificationServer server;

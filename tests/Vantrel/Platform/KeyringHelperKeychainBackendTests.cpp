@@ -5,10 +5,14 @@
 // runs without a bus.
 #include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
+#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
+
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,22 @@ add) [ -f "$item" ] && exit 1; [ -e "$KEYRING_STUB_DIR/refuse" ] && exit 2; cat 
 delete) [ -f "$item" ] || exit 1; rm "$item"; exit 0 ;;
 esac
 exit 64)";
+
+// The system's runner, except that a helper that never answers is given up on after a short
+// while: the backend's own limit is generous (a busy machine can take seconds to start a
+// helper that does answer), and a hang need not be waited out for that long.
+class HangsCutShortRunner final : public ProcessRunner
+{
+public:
+    QCoro::Task<ProcessOutcome> run(ProcessSpec spec) override
+    {
+        QFile program(spec.program);
+        if (program.open(QIODevice::ReadOnly) && program.readAll().contains("exec sleep"))
+            spec.timeout = std::chrono::milliseconds(300);
+        ProcessOutcome outcome = co_await ProcessRunner::system().run(std::move(spec));
+        co_return outcome;
+    }
+};
 
 } // namespace KeyringHelperKeychainBackendTests
 
@@ -92,6 +112,7 @@ TEST(KeyringHelperKeychainBackend, WithoutAnAnswerAnOperationFailsAndTheNextAsks
         { "no helper found", std::nullopt, false },
         { "no helper at the path", std::nullopt },
         { "no keyring answered", "exit 3" },
+        { "a locked keyring", "exit 4" },
         { "an unknown status", "exit 9" },
         { "a crash", "kill -SEGV $$" },
         { "more output than a secret", "head -c 2000000 /dev/zero; exit 0" },
@@ -106,7 +127,8 @@ TEST(KeyringHelperKeychainBackend, WithoutAnAnswerAnOperationFailsAndTheNextAsks
         QString helper;
         if (c.found)
             helper = c.body ? writeHelper(path, *c.body) : path;
-        KeyringHelperKeychainBackend backend(helper, std::chrono::milliseconds(500));
+        HangsCutShortRunner runner;
+        KeyringHelperKeychainBackend backend(helper, std::chrono::seconds(120), &runner);
         int unavailable = 0;
         QObject::connect(&backend, &KeyringHelperKeychainBackend::keyringUnavailable, &backend, [&] { ++unavailable; });
 
@@ -157,4 +179,55 @@ TEST(KeyringHelperKeychainBackend, TheHelperWithoutABusTellsOfNoKeyring)
     EXPECT_FALSE(backend.isKeyringAvailable());
     EXPECT_EQ(runTask(backend.addData("s1", service, account, strictest)), false);
     EXPECT_EQ(unavailable, 1);
+}
+
+// A quit while a pair of items is being saved, with the second item's delete waiting on a slow
+// keyring: the app's loop runs on until the save has ended, and the keyring holds the new pair.
+TEST(KeyringHelperKeychainBackend, AQuitDuringASaveOfTwoItemsLetsItEnd)
+{
+    using namespace KeyringHelperKeychainBackendTests;
+    test::IsolatedEnvironment env;
+    qputenv("KEYRING_STUB_DIR", env.root().toUtf8());
+    const auto restore = qScopeGuard([] {
+        qunsetenv("KEYRING_STUB_DIR");
+        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+    });
+    // The delete of "refresh" says it has started and waits until the file "go" appears.
+    const QByteArray slowKeyring = R"(if [ "$1" = delete ] && [ "$3" = refresh ]; then
+  : > "$KEYRING_STUB_DIR/waiting"
+  while [ ! -e "$KEYRING_STUB_DIR/go" ]; do sleep 0.05; done
+fi
+)" + fileKeyring;
+    const QString helper = writeHelper(env.path(QStringLiteral("vantrel-keyring")), slowKeyring);
+    auto backend = std::make_shared<KeyringHelperKeychainBackend>(helper, std::chrono::seconds(120));
+    KeychainBackend::setShared(backend);
+    const auto put = [&](const char *item, const QByteArray &value) {
+        QFile file(env.path(service + QStringLiteral("--") + QLatin1String(item)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(value);
+    };
+    const auto stored = [&](const char *item) {
+        QFile file(env.path(service + QStringLiteral("--") + QLatin1String(item)));
+        return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+    };
+    put("id", "old-id");
+    put("refresh", "old-refresh");
+
+    std::optional<bool> saved;
+    auto saving = GenericPasswordKeychainStore::saveItems(
+        { { service, QStringLiteral("id"), QByteArray("new-id") },
+            { service, QStringLiteral("refresh"), QByteArray("new-refresh") } })
+                      .then([&saved](bool done) { saved = done; });
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(env.path(QStringLiteral("waiting"))); }, 60000));
+    EXPECT_EQ(GenericPasswordKeychainStore::writesUnderWay(), 1);
+    // The app's loop has returned (a quit); the keyring answers a moment later.
+    QTimer::singleShot(0, backend.get(), [&] { QFile(env.path(QStringLiteral("go"))).open(QIODevice::WriteOnly); });
+    EXPECT_TRUE(GenericPasswordKeychainStore::letWritesEnd(std::chrono::seconds(120)));
+    EXPECT_EQ(GenericPasswordKeychainStore::writesUnderWay(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return saved.has_value(); }, 20000));
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(stored("id"), QByteArray("new-id"));
+    EXPECT_EQ(stored("refresh"), QByteArray("new-refresh"));
+    // Nothing under way: the quit does not wait.
+    EXPECT_TRUE(GenericPasswordKeychainStore::letWritesEnd(std::chrono::seconds(120)));
 }

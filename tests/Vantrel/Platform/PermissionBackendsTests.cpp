@@ -9,6 +9,7 @@
 #include "Vantrel/Platform/X11PermissionBackend.h"
 #include "Vantrel/Platform/XdgDesktopPortal.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
@@ -70,7 +71,7 @@ TEST(PermissionBackends, AutomationOnWaylandFollowsTheRemoteDesktopPortal)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-perm-client"));
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-perm-server"));
     ASSERT_TRUE(client.isConnected() && server.isConnected());
@@ -101,7 +102,7 @@ TEST(PermissionBackends, NotificationsFollowTheServiceOnTheBus)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("perm-client"));
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("perm-server"));
     ASSERT_TRUE(client.isConnected() && server.isConnected());
@@ -123,7 +124,7 @@ TEST(PermissionBackends, AccessibilityNeedsTheAtSpiBusToAnswerWithAnAddress)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("a11y-client"));
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("a11y-server"));
     AtSpiPermissionBackend backend(client, 2000);
@@ -143,7 +144,7 @@ TEST(PermissionBackends, RememberedAnswersLastUntilTheServiceChangesOwner)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("kept-client"));
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("kept-server"));
     ASSERT_TRUE(client.isConnected() && server.isConnected());
@@ -477,7 +478,7 @@ TEST(X11PermissionBackend, DisplayAndXTestOfTheRunningServer)
         false);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::displayOpen).granted()), false);
-        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
+        VANTREL_MISSING_TOOL() << "no X display (the suite runs this under xvfb-run)";
     }
     // Xvfb offers XTEST by default.
     EXPECT_EQ(runTask(X11PermissionBackend(X11PermissionBackend::Check::displayOpen).granted()), true);
@@ -490,7 +491,7 @@ TEST(X11PermissionBackend, AServerThatWentAwayIsRefused)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
-        GTEST_SKIP() << "needs Xvfb";
+        VANTREL_MISSING_TOOL() << "needs Xvfb";
     const auto startServer = [&](QProcess &server, const QString &display) {
         QStringList arguments { QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-displayfd"),
             QStringLiteral("1") };

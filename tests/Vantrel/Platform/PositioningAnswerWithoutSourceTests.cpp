@@ -4,6 +4,7 @@
 // bus; where this machine has none, Qt's own source is asked too, for the answer it gives.
 #include "Vantrel/Platform/PositioningPermissionBackend.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
@@ -21,7 +22,7 @@ TEST(PositioningAnswerWithoutSource, aSourceIsMadeOnlyWhileTheBusIsConnected)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     const QDBusConnection connected
         = QDBusConnection::connectToBus(bus.address, QStringLiteral("location-answer-connected"));
     const QDBusConnection nowhere = QDBusConnection::connectToBus(

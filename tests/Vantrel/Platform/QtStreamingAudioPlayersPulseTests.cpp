@@ -14,6 +14,8 @@
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include "../VoiceOverlay/PulsePipeSource.h"
+#include "MissingTool.h"
+#include "PulseAudioTools.h"
 #include "PulseSinkMonitor.h"
 #include "TestSupport.h"
 
@@ -137,7 +139,8 @@ class StreamingPlayersPulseAudio : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E") || !PulseSinkMonitor::toolsInstalled())
+        if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E")
+            || !test::missingPulseAudioTools(test::PulseAudioUse::daemonAndUtilities).isEmpty())
             return;
         pulse = new test::PulsePipeSource();
         if (!pulse->start(&startError))
@@ -160,8 +163,9 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E"))
             GTEST_SKIP() << "runs in its own process: ctest -R VantrelTests.PulseTalkPlayers";
-        if (!PulseSinkMonitor::toolsInstalled())
-            GTEST_SKIP() << "parec and pactl (pulseaudio-utils) are not installed";
+        if (const QString missing = test::missingPulseAudioTools(test::PulseAudioUse::daemonAndUtilities);
+            !missing.isEmpty())
+            VANTREL_MISSING_TOOL() << missing.toStdString();
         ASSERT_NE(monitor, nullptr) << startError.toStdString();
     }
     // Between tests (and after each play) no stream is left playing.

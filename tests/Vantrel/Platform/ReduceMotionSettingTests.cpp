@@ -4,6 +4,7 @@
 
 #include "Vantrel/Platform/ReduceMotionSetting.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
@@ -80,7 +81,7 @@ TEST(ReduceMotionSetting, FollowsTheSettingsPortal)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-server"));
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("portal-client"));
     FakeSettingsPortal portal(server);
@@ -108,7 +109,7 @@ TEST(ReduceMotionSetting, WithoutAPortalReadsKdeglobalsAndGsettings)
 {
     vantrel::test::PrivateSessionBus bus;
     if (bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     QTemporaryDir folder;
     const QString kdeglobals = folder.filePath(QStringLiteral("kdeglobals"));
     QSettings file(kdeglobals, QSettings::IniFormat);

@@ -1,9 +1,11 @@
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/FileNotices.h"
 
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -68,9 +70,20 @@ TEST(UserDefaults, AnUnreadableFileIsKeptAsideBeforeTheFirstWrite)
     f.write("{ not json");
     f.close();
 
+    QList<FileNotices::Notice> told;
+    // Only this test's files: notices of earlier ones wait for the first teller.
+    FileNotices::setTeller([&told, &path](const FileNotices::Notice &notice) {
+        if (notice.body.contains(path))
+            told.append(notice);
+    });
+    const auto restore = qScopeGuard([] { FileNotices::setTeller({}); });
     UserDefaults d(path);
     EXPECT_FALSE(d.contains(QStringLiteral("x")));
     d.setBool(QStringLiteral("x"), true);
+    d.setBool(QStringLiteral("y"), true);
+    // The user hears of the copy once, with where it is.
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().body.contains(path + QStringLiteral(".unreadable"))) << told.first().body.toStdString();
 
     QFile aside(path + QStringLiteral(".unreadable"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));

@@ -1,4 +1,5 @@
 #include "HeadlessWayland.h"
+#include "MissingTool.h"
 #include "Vantrel/Platform/WaylandDecorations.h"
 
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ TEST(WaylandDesktopFrames, SwayAnnouncesThatItDrawsFrames)
         GTEST_SKIP() << "runs under CTest's VantrelTests.WaylandDesktop (VANTREL_WAYLAND_DESKTOP_TESTS)";
     test::HeadlessWayland desktop;
     if (!desktop.isRunning())
-        GTEST_SKIP() << desktop.unavailableReason().toStdString();
+        VANTREL_MISSING_TOOL() << desktop.unavailableReason().toStdString();
     const QProcessEnvironment env = desktop.environment();
     const QByteArray socket = (env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/')
         + env.value(QStringLiteral("WAYLAND_DISPLAY")))

@@ -1,6 +1,7 @@
 #include "Vantrel/Platform/X11HotkeyBackend.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(X11Hotkey, GrabCoversTheLockModifiers)
 TEST(X11Hotkey, AltSpaceRunsTheHandlerWithAndWithoutLocks)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
+        VANTREL_MISSING_TOOL() << "no X display (the suite runs this under xvfb-run)";
     auto backend = X11HotkeyBackend::connect();
     ASSERT_TRUE(backend);
     GlobalHotkey hotkey(std::move(backend));

@@ -7,6 +7,7 @@
 #include "Vantrel/Platform/SessionType.h"
 #include "Vantrel/Platform/XdgDesktopPortal.h"
 
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "StandInDesktopPortal.h"
 #include "TestSupport.h"
@@ -83,7 +84,7 @@ TEST(XdgDesktopPortal, AnswersWithTheRequestsResponse)
 {
     PortalOnPrivateBus f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     ASSERT_TRUE(f.portal.install(f.portalSide));
     f.portal.screenshotUri = q("file:///tmp/shot.png");
     XdgDesktopPortal portal(f.appSide);
@@ -106,7 +107,7 @@ TEST(XdgDesktopPortal, RefusalsAreTold)
 {
     PortalOnPrivateBus f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     ASSERT_TRUE(f.portal.install(f.portalSide));
     XdgDesktopPortal portal(f.appSide);
     const std::pair<uint, PortalResponse::Status> cases[]
@@ -125,7 +126,7 @@ TEST(XdgDesktopPortal, NoAnswerWithinTheLimitClosesTheRequest)
 {
     PortalOnPrivateBus f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     ASSERT_TRUE(f.portal.install(f.portalSide));
     f.portal.codes[q("Screenshot.Screenshot")] = test::StandInDesktopPortal::silent;
     XdgDesktopPortal portal(f.appSide);
@@ -142,7 +143,7 @@ TEST(XdgDesktopPortal, WithoutAPortalNothingIsOfferedOrGranted)
 {
     PortalOnPrivateBus f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     XdgDesktopPortal portal(f.appSide);
     const auto response = runTask(
         portal.request(XdgDesktopPortal::screenCastInterface, q("CreateSession"), {}, {}, std::chrono::seconds(10)));
@@ -162,7 +163,7 @@ TEST(PortalPermissionBackend, GrantedWhileThePortalOffersTheInterface)
 {
     PortalOnPrivateBus f;
     if (f.bus.address.isEmpty())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     PortalPermissionBackend backend(f.appSide, XdgDesktopPortal::screenCastInterface, 3000, true);
     EXPECT_FALSE(runTask(backend.granted()).value_or(true));
     ASSERT_TRUE(f.portal.install(f.portalSide));

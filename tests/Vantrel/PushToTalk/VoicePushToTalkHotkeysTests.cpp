@@ -5,6 +5,7 @@
 #include "Vantrel/Platform/X11HotkeyBackend.h"
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <QCoroTimer>
@@ -227,7 +228,7 @@ constexpr quint32 shiftL = 0xffe1;
 TEST(X11Hotkey, PushToTalkChordsAreDispatchedByTheKeyThatFired)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
+        VANTREL_MISSING_TOOL() << "no X display (the suite runs this under xvfb-run)";
     auto backend = connectBackend();
     ASSERT_TRUE(backend);
     int chat = 0;
@@ -262,7 +263,7 @@ TEST(X11Hotkey, PushToTalkChordsAreDispatchedByTheKeyThatFired)
 TEST(X11Hotkey, RightAltIsWatchedWithoutAGrab)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no X display (the suite runs this under xvfb-run)";
+        VANTREL_MISSING_TOOL() << "no X display (the suite runs this under xvfb-run)";
     auto backend = connectBackend();
     ASSERT_TRUE(backend);
     QList<bool> reports;

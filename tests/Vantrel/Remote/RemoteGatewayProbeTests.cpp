@@ -6,6 +6,7 @@
 #include "VantrelKit/Gateway/GatewayErrors.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
+#include "MissingTool.h"
 #include "SshdFixture.h"
 #include "TestSupport.h"
 
@@ -205,7 +206,7 @@ TEST(RemoteGatewayProbe, RealSshdLoginThenDevGatewayHealth)
     QString whyNot;
     auto sshd = test::SshdServer::start(&whyNot);
     if (!sshd)
-        GTEST_SKIP() << whyNot.toStdString();
+        VANTREL_MISSING_TOOL() << whyNot.toStdString();
 
     const QString token = QStringLiteral("probe-token");
     std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));

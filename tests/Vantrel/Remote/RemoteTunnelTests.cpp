@@ -1,6 +1,6 @@
 // The SSH control tunnel: the real OpenSSH client against a real sshd on loopback, the
 // development gateway reached through the tunnel, and the manager's reuse, adoption,
-// restart and single-flight rules.
+// restart and single-flight rules; logins made slow by a relay in front of sshd.
 #include "DevGateway.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/Gateway/DefaultsReader.h"
@@ -10,6 +10,10 @@
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include "Vantrel/Platform/ProcessRunner.h"
+
+#include "MissingTool.h"
+#include "SlowRelay.h"
 #include "SshdFixture.h"
 #include "TestSupport.h"
 
@@ -17,9 +21,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSet>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <csignal>
 
@@ -139,10 +145,49 @@ protected:
     QString whyNot_;
 };
 
+// The system's runner, with lsof swapped for a stand-in that is missing or fails: the listener
+// check cannot run, the way it cannot where lsof is not installed or not allowed to look.
+class LsofStandInRunner : public ProcessRunner
+{
+public:
+    explicit LsofStandInRunner(QString program)
+        : m_program(std::move(program))
+    {
+    }
+    QCoro::Task<ProcessOutcome> run(ProcessSpec spec) override
+    {
+        if (QFileInfo(spec.program).fileName() == QLatin1String("lsof"))
+            spec.program = m_program;
+        const ProcessOutcome outcome = co_await ProcessRunner::system().run(std::move(spec));
+        co_return outcome;
+    }
+
+private:
+    QString m_program;
+};
+
+// As failureOf(), with a time limit of the test's choosing.
+template<typename T> std::exception_ptr failureWithin(QCoro::Task<T> &&task, int timeoutMs)
+{
+    try {
+        runTask(std::move(task), timeoutMs);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// Lines of a file (the ssh starts a counting wrapper noted).
+int lineCount(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
 #define REQUIRE_SSHD(server)                                                                                           \
     auto server = startSshd();                                                                                         \
     if (!server)                                                                                                       \
-        GTEST_SKIP() << whyNot_.toStdString();
+        VANTREL_MISSING_TOOL() << whyNot_.toStdString();
 
 } // namespace
 
@@ -153,7 +198,8 @@ TEST(RemotePortTunnelArguments, FollowTheTargetAndIdentity)
         QStringLiteral("StrictHostKeyChecking=accept-new"), QStringLiteral("-o"), QStringLiteral("UpdateHostKeys=yes"),
         QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=15"), QStringLiteral("-o"),
         QStringLiteral("ServerAliveCountMax=3"), QStringLiteral("-o"), QStringLiteral("TCPKeepAlive=yes"),
-        QStringLiteral("-N"), QStringLiteral("-L"), QStringLiteral("18789:127.0.0.1:19000") };
+        QStringLiteral("-o"), QStringLiteral("ConnectTimeout=20"), QStringLiteral("-N"), QStringLiteral("-L"),
+        QStringLiteral("18789:127.0.0.1:19000") };
     struct Case
     {
         QString target;
@@ -274,9 +320,9 @@ TEST_F(TunnelTest, InvalidGatewayPortFailsEnsureAndReportsNoTunnel)
     EXPECT_FALSE(*running);
 }
 
-// ssh that cannot act on cue from a real server: one that exits at once, one that keeps
-// running without ever listening. A script stands in for it.
-TEST_F(TunnelTest, SshThatExitsAtOnceOrNeverListens)
+// ssh that cannot act on cue from a real server: one that exits at once, one that never
+// listens, one that listens once and then goes deaf. Scripts stand in for it.
+TEST_F(TunnelTest, SshThatExitsAtOnceNeverListensOrGoesDeaf)
 {
     const QString quiet = isolated.path(QStringLiteral("ssh-quiet"));
     ASSERT_TRUE(test::writeScript(quiet, "exit 255\n"));
@@ -286,7 +332,6 @@ TEST_F(TunnelTest, SshThatExitsAtOnceOrNeverListens)
     settings = remoteSettings(QStringLiteral("me@127.0.0.1"), QString(), port);
 
     auto options = tunnelOptions(quiet);
-    options.startupGrace = 10s; // the wait ends when ssh exits
     auto failure = transportFailure(failureOf(RemotePortTunnel::create(port, port, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
@@ -297,12 +342,37 @@ TEST_F(TunnelTest, SshThatExitsAtOnceOrNeverListens)
     EXPECT_EQ(failure->text, QStringLiteral("ssh tunnel failed: Permission denied (publickey)."));
     EXPECT_TRUE(guardian->records().isEmpty());
 
-    // Runs, never listens: reused never; the manager replaces it through a restart.
+    // Runs and never forwards: given up at the login limit (the limit under test), with the
+    // reason, and stopped.
+    const QString silent = isolated.path(QStringLiteral("ssh-silent"));
+    const QString silentPid = isolated.path(QStringLiteral("silent.pid"));
+    ASSERT_TRUE(test::writeScript(
+        silent, "echo $$ > '" + silentPid.toUtf8() + "'\necho 'debug1: still authenticating' >&2\nexec sleep 600\n"));
+    options.sshProgram = silent;
+    options.loginLimit = 1500ms;
+    failure = transportFailure(failureOf(RemotePortTunnel::create(port, port, false, false, options)));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, 4);
+    EXPECT_EQ(failure->text,
+        QStringLiteral("ssh tunnel failed: login took longer than 1.5 s (debug1: still authenticating)"));
+    QFile pidFile(silentPid);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(waitUntil([pid = pidFile.readAll().trimmed().toLongLong()] { return !processAlive(pid); }));
+    EXPECT_TRUE(guardian->records().isEmpty());
+
+    // Forwards once (the readiness check), then closes its port and keeps running: the manager
+    // replaces it through a restart.
     const QString deaf = isolated.path(QStringLiteral("ssh-deaf"));
     const QString launches = isolated.path(QStringLiteral("launches"));
-    ASSERT_TRUE(test::writeScript(deaf, "echo x >> '" + launches.toUtf8() + "'\nexec sleep 600\n"));
+    ASSERT_TRUE(test::writeScript(deaf,
+        "echo x >> '" + launches.toUtf8()
+            + "'\n"
+              "exec python3 -c 'import socket, sys, time\n"
+              "local = [a for a in sys.argv[1:] if a.count(\":\") == 2][0].split(\":\")[0]\n"
+              "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+              "s.bind((\"127.0.0.1\", int(local))); s.listen(1)\n"
+              "c, _ = s.accept(); c.close(); s.close(); time.sleep(600)' \"$@\"\n"));
     auto deps = managerDeps(deaf);
-    deps.tunnel.startupGrace = 20ms;
     deps.restartBackoff = 2s; // long enough that the checks below run inside the restart
     SSHControlTunnelManager manager(deps);
     const auto first = runTask(manager.ensureControlTunnel());
@@ -311,6 +381,7 @@ TEST_F(TunnelTest, SshThatExitsAtOnceOrNeverListens)
     const qint64 firstPid = manager.controlTunnel()->processId();
     EXPECT_EQ(guardian->records().size(), 1);
     EXPECT_EQ(guardian->records().first().pid, firstPid);
+    ASSERT_TRUE(waitUntil([&] { return RemotePortTunnel::canBindIPv4(quint16(port)); }));
 
     QElapsedTimer clock;
     clock.start();
@@ -465,7 +536,6 @@ TEST_F(TunnelTest, RealSshdRefusalsEndTheCreation)
     const int localPort = test::freeLoopbackPort();
     settings = remoteSettings(sshd->target(), sshd->strangerKey(), localPort);
     auto options = tunnelOptions(sshd->sshWrapper());
-    options.startupGrace = 15s; // ssh exits after the refusal; the wait ends then
     auto failure = transportFailure(failureOf(RemotePortTunnel::create(19999, localPort, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
@@ -482,10 +552,172 @@ TEST_F(TunnelTest, RealSshdRefusalsEndTheCreation)
     tunnel->reset(); // dropped: SIGTERM, reaped by the event loop
     EXPECT_TRUE(waitUntil([pid] { return !processAlive(pid); }, 10000));
     ASSERT_TRUE(sshd->replaceHostKey());
-    options.startupGrace = 15s;
     failure = transportFailure(failureOf(RemotePortTunnel::create(19999, localPort, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
     EXPECT_TRUE(failure->text.contains(QStringLiteral("Host key verification failed"), Qt::CaseInsensitive))
         << failure->text.toStdString();
+}
+
+// A login slowed down by the network: a relay holds each connection to sshd for D seconds.
+// The tunnel is ready only once it forwards, with one ssh start, while reuse checks (one per
+// gateway request) and a second caller arrive meanwhile; none of them restarts or starts ssh.
+TEST_F(TunnelTest, SlowLoginConnectsWithOneSshStartSharedByCallers)
+{
+    REQUIRE_SSHD(sshd);
+    for (const auto delay : { 2000ms, 4000ms }) {
+        SCOPED_TRACE(delay.count());
+        QTcpServer gatewayStandIn; // what the tunnel forwards to on "the SSH host"
+        ASSERT_TRUE(gatewayStandIn.listen(QHostAddress::LocalHost, 0));
+        test::SlowRelay relay(quint16(sshd->port()), delay);
+        ASSERT_TRUE(relay.isListening());
+        const QString launches = isolated.path(QStringLiteral("launches-%1").arg(delay.count()));
+        const QString counting = isolated.path(QStringLiteral("ssh-counting-%1").arg(delay.count()));
+        ASSERT_TRUE(test::writeScript(
+            counting, "echo x >> '" + launches.toUtf8() + "'\nexec '" + sshd->sshWrapper().toUtf8() + "' \"$@\"\n"));
+        const int localPort = test::freeLoopbackPort();
+        settings = remoteSettings(
+            QStringLiteral("%1@127.0.0.1:%2").arg(sshd->user()).arg(relay.port()), sshd->clientKey(), localPort);
+        settings.config = remoteUrlConfig(QStringLiteral("ws://127.0.0.1:%1").arg(gatewayStandIn.serverPort()));
+        SSHControlTunnelManager manager(managerDeps(counting));
+
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<quint16> a;
+        std::optional<quint16> b;
+        auto callA = [&]() -> QCoro::Task<void> { a = co_await manager.ensureControlTunnel(); };
+        auto callB = [&]() -> QCoro::Task<void> { b = co_await manager.ensureControlTunnel(); };
+        auto taskA = callA();
+        // Gateway requests keep coming while ssh logs in: each runs the reuse check.
+        std::vector<QCoro::Task<void>> checks;
+        int reuseChecks = 0;
+        bool restarted = false;
+        auto check = [&]() -> QCoro::Task<void> {
+            co_await manager.controlTunnelPortIfRunning();
+            ++reuseChecks;
+            restarted = restarted || manager.restartInFlight();
+        };
+        std::optional<QCoro::Task<void>> taskB;
+        QTimer requests;
+        requests.setInterval(200);
+        QObject::connect(&requests, &QTimer::timeout, &requests, [&] {
+            if (!taskB)
+                taskB.emplace(callB());
+            checks.push_back(check());
+        });
+        requests.start();
+        const bool forwarding = waitUntil(
+            [&] { return a && b && !RemotePortTunnel::canBindIPv4(quint16(localPort)); }, int(delay.count()) + 60000);
+        requests.stop();
+        ASSERT_TRUE(forwarding) << "ssh starts: " << lineCount(launches);
+        EXPECT_GE(clock.elapsed(), delay.count());
+        EXPECT_EQ(*a, localPort);
+        EXPECT_EQ(*b, localPort);
+        EXPECT_GT(reuseChecks, 0);
+        EXPECT_FALSE(restarted);
+        EXPECT_EQ(lineCount(launches), 1);
+        EXPECT_EQ(relay.connectionsAccepted(), 1);
+        ASSERT_NE(manager.controlTunnel(), nullptr);
+        const qint64 pid = manager.controlTunnel()->processId();
+
+        // It forwards: a connection to the local port reaches the stand-in through sshd.
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(localPort));
+        EXPECT_TRUE(waitUntil([&] { return gatewayStandIn.hasPendingConnections(); }, 30000));
+        EXPECT_EQ(runTask(manager.controlTunnelPortIfRunning()), std::optional<quint16>(quint16(localPort)));
+        EXPECT_EQ(lineCount(launches), 1);
+        ASSERT_TRUE(waitUntil([&] { return reuseChecks == int(checks.size()); }, 30000));
+        runVoidTask(manager.stopAll());
+        EXPECT_FALSE(processAlive(pid));
+    }
+}
+
+// Where the listener check cannot run (lsof missing, or failing), a tunnel that forwards is
+// kept: the port's own answer decides.
+TEST_F(TunnelTest, UnknownListenerCheckKeepsAHealthyTunnel)
+{
+    REQUIRE_SSHD(sshd);
+    const QString failingLsof = isolated.path(QStringLiteral("lsof-failing"));
+    ASSERT_TRUE(test::writeScript(failingLsof, "echo 'lsof: no permission to read /proc' >&2\nexit 1\n"));
+    const QString missingLsof = isolated.path(QStringLiteral("no-such-dir/lsof"));
+    QTcpServer gatewayStandIn;
+    ASSERT_TRUE(gatewayStandIn.listen(QHostAddress::LocalHost, 0));
+    test::SlowRelay relay(quint16(sshd->port()), 2000ms);
+    std::vector<std::unique_ptr<LsofStandInRunner>> runners; // outlive the guardians using them
+    for (const QString &lsof : { missingLsof, failingLsof }) {
+        SCOPED_TRACE(lsof.toStdString());
+        runners.push_back(std::make_unique<LsofStandInRunner>(lsof));
+        PortGuardian::Options options;
+        options.recordsPath = isolated.path(QStringLiteral("port-guard-lsof.json"));
+        options.runner = runners.back().get();
+        scopedGuardian.reset();
+        guardian = std::make_unique<PortGuardian>(options);
+        scopedGuardian.emplace(*guardian);
+
+        const QString launches = isolated.path(QFileInfo(lsof).fileName() + QStringLiteral("-launches"));
+        const QString counting = isolated.path(QFileInfo(lsof).fileName() + QStringLiteral("-ssh"));
+        ASSERT_TRUE(test::writeScript(
+            counting, "echo x >> '" + launches.toUtf8() + "'\nexec '" + sshd->sshWrapper().toUtf8() + "' \"$@\"\n"));
+        const int localPort = test::freeLoopbackPort();
+        settings = remoteSettings(
+            QStringLiteral("%1@127.0.0.1:%2").arg(sshd->user()).arg(relay.port()), sshd->clientKey(), localPort);
+        settings.config = remoteUrlConfig(QStringLiteral("ws://127.0.0.1:%1").arg(gatewayStandIn.serverPort()));
+        SSHControlTunnelManager manager(managerDeps(counting));
+        ASSERT_EQ(runTask(manager.ensureControlTunnel(), 60000), quint16(localPort));
+        ASSERT_TRUE(waitUntil([&] { return !RemotePortTunnel::canBindIPv4(quint16(localPort)); }, 60000));
+        ASSERT_NE(manager.controlTunnel(), nullptr);
+        const qint64 pid = manager.controlTunnel()->processId();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(runTask(manager.controlTunnelPortIfRunning(), 30000), std::optional<quint16>(quint16(localPort)));
+            EXPECT_EQ(runTask(manager.ensureControlTunnel(), 30000), quint16(localPort));
+        }
+        EXPECT_FALSE(manager.restartInFlight());
+        ASSERT_NE(manager.controlTunnel(), nullptr);
+        EXPECT_EQ(manager.controlTunnel()->processId(), pid);
+        EXPECT_EQ(lineCount(launches), 1);
+        runVoidTask(manager.stopAll());
+        EXPECT_FALSE(processAlive(pid));
+    }
+}
+
+// A login that cannot succeed ends with the reason told, after one ssh start: a refused key
+// (in ssh's words), or a login slower than the limit (the limit under test).
+TEST_F(TunnelTest, SlowLoginThatFailsGivesUpWithTheReason)
+{
+    REQUIRE_SSHD(sshd);
+    struct Case
+    {
+        std::chrono::milliseconds delay;
+        QString key;
+        std::optional<std::chrono::milliseconds> loginLimit;
+        QString reason;
+    };
+    const Case cases[] = {
+        { 2000ms, sshd->strangerKey(), std::nullopt, QStringLiteral("Permission denied") },
+        { 4000ms, sshd->clientKey(), 2000ms, QStringLiteral("login took longer than 2 s") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        test::SlowRelay relay(quint16(sshd->port()), c.delay);
+        const QString launches = isolated.path(QStringLiteral("launches-") + QString::number(c.delay.count()));
+        const QString counting = isolated.path(QStringLiteral("ssh-") + QString::number(c.delay.count()));
+        ASSERT_TRUE(test::writeScript(
+            counting, "echo x >> '" + launches.toUtf8() + "'\nexec '" + sshd->sshWrapper().toUtf8() + "' \"$@\"\n"));
+        const int localPort = test::freeLoopbackPort();
+        settings
+            = remoteSettings(QStringLiteral("%1@127.0.0.1:%2").arg(sshd->user()).arg(relay.port()), c.key, localPort);
+        auto deps = managerDeps(counting);
+        if (c.loginLimit)
+            deps.tunnel.loginLimit = *c.loginLimit;
+        SSHControlTunnelManager manager(deps);
+        const auto failure = transportFailure(failureWithin(manager.ensureControlTunnel(), 120000));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->domain, QStringLiteral("RemotePortTunnel"));
+        EXPECT_EQ(failure->code, 4);
+        EXPECT_TRUE(failure->text.startsWith(QStringLiteral("ssh tunnel failed: "))) << failure->text.toStdString();
+        EXPECT_TRUE(failure->text.contains(c.reason)) << failure->text.toStdString();
+        EXPECT_EQ(manager.controlTunnel(), nullptr);
+        EXPECT_EQ(lineCount(launches), 1);
+        EXPECT_TRUE(guardian->records().isEmpty());
+    }
 }

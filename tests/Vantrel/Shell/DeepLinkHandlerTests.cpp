@@ -59,7 +59,7 @@ public:
     bool writable = true;
     QCoro::Task<std::optional<QString>> load() override
     {
-        // A copy: g++ 12 moves a member named in co_return out of the object.
+        // A copy (docs/coroutines.md, rule 1).
         std::optional<QString> copy = stored;
         co_return copy;
     }

@@ -9,6 +9,7 @@
 #include "Vantrel/Shell/GlobalHotkey.h"
 
 #include "../Platform/StandInShortcutServices.h"
+#include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
@@ -67,7 +68,7 @@ TEST(DesktopShortcuts, HotKeyAndPushToTalkAreOneBindingAndPressesReachTheirTrigg
 {
     PortalDesktop desktop(QStringLiteral("keys"));
     if (!desktop.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     desktop.portal->triggers = { { DesktopShortcuts::toggleChat, QStringLiteral("Alt+Space") },
         { DesktopShortcuts::pushToTalkHold, QStringLiteral("Right Alt") },
         { DesktopShortcuts::pushToTalk, QStringLiteral("Ctrl+J") } };
@@ -165,7 +166,7 @@ TEST(DesktopShortcuts, ARefusedBindingIsSaidAndAskedAgainOnlyWhenTheKeysChange)
 {
     PortalDesktop desktop(QStringLiteral("refused"));
     if (!desktop.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     desktop.portal->bindResponse = 1; // the user closed the desktop's dialog
     DesktopShortcuts &shortcuts = desktop.start();
     const DesktopShortcutRoutes routes = GlobalHotkey::desktopRoutes();
@@ -193,7 +194,7 @@ TEST(DesktopShortcuts, WithoutAServiceTheSettingsGiveTheCommandsToBind)
 {
     PortalDesktop desktop(QStringLiteral("none"), false); // a desktop with no shortcut service (GNOME 43)
     if (!desktop.ready())
-        GTEST_SKIP() << "dbus-daemon not available";
+        VANTREL_MISSING_TOOL() << "dbus-daemon not available";
     DesktopShortcuts &shortcuts = desktop.start(QStringLiteral("/opt/Vantrel Apps/Vantrel"));
     EXPECT_EQ(shortcuts.service(), DesktopShortcuts::Service::searching);
     ASSERT_TRUE(waitUntil([&] { return shortcuts.service() == DesktopShortcuts::Service::none; }));

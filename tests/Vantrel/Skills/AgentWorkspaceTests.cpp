@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -20,6 +25,32 @@ using namespace Qt::Literals::StringLiterals;
 using protocol::AnyCodable;
 
 namespace {
+
+// Root reads any folder through its capabilities to override file permissions, and access()
+// raises them again from the permitted set. Runs `check` on a thread of its own that has given
+// them up for good (capabilities belong to a thread), so that a folder's mode counts for root as
+// for a user. False when they could not be given up.
+bool asAUser(const std::function<void()> &check)
+{
+    bool dropped = ::geteuid() != 0;
+    std::thread thread([&] {
+        if (!dropped) {
+            __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+            __user_cap_data_struct data[2] {};
+            if (syscall(SYS_capget, &header, data) != 0)
+                return;
+            const quint32 overrides = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+            data[0].effective &= ~overrides;
+            data[0].permitted &= ~overrides;
+            data[0].inheritable &= ~overrides;
+            dropped = syscall(SYS_capset, &header, data) == 0;
+        }
+        if (dropped)
+            check();
+    });
+    thread.join();
+    return dropped;
+}
 
 void write(const QString &path, const QByteArray &bytes)
 {
@@ -122,14 +153,18 @@ TEST_F(AgentWorkspaceTest, OtherContentNeedsAnAgentsFile)
 
 TEST_F(AgentWorkspaceTest, UnlistableFolderIsNotInspected)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any folder";
     const QString ws = path("locked"_L1);
     QDir().mkpath(ws);
     write(ws + "/x"_L1, "");
     QFile::setPermissions(ws, QFileDevice::WriteOwner);
-    EXPECT_EQ(AgentWorkspace::bootstrapSafety(ws).unsafeReason, "Couldn't inspect the workspace folder."_L1);
-    EXPECT_FALSE(AgentWorkspace::isWorkspaceEmpty(ws));
+    std::optional<QString> unsafeReason;
+    bool empty = true;
+    ASSERT_TRUE(asAUser([&] {
+        unsafeReason = AgentWorkspace::bootstrapSafety(ws).unsafeReason;
+        empty = AgentWorkspace::isWorkspaceEmpty(ws);
+    }));
+    EXPECT_EQ(unsafeReason, "Couldn't inspect the workspace folder."_L1);
+    EXPECT_FALSE(empty);
     QFile::setPermissions(ws, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<GatewayConnection> loopbackConnection(
 {
     return std::make_unique<GatewayConnection>(
         [endpoint]() -> QCoro::Task<GatewayEndpointConfig> {
-            GatewayEndpointConfig current = endpoint; // a copy: g++ 12 moves a captured member out
+            GatewayEndpointConfig current = endpoint; // a copy (docs/coroutines.md, rule 1)
             co_return current;
         },
         std::nullopt, std::move(environment));

@@ -1,5 +1,6 @@
 #include "X11TrayDesktop.h"
 
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -256,9 +257,9 @@ void runOnTrayDesktop(
     const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
     if (xvfb.isEmpty() || trayer.isEmpty())
-        GTEST_SKIP() << "needs Xvfb and trayer (scripts/install-deps.sh)";
+        VANTREL_MISSING_TOOL() << "needs Xvfb and trayer (scripts/install-deps.sh)";
     if (needsWindowManager && openbox.isEmpty())
-        GTEST_SKIP() << "needs openbox (scripts/install-deps.sh)";
+        VANTREL_MISSING_TOOL() << "needs openbox (scripts/install-deps.sh)";
 
     // The server picks a free display and writes its number to the descriptor given.
     OwnedProcess server;

@@ -26,6 +26,8 @@
 #include "../Platform/PulseSinkMonitor.h"
 #include "../StatusItem/DevGatewayFixture.h"
 #include "../VoiceOverlay/PulsePipeSource.h"
+#include "MissingTool.h"
+#include "PulseAudioTools.h"
 
 #include <QTextToSpeech>
 
@@ -56,7 +58,8 @@ class SystemVoicePulseAudio : public test::DevGatewayFixture
 protected:
     static void SetUpTestSuite()
     {
-        if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E") || !PulseSinkMonitor::toolsInstalled())
+        if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E")
+            || !test::missingPulseAudioTools(test::PulseAudioUse::daemonAndUtilities).isEmpty())
             return;
         pulse = new test::PulsePipeSource();
         if (!pulse->start(&pulseError)) {
@@ -82,10 +85,10 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E"))
             GTEST_SKIP() << "runs in its own process: ctest -R VantrelTests.PulseSystemVoice";
-        if (!PulseSinkMonitor::toolsInstalled())
-            GTEST_SKIP() << "parec and pactl (pulseaudio-utils) are not installed";
-        if (!pulse)
-            GTEST_SKIP() << "PulseAudio could not start: " << pulseError.toStdString();
+        if (const QString missing = test::missingPulseAudioTools(test::PulseAudioUse::daemonAndUtilities);
+            !missing.isEmpty())
+            VANTREL_MISSING_TOOL() << missing.toStdString();
+        ASSERT_NE(pulse, nullptr) << "PulseAudio could not start: " << pulseError.toStdString();
         ASSERT_NE(monitor, nullptr) << monitorError.toStdString();
         // What a default install must have: the package depends on Qt's flite engine.
         ASSERT_FALSE(QTextToSpeech::availableEngines().isEmpty())

@@ -9,6 +9,8 @@
 #include "Vantrel/Talk/TalkModeRuntime.h"
 
 #include "../VoiceOverlay/PulsePipeSource.h"
+#include "MissingTool.h"
+#include "PulseAudioTools.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -39,8 +41,9 @@ TEST(TalkInputSwitchPulse, ListeningMovesToTheRemainingInputWhenTheMicrophoneIsU
 {
     if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E"))
         GTEST_SKIP() << "runs in its own process: ctest -R VantrelTests.PulseTalkInputSwitch";
-    if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
-        GTEST_SKIP() << "pactl is not installed";
+    if (const QString missing = test::missingPulseAudioTools(test::PulseAudioUse::daemonAndUtilities);
+        !missing.isEmpty())
+        VANTREL_MISSING_TOOL() << missing.toStdString();
     test::PulsePipeSource pulse;
     QString error;
     ASSERT_TRUE(pulse.start(&error)) << error.toStdString();
@@ -51,7 +54,7 @@ TEST(TalkInputSwitchPulse, ListeningMovesToTheRemainingInputWhenTheMicrophoneIsU
     QList<TalkModePhase> phases;
     TalkModeRuntime::Dependencies deps = TalkModeRuntime::live(nullptr, nullptr, nullptr, nullptr);
     if (!deps.supported())
-        GTEST_SKIP() << "no speech model is installed";
+        VANTREL_MISSING_TOOL() << "no speech model is installed";
     deps.permissionsGranted = [] { return true; };
     deps.localeID = [] { return QStringLiteral("en-US"); };
     deps.environment = [] { return TalkModeGatewayConfigParser::Environment {}; };

@@ -26,6 +26,8 @@
 #include "../Platform/SpeechTestAudio.h"
 #include "../StatusItem/DevGatewayFixture.h"
 #include "../VoiceOverlay/PulsePipeSource.h"
+#include "MissingTool.h"
+#include "PulseAudioTools.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -88,10 +90,11 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E"))
             GTEST_SKIP() << "runs in its own process: ctest -R VantrelTests.PulseTalk$";
-        if (!PulseSinkMonitor::toolsInstalled())
-            GTEST_SKIP() << "parec and pactl (pulseaudio-utils) are not installed";
+        if (const QString missing = test::missingPulseAudioTools(test::PulseAudioUse::daemonAndUtilities);
+            !missing.isEmpty())
+            VANTREL_MISSING_TOOL() << missing.toStdString();
         if (!PocketSphinxRecognizer::modelForLocale(QStringLiteral("en-US")))
-            GTEST_SKIP() << "the pocketsphinx US-English model is not installed";
+            VANTREL_MISSING_TOOL() << "the pocketsphinx US-English model is not installed";
         DevGatewayFixture::SetUp();
     }
 };

@@ -8,6 +8,7 @@
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
 
 #include "../Support/X11TrayDesktop.h"
+#include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -229,6 +230,6 @@ TEST(TalkOrbX11, BlendedAndClearOfTheTrayUnderXcompmgr)
     if (onTraySide())
         GTEST_SKIP() << "the tray's side runs the other test";
     if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
-        GTEST_SKIP() << "needs xcompmgr (scripts/install-deps.sh)";
+        VANTREL_MISSING_TOOL() << "needs xcompmgr (scripts/install-deps.sh)";
     runOnTrayDesktop(QStringLiteral("TalkOrbX11Side.BlendedAndClearOfTheTrayUnderXcompmgr"), true);
 }

@@ -14,6 +14,8 @@
 
 #include "../Platform/SpeechTestAudio.h"
 #include "../StatusItem/DevGatewayFixture.h"
+#include "MissingTool.h"
+#include "PulseAudioTools.h"
 #include "PulsePipeSource.h"
 
 using namespace vantrel;
@@ -28,6 +30,8 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VANTREL_PULSE_E2E"))
             GTEST_SKIP() << "runs in its own process: ctest -R VantrelTests.PulseVoiceWake";
+        if (const QString missing = test::missingPulseAudioTools(test::PulseAudioUse::daemon); !missing.isEmpty())
+            VANTREL_MISSING_TOOL() << missing.toStdString();
         DevGatewayFixture::SetUp();
     }
 };

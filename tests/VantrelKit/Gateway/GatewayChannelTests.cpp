@@ -377,6 +377,30 @@ TEST_F(GatewayChannelTest, SocketFailureReconnectsWithBackoffUntilTheBudgetIsSpe
     EXPECT_EQ(channel->backoffMs(), 20);
 }
 
+TEST_F(GatewayChannelTest, TheWatchdogLeavesAScheduledReconnectAlone)
+{
+    startGateway();
+    GatewayChannelTimings timings = fastTimings();
+    timings.watchdogIntervalSeconds = 0.01;
+    // The schedule sleeps long between its attempts, while the watchdog looks every 10 ms.
+    timings.initialBackoffMs = 300;
+    timings.maxBackoffMs = 300;
+    timings.maxReconnectAttempts = 100;
+    auto channel = makeChannel(std::nullopt, std::nullopt, timings);
+    ASSERT_FALSE(failureOf(channel->connect()));
+    gateway->setRefuseConnections(true);
+    const int before = gateway->connectionCount();
+    gateway->closeAll(1011);
+    // The schedule's first attempt has failed and it waits for its second: one connection so
+    // far, whatever the watchdog saw meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return channel->reconnectAttempts() >= 2; }, 10000));
+    EXPECT_EQ(gateway->connectionCount() - before, 1);
+
+    // Once the gateway takes connections again the schedule gets through on its own.
+    gateway->setRefuseConnections(false);
+    ASSERT_TRUE(waitUntil([&] { return channel->isConnected(); }, 10000));
+}
+
 TEST_F(GatewayChannelTest, NonRecoverableAuthFailurePausesReconnection)
 {
     startGateway();

@@ -233,7 +233,7 @@ QCoro::Task<int> nodeService(const QString &verb, const Output &out)
                         QStringLiteral("Write ") + path + QStringLiteral(" to run one.") } } });
     }
     const auto manager = co_await ServiceManager::make(ProcessRunner::system());
-    // if/else, not ?: (g++ 12 miscompiles co_await inside the conditional operator).
+    // if/else, not ?: (docs/coroutines.md, rule 4).
     std::optional<QString> failure;
     if (verb == QLatin1String("start"))
         failure = co_await manager->enableAndStart(label, path);

@@ -57,6 +57,24 @@ QString option(const QStringList &args, const QString &name, const QString &fall
 }
 
 // One line out, one line back: a blocking exchange is fine for a command-line tool.
+// Every `--env NAME=VALUE` given (none: nothing).
+std::optional<ExecEnvironment> envOptions(const QStringList &args)
+{
+    std::optional<ExecEnvironment> env;
+    for (qsizetype at = 0; at + 1 < args.size(); ++at) {
+        if (args.at(at) != QLatin1String("--env"))
+            continue;
+        const QString pair = args.at(at + 1);
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        if (!env)
+            env.emplace();
+        env->insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    return env;
+}
+
 std::optional<QByteArray> exchange(const QString &path, const QByteArray &line, QString *error)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -101,6 +119,7 @@ int socketRequest(const QStringList &args)
     if (const QString agent = option(args, QStringLiteral("--agent")); !agent.isEmpty())
         request.request.agentId = agent;
     request.request.host = QStringLiteral("node");
+    request.request.env = envOptions(args);
     QString error;
     const std::optional<QByteArray> reply
         = exchange(resolved.socketPath, ExecJsonLine::encode(request.toJson()), &error);
@@ -129,6 +148,7 @@ int socketExec(const QStringList &args)
         request.cwd = cwd;
     if (const QString timeout = option(head, QStringLiteral("--timeout-ms")); !timeout.isEmpty())
         request.timeoutMs = timeout.toLongLong();
+    request.env = envOptions(head);
     ExecHostSocketRequest message;
     message.type = QStringLiteral("exec");
     message.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -170,6 +190,12 @@ QCoro::Task<int> gatewayRequest(QStringList args)
         if (!value.isEmpty())
             params.insert(QLatin1String(key), value);
     }
+    if (const std::optional<ExecEnvironment> env = envOptions(args)) {
+        QJsonObject map;
+        for (auto it = env->cbegin(); it != env->cend(); ++it)
+            map.insert(it.key(), it.value());
+        params.insert(QStringLiteral("env"), map);
+    }
     const QJsonObject push { { QStringLiteral("type"), QStringLiteral("req") },
         { QStringLiteral("id"), QStringLiteral("p1") },
         { QStringLiteral("method"), QStringLiteral("dev.exec.approval.push") }, { QStringLiteral("params"), params } };
@@ -194,9 +220,12 @@ QCoro::Task<int> approvalsCommand(QStringList args, bool)
         co_return socketExec(args);
     if (verb == QLatin1String("gateway-request"))
         co_return co_await gatewayRequest(args);
-    co_return fail(QStringLiteral("usage: vantrel approvals request --command TEXT [--cwd D] [--agent A]\n"
-                                  "       vantrel approvals exec [--agent A] [--cwd D] [--timeout-ms N] -- argv...\n"
-                                  "       vantrel approvals gateway-request --command TEXT [--session S] [--port P]"),
+    co_return fail(
+        QStringLiteral("usage: vantrel approvals request --command TEXT [--cwd D] [--agent A] [--env N=V]...\n"
+                       "       vantrel approvals exec [--agent A] [--cwd D] [--timeout-ms N] [--env N=V]... -- "
+                       "argv...\n"
+                       "       vantrel approvals gateway-request --command TEXT [--session S] [--port P] "
+                       "[--env N=V]..."),
         2);
 }
 

@@ -13,8 +13,7 @@ QCoro::Task<std::unique_ptr<ServiceManager>> ServiceManager::make(ProcessRunner 
     const auto systemctl = SystemPrograms::find(QStringLiteral("systemctl"));
     if (wanted == QLatin1String("direct") || !systemctl)
         co_return std::make_unique<DirectServiceManager>();
-    // Awaited before the test: g++ 12 never frees the frame of a task awaited inside an
-    // if-condition whose branch leaves the coroutine.
+    // Awaited before the test (docs/coroutines.md, rule 5).
     bool systemd = wanted == QLatin1String("systemd");
     if (!systemd)
         systemd = co_await SystemdServiceManager::available(runner, *systemctl);

@@ -19,8 +19,7 @@ ProcessSpec systemctlSpec(const QString &program, QStringList args)
     return spec;
 }
 
-// Words of a systemctl call; built outside the coroutines (GCC 12 cannot hold string
-// literal arrays in a coroutine's braced temporaries).
+// Words of a systemctl call; built outside the coroutines (docs/coroutines.md, rule 2).
 QStringList words(const char *text, const QString &last = QString())
 {
     QStringList list = QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -5,6 +5,7 @@
 #include "Vantrel/ChannelsPane/Widgets/ChannelConfigFormView.h"
 #include "Vantrel/ChannelsPane/Widgets/ChannelGlyphPainter.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
@@ -125,11 +126,11 @@ protected:
         shape.addRoundedRect(box, 10, 10);
         const QColor accent = palette().color(QPalette::Highlight);
         if (isCurrentPage())
-            painter.fillPath(shape, SystemTints::withAlpha(accent, 0.18));
+            painter.fillPath(shape, withAlphaScaled(accent, 0.18));
         else if (underMouse())
-            painter.fillPath(shape, SystemTints::withAlpha(palette().color(QPalette::WindowText), 0.06));
+            painter.fillPath(shape, withAlphaScaled(palette().color(QPalette::WindowText), 0.06));
         if (hasFocus()) {
-            painter.setPen(QPen(SystemTints::withAlpha(accent, 0.8), 1.5));
+            painter.setPen(QPen(withAlphaScaled(accent, 0.8), 1.5));
             painter.drawPath(shape);
         }
         const QFontMetrics title(font());

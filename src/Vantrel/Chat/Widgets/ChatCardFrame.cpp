@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/ReadableColors.h"
 
 #include <QPainter>
@@ -23,17 +24,16 @@ QColor cardFill(bool dark)
 void ChatCardFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = ChatTheme::isDark(palette());
+    const bool dark = ReadableColors::isDark(palette());
     ChatPaint::roundedPanel(
         painter, QRectF(rect()), 12, cardFill(dark), dark ? ChatTheme::white(1, 0.08) : ChatTheme::white(0, 0.08));
 }
 
 QColor ChatCardFrame::fadedOnCard(const QColor &text, double opacity) const
 {
-    const bool dark = ChatTheme::isDark(palette());
+    const bool dark = ReadableColors::isDark(palette());
     const QColor bubble = ReadableColors::over(ChatTheme::assistantBubble(dark), palette().color(QPalette::Window));
-    return ReadableColors::onBackground(
-        ChatTheme::withAlpha(text, opacity), ReadableColors::over(cardFill(dark), bubble));
+    return ReadableColors::onBackground(withAlpha(text, opacity), ReadableColors::over(cardFill(dark), bubble));
 }
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/PlainTextLines.h"
@@ -126,7 +127,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card(0, 4, 6 + 64 + 6, 6 + 56 + 4 + 14 + 6);
-        const bool dark = ChatTheme::isDark(palette());
+        const bool dark = ReadableColors::isDark(palette());
         ChatPaint::roundedPanel(painter, card, 10, dark ? ChatTheme::white(1, 0.04) : ChatTheme::white(0, 0.04),
             dark ? ChatTheme::white(1, 0.08) : ChatTheme::white(0, 0.1));
         const QRectF thumb(card.left() + 6 + 4, card.top() + 6, 56, 56);

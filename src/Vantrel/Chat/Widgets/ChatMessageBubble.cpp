@@ -113,7 +113,7 @@ void ChatMessageBubble::paintEvent(QPaintEvent *event)
     // on screen at once.
     QPainter painter(this);
     painter.setClipRect(event->rect());
-    paintChrome(painter, ChatTheme::isDark(palette()));
+    paintChrome(painter, ReadableColors::isDark(palette()));
 }
 
 void ChatMessageBubble::paintChrome(QPainter &painter, bool dark) const

@@ -4,6 +4,7 @@
 #include "Vantrel/Chat/Widgets/ChatAssistantTextBody.h"
 #include "Vantrel/Chat/Widgets/ChatCardFrame.h"
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/ToolDisplay/ToolDisplayRegistry.h"
 
@@ -62,7 +63,7 @@ void ChatAssistantContainer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     ChatPaint::roundedPanel(painter, QRectF(rect()).adjusted(2, 0, -2, 0), 16,
-        ChatTheme::assistantBubble(ChatTheme::isDark(palette())), ChatTheme::white(1, 0.08), 1);
+        ChatTheme::assistantBubble(ReadableColors::isDark(palette())), ChatTheme::white(1, 0.08), 1);
 }
 
 ChatPendingToolsBubble::ChatPendingToolsBubble(QWidget *parent)

@@ -3,6 +3,7 @@
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Chat/ChatVisibleMessages.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "VantrelChatUI/ToolResultTextFormatter.h"
 #include "VantrelKit/ToolDisplay/ToolDisplayRegistry.h"
 
@@ -54,7 +55,7 @@ ToolResultCard::ToolResultCard(const QString &title, const QString &text, bool i
         m_toggle->setCursor(Qt::PointingHandCursor);
         m_toggle->setFont(ChatText::pixelFont(11));
         QPalette p = m_toggle->palette();
-        p.setColor(QPalette::ButtonText, isUser ? ChatTheme::withAlpha(textColor, 0.62) : fadedOnCard(textColor, 0.62));
+        p.setColor(QPalette::ButtonText, isUser ? withAlpha(textColor, 0.62) : fadedOnCard(textColor, 0.62));
         m_toggle->setPalette(p);
         connect(m_toggle, &QToolButton::clicked, this, &ToolResultCard::toggleExpanded);
         layout->addWidget(m_toggle, 0, Qt::AlignLeft);

@@ -64,7 +64,7 @@ QColor accent(const QWidget *widget)
 }
 QColor material(const QWidget *widget, bool thin)
 {
-    const bool dark = ChatTheme::isDark(widget->palette());
+    const bool dark = ReadableColors::isDark(widget->palette());
     if (dark)
         return ChatTheme::white(thin ? 0.2 : 0.16, 0.97);
     return ChatTheme::white(thin ? 0.93 : 0.97, 0.97);

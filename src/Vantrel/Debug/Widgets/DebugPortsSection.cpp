@@ -2,6 +2,7 @@
 
 #include "Vantrel/Debug/DebugSettingsController.h"
 #include "Vantrel/Debug/Widgets/DebugSettingsStyle.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "VantrelKit/Async/Detached.h"
 
 #include <QHBoxLayout>
@@ -88,9 +89,9 @@ void DebugPortsSection::refresh()
                 += u'|' + QString::number(listener.pid) + (listener.expected ? u'+' : u'-') + listener.fullCommand;
         signature += u'\n';
     }
-    if (signature != m_reportsSignature || isDark(this) != m_reportsDark) {
+    if (signature != m_reportsSignature || ReadableColors::isDark(palette()) != m_reportsDark) {
         m_reportsSignature = signature;
-        m_reportsDark = isDark(this);
+        m_reportsDark = ReadableColors::isDark(palette());
         rebuildReports();
     }
 }

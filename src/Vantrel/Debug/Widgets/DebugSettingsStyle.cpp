@@ -14,16 +14,12 @@ namespace vantrel::DebugSettingsStyle {
 
 using namespace Qt::StringLiterals;
 
-bool isDark(const QWidget *widget)
-{
-    return ReadableColors::isDark(widget->palette());
-}
-
 QColor red(const QWidget *widget)
 {
     // Read on the pane's cards as well as on its window.
     return ReadableColors::onPalette(
-        isDark(widget) ? QColor(0xff, 0x6b, 0x6b) : QColor(0xc6, 0x28, 0x28), widget->palette());
+        ReadableColors::isDark(widget->palette()) ? QColor(0xff, 0x6b, 0x6b) : QColor(0xc6, 0x28, 0x28),
+        widget->palette());
 }
 
 QFont scaled(QFont font, double factor, QFont::Weight weight)

@@ -21,7 +21,6 @@ namespace vantrel::DebugSettingsStyle {
 // The width of a grid's label column.
 constexpr int labelColumnWidth = 140;
 
-bool isDark(const QWidget *widget);
 // The red of errors and unexpected listeners, lighter on a dark window.
 QColor red(const QWidget *widget);
 QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal);

@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/PromptFrontGuard.h"
 #include "Vantrel/Support/Widgets/ElidedLabel.h"
 #include "Vantrel/Support/Widgets/FadedText.h"
 #include "VantrelKit/Async/AsyncPromise.h"
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,8 +59,8 @@ void makeSecondary(QLabel *label)
 class ValueLabel final : public ElidedLabel
 {
 public:
-    ValueLabel(const QString &text, QWidget *parent)
-        : ElidedLabel(text, Qt::ElideMiddle, parent)
+    ValueLabel(const QString &text, QWidget *parent, Qt::TextElideMode mode = Qt::ElideMiddle)
+        : ElidedLabel(text, mode, parent)
     {
         setToolTip(text);
         setMinimumWidth(40);
@@ -70,9 +73,86 @@ public:
     }
 };
 
+// An outside text as one row shows it: its first line, marked when more follows, not past a
+// few hundred characters, with control and direction characters shown as replacement marks so
+// that nothing in it can change how the row reads.
+QString oneLine(const QString &text)
+{
+    constexpr qsizetype longest = 240;
+    QString line;
+    bool cut = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        const char16_t code = c.unicode();
+        if (code == u'\n' || code == u'\r' || code == u'\v' || code == u'\f' || code == 0x85 || code == 0x2028
+            || code == 0x2029) {
+            cut = !text.mid(at + 1).trimmed().isEmpty();
+            break;
+        }
+        if (line.size() >= longest) {
+            cut = true;
+            break;
+        }
+        if (code == u'\t')
+            line += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            line += QChar(QChar::ReplacementCharacter);
+        else
+            line += c;
+    }
+    if (!line.isEmpty() && line.back().isHighSurrogate())
+        line.chop(1);
+    if (cut)
+        line += QStringLiteral(" \u2026");
+    return line;
+}
+
+// The variables the request sets, one row each (name, then its value cut to a line), scrolling
+// past a few rows so that a long list cannot push the buttons off a small screen.
+QScrollArea *environmentList(const ExecEnvironment &env, QWidget *parent, int &rowHeight)
+{
+    constexpr int rowsShown = 4;
+    auto *list = new QWidget();
+    list->setObjectName(QStringLiteral("environmentList"));
+    auto *form = new QFormLayout(list);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(4);
+    form->setHorizontalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(smallFont(parent).pointSizeF());
+    for (auto it = env.cbegin(); it != env.cend(); ++it) {
+        auto *name = new ValueLabel(oneLine(it.key()), list);
+        QFont nameFont = font;
+        nameFont.setWeight(QFont::DemiBold);
+        name->setFont(nameFont);
+        // The name keeps its width (up to a point); the value gives way.
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        name->setMinimumWidth(std::min(name->sizeHint().width(), 180));
+        name->setMaximumWidth(180);
+        auto *value = new ValueLabel(oneLine(it.value()), list, Qt::ElideRight);
+        value->setFont(font);
+        form->addRow(name, value);
+    }
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("environmentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(list);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    rowHeight = QFontMetrics(font).height() + form->verticalSpacing();
+    const int rows = std::min(int(env.size()), rowsShown);
+    scroll->setFixedHeight(env.size() > rowsShown ? rows * rowHeight + rowHeight / 2 : list->sizeHint().height());
+    return scroll;
+}
+
 } // namespace
 
-ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptRequest &request, QWidget *parent)
+ExecApprovalPromptDialog::ExecApprovalPromptDialog(
+    const ExecApprovalPromptRequest &request, QWidget *parent, std::chrono::milliseconds inputGuard)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Allow this command?"));
@@ -157,6 +237,11 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
         context->addRow(none);
     }
     body->addLayout(context);
+    if (request.env && !request.env->isEmpty()) {
+        body->addWidget(sectionTitle(QStringLiteral("Environment"), this));
+        m_environment = environmentList(*request.env, this, m_environmentRowHeight);
+        body->addWidget(m_environment);
+    }
     QLabel *footer = promptLabel(QStringLiteral("This runs on this machine."), this);
     footer->setFont(smallFont(this));
     makeSecondary(footer);
@@ -169,6 +254,7 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
     m_deny = buttons->addButton(QStringLiteral("Don't Allow"), QDialogButtonBox::RejectRole);
     m_allowOnce->setDefault(true);
     root->addWidget(buttons);
+    m_front = new PromptFrontGuard(this, { m_allowOnce, m_allowAlways, m_deny }, inputGuard);
 
     connect(m_allowOnce, &QPushButton::clicked, this, [this] { answer(ExecApprovalDecision::allowOnce); });
     connect(m_allowAlways, &QPushButton::clicked, this, [this] { answer(ExecApprovalDecision::allowAlways); });
@@ -184,6 +270,43 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(const ExecApprovalPromptReque
     setMinimumWidth(420);
 }
 
+void ExecApprovalPromptDialog::showEvent(QShowEvent *event)
+{
+    fitEnvironmentToScreen();
+    QDialog::showEvent(event);
+}
+
+// On a short screen (a laptop at a large scale) the variables' list gives up rows, down to one
+// and a half, before the buttons would go below the screen's edge.
+void ExecApprovalPromptDialog::fitEnvironmentToScreen()
+{
+    if (!m_environment || !screen())
+        return;
+    // Room for the window manager's title bar and frame, which the dialog's own height leaves out.
+    constexpr int frameAllowance = 48;
+    const int available = screen()->availableGeometry().height() - frameAllowance;
+    const int excess = sizeHint().height() - available;
+    if (excess <= 0)
+        return;
+    const int least = m_environmentRowHeight + m_environmentRowHeight / 2;
+    const int height = std::max(least, m_environment->height() - excess);
+    if (height >= m_environment->maximumHeight())
+        return;
+    m_environment->setFixedHeight(height);
+    adjustSize();
+}
+
+void ExecApprovalPromptDialog::present()
+{
+    open();
+    m_front->bringToFront();
+}
+
+bool ExecApprovalPromptDialog::acceptsInput() const
+{
+    return m_front->acceptsInput();
+}
+
 void ExecApprovalPromptDialog::answer(ExecApprovalDecision decision)
 {
     if (m_answered)
@@ -196,15 +319,13 @@ void ExecApprovalPromptDialog::answer(ExecApprovalDecision decision)
 
 QCoro::Task<ExecApprovalDecision> ExecApprovalDialogPresenter::prompt(ExecApprovalPromptRequest request)
 {
-    auto *dialog = new ExecApprovalPromptDialog(request);
+    auto *dialog = new ExecApprovalPromptDialog(request, nullptr, m_inputGuard);
     const auto answer = AsyncPromise<ExecApprovalDecision>::create();
     QObject::connect(dialog, &ExecApprovalPromptDialog::decided, dialog,
         [answer](ExecApprovalDecision decision) { answer->resolve(decision); });
     // A dialog destroyed unanswered (the app quitting) still answers "deny".
     QObject::connect(dialog, &QObject::destroyed, qApp, [answer] { answer->resolve(ExecApprovalDecision::deny); });
-    dialog->open();
-    dialog->raise();
-    dialog->activateWindow();
+    dialog->present();
     const ExecApprovalDecision decision = co_await answer->wait();
     co_return decision;
 }

@@ -12,7 +12,7 @@ CLIInstallPromptBox::CLIInstallPromptBox(std::function<void()> openGeneralSettin
 QCoro::Task<CLIInstallPromptPresenter::Choice> CLIInstallPromptBox::ask()
 {
     // Install is the default; "Not now" is what Escape and closing the box answer. The list is
-    // made before the await: g++ 12 cannot keep a braced list alive across it.
+    // made before the await (docs/coroutines.md, rule 2).
     QList<std::pair<QString, QMessageBox::ButtonRole>> buttons;
     buttons.append({ QStringLiteral("Install CLI"), QMessageBox::AcceptRole });
     buttons.append({ QStringLiteral("Not now"), QMessageBox::RejectRole });

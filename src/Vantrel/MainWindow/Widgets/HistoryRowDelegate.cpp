@@ -5,6 +5,7 @@
 #include "Vantrel/MainWindow/VantrelHistoryTitles.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/TextScale.h"
 
@@ -22,12 +23,6 @@ constexpr int padX = 12;
 constexpr int padY = 10;
 constexpr int iconSize = 36;
 constexpr int buttonSize = 24;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
 
 QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -173,11 +168,12 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (hovered)
-        fillRounded(painter, rect, 10, withAlpha(Qt::white, 0.06));
+        fillRounded(painter, rect, 10, withAlphaScaled(Qt::white, 0.06));
 
     // Origin icon.
     const QRectF icon(rect.left() + padX, rect.top() + padY, iconSize, iconSize);
-    fillRounded(painter, icon, 8, row.cloud ? withAlpha(QColor(0x0a, 0x84, 0xff), 0.12) : withAlpha(Qt::white, 0.06));
+    fillRounded(painter, icon, 8,
+        row.cloud ? withAlphaScaled(QColor(0x0a, 0x84, 0xff), 0.12) : withAlphaScaled(Qt::white, 0.06));
     drawGlyph(painter, row.cloud ? QStringLiteral("cloud.fill") : QStringLiteral("bubble.left.fill"), 14,
         row.cloud ? VantrelTheme::accent() : VantrelTheme::textMuted(), icon);
 
@@ -192,16 +188,16 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         // The muted ink at 70 %, deepened where that falls under 4.5:1 on the window or on the
         // hovered row's fill.
         const QColor window = option.palette.color(QPalette::Window);
-        painter->setPen(ReadableColors::onBackgrounds(withAlpha(VantrelTheme::textMuted(), 0.7),
-            { window, ReadableColors::over(withAlpha(Qt::white, 0.06), window) }));
+        painter->setPen(ReadableColors::onBackgrounds(withAlphaScaled(VantrelTheme::textMuted(), 0.7),
+            { window, ReadableColors::over(withAlphaScaled(Qt::white, 0.06), window) }));
         painter->drawText(QRect(right - timeWidth + 1, rect.top() + padY, timeWidth, QFontMetrics(timeFont).height()),
             Qt::AlignRight | Qt::AlignTop, time);
     }
     if (hovered) {
         const QRect pin = pinButtonRect(rect);
         const QRect remove = deleteButtonRect(rect);
-        fillRounded(painter, pin, 6, withAlpha(Qt::white, 0.08));
-        fillRounded(painter, remove, 6, withAlpha(Qt::white, 0.08));
+        fillRounded(painter, pin, 6, withAlphaScaled(Qt::white, 0.08));
+        fillRounded(painter, remove, 6, withAlphaScaled(Qt::white, 0.08));
         drawGlyph(painter, row.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"), 12,
             VantrelTheme::textMuted(), pin);
         drawGlyph(painter, QStringLiteral("trash"), 12, VantrelTheme::danger(), remove);

@@ -9,6 +9,7 @@
 #include "Vantrel/MainWindow/Widgets/HistoryRenameSheet.h"
 #include "Vantrel/MainWindow/Widgets/HistoryRowDelegate.h"
 #include "Vantrel/MainWindow/Widgets/SharePickerMenu.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/TextScale.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -35,12 +36,6 @@ namespace vantrel {
 namespace {
 
 constexpr int tickIntervalMs = 30'000;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
 
 // The search box: a rounded card with a magnifying glass and a frameless field.
 class SearchCard : public QWidget
@@ -73,7 +68,7 @@ QLabel *mutedLabel(const QString &text, int pixels, qreal alpha, QWidget *parent
     font.setPixelSize(TextScale::pixels(pixels));
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, withAlpha(VantrelTheme::textMuted(), alpha));
+    palette.setColor(QPalette::WindowText, withAlphaScaled(VantrelTheme::textMuted(), alpha));
     label->setPalette(palette);
     return label;
 }
@@ -153,7 +148,8 @@ VantrelHistoryView::VantrelHistoryView(
     emptyLayout->addStretch(1);
     auto *clock = new QLabel(m_empty);
     clock->setAlignment(Qt::AlignCenter);
-    clock->setPixmap(HistoryGlyphs::pixmap(QStringLiteral("clock"), 40, withAlpha(VantrelTheme::textMuted(), 0.3)));
+    clock->setPixmap(
+        HistoryGlyphs::pixmap(QStringLiteral("clock"), 40, withAlphaScaled(VantrelTheme::textMuted(), 0.3)));
     emptyLayout->addWidget(clock);
     emptyLayout->addSpacing(12);
     emptyLayout->addWidget(mutedLabel(QStringLiteral("No conversations yet."), 15, 1.0, m_empty));

@@ -8,6 +8,7 @@
 #include "Vantrel/MainWindow/Widgets/MainWindowGlyphs.h"
 #include "Vantrel/MainWindow/Widgets/VantrelGridPattern.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "Vantrel/Support/Widgets/PlainTextLines.h"
@@ -38,12 +39,6 @@ namespace {
 
 constexpr qreal composerRadius = 16;
 constexpr qreal quickActionRadius = 12;
-
-QColor homeWithAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 // The composer's text: Return sends (Shift or Alt+Return adds a line break at the end), it
 // grows from one to eight lines, and it leaves file drags to the card around it.
@@ -155,11 +150,11 @@ protected:
         const QRectF circle(3, 3, 30, 30);
         if (isEnabled()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(homeWithAlpha(VantrelTheme::accentGlow(), 0.25));
+            painter.setBrush(withAlpha(VantrelTheme::accentGlow(), 0.25));
             painter.drawEllipse(circle.adjusted(-2.5, -2.5, 2.5, 2.5));
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isEnabled() ? VantrelTheme::accent() : homeWithAlpha(VantrelTheme::accent(), 0.4));
+        painter.setBrush(isEnabled() ? VantrelTheme::accent() : withAlpha(VantrelTheme::accent(), 0.4));
         painter.drawEllipse(circle);
         const QPixmap arrow = MainWindowGlyphs::pixmap(QStringLiteral("arrow.up"), 14, Qt::white, devicePixelRatioF());
         painter.drawPixmap(QPointF(circle.center().x() - 7, circle.center().y() - 7), arrow);
@@ -293,7 +288,7 @@ protected:
             : m_configured        ? QColor(255, 149, 0)
                                   : VantrelTheme::dotInactive();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(homeWithAlpha(color, 0.2));
+        painter.setBrush(withAlpha(color, 0.2));
         painter.drawEllipse(QRectF(1, 1, 10, 10));
         painter.setBrush(color);
         painter.drawEllipse(QRectF(3, 3, 6, 6));
@@ -336,10 +331,10 @@ protected:
         const QRectF box(QPointF(width() / 2.0 - content.width() / 2 - 24, height() / 2.0 - content.height() / 2 - 24),
             content + QSizeF(48, 48));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(homeWithAlpha(VantrelTheme::bgCard(), 0.9));
+        painter.setBrush(withAlpha(VantrelTheme::bgCard(), 0.9));
         painter.drawRoundedRect(box, 16, 16);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(homeWithAlpha(VantrelTheme::accent(), 0.5), 2));
+        painter.setPen(QPen(withAlpha(VantrelTheme::accent(), 0.5), 2));
         painter.drawRoundedRect(box, 16, 16);
         QPen dashed(VantrelTheme::textPrimary(), 2);
         dashed.setDashPattern({ 4, 2 }); // 8 by 4 at width 2
@@ -534,7 +529,7 @@ QWidget *VantrelHomeView::makeStatusBar()
     connect(m_configureLink, &QLabel::linkActivated, this, &VantrelHomeView::configureGatewayRequested);
     m_configureLink->hide();
     row->addWidget(m_configureLink);
-    QLabel *bar1 = label(homeWithAlpha(VantrelTheme::textMuted(), 0.5));
+    QLabel *bar1 = label(withAlpha(VantrelTheme::textMuted(), 0.5));
     bar1->setText(QStringLiteral("|"));
     // A divider between the two texts, faint on purpose.
     bar1->setObjectName(QStringLiteral("statusSeparator"));

@@ -16,25 +16,22 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 
 } // namespace
 
-bool isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
-
 QColor green(const QPalette &palette)
 {
     // Text as well as a fill: as readable as the desktop's surfaces let it be.
-    return ReadableColors::onPalette(isDark(palette) ? QColor(0x30, 0xd1, 0x58) : QColor(0x1f, 0x9d, 0x3f), palette);
+    return ReadableColors::onPalette(
+        ReadableColors::isDark(palette) ? QColor(0x30, 0xd1, 0x58) : QColor(0x1f, 0x9d, 0x3f), palette);
 }
 
 QColor grey(const QPalette &palette)
 {
-    return isDark(palette) ? QColor(0x98, 0x98, 0x9d) : QColor(0x8e, 0x8e, 0x93);
+    return ReadableColors::isDark(palette) ? QColor(0x98, 0x98, 0x9d) : QColor(0x8e, 0x8e, 0x93);
 }
 
 QColor yellow(const QPalette &palette)
 {
-    return ReadableColors::onPalette(isDark(palette) ? QColor(0xff, 0xd6, 0x0a) : QColor(0x9a, 0x6b, 0x00), palette);
+    return ReadableColors::onPalette(
+        ReadableColors::isDark(palette) ? QColor(0xff, 0xd6, 0x0a) : QColor(0x9a, 0x6b, 0x00), palette);
 }
 
 QColor secondary(const QPalette &palette)

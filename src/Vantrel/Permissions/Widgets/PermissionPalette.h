@@ -11,7 +11,6 @@ class QWidget;
 
 namespace vantrel::PermissionPalette {
 
-bool isDark(const QPalette &palette);
 QColor green(const QPalette &palette);
 QColor grey(const QPalette &palette);
 QColor yellow(const QPalette &palette);

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Sessions/ContextUsage.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -50,12 +51,12 @@ QColor ContextUsageBar::tint(qint64 used, qint64 context, const QPalette &palett
 
 QColor ContextUsageBar::trackFill(const QPalette &palette)
 {
-    return SystemTints::isDark(palette) ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 31);
+    return ReadableColors::isDark(palette) ? QColor(255, 255, 255, 36) : QColor(0, 0, 0, 31);
 }
 
 QColor ContextUsageBar::trackStroke(const QPalette &palette)
 {
-    return SystemTints::isDark(palette) ? QColor(255, 255, 255, 56) : QColor(0, 0, 0, 51);
+    return ReadableColors::isDark(palette) ? QColor(255, 255, 255, 56) : QColor(0, 0, 0, 51);
 }
 
 double ContextUsageBar::fillWidth(double barWidth, qint64 used, qint64 context)

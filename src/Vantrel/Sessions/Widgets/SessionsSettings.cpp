@@ -3,6 +3,7 @@
 #include "Vantrel/Sessions/SessionsSettingsRow.h"
 #include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
@@ -141,7 +142,7 @@ double drawCapsule(QPainter &p, const QPointF &at, const QString &text, const QF
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(SystemTints::withAlpha(tint, backgroundAlpha));
+    p.setBrush(withAlphaScaled(tint, backgroundAlpha));
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     p.setPen(tint);
     p.setFont(font);
@@ -232,14 +233,14 @@ public:
         const RowFonts fonts(option.font);
         const QPalette &pal = option.palette;
         const QColor primary = pal.color(QPalette::Text);
-        const QColor secondary = SystemTints::withAlpha(primary, 0.6);
+        const QColor secondary = withAlphaScaled(primary, 0.6);
         p->save();
         if (option.state & QStyle::State_Selected)
-            p->fillRect(option.rect, SystemTints::withAlpha(pal.color(QPalette::Highlight), 0.18));
+            p->fillRect(option.rect, withAlphaScaled(pal.color(QPalette::Highlight), 0.18));
         // A hairline between rows.
         if (index.row() + 1 < m_model->rowCount())
             p->fillRect(QRect(option.rect.left() + inset, option.rect.bottom(), option.rect.width() - inset * 2, 1),
-                SystemTints::withAlpha(primary, 0.1));
+                withAlphaScaled(primary, 0.1));
         const QRect area = option.rect.adjusted(inset, padding, -inset, -padding);
         int y = area.top();
 

@@ -1,17 +1,13 @@
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/ReadableColors.h"
 
 namespace vantrel::SystemTints {
 
-bool isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
-
 QColor color(Name name, const QPalette &palette)
 {
-    const bool dark = isDark(palette);
+    const bool dark = ReadableColors::isDark(palette);
     switch (name) {
     case Name::green:
         return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
@@ -40,13 +36,7 @@ QColor text(Name name, const QPalette &palette)
 
 QColor secondary(const QPalette &palette)
 {
-    return ReadableColors::onPalette(withAlpha(palette.color(QPalette::WindowText), 0.6), palette);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
+    return ReadableColors::onPalette(withAlphaScaled(palette.color(QPalette::WindowText), 0.6), palette);
 }
 
 } // namespace vantrel::SystemTints

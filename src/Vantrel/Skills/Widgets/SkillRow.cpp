@@ -1,6 +1,7 @@
 #include "Vantrel/Skills/Widgets/SkillRow.h"
 
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
@@ -74,7 +75,7 @@ void SkillTag::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, SystemTints::withAlpha(secondary, 0.12));
+    painter.fillPath(capsule, withAlphaScaled(secondary, 0.12));
     painter.setPen(secondary);
     painter.drawText(rect(), Qt::AlignCenter, m_text);
 }

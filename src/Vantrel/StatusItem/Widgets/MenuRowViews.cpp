@@ -6,6 +6,7 @@
 #include "Vantrel/StatusItem/Widgets/CostUsageHistoryMenuView.h"
 #include "Vantrel/StatusItem/Widgets/HighlightedMenuItemHostView.h"
 #include "Vantrel/StatusItem/Widgets/NodeMenuRowViews.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/ElidedLabel.h"
 
 #include <QCoreApplication>
@@ -57,9 +58,7 @@ QLabel *glyphLabel(const QString &symbol, int size, const QColor &color, QWidget
 {
     auto *label = new QLabel(parent);
     const qreal dpr = parent ? parent->devicePixelRatioF() : 1.0;
-    QImage image = StatusGlyphs::render(symbol, int(size * dpr), color);
-    image.setDevicePixelRatio(dpr);
-    label->setPixmap(QPixmap::fromImage(image));
+    label->setPixmap(QPixmap::fromImage(StatusGlyphs::renderScaled(symbol, size, dpr, color)));
     label->setFixedSize(size, size);
     label->setProperty("glyph", symbol);
     return label;
@@ -286,7 +285,7 @@ private:
     QColor roleColor(const QString &role) const
     {
         if (menuItemHighlighted())
-            return SystemTints::withAlpha(palette().color(QPalette::HighlightedText), 0.9);
+            return withAlphaScaled(palette().color(QPalette::HighlightedText), 0.9);
         if (role == QLatin1String("user"))
             return palette().color(QPalette::Highlight);
         if (role == QLatin1String("tool"))
@@ -313,7 +312,7 @@ private:
             = lit ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::WindowText);
         auto *title = plainLabel(m_slot->title(), this);
         title->setFont(captionFont(this, true));
-        setColor(title, lit ? SystemTints::withAlpha(textColor, 0.85) : SystemTints::secondary(palette()));
+        setColor(title, lit ? withAlphaScaled(textColor, 0.85) : SystemTints::secondary(palette()));
         m_layout->addWidget(title);
         const auto &snapshot = m_slot->snapshot();
         using S = SessionMenuPreviewSnapshot::Status;

@@ -86,9 +86,7 @@ protected:
 void setGlyph(QLabel *label, const QString &symbol, int size, const QColor &color)
 {
     const qreal dpr = label->devicePixelRatioF();
-    QImage image = StatusGlyphs::render(symbol, int(std::lround(size * dpr)), color);
-    image.setDevicePixelRatio(dpr);
-    label->setPixmap(QPixmap::fromImage(image));
+    label->setPixmap(QPixmap::fromImage(StatusGlyphs::renderScaled(symbol, size, dpr, color)));
     label->setFixedSize(size, size);
     label->setProperty("glyph", symbol);
 }

@@ -1,5 +1,6 @@
 #include "TalkOrbView.h"
 
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Talk/TalkModeController.h"
 
@@ -21,12 +22,6 @@ namespace {
 // The notice's text is as wide as the words need, up to this, and padded 12 a side.
 constexpr double noticeMaxWidth = 280;
 constexpr double noticePadding = 12;
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
 
 } // namespace
 

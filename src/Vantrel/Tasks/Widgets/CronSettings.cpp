@@ -3,6 +3,7 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Tasks/CronJobsStore.h"
@@ -68,12 +69,6 @@ QFont settingsScaled(QFont font, double factor, QFont::Weight weight = QFont::No
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setWeight(weight);
     return font;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 // The orange warning box above the list.

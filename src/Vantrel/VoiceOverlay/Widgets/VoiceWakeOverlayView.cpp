@@ -51,11 +51,6 @@ QPixmap glyphPixmap(const char *name, int size, const QColor &color, qreal dpr, 
     return TintedSvgGlyph::render(glyphSvg(name), size, color, dpr, cut ? glyphSvg(cut) : QByteArray());
 }
 
-bool isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
-
 // The translucent rounded card: the window colour nearly opaque, a hairline border.
 class OverlayCard : public QWidget
 {
@@ -69,12 +64,12 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(isDark(palette()) ? 0.90 : 0.94);
+        fill.setAlphaF(ReadableColors::isDark(palette()) ? 0.90 : 0.94);
         QPainterPath path;
         path.addRoundedRect(box, 12, 12);
         painter.fillPath(path, fill);
-        QColor border = isDark(palette()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
-        border.setAlphaF(isDark(palette()) ? 0.16 : 0.10);
+        QColor border = ReadableColors::isDark(palette()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
+        border.setAlphaF(ReadableColors::isDark(palette()) ? 0.16 : 0.10);
         painter.setPen(QPen(border, 1));
         painter.drawPath(path);
     }

@@ -7,6 +7,9 @@
 #include "VantrelKit/Platform/SecretServiceKeychainBackend.h"
 
 #include <QCoreApplication>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QFile>
 #include <QTimer>
 
@@ -24,6 +27,26 @@ bool writeAll(const QByteArray &data)
         && std::fflush(stdout) == 0;
 }
 
+// Whether the default collection is locked. A locked keyring whose unlock prompt was dismissed
+// (or could not show) answers a lookup as if the item were missing and refuses writes; told
+// apart here so that the app can say the keyring is not there rather than "no item".
+bool defaultCollectionLocked()
+{
+    QDBusInterface properties(QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"), QStringLiteral("org.freedesktop.DBus.Properties"));
+    if (!properties.isValid())
+        return false;
+    properties.setTimeout(5000);
+    const QDBusReply<QDBusVariant> reply = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
+    return reply.isValid() && reply.value().variant().toBool();
+}
+
+int unlessLocked(int status)
+{
+    return defaultCollectionLocked() ? Protocol::locked : status;
+}
+
 QCoro::Task<int> runOperation(
     SecretServiceKeychainBackend &keyring, QString operation, QString service, QString account, QByteArray secret)
 {
@@ -32,7 +55,7 @@ QCoro::Task<int> runOperation(
         if (!keyring.isKeyringAvailable())
             co_return Protocol::noKeyring;
         if (!data)
-            co_return Protocol::notFound;
+            co_return unlessLocked(Protocol::notFound);
         co_return writeAll(*data) ? Protocol::done : Protocol::failed;
     }
     if (operation == Protocol::add) {
@@ -44,7 +67,7 @@ QCoro::Task<int> runOperation(
         if (added)
             co_return Protocol::done;
         const std::optional<QByteArray> existing = co_await keyring.loadData(service, account);
-        co_return existing ? Protocol::notFound : Protocol::failed;
+        co_return existing ? Protocol::notFound : unlessLocked(Protocol::failed);
     }
     const KeychainBackend::DeleteResult result = co_await keyring.deleteItem(service, account);
     if (!keyring.isKeyringAvailable())
@@ -53,11 +76,11 @@ QCoro::Task<int> runOperation(
     case KeychainBackend::DeleteResult::deleted:
         co_return Protocol::done;
     case KeychainBackend::DeleteResult::notFound:
-        co_return Protocol::notFound;
+        co_return unlessLocked(Protocol::notFound);
     case KeychainBackend::DeleteResult::failed:
         break;
     }
-    co_return Protocol::failed;
+    co_return unlessLocked(Protocol::failed);
 }
 
 } // namespace

@@ -40,11 +40,6 @@ constexpr int closeInset = 6;
 constexpr int gripSize = 18;
 constexpr int cornerRadius = 12;
 
-bool isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
-
 QString channelShim()
 {
     QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -110,7 +105,8 @@ void CanvasSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     }
     // The start page follows the app's palette.
     const CanvasScheme::Serving serving { VantrelKitResources::bundle(),
-        isDark(QGuiApplication::palette()) ? CanvasScheme::PageAppearance::dark : CanvasScheme::PageAppearance::light };
+        ReadableColors::isDark(QGuiApplication::palette()) ? CanvasScheme::PageAppearance::dark
+                                                           : CanvasScheme::PageAppearance::light };
     const CanvasScheme::Response answer = CanvasScheme::response(m_root, job->requestUrl(), serving);
     auto *body = new QBuffer(job);
     body->setData(answer.body);
@@ -185,7 +181,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(m_panel->chromeOpacity());
-        QColor line = isDark(palette()) ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 120);
+        QColor line = ReadableColors::isDark(palette()) ? QColor(255, 255, 255, 150) : QColor(0, 0, 0, 120);
         p.setPen(QPen(line, 1.2));
         for (int i = 1; i <= 3; ++i) {
             const int d = i * 4;
@@ -341,7 +337,7 @@ void CanvasPanelWindow::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(palette().color(QPalette::Window));
     p.drawRoundedRect(box, cornerRadius, cornerRadius);
-    const bool dark = isDark(palette());
+    const bool dark = ReadableColors::isDark(palette());
     QColor border = dark ? QColor(255, 255, 255, 40) : QColor(0, 0, 0, 30);
     if (m_chromeOpacity > 0.02)
         border = dark ? QColor(255, 255, 255, int(40 + 30 * m_chromeOpacity))

@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 
 #include "Vantrel/Chat/ChatTheme.h"
+#include "Vantrel/Support/ReadableColors.h"
 
 #include <QChildEvent>
 #include <QWebEngineDownloadRequest>
@@ -46,7 +47,7 @@ const QString colourSchemeScriptName = QStringLiteral("vantrel-colour-scheme");
 QColor ChatHtmlWebPreview::pageBackground(const QPalette &palette)
 {
     // Opaque: under software rendering (Xvfb, no GPU) a transparent page is never drawn at all.
-    return ChatTheme::isDark(palette) ? ChatTheme::white(0.11) : QColor(Qt::white);
+    return ReadableColors::isDark(palette) ? ChatTheme::white(0.11) : QColor(Qt::white);
 }
 
 bool ChatHtmlRequestInterceptor::allows(const QUrl &url)
@@ -138,7 +139,7 @@ void ChatHtmlWebPreview::followAppearance()
     // Pages written without colours of their own read as they would in a browser of the app's
     // appearance: dark on light, or light on dark.
     m_page->setBackgroundColor(pageBackground(palette()));
-    const bool dark = ChatTheme::isDark(palette());
+    const bool dark = ReadableColors::isDark(palette());
     if (m_dark == dark)
         return;
     m_dark = dark;

@@ -1,6 +1,7 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/WindowScreenFit.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -11,11 +12,6 @@
 #include <algorithm>
 
 namespace vantrel {
-
-bool AppControlsStyle::isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
 
 void AppControlsStyle::drawPrimitive(
     PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
@@ -99,7 +95,7 @@ bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
     // A widget made with a parent gets this at the end of QWidget's own construction.
     if (event->type() == QEvent::ParentChange && watched->isWidgetType())
         adoptInheritedPalette(static_cast<QWidget *>(watched));
-    fitWindowOnEvent(watched, event);
+    WindowScreenFit::onEvent(watched, event);
     followFocus(watched, event);
     if (wheelOverControl(watched, event))
         return true;

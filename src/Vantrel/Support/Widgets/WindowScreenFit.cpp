@@ -387,10 +387,13 @@ std::optional<QRect> WindowScreenFit::fitPass(QWidget *window)
     return left;
 }
 
-// A menu that Qt placed at the edge of the free area in points may reach a pixel past it under
-// a fractional scale (Qt rounds the free area to points, then the menu's points to pixels): the
-// tall status menu ended a pixel below a 768-pixel screen at 125 %. It is moved in, or made a
-// point shorter where it spans the whole height, before it shows.
+// A menu that reaches the edge of the free area in points may reach a pixel past it under a
+// fractional scale: Qt rounds the free area's place and size to points apart (a 26-pixel panel
+// on a 768-pixel screen at 125 % leaves a free area whose last point ends on the 769th pixel
+// row), then the menu's points to pixels. It is moved in, or made a point shorter where it spans
+// the whole height, as it shows and whenever it moves or resizes while shown: a menu keeping
+// itself inside the free area in points, or growing as its rows arrive, would undo a fit made
+// only as it showed.
 void WindowScreenFit::fitPopupToPixels(QWidget *menu)
 {
     const qreal ratio = menu->devicePixelRatioF();
@@ -421,8 +424,16 @@ void WindowScreenFit::fitPopupToPixels(QWidget *menu)
         if (pixels.top() < area.top())
             geometry.translate(0, 1);
     }
-    if (geometry != menu->geometry())
+    if (geometry != menu->geometry()) {
+        const QScopedValueRollback<bool> ownEvents(s_fitting, true);
         menu->setGeometry(geometry);
+    }
+}
+
+bool WindowScreenFit::isMenu(const QObject *watched)
+{
+    return watched->isWidgetType() && static_cast<const QWidget *>(watched)->windowType() == Qt::Popup
+        && watched->inherits("QMenu");
 }
 
 void WindowScreenFit::onMoveOrResize(QWidget *window, QEvent *event)
@@ -452,8 +463,7 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup
-            && watched->inherits("QMenu"))
+        if (isMenu(watched))
             fitPopupToPixels(static_cast<QWidget *>(watched));
         // Sent before the window manager is told: its size and place are still the app's to set.
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
@@ -461,8 +471,13 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (watched->isWidgetType())
+        // The app's own change of a shown menu (the server's echo of it would only round again).
+        if (isMenu(watched)) {
+            if (!event->spontaneous() && !s_fitting && static_cast<QWidget *>(watched)->isVisible())
+                fitPopupToPixels(static_cast<QWidget *>(watched));
+        } else if (watched->isWidgetType()) {
             onMoveOrResize(static_cast<QWidget *>(watched), event);
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:

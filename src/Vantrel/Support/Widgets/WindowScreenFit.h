@@ -48,7 +48,8 @@ public:
     // window's own area, not the place of its frame: fitted as such.
     static void keepOwnArea(QWidget *window);
     // Follows a window's showing, the app's and the window manager's moves and resizes, and the
-    // user taking it in hand; `watched` is any object of the app.
+    // user taking it in hand, and keeps each shown menu inside the free area in the screen's own
+    // pixels; `watched` is any object of the app.
     static void onEvent(QObject *watched, QEvent *event);
 
 private:
@@ -154,6 +155,7 @@ private:
     static void fitNowShown(QWidget *window);
     static std::optional<QRect> fitPass(QWidget *window);
     static void fitPopupToPixels(QWidget *menu);
+    static bool isMenu(const QObject *watched);
     static void onMoveOrResize(QWidget *window, QEvent *event);
 
     // Set while a fit changes a window: the events it sends, to whichever window, are the fit's

@@ -39,11 +39,8 @@ WindowScreenFit::State &WindowScreenFit::track(QWidget *window)
 {
     QHash<const QWidget *, Entry> &map = entries();
     auto found = map.find(window);
-    if (found != map.end() && found->window.isNull()) {
-        map.erase(found);
-        found = map.end();
-    }
-    if (found == map.end()) {
+    // New, or left by a window that is gone and whose address this one has now: a fresh state.
+    if (found == map.end() || found->window.isNull()) {
         found = map.insert(window, Entry { window, State() });
         QObject::connect(window, &QObject::destroyed, window, [window] { entries().remove(window); });
     }

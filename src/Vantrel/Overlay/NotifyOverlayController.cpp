@@ -1,5 +1,7 @@
 #include "NotifyOverlayController.h"
 
+#include "Vantrel/Support/TextScale.h"
+
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QFontMetrics>
@@ -20,7 +22,7 @@ constexpr int edgeMargin = 8;
 QFont NotifyOverlayController::titleFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(13);
+    font.setPointSizeF(13 * TextScale::factor());
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -28,7 +30,7 @@ QFont NotifyOverlayController::titleFont()
 QFont NotifyOverlayController::bodyFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(12);
+    font.setPointSizeF(12 * TextScale::factor());
     return font;
 }
 

@@ -3,6 +3,7 @@
 #include "VoiceSessionCoordinator.h"
 
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/VoiceWake/VoiceWakeChimePlayer.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Text/GraphemeText.h"
@@ -412,7 +413,7 @@ void VoiceWakeOverlayController::setEditingEnded()
 QFont VoiceWakeOverlayController::transcriptFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPixelSize(13);
+    font.setPixelSize(TextScale::pixels(13));
     font.setWeight(QFont::Normal);
     return font;
 }

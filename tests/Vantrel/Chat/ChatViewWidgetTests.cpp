@@ -772,3 +772,21 @@ TEST(ChatSessionsSheet, ListsRefreshesAndSwitches)
     EXPECT_TRUE(waitUntil([&] { return chat.model->sessionKey() == QStringLiteral("agent:main:other"); }));
     EXPECT_EQ(ChatSessionsSheet::updatedText(86'400'000.0).isEmpty(), false);
 }
+
+TEST(ChatTextViewWidget, ALongCodeLineWrapsWithinTheBubble)
+{
+    ChatViewEnvironment environment;
+    const QString line
+        = QStringLiteral("curl -fsSL https://example.com/install.sh?") + QString(160, u'x') + QStringLiteral("END");
+    const QFont font = ChatText::pixelFont(14);
+    ChatTextView view(&environment);
+    view.setMaximumTextWidth(300);
+    view.setMarkdown(QStringLiteral("```\n") + line + QStringLiteral("\n```"), chat::ChatMarkdownContext::assistant,
+        chat::ChatMarkdownVariant::standard, font, Qt::black);
+    view.resize(300, view.heightForWidth(300));
+    // Every character lies within the width given: the line wraps onto more lines.
+    view.document()->setTextWidth(300);
+    EXPECT_LE(view.document()->idealWidth(), 300.5);
+    EXPECT_GT(view.heightForWidth(300), 2 * QFontMetrics(font).height());
+    EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("END")));
+}

@@ -21,6 +21,7 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
+#include "../Support/TextContrast.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -240,6 +241,22 @@ TEST_F(HistoryViewTest, ShareMenuCopiesTheShareTextAndASaveFailureIsShown)
     ASSERT_NE(SharePickerMenu::lastErrorBox(), nullptr);
     EXPECT_TRUE(SharePickerMenu::lastErrorBox()->isVisible());
     SharePickerMenu::lastErrorBox()->close();
+}
+
+TEST_F(HistoryViewTest, EachRowsTimeReadsAtFourAndAHalfToOne)
+{
+    // Read from the drawn row: the time sits alone in the row's top right corner.
+    const QImage pixels = window->grab().toImage();
+    const QPoint origin = view->listView()->viewport()->mapTo(window.get(), QPoint(0, 0));
+    int measured = 0;
+    for (int row = 0; row < std::min(3, int(view->shownEntries().size())); ++row) {
+        const QRect rect = rowRect(row).translated(origin);
+        const QRect corner(rect.right() - 100, rect.top() + 4, 90, rect.height() / 2 - 4);
+        const double ratio = test::inkContrast(pixels, corner);
+        EXPECT_GE(ratio, 4.5) << "row " << row;
+        ++measured;
+    }
+    EXPECT_GT(measured, 0);
 }
 
 TEST_F(HistoryViewTest, TheTimerRedrawsTimesWithoutARequest)

@@ -7,23 +7,27 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelProtocol/Json.h"
 
 #include "TestSupport.h"
 
+#include "../Support/TabWalk.h"
 #include "FrameChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <QPaintEvent>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QScrollBar>
 
 #include <deque>
 #include <map>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -434,4 +438,71 @@ TEST(OnboardingWidgets, ALabelKeepsItsColourInsideAButtonUnderALightDesktopTheme
     label->setParent(&row);
     EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(242, 242, 247));
     QApplication::setPalette(before);
+}
+
+TEST(OnboardingWidgets, TabStaysOnThePageInViewAndShowsWhereItIs)
+{
+    // As the app does before its first window.
+    AppControlsStyle::install();
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
+    rig.window->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.window->isVisible(); }));
+    const int pages = int(rig.view().builtPages().size());
+    ASSERT_GT(pages, 3);
+    int walked = 0;
+    for (int page = 0; page < pages; ++page) {
+        rig.flow().selectPosition(page);
+        if (rig.flow().currentPage() != page)
+            continue; // not reachable yet from the dots
+        ++walked;
+        ASSERT_TRUE(waitUntil([&] { return rig.view().slide()->state() != QAbstractAnimation::Running; }));
+        SCOPED_TRACE(page);
+        const QList<test::TabStop> stops = test::walkTabStops(rig.window.get());
+        EXPECT_FALSE(stops.isEmpty());
+        // Every stop on the page in view or in the bar under it, and the pages beside it hidden.
+        EXPECT_TRUE(test::tabStopFaults(stops).isEmpty()) << test::tabStopFaults(stops).toStdString();
+        for (int other = 0; other < pages; ++other) {
+            QWidget *beside = rig.view().pageWidget(rig.view().builtPages().at(other));
+            EXPECT_EQ(beside->isVisible(), other == page) << "page " << other;
+        }
+    }
+    EXPECT_GE(walked, 2);
+}
+
+TEST(OnboardingWidgets, EveryPageFitsItsWidthUnderALargeDesktopFont)
+{
+    // A 16 point desktop font, as on a laptop set up for reading.
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    {
+        WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
+        rig.window->show();
+        const QList<int> pages = rig.view().builtPages();
+        for (const int number : pages) {
+            QWidget *page = rig.view().pageWidget(number);
+            SCOPED_TRACE(number);
+            // Laid out as when it is the page in view.
+            page->show();
+            QCoreApplication::processEvents();
+            // Each text and control of the page lies within the page's width: nothing is cut at
+            // its side.
+            for (QWidget *child : page->findChildren<QWidget *>()) {
+                if (!child->isVisibleTo(page)
+                    || !(qobject_cast<QLabel *>(child) || qobject_cast<QAbstractButton *>(child)))
+                    continue;
+                const QRect box(child->mapTo(page, QPoint(0, 0)), child->size());
+                EXPECT_GE(box.left(), 0) << child->metaObject()->className() << " "
+                                         << child->objectName().toStdString();
+                EXPECT_LE(box.right(), page->width() - 1)
+                    << child->metaObject()->className() << " \""
+                    << (qobject_cast<QLabel *>(child) ? qobject_cast<QLabel *>(child)->text()
+                                                      : qobject_cast<QAbstractButton *>(child)->text())
+                           .toStdString()
+                    << "\"";
+            }
+        }
+    }
+    QApplication::setFont(before);
 }

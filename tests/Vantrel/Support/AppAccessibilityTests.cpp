@@ -1,8 +1,9 @@
 // What a screen reader gets from the app's widgets (Support/Widgets/AppAccessibility): a scroll
 // area asked for children past its end, the action each kind of button offers (a click, whatever
-// the button reacts to), painted text, and page tabs.
+// the button reacts to), painted text, page tabs, and list rows that show only while their list shows.
 
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
 
 #include "TestSupport.h"
@@ -11,6 +12,8 @@
 #include <QAccessibleInterface>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -18,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -247,4 +252,84 @@ TEST_F(AppAccessibilityTest, AWidgetThatDrawsItsTextIsReadAsThatText)
     EXPECT_TRUE(iface->state().readOnly);
     label.setAccessibleName(QStringLiteral("Talk mode: listening"));
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Talk mode: listening"));
+}
+
+TEST_F(AppAccessibilityTest, AListsRowsShowOnlyWhileTheListShows)
+{
+    // Each kind of list the app has, on a page of a stack: shown, then behind another page.
+    const std::function<QListView *(QWidget *)> kinds[] = {
+        [](QWidget *parent) {
+            auto *list = new QListView(parent);
+            list->setModel(new QStringListModel({ QStringLiteral("Morning brief"), QStringLiteral("Backups") }, list));
+            return list;
+        },
+        [](QWidget *parent) {
+            auto *list = new QListWidget(parent);
+            list->addItems({ QStringLiteral("Morning brief"), QStringLiteral("Backups") });
+            return list;
+        },
+    };
+    for (const auto &make : kinds) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *stack = new QStackedWidget(&window);
+        layout->addWidget(stack);
+        QListView *list = make(stack);
+        SCOPED_TRACE(list->metaObject()->className());
+        auto *other = new QWidget(stack);
+        stack->addWidget(list);
+        stack->addWidget(other);
+        window.resize(300, 300);
+        window.show();
+        QAccessibleInterface *iface = interfaceOf(list);
+        ASSERT_TRUE(iface);
+        EXPECT_EQ(iface->role(), QAccessible::List);
+        ASSERT_EQ(iface->childCount(), 2);
+        QAccessibleInterface *row = iface->child(1);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Backups"));
+        EXPECT_EQ(row->parent(), iface);
+        EXPECT_EQ(iface->indexOfChild(row), 1);
+        EXPECT_EQ(iface->child(1), row) << "a row keeps its interface";
+        EXPECT_FALSE(row->state().invisible);
+        EXPECT_FALSE(row->state().offscreen);
+        const QRect box = row->rect();
+        EXPECT_TRUE(box.isValid());
+        EXPECT_EQ(iface->childAt(box.center().x(), box.center().y()), row);
+        // A selectable row is selected by its action.
+        ASSERT_TRUE(row->actionInterface());
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(row->state().selected);
+        EXPECT_EQ(list->currentIndex().row(), 1);
+
+        stack->setCurrentWidget(other);
+        ASSERT_FALSE(list->isVisible());
+        EXPECT_TRUE(iface->state().invisible);
+        for (int i = 0; i < iface->childCount(); ++i)
+            EXPECT_TRUE(iface->child(i)->state().invisible) << "row " << i << " reads as shown behind another page";
+        EXPECT_EQ(iface->childAt(box.center().x(), box.center().y()), nullptr);
+        stack->setCurrentWidget(list);
+        EXPECT_FALSE(iface->child(0)->state().invisible);
+
+        // Rows that go take their interfaces with them.
+        list->model()->removeRows(0, 2);
+        EXPECT_EQ(iface->childCount(), 0);
+        EXPECT_FALSE(row->isValid());
+    }
+}
+
+TEST_F(AppAccessibilityTest, ACutLineIsReadWhole)
+{
+    QWidget window;
+    const QString whole = QStringLiteral("Gateway reachable at gateway.example.net, last seen a minute ago");
+    auto *label = new ElidedLabel(whole, Qt::ElideRight, &window);
+    label->setMinimumWidth(10);
+    label->resize(60, label->sizeHint().height());
+    window.show();
+    label->resize(60, label->height());
+    ASSERT_NE(label->text(), whole);
+    QAccessibleInterface *iface = interfaceOf(label);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->text(QAccessible::Name), whole);
 }

@@ -268,6 +268,16 @@ double contrastRatio(const QColor &a, const QColor &b)
     return (x + 0.05) / (y + 0.05);
 }
 
+double inkContrast(const QImage &pixels, const QRect &area)
+{
+    const QImage image = pixels.convertToFormat(QImage::Format_RGB32);
+    const QRect inside = area & image.rect();
+    if (inside.isEmpty())
+        return 0;
+    const auto [background, ink] = TextContrast::backgroundAndInk(image, inside);
+    return contrastRatio(background, ink);
+}
+
 int lastCheckedCount()
 {
     return TextContrast::checked;

@@ -16,6 +16,7 @@
 #include <QString>
 
 class QImage;
+class QRect;
 class QWidget;
 
 namespace vantrel::test {
@@ -30,6 +31,9 @@ struct ContrastFinding
 };
 
 double contrastRatio(const QColor &a, const QColor &b);
+// The text's contrast in one area of a picture, as lowContrastText() measures each text: the
+// colour covering most of the area is the background, the pixel farthest from it the text.
+double inkContrast(const QImage &pixels, const QRect &area);
 
 // `window` must be shown (offscreen is fine); only what lies inside it is looked at. `minimum`
 // is the ratio asked of normal text; large text and glyphs need 3:1.

@@ -315,8 +315,8 @@ void runOnTrayDesktop(
         }
         QStringList arguments { QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
-            QStringLiteral("64"), QStringLiteral("--height"), QStringLiteral("24"), QStringLiteral("--transparent"),
-            QStringLiteral("false") };
+            QStringLiteral("64"), QStringLiteral("--height"), QString::number(desktop.panelHeight),
+            QStringLiteral("--transparent"), QStringLiteral("false") };
         if (panelKeepsItsStrip)
             arguments << QStringLiteral("--SetDockType") << QStringLiteral("true")
                       << QStringLiteral("--SetPartialStrut") << QStringLiteral("true");

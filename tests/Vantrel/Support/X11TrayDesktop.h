@@ -33,11 +33,13 @@ void runOnTrayDesktop(const QString &sideFilter, bool needsWindowManager, bool p
 
 // A desktop of a given screen size and display scale: `xftDpi` is written to the X resources as
 // GNOME and Plasma do for a scale (120 for 125 %, 144 for 150 %; 0 writes none), and Qt scales the
-// side's whole interface by it. The window manager runs and the panel keeps its strip.
+// side's whole interface by it. The window manager runs and the panel keeps its strip, of
+// `panelHeight` pixels (desktops' panels differ, and so does how a scale rounds the free area).
 struct ScaledDesktop
 {
     QSize screen { 1024, 768 };
     int xftDpi = 0;
+    int panelHeight = 24;
 };
 void runOnTrayDesktop(const QString &sideFilter, const ScaledDesktop &desktop);
 

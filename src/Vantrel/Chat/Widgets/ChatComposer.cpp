@@ -305,7 +305,7 @@ void ChatComposerTextEdit::paintEvent(QPaintEvent *event)
 {
     if (toPlainText().trimmed().isEmpty() && !m_placeholder.isEmpty() && m_preedit.isEmpty()) {
         QPainter painter(viewport());
-        painter.setPen(ChatColors::tertiary(this));
+        painter.setPen(ChatColors::hint(this));
         painter.setFont(font());
         const qreal margin = document()->documentMargin();
         const QRectF box = QRectF(viewport()->rect()).adjusted(margin + 2, margin, -margin, -margin);

@@ -10,6 +10,7 @@
 #include "Vantrel/Chat/Widgets/ChatTextView.h"
 #include "Vantrel/Chat/Widgets/ChatToolCards.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -72,7 +73,7 @@ void ChatMessageBubble::build(const chat::VantrelChatMessage &message)
             auto *view = new ChatTextView(environment, this);
             view->setMaximumTextWidth(textWidth);
             QFont font = QApplication::font();
-            font.setPixelSize(14);
+            font.setPixelSize(TextScale::pixels(14));
             view->setMarkdown(primary, chat::ChatMarkdownContext::user, m_options.markdownVariant, font, text);
             layout->addWidget(view);
         }

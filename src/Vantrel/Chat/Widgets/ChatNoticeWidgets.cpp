@@ -4,6 +4,7 @@
 #include "Vantrel/Chat/Widgets/ChatGlyphs.h"
 #include "Vantrel/Chat/Widgets/ChatIconButton.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ QLabel *noticeLabel(const QString &text, int pixels, QFont::Weight weight, QWidg
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont font = QApplication::font();
-    font.setPixelSize(pixels);
+    font.setPixelSize(TextScale::pixels(pixels));
     font.setWeight(weight);
     label->setFont(font);
     return label;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -85,6 +87,15 @@ void ChatTextView::adopt(std::unique_ptr<QTextDocument> document, const QFont &f
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
+    // A code block's long lines wrap too: kept whole, they ran past the bubble's edge, where
+    // nothing scrolls, and their ends could not be read.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().nonBreakableLines())
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setNonBreakableLines(false);
+        QTextCursor(block).setBlockFormat(format);
+    }
     document->setParent(this);
     // The text colour goes to the palettes the document is painted with (this view's painting
     // and the browser's), not to this widget's own: setting a widget's palette resolves and

@@ -53,6 +53,11 @@ QColor tertiary(const QWidget *widget)
     // Past 3:1: its glyphs also sit on hover fills and fields a shade off the surfaces above.
     return readable(widget, 0.38, ReadableColors::largeTextRatio + 0.5);
 }
+QColor hint(const QWidget *widget)
+{
+    // A placeholder is read before anything is typed: the tertiary look, deepened to 4.5:1.
+    return readable(widget, 0.38, ReadableColors::textRatio);
+}
 QColor accent(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Highlight);

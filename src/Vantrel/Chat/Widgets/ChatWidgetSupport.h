@@ -27,6 +27,8 @@ namespace ChatColors {
 QColor label(const QWidget *widget);
 QColor secondary(const QWidget *widget);
 QColor tertiary(const QWidget *widget);
+// A field's placeholder: faded as tertiary text, read as text at 4.5:1.
+QColor hint(const QWidget *widget);
 QColor accent(const QWidget *widget);
 // The translucent material behind cards and the composer.
 QColor material(const QWidget *widget, bool thin = false);

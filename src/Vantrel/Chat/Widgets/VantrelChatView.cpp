@@ -8,6 +8,7 @@
 #include "Vantrel/Chat/Widgets/ChatNoticeWidgets.h"
 #include "Vantrel/Chat/Widgets/ChatRunBubbles.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
@@ -43,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 128));
         QFont font = QApplication::font();
-        font.setPixelSize(16);
+        font.setPixelSize(TextScale::pixels(16));
         font.setWeight(QFont::DemiBold);
         const int textHeight = QFontMetrics(font).height();
         const int total = 36 + 8 + textHeight;

@@ -1,5 +1,7 @@
 #include "Vantrel/ChatPanel/Widgets/PanelMessageWidgets.h"
 
+#include "Vantrel/Support/TextScale.h"
+
 #include "Vantrel/Chat/ChatReadAloud.h"
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
@@ -72,7 +74,7 @@ QColor codeText()
 QFont font(int pixels, QFont::Weight weight)
 {
     QFont f = QApplication::font();
-    f.setPixelSize(pixels);
+    f.setPixelSize(TextScale::pixels(pixels));
     f.setWeight(weight);
     return f;
 }
@@ -80,7 +82,7 @@ QFont font(int pixels, QFont::Weight weight)
 QFont monospaceFont(int pixels, QFont::Weight weight)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(pixels);
+    f.setPixelSize(TextScale::pixels(pixels));
     f.setWeight(weight);
     return f;
 }

@@ -21,7 +21,8 @@ namespace vantrel::DebugSettingsStyle {
 // The width of a grid's label column.
 constexpr int labelColumnWidth = 140;
 
-// The red of errors and unexpected listeners, lighter on a dark window.
+// The red of errors and unexpected listeners, lighter on a dark palette (its text lighter than
+// its window).
 QColor red(const QWidget *widget);
 QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal);
 // The fixed-width system font at the widget's size times `factor`.

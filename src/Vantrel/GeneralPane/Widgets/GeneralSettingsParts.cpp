@@ -2,7 +2,6 @@
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Support/ReadableColors.h"
-#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 
 #include <QButtonGroup>
@@ -137,7 +136,7 @@ void makeProminent(QPushButton *button)
 
 void makeDestructive(QPushButton *button, const QPalette &shownOn)
 {
-    const bool dark = AppControlsStyle::isDark(shownOn);
+    const bool dark = ReadableColors::isDark(shownOn);
     QPalette red;
     // On the button's face, which the desktop's style draws from its button colour.
     red.setColor(QPalette::ButtonText,

@@ -2,6 +2,7 @@
 
 #include "Vantrel/MainWindow/VantrelHistoryTitles.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ HistoryRenameSheet::HistoryRenameSheet(QString key, const QString &currentTitle,
     auto *heading = new QLabel(QStringLiteral("Rename Conversation"), this);
     heading->setTextFormat(Qt::PlainText);
     QFont headingFont = heading->font();
-    headingFont.setPixelSize(15);
+    headingFont.setPixelSize(TextScale::pixels(15));
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     QPalette headingPalette = heading->palette();
@@ -40,7 +41,7 @@ HistoryRenameSheet::HistoryRenameSheet(QString key, const QString &currentTitle,
     m_field->setObjectName(QStringLiteral("renameField"));
     m_field->setPlaceholderText(QStringLiteral("Conversation name"));
     QFont fieldFont = m_field->font();
-    fieldFont.setPixelSize(14);
+    fieldFont.setPixelSize(TextScale::pixels(14));
     m_field->setFont(fieldFont);
     m_field->selectAll();
     layout->addWidget(m_field);

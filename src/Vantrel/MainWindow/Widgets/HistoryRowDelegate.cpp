@@ -6,10 +6,14 @@
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/MainWindow/Widgets/HistoryGlyphs.h"
 #include "Vantrel/Support/ColorAlpha.h"
+#include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -22,7 +26,7 @@ constexpr int buttonSize = 24;
 
 QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
 {
-    font.setPixelSize(pixels);
+    font.setPixelSize(TextScale::pixels(pixels));
     font.setWeight(weight);
     return font;
 }
@@ -148,7 +152,10 @@ HistoryRowDelegate::Part HistoryRowDelegate::partAt(const QRect &rect, const QPo
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, rowHeight);
+    // Taller than made where a larger desktop font grows the title and the preview.
+    const int texts = QFontMetrics(sized(option.font, 13, QFont::DemiBold)).height()
+        + QFontMetrics(sized(option.font, 12)).height() + 3;
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, std::max(rowHeight, 2 * padY + 1 + texts));
 }
 
 void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -178,7 +185,11 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int right = rect.right() - padX;
     if (!time.isEmpty()) {
         painter->setFont(timeFont);
-        painter->setPen(withAlphaScaled(VantrelTheme::textMuted(), 0.7));
+        // The muted ink at 70 %, deepened where that falls under 4.5:1 on the window or on the
+        // hovered row's fill.
+        const QColor window = option.palette.color(QPalette::Window);
+        painter->setPen(ReadableColors::onBackgrounds(withAlphaScaled(VantrelTheme::textMuted(), 0.7),
+            { window, ReadableColors::over(withAlphaScaled(Qt::white, 0.06), window) }));
         painter->drawText(QRect(right - timeWidth + 1, rect.top() + padY, timeWidth, QFontMetrics(timeFont).height()),
             Qt::AlignRight | Qt::AlignTop, time);
     }

@@ -12,6 +12,7 @@
 #include "Vantrel/MainWindow/Widgets/SharePickerMenu.h"
 
 #include "Vantrel/Platform/UserFolders.h"
+#include "Vantrel/Support/TextScale.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ QToolButton *toolbarButton(const QString &symbol, const QString &text, const QSt
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     QFont font = button->font();
-    font.setPointSizeF(9);
+    font.setPixelSize(TextScale::pixels(12));
     button->setFont(font);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, VantrelTheme::textMuted());

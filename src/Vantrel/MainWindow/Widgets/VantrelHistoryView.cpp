@@ -10,6 +10,7 @@
 #include "Vantrel/MainWindow/Widgets/HistoryRowDelegate.h"
 #include "Vantrel/MainWindow/Widgets/SharePickerMenu.h"
 #include "Vantrel/Support/ColorAlpha.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -64,7 +65,7 @@ QLabel *mutedLabel(const QString &text, int pixels, qreal alpha, QWidget *parent
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     QFont font = label->font();
-    font.setPixelSize(pixels);
+    font.setPixelSize(TextScale::pixels(pixels));
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, withAlphaScaled(VantrelTheme::textMuted(), alpha));
@@ -99,7 +100,7 @@ VantrelHistoryView::VantrelHistoryView(
     m_search->setFrame(false);
     m_search->setClearButtonEnabled(true);
     QFont searchFont = m_search->font();
-    searchFont.setPixelSize(14);
+    searchFont.setPixelSize(TextScale::pixels(14));
     m_search->setFont(searchFont);
     QPalette searchPalette = VantrelTheme::palette();
     searchPalette.setColor(QPalette::Base, Qt::transparent);

@@ -8,7 +8,7 @@
 #include "Vantrel/Shell/DockIconManager.h"
 #include "Vantrel/Shell/WindowPlacement.h"
 #include "Vantrel/State/VisibleChatSession.h"
-#include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "Vantrel/Support/Widgets/WindowScreenFit.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Platform/HeapRelease.h"
@@ -149,12 +149,12 @@ VantrelMainWindow *VantrelMainWindowController::makeWindow(VantrelMainViewModel 
     window->setCentralWidget(new VantrelMainView(model, window));
     // 1050 x 700 where the screen's free area has room for it; on a smaller one (a laptop at
     // 125 %) the window fits the free area and its content scrolls.
-    AppControlsStyle::setMinimumSizeOnScreen(window, minimumSize);
+    WindowScreenFit::setMinimumSizeOnScreen(window, minimumSize);
     QScreen *screen = QGuiApplication::primaryScreen();
     window->resize(contentSize(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
     // Its frame centred, once the window manager's frame is known (centring the window's own
     // size as if it were the frame put the frame's height below the centre).
-    AppControlsStyle::centerOnScreen(window);
+    WindowScreenFit::centerOnScreen(window);
     return window;
 }
 
@@ -172,7 +172,7 @@ void VantrelMainWindowController::createWindow()
     // The restored geometry is the window's own area: taken as its frame's place, it moved the
     // window down by a title bar at each start.
     if (restored)
-        AppControlsStyle::keepOwnArea(window);
+        WindowScreenFit::keepOwnArea(window);
     m_restoring = false;
 
     connect(m_view, &VantrelMainView::hideRequested, window, [window] {

@@ -200,9 +200,10 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     refreshButton->setCursor(Qt::PointingHandCursor);
     refreshButton->setToolTip(QStringLiteral("Retry remote discovery (Tailscale DNS-SD + Serve probe)."));
     refreshButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: 10px; }"
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; font-size: %2px; }"
                        "QPushButton:focus { text-decoration: underline; }")
-            .arg(VantrelTheme::accent().lighter(130).name()));
+            .arg(VantrelTheme::accent().lighter(130).name())
+            .arg(TextScale::pixels(10)));
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         if (m_discovery)
             m_discovery->refreshRemoteFallbackNow(5);

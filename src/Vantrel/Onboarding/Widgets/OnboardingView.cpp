@@ -5,6 +5,7 @@
 #include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingGlyphs.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 
 #include <QAbstractButton>
@@ -160,6 +161,7 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     spring.setCustomType(&OnboardingView::springProgress);
     m_slide->setEasingCurve(spring);
     m_slide->setDuration(slideDurationMs);
+    connect(m_slide, &QPropertyAnimation::finished, this, &OnboardingView::showOnlyPageInView);
 
     auto *bar = new NavigationBar;
     auto *barLayout = new QHBoxLayout(bar);
@@ -193,10 +195,11 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     dimmed.setAlphaF(0.4f);
     m_next->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                       "padding: 8px 16px; font-size: 13px; font-weight: 600; }"
+                       "padding: 8px 16px; font-size: %3px; font-weight: 600; }"
                        "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.7); }"
                        "QPushButton:focus { border: 1px solid white; }")
-            .arg(VantrelTheme::accentFill().name(), dimmed.name(QColor::HexArgb)));
+            .arg(VantrelTheme::accentFill().name(), dimmed.name(QColor::HexArgb))
+            .arg(TextScale::pixels(13)));
     barLayout->addWidget(m_next);
     column->addWidget(bar);
     // At full height the pages fill the window above the bar; shorter, they scroll.
@@ -339,7 +342,8 @@ void OnboardingView::syncPages()
             view = new QWidget;
         view->setParent(m_row);
         view->setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
-        view->show();
+        // Shown by syncPosition() while it is the page in view.
+        view->hide();
         m_pages[page] = view;
     }
     m_order = order;
@@ -355,11 +359,26 @@ void OnboardingView::syncPosition(bool animated)
     m_slide->stop();
     if (!animated || !isVisible()) {
         m_row->move(target);
+        showOnlyPageInView();
         return;
     }
+    // The page slid in shows from the start; the one slid out until the slide ends.
+    if (clamped < m_order.size())
+        if (QWidget *incoming = pageWidget(m_order.at(clamped)))
+            incoming->show();
     m_slide->setStartValue(m_row->pos());
     m_slide->setEndValue(target);
     m_slide->start();
+}
+
+void OnboardingView::showOnlyPageInView()
+{
+    // Pages beside the one in view lie outside the window: hidden, Tab and a reader pass them by.
+    const int inView = std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
+    for (int i = 0; i < m_order.size(); ++i) {
+        if (QWidget *page = pageWidget(m_order.at(i)))
+            page->setVisible(i == inView);
+    }
 }
 
 void OnboardingView::rebuildDots()

@@ -65,6 +65,7 @@ protected:
 private:
     void syncPages();
     void syncPosition(bool animated);
+    void showOnlyPageInView();
     void syncNavigation();
     void rebuildDots();
 

@@ -4,6 +4,7 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingServiceRows.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ public:
         : m_text(std::move(text))
     {
         m_font = font();
-        m_font.setPixelSize(30);
+        m_font.setPixelSize(TextScale::pixels(30));
         m_font.setWeight(QFont::DemiBold);
         const QFontMetrics metrics(m_font);
         setFixedSize(metrics.horizontalAdvance(m_text) + 2 * horizontalPadding, metrics.height() + 16);

@@ -3,6 +3,7 @@
 #include "Vantrel/StatusItem/HoverHUDController.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/TextScale.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -30,14 +31,14 @@ HoverPanel::HoverPanel(WorkActivitySource *activity, QWidget *parent)
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = font();
-    titleFont.setPixelSize(13);
+    titleFont.setPixelSize(TextScale::pixels(13));
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_detail = new QLabel(this);
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setWordWrap(true);
     QFont detailFont = font();
-    detailFont.setPixelSize(12);
+    detailFont.setPixelSize(TextScale::pixels(12));
     m_detail->setFont(detailFont);
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);

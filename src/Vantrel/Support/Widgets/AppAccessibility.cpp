@@ -1,5 +1,7 @@
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 
+#include "Vantrel/Support/Widgets/ItemListAccessible.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -7,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QKeySequence>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -329,6 +332,8 @@ QAccessibleInterface *appInterface(const QString &className, QObject *object)
         return new ButtonAccessible(widget);
     if (className == QLatin1String("QAbstractScrollArea") || className == QLatin1String("QScrollArea"))
         return new ScrollAreaAccessible(widget);
+    if (className == QLatin1String("QListView"))
+        return makeItemListAccessible(static_cast<QListView *>(widget));
     return nullptr;
 }
 

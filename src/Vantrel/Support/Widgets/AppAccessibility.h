@@ -16,6 +16,7 @@
 // - Widgets that paint their own text (PaintedText): a reader reads the text they draw.
 // - Widgets that draw themselves and act on clicks without being buttons (DrawnControl): a reader
 //   performs what each click does as an action by name.
+// - List views (ItemListAccessible.h): a row reads as shown only while its list shows.
 // - Buttons that show one page among several (PageTabButton): a reader hears a page tab,
 //   selected while its page is the one shown (not a check box), and its action clicks it.
 //

@@ -1,20 +1,17 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/WindowScreenFit.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace vantrel {
-
-bool AppControlsStyle::isDark(const QPalette &palette)
-{
-    return ReadableColors::isDark(palette);
-}
 
 void AppControlsStyle::drawPrimitive(
     PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
@@ -47,11 +44,32 @@ void AppControlsStyle::drawPrimitive(
     painter->restore();
 }
 
+void AppControlsStyle::drawControl(
+    ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    if (element == CE_FocusFrame && option) {
+        drawFocusRing(option, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 int AppControlsStyle::styleHint(
     StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const
 {
     if (hint == SH_Menu_Scrollable)
         return 1;
+    // The focus ring is drawn above the widget and its neighbours, as a band around it.
+    if (hint == SH_FocusFrame_AboveWidget)
+        return 1;
+    if (hint == SH_FocusFrame_Mask) {
+        auto *mask = qstyleoption_cast<QStyleHintReturnMask *>(returnData);
+        if (!option || !mask)
+            return 0;
+        mask->region = focusRingBand(option->rect, pixelMetric(PM_FocusFrameHMargin, option, widget),
+            pixelMetric(PM_FocusFrameVMargin, option, widget));
+        return 1;
+    }
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
@@ -60,6 +78,10 @@ void AppControlsStyle::polish(QWidget *widget)
     QProxyStyle::polish(widget);
     adoptInheritedPalette(widget);
     keepWheelFocus(widget);
+    // A pane that scrolls other widgets is no stop of its own (Qt makes every scroll area one):
+    // Tab goes to the controls inside it, and it scrolls to show each.
+    if (qobject_cast<QScrollArea *>(widget) && widget->focusPolicy() == Qt::StrongFocus)
+        widget->setFocusPolicy(Qt::NoFocus);
 }
 
 void AppControlsStyle::polish(QPalette &palette)
@@ -73,7 +95,8 @@ bool AppControlsStyle::eventFilter(QObject *watched, QEvent *event)
     // A widget made with a parent gets this at the end of QWidget's own construction.
     if (event->type() == QEvent::ParentChange && watched->isWidgetType())
         adoptInheritedPalette(static_cast<QWidget *>(watched));
-    fitWindowOnEvent(watched, event);
+    WindowScreenFit::onEvent(watched, event);
+    followFocus(watched, event);
     if (wheelOverControl(watched, event))
         return true;
     return QProxyStyle::eventFilter(watched, event);

@@ -22,10 +22,19 @@
 //   runs over the desktop's palette whenever it is read): placeholder and link text reach
 //   4.5:1 on windows, fields and alternate rows, and a selection's fill lets its text reach
 //   4.5:1 (Fusion's own blue under white text is 3.7:1). Each colour moves only as far as needed.
+// - The widget with the keyboard gets a ring around it at 3:1 or more against what lies around
+//   it (QFocusFrame, drawn by this style): many controls draw themselves or come from style
+//   sheets with no focused look of their own. Fields show it always, other controls when the
+//   keyboard brought the focus (not after a click). A scroll area of widgets is no Tab stop of
+//   its own: the controls inside it are.
 // - The wheel over a drop-down, spin box or slider inside a scrolling pane scrolls the pane
 //   unless the control has the keyboard, and no longer gives it the keyboard.
+// - Each window is fitted into its screen's free area as it shows and moves: the style hands
+//   every event to WindowScreenFit.
 
+#include <QColor>
 #include <QProxyStyle>
+#include <QRegion>
 
 class QApplication;
 
@@ -39,6 +48,8 @@ public:
 
     void drawPrimitive(
         PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
+    void drawControl(
+        ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
         QStyleHintReturn *returnData = nullptr) const override;
     using QProxyStyle::polish;
@@ -50,34 +61,21 @@ public:
     // A widget under a window or part with a palette of its own takes the palette handed down
     // to it now (what polishing does before it is first shown).
     static void adoptInheritedPalette(QWidget *widget);
-    // A window larger than its screen's free area (a laptop screen, a larger font) is made as
-    // small as its minimum allows to fit, and one placed partly outside it is moved in, the
-    // window manager's frame included; done as each window is shown, as the app moves or
-    // resizes a decorated window, and once more when the window manager has framed it.
-    static void fitOnScreen(QWidget *window);
-    // The window's minimum size where its screen's free area has room for it, its frame
-    // included, else the free area: a window never needs more than the screen it is on (a
-    // laptop at 125 %). Taken up again at each fit; the window's content scrolls below that.
-    static void setMinimumSizeOnScreen(QWidget *window, const QSize &minimum);
-    // Centres the window on its screen's free area, its frame included (guessed until the
-    // window manager has framed it), when it is next shown.
-    static void centerOnScreen(QWidget *window);
-    // The geometry just set before the window is shown (a restored one) is that of the
-    // window's own area, not the place of its frame: fitted as such.
-    static void keepOwnArea(QWidget *window);
-    // Whether a palette is one of the dark ones (its window colour is dark).
-    static bool isDark(const QPalette &palette);
+    // The focus ring's colour under a palette: 3:1 or more on its window, fields and cards.
+    static QColor focusRingColor(const QPalette &palette);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Fits a window as it is shown, moved or resized, or framed (AppControlsStyle_ScreenFit.cpp).
-    static void fitWindowOnEvent(QObject *watched, QEvent *event);
     // The wheel over a value control that has not the keyboard goes to the pane around it; true
     // when it went there (AppControlsStyle_Wheel.cpp).
     static bool wheelOverControl(QObject *watched, QEvent *event);
     static void keepWheelFocus(QWidget *widget);
+    // The ring follows the keyboard focus (AppControlsStyle_FocusRing.cpp).
+    static void followFocus(QObject *watched, QEvent *event);
+    static void drawFocusRing(const QStyleOption *option, QPainter *painter, const QWidget *widget);
+    static QRegion focusRingBand(const QRect &frame, int hMargin, int vMargin);
     // The palette the widget would have if Qt handed parents' palettes down: its own roles over
     // its parent's, up to its window.
     static QPalette inheritedPalette(const QWidget *widget);

@@ -9,6 +9,8 @@ ElidedLabel::ElidedLabel(const QString &text, Qt::TextElideMode mode, QWidget *p
 {
     setTextFormat(Qt::PlainText);
     QLabel::setText(text);
+    // A reader reads the whole text, not the part that fits.
+    setAccessibleName(text);
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

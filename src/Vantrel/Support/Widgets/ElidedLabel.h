@@ -1,6 +1,6 @@
 #pragma once
 // One line of plain text cut to the label's width (at its end, its start or in its middle); the
-// label keeps the whole text. Where it is cut otherwise (at whole words), a subclass says how.
+// label keeps the whole text, and a reader reads it. Where it is cut otherwise (at whole words), a subclass says how.
 
 #include <QLabel>
 

@@ -1,6 +1,7 @@
 #include "TalkOrbView.h"
 
 #include "Vantrel/Support/ColorAlpha.h"
+#include "Vantrel/Support/TextScale.h"
 #include "Vantrel/Talk/TalkModeController.h"
 
 #include <QAccessible>
@@ -316,7 +317,7 @@ void TalkOrbView::paintEvent(QPaintEvent *event)
 QFont TalkOrbView::noticeFont() const
 {
     QFont font(this->font(), this);
-    font.setPixelSize(13);
+    font.setPixelSize(TextScale::pixels(13));
     return font;
 }
 

@@ -84,13 +84,14 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     setPalette(background);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_requestNote = OnboardingChrome::label(QString(), "subheadline", VantrelTheme::textPrimary(), QFont::Medium);
+    // White on the accent's fill, as the filled buttons: a band that is seen at once.
+    m_requestNote = OnboardingChrome::label(QString(), "subheadline", Qt::white, QFont::DemiBold);
     m_requestNote->setObjectName(QStringLiteral("onboardingRequestNote"));
     m_requestNote->setWordWrap(true);
     m_requestNote->setAlignment(Qt::AlignCenter);
     m_requestNote->setAutoFillBackground(true);
     QPalette notePalette = m_requestNote->palette();
-    notePalette.setColor(QPalette::Window, VantrelTheme::bgTertiary());
+    notePalette.setColor(QPalette::Window, VantrelTheme::accentFill());
     m_requestNote->setPalette(notePalette);
     m_requestNote->setContentsMargins(16, 8, 16, 8);
     m_requestNote->hide();

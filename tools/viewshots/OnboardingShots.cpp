@@ -2,6 +2,7 @@
 // every step type of the development gateway's scripted wizard.
 #include "DevGatewayWizardHandlers.h"
 #include "FakeDnsServices.h"
+#include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
@@ -92,6 +93,16 @@ VANTREL_VIEW_SHOT("onboarding-welcome")
     world.window->show();
     ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-welcome"));
+}
+
+// Brought forward because the user asked for Settings while onboarding runs.
+VANTREL_VIEW_SHOT("onboarding-request-note")
+{
+    OnboardingWorld world;
+    world.window->show();
+    world.window->showRequestNote(AppWindowRouter::onboardingNote(AppWindowRouter::WindowRequest::settings));
+    ShotContext::settle();
+    shot.save(world.window.get(), QStringLiteral("onboarding-request-note"));
 }
 
 VANTREL_VIEW_SHOT("onboarding-wizard")

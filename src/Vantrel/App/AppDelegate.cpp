@@ -110,7 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
                 self->toggleChatPanel();
         });
         m_deps.hotkey->registerMainWindowHandler([self] {
-            if (self)
+            if (self && !self->m_deps.services->showOnboardingInsteadOf(AppWindowRouter::WindowRequest::mainWindow))
                 self->m_deps.services->showPrimaryWindow();
         });
     }
@@ -186,9 +186,8 @@ QCoro::Task<void> AppDelegate::openLinksInOrder(QStringList links)
         // scheme and host lower-cased and its escapes normalised.
         if (self->m_deps.services->handleAuthCallback(link))
             continue;
-        const QUrl url(link, QUrl::StrictMode);
-        if (url.isValid() && self->m_deps.handleDeepLink)
-            co_await self->m_deps.handleDeepLink(url);
+        if (self->m_deps.handleDeepLink)
+            co_await self->m_deps.handleDeepLink(link);
     }
 }
 
@@ -196,8 +195,8 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
 {
     QStringList links;
     for (const QString &argument : arguments) {
-        if (argument.startsWith(QLatin1String("vantrel:"), Qt::CaseInsensitive)
-            && QUrl(argument, QUrl::StrictMode).isValid())
+        // A link that cannot be read goes on too: the deep links tell the user, not a silence.
+        if (argument.startsWith(QLatin1String("vantrel:"), Qt::CaseInsensitive))
             links.append(argument);
     }
     openLinks(links);
@@ -210,7 +209,12 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
         auto services = m_deps.services;
         queue([services] { services->pushToTalkCommand(); });
     } else if (wantsChat(arguments)) {
-        queue([this] { showChatWhenKeyed(QStringLiteral("App: handle forwarded arguments")); });
+        // While onboarding runs it answers at once: the chat's session key would wait for a
+        // gateway that is not set up yet.
+        queue([this] {
+            if (!m_deps.services->showOnboardingInsteadOf(AppWindowRouter::WindowRequest::chat))
+                showChatWhenKeyed(QStringLiteral("App: handle forwarded arguments"));
+        });
     } else if (links.isEmpty()) {
         // A plain second start means "show me the app".
         applicationShouldHandleReopen();
@@ -219,6 +223,9 @@ void AppDelegate::handleForwardedArguments(const QStringList &arguments)
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
+    // Onboarding counts as a visible window, which may lie behind others.
+    if (m_deps.services->showOnboardingInsteadOf(AppWindowRouter::WindowRequest::mainWindow))
+        return true;
     if (!m_deps.services->hasVisibleWindow())
         m_deps.services->showPrimaryWindow();
     return true;

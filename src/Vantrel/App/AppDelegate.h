@@ -32,8 +32,9 @@ public:
         AppState *state = nullptr; // none: the connection mode is not applied at start
         GlobalHotkey *hotkey = nullptr;
         TerminationSignalWatcher *signalWatcher = nullptr;
-        // Handles one "vantrel" URL that no sign-in callback claimed.
-        std::function<QCoro::Task<void>(QUrl)> handleDeepLink;
+        // Handles one "vantrel" link, as the text received, that no sign-in callback claimed
+        // (a link it cannot read included: the user is told).
+        std::function<QCoro::Task<void>(QString)> handleDeepLink;
         QStringList arguments;
         int cliPromptDelayMs = 1000;
         int primaryWindowDelayMs = 500;
@@ -49,7 +50,7 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
     // Opens "vantrel:" links strictly one after another, each as the text received (the
-    // sign-in callback is matched on that text; deep links get it parsed).
+    // sign-in callback is matched on that text; the deep links read it, or say they cannot).
     void openLinks(const QStringList &links);
     // Arguments forwarded by a second start: its "vantrel:" URLs, its chat flag, and the chat
     // and push-to-talk commands of the desktop's keyboard settings.

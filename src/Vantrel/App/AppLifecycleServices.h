@@ -8,6 +8,7 @@
 #include "Vantrel/Support/ConnectionMode.h"
 
 #include "Vantrel/Connection/GatewayRequestRecords.h"
+#include "Vantrel/MainWindow/AppWindowRouter.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -69,6 +70,9 @@ public:
     virtual void showPrimaryWindow() { }
     virtual void showSettingsWindow() { }
     virtual bool hasVisibleWindow() { return false; }
+    // A window the user asked for while onboarding runs: onboarding comes forward instead and
+    // says why; true when it did (the caller shows nothing more).
+    virtual bool showOnboardingInsteadOf(AppWindowRouter::WindowRequest) { return false; }
     // Agent turns of deep links: the local gateway is wanted first, then the turn is sent.
     virtual void activateLocalGateway() { }
     virtual QCoro::Task<GatewayAgentResult> sendAgent(GatewayAgentInvocation)

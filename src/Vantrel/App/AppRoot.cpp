@@ -656,63 +656,68 @@ AppRoot::AppRoot(Options options)
     SignInFlow *flow = signInFlow.get();
     atTeardown([signInFlow = std::shared_ptr<SignInFlow>(std::move(signInFlow))]() mutable { signInFlow.reset(); });
     auto onboardingWindow = std::make_shared<QPointer<OnboardingWindow>>();
-    own(std::make_unique<OnboardingController>(OnboardingController::Dependencies {
-        [onboardingWindow, &auth, &state, flow,
-            microphones = std::weak_ptr<GatewayStatusMenuEnvironment>(menu)]() -> QWindow * {
-            OnboardingWindow::Dependencies deps;
-            deps.flow.connectionMode = [&state] { return state.connectionMode(); };
-            deps.flow.isSignedIn = [&auth] { return auth.isSignedIn(); };
-            deps.flow.registerPermissionMonitor = [] { PermissionMonitor::shared().registerObserver(); };
-            deps.flow.unregisterPermissionMonitor = [] { PermissionMonitor::shared().unregisterObserver(); };
-            deps.flow.finishOnboarding = [] {
-                if (auto *onboarding = SharedInstance<OnboardingController>::current())
-                    onboarding->setShouldContinueAfterSignIn(false);
-                AppWindowRouter::markOnboardingComplete();
-                AppWindowRouter::showPrimaryWindowForCurrentAuthState();
-            };
-            deps.flow.wizard = OnboardingWizardModel::Dependencies::live();
-            deps.signInPage = [&auth, flow] { return new SignInPage(auth, *flow); };
-            deps.workspace = OnboardingWorkspace::Dependencies::live([&state] { return state.connectionMode(); });
-            deps.refreshPermissions
-                = []() -> QCoro::Task<void> { return PermissionMonitor::shared().checkStatus(true); };
-            deps.cli = OnboardingCommandLineTool::Dependencies::live();
-            deps.permissions = OnboardingPermissions::Dependencies::live();
-            deps.chatTransport = std::make_shared<MacGatewayChatTransport>();
-            deps.connection.state = &state;
-            deps.connection.defaults = UserDefaults::standard();
-            deps.connection.runProbe
-                = []() -> QCoro::Task<RemoteGatewayProbeResult> { return RemoteGatewayProbe::run(); };
-            deps.connection.gatewayPort = [] { return GatewayEnvironment::gatewayPort(); };
-            deps.connection.describePort = [](int port) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> {
-                return PortGuardian::shared().describe(port);
-            };
-            deps.connection.setNodePreferredGateway = [](const std::optional<QString> &id) {
-                if (auto *node = SharedInstance<MacNodeModeCoordinator>::current())
-                    node->setPreferredGatewayStableID(id);
-            };
-            deps.connection.configWriter = GatewayDiscoverySelectionSupport::liveConfigWriter();
-            deps.makeDiscovery = [] { return makeGatewayDiscoveryModel(false); };
-            deps.defaults = UserDefaults::standard();
-            deps.services.freshToken = [&auth] { return auth.freshToken(); };
-            deps.services.endpoints = [] { return AccountEndpoints::current(*UserDefaults::standard()); };
-            deps.services.openUrl = ChatHtmlArtifact::desktopOpener();
-            deps.auth = &auth;
-            deps.appState = &state;
-            deps.microphones = [microphones] {
-                const std::shared_ptr<GatewayStatusMenuEnvironment> menu = microphones.lock();
-                return menu ? menu->microphones().connectedMicrophones() : QList<AudioInputDevice> {};
-            };
-            auto *window = new OnboardingWindow(std::move(deps));
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(&state, &AppState::connectionModeChanged, window,
-                [window] { window->flow().connectionModeDidChange(); });
-            QObject::connect(
-                &auth, &AuthStore::isSignedInChanged, window, [window] { window->flow().authStateDidChange(); });
-            *onboardingWindow = window;
-            window->winId();
-            return window->windowHandle();
-        },
-        [] { return ProcessInfoSupport::isNixMode(); } }));
+    OnboardingController &onboardingController
+        = own(std::make_unique<OnboardingController>(OnboardingController::Dependencies {
+            [onboardingWindow, &auth, &state, flow,
+                microphones = std::weak_ptr<GatewayStatusMenuEnvironment>(menu)]() -> QWindow * {
+                OnboardingWindow::Dependencies deps;
+                deps.flow.connectionMode = [&state] { return state.connectionMode(); };
+                deps.flow.isSignedIn = [&auth] { return auth.isSignedIn(); };
+                deps.flow.registerPermissionMonitor = [] { PermissionMonitor::shared().registerObserver(); };
+                deps.flow.unregisterPermissionMonitor = [] { PermissionMonitor::shared().unregisterObserver(); };
+                deps.flow.finishOnboarding = [] {
+                    if (auto *onboarding = SharedInstance<OnboardingController>::current())
+                        onboarding->setShouldContinueAfterSignIn(false);
+                    AppWindowRouter::markOnboardingComplete();
+                    AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+                };
+                deps.flow.wizard = OnboardingWizardModel::Dependencies::live();
+                deps.signInPage = [&auth, flow] { return new SignInPage(auth, *flow); };
+                deps.workspace = OnboardingWorkspace::Dependencies::live([&state] { return state.connectionMode(); });
+                deps.refreshPermissions
+                    = []() -> QCoro::Task<void> { return PermissionMonitor::shared().checkStatus(true); };
+                deps.cli = OnboardingCommandLineTool::Dependencies::live();
+                deps.permissions = OnboardingPermissions::Dependencies::live();
+                deps.chatTransport = std::make_shared<MacGatewayChatTransport>();
+                deps.connection.state = &state;
+                deps.connection.defaults = UserDefaults::standard();
+                deps.connection.runProbe
+                    = []() -> QCoro::Task<RemoteGatewayProbeResult> { return RemoteGatewayProbe::run(); };
+                deps.connection.gatewayPort = [] { return GatewayEnvironment::gatewayPort(); };
+                deps.connection.describePort = [](int port) -> QCoro::Task<std::optional<PortGuardian::Descriptor>> {
+                    return PortGuardian::shared().describe(port);
+                };
+                deps.connection.setNodePreferredGateway = [](const std::optional<QString> &id) {
+                    if (auto *node = SharedInstance<MacNodeModeCoordinator>::current())
+                        node->setPreferredGatewayStableID(id);
+                };
+                deps.connection.configWriter = GatewayDiscoverySelectionSupport::liveConfigWriter();
+                deps.makeDiscovery = [] { return makeGatewayDiscoveryModel(false); };
+                deps.defaults = UserDefaults::standard();
+                deps.services.freshToken = [&auth] { return auth.freshToken(); };
+                deps.services.endpoints = [] { return AccountEndpoints::current(*UserDefaults::standard()); };
+                deps.services.openUrl = ChatHtmlArtifact::desktopOpener();
+                deps.auth = &auth;
+                deps.appState = &state;
+                deps.microphones = [microphones] {
+                    const std::shared_ptr<GatewayStatusMenuEnvironment> menu = microphones.lock();
+                    return menu ? menu->microphones().connectedMicrophones() : QList<AudioInputDevice> {};
+                };
+                auto *window = new OnboardingWindow(std::move(deps));
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                QObject::connect(&state, &AppState::connectionModeChanged, window,
+                    [window] { window->flow().connectionModeDidChange(); });
+                QObject::connect(
+                    &auth, &AuthStore::isSignedInChanged, window, [window] { window->flow().authStateDidChange(); });
+                *onboardingWindow = window;
+                window->winId();
+                return window->windowHandle();
+            },
+            [] { return ProcessInfoSupport::isNixMode(); } }));
+    onboardingController.setNoteView([onboardingWindow](const QString &note) {
+        if (OnboardingWindow *window = *onboardingWindow)
+            window->showRequestNote(note);
+    });
     atTeardown([onboardingWindow] { delete onboardingWindow->data(); });
     // The account settings pane is the settings host's first page.
     SettingsPaneRegistry::setFactory(SettingsPage::account(), [&authManager, &state, &permissions](QWidget *parent) {

@@ -140,6 +140,15 @@ void AppServices::accountRestored()
         AppWindowRouter::showPrimaryWindowForCurrentAuthState();
 }
 
+bool AppServices::showOnboardingInsteadOf(AppWindowRouter::WindowRequest request)
+{
+    // Until the account is read back, whether onboarding runs is not known yet: the request
+    // takes its ordinary road, which waits or routes like the launch does.
+    if (m_accountRestorePending)
+        return false;
+    return AppWindowRouter::showOnboardingInsteadOf(request);
+}
+
 bool AppServices::hasVisibleWindow()
 {
     // Ordinary windows only: the tray's menus, popups and our panels do not count.

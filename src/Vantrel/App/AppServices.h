@@ -82,6 +82,7 @@ public:
     void holdPrimaryWindowUntilAccountRestored();
     void accountRestored();
     bool hasVisibleWindow() override;
+    bool showOnboardingInsteadOf(AppWindowRouter::WindowRequest request) override;
     // The chat panel's manager; the main window when there is none.
     void toggleChatPanel(const QString &sessionKey) override;
     void showChat(const QString &sessionKey) override;

@@ -9,6 +9,7 @@
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/Instances/Widgets/InstancesSettings.h"
+#include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/MainWindowTabContent.h"
@@ -108,6 +109,10 @@ void unregisterSettingsPanes()
 
 void openSettings(const std::optional<SettingsTab> &tab)
 {
+    // Settings live in the main window: while onboarding runs it comes forward instead and says
+    // why (no tab is kept for later).
+    if (AppWindowRouter::showOnboardingInsteadOf(AppWindowRouter::WindowRequest::settings))
+        return;
     const auto bringUp = [] {
         MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current();
         if (!main)

@@ -31,7 +31,8 @@ VantrelApp::VantrelApp(Options options, QObject *parent)
     deps.hotkey = options.registerHotkey ? &GlobalHotkey::shared() : nullptr;
     deps.signalWatcher = watcher;
     deps.arguments = options.arguments;
-    deps.handleDeepLink = [](QUrl url) -> QCoro::Task<void> { co_await DeepLinkHandler::shared().handle(url); };
+    deps.handleDeepLink
+        = [](QString link) -> QCoro::Task<void> { co_await DeepLinkHandler::shared().handleText(link); };
     m_delegate = std::make_unique<AppDelegate>(std::move(deps));
 
     QPointer<AppDelegate> delegate(m_delegate.get());

@@ -64,6 +64,29 @@ bool isMainWindowAllowed()
         state && state->onboardingSeen());
 }
 
+QString onboardingNote(WindowRequest request)
+{
+    switch (request) {
+    case WindowRequest::settings:
+        return QCoreApplication::translate("AppWindowRouter", "Finish setup to open Settings.");
+    case WindowRequest::chat:
+        return QCoreApplication::translate("AppWindowRouter", "Finish setup to open the chat.");
+    case WindowRequest::mainWindow:
+        break;
+    }
+    return QCoreApplication::translate("AppWindowRouter", "Finish setup to open Vantrel.");
+}
+
+bool showOnboardingInsteadOf(WindowRequest request)
+{
+    if (isMainWindowAllowed())
+        return false;
+    showPrimaryWindowForCurrentAuthState();
+    if (OnboardingController *onboarding = SharedInstance<OnboardingController>::current())
+        onboarding->showNote(onboardingNote(request));
+    return true;
+}
+
 void showPrimaryWindowForCurrentAuthState()
 {
     MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current();
@@ -88,6 +111,19 @@ void showPrimaryWindowForCurrentAuthState()
         return;
     onboarding->show();
     closeExtraneousWindows(onboarding->window());
+}
+
+QWindow *shownPrimaryWindow()
+{
+    if (const OnboardingController *onboarding = SharedInstance<OnboardingController>::current()) {
+        if (QWindow *window = onboarding->window(); window && window->isVisible())
+            return window;
+    }
+    if (const MainWindowPresenter *main = SharedInstance<MainWindowPresenter>::current()) {
+        if (QWindow *window = main->window(); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }
 
 void markOnboardingComplete()

@@ -38,11 +38,24 @@ struct WindowFacts
 bool shouldCloseWindow(const WindowFacts &window);
 WindowFacts factsOf(QWindow *window, QWindow *kept);
 
+// What the user asked to see.
+enum class WindowRequest { mainWindow, chat, settings };
+
+// The note onboarding shows when it came forward instead of `request`.
+QString onboardingNote(WindowRequest request);
+// A window the user asked for (the main window, its chat, its settings). While onboarding runs
+// it comes to the front instead and says why, and the answer is true: the caller shows nothing
+// more. False when the main window may open.
+bool showOnboardingInsteadOf(WindowRequest request);
+
 bool isMainWindowAllowed(bool signedIn, bool shouldContinueAfterSignIn, bool onboardingSeen);
 // From the shared AuthStore, OnboardingController and AppState.
 bool isMainWindowAllowed();
 
 void showPrimaryWindowForCurrentAuthState();
+// The primary window on screen (onboarding or the main window), which a prompt of the app's own
+// stands over; none when neither shows.
+QWindow *shownPrimaryWindow();
 // Stores that onboarding was completed ("vantrel.onboardingSeen", "vantrel.onboardingVersion").
 void markOnboardingComplete();
 // Closes the application's windows the rule above allows, keeping `kept` (may be none).

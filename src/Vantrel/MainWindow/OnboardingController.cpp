@@ -33,9 +33,18 @@ void OnboardingController::show()
         m_window = m_deps.makeWindow();
     if (!m_window)
         return;
+    // Shown again, a minimised window would stay minimised: nothing the user could see.
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+void OnboardingController::showNote(const QString &note)
+{
+    if (m_window && m_window->isVisible() && m_noteView)
+        m_noteView(note);
 }
 
 } // namespace vantrel

@@ -37,13 +37,18 @@ public:
 
     // Signed in, onboarding seen and not continuing: the primary window routing instead.
     // Nix-managed: onboarding is marked complete and nothing is shown. Otherwise the onboarding
-    // window comes to the front, made on first use.
+    // window comes to the front (restored when minimised), made on first use.
     void show();
+    // Says in the shown onboarding window why it came forward instead of what the user asked
+    // for; nothing while it is not shown. `noteView` puts the note in the window (a view).
+    void showNote(const QString &note);
+    void setNoteView(std::function<void(const QString &note)> noteView) { m_noteView = std::move(noteView); }
 
 private:
     Dependencies m_deps;
     bool m_shouldContinueAfterSignIn = false;
     QPointer<QWindow> m_window;
+    std::function<void(const QString &)> m_noteView;
 };
 
 } // namespace vantrel

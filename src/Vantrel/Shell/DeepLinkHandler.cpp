@@ -14,12 +14,15 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
 
 constexpr qint64 promptSpacingMs = 1000;
 constexpr int maxUrlShown = 500;
+constexpr int maxUnreadableShown = 160;
 constexpr int mainSessionKeyTimeoutMs = 15000;
 
 const QString keychainService = QStringLiteral("ai.vantrel.deeplink");
@@ -34,6 +37,20 @@ Logger logger()
 QString loggableUrl(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+// A link that could not be read, for logs: its length and its start, up to any query, fragment
+// or user info (those may carry a message, a key or a password).
+QString loggableText(const QString &link)
+{
+    qsizetype end = std::min<qsizetype>(link.size(), 40);
+    for (const QChar stop : { QLatin1Char('?'), QLatin1Char('#'), QLatin1Char('@') }) {
+        const qsizetype at = link.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return DeepLinkHandler::shownLink(link.left(end)) + QStringLiteral(" (") + QString::number(link.size())
+        + QStringLiteral(" characters)");
 }
 
 class KeychainKeyStore final : public DeepLinkKeyStore
@@ -159,11 +176,53 @@ QCoro::Task<QString> DeepLinkHandler::expectedKey()
     co_return key;
 }
 
+QString DeepLinkHandler::shownLink(const QString &link)
+{
+    qsizetype end = std::min<qsizetype>(link.size(), maxUnreadableShown);
+    // Never half a surrogate pair.
+    if (end < link.size() && end > 0 && link.at(end - 1).isHighSurrogate())
+        --end;
+    QString shown = link.left(end);
+    // Line breaks would reshape the notice and direction marks reorder what it shows.
+    for (QChar &c : shown) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    if (end < link.size())
+        shown += QChar(0x2026);
+    return shown;
+}
+
+void DeepLinkHandler::tellUnreadable(const QString &link, const QString &logged, bool tooLong)
+{
+    logger().warning(
+        QStringLiteral("link not opened: ") + (tooLong ? QStringLiteral("too long: ") : QString()) + logged);
+    const QString text = tooLong ? tr("This link is too long for Vantrel to read:\n\n%1").arg(shownLink(link))
+                                 : tr("This link is not one Vantrel can open:\n\n%1").arg(shownLink(link));
+    m_environment->presentAlert(tr("Link not opened"), text);
+}
+
+QCoro::Task<void> DeepLinkHandler::handleText(QString link)
+{
+    if (link.size() > maxLinkChars) {
+        tellUnreadable(link, loggableText(link), true);
+        co_return;
+    }
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid()) {
+        tellUnreadable(link, loggableText(link), false);
+        co_return;
+    }
+    co_await handle(url);
+}
+
 QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
 {
     const auto route = DeepLinkParser::parse(url);
     if (!route) {
-        logger().debug(QStringLiteral("ignored url ") + loggableUrl(url));
+        tellUnreadable(url.toString(QUrl::FullyEncoded), loggableUrl(url), false);
         co_return;
     }
     if (m_environment->isPaused()) {
@@ -171,8 +230,12 @@ QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
             QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
         co_return;
     }
-    if (const auto *agent = std::get_if<AgentDeepLink>(&*route))
+    if (const auto *agent = std::get_if<AgentDeepLink>(&*route)) {
         co_await handleAgent(*agent, url);
+        co_return;
+    }
+    // A gateway link is for the phone apps: this app connects through its own settings.
+    tellUnreadable(url.toString(QUrl::FullyEncoded), loggableUrl(url), false);
 }
 
 QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl originalUrl)

@@ -74,6 +74,15 @@ public:
     static DeepLinkHandler &shared();
 
     QCoro::Task<void> handle(QUrl url);
+    // A link as received (an argument, a second start's message), read strictly. One that cannot
+    // be read, or asks for nothing this app does, is told to the user once and logged; nothing
+    // of it runs.
+    QCoro::Task<void> handleText(QString link);
+    // Longer links are refused unread; an agent message at its longest, percent-encoded, fits.
+    static constexpr qsizetype maxLinkChars = 256 * 1024;
+    // What the notice shows of a link: its first characters, controls and format characters
+    // replaced, an ellipsis where it was cut.
+    static QString shownLink(const QString &link);
 
     // The persistent key, made and stored on first need. Calls made while one is reading or
     // storing it share that one's answer.
@@ -86,6 +95,7 @@ public:
     static bool keysMatch(const QString &given, const QString &expected);
 
 private:
+    void tellUnreadable(const QString &link, const QString &logged, bool tooLong);
     QCoro::Task<void> handleAgent(AgentDeepLink link, QUrl originalUrl);
 
     std::shared_ptr<DeepLinkEnvironment> m_environment;

@@ -186,7 +186,7 @@ struct Fixture
         [this] { ++exits; },
         std::chrono::milliseconds(20),
     } };
-    QList<QUrl> deepLinks;
+    QStringList deepLinks;
 
     std::unique_ptr<AppDelegate> makeDelegate(QStringList arguments = {})
     {
@@ -197,13 +197,14 @@ struct Fixture
         deps.arguments = std::move(arguments);
         deps.cliPromptDelayMs = 40;
         deps.primaryWindowDelayMs = 20;
-        deps.handleDeepLink = [this](QUrl url) -> QCoro::Task<void> {
-            deepLinks.append(url);
-            services->note(QStringLiteral("deepLink:") + url.host());
+        deps.handleDeepLink = [this](QString link) -> QCoro::Task<void> {
+            deepLinks.append(link);
+            const QString host = QUrl(link).host();
+            services->note(QStringLiteral("deepLink:") + host);
             QTimer timer;
             timer.start(5);
             co_await timer; // a suspension, so order matters
-            services->note(QStringLiteral("deepLinkDone:") + url.host());
+            services->note(QStringLiteral("deepLinkDone:") + host);
         };
         return std::make_unique<AppDelegate>(std::move(deps));
     }
@@ -370,6 +371,19 @@ TEST(AppLifecycle, ForwardedArgumentsOpenLinksOrShowTheApp)
     f.services->calls.clear();
     delegate->handleForwardedArguments({ QStringLiteral("/usr/bin/Vantrel") });
     EXPECT_EQ(f.services->calls, QStringList { QStringLiteral("primaryWindow") });
+}
+
+TEST(AppLifecycle, LinksThatCannotBeReadStillReachTheDeepLinksToBeTold)
+{
+    Fixture f;
+    auto delegate = f.makeDelegate();
+    const QStringList broken { QStringLiteral("vantrel://agent?message=%zz"), QStringLiteral("vantrel://ag ent"),
+        QStringLiteral("VANTREL:") };
+    delegate->handleForwardedArguments(QStringList { QStringLiteral("/usr/bin/Vantrel") } + broken);
+    ASSERT_TRUE(waitUntil([&] { return f.deepLinks.size() == 3; }));
+    EXPECT_EQ(f.deepLinks, broken);
+    // Links were given: not a plain second start.
+    EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
 }
 
 TEST(AppLifecycle, LinksReachTheSignInMatcherAsReceived)

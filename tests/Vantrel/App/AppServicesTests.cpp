@@ -1,6 +1,11 @@
 #include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppServices.h"
+#include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
+#include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+#include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/State/AppState.h"
@@ -9,6 +14,11 @@
 #include "LogRecorder.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -86,5 +96,87 @@ TEST(AppServices, ThePrimaryWindowWaitsForTheAccountToBeReadBack)
     window.hide();
     services.accountRestored();
     EXPECT_FALSE(window.isVisible());
+    onboarding.setWindow(nullptr);
+}
+
+// A window the user asks for while onboarding runs brings onboarding to the front, restored
+// when minimised, with a note saying why: the tray's Settings entry, a second start with --chat
+// or with nothing, the tray's main window entry and the chat panel's "open in the main window".
+TEST(AppServices, WindowsAskedForDuringOnboardingBringItForwardAndSayWhy)
+{
+    test::IsolatedEnvironment isolated;
+    AuthStore auth(std::make_shared<UserDefaults>()); // signed out: onboarding runs
+    AppState state(true);
+    QStringList notes;
+    QWidget onboardingWindow;
+    onboardingWindow.setWindowTitle(QStringLiteral("Welcome to Vantrel"));
+    onboardingWindow.resize(300, 200);
+    onboardingWindow.winId();
+    OnboardingController onboarding(
+        OnboardingController::Dependencies { [&]() -> QWindow * { return onboardingWindow.windowHandle(); }, {} });
+    onboarding.setNoteView([&](const QString &note) { notes.append(note); });
+    SharedInstance<AuthStore>::Scoped installedAuth(auth);
+    SharedInstance<AppState>::Scoped installedState(state);
+    SharedInstance<OnboardingController>::Scoped installedOnboarding(onboarding);
+    VantrelMainWindowController mainWindow;
+    SharedInstance<MainWindowPresenter>::Scoped installedMain(mainWindow);
+    auto services = std::make_shared<AppServices>();
+    AppDelegate::Dependencies deps;
+    deps.services = services;
+    AppDelegate delegate(deps);
+    onboarding.show();
+    ASSERT_TRUE(onboardingWindow.isVisible());
+    // Another of the app's windows in front of it.
+    QWidget other;
+    other.resize(200, 100);
+
+    // Second starts of the real app reach this one through the single-instance socket.
+    QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
+    QObject::connect(&primary, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleForwardedArguments);
+    const auto secondStart = [](const QStringList &arguments) {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(VANTREL_APP_PATH), arguments);
+        EXPECT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000))
+            << "the second start stayed";
+        EXPECT_EQ(second.exitCode(), 0);
+    };
+    const struct
+    {
+        const char *road;
+        std::function<void()> ask;
+        QString note;
+    } roads[] = {
+        { "tray Settings", [] { openSettings(std::nullopt); }, QStringLiteral("Finish setup to open Settings.") },
+        { "second start --chat", [&] { secondStart({ QStringLiteral("--chat") }); },
+            QStringLiteral("Finish setup to open the chat.") },
+        { "plain second start", [&] { secondStart({}); }, QStringLiteral("Finish setup to open Vantrel.") },
+        { "tray main window", [&] { mainWindow.show(std::nullopt, true); },
+            QStringLiteral("Finish setup to open Vantrel.") },
+        { "chat panel in the main window", [&] { mainWindow.show(QStringLiteral("main"), false); },
+            QStringLiteral("Finish setup to open the chat.") },
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        notes.clear();
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &other; }));
+        onboardingWindow.showMinimized();
+        ASSERT_TRUE(test::waitUntil([&] { return onboardingWindow.isMinimized(); }));
+        road.ask();
+        // Told once, by the window that came forward.
+        ASSERT_TRUE(test::waitUntil([&] { return !notes.isEmpty(); }));
+        EXPECT_EQ(notes, QStringList { road.note });
+        EXPECT_TRUE(onboardingWindow.isVisible());
+        EXPECT_TRUE(test::waitUntil([&] { return !onboardingWindow.isMinimized(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &onboardingWindow; }));
+        // Nothing else opened instead.
+        EXPECT_EQ(mainWindow.window(), nullptr);
+    }
     onboarding.setWindow(nullptr);
 }

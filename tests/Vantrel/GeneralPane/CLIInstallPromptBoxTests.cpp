@@ -1,6 +1,8 @@
 // The app's command-line tool prompt, offscreen: its box, and "Open Settings" reaching the
 // General settings page's opener through the real prompter.
 #include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
+#include "Vantrel/MainWindow/OnboardingController.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "../Gateway/GatewayTestSupport.h"
 #include "TestSupport.h"
@@ -9,6 +11,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTextDocumentFragment>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -84,4 +88,45 @@ TEST(CLIInstallPromptBox, ClosingTheBoxIsNotNow)
     ASSERT_TRUE(choice);
     EXPECT_EQ(*choice, CLIInstallPromptPresenter::Choice::notNow);
     EXPECT_EQ(generalOpened, 0);
+}
+
+// Offered at launch, the prompt stands over the onboarding window on screen (the window manager
+// keeps a transient window above its parent), also while another window of the app has the focus;
+// its finish notice too.
+TEST(CLIInstallPromptBox, ThePromptStandsOverTheOnboardingWindow)
+{
+    QWidget onboardingWindow;
+    onboardingWindow.resize(300, 200);
+    onboardingWindow.winId();
+    OnboardingController onboarding(
+        OnboardingController::Dependencies { [&]() -> QWindow * { return onboardingWindow.windowHandle(); }, {} });
+    SharedInstance<OnboardingController>::Scoped installedOnboarding(onboarding);
+    onboarding.show();
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &other; }));
+
+    CLIInstallPromptBox box([] {});
+    auto answer = box.ask();
+    ASSERT_TRUE(test::waitUntil([] { return shownPrompt() != nullptr; }));
+    ASSERT_TRUE(shownPrompt()->windowHandle());
+    EXPECT_EQ(shownPrompt()->windowHandle()->transientParent(), onboardingWindow.windowHandle());
+    shownPrompt()->reject();
+    ASSERT_TRUE(test::runTask(std::move(answer)));
+
+    box.showFinished(QStringLiteral("Installed"));
+    QMessageBox *finished = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *candidate = qobject_cast<QMessageBox *>(widget);
+            if (candidate && candidate->isVisible() && candidate->text() == QStringLiteral("CLI install finished"))
+                finished = candidate;
+        }
+        return finished != nullptr;
+    }));
+    EXPECT_EQ(finished->windowHandle()->transientParent(), onboardingWindow.windowHandle());
+    finished->close();
+    onboarding.setWindow(nullptr);
 }

@@ -37,6 +37,7 @@
 #include "Vantrel/State/VisibleChatSession.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -776,6 +777,75 @@ TEST(VantrelMainWindow, CommandPaletteFromAnyFieldAndItsActions)
     ASSERT_NE(settingsRow, nullptr);
     QTest::mouseClick(settingsRow, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(h.model().selectedTab(), VantrelTab::settings);
+}
+
+// The open palette dims the whole window behind it (black at 30 %): every pixel outside the
+// palette is drawn at 70 % of itself, the layer follows the window's size, never takes the
+// keyboard from the palette, and goes with it.
+TEST(VantrelMainWindow, ThePaletteDimsTheWholeWindowBehindIt)
+{
+    // As the app runs: its style over the desktop's.
+    AppControlsStyle::install();
+    MainWindowHarness h;
+    h.signIn();
+    h.controller->show(std::nullopt, false);
+    VantrelMainView *view = h.controller->mainView();
+    QWidget *window = view->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The sidebar holds still (the home view's grid moves): its pixels are compared.
+    const QRect sidebar(view->sidebar()->mapTo(window, QPoint(0, 0)), view->sidebar()->size());
+    const QImage before = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = before.devicePixelRatio();
+    const QRect pixels(sidebar.topLeft() * ratio, sidebar.size() * ratio);
+    // How many sidebar pixels are not drawn at `scale` (within rounding) of what they were.
+    const auto offPixels = [&](const QImage &image, double scale) {
+        int off = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb was = before.pixel(x, y);
+                const QRgb now = image.pixel(x, y);
+                const int nowChannels[] = { qRed(now), qGreen(now), qBlue(now) };
+                const int wasChannels[] = { qRed(was), qGreen(was), qBlue(was) };
+                for (int c = 0; c < 3; ++c) {
+                    if (std::abs(nowChannels[c] - scale * wasChannels[c]) > 2.5) {
+                        ++off;
+                        break;
+                    }
+                }
+            }
+        }
+        return off;
+    };
+    int brightest = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            brightest = std::max(brightest, qGray(before.pixel(x, y)));
+    }
+    ASSERT_GT(brightest, 120) << "nothing bright in the sidebar to see dimmed";
+
+    view->setCommandPaletteShown(true);
+    QWidget *dimmer = view->paletteDimmer();
+    ASSERT_TRUE(waitUntil([&] { return dimmer->isVisible(); }));
+    EXPECT_EQ(dimmer->geometry(), view->rect());
+    EXPECT_EQ(view->mapTo(window, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(view->size(), window->size());
+    const QImage dimmed = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(offPixels(dimmed, 1.0 - 77.0 / 255.0), pixels.width() * pixels.height() / 100);
+    // The palette keeps the keyboard; the layer takes none.
+    EXPECT_EQ(dimmer->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(waitUntil([&] { return view->commandPalette()->searchField()->hasFocus(); }));
+    // It follows the window's size.
+    window->resize(window->size() + QSize(120, 60));
+    ASSERT_TRUE(waitUntil([&] { return view->size() == window->size(); }));
+    EXPECT_EQ(dimmer->geometry(), view->rect());
+
+    view->setCommandPaletteShown(false);
+    EXPECT_FALSE(dimmer->isVisible());
+    window->resize(window->size() - QSize(120, 60));
+    ASSERT_TRUE(waitUntil([&] { return view->size() == window->size(); }));
+    const QImage after = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(offPixels(after, 1.0), pixels.width() * pixels.height() / 100);
 }
 
 // The conversation's composer takes the keyboard a moment after it shows; Ctrl+K pressed in that

@@ -506,3 +506,33 @@ TEST(OnboardingWidgets, EveryPageFitsItsWidthUnderALargeDesktopFont)
     }
     QApplication::setFont(before);
 }
+
+// Brought forward because the user asked for another window, onboarding says why above its
+// pages, as plain text that takes no focus, until the user moves on.
+TEST(OnboardingWidgets, ARequestNoteShowsAboveThePagesUntilThePageChanges)
+{
+    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note"}})" });
+    rig.window->show();
+    QLabel *note = rig.window->requestNote();
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
+    // Without a note the pages fill the window.
+    ASSERT_TRUE(waitUntil([&] { return rig.view().height() == rig.window->height(); }));
+
+    const QString text = QStringLiteral("Finish setup to open <b>Settings</b>.");
+    rig.window->showRequestNote(text);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), text);
+    EXPECT_EQ(note->textFormat(), Qt::PlainText);
+    EXPECT_EQ(note->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(note->accessibleName(), text);
+    ASSERT_TRUE(waitUntil([&] { return rig.view().height() < rig.window->height(); }));
+    // Above the pages and inside the window, covering none of them.
+    EXPECT_LE(note->geometry().bottom(), rig.view().geometry().top());
+    EXPECT_TRUE(rig.window->rect().contains(note->geometry()));
+
+    rig.flow().handleNext();
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return rig.view().height() == rig.window->height(); }))
+        << rig.view().height() << " of " << rig.window->height();
+}

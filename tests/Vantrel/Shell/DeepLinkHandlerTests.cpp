@@ -4,6 +4,7 @@
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
 
+#include "LogRecorder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -281,11 +282,70 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
         qMakePair(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions.")));
     f.env->paused = false;
     f.env->alerts.clear();
+    // Links that ask for nothing this app does are told, one notice each.
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
     f.openUrl(QUrl(QStringLiteral("https://example.com/")));
     f.openUrl(QUrl(QStringLiteral("vantrel://agent")));
-    EXPECT_TRUE(f.env->alerts.isEmpty());
+    ASSERT_EQ(f.env->alerts.size(), 3);
+    EXPECT_EQ(f.env->alerts[1],
+        qMakePair(QStringLiteral("Link not opened"),
+            QStringLiteral("This link is not one Vantrel can open:\n\nhttps://example.com/")));
     EXPECT_TRUE(f.env->turns.isEmpty());
+    EXPECT_TRUE(f.env->confirmations.isEmpty());
+}
+
+TEST(DeepLinkHandler, LinksThatCannotBeReadAreToldOnceAndNothingRuns)
+{
+    const QString huge = QStringLiteral("vantrel://agent?message=") + QString(DeepLinkHandler::maxLinkChars, u'a');
+    const struct
+    {
+        const char *what;
+        QString link;
+        QString shownStart;
+    } cases[] = {
+        { "no authority", QStringLiteral("vantrel:agent?message=hi"), QStringLiteral("vantrel:agent?message=hi") },
+        { "empty route", QStringLiteral("vantrel:///agent?message=hi"), QStringLiteral("vantrel:///agent") },
+        { "space in the route", QStringLiteral("vantrel://ag ent?message=hi"), QStringLiteral("vantrel://ag ent") },
+        { "open bracket", QStringLiteral("vantrel://[agent?message=hi"), QStringLiteral("vantrel://[agent") },
+        { "bad escape", QStringLiteral("vantrel://agent?message=%zz"), QStringLiteral("vantrel://agent?message=%zz") },
+        { "cut escape", QStringLiteral("vantrel://agent?message=hi%"), QStringLiteral("vantrel://agent?message=hi%") },
+        { "unknown action", QStringLiteral("vantrel://launch?app=x"), QStringLiteral("vantrel://launch?app=x") },
+        { "no message", QStringLiteral("vantrel://agent?sessionKey=main"), QStringLiteral("vantrel://agent?") },
+        { "line break", QStringLiteral("vantrel://agent\n?message=hi"), QStringLiteral("vantrel://agent\uFFFD") },
+        { "oversize", huge, QStringLiteral("vantrel://agent?message=aaa") },
+    };
+    auto *recorder = test::LogRecorder::instance();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        if (recorder)
+            recorder->clear();
+        ASSERT_TRUE(runVoidTask(f.handler.handleText(c.link)));
+        ASSERT_EQ(f.env->alerts.size(), 1);
+        EXPECT_EQ(f.env->alerts[0].first, QStringLiteral("Link not opened"));
+        const QString shown = f.env->alerts[0].second.section(QStringLiteral("\n\n"), 1);
+        EXPECT_TRUE(shown.startsWith(c.shownStart)) << shown.toStdString();
+        // The notice never carries the whole of a long link.
+        EXPECT_LE(shown.size(), 161);
+        EXPECT_TRUE(f.env->turns.isEmpty());
+        EXPECT_TRUE(f.env->confirmations.isEmpty());
+        EXPECT_FALSE(f.keys->stored);
+        if (recorder) {
+            const QStringList lines = recorder->lines(QStringLiteral("ai.vantrel::DeepLink"));
+            ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("warning: link not opened: "))) << lines[0].toStdString();
+            // Never the message or a key in the log.
+            EXPECT_FALSE(lines[0].contains(QStringLiteral("message=")));
+        }
+    }
+    Fixture f;
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(huge)));
+    EXPECT_TRUE(f.env->alerts[0].second.startsWith(QStringLiteral("This link is too long for Vantrel to read:")));
+    // A readable link goes on as before.
+    f.env->alerts.clear();
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://agent?message=hi"))));
+    EXPECT_TRUE(f.env->alerts.isEmpty());
+    EXPECT_EQ(f.env->turns.size(), 1);
 }
 
 TEST(DeepLinkHandler, DialogShowsTheMessageAndACutUrl)

@@ -10,6 +10,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
 
 using namespace vantrel;
 
@@ -60,4 +65,46 @@ TEST(MessageBoxPrompt, ShowReturnsAtOnce)
     ASSERT_TRUE(box);
     box->accept();
     EXPECT_TRUE(test::waitUntil([&] { return !box; }));
+}
+
+// A box stands over the window that caused it: the one named, else the app's window the user
+// is in; it is not that window's child, so closing the window neither closes nor answers it.
+TEST(MessageBoxPrompt, ABoxIsTransientForTheWindowThatCausedIt)
+{
+    QWidget named;
+    named.resize(200, 100);
+    named.winId();
+    auto active = std::make_unique<QWidget>();
+    active->resize(200, 100);
+    active->show();
+    active->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == active.get(); }));
+
+    MessageBoxPrompt::show(
+        QMessageBox::Information, QStringLiteral("Notice"), QStringLiteral("text"), named.windowHandle());
+    QPointer<QMessageBox> box = openBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowHandle()->transientParent(), named.windowHandle());
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    box->accept();
+    ASSERT_TRUE(test::waitUntil([&] { return !box; }));
+
+    // Named none: the window the user is in.
+    active->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == active.get(); }));
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<void> {
+        answer = co_await MessageBoxPrompt::ask(QMessageBox::Warning, QStringLiteral("Delete?"), QStringLiteral("x"),
+            QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    };
+    auto asking = ask();
+    box = openBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowHandle()->transientParent(), active->windowHandle());
+    active.reset();
+    EXPECT_TRUE(box);
+    EXPECT_FALSE(answer);
+    box->reject();
+    EXPECT_TRUE(test::waitUntil([&] { return answer.has_value() && !box; }));
+    EXPECT_EQ(answer, false);
 }

@@ -1,5 +1,6 @@
 #include "Vantrel/GeneralPane/Widgets/CLIInstallPromptBox.h"
 
+#include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 
 namespace vantrel {
@@ -17,8 +18,11 @@ QCoro::Task<CLIInstallPromptPresenter::Choice> CLIInstallPromptBox::ask()
     buttons.append({ QStringLiteral("Install CLI"), QMessageBox::AcceptRole });
     buttons.append({ QStringLiteral("Not now"), QMessageBox::RejectRole });
     buttons.append({ QStringLiteral("Open Settings"), QMessageBox::ActionRole });
+    // Over the window on screen when it comes (onboarding at launch, the main window after a
+    // mode change), also when another of the app's windows has the focus.
+    const QPointer<QWindow> over = AppWindowRouter::shownPrimaryWindow();
     const int chosen = co_await MessageBoxPrompt::choose(QMessageBox::Information, title(),
-        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."), std::move(buttons));
+        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."), std::move(buttons), over);
     switch (chosen) {
     case 0:
         co_return Choice::install;
@@ -31,7 +35,8 @@ QCoro::Task<CLIInstallPromptPresenter::Choice> CLIInstallPromptBox::ask()
 
 void CLIInstallPromptBox::showFinished(const QString &status)
 {
-    MessageBoxPrompt::show(QMessageBox::Information, QStringLiteral("CLI install finished"), status);
+    MessageBoxPrompt::show(QMessageBox::Information, QStringLiteral("CLI install finished"), status,
+        AppWindowRouter::shownPrimaryWindow());
 }
 
 void CLIInstallPromptBox::openSettings()

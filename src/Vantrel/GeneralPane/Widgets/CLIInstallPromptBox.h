@@ -1,7 +1,8 @@
 #pragma once
 // The command-line tool prompt of the app: an application-modal message box, opened without an
-// event loop of its own and awaited. "Open Settings" brings up the General settings page, where
-// the tool can be installed later.
+// event loop of its own and awaited, standing over the primary window on screen (onboarding or
+// the main window). "Open Settings" brings up the General settings page, where the tool can be
+// installed later.
 
 #include "Vantrel/Gateway/CLIInstallPrompter.h"
 

@@ -119,10 +119,11 @@ std::optional<QString> VantrelMainWindowController::visibleSessionKey() const
 
 void VantrelMainWindowController::show(const std::optional<QString> &sessionKey, bool resetToChat)
 {
-    if (!AppWindowRouter::isMainWindowAllowed()) {
-        AppWindowRouter::showPrimaryWindowForCurrentAuthState();
+    // Every road to this window (the tray, the chat panel, a second start, a link) ends here:
+    // while onboarding runs it comes forward instead and says why.
+    if (AppWindowRouter::showOnboardingInsteadOf(
+            sessionKey ? AppWindowRouter::WindowRequest::chat : AppWindowRouter::WindowRequest::mainWindow))
         return;
-    }
     if (!m_model) {
         // A first show starts fresh.
         m_model = m_deps.makeModel ? m_deps.makeModel() : std::make_unique<VantrelMainViewModel>();

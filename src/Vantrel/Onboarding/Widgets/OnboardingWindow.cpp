@@ -18,8 +18,10 @@
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Async/Detached.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -82,8 +84,22 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     setPalette(background);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // White on the accent's fill, as the filled buttons: a band that is seen at once.
+    m_requestNote = OnboardingChrome::label(QString(), "subheadline", Qt::white, QFont::DemiBold);
+    m_requestNote->setObjectName(QStringLiteral("onboardingRequestNote"));
+    m_requestNote->setWordWrap(true);
+    m_requestNote->setAlignment(Qt::AlignCenter);
+    m_requestNote->setAutoFillBackground(true);
+    QPalette notePalette = m_requestNote->palette();
+    notePalette.setColor(QPalette::Window, VantrelTheme::accentFill());
+    m_requestNote->setPalette(notePalette);
+    m_requestNote->setContentsMargins(16, 8, 16, 8);
+    m_requestNote->hide();
+    column->addWidget(m_requestNote);
     m_view = new OnboardingView(*m_flow, [this](int page) { return pageView(page); });
     column->addWidget(m_view);
+    // Moving on answers the note.
+    connect(m_flow.get(), &OnboardingFlow::currentPageChanged, m_requestNote, &QWidget::hide);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(400);
     connect(&m_saveTimer, &QTimer::timeout, this, &OnboardingWindow::savePlacement);
@@ -134,6 +150,16 @@ QWidget *OnboardingWindow::pageView(int page)
         break;
     }
     return new QWidget;
+}
+
+void OnboardingWindow::showRequestNote(const QString &note)
+{
+    m_requestNote->setText(note);
+    m_requestNote->setAccessibleName(note);
+    m_requestNote->show();
+    // Said to a screen reader too, which otherwise hears only the window coming forward.
+    QAccessibleEvent alert(m_requestNote, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QCoro::Task<void> OnboardingWindow::startUp()

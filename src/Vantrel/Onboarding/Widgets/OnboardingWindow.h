@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
 namespace vantrel {
 
 namespace chat {
@@ -85,6 +87,10 @@ public:
 
     // The view of a page number inside its frame; an empty page for numbers without one.
     QWidget *pageView(int page);
+    // A short plain-text note above the pages, saying why the window came forward (the user
+    // asked for another window while onboarding runs); it goes when the page changes.
+    void showRequestNote(const QString &note);
+    QLabel *requestNote() const { return m_requestNote; }
 
     static constexpr const char *geometryKey = "VantrelOnboardingWindow";
 
@@ -116,6 +122,7 @@ private:
     std::unique_ptr<OnboardingFlow> m_flow;
     std::unique_ptr<OnboardingConnectedServices> m_services;
     OnboardingView *m_view;
+    QLabel *m_requestNote = nullptr;
     QTimer m_saveTimer;
     bool m_restoring = false;
     bool m_frameFitted = false;

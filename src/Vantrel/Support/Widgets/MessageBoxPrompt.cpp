@@ -2,6 +2,7 @@
 
 #include "VantrelKit/Async/AsyncPromise.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -9,29 +10,47 @@ namespace vantrel::MessageBoxPrompt {
 
 namespace {
 
-QMessageBox *makeBox(QMessageBox::Icon icon, const QString &title, const QString &details)
+// The app's window the user is in, when it is one a box may stand over.
+QWindow *activeWindow()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active)
+        return nullptr;
+    const Qt::WindowType type = active->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return nullptr;
+    return active->windowHandle();
+}
+
+QMessageBox *makeBox(QMessageBox::Icon icon, const QString &title, const QString &details, QWindow *over)
 {
     auto *box = new QMessageBox(icon, title, title);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     // The informative label guesses its format: escaped, so outside text is never markup.
     box->setInformativeText(Qt::convertFromPlainText(details));
+    if (!over)
+        over = activeWindow();
+    if (over) {
+        box->winId(); // its platform window, to be made transient before it is shown
+        box->windowHandle()->setTransientParent(over);
+    }
     return box;
 }
 
 } // namespace
 
-void show(QMessageBox::Icon icon, const QString &title, const QString &details)
+void show(QMessageBox::Icon icon, const QString &title, const QString &details, QWindow *over)
 {
-    QMessageBox *box = makeBox(icon, title, details);
+    QMessageBox *box = makeBox(icon, title, details, over);
     box->setStandardButtons(QMessageBox::Ok);
     box->open();
 }
 
-QCoro::Task<bool> ask(
-    QMessageBox::Icon icon, QString title, QString details, QString acceptText, QMessageBox::ButtonRole acceptRole)
+QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QString acceptText,
+    QMessageBox::ButtonRole acceptRole, QPointer<QWindow> over)
 {
-    QMessageBox *box = makeBox(icon, title, details);
+    QMessageBox *box = makeBox(icon, title, details, over);
     QPushButton *accept = box->addButton(acceptText, acceptRole);
     box->addButton(QMessageBox::Cancel);
     const auto answer = AsyncPromise<bool>::create();
@@ -42,10 +61,10 @@ QCoro::Task<bool> ask(
     co_return accepted;
 }
 
-QCoro::Task<int> choose(
-    QMessageBox::Icon icon, QString title, QString details, QList<std::pair<QString, QMessageBox::ButtonRole>> buttons)
+QCoro::Task<int> choose(QMessageBox::Icon icon, QString title, QString details,
+    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons, QPointer<QWindow> over)
 {
-    QMessageBox *box = makeBox(icon, title, details);
+    QMessageBox *box = makeBox(icon, title, details, over);
     QList<QAbstractButton *> added;
     for (const auto &[text, role] : buttons)
         added.append(box->addButton(text, role));

@@ -25,6 +25,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <typeinfo>
 #include <cmath>
 #include <vector>
 
@@ -101,11 +102,15 @@ constexpr double inkThreshold = 1.3;
 // edges, nearer the background, do not lower a text drawn at full colour.
 constexpr int inkRankShare = 50;
 
+// Drawn pixels filling more than this share of their box are a shape (a chip, a bar), not text.
+constexpr double shapeShare = 0.6;
+
 // The runs of text painted in an area: drawn pixels joined across gaps up to a word space, kept
-// where they stand one line tall (a rule, a dot, an icon tile or a card's frame is no run).
-// `linePixels`: the height of a line of the text looked for, in the picture's pixels; `skip`
-// (in the picture's pixels) is left out, a caret.
-QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, const QRect &skip = {})
+// where they stand one line tall (a rule, a dot, an icon tile or a card's frame is no run). A
+// shape filled in (a chip, a badge) is looked into once, its fill the text's background; a bar
+// has none. `linePixels`: the height of a line of the text looked for, in the picture's pixels;
+// `skip` (in the picture's pixels) is left out, a caret.
+QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, const QRect &skip = {}, int depth = 0)
 {
     QList<InkRun> runs;
     const QRect inside = area & image.rect();
@@ -176,6 +181,11 @@ QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, co
         if (box.height() * 10 < linePixels * 3 || box.height() * 10 > linePixels * 16 || box.width() < 3
             || drawn.size() < 12)
             continue;
+        if (drawn.size() > shapeShare * box.width() * box.height()) {
+            if (depth == 0)
+                runs << inkRuns(image, box.translated(inside.topLeft()).adjusted(1, 1, -1, -1), linePixels, skip, 1);
+            continue;
+        }
         // The colour around the run: a chip or a hover fill under it, else the area's own.
         const QRect around = box.translated(inside.topLeft()).adjusted(-2, -2, 2, 2) & inside;
         const QColor local = backgroundAndInk(image, around).first;
@@ -264,6 +274,11 @@ QRect textArea(QWidget *widget)
         area = field->rect().adjusted(3, 3, -3, -3);
     }
     return area;
+}
+
+bool paintedByApp(const QAbstractItemDelegate *delegate)
+{
+    return delegate && QByteArray(typeid(*delegate).name()).contains("vantrel");
 }
 
 class Measure
@@ -409,7 +424,12 @@ public:
                 continue;
             ++seen;
             look(viewport, text, rect, isLarge(view->font()), nameOf(view, text) + QStringLiteral(" (a row)"));
-            lookAtPaintedRuns(viewport, rect, view->fontMetrics().height(), nameOf(view, text) + QStringLiteral(" (a row)"));
+            // A row the app's own delegate paints (a title, a time, chips): each run by itself. A
+            // row Qt's delegate paints is one text in the view's palette, measured above, beside
+            // an icon that is a picture, not text.
+            if (paintedByApp(view->itemDelegateForIndex(index)))
+                lookAtPaintedRuns(
+                    viewport, rect, view->fontMetrics().height(), nameOf(view, text) + QStringLiteral(" (a row)"));
         }
     }
 

@@ -291,7 +291,7 @@ private:
                 const QList<uint> state = states(answer(a.state));
                 const bool visible = has(state, stateVisible);
                 const bool showing = has(state, stateShowing);
-                if (showing && !a.node.hiddenAbove.isEmpty())
+                if (m_sweep && showing && !a.node.hiddenAbove.isEmpty())
                     m_candidates.emplace_back(a.node.path, a.node.hiddenAbove);
                 const QStringList interfaces = first(answer(a.offered)).toStringList();
                 const int children = first(answer(a.count)).value<QDBusVariant>().variant().toInt();
@@ -330,31 +330,44 @@ private:
         }
     }
 
-    // Each node seen showing under one that does not, asked again once the walk is done (a pane
-    // shown or hidden meanwhile is not one) and written out the first time: its role and name,
-    // and the hidden node's.
+    // Each node seen showing under one that does not, asked again once the walk is done and
+    // found so on two sweeps in a row (a pane shown or hidden meanwhile, an object gone, is not
+    // one), is written out the first time: its role and name, and the hidden node's.
     void confirmShowingWhileHidden()
     {
+        if (!m_sweep)
+            return;
         const auto candidates = std::exchange(m_candidates, {});
+        QSet<QString> seen;
         for (const auto &[path, hiddenPath] : candidates) {
             const Node node { m_service, path, {} };
             const Node hidden { m_service, hiddenPath, {} };
             if (!has(states(call(node, accessibleInterface, QStringLiteral("GetState"))), stateShowing)
                 || has(states(call(hidden, accessibleInterface, QStringLiteral("GetState"))), stateShowing))
                 continue;
-            const QString line = QStringLiteral("%1 under %2").arg(describe(node), describe(hidden));
+            const QString key = path + QLatin1Char(' ') + hiddenPath;
+            seen.insert(key);
+            if (!m_seenLastSweep.contains(key))
+                continue;
+            const QString what = describe(node), under = describe(hidden);
+            if (what.isEmpty() || under.isEmpty())
+                continue;
+            const QString line = QStringLiteral("%1 under %2").arg(what, under);
             if (m_showingWhileHidden.contains(line))
                 continue;
             m_showingWhileHidden.insert(line);
             if (m_showingWhileHidden.size() <= maxShowingWhileHidden)
                 out() << "showing while hidden: " << line << Qt::endl;
         }
+        m_seenLastSweep = seen;
     }
+    // A node's role and name; empty when it is gone.
     QString describe(const Node &node)
     {
-        return QStringLiteral("%1 \"%2\"")
-            .arg(first(call(node, accessibleInterface, QStringLiteral("GetRoleName"))).toString(),
-                property(node, QStringLiteral("Name")).toString().simplified().left(60));
+        const QString role = first(call(node, accessibleInterface, QStringLiteral("GetRoleName"))).toString();
+        if (role.isEmpty())
+            return {};
+        return QStringLiteral("%1 \"%2\"").arg(role, property(node, QStringLiteral("Name")).toString().simplified().left(60));
     }
 
     std::optional<Node> find(const Node &node, const QString &name, int depth)
@@ -388,6 +401,7 @@ private:
     bool m_sweep = false;
     QList<std::pair<QString, QString>> m_candidates;
     QSet<QString> m_showingWhileHidden;
+    QSet<QString> m_seenLastSweep;
     int m_budget = 0;
     int m_walks = 0;
     long long m_nodes = 0;

@@ -308,8 +308,8 @@ private:
                 // The application's root shows nothing of its own; below it, a node that does not
                 // show hides what it holds.
                 a.hidden = !a.node.hiddenAbove.isEmpty() ? a.node.hiddenAbove
-                    : depth > 0 && !showing                ? a.node.path
-                                                           : QString();
+                    : depth > 0 && !showing              ? a.node.path
+                                                         : QString();
                 const int count = known ? qMax(children, m_lastCounts.value(a.node.path)) : 0;
                 m_lastCounts.insert(a.node.path, children);
                 for (int i = 0; i < count; ++i)
@@ -367,7 +367,8 @@ private:
         const QString role = first(call(node, accessibleInterface, QStringLiteral("GetRoleName"))).toString();
         if (role.isEmpty())
             return {};
-        return QStringLiteral("%1 \"%2\"").arg(role, property(node, QStringLiteral("Name")).toString().simplified().left(60));
+        return QStringLiteral("%1 \"%2\"")
+            .arg(role, property(node, QStringLiteral("Name")).toString().simplified().left(60));
     }
 
     std::optional<Node> find(const Node &node, const QString &name, int depth)

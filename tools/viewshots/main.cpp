@@ -378,7 +378,8 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
     const QList<test::UnreadableText> unreadable = test::unreadableTexts(window);
     QStringList focus = tabStopFaults(window);
     const QStringList unsettled = std::exchange(run.unsettledNow, {});
-    run.knownOpen += int(findings.removeIf([&name](const test::ContrastFinding &f) { return isKnownOpen(name, f.what); }));
+    run.knownOpen
+        += int(findings.removeIf([&name](const test::ContrastFinding &f) { return isKnownOpen(name, f.what); }));
     run.knownOpen += int(focus.removeIf([&name](const QString &line) { return isKnownOpen(name, line); }));
     run.focus += int(focus.size());
     run.contrast += int(findings.size());

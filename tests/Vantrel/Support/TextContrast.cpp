@@ -25,8 +25,8 @@
 #include <QWidgetAction>
 
 #include <algorithm>
-#include <typeinfo>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 namespace vantrel::test {
@@ -326,8 +326,8 @@ public:
     // beside a dark title would hide behind the title's ink in one look at the whole. Each run
     // needs the text ratio where it is a phrase, the large ratio where it is as tall as large
     // text or no wider than a glyph. `local` in the widget's coordinates; `skip` too (a caret).
-    void lookAtPaintedRuns(QWidget *widget, const QRect &local, int lineHeight, const QString &what,
-        const QRect &skip = {})
+    void lookAtPaintedRuns(
+        QWidget *widget, const QRect &local, int lineHeight, const QString &what, const QRect &skip = {})
     {
         const QRect visible = widget->visibleRegion().boundingRect() & local;
         if (visible.width() < 3 || visible.height() < 3)

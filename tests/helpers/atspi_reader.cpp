@@ -64,7 +64,7 @@ constexpr int maxDepth = 64;
 constexpr int maxNodesPerWalk = 20000;
 // Every this many walks, one goes into what is hidden too, looking for nodes that say they show
 // under one that does not (a list's rows reading as shown while their page is hidden).
-constexpr int sweepEvery = 4;
+constexpr int sweepEvery = 2;
 // At most this many such nodes are written out; the rest are counted.
 constexpr int maxShowingWhileHidden = 40;
 
@@ -330,24 +330,21 @@ private:
         }
     }
 
-    // Each node seen showing under one that does not, asked again once the walk is done and
-    // found so on two sweeps in a row (a pane shown or hidden meanwhile, an object gone, is not
-    // one), is written out the first time: its role and name, and the hidden node's.
+    // Each node seen showing under one that does not is asked again once the walk is done: the
+    // hidden node, the node, the hidden node again (a pane shown or hidden meanwhile, an object
+    // gone, is not one). One that holds is written out the first time: its role and name, and the
+    // hidden node's.
     void confirmShowingWhileHidden()
     {
-        if (!m_sweep)
-            return;
         const auto candidates = std::exchange(m_candidates, {});
-        QSet<QString> seen;
         for (const auto &[path, hiddenPath] : candidates) {
             const Node node { m_service, path, {} };
             const Node hidden { m_service, hiddenPath, {} };
-            if (!has(states(call(node, accessibleInterface, QStringLiteral("GetState"))), stateShowing)
-                || has(states(call(hidden, accessibleInterface, QStringLiteral("GetState"))), stateShowing))
-                continue;
-            const QString key = path + QLatin1Char(' ') + hiddenPath;
-            seen.insert(key);
-            if (!m_seenLastSweep.contains(key))
+            const auto showing = [this](const Node &n) {
+                const QDBusMessage reply = call(n, accessibleInterface, QStringLiteral("GetState"));
+                return reply.type() != QDBusMessage::ReplyMessage || has(states(reply), stateShowing);
+            };
+            if (showing(hidden) || !showing(node) || showing(hidden))
                 continue;
             const QString what = describe(node), under = describe(hidden);
             if (what.isEmpty() || under.isEmpty())
@@ -359,7 +356,6 @@ private:
             if (m_showingWhileHidden.size() <= maxShowingWhileHidden)
                 out() << "showing while hidden: " << line << Qt::endl;
         }
-        m_seenLastSweep = seen;
     }
     // A node's role and name; empty when it is gone.
     QString describe(const Node &node)
@@ -402,7 +398,6 @@ private:
     bool m_sweep = false;
     QList<std::pair<QString, QString>> m_candidates;
     QSet<QString> m_showingWhileHidden;
-    QSet<QString> m_seenLastSweep;
     int m_budget = 0;
     int m_walks = 0;
     long long m_nodes = 0;

@@ -159,6 +159,7 @@ struct KnownOpen
     const char *shot; // the shot's name, or the start of it
     const char *finding;
     const char *fault;
+    const char *also = ""; // what the finding's line holds besides (the ratio it needs)
 };
 
 constexpr KnownOpen knownOpen[] = {
@@ -166,8 +167,8 @@ constexpr KnownOpen knownOpen[] = {
         "the rows' kind and state chips (orange, purple on their tints), the context bar's figures and muted "
         "texts read under 4.5:1 in several schemes" },
     { "agent-events", "QListView \"", "white kind badges on orange, green, grey and blue read under 4.5:1" },
-    { "tasks-", "QListView#tasksList \"", "a task card's glyph at the right reads 2.7:1 on the card (needs 3:1)" },
-    { "history", "QListView#historyList \"", "the hovered row's delete glyph on its red fill reads 1.9:1" },
+    { "tasks-", "QListView#tasksList \"", "a task card's glyph at the right reads 2.7:1 on the card", "needs 3)" },
+    { "history", "QListView#historyList \"", "the hovered row's delete glyph on its red fill reads 1.9:1", "needs 3)" },
     { "main-window-conversation", "QPlainTextEdit at ",
         "an editor in the conversation takes a Tab stop though nothing of it shows (as the keyboard test leaves "
         "it open)" },
@@ -178,7 +179,8 @@ constexpr KnownOpen knownOpen[] = {
 bool isKnownOpen(const QString &shot, const QString &finding)
 {
     return std::any_of(std::begin(knownOpen), std::end(knownOpen), [&](const KnownOpen &open) {
-        return shot.startsWith(QLatin1String(open.shot)) && finding.startsWith(QString::fromUtf8(open.finding));
+        return shot.startsWith(QLatin1String(open.shot)) && finding.startsWith(QString::fromUtf8(open.finding))
+            && finding.contains(QString::fromUtf8(open.also));
     });
 }
 
@@ -378,8 +380,8 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
     const QList<test::UnreadableText> unreadable = test::unreadableTexts(window);
     QStringList focus = tabStopFaults(window);
     const QStringList unsettled = std::exchange(run.unsettledNow, {});
-    run.knownOpen
-        += int(findings.removeIf([&name](const test::ContrastFinding &f) { return isKnownOpen(name, f.what); }));
+    run.knownOpen += int(findings.removeIf(
+        [&name](const test::ContrastFinding &f) { return isKnownOpen(name, test::describe({ f })); }));
     run.knownOpen += int(focus.removeIf([&name](const QString &line) { return isKnownOpen(name, line); }));
     run.focus += int(focus.size());
     run.contrast += int(findings.size());

@@ -21,13 +21,15 @@
 # rows or an empty field's placeholder paint is measured run by run from the picture), a Tab stop
 # of a window that does not show, lies outside the window, acts on nothing or whose focus does
 # not change its pixels at 3:1 around it (tests/Vantrel/Support/TabWalk.h), a node the outside
-# reader finds SHOWING under one that is hidden (a list's rows on a page not shown), a window or
+# reader finds SHOWING under one that is hidden (a list's rows on a page not shown; it looks
+# into hidden nodes every other walk), a window or
 # its buttons outside the screen's available area, a text cut by the height it gets, a text drawn
 # that a screen reader cannot read (tests/Vantrel/Support/ReadableTexts.h), the status
 # menu's width changing between openings or a command out of reach, the tray icon not standing
 # out from light and dark panels or two of its looks alike, and a window the window manager
 # never placed as asked or a page that never loaded (waited for in vain). Findings, figures and the
-# screenshots are left in <build>/desktop-check/<desktop>/.
+# screenshots are left in <build>/desktop-check/<desktop>/. Faults found and not mended yet are
+# listed with their reason in tools/viewshots/main.cpp (knownOpen) and counted as "known open".
 set -uo pipefail
 BUILD="${1:-build}"
 # One desktop a core: each runs a web engine drawing in software and a screen reader reading

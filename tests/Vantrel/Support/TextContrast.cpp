@@ -120,11 +120,12 @@ QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, co
     const int w = inside.width(), h = inside.height();
     QHash<QRgb, double> ratios;
     const auto ratioOf = [&ratios](QRgb pixel, const QColor &against) {
-        const quint64 key = pixel | 0xff000000;
-        auto it = ratios.constFind(QRgb(key));
-        if (it == ratios.cend())
-            it = ratios.insert(QRgb(key), contrastRatio(QColor::fromRgb(QRgb(key)), against));
-        return it.value();
+        const QRgb key = pixel | 0xff000000;
+        if (const auto it = ratios.constFind(key); it != ratios.cend())
+            return it.value();
+        const double ratio = contrastRatio(QColor::fromRgb(key), against);
+        ratios.insert(key, ratio);
+        return ratio;
     };
     std::vector<char> ink(size_t(w) * h, 0);
     for (int y = 0; y < h; ++y) {

@@ -17,13 +17,19 @@
 #     "menu" is the status menu and the tray icon)
 #
 # Fails on any finding: a text under 4.5:1 (3:1 large text and glyphs; text dimmed on purpose is
-# excepted by name in tests/Vantrel/Support/TextContrast.cpp, each with its reason), a window or
+# excepted by name in tests/Vantrel/Support/TextContrast.cpp, each with its reason; text a list's
+# rows or an empty field's placeholder paint is measured run by run from the picture), a Tab stop
+# of a window that does not show, lies outside the window, acts on nothing or whose focus does
+# not change its pixels at 3:1 around it (tests/Vantrel/Support/TabWalk.h), a node the outside
+# reader finds SHOWING under one that is hidden (a list's rows on a page not shown; it looks
+# into hidden nodes every other walk), a window or
 # its buttons outside the screen's available area, a text cut by the height it gets, a text drawn
 # that a screen reader cannot read (tests/Vantrel/Support/ReadableTexts.h), the status
 # menu's width changing between openings or a command out of reach, the tray icon not standing
 # out from light and dark panels or two of its looks alike, and a window the window manager
 # never placed as asked or a page that never loaded (waited for in vain). Findings, figures and the
-# screenshots are left in <build>/desktop-check/<desktop>/.
+# screenshots are left in <build>/desktop-check/<desktop>/. Faults found and not mended yet are
+# listed with their reason in tools/viewshots/main.cpp (knownOpen) and counted as "known open".
 set -uo pipefail
 BUILD="${1:-build}"
 # One desktop a core: each runs a web engine drawing in software and a screen reader reading
@@ -52,23 +58,40 @@ mkdir -p "$OUT"
 # rows go where room is short: the laptop at every scale and with the larger font, the large
 # screen at 150 % (light and dark) and at 200 %. The large screen unscaled, at 125 % or with the
 # larger font has more room than the laptop in the same case, so it has no row of its own (the
-# matrix keeps to the time it took on two cores with eight rows).
+# matrix keeps to the time it took on two cores with eight rows). shots: all, or "windows": the
+# laptop at 16 pt on a bare palette shoots only the windows below (the main window's three views,
+# the settings window, each onboarding page, the approval dialog), where a large font cuts text,
+# so that the row costs a fraction of another.
+windows=(main-window-home main-window-conversation main-window-settings settings-window onboarding-welcome
+  onboarding-connection onboarding-wizard onboarding-permissions onboarding-connect-tools onboarding-voice-input
+  onboarding-chat onboarding-cli onboarding-ready exec-approval-dialog)
 desktops=(
-  # name                    palette  screen     scale font
-  "airy-1366x768             airy     1366x768   100   default"
-  "waves-1366x768-14pt       waves    1366x768   100   14"
-  "light-1366x768-125        light    1366x768   125   default"
-  "dusk-1366x768-125         dusk     1366x768   125   default"
-  "simple-1366x768-150       simple   1366x768   150   default"
-  "dark-1920x1080-150        dark     1920x1080  150   default"
-  "sand-1920x1080-150        sand     1920x1080  150   default"
-  "ia_ora-2560x1440-200      ia_ora   2560x1440  200   default"
+  # name                    palette  screen     scale font    shots
+  "airy-1366x768             airy     1366x768   100   default all"
+  "waves-1366x768-14pt       waves    1366x768   100   14      all"
+  "light-1366x768-16pt       light    1366x768   100   16      windows"
+  "light-1366x768-125        light    1366x768   125   default all"
+  "dusk-1366x768-125         dusk     1366x768   125   default all"
+  "simple-1366x768-150       simple   1366x768   150   default all"
+  "dark-1920x1080-150        dark     1920x1080  150   default all"
+  "sand-1920x1080-150        sand     1920x1080  150   default all"
+  "ia_ora-2560x1440-200      ia_ora   2560x1440  200   default all"
 )
 
 # One desktop: its X server (with the scale's Xft.dpi), window manager and tray host, then both
 # tools on it.
 desktop() {
-  local name="$1" palette="$2" size="$3" scale="$4" font="$5" dir
+  local name="$1" palette="$2" size="$3" scale="$4" font="$5" row_shots="$6" dir
+  local views="$all_views" menus="$all_menus"
+  # A row that takes some shots takes those the run asked for among them.
+  if [ "$row_shots" = windows ]; then
+    local shot wanted=" ${VANTREL_DESKTOP_CHECK_SHOTS:-${windows[*]}} "
+    views="" menus=no
+    for shot in "${windows[@]}"; do
+      case "$wanted" in *" $shot "*) views="$views $shot" ;; esac
+    done
+    [ -n "$views" ] || views=none
+  fi
   dir="$(realpath -m "$OUT/$name")"
   mkdir -p "$dir"
   local fifo="$dir/.display"
@@ -149,14 +172,14 @@ desktop() {
 }
 
 # The shots to take: all, or those named (the view shots' names and "menu").
-views=""
-menus=yes
+all_views=""
+all_menus=yes
 if [ -n "${VANTREL_DESKTOP_CHECK_SHOTS:-}" ]; then
-  menus=no
+  all_menus=no
   for shot in $VANTREL_DESKTOP_CHECK_SHOTS; do
-    if [ "$shot" = menu ]; then menus=yes; else views="$views $shot"; fi
+    if [ "$shot" = menu ]; then all_menus=yes; else all_views="$all_views $shot"; fi
   done
-  [ -n "$views" ] || views=none
+  [ -n "$all_views" ] || all_views=none
 fi
 
 configs=()
@@ -189,15 +212,21 @@ normalise() {
     /^  clipped:$/ { kind = "clipped"; next }
     /^  unreadable:$/ { kind = "unreadable"; next }
     /^  unsettled:$/ { kind = "unsettled"; next }
+    /^  focus:$/ { kind = "focus"; next }
     { print desktop " | " shot " | " kind " | " $0 }
   ' "$1" 2>/dev/null
   grep -v '^figures:' "$2" 2>/dev/null | sed "s/^/$3 | menu | menu | /"
+  # What the outside reader found showing though its view is hidden.
+  local tool
+  for tool in viewshots menushots; do
+    sed -n "s/^showing while hidden: /$3 | reader-$tool | hidden showing | /p" "$4/reader-$tool.log" 2>/dev/null
+  done
 }
 all_findings="$OUT/findings.txt"
 : >"$all_findings"
 for config in "${configs[@]}"; do
   read -r name palette _ <<<"$config"
-  normalise "$OUT/$name/check-$palette.txt" "$OUT/$name/check-menu-$palette.txt" "$name" >>"$all_findings"
+  normalise "$OUT/$name/check-$palette.txt" "$OUT/$name/check-menu-$palette.txt" "$name" "$OUT/$name" >>"$all_findings"
 done
 
 # The figures of each desktop, and the verdict.

@@ -18,7 +18,10 @@
 //              by "; "), or "failed NAME: REASON".
 //   quit       ends the walk.
 // The last line is "read W walks, N nodes, E errors": answers with an error (an object gone
-// meanwhile) are counted, not fatal; ATSPI_READER_DEBUG=1 prints each on standard error. Exits
+// meanwhile) are counted, not fatal; ATSPI_READER_DEBUG=1 prints each on standard error. Every
+// few walks one also goes into hidden nodes, and each node that reads SHOWING under one that does
+// not (the reader would read it, though it is not on screen) is written as "showing while hidden:
+// ROLE "NAME" under ROLE "NAME"", once; the last line counts them. Exits
 // 0; 3 when, with --commands, the application's connection went away before "quit" (it
 // crashed); 2 when the application never came on the bus.
 
@@ -59,11 +62,19 @@ constexpr int stateVisible = 30;
 constexpr int callTimeoutMs = 10000;
 constexpr int maxDepth = 64;
 constexpr int maxNodesPerWalk = 20000;
+// Every this many walks, one goes into what is hidden too, looking for nodes that say they show
+// under one that does not (a list's rows reading as shown while their page is hidden).
+constexpr int sweepEvery = 2;
+// At most this many such nodes are written out; the rest are counted.
+constexpr int maxShowingWhileHidden = 40;
 
 struct Node
 {
     QString service;
     QString path;
+    // The nearest node above that does not show, when one does not: what lies under it is not
+    // on screen whatever it says.
+    QString hiddenAbove;
 };
 
 QTextStream &out()
@@ -86,8 +97,10 @@ public:
     {
         m_visited.clear();
         m_budget = maxNodesPerWalk;
-        visit({ m_service, rootPath });
+        m_sweep = m_walks % sweepEvery == sweepEvery - 1;
+        visit({ m_service, rootPath, {} });
         m_visibleBefore = std::exchange(m_visibleNow, {});
+        confirmShowingWhileHidden();
         ++m_walks;
         return alive();
     }
@@ -97,7 +110,7 @@ public:
 
     QString act(const QString &name)
     {
-        const std::optional<Node> node = find({ m_service, rootPath }, name, 0);
+        const std::optional<Node> node = find({ m_service, rootPath, {} }, name, 0);
         if (!node)
             return QStringLiteral("failed %1: no node of that name offers an action").arg(name);
         const QStringList actions = actionNames(call(*node, actionInterface, QStringLiteral("GetActions")));
@@ -137,7 +150,11 @@ public:
 
     QString summary() const
     {
-        return QStringLiteral("read %1 walks, %2 nodes, %3 errors").arg(m_walks).arg(m_nodes).arg(m_errors);
+        return QStringLiteral("read %1 walks, %2 nodes, %3 errors, %4 showing while hidden")
+            .arg(m_walks)
+            .arg(m_nodes)
+            .arg(m_errors)
+            .arg(m_showingWhileHidden.size());
     }
 
 private:
@@ -246,6 +263,7 @@ private:
             Node node;
             QDBusPendingCall name, description, role, state, offered, count;
             QList<QDBusPendingCall> more, children;
+            QString hidden;
         };
         QList<Node> level { root };
         for (int depth = 0; !level.isEmpty() && depth <= maxDepth && m_budget > 0; ++depth) {
@@ -264,13 +282,17 @@ private:
                         send(node, accessibleInterface, QStringLiteral("GetRole")),
                         send(node, accessibleInterface, QStringLiteral("GetState")),
                         send(node, accessibleInterface, QStringLiteral("GetInterfaces")),
-                        sendGet(node, QStringLiteral("ChildCount")), {}, {} });
+                        sendGet(node, QStringLiteral("ChildCount")), {}, {}, {} });
             }
             for (Asked &a : asked) {
                 answer(a.name);
                 answer(a.description);
                 answer(a.role);
-                const bool visible = has(states(answer(a.state)), stateVisible);
+                const QList<uint> state = states(answer(a.state));
+                const bool visible = has(state, stateVisible);
+                const bool showing = has(state, stateShowing);
+                if (m_sweep && showing && !a.node.hiddenAbove.isEmpty())
+                    m_candidates.emplace_back(a.node.path, a.node.hiddenAbove);
                 const QStringList interfaces = first(answer(a.offered)).toStringList();
                 const int children = first(answer(a.count)).value<QDBusVariant>().variant().toInt();
                 if (interfaces.contains(actionInterface))
@@ -282,7 +304,12 @@ private:
                 // with the child count it read then when that was larger.
                 if (visible)
                     m_visibleNow.insert(a.node.path);
-                const bool known = visible || depth == 0 || m_visibleBefore.contains(a.node.path);
+                const bool known = visible || depth == 0 || m_visibleBefore.contains(a.node.path) || m_sweep;
+                // The application's root shows nothing of its own; below it, a node that does not
+                // show hides what it holds.
+                a.hidden = !a.node.hiddenAbove.isEmpty() ? a.node.hiddenAbove
+                    : depth > 0 && !showing              ? a.node.path
+                                                         : QString();
                 const int count = known ? qMax(children, m_lastCounts.value(a.node.path)) : 0;
                 m_lastCounts.insert(a.node.path, children);
                 for (int i = 0; i < count; ++i)
@@ -293,12 +320,51 @@ private:
                 for (QDBusPendingCall &pending : a.more)
                     answer(pending);
                 for (QDBusPendingCall &pending : a.children) {
-                    if (const std::optional<Node> child = reference(first(answer(pending))))
+                    if (std::optional<Node> child = reference(first(answer(pending)))) {
+                        child->hiddenAbove = a.hidden;
                         next << *child;
+                    }
                 }
             }
             level = next;
         }
+    }
+
+    // Each node seen showing under one that does not is asked again once the walk is done: the
+    // hidden node, the node, the hidden node again (a pane shown or hidden meanwhile, an object
+    // gone, is not one). One that holds is written out the first time: its role and name, and the
+    // hidden node's.
+    void confirmShowingWhileHidden()
+    {
+        const auto candidates = std::exchange(m_candidates, {});
+        for (const auto &[path, hiddenPath] : candidates) {
+            const Node node { m_service, path, {} };
+            const Node hidden { m_service, hiddenPath, {} };
+            const auto showing = [this](const Node &n) {
+                const QDBusMessage reply = call(n, accessibleInterface, QStringLiteral("GetState"));
+                return reply.type() != QDBusMessage::ReplyMessage || has(states(reply), stateShowing);
+            };
+            if (showing(hidden) || !showing(node) || showing(hidden))
+                continue;
+            const QString what = describe(node), under = describe(hidden);
+            if (what.isEmpty() || under.isEmpty())
+                continue;
+            const QString line = QStringLiteral("%1 under %2").arg(what, under);
+            if (m_showingWhileHidden.contains(line))
+                continue;
+            m_showingWhileHidden.insert(line);
+            if (m_showingWhileHidden.size() <= maxShowingWhileHidden)
+                out() << "showing while hidden: " << line << Qt::endl;
+        }
+    }
+    // A node's role and name; empty when it is gone.
+    QString describe(const Node &node)
+    {
+        const QString role = first(call(node, accessibleInterface, QStringLiteral("GetRoleName"))).toString();
+        if (role.isEmpty())
+            return {};
+        return QStringLiteral("%1 \"%2\"")
+            .arg(role, property(node, QStringLiteral("Name")).toString().simplified().left(60));
     }
 
     std::optional<Node> find(const Node &node, const QString &name, int depth)
@@ -329,6 +395,9 @@ private:
     QSet<QString> m_visibleNow;
     QSet<QString> m_visibleBefore;
     QHash<QString, int> m_lastCounts;
+    bool m_sweep = false;
+    QList<std::pair<QString, QString>> m_candidates;
+    QSet<QString> m_showingWhileHidden;
     int m_budget = 0;
     int m_walks = 0;
     long long m_nodes = 0;

@@ -38,12 +38,16 @@ bool tabStopActs(QWidget *widget)
         return true;
     if (auto *slider = qobject_cast<QAbstractSlider *>(widget))
         return !qobject_cast<QScrollBar *>(slider);
-    if (auto *line = qobject_cast<QLineEdit *>(widget))
-        return !line->isReadOnly();
+    // A read-only field still selects and copies its text by keyboard (a link to copy).
+    if (qobject_cast<QLineEdit *>(widget))
+        return true;
+    // A read-only text view acts where the keyboard selects in it, or scrolls what overflows it.
     if (auto *edit = qobject_cast<QTextEdit *>(widget))
-        return !edit->isReadOnly() || (edit->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        return !edit->isReadOnly() || (edit->textInteractionFlags() & Qt::TextSelectableByKeyboard)
+            || edit->verticalScrollBar()->maximum() > 0;
     if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
-        return !edit->isReadOnly() || (edit->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        return !edit->isReadOnly() || (edit->textInteractionFlags() & Qt::TextSelectableByKeyboard)
+            || edit->verticalScrollBar()->maximum() > 0;
     if (auto *label = qobject_cast<QLabel *>(widget))
         return label->textInteractionFlags() & (Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByKeyboard);
     if (auto *view = qobject_cast<QAbstractItemView *>(widget))

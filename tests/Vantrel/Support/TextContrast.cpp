@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
@@ -23,7 +24,10 @@
 #include <QWidget>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 namespace vantrel::test {
 
@@ -36,6 +40,8 @@ int excepted = 0;
 constexpr int largePixels = 24;
 constexpr int largeBoldPixels = 19;
 constexpr double largeMinimum = 3.0;
+// A painted run at least this tall (large text's capitals) is large text.
+constexpr int largeRunPixels = 17;
 // The most rows of one list that are measured: enough to catch a list drawn in the wrong
 // colours, few enough that a long one does not dominate the time.
 constexpr int rowsPerView = 12;
@@ -78,6 +84,128 @@ std::pair<QColor, QColor> backgroundAndInk(const QImage &image, const QRect &are
         }
     }
     return { background, ink };
+}
+
+// A run of painted text found in a picture: one word or a few close together, on one line.
+struct InkRun
+{
+    QRect box; // in the picture's pixels
+    double ratio = 0; // its ink against the colour around it
+    QColor ink;
+    QColor background;
+};
+
+// Pixels at least this far from the background are drawn on it (text, its anti-aliased edges).
+constexpr double inkThreshold = 1.3;
+// Of a run's drawn pixels, the one this far down from the farthest (by share of them, and at
+// least the third) is its ink: a lone stray pixel does not lift a faint run, and anti-aliased
+// edges, nearer the background, do not lower a text drawn at full colour.
+constexpr int inkRankShare = 50;
+
+// Drawn pixels filling more than this share of their box are a shape (a chip, a bar), not text.
+constexpr double shapeShare = 0.6;
+
+// The runs of text painted in an area: drawn pixels joined across gaps up to a word space, kept
+// where they stand one line tall (a rule, a dot, an icon tile or a card's frame is no run). A
+// shape filled in (a chip, a badge) is looked into once, its fill the text's background; a bar
+// has none. `linePixels`: the height of a line of the text looked for, in the picture's pixels;
+// `skip` (in the picture's pixels) is left out, a caret.
+QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, const QRect &skip = {}, int depth = 0)
+{
+    QList<InkRun> runs;
+    const QRect inside = area & image.rect();
+    if (inside.width() < 3 || inside.height() < 3 || linePixels < 4)
+        return runs;
+    const QColor background = backgroundAndInk(image, inside).first;
+    const int w = inside.width(), h = inside.height();
+    QHash<QRgb, double> ratios;
+    const auto ratioOf = [&ratios](QRgb pixel, const QColor &against) {
+        const QRgb key = pixel | 0xff000000;
+        if (const auto it = ratios.constFind(key); it != ratios.cend())
+            return it.value();
+        const double ratio = contrastRatio(QColor::fromRgb(key), against);
+        ratios.insert(key, ratio);
+        return ratio;
+    };
+    std::vector<char> ink(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(inside.top() + y));
+        for (int x = 0; x < w; ++x) {
+            if (!skip.contains(inside.left() + x, inside.top() + y))
+                ink[size_t(y) * w + x] = ratioOf(line[inside.left() + x], background) >= inkThreshold;
+        }
+    }
+    // Letters and the words of one phrase are joined across their gaps; a column apart is not.
+    const int gap = std::max(2, linePixels * 2 / 5);
+    std::vector<char> joined = ink;
+    for (int y = 0; y < h; ++y) {
+        int last = -1;
+        for (int x = 0; x < w; ++x) {
+            if (!ink[size_t(y) * w + x])
+                continue;
+            if (last >= 0 && x - last - 1 <= gap)
+                std::fill(joined.begin() + qsizetype(y) * w + last + 1, joined.begin() + qsizetype(y) * w + x, 1);
+            last = x;
+        }
+    }
+    std::vector<int> label(size_t(w) * h, -1);
+    std::vector<int> stack;
+    int next = 0;
+    for (int start = 0; start < w * h; ++start) {
+        if (!joined[size_t(start)] || label[size_t(start)] >= 0)
+            continue;
+        QRect box;
+        QList<QRgb> drawn;
+        stack.push_back(start);
+        label[size_t(start)] = next;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            const int x = at % w, y = at / w;
+            box |= QRect(x, y, 1, 1);
+            if (ink[size_t(at)])
+                drawn << reinterpret_cast<const QRgb *>(image.constScanLine(inside.top() + y))[inside.left() + x];
+            const int around[4][2] = { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } };
+            for (const auto &step : around) {
+                const int nx = x + step[0], ny = y + step[1];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                    continue;
+                const int n = ny * w + nx;
+                if (joined[size_t(n)] && label[size_t(n)] < 0) {
+                    label[size_t(n)] = next;
+                    stack.push_back(n);
+                }
+            }
+        }
+        ++next;
+        // One line of text: taller than a rule, not taller than a line, wider than a caret.
+        if (box.height() * 10 < linePixels * 3 || box.height() * 10 > linePixels * 16 || box.width() < 3
+            || drawn.size() < 12)
+            continue;
+        if (drawn.size() > shapeShare * box.width() * box.height()) {
+            if (depth == 0)
+                runs << inkRuns(image, box.translated(inside.topLeft()).adjusted(1, 1, -1, -1), linePixels, skip, 1);
+            continue;
+        }
+        // The colour around the run: a chip or a hover fill under it, else the area's own.
+        const QRect around = box.translated(inside.topLeft()).adjusted(-2, -2, 2, 2) & inside;
+        const QColor local = backgroundAndInk(image, around).first;
+        std::vector<std::pair<double, QRgb>> ranked;
+        ranked.reserve(size_t(drawn.size()));
+        for (QRgb pixel : std::as_const(drawn)) {
+            const double ratio = contrastRatio(QColor::fromRgb(pixel), local);
+            if (ratio >= inkThreshold)
+                ranked.emplace_back(ratio, pixel);
+        }
+        if (ranked.size() < 12)
+            continue;
+        const size_t rank = std::max<size_t>(2, ranked.size() / inkRankShare);
+        std::nth_element(ranked.begin(), ranked.begin() + qsizetype(rank), ranked.end(),
+            [](const auto &a, const auto &b) { return a.first > b.first; });
+        const auto &[ratio, pixel] = ranked[rank];
+        runs.append({ box.translated(inside.topLeft()), ratio, QColor::fromRgb(pixel), local });
+    }
+    return runs;
 }
 
 QString nameOf(const QWidget *widget, const QString &text)
@@ -149,6 +277,11 @@ QRect textArea(QWidget *widget)
     return area;
 }
 
+bool paintedByApp(const QAbstractItemDelegate *delegate)
+{
+    return delegate && QByteArray(typeid(*delegate).name()).contains("vantrel");
+}
+
 class Measure
 {
 public:
@@ -188,6 +321,63 @@ public:
         const double ratio = contrastRatio(ink, background);
         if (ratio < needed)
             findings.append({ what.isEmpty() ? nameOf(widget, text) : what, ratio, ink, background, needed });
+    }
+
+    // Text a widget paints itself (a delegate's row, a placeholder), run by run: a faint time
+    // beside a dark title would hide behind the title's ink in one look at the whole. Each run
+    // needs the text ratio where it is a phrase, the large ratio where it is as tall as large
+    // text or no wider than a glyph. `local` in the widget's coordinates; `skip` too (a caret).
+    void lookAtPaintedRuns(
+        QWidget *widget, const QRect &local, int lineHeight, const QString &what, const QRect &skip = {})
+    {
+        const QRect visible = widget->visibleRegion().boundingRect() & local;
+        if (visible.width() < 3 || visible.height() < 3)
+            return;
+        if (dimmedOnPurpose(widget) || coveredByOverlay(widget, visible))
+            return;
+        const QPoint origin = widget->mapTo(m_window, QPoint(0, 0));
+        const auto inPicture = [this, &origin](const QRect &rect) {
+            const QRectF inWindow(rect.translated(origin));
+            return QRectF(inWindow.topLeft() * m_scale, inWindow.size() * m_scale).toAlignedRect();
+        };
+        const QRect pixels = inPicture(visible) & m_image.rect();
+        const QList<InkRun> runs
+            = inkRuns(m_image, pixels, qRound(lineHeight * m_scale), skip.isEmpty() ? QRect() : inPicture(skip));
+        const InkRun *worst = nullptr;
+        double worstShort = 0;
+        for (const InkRun &run : runs) {
+            ++checked;
+            const bool large = run.box.height() >= largeRunPixels * m_scale;
+            const bool glyph = run.box.width() * 2 < run.box.height() * 3;
+            const double needed = large || glyph ? std::min(m_minimum, largeMinimum) : m_minimum;
+            if (run.ratio < needed && (!worst || needed - run.ratio > worstShort)) {
+                worst = &run;
+                worstShort = needed - run.ratio;
+            }
+        }
+        // One finding a text: its faintest run.
+        if (worst) {
+            const bool large = worst->box.height() >= largeRunPixels * m_scale;
+            const bool glyph = worst->box.width() * 2 < worst->box.height() * 3;
+            const QPoint at = (QPointF(worst->box.topLeft()) / m_scale).toPoint();
+            findings.append({ what + QStringLiteral(" (painted at %1,%2)").arg(at.x()).arg(at.y()), worst->ratio,
+                worst->ink, worst->background, large || glyph ? std::min(m_minimum, largeMinimum) : m_minimum });
+        }
+    }
+
+    // An empty editor's hint, painted in its first lines (an editor that paints its own names it
+    // in its description). The caret, when it blinks there, is left out.
+    void lookAtPlaceholder(QAbstractScrollArea *edit, QString hint, const QRect &caret)
+    {
+        if (hint.trimmed().isEmpty())
+            hint = edit->accessibleDescription();
+        if (hint.trimmed().isEmpty())
+            return;
+        const int line = edit->fontMetrics().height();
+        QRect area = edit->viewport()->rect();
+        area.setHeight(std::min(area.height(), 2 * line + 8));
+        lookAtPaintedRuns(edit->viewport(), area, line, nameOf(edit, hint) + QStringLiteral(" (its placeholder)"),
+            edit->hasFocus() ? caret.adjusted(-1, -1, 1, 1) : QRect());
     }
 
     void lookAtButton(QAbstractButton *button)
@@ -235,6 +425,12 @@ public:
                 continue;
             ++seen;
             look(viewport, text, rect, isLarge(view->font()), nameOf(view, text) + QStringLiteral(" (a row)"));
+            // A row the app's own delegate paints (a title, a time, chips): each run by itself. A
+            // row Qt's delegate paints is one text in the view's palette, measured above, beside
+            // an icon that is a picture, not text.
+            if (paintedByApp(view->itemDelegateForIndex(index)))
+                lookAtPaintedRuns(
+                    viewport, rect, view->fontMetrics().height(), nameOf(view, text) + QStringLiteral(" (a row)"));
         }
     }
 
@@ -320,6 +516,9 @@ QList<ContrastFinding> lowContrastText(QWidget *window, const QImage &pixels, do
         } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
             if (!field->text().isEmpty() && field->echoMode() == QLineEdit::Normal)
                 measure.look(field, field->text(), TextContrast::textArea(field), TextContrast::isLarge(field->font()));
+            else if (field->text().isEmpty() && !field->placeholderText().trimmed().isEmpty())
+                measure.lookAtPaintedRuns(field, TextContrast::textArea(field), field->fontMetrics().height(),
+                    TextContrast::nameOf(field, field->placeholderText()) + QStringLiteral(" (its placeholder)"));
         } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
             if (!combo->currentText().isEmpty())
                 measure.look(
@@ -331,10 +530,14 @@ QList<ContrastFinding> lowContrastText(QWidget *window, const QImage &pixels, do
             if (!edit->toPlainText().trimmed().isEmpty() && !widget->parentWidget()->inherits("vantrel::ChatTextView"))
                 measure.look(edit->viewport(), edit->toPlainText(), edit->viewport()->rect(), false,
                     TextContrast::nameOf(edit, edit->toPlainText()));
+            else if (edit->toPlainText().isEmpty())
+                measure.lookAtPlaceholder(edit, edit->placeholderText(), edit->cursorRect());
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
             if (!plain->toPlainText().trimmed().isEmpty())
                 measure.look(plain->viewport(), plain->toPlainText(), plain->viewport()->rect(), false,
                     TextContrast::nameOf(plain, plain->toPlainText()));
+            else if (plain->toPlainText().isEmpty())
+                measure.lookAtPlaceholder(plain, plain->placeholderText(), plain->cursorRect());
         } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
             measure.lookAtRows(view);
         }

@@ -186,6 +186,8 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(
     auto *command = new QPlainTextEdit(this);
     command->setObjectName(QStringLiteral("commandText"));
     command->setReadOnly(true);
+    // A keyboard user tabs to the command to select and copy it, as a mouse user can.
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     command->setPlainText(request.command);
     command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     command->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -1,5 +1,6 @@
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 
+#include "Vantrel/Support/Widgets/FocusInView.h"
 #include "Vantrel/Support/Widgets/ItemListAccessible.h"
 
 #include <QAbstractButton>
@@ -346,6 +347,8 @@ void AppAccessibility::install()
         return;
     installed = true;
     QAccessible::installFactory(&appInterface);
+    // What a keyboard user moves to is shown as well as read.
+    FocusInView::install();
 }
 
 void PageTabButton::setCurrentPage(bool current)

@@ -20,6 +20,8 @@
 // - Buttons that show one page among several (PageTabButton): a reader hears a page tab,
 //   selected while its page is the one shown (not a check box), and its action clicks it.
 //
+// It also keeps the control Tab moves to in view (FocusInView.h).
+//
 // Main thread only; install() once the application exists, before the first widget is made
 // (an interface Qt made for a widget before is kept for that widget's life). Installing twice
 // does nothing more.

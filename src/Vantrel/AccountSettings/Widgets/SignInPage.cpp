@@ -64,6 +64,14 @@ public:
         row->addStretch(1);
     }
 
+    // As wide as its glyph and label need (a push button's own hint knows no text here): under a
+    // larger font the card widens with it.
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(layout()->sizeHint()); }
+    QSize minimumSizeHint() const override
+    {
+        return QPushButton::minimumSizeHint().expandedTo(layout()->minimumSize());
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -91,6 +99,23 @@ private:
     bool m_primary;
 };
 
+// A column as wide as its maximum width where there is room, narrower where a larger font
+// leaves less, and as tall as its wrapped lines need at the width it gets (a layout asks the
+// height at its own column's width).
+class CappedColumn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override
+    {
+        const QSize natural = QWidget::sizeHint();
+        if (maximumWidth() >= QWIDGETSIZE_MAX)
+            return natural;
+        return { maximumWidth(), heightForWidth(maximumWidth()) };
+    }
+    int heightForWidth(int width) const override { return QWidget::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight, int maxWidth)
 {
     // Measured at its own width, so the texts and buttons under it keep their height.
@@ -103,8 +128,9 @@ QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight,
     AccountRowStyle::setColor(label, color);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
-    // A fixed width lets the layout give wrapped lines their height.
-    label->setFixedWidth(maxWidth);
+    // As wide as `maxWidth` where there is room; narrower (on more lines) where a larger font
+    // leaves less.
+    label->setMaximumWidth(maxWidth);
     return label;
 }
 
@@ -202,7 +228,7 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     form->addWidget(card, 0, Qt::AlignHCenter);
     form->addSpacing(8);
 
-    auto *benefits = new QWidget();
+    auto *benefits = new CappedColumn();
     benefits->setMaximumWidth(420);
     benefits->setMinimumWidth(360);
     auto *benefitColumn = new QVBoxLayout(benefits);
@@ -213,17 +239,23 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         { "arrow.triangle.2.circlepath", "Syncs settings across all your devices" },
         { "globe", "Access your agent from the web dashboard" },
     };
+    QList<QLabel *> benefitLabels;
     for (const auto &[icon, text] : rows) {
         auto *row = new QHBoxLayout();
         row->setSpacing(8);
         auto *glyph = new GlyphLabel(QString::fromLatin1(icon), 13, VantrelTheme::accent());
         glyph->setFixedWidth(20);
         row->addWidget(glyph);
-        row->addWidget(AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400), 1);
+        QLabel *label = AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400);
+        benefitLabels.append(label);
+        row->addWidget(label, 1);
         benefitColumn->addLayout(row);
     }
-    // As wide as its longest line in the desktop's font (a larger one cut it at 420).
-    benefits->setMaximumWidth(std::max(420, benefits->sizeHint().width()));
+    // As wide as its longest line in the desktop's font (a larger one cut it at 420); where the
+    // page is narrower than that, the lines wrap.
+    benefits->setMaximumWidth(std::max(benefits->minimumWidth(), benefits->sizeHint().width()));
+    for (QLabel *label : benefitLabels)
+        label->setWordWrap(true);
     form->addWidget(benefits, 0, Qt::AlignHCenter);
     outer->addWidget(m_form);
 

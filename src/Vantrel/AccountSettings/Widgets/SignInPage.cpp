@@ -99,21 +99,21 @@ private:
     bool m_primary;
 };
 
-// A column as wide as its maximum width where there is room, narrower where a larger font
-// leaves less, and as tall as its wrapped lines need at the width it gets (a layout asks the
-// height at its own column's width).
-class CappedColumn : public QWidget
+// The benefits: as wide as their longest line in the labels' fonts as they are when laid out
+// (at least its minimum width), narrower where the page leaves less, the lines then wrapping.
+class BenefitColumn : public QWidget
 {
 public:
     using QWidget::QWidget;
+    QList<QLabel *> labels;
     QSize sizeHint() const override
     {
-        const QSize natural = QWidget::sizeHint();
-        if (maximumWidth() >= QWIDGETSIZE_MAX)
-            return natural;
-        return { maximumWidth(), heightForWidth(maximumWidth()) };
+        // A glyph 20 wide and a gap of 8 before each line.
+        int natural = minimumWidth();
+        for (const QLabel *label : labels)
+            natural = std::max(natural, 20 + 8 + label->fontMetrics().horizontalAdvance(label->text()) + 1);
+        return { natural, heightForWidth(natural) };
     }
-    int heightForWidth(int width) const override { return QWidget::heightForWidth(std::min(width, maximumWidth())); }
 };
 
 QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight, int maxWidth)
@@ -152,7 +152,8 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(16);
-    form->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Not aligned as a whole (each row is centred): an aligned column keeps to its size hint's
+    // height, measured for lines wider than a larger font leaves them, and cut the wrapped ones.
     auto *title = AccountRowStyle::label(QStringLiteral("Sign in to Vantrel"), VantrelTheme::textPrimary(), 12, 600);
     title->setAlignment(Qt::AlignHCenter);
     form->addWidget(title, 0, Qt::AlignHCenter);
@@ -228,8 +229,7 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     form->addWidget(card, 0, Qt::AlignHCenter);
     form->addSpacing(8);
 
-    auto *benefits = new CappedColumn();
-    benefits->setMaximumWidth(420);
+    auto *benefits = new BenefitColumn();
     benefits->setMinimumWidth(360);
     auto *benefitColumn = new QVBoxLayout(benefits);
     benefitColumn->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +239,6 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         { "arrow.triangle.2.circlepath", "Syncs settings across all your devices" },
         { "globe", "Access your agent from the web dashboard" },
     };
-    QList<QLabel *> benefitLabels;
     for (const auto &[icon, text] : rows) {
         auto *row = new QHBoxLayout();
         row->setSpacing(8);
@@ -247,14 +246,11 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         glyph->setFixedWidth(20);
         row->addWidget(glyph);
         QLabel *label = AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400);
-        benefitLabels.append(label);
+        benefits->labels.append(label);
         row->addWidget(label, 1);
         benefitColumn->addLayout(row);
     }
-    // As wide as its longest line in the desktop's font (a larger one cut it at 420); where the
-    // page is narrower than that, the lines wrap.
-    benefits->setMaximumWidth(std::max(benefits->minimumWidth(), benefits->sizeHint().width()));
-    for (QLabel *label : benefitLabels)
+    for (QLabel *label : std::as_const(benefits->labels))
         label->setWordWrap(true);
     form->addWidget(benefits, 0, Qt::AlignHCenter);
     outer->addWidget(m_form);

@@ -11,9 +11,11 @@ using namespace vantrel;
 VANTREL_VIEW_SHOT("notify-overlay")
 {
     NotifyOverlayPanel panel;
-    panel.present(QStringLiteral("Build finished"),
-        QStringLiteral("The agent finished the nightly build and left a summary in the chat."),
-        QRect(40, 40, NotifyOverlayController::width, NotifyOverlayController::minHeight + 30), false);
+    const QString title = QStringLiteral("Build finished");
+    const QString body = QStringLiteral("The agent finished the nightly build and left a summary in the chat.");
+    // As tall as the app makes it for this text.
+    panel.present(title, body,
+        QRect(40, 40, NotifyOverlayController::width, NotifyOverlayController::heightFor(title, body)), false);
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->isVisible())
             shot.save(window, QStringLiteral("notify-overlay"));

@@ -79,17 +79,23 @@ void NotifyOverlayController::present(const QString &title, const QString &body,
 
 int NotifyOverlayController::measuredHeight() const
 {
+    return heightFor(m_model.title, m_model.body);
+}
+
+int NotifyOverlayController::heightFor(const QString &title, const QString &body)
+{
     const int textWidth = width - 2 * padding;
     const QFontMetrics titleMetrics(titleFont());
     const QFontMetrics bodyMetrics(bodyFont());
-    const int titleHeight = m_model.title.isEmpty() ? 0 : titleMetrics.lineSpacing();
+    const int titleHeight = title.isEmpty() ? 0 : titleMetrics.lineSpacing();
     int bodyHeight = 0;
-    if (!m_model.body.isEmpty()) {
-        const QRect bounds = bodyMetrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, m_model.body);
+    if (!body.isEmpty()) {
+        const QRect bounds = bodyMetrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, body);
         bodyHeight = std::min(bounds.height(), bodyMaxLines * bodyMetrics.lineSpacing());
     }
     const int h = titleHeight + spacing + bodyHeight + 2 * padding;
-    return std::clamp(h, minHeight, maxHeight);
+    // The largest card grows with the text, so that four lines of a larger font still show.
+    return std::clamp(h, minHeight, TextScale::pixels(maxHeight));
 }
 
 QRect NotifyOverlayController::targetFrame() const

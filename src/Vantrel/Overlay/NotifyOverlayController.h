@@ -49,6 +49,8 @@ public:
     const Model &model() const { return m_model; }
     NotifyOverlayView &view() const { return *m_view; }
     int measuredHeight() const;
+    // The card's height for this title and body: one line of title, at most four of body.
+    static int heightFor(const QString &title, const QString &body);
     QRect targetFrame() const;
 
     static QFont titleFont();

@@ -1,5 +1,8 @@
 #include "Vantrel/StatusItem/HoverHUDController.h"
 
+#include "Vantrel/Support/TextScale.h"
+
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -23,6 +26,28 @@ HoverHUDContent HoverHUDContent::from(const WorkActivitySource &activity)
         content.detail = QStringLiteral("No recent activity");
     content.symbolName = content.working ? state.activity()->badgeSymbolName() : QStringLiteral("moon.zzz.fill");
     return content;
+}
+
+QFont HoverHUDController::titleFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(TextScale::pixels(13));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont HoverHUDController::detailFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(TextScale::pixels(12));
+    return font;
+}
+
+int HoverHUDController::panelHeight()
+{
+    // Margins of 12 around the texts, whose height grows with their fonts.
+    constexpr int margins = 2 * 12;
+    return margins + TextScale::pixels(height - margins);
 }
 
 HoverHUDController::HoverHUDController(std::function<HoverPanelWindow *()> makeWindow,
@@ -167,14 +192,15 @@ QRect HoverHUDController::targetFrame() const
 
 QRect HoverHUDController::targetFrame(const std::optional<QRect> &anchor, const QList<HoverScreen> &screens)
 {
+    const int tall = panelHeight();
     const auto round = [](double v) { return int(std::round(v)); };
     if (!anchor) {
         // Top-right corner of the main screen's visible area.
         if (screens.isEmpty())
-            return QRect(0, 0, width, height);
+            return QRect(0, 0, width, tall);
         const QRect visible = screens.first().availableGeometry;
         const int w = std::min(width, visible.width());
-        const int h = std::min(height, visible.height());
+        const int h = std::min(tall, visible.height());
         return QRect(visible.x() + visible.width() - w - padding, visible.y() + padding, w, h);
     }
     const QPointF center = QRectF(*anchor).center();
@@ -189,10 +215,10 @@ QRect HoverHUDController::targetFrame(const std::optional<QRect> &anchor, const 
         screen = &screens.first();
     const QRect bounds = screen ? screen->availableGeometry.adjusted(padding, padding, -padding, -padding) : QRect();
     if (!bounds.isValid() || bounds.isEmpty())
-        return QRect(round(center.x() - width / 2.0), anchor->y() + anchor->height() + padding, width, height);
+        return QRect(round(center.x() - width / 2.0), anchor->y() + anchor->height() + padding, width, tall);
 
     const int w = std::min(width, bounds.width());
-    const int h = std::min(height, bounds.height());
+    const int h = std::min(tall, bounds.height());
     int x = round(center.x() - w / 2.0);
     const int maxX = bounds.x() + bounds.width() - w;
     x = maxX < bounds.x() ? bounds.x() : std::clamp(x, bounds.x(), maxX);

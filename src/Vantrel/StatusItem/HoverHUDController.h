@@ -6,6 +6,7 @@
 #include "Vantrel/StatusItem/HoverPanelWindow.h"
 #include "Vantrel/Usage/WorkActivitySource.h"
 
+#include <QFont>
 #include <QObject>
 #include <QTimer>
 
@@ -49,6 +50,11 @@ public:
     static constexpr int width = 360;
     static constexpr int height = 74;
     static constexpr int padding = 8;
+    // The panel's height: `height`, taller where a larger desktop font grows its title and its
+    // two lines of detail (the text scale's fonts).
+    static int panelHeight();
+    static QFont titleFont();
+    static QFont detailFont();
 
     // `openChat` opens (or toggles) the chat panel of the main session under the anchor.
     HoverHUDController(std::function<HoverPanelWindow *()> makeWindow, std::function<QList<HoverScreen>()> screens,

@@ -1,12 +1,17 @@
 // The onboarding window's widgets offscreen: pages built and destroyed with the page order, the
 // wizard page starting the wizard when it is built, the step view's inputs and answers, the
 // navigation bar, Ctrl+Return, the window's size and title, and the backdrop's timer.
+#include "Vantrel/Account/AuthCallbackServer.h"
+#include "Vantrel/Account/SignInFlow.h"
+#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/Onboarding/Widgets/GradientDotsView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
+#include "Vantrel/Remote/RemoteGatewayProbe.h"
+#include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Support/Widgets/OpaqueCardRegion.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
@@ -14,6 +19,8 @@
 
 #include "TestSupport.h"
 
+#include "../Account/AccountTestSupport.h"
+#include "../Support/SidewaysFit.h"
 #include "../Support/TabWalk.h"
 #include "FrameChecks.h"
 
@@ -469,39 +476,101 @@ TEST(OnboardingWidgets, TabStaysOnThePageInViewAndShowsWhereItIs)
     EXPECT_GE(walked, 2);
 }
 
+namespace {
+
+// A window with every page's content: signed out (the sign-in page's two buttons), on this
+// computer, with a remote token kept (the connection page's remote section and token field).
+struct FullWindowRig
+{
+    test::AccountBench bench { false };
+    AuthCallbackServer server { bench.attempts };
+    std::unique_ptr<SignInFlow> signIn;
+    AppState state { true };
+    QTemporaryDir folder;
+    std::unique_ptr<OnboardingWindow> window;
+
+    FullWindowRig()
+    {
+        signIn = std::make_unique<SignInFlow>(SignInFlow::Dependencies { bench.store.get(), &server, &bench.attempts,
+            bench.defaults, [](const QUrl &, std::function<void()>) { return true; }, {}, {} });
+        state.setConnectionMode(ConnectionMode::local);
+        state.setRemoteToken(QStringLiteral("a-kept-token"));
+        // A workspace whose ritual is done: no first-chat page.
+        QDir().mkpath(folder.filePath(QStringLiteral("workspace")));
+        QFile identity(folder.filePath(QStringLiteral("workspace/IDENTITY.md")));
+        if (identity.open(QIODevice::WriteOnly))
+            identity.write("- Name: Nova\n");
+        OnboardingWindow::Dependencies d;
+        d.flow.connectionMode = [] { return ConnectionMode::local; };
+        d.flow.isSignedIn = [] { return false; };
+        d.flow.wizard.request = [](QString, AnyCodable::Object) -> QCoro::Task<QByteArray> {
+            co_return QByteArray(R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})");
+        };
+        d.flow.wizard.activateLocalGateway = [] {};
+        d.flow.wizard.waitForGatewayReady = [](double) -> QCoro::Task<bool> { co_return true; };
+        d.flow.wizard.loadConfig = [] { return AnyCodable::Object {}; };
+        d.workspace.loadConfig = []() -> QCoro::Task<AnyCodable::Object> { co_return AnyCodable::Object {}; };
+        d.workspace.saveConfig = [](AnyCodable::Object) -> QCoro::Task<void> { co_return; };
+        d.workspace.defaultFolder = [this] { return folder.filePath(QStringLiteral("workspace")); };
+        d.workspace.connectionMode = [] { return ConnectionMode::local; };
+        d.signInPage = [this] { return new SignInPage(*bench.store, *signIn); };
+        d.connection.state = &state;
+        d.connection.runProbe = []() -> QCoro::Task<RemoteGatewayProbeResult> {
+            co_return RemoteGatewayProbeResult::ok({ GatewayAuthSource::sharedToken });
+        };
+        d.connection.configWriter.setRemoteGatewayUrl = [](const QString &, qint64) {};
+        d.connection.configWriter.clearRemoteGatewayUrl = [] {};
+        d.connection.loginName = [] { return QStringLiteral("ada"); };
+        AuthStore *store = bench.store.get();
+        d.services.freshToken = [store] { return store->freshToken(); };
+        std::shared_ptr<UserDefaults> defaults = bench.defaults;
+        d.services.endpoints = [defaults] { return AccountEndpoints::current(*defaults); };
+        d.services.openUrl = [](const QUrl &) { return true; };
+        d.auth = store;
+        d.appState = &state;
+        window = std::make_unique<OnboardingWindow>(std::move(d));
+    }
+    OnboardingView &view() { return *window->view(); }
+};
+
+} // namespace
+
 TEST(OnboardingWidgets, EveryPageFitsItsWidthUnderALargeDesktopFont)
 {
+    AppControlsStyle::install();
     // A 16 point desktop font, as on a laptop set up for reading.
     const QFont before = QApplication::font();
     QFont large = before;
     large.setPointSize(16);
     QApplication::setFont(large);
     {
-        WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
+        FullWindowRig rig;
         rig.window->show();
+        ASSERT_TRUE(waitUntil([&] { return rig.window->isVisible(); }));
+        // The window's size on a 1366 x 768 screen under a panel and a title bar: shorter than
+        // made, so that its pages scroll.
+        rig.window->setFixedSize(
+            OnboardingView::windowSizeFor(768 - 32 - 32, rig.window->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
         const QList<int> pages = rig.view().builtPages();
-        for (const int number : pages) {
-            QWidget *page = rig.view().pageWidget(number);
-            SCOPED_TRACE(number);
-            // Laid out as when it is the page in view.
-            page->show();
-            QCoreApplication::processEvents();
-            // Each text and control of the page lies within the page's width: nothing is cut at
-            // its side.
-            for (QWidget *child : page->findChildren<QWidget *>()) {
-                if (!child->isVisibleTo(page)
-                    || !(qobject_cast<QLabel *>(child) || qobject_cast<QAbstractButton *>(child)))
-                    continue;
-                const QRect box(child->mapTo(page, QPoint(0, 0)), child->size());
-                EXPECT_GE(box.left(), 0) << child->metaObject()->className() << " "
-                                         << child->objectName().toStdString();
-                EXPECT_LE(box.right(), page->width() - 1)
-                    << child->metaObject()->className() << " \""
-                    << (qobject_cast<QLabel *>(child) ? qobject_cast<QLabel *>(child)->text()
-                                                      : qobject_cast<QAbstractButton *>(child)->text())
-                           .toStdString()
-                    << "\"";
-            }
+        // Every page of the flow on this computer, each with its content.
+        EXPECT_EQ(pages,
+            (QList<int> {
+                P::welcome, P::signIn, P::connection, P::wizard, P::permissions, P::connectTools, P::ready }));
+        for (int position = 0; position < pages.size(); ++position) {
+            QWidget *page = rig.view().pageWidget(pages.at(position));
+            SCOPED_TRACE(testing::Message() << "page " << pages.at(position));
+            ASSERT_NE(page, nullptr);
+            // Shown as when it is the page in view (every dot may not be reachable yet).
+            rig.view().slide()->stop();
+            for (const int other : pages)
+                rig.view().pageWidget(other)->setVisible(other == pages.at(position));
+            rig.view().pageWidget(pages.at(position))->parentWidget()->move(-position * OnboardingChrome::pageWidth, 0);
+            EXPECT_TRUE(page->findChildren<QLabel *>().size() > 1) << "the page has its content";
+            // Once its layouts have settled (a scroll area lays out its column after a round of
+            // events).
+            QStringList cuts;
+            waitUntil([&] { return (cuts = test::sidewaysCuts(page)).isEmpty(); }, 3000);
+            EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
         }
     }
     QApplication::setFont(before);

@@ -2,12 +2,25 @@
 // size goes through TextScale, so a larger desktop font grows the user's own chat bubble, the
 // history and the panel with everything else. The check reads the sources: a font's pixel or
 // point size set from a number, and a style sheet's "font-size: Npx", must name TextScale.
+// The boxes made for those texts grow with them: under a larger desktop font no text is cut.
 #include "AppSources.h"
+#include "DesktopFit.h"
+
+#include "Vantrel/MainWindow/Widgets/HistoryRenameSheet.h"
+#include "Vantrel/StatusItem/HoverHUDController.h"
+#include "Vantrel/StatusItem/Widgets/HoverPanel.h"
+#include "Vantrel/Usage/WorkActivityStore.h"
+#include "VantrelProtocol/AnyCodable.h"
+
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <functional>
 
 using namespace vantrel;
 
@@ -74,4 +87,55 @@ TEST(FixedFontSize, EveryFixedTextSizeFollowsTheTextScale)
     }
     EXPECT_GT(read, 100) << "the sources were not found under " << test::appSourceRoot().toStdString();
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(FixedFontSize, BoxesMadeForTheirTextGrowWithALargerDesktopFont)
+{
+    // Each box shown under the desktop fonts of the desktop check (14 points) and of a laptop set
+    // up for reading (16 points); at the made size each keeps its made size.
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+    } boxes[] = {
+        { "the hover panel at work",
+            [] {
+                auto *activity = new WorkActivityStore;
+                activity->setMainSessionKey(QStringLiteral("main"));
+                activity->handleJob(QStringLiteral("main"), QStringLiteral("STREAMING"));
+                activity->handleTool(QStringLiteral("main"), QStringLiteral("start"), QStringLiteral("Bash"),
+                    std::nullopt,
+                    protocol::AnyCodable::Object { { QStringLiteral("command"),
+                        QStringLiteral("git log --oneline -n 20 -- src/Vantrel/StatusItem and a path long enough to "
+                                       "wrap onto a second line") } });
+                auto *panel = new HoverPanel(activity);
+                activity->setParent(panel);
+                panel->refreshContent();
+                return static_cast<QWidget *>(panel);
+            } },
+        { "the rename sheet",
+            [] {
+                return static_cast<QWidget *>(
+                    new HistoryRenameSheet(QStringLiteral("main"), QStringLiteral("Quarterly numbers"), nullptr));
+            } },
+    };
+    const QFont before = QApplication::font();
+    for (const int points : { 0, 14, 16 }) {
+        QFont font = before;
+        if (points > 0)
+            font.setPointSize(points);
+        QApplication::setFont(font);
+        for (const auto &box : boxes) {
+            SCOPED_TRACE(testing::Message() << box.name << " at " << points << " pt");
+            std::unique_ptr<QWidget> widget(box.make());
+            widget->show();
+            ASSERT_TRUE(test::waitUntil([&] { return widget->isVisible(); }));
+            const QList<test::FitFinding> cut = test::clippedText(widget.get());
+            EXPECT_TRUE(cut.isEmpty()) << test::describe(cut).toStdString();
+            if (points == 0 && box.name == boxes[0].name) {
+                EXPECT_EQ(widget->height(), HoverHUDController::height);
+            }
+        }
+    }
+    QApplication::setFont(before);
 }

@@ -64,6 +64,14 @@ public:
         row->addStretch(1);
     }
 
+    // As wide as its glyph and label need (a push button's own hint knows no text here): under a
+    // larger font the card widens with it.
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(layout()->sizeHint()); }
+    QSize minimumSizeHint() const override
+    {
+        return QPushButton::minimumSizeHint().expandedTo(layout()->minimumSize());
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -91,6 +99,23 @@ private:
     bool m_primary;
 };
 
+// The benefits: as wide as their longest line in the labels' fonts as they are when laid out
+// (at least its minimum width), narrower where the page leaves less, the lines then wrapping.
+class BenefitColumn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QList<QLabel *> labels;
+    QSize sizeHint() const override
+    {
+        // A glyph 20 wide and a gap of 8 before each line.
+        int natural = minimumWidth();
+        for (const QLabel *label : labels)
+            natural = std::max(natural, 20 + 8 + label->fontMetrics().horizontalAdvance(label->text()) + 1);
+        return { natural, heightForWidth(natural) };
+    }
+};
+
 QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight, int maxWidth)
 {
     // Measured at its own width, so the texts and buttons under it keep their height.
@@ -103,8 +128,9 @@ QLabel *wrapped(const QString &text, const QColor &color, int delta, int weight,
     AccountRowStyle::setColor(label, color);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
-    // A fixed width lets the layout give wrapped lines their height.
-    label->setFixedWidth(maxWidth);
+    // As wide as `maxWidth` where there is room; narrower (on more lines) where a larger font
+    // leaves less.
+    label->setMaximumWidth(maxWidth);
     return label;
 }
 
@@ -126,7 +152,8 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(16);
-    form->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Not aligned as a whole (each row is centred): an aligned column keeps to its size hint's
+    // height, measured for lines wider than a larger font leaves them, and cut the wrapped ones.
     auto *title = AccountRowStyle::label(QStringLiteral("Sign in to Vantrel"), VantrelTheme::textPrimary(), 12, 600);
     title->setAlignment(Qt::AlignHCenter);
     form->addWidget(title, 0, Qt::AlignHCenter);
@@ -202,8 +229,7 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
     form->addWidget(card, 0, Qt::AlignHCenter);
     form->addSpacing(8);
 
-    auto *benefits = new QWidget();
-    benefits->setMaximumWidth(420);
+    auto *benefits = new BenefitColumn();
     benefits->setMinimumWidth(360);
     auto *benefitColumn = new QVBoxLayout(benefits);
     benefitColumn->setContentsMargins(0, 0, 0, 0);
@@ -219,11 +245,13 @@ SignInPage::SignInPage(AuthStore &store, SignInFlow &flow, QWidget *parent)
         auto *glyph = new GlyphLabel(QString::fromLatin1(icon), 13, VantrelTheme::accent());
         glyph->setFixedWidth(20);
         row->addWidget(glyph);
-        row->addWidget(AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400), 1);
+        QLabel *label = AccountRowStyle::label(QString::fromLatin1(text), VantrelTheme::textSecondary(), 0, 400);
+        benefits->labels.append(label);
+        row->addWidget(label, 1);
         benefitColumn->addLayout(row);
     }
-    // As wide as its longest line in the desktop's font (a larger one cut it at 420).
-    benefits->setMaximumWidth(std::max(420, benefits->sizeHint().width()));
+    for (QLabel *label : std::as_const(benefits->labels))
+        label->setWordWrap(true);
     form->addWidget(benefits, 0, Qt::AlignHCenter);
     outer->addWidget(m_form);
 

@@ -18,6 +18,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -87,7 +89,8 @@ public:
             QPalette p = name->palette();
             p.setColor(QPalette::WindowText, look.secondaryText);
             name->setPalette(p);
-            name->setGeometry(2, 36, 52, 14);
+            // Taller where a larger desktop font needs it; the tile below the name has room.
+            name->setGeometry(2, 36, 52, std::max(14, name->fontMetrics().height()));
         }
         auto *remove = panelIconButton(
             look, QStringLiteral("xmark"), 9, Qt::white, QStringLiteral("Remove attachment"), this, 16);

@@ -303,11 +303,12 @@ PanelCodeBlock::PanelCodeBlock(const PanelChatLogic::TextPart &part, QWidget *pa
     m_code->setTextFormat(Qt::PlainText);
     m_code->setText(m_text);
     m_code->setFont(PanelStyle::monospaceFont(12));
-    // Code keeps its lines: a line wider than the panel is cut at the block's edge (the copy
-    // button and a selection still take all of it).
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_code->setMinimumWidth(40);
     m_code->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A line wider than the panel wraps at its spaces, as in the chat's bubbles: kept whole, its
+    // end was cut at the block's edge (more of it under a larger font), where nothing scrolls.
+    m_code->setWordWrap(true);
     setTextColor(m_code, PanelStyle::codeText());
     bodyLayout->addWidget(m_code);
     layout->addWidget(body);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantrel {
 
 HistoryRenameSheet::HistoryRenameSheet(QString key, const QString &currentTitle, QWidget *parent)
@@ -21,7 +23,6 @@ HistoryRenameSheet::HistoryRenameSheet(QString key, const QString &currentTitle,
     setWindowTitle(QStringLiteral("Rename Conversation"));
     setWindowModality(Qt::WindowModal);
     setPalette(VantrelTheme::palette());
-    setFixedWidth(300);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -55,6 +56,8 @@ HistoryRenameSheet::HistoryRenameSheet(QString key, const QString &currentTitle,
     buttons->addStretch(1);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
+    // Its made width, wider where a larger desktop font needs it for the heading.
+    setFixedWidth(std::max(300, layout->totalMinimumSize().width()));
 
     // Escape rejects the dialog by itself.
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

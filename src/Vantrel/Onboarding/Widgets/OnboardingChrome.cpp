@@ -152,7 +152,9 @@ OnboardingCard::OnboardingCard(int spacing, int padding, QWidget *parent)
 {
     m_column->setSpacing(spacing);
     m_column->setContentsMargins(padding, padding, padding, padding);
-    m_column->setAlignment(Qt::AlignTop);
+    // No alignment of the column: an aligned layout keeps to its size hint's height, which for
+    // wrapped lines is measured at the hint's width; narrower under a larger font, they need
+    // more and were cut. The card is given the height its lines need at its width.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

@@ -187,6 +187,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     header->setSpacing(8);
     header->addWidget(OnboardingChrome::label(QStringLiteral("\u25C9"), "caption", softWhite()));
     m_discoveryStatus->setTextFormat(Qt::PlainText);
+    m_discoveryStatus->setWordWrap(true);
     header->addWidget(m_discoveryStatus);
     auto *searchingRow = new QHBoxLayout(m_searching);
     searchingRow->setContentsMargins(0, 0, 0, 0);
@@ -213,6 +214,7 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     header->addStretch(1);
     stack->addLayout(header);
     m_searchingLine->setContentsMargins(4, 0, 0, 0);
+    m_searchingLine->setWordWrap(true);
     stack->addWidget(m_searchingLine);
     m_listLayout->setContentsMargins(8, 8, 8, 8);
     m_listLayout->setSpacing(6);
@@ -232,8 +234,11 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     remoteTitles->setSpacing(2);
     remoteTitles->addWidget(OnboardingChrome::label(
         QStringLiteral("Remote connection"), "body", VantrelTheme::textPrimary(), QFont::DemiBold));
-    remoteTitles->addWidget(OnboardingChrome::label(
-        QStringLiteral("Checks the real remote websocket and auth handshake."), "caption", softWhite()));
+    // Wrapping, so that under a larger font the button beside it stays within the page.
+    QLabel *remoteNote = OnboardingChrome::label(
+        QStringLiteral("Checks the real remote websocket and auth handshake."), "caption", softWhite());
+    remoteNote->setWordWrap(true);
+    remoteTitles->addWidget(remoteNote);
     remoteHeader->addLayout(remoteTitles, 1);
     m_check->setStyleSheet(OnboardingChrome::prominentButtonStyle());
     m_check->setCursor(Qt::PointingHandCursor);
@@ -272,8 +277,10 @@ OnboardingConnectionPage::OnboardingConnectionPage(
     });
     tokenRow->addWidget(m_token, 1);
     tokenColumn->addLayout(tokenRow);
-    tokenColumn->addWidget(OnboardingChrome::label(
-        QStringLiteral("Used when the remote gateway requires token auth."), "caption", softWhite()));
+    QLabel *tokenNote = OnboardingChrome::label(
+        QStringLiteral("Used when the remote gateway requires token auth."), "caption", softWhite());
+    tokenNote->setWordWrap(true);
+    tokenColumn->addWidget(tokenNote);
     m_tokenUnsupported->setWordWrap(true);
     tokenColumn->addWidget(m_tokenUnsupported);
     remote->addWidget(m_tokenBox);

@@ -3,7 +3,6 @@
 #include "Vantrel/StatusItem/HoverHUDController.h"
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/ReadableColors.h"
-#include "Vantrel/Support/TextScale.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -22,7 +21,7 @@ HoverPanel::HoverPanel(WorkActivitySource *activity, QWidget *parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(HoverHUDController::width, HoverHUDController::height);
+    setFixedSize(HoverHUDController::width, HoverHUDController::panelHeight());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12 + 7 + 10, 12, 12, 12);
     row->setSpacing(10);
@@ -30,16 +29,11 @@ HoverPanel::HoverPanel(WorkActivitySource *activity, QWidget *parent)
     texts->setSpacing(4);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = font();
-    titleFont.setPixelSize(TextScale::pixels(13));
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(HoverHUDController::titleFont());
     m_detail = new QLabel(this);
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setWordWrap(true);
-    QFont detailFont = font();
-    detailFont.setPixelSize(TextScale::pixels(12));
-    m_detail->setFont(detailFont);
+    m_detail->setFont(HoverHUDController::detailFont());
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_detail, 1);

@@ -3,6 +3,8 @@
 // a label's height at the column's width, which lays a narrower fixed-width label on fewer lines
 // than it shows: the rest of the column then gets less height than it needs, and texts and
 // buttons below are cut (most visibly with a larger font).
+// Given a maximum width instead, it asks for that width and gives it up where the column is
+// narrower (a larger font widening the page's other rows), wrapping on more lines.
 
 #include <QLabel>
 
@@ -14,6 +16,7 @@ class FixedWidthWrappedLabel : public QLabel
 public:
     using QLabel::QLabel;
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 };
 
 } // namespace vantrel

@@ -200,7 +200,12 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         fillRounded(painter, remove, 6, withAlphaScaled(Qt::white, 0.08));
         drawGlyph(painter, row.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin"), 12,
             VantrelTheme::textMuted(), pin);
-        drawGlyph(painter, QStringLiteral("trash"), 12, VantrelTheme::danger(), remove);
+        // The danger red, deepened where it falls under 3:1 on the button over the hovered row.
+        const QColor window = option.palette.color(QPalette::Window);
+        const QColor button = ReadableColors::over(
+            withAlphaScaled(Qt::white, 0.08), ReadableColors::over(withAlphaScaled(Qt::white, 0.06), window));
+        drawGlyph(painter, QStringLiteral("trash"), 12,
+            ReadableColors::onBackground(VantrelTheme::danger(), button, ReadableColors::largeTextRatio), remove);
     }
 
     // Text column.

@@ -4,6 +4,7 @@
 #include "Vantrel/Sessions/Widgets/ContextUsageBar.h"
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 #include "Vantrel/Support/ColorAlpha.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Errors/VantrelError.h"
@@ -133,18 +134,20 @@ void drawIcon(QPainter &p, Icon icon, const QRectF &box, const QColor &color)
     p.restore();
 }
 
-// A capsule with its text; returns its width.
+// A capsule with its text on the row's `surface`; returns its width. The text keeps the tint as
+// far as reading at 4.5:1 on the tinted capsule allows.
 double drawCapsule(QPainter &p, const QPointF &at, const QString &text, const QFont &font, const QColor &tint,
-    double backgroundAlpha, int padX, int padY)
+    double backgroundAlpha, int padX, int padY, const QColor &surface)
 {
     const QFontMetricsF fm(font);
     const QRectF box(at, QSizeF(fm.horizontalAdvance(text) + padX * 2, fm.height() + padY * 2));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlphaScaled(tint, backgroundAlpha));
+    const QColor fill = withAlphaScaled(tint, backgroundAlpha);
+    p.setBrush(fill);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.setPen(tint);
+    p.setPen(ReadableColors::onBackground(tint, ReadableColors::over(fill, surface)));
     p.setFont(font);
     p.drawText(box, Qt::AlignCenter, text);
     p.restore();
@@ -233,7 +236,11 @@ public:
         const RowFonts fonts(option.font);
         const QPalette &pal = option.palette;
         const QColor primary = pal.color(QPalette::Text);
-        const QColor secondary = withAlphaScaled(primary, 0.6);
+        // The muted text at 60 %, deepened where that falls under 4.5:1 on the row.
+        QColor surface = pal.color(QPalette::Base);
+        if (option.state & QStyle::State_Selected)
+            surface = ReadableColors::over(withAlphaScaled(pal.color(QPalette::Highlight), 0.18), surface);
+        const QColor secondary = ReadableColors::onBackground(withAlphaScaled(primary, 0.6), surface);
         p->save();
         if (option.state & QStyle::State_Selected)
             p->fillRect(option.rect, withAlphaScaled(pal.color(QPalette::Highlight), 0.18));
@@ -263,14 +270,15 @@ public:
             y += lineGap;
             double x = area.left();
             if (row.kindBadge)
-                x += drawCapsule(
-                         *p, QPointF(x, y), *row.kindBadge, fonts.caption2Bold, kindTint(source.kind, pal), 0.15, 7, 4)
+                x += drawCapsule(*p, QPointF(x, y), *row.kindBadge, fonts.caption2Bold, kindTint(source.kind, pal),
+                         0.15, 7, 4, surface)
                     + 6;
             const int flagPadY = (badgeHeight(fonts) - QFontMetrics(fonts.caption2Semibold).height()) / 2;
             for (const QString &flag : row.flags) {
                 if (x >= area.right())
                     break;
-                x += drawCapsule(*p, QPointF(x, y), flag, fonts.caption2Semibold, secondary, 0.2, 6, flagPadY) + 6;
+                x += drawCapsule(*p, QPointF(x, y), flag, fonts.caption2Semibold, secondary, 0.2, 6, flagPadY, surface)
+                    + 6;
             }
             y += badgeHeight(fonts);
         }

@@ -1,6 +1,8 @@
 #include "Vantrel/Tasks/Widgets/CronTaskCardDelegate.h"
 
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/ColorAlpha.h"
+#include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/StatusPill.h"
 #include "Vantrel/Tasks/Widgets/CronTaskColors.h"
 #include "Vantrel/Tasks/Widgets/TasksGlyphs.h"
@@ -190,13 +192,13 @@ QPixmap badge(const QString &symbol, const QColor &tint, qreal dpr)
     return out;
 }
 
-QPixmap binPixmap(qreal dpr)
+QPixmap binPixmap(const QColor &color, qreal dpr)
 {
-    const QString key = QStringLiteral("vantrel.tasks.bin:%1:%2").arg(colorKey(VantrelTheme::textSecondary())).arg(dpr);
+    const QString key = QStringLiteral("vantrel.tasks.bin:%1:%2").arg(colorKey(color)).arg(dpr);
     QPixmap out;
     if (!QPixmapCache::find(key, &out)) {
         // Made as the delete button's icon was: drawn at twice the size and scaled.
-        out = TasksGlyphs::icon(QStringLiteral("trash"), 12, VantrelTheme::textSecondary()).pixmap(QSize(12, 12), dpr);
+        out = TasksGlyphs::icon(QStringLiteral("trash"), 12, color).pixmap(QSize(12, 12), dpr);
         QPixmapCache::insert(key, out);
     }
     return out;
@@ -337,10 +339,14 @@ void CronTaskCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->drawText(layout.retry, lineFlags, QStringLiteral("Click to retry"));
     }
 
-    // The bin, at half opacity.
-    painter->setOpacity(0.5);
+    // The bin, at half opacity, deepened where that falls under 3:1 on the card (over the
+    // list's field or window colour).
+    const QColor onField = ReadableColors::over(fill, option.palette.color(QPalette::Base));
+    const QColor onWindow = ReadableColors::over(fill, option.palette.color(QPalette::Window));
+    const QColor bin = ReadableColors::onBackgrounds(
+        withAlphaScaled(VantrelTheme::textSecondary(), 0.5), { onField, onWindow }, ReadableColors::largeTextRatio);
     painter->drawPixmap(
-        QRect(layout.remove.topLeft() + QPoint(removeInset, removeInset), QSize(12, 12)), binPixmap(dpr));
+        QRect(layout.remove.topLeft() + QPoint(removeInset, removeInset), QSize(12, 12)), binPixmap(bin, dpr));
     painter->restore();
 }
 

@@ -107,7 +107,9 @@ public:
             badgeMetrics.horizontalAdvance(badgeText) + 12, badgeMetrics.height() + 4);
         QPainterPath badgePath;
         badgePath.addRoundedRect(QRectF(badge), 5, 5);
-        painter->fillPath(badgePath, index.data(AgentEventListModel::BadgeColorRole).value<QColor>());
+        // The stream's colour, deepened as far as white text on it needs to read at 4.5:1.
+        painter->fillPath(badgePath,
+            ReadableColors::fillUnder(index.data(AgentEventListModel::BadgeColorRole).value<QColor>(), Qt::white));
         painter->setFont(badgeFont);
         painter->setPen(Qt::white);
         painter->drawText(badge, Qt::AlignCenter, badgeText);

@@ -164,11 +164,12 @@ struct KnownOpen
 
 constexpr KnownOpen knownOpen[] = {
     { "sessions-pane", "QListView \"",
-        "the rows' kind and state chips (orange, purple on their tints), the context bar's figures and muted "
-        "texts read under 4.5:1 in several schemes" },
-    { "agent-events", "QListView \"", "white kind badges on orange, green, grey and blue read under 4.5:1" },
-    { "tasks-", "QListView#tasksList \"", "a task card's glyph at the right reads 2.7:1 on the card", "needs 3)" },
-    { "history", "QListView#historyList \"", "the hovered row's delete glyph on its red fill reads 1.9:1", "needs 3)" },
+        "the context bar's fill and its track's stroke against the track (a bar, not text, that the row's runs "
+        "take in): 1.3 to 1.7:1 under airy and ia_ora; the rows' texts and chips read" },
+    { "history", "QListView#historyList \"",
+        "the hovered row's 12 px bin glyph at 100 %: its red reads 3.9:1 on the button, but its thin strokes "
+        "blend to 1.9:1",
+        "needs 3)" },
     { "main-window-conversation", "QPlainTextEdit at ",
         "an editor in the conversation takes a Tab stop though nothing of it shows (as the keyboard test leaves "
         "it open)" },

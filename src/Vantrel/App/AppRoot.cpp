@@ -78,6 +78,7 @@
 #include "Vantrel/Platform/ReduceMotionSetting.h"
 #include "Vantrel/Platform/SessionType.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Platform/VideoInputDevices.h"
 #include "Vantrel/PushToTalk/VoicePushToTalk.h"
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
 #include "Vantrel/Remote/RemoteGatewayProbe.h"
@@ -391,8 +392,9 @@ AppRoot::AppRoot(Options options)
     // back to the system instead of staying resident while the app idles, some 4 MiB.
     QObject::connect(&dock, &DockIconManager::lastRealWindowGone, &dock,
         [&dock] { QTimer::singleShot(std::chrono::seconds(3), &dock, [] { releaseFreedHeap(); }); });
-    // The audio inputs, listed off the main thread from their first reader on.
+    // The audio and video inputs, listed off the main thread from their first reader on.
     own(std::make_unique<AudioInputDevices>());
+    own(std::make_unique<VideoInputDevices>());
     AppStateDependencies stateDeps;
     stateDeps.defaults = UserDefaults::standard();
     stateDeps.services = std::make_shared<RootStateServices>();

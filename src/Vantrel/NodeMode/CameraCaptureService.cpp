@@ -49,6 +49,7 @@ QString positionLabel(QCameraDevice::Position position)
     return QStringLiteral("unspecified");
 }
 
+// For the media device thread: a list asked on the main thread may start the media back end.
 std::optional<QCameraDevice> deviceById(const QString &id)
 {
     const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
@@ -111,7 +112,8 @@ bool QtCameraBackend::hasMicrophone()
 
 QCoro::Task<QByteArray> QtCameraBackend::capturePhoto(QString deviceId)
 {
-    const std::optional<QCameraDevice> device = deviceById(deviceId);
+    std::function<std::optional<QCameraDevice>()> find = [deviceId] { return deviceById(deviceId); };
+    const std::optional<QCameraDevice> device = co_await MediaDeviceThread::run(std::move(find));
     if (!device)
         throw NodeCommandError(QStringLiteral("Camera unavailable"));
     auto camera = std::make_unique<QCamera>(*device);
@@ -164,7 +166,8 @@ QCoro::Task<QByteArray> QtCameraBackend::capturePhoto(QString deviceId)
 
 QCoro::Task<void> QtCameraBackend::recordClip(QString deviceId, qint64 durationMs, bool includeAudio, QString outPath)
 {
-    const std::optional<QCameraDevice> device = deviceById(deviceId);
+    std::function<std::optional<QCameraDevice>()> find = [deviceId] { return deviceById(deviceId); };
+    const std::optional<QCameraDevice> device = co_await MediaDeviceThread::run(std::move(find));
     if (!device)
         throw NodeCommandError(QStringLiteral("Camera unavailable"));
     auto camera = std::make_unique<QCamera>(*device);

@@ -3,13 +3,23 @@
 #include "AudioInputDevices.h"
 #include "PathChangeWatch.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VideoInputDevices.h"
 
-#include <QCameraDevice>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
 
 namespace vantrel {
+
+namespace {
+
+template<typename Devices> bool listsAnInput()
+{
+    Devices *devices = SharedInstance<Devices>::current();
+    const auto snapshot = devices ? devices->snapshot() : std::nullopt;
+    return !snapshot || !snapshot->inputs.isEmpty();
+}
+
+} // namespace
 
 MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, bool remember)
     : MediaDevicePermissionBackend(kind, System {}, remember)
@@ -23,28 +33,20 @@ MediaDevicePermissionBackend::MediaDevicePermissionBackend(Kind kind, System sys
     if (m_system.runtimeDir.isEmpty())
         m_system.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!m_system.qtListsDevice) {
-        // Qt keeps the device lists up to date from its own watchers; reading them is cheap
-        // once its backend is loaded.
+        // Inputs are listed off the main thread; until the first list is in, what the system
+        // has (checked before this) stands, and the list's arrival counts as a change.
         m_system.qtListsDevice = [](Kind kind) {
-            if (kind == Kind::videoInput)
-                return !QMediaDevices::videoInputs().isEmpty();
-            // Inputs are listed off the main thread; until the first list is in, what the system
-            // has (checked before this) stands, and the list's arrival counts as a change.
-            AudioInputDevices *devices = SharedInstance<AudioInputDevices>::current();
-            const auto snapshot = devices ? devices->snapshot() : std::nullopt;
-            return !snapshot || !snapshot->inputs.isEmpty();
+            return kind == Kind::videoInput ? listsAnInput<VideoInputDevices>() : listsAnInput<AudioInputDevices>();
         };
     }
     if (!m_system.watchQtList) {
         m_system.watchQtList = [this](Kind kind, std::function<void()> changed) {
-            // Lives with the watch; its signals come from Qt's own device monitoring.
-            if (kind == Kind::audioInput) {
-                if (AudioInputDevices *inputs = SharedInstance<AudioInputDevices>::current())
-                    QObject::connect(inputs, &AudioInputDevices::changed, m_watch.get(), changed);
-                return;
-            }
-            auto *devices = new QMediaDevices(m_watch.get());
-            QObject::connect(devices, &QMediaDevices::videoInputsChanged, m_watch.get(), changed);
+            // Lives with the watch.
+            DeviceListNotifier *inputs = kind == Kind::audioInput
+                ? static_cast<DeviceListNotifier *>(SharedInstance<AudioInputDevices>::current())
+                : SharedInstance<VideoInputDevices>::current();
+            if (inputs)
+                QObject::connect(inputs, &DeviceListNotifier::changed, m_watch.get(), changed);
         };
     }
     if (remember)

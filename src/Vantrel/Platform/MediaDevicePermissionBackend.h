@@ -8,8 +8,10 @@
 // the answer is no without loading anything.
 //
 // Made with `remember`, the answer is kept until a device may have come or gone: a node
-// appears or goes under the device folder, a sound server's socket comes or goes, or Qt's own
-// device list changes (once it is loaded). The node registration loop asks about once a second.
+// appears or goes under the device folder, a sound server's socket comes or goes, or the app's
+// list of the kind (AudioInputDevices, VideoInputDevices: listed off the main thread) changes.
+// Until that list's first answer is in, what the system has stands. The node registration loop
+// asks about once a second.
 
 #include "PermissionBackend.h"
 
@@ -33,10 +35,10 @@ public:
         QString deviceRoot = QStringLiteral("/dev");
         // The user's runtime folder (sound server sockets); XDG_RUNTIME_DIR when empty.
         QString runtimeDir;
-        // Whether Qt Multimedia lists a device of the kind; the real lists when empty.
+        // Whether Qt Multimedia lists a device of the kind; the app's last lists when empty.
         std::function<bool(Kind)> qtListsDevice;
         // Calls the function it is given whenever Qt's list of the kind may have changed, from
-        // the first time the list was asked; Qt's own change signals when empty.
+        // the first time the list was asked; the app's lists' changed() when empty.
         std::function<void(Kind, std::function<void()>)> watchQtList;
     };
 

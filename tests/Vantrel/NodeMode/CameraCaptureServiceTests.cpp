@@ -491,6 +491,13 @@ TEST(CameraCapture, QtLayerWithoutCameraOrMicrophone)
     } catch (const NodeCommandError &e) {
         EXPECT_EQ(e.description(), q("Camera unavailable"));
     }
+    // The device is looked up by id on the media device thread; an unknown one is refused.
+    try {
+        runTask(QtCameraBackend().capturePhoto(q("no-such-camera")));
+        FAIL();
+    } catch (const NodeCommandError &e) {
+        EXPECT_EQ(e.description(), q("Camera unavailable"));
+    }
     EXPECT_EQ(QtCameraBackend().hasMicrophone(), !QMediaDevices::audioInputs().isEmpty());
 }
 

@@ -1,19 +1,26 @@
 // The real permission backends against real facilities: a private D-Bus daemon with our own
 // services, model files in a temporary folder, an NMEA log for Qt Positioning, the X server
 // the suite runs under (xvfb-run) and Qt Multimedia's own device lists.
+#include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/Platform/DBusPermissionBackends.h"
 #include "Vantrel/Platform/MediaDevicePermissionBackend.h"
 #include "Vantrel/Platform/PositioningPermissionBackend.h"
 #include "Vantrel/Platform/RemoteDesktopPermissionBackend.h"
 #include "Vantrel/Platform/SpeechModelPermissionBackend.h"
+#include "Vantrel/Platform/VideoInputDevices.h"
 #include "Vantrel/Platform/X11PermissionBackend.h"
 #include "Vantrel/Platform/XdgDesktopPortal.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "MissingTool.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <QAudioDevice>
 #include <QCameraDevice>
@@ -25,8 +32,10 @@
 #include <QGeoPositionInfoSource>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -365,10 +374,101 @@ TEST(PermissionBackends, RememberedLocationAnswerLastsUntilTheSettingsChange)
 
 TEST(PermissionBackends, MediaDevicesAsQtListsThem)
 {
+    AudioInputDevices audioInputs;
+    VideoInputDevices videoInputs;
+    SharedInstance<AudioInputDevices>::Scoped audioInstalled(audioInputs);
+    SharedInstance<VideoInputDevices>::Scoped videoInstalled(videoInputs);
     MediaDevicePermissionBackend microphone(MediaDevicePermissionBackend::Kind::audioInput);
     MediaDevicePermissionBackend camera(MediaDevicePermissionBackend::Kind::videoInput);
+    runTask(microphone.granted());
+    runTask(camera.granted());
+    // The first checks start the lists (where the system may have a device); later ones follow them.
+    ASSERT_TRUE(waitUntil([&] { return !audioInputs.listing() && !videoInputs.listing(); }, 60000));
     EXPECT_EQ(runTask(microphone.granted()), !QMediaDevices::audioInputs().isEmpty());
     EXPECT_EQ(runTask(camera.granted()), !QMediaDevices::videoInputs().isEmpty());
+}
+
+namespace {
+
+// A media back end that takes long to start (seconds on a busy machine): its listing waits
+// until the test lets it go, and tells on which thread it ran. It lists no device.
+template<typename Snapshot> struct HeldLister
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> ranOnMainThread { false };
+
+    Snapshot list()
+    {
+        ranOnMainThread = ranOnMainThread || QThread::currentThread() == QCoreApplication::instance()->thread();
+        ++calls;
+        std::unique_lock lock(mutex);
+        // Bounded so that a wrong build (listing on the main thread) fails instead of hanging.
+        released.wait_for(lock, std::chrono::seconds(60), [this] { return open; });
+        return {};
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+};
+
+template<typename Devices, typename Snapshot>
+void checkAnswersWhileTheListIsHeld(MediaDevicePermissionBackend::Kind kind, const QString &node)
+{
+    SCOPED_TRACE(node.toStdString());
+    using namespace std::chrono_literals;
+    QTemporaryDir root;
+    MediaDevicePermissionBackend::System system;
+    system.deviceRoot = root.filePath(QStringLiteral("dev"));
+    system.runtimeDir = root.filePath(QStringLiteral("run"));
+    QDir().mkpath(system.deviceRoot + QStringLiteral("/snd"));
+    QDir().mkpath(system.runtimeDir);
+    QFile file(system.deviceRoot + node);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto lister = std::make_shared<HeldLister<Snapshot>>();
+    const auto letGo = qScopeGuard([lister] { lister->release(); });
+    Devices devices([lister] { return lister->list(); }, 1h);
+    typename SharedInstance<Devices>::Scoped installed(devices);
+    MediaDevicePermissionBackend permission(kind, system, true);
+
+    // Asked while the back end starts: answered at once from the device node.
+    EXPECT_EQ(runTask(permission.granted()), std::optional<bool>(true));
+    EXPECT_TRUE(devices.listing());
+    EXPECT_EQ(permission.knownAnswer(), std::optional<bool>(true));
+
+    // The event loop keeps turning while the devices are being listed.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+    ticker.start();
+    EXPECT_TRUE(waitUntil([&] { return turns >= 5 && lister->calls == 1; }, 30000));
+    EXPECT_EQ(permission.knownAnswer(), std::optional<bool>(true));
+
+    // The list comes back empty: the kept answer goes and the next check says no.
+    lister->release();
+    ASSERT_TRUE(waitUntil([&] { return !permission.knownAnswer(); }, 30000));
+    EXPECT_EQ(runTask(permission.granted()), std::optional<bool>(false));
+    EXPECT_FALSE(lister->ranOnMainThread);
+    EXPECT_EQ(lister->calls, 1);
+}
+
+} // namespace
+
+TEST(PermissionBackends, MediaDeviceCheckDoesNotWaitForASlowListAndHearsItsArrival)
+{
+    using Kind = MediaDevicePermissionBackend::Kind;
+    checkAnswersWhileTheListIsHeld<VideoInputDevices, VideoInputSnapshot>(Kind::videoInput, QStringLiteral("/video0"));
+    checkAnswersWhileTheListIsHeld<AudioInputDevices, AudioInputSnapshot>(
+        Kind::audioInput, QStringLiteral("/snd/pcmC0D0c"));
 }
 
 TEST(PermissionBackends, MediaDevicesAskQtOnlyWhenTheSystemMayHaveOne)

@@ -1,0 +1,42 @@
+#pragma once
+// The system's cameras, listed on the media device thread (see ListedDevices): Qt Multimedia
+// starts its media back end (GStreamer's device monitor) when first asked.
+//
+// Main thread. Before the first list has come back there is none (snapshot() is empty):
+// readers that must answer at once treat it as unknown and hear changed() when it comes.
+
+#include "Vantrel/Platform/ListedDevices.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+namespace vantrel {
+
+struct VideoInputDeviceInfo
+{
+    QString id;
+    QString description;
+    bool operator==(const VideoInputDeviceInfo &) const = default;
+};
+
+struct VideoInputSnapshot
+{
+    QList<VideoInputDeviceInfo> inputs;
+    bool operator==(const VideoInputSnapshot &) const = default;
+};
+
+class VideoInputDevices : public ListedDevices<VideoInputSnapshot>
+{
+public:
+    // `lister`: Qt Multimedia's list when empty.
+    explicit VideoInputDevices(
+        Lister lister = {}, std::chrono::milliseconds poll = std::chrono::seconds(1), QObject *parent = nullptr);
+    ~VideoInputDevices() override;
+
+    // Qt Multimedia's list; for the device thread.
+    static VideoInputSnapshot listSystem();
+};
+
+} // namespace vantrel

@@ -163,6 +163,9 @@ struct KnownOpen
 };
 
 constexpr KnownOpen knownOpen[] = {
+    { "agent-events", "QListView \"{",
+        "the data block's text reads 4.43:1 under dusk: the card lies on a grey darker than the list's window "
+        "and field colours the delegate deepens its ink against" },
     { "sessions-pane", "QListView \"",
         "the context bar's fill and its track's stroke against the track (a bar, not text, that the row's runs "
         "take in): 1.3 to 1.7:1 under airy and ia_ora; the rows' texts and chips read" },

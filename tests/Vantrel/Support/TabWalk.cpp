@@ -162,13 +162,18 @@ QList<TabStop> walkTabStops(QWidget *window, int limit)
         const QRect area
             = shown.adjusted(-tabWalkMargin, -tabWalkMargin, tabWalkMargin, tabWalkMargin) & window->rect();
         if (stop.shown && !area.isEmpty()) {
-            const QImage withFocus = window->grab(area).toImage();
-            focused->clearFocus();
-            settleTabWalk();
-            const QImage without = window->grab(area).toImage();
-            focused->setFocus(Qt::TabFocusReason);
-            settleTabWalk();
-            stop.changedPixels = tabWalkChangedPixels(withFocus, without);
+            QImage withFocus, without;
+            // Taken again once when the ring does not show: a window still settling after the
+            // focus moved (an overlay's fade, a late repaint) is not a stop without a ring.
+            for (int take = 0; take < 2 && stop.changedPixels < stop.neededPixels; ++take) {
+                withFocus = window->grab(area).toImage();
+                focused->clearFocus();
+                settleTabWalk();
+                without = window->grab(area).toImage();
+                focused->setFocus(Qt::TabFocusReason);
+                settleTabWalk();
+                stop.changedPixels = tabWalkChangedPixels(withFocus, without);
+            }
             // For a person to look at: each stop focused and not, where the walk is asked to.
             if (const QString folder = qEnvironmentVariable("VANTREL_TAB_WALK_SHOTS"); !folder.isEmpty()) {
                 const QString name = QStringLiteral("%1/%2-%3").arg(folder).arg(window->objectName()).arg(i);

@@ -138,10 +138,11 @@ public:
             const QRect data = inner.adjusted(0, header + 2, 0, 0);
             const QRect visible = option.widget ? option.widget->rect().intersected(data) : data;
             painter->setFont(runFont);
-            // The field's text on the card over the list's field colour, as far from it as reading
-            // at 4.5:1 needs (a mid-grey field leaves its scheme's own text short of that).
-            painter->setPen(ReadableColors::onBackground(
-                palette.color(QPalette::Text), ReadableColors::over(fill, palette.color(QPalette::Base))));
+            // The field's text on the card over the list's field or window colour, as far from them as
+            // reading at 4.5:1 needs (a mid-grey window leaves its scheme's own text short of that).
+            painter->setPen(ReadableColors::onBackgrounds(palette.color(QPalette::Text),
+                { ReadableColors::over(fill, palette.color(QPalette::Base)),
+                    ReadableColors::over(fill, palette.color(QPalette::Window)) }));
             painter->setClipRect(data);
             const int lineHeight = dataLineHeight(option.font);
             const int ascent = QFontMetrics(runFont).ascent();

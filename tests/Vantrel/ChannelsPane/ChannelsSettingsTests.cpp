@@ -155,8 +155,9 @@ TEST_F(ChannelsTab, WhatsAppLinkShowsTheCodeUntilScanned)
     EXPECT_FALSE(pane.qrImageLabel()->isVisibleTo(&pane));
     pane.showQrButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pane.qrImageLabel()->isVisibleTo(&pane); }));
-    EXPECT_FALSE(pane.relinkButton()->isEnabled());
-    EXPECT_FALSE(pane.logoutButton()->isEnabled());
+    // The code shows as the login starts; the wait for its scan follows, and while it runs the
+    // other actions are off (on a loaded machine the picture can show before the wait is asked).
+    EXPECT_TRUE(waitUntil([&] { return !pane.relinkButton()->isEnabled() && !pane.logoutButton()->isEnabled(); }));
     EXPECT_EQ(pane.qrImageLabel()->size(), QSize(180, 180));
     ASSERT_TRUE(waitUntil([&] { return !store->whatsappBusy() && !pane.qrImageLabel()->isVisibleTo(&pane); }, 30000));
     EXPECT_TRUE(pane.loginMessageLabel()->text().contains(QStringLiteral("Linked")));

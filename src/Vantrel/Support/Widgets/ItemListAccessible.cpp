@@ -200,16 +200,14 @@ private:
     // Rows of a reset model or of another model are let go before new ones are made.
     void dropGoneRows() const
     {
-        for (auto it = m_rows.begin(); it != m_rows.end();) {
-            QAccessibleInterface *row = QAccessible::accessibleInterface(it.value());
-            if (row && row->isValid()) {
-                ++it;
-                continue;
-            }
+        m_rows.removeIf([](QHash<QPersistentModelIndex, QAccessible::Id>::const_iterator entry) {
+            QAccessibleInterface *row = QAccessible::accessibleInterface(entry.value());
+            if (row && row->isValid())
+                return false;
             if (row)
-                QAccessible::deleteAccessibleInterface(it.value());
-            it = m_rows.erase(it);
-        }
+                QAccessible::deleteAccessibleInterface(entry.value());
+            return true;
+        });
     }
 
     mutable QHash<QPersistentModelIndex, QAccessible::Id> m_rows;

@@ -97,8 +97,9 @@ TEST(MainWindowScaledX11Side, FitsTheFreeAreaAndKeepsTheComposerInReach)
     }
     EXPECT_LE(window->minimumSizeHint().height(), room.height()) << "the content asks for more than the screen has";
 
-    // The next start restores the geometry the window had: inside the free area, not moved down
-    // or right (Qt's restore may pull a window that nearly fills the area towards its corner).
+    // The next start restores the geometry the window had: inside the free area, where it was
+    // (Qt's restore may pull a window that nearly fills the area towards its corner; the fit
+    // with the real frame takes it back).
     const QRect shownAt = frameOnDesktop(window);
     window->close();
     h.makeController();
@@ -107,8 +108,21 @@ TEST(MainWindowScaledX11Side, FitsTheFreeAreaAndKeepsTheComposerInReach)
     ASSERT_NE(window, nullptr);
     waitUntilPlaced(window);
     EXPECT_TRUE(area.contains(frameOnDesktop(window))) << placement(window);
-    EXPECT_LE(frameOnDesktop(window).top(), shownAt.top()) << placement(window);
-    EXPECT_LE(frameOnDesktop(window).left(), shownAt.left()) << placement(window);
+    EXPECT_EQ(frameOnDesktop(window), shownAt) << placement(window);
+
+    // Taken to the free area's top left corner, it comes back there: fitted before the window
+    // manager framed it, with a guessed frame larger than the real one, it came back moved in
+    // by the difference at each start.
+    window->move(area.topLeft());
+    waitUntilPlaced(window);
+    const QRect corner = frameOnDesktop(window);
+    window->close();
+    h.makeController();
+    h.controller->show(std::nullopt, true);
+    window = h.controller->mainWindow();
+    ASSERT_NE(window, nullptr);
+    waitUntilPlaced(window);
+    EXPECT_EQ(frameOnDesktop(window).topLeft(), corner.topLeft()) << placement(window);
 
     // A message sent from the home view: the conversation shows with its composer in reach.
     VantrelHomeView *home = h.controller->mainView()->homeView();

@@ -204,6 +204,7 @@ void WindowScreenFit::settled(QWidget *window)
     State &state = track(window);
     state.refitsLeft = 0;
     state.wanted.reset();
+    state.wantedAt.reset();
     state.set.reset();
 }
 
@@ -269,14 +270,21 @@ void WindowScreenFit::fitLateAnswer(QWidget *window)
 }
 
 // Whether the window shows where it was last asked to be (only its size, where the window
-// manager was left to place it).
+// manager was left to place it). Under a fractional scale the request reaches the server in its
+// pixels and comes back rounded: 1050 points at 150 % are 1575 pixels, shown as 1574, read back
+// as 1049. Such a window has caught up; compared point for point it never would, and its fit
+// would wait for whatever the window manager sends next.
 bool WindowScreenFit::caughtUp(const QWidget *window)
 {
     const std::optional<QRect> requested = stateOf(window).requested;
     if (!requested)
         return true;
-    return window->size() == requested->size()
-        && (window->geometry().topLeft() == requested->topLeft() || (requested->topLeft() == QPoint(0, 0)));
+    const qreal ratio = window->devicePixelRatioF();
+    const int slack = ratio == std::floor(ratio) ? 0 : roundingSlack;
+    const auto near = [slack](int shown, int asked) { return std::abs(shown - asked) <= slack; };
+    const QRect now = window->geometry();
+    return near(now.width(), requested->width()) && near(now.height(), requested->height())
+        && ((near(now.x(), requested->x()) && near(now.y(), requested->y())) || requested->topLeft() == QPoint(0, 0));
 }
 
 // The fit left for the window's showing, with the real frame: what the window manager shows
@@ -290,9 +298,13 @@ void WindowScreenFit::fitNowShown(QWidget *window)
     const std::optional<QMargins> frame = knownFrame(window);
     if (!frame)
         return;
-    // As large as the app wanted it before a guessed frame made it smaller, once.
+    // As large and where the app wanted it before a guessed frame made it smaller or moved it
+    // in, once.
     const QSize wanted = stateOf(window).wanted.value_or(QSize());
-    const bool grow = wanted.isValid() && wanted != window->size() && caughtUp(window);
+    const std::optional<QPoint> wantedAt = stateOf(window).wantedAt;
+    const bool grow
+        = ((wanted.isValid() && wanted != window->size()) || (wantedAt && *wantedAt != window->geometry().topLeft()))
+        && caughtUp(window);
     const bool inside = window->screen()->availableGeometry().contains(window->geometry().marginsAdded(*frame));
     if (inside && !grow) {
         if (caughtUp(window))
@@ -302,9 +314,12 @@ void WindowScreenFit::fitNowShown(QWidget *window)
     const int left = stateOf(window).refitsLeft - (inside ? 0 : 1);
     track(window).refitsLeft = left;
     if (grow) {
-        track(window).wanted.reset();
+        State &state = track(window);
+        state.wanted.reset();
+        state.wantedAt.reset();
         const QScopedValueRollback<bool> ownEvents(s_fitting, true);
-        window->resize(wanted);
+        window->setGeometry(
+            QRect(wantedAt.value_or(window->geometry().topLeft()), wanted.isValid() ? wanted : window->size()));
     }
     fitOnScreen(window);
     if (left <= 0)
@@ -446,6 +461,9 @@ void WindowScreenFit::onMoveOrResize(QWidget *window, QEvent *event)
     // A size the app sets itself is the size it wants now.
     if (!event->spontaneous() && !s_fitting && event->type() == QEvent::Resize)
         track(window).wanted.reset();
+    // And a place it sets itself the place it wants.
+    if (!event->spontaneous() && !s_fitting && event->type() == QEvent::Move)
+        track(window).wantedAt.reset();
     // The app's own move or resize of one of its shown windows (a dialog centring itself over its
     // parent, a window growing with its content) is fitted; the window manager's own may bring
     // the frame the fit waited for.
@@ -529,6 +547,9 @@ void WindowScreenFit::keepOwnArea(QWidget *window)
     State &state = track(window);
     state.centred = false;
     state.set = window->geometry();
+    // Where it was: a guessed frame larger than the real one moves a window at the free area's
+    // edge in, and once the real frame is known it goes back (else it crept in at each start).
+    state.wantedAt = window->geometry().topLeft();
 }
 
 void WindowScreenFit::fitOnScreen(QWidget *window)

@@ -80,6 +80,9 @@ private:
     // text line and this much taller (a common decoration's).
     static constexpr int guessedSide = 4;
     static constexpr int guessedTitleExtra = 12;
+    // How many points a window's place or size may be off what was asked under a fractional
+    // scale and still be what was asked: the server's pixels round each edge once.
+    static constexpr int roundingSlack = 1;
     // A free area smaller than this either way is no desktop to fit a window into (a screen
     // being set up, a work area not announced yet): the window is left alone.
     static constexpr int smallestRoom = 100;
@@ -93,6 +96,8 @@ private:
         int refitsLeft = 0;
         // The size the app last wanted, kept while a guessed frame made the window smaller.
         std::optional<QSize> wanted;
+        // And the place of its own area it was restored at, where a guessed frame moved it in.
+        std::optional<QPoint> wantedAt;
         // The geometry the last fit with a guessed frame set: tells a later move of the app's
         // from one of its own.
         std::optional<QRect> set;

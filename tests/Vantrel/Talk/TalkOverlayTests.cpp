@@ -9,12 +9,15 @@
 
 #include "../Support/ReadableTexts.h"
 #include "TestSupport.h"
+#include "WaitUntil.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -176,6 +179,44 @@ TEST(TalkOrb, ThePanelTakesItsShapeAndPlaceWhenPresented)
     const QRect shown = panel.orb()->shape().boundingRect().translated(panel.window()->geometry().topLeft());
     EXPECT_FALSE(shown.intersects(icon));
     EXPECT_EQ(shown.top(), icon.bottom() + 1 + TalkOrbGeometry::trayClearance);
+}
+
+// The tray host may lay its icons out again while the orb shows (another app's icon arrives, its
+// panel is resized): the orb keeps clear of the icon where it is now, until the user moves it.
+TEST(TalkOrb, PanelFollowsTheTrayIconUntilTheUserMovesIt)
+{
+    TalkOverlayController overlay;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect icon(available.left(), available.top(), 24, 24);
+    TalkOverlayPanel::Surroundings surroundings;
+    surroundings.trayIcon = [&icon]() -> std::optional<QRect> { return icon; };
+    surroundings.composited = [] { return false; };
+    TalkOverlayPanel panel(
+        &overlay, [] { return std::nullopt; }, nullptr, surroundings);
+    panel.present(false);
+    QWidget *window = panel.window();
+    const auto shown = [&] { return panel.orb()->shape().boundingRect().translated(window->geometry().topLeft()); };
+    ASSERT_FALSE(shown().intersects(icon));
+    const QRect first = window->geometry();
+
+    // The icon moves to where the orb shows: the orb moves out of its way.
+    icon = QRect(shown().center() - QPoint(12, 12), QSize(24, 24));
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return !shown().intersects(icon); }, 10000));
+    EXPECT_NE(window->geometry(), first);
+
+    // Taken elsewhere by the user, it stays there whatever the tray does.
+    const QPoint userPlace = window->geometry().topLeft() - QPoint(200, 0);
+    window->move(userPlace);
+    icon = QRect(shown().center() - QPoint(12, 12), QSize(24, 24));
+    auto *follow = window->findChild<QTimer *>(QStringLiteral("trayFollow"));
+    ASSERT_NE(follow, nullptr);
+    QSignalSpy looks(follow, &QTimer::timeout);
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return looks.count() >= 2; }, 10000));
+    EXPECT_EQ(window->geometry().topLeft(), userPlace);
+
+    // Dismissed, it stops looking.
+    window->hide();
+    EXPECT_TRUE(vantrel::test::waitUntil([&] { return !follow->isActive(); }, 10000));
 }
 
 TEST(TalkOrb, AccentColour)

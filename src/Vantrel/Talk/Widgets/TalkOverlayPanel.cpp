@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ TalkOverlayPanel::TalkOverlayPanel(const TalkOverlayController *overlay,
     m_orb = new TalkOrbView(overlay, std::move(seamColorHex), TalkOrbView::actionsFor(controller), m_window);
     layout->addWidget(m_orb);
     QObject::connect(m_orb, &TalkOrbView::shapeChanged, m_window, [this] { applyShape(); });
+    m_trayFollow = new QTimer(m_window);
+    m_trayFollow->setObjectName(QStringLiteral("trayFollow"));
+    m_trayFollow->setInterval(trayFollowMs);
+    QObject::connect(m_trayFollow, &QTimer::timeout, m_window, [this] { followTrayIcon(); });
 }
 
 TalkOverlayPanel::~TalkOverlayPanel()
@@ -49,15 +54,16 @@ void TalkOverlayPanel::present(bool animate)
     if (!m_window)
         return;
     ++m_presents;
-    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     // A compositor may have started or stopped since the last time.
     m_orb->setComposited(m_surroundings.composited());
     m_orb->reset();
     applyShape();
     const std::optional<QRect> trayIcon = m_surroundings.trayIcon ? m_surroundings.trayIcon() : std::nullopt;
-    const QRect target = screen ? TalkOrbGeometry::panelFrame(screen->availableGeometry(),
-                             TalkOverlayController::panelSize, m_orb->shape().boundingRect(), trayIcon)
-                                : QRect();
+    const QRect target = placeFor(trayIcon);
+    m_placed = target;
+    m_trayIconAt = trayIcon;
+    if (m_surroundings.trayIcon)
+        m_trayFollow->start();
     if (animate) {
         OverlayPanelFactory::animatePresent(
             m_window, target.translated(0, 6), target, TalkOverlayController::presentMs);
@@ -68,6 +74,34 @@ void TalkOverlayPanel::present(bool animate)
     m_window->setGeometry(target);
     m_window->show();
     m_window->raise();
+}
+
+QRect TalkOverlayPanel::placeFor(const std::optional<QRect> &trayIcon) const
+{
+    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    return screen ? TalkOrbGeometry::panelFrame(
+               screen->availableGeometry(), TalkOverlayController::panelSize, m_orb->shape().boundingRect(), trayIcon)
+                  : QRect();
+}
+
+void TalkOverlayPanel::followTrayIcon()
+{
+    if (!m_window || !m_window->isVisible()) {
+        m_trayFollow->stop();
+        return;
+    }
+    // Moved by the user (or still sliding in): its place is not the tray's to change.
+    if (m_window->geometry() != m_placed)
+        return;
+    const std::optional<QRect> trayIcon = m_surroundings.trayIcon();
+    if (trayIcon == m_trayIconAt)
+        return;
+    m_trayIconAt = trayIcon;
+    const QRect target = placeFor(trayIcon);
+    if (target.isEmpty() || target == m_placed)
+        return;
+    m_placed = target;
+    m_window->setGeometry(target);
 }
 
 void TalkOverlayPanel::dismiss(std::function<void()> completion)

@@ -4,7 +4,8 @@
 //
 // The panel is shaped to what the orb draws, so the rest of its square lets clicks through (and,
 // without a compositor, shows no black box); it moves down out of the way of the tray icon where
-// the orb would cover it.
+// the orb would cover it, and follows the icon while shown where the tray host lays its icons out
+// again (another app's icon arrives, the panel is resized), until the user moves the orb.
 
 #include "Vantrel/Talk/TalkOverlayController.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace vantrel {
@@ -43,14 +45,22 @@ public:
     TalkOrbView *orb() const { return m_orb; }
     // The panel's place on a screen whose available area is `available`, with nothing to avoid.
     static QRect targetFrame(const QRect &available);
+    // How often a shown panel looks where the tray icon is now.
+    static constexpr int trayFollowMs = 1000;
 
 private:
     void applyShape();
+    QRect placeFor(const std::optional<QRect> &trayIcon) const;
+    void followTrayIcon();
 
     Surroundings m_surroundings;
     QPointer<QWidget> m_window;
     TalkOrbView *m_orb = nullptr;
     quint64 m_presents = 0;
+    QTimer *m_trayFollow = nullptr;
+    // Where the panel was put, and the tray icon it was kept clear of.
+    QRect m_placed;
+    std::optional<QRect> m_trayIconAt;
 };
 
 } // namespace vantrel

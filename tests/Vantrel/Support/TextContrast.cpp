@@ -205,8 +205,11 @@ QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, co
             || drawn.size() < 12)
             continue;
         // Inside a shape, what reaches its edge is the shape's own outline (the rounded corners of
-        // a chip showing the row around it): text in a chip keeps its padding.
-        if (depth > 0 && (box.left() == 0 || box.top() == 0 || box.right() == w - 1 || box.bottom() == h - 1))
+        // a chip showing the row around it): text in a chip keeps its padding. What fills a
+        // corner of a row is the rounded corner of a card that fills the row.
+        const bool left = box.left() == 0, top = box.top() == 0, right = box.right() == w - 1,
+                   bottom = box.bottom() == h - 1;
+        if ((depth > 0 && (left || top || right || bottom)) || ((left || right) && (top || bottom)))
             continue;
         const double area = double(box.width()) * box.height();
         const bool glyphWide = box.width() * 2 < box.height() * 3;

@@ -163,16 +163,6 @@ struct KnownOpen
 };
 
 constexpr KnownOpen knownOpen[] = {
-    { "agent-events", "QListView \"{",
-        "the data block's text reads 4.43:1 under dusk: the card lies on a grey darker than the list's window "
-        "and field colours the delegate deepens its ink against" },
-    { "sessions-pane", "QListView \"",
-        "the context bar's fill and its track's stroke against the track (a bar, not text, that the row's runs "
-        "take in): 1.3 to 1.7:1 under airy and ia_ora; the rows' texts and chips read" },
-    { "history", "QListView#historyList \"",
-        "the hovered row's 12 px bin glyph at 100 %: its red reads 3.9:1 on the button, but its thin strokes "
-        "blend to 1.9:1",
-        "needs 3)" },
     { "main-window-conversation", "QPlainTextEdit at ",
         "an editor in the conversation takes a Tab stop though nothing of it shows (as the keyboard test leaves "
         "it open)" },

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHoverEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -257,6 +258,23 @@ TEST_F(HistoryViewTest, EachRowsTimeReadsAtFourAndAHalfToOne)
         ++measured;
     }
     EXPECT_GT(measured, 0);
+}
+
+TEST_F(HistoryViewTest, TheHoveredRowsBinReadsAtThreeToOneAsDrawn)
+{
+    // The pointer over a row shows its buttons; the bin is read from the picture, as the pixels
+    // of its strokes blend with the button.
+    QWidget *viewport = view->listView()->viewport();
+    const int row = 1;
+    const QPoint pos = rowRect(row).center();
+    QHoverEvent enter(QEvent::HoverEnter, pos, viewport->mapToGlobal(pos), QPoint(-1, -1));
+    QApplication::sendEvent(viewport, &enter);
+    QHoverEvent move(QEvent::HoverMove, pos, viewport->mapToGlobal(pos), pos);
+    QApplication::sendEvent(viewport, &move);
+    const QImage pixels = window->grab().toImage();
+    const QPoint origin = viewport->mapTo(window.get(), QPoint(0, 0));
+    const QRect bin = HistoryRowDelegate::deleteButtonRect(rowRect(row)).translated(origin);
+    EXPECT_GE(test::inkContrast(pixels, bin.adjusted(2, 2, -2, -2)), 3.0);
 }
 
 TEST_F(HistoryViewTest, TheTimerRedrawsTimesWithoutARequest)

@@ -5,6 +5,7 @@
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
+#include "../Support/TextContrast.h"
 
 #include <QAbstractItemModel>
 #include <QImage>
@@ -213,6 +214,49 @@ TEST(ContextUsageBarView, FillNeverVanishesAndTheBarSpeaks)
     dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
     EXPECT_LT(ContextUsageBar::tint(10, 200, light).lightness(), ContextUsageBar::tint(10, 200, dark).lightness());
     EXPECT_NE(ContextUsageBar::trackFill(light), ContextUsageBar::trackFill(dark));
+}
+
+TEST(ContextUsageBarView, TheFillStandsOutFromTheTrackAtThreeToOneUnderEveryScheme)
+{
+    // The desktops' schemes (a bare session's, qt6ct's airy, ia_ora, dusk and darker), each tint of
+    // the fill read from the painted bar: the middle of the fill against the track beyond it.
+    const struct
+    {
+        const char *name;
+        QColor window, windowText, base, text;
+    } schemes[] = {
+        { "bare", QColor(0xef, 0xef, 0xef), Qt::black, Qt::white, Qt::black },
+        { "airy", Qt::white, Qt::black, QColor(0xc8, 0xc8, 0xc8), QColor(0x0a, 0x0a, 0x0a) },
+        { "ia_ora", QColor(0xef, 0xf3, 0xf7), Qt::black, QColor(0xef, 0xf3, 0xf7), Qt::black },
+        { "dusk", QColor(0x7f, 0x7f, 0x7f), Qt::black, QColor(0x7f, 0x7f, 0x7f), Qt::black },
+        { "darker", QColor(0x22, 0x20, 0x20), Qt::white, QColor(0x3d, 0x3d, 0x3d), Qt::white },
+    };
+    // Green, yellow, orange and red.
+    const qint64 usedOf200[] = { 60, 130, 170, 190 };
+    for (const auto &scheme : schemes) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, scheme.window);
+        palette.setColor(QPalette::WindowText, scheme.windowText);
+        palette.setColor(QPalette::Base, scheme.base);
+        palette.setColor(QPalette::Text, scheme.text);
+        for (const QColor &surface : { scheme.window, scheme.base, QColor() }) {
+            for (const qint64 used : usedOf200) {
+                SCOPED_TRACE(testing::Message()
+                    << scheme.name << " over " << surface.name().toStdString() << ", " << used << " of 200");
+                QImage image(200, 6, QImage::Format_RGB32);
+                // A bar told nothing of its surface lies on the palette's window or its fields.
+                image.fill(surface.isValid() ? surface : scheme.base);
+                {
+                    QPainter painter(&image);
+                    ContextUsageBar::paint(painter, QRectF(0, 0, 200, 6), used, 200, palette, surface);
+                }
+                const QColor fill = image.pixelColor(int(ContextUsageBar::fillWidth(200, used, 200) / 2), 3);
+                const QColor track = image.pixelColor(196, 3);
+                EXPECT_GE(test::contrastRatio(fill, track), 3.0)
+                    << fill.name().toStdString() << " on " << track.name().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -53,6 +53,47 @@ private:
     QColor m_time;
 };
 
+// A row with a gauge under its title, as the sessions pane draws its context bar: an outlined
+// track with a short fill, then an outlined square glyph at the right. The gauge and the glyph
+// are drawn in `faint` against the row.
+class GaugeRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GaugeRowDelegate(QColor faint)
+        : m_faint(std::move(faint))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+        const QRect box = option.rect.adjusted(8, 4, -8, -4);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+        const QRectF track(box.left(), box.bottom() - 6, box.width() - 40, 6);
+        painter->setPen(QPen(m_faint, 0.75));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(track.adjusted(0.375, 0.375, -0.375, -0.375), 2.6, 2.6);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(m_faint);
+        painter->drawRoundedRect(QRectF(track.left(), track.top(), 24, track.height()), 3, 3);
+        painter->setPen(QPen(m_faint, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(box.right() - 13.5, box.bottom() - 13.5, 12, 12));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 20);
+    }
+
+private:
+    QColor m_faint;
+};
+
 struct PaintedCase
 {
     const char *what;
@@ -119,5 +160,37 @@ TEST(PaintedTextContrast, RowsRunsAndPlaceholdersAreReadFromTheirPixels)
         }
         // Each of the two rows, the field and the editor.
         EXPECT_EQ(findings.size(), c.found ? 4 : 0) << test::describe(findings).toStdString();
+    }
+}
+
+TEST(PaintedTextContrast, AGaugesTrackAndFillAreNoTextAnOutlinedGlyphIs)
+{
+    // #bbbbbb on white is about 1.9:1: faint for a glyph, not a text the gauge would hold.
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    window.setPalette(palette);
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new QListView;
+    list->setObjectName(QStringLiteral("gaugeRows"));
+    QStringListModel model({ QStringLiteral("Weekly planning"), QStringLiteral("Trip to Lisbon") });
+    list->setModel(&model);
+    GaugeRowDelegate delegate(QColor(0xbb, 0xbb, 0xbb));
+    list->setItemDelegate(&delegate);
+    list->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(list);
+    window.resize(420, 200);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const QList<test::ContrastFinding> findings = test::lowContrastText(&window);
+    // One finding a row: its glyph at the right, needing 3:1; the gauge at the left is none.
+    ASSERT_EQ(findings.size(), 2) << test::describe(findings).toStdString();
+    for (const test::ContrastFinding &f : findings) {
+        EXPECT_EQ(f.minimum, 3.0) << f.what.toStdString();
+        const int x = QStringView(f.what).mid(f.what.lastIndexOf(QLatin1String("at ")) + 3).split(u',')[0].toInt();
+        EXPECT_GT(x, 300) << f.what.toStdString();
     }
 }

@@ -104,12 +104,34 @@ constexpr int inkRankShare = 50;
 
 // Drawn pixels filling more than this share of their box are a shape (a chip, a bar), not text.
 constexpr double shapeShare = 0.6;
+// A run wider than a glyph drawn along both its top and its bottom edge over nearly all of its
+// width is a frame (a bar's outlined track, an outlined chip): in a word only the letters' bars
+// and stems reach both edges, and the gaps between letters reach neither.
+constexpr double framedShare = 0.9;
+
+// How many columns of `box` (in the area's coordinates) have drawn pixels in its top rows and in
+// its bottom rows (a sixth of its height, at least one).
+int framedColumns(const std::vector<char> &ink, int w, const QRect &box)
+{
+    const int band = std::max(1, box.height() / 6);
+    const auto drawnIn = [&](int x, int top) {
+        for (int y = top; y < top + band; ++y) {
+            if (ink[size_t(y) * w + x])
+                return true;
+        }
+        return false;
+    };
+    int framed = 0;
+    for (int x = box.left(); x <= box.right(); ++x)
+        framed += drawnIn(x, box.top()) && drawnIn(x, box.bottom() - band + 1);
+    return framed;
+}
 
 // The runs of text painted in an area: drawn pixels joined across gaps up to a word space, kept
 // where they stand one line tall (a rule, a dot, an icon tile or a card's frame is no run). A
-// shape filled in (a chip, a badge) is looked into once, its fill the text's background; a bar
-// has none. `linePixels`: the height of a line of the text looked for, in the picture's pixels;
-// `skip` (in the picture's pixels) is left out, a caret.
+// shape filled in or outlined (a chip, a badge, a bar's track) is looked into once, its fill the
+// text's background; a bar has none. `linePixels`: the height of a line of the text looked for,
+// in the picture's pixels; `skip` (in the picture's pixels) is left out, a caret.
 QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, const QRect &skip = {}, int depth = 0)
 {
     QList<InkRun> runs;
@@ -182,7 +204,17 @@ QList<InkRun> inkRuns(const QImage &image, const QRect &area, int linePixels, co
         if (box.height() * 10 < linePixels * 3 || box.height() * 10 > linePixels * 16 || box.width() < 3
             || drawn.size() < 12)
             continue;
-        if (drawn.size() > shapeShare * box.width() * box.height()) {
+        // Inside a shape, what reaches its edge is the shape's own outline (the rounded corners of
+        // a chip showing the row around it): text in a chip keeps its padding. What fills a
+        // corner of a row is the rounded corner of a card that fills the row.
+        const bool left = box.left() == 0, top = box.top() == 0, right = box.right() == w - 1,
+                   bottom = box.bottom() == h - 1;
+        if ((depth > 0 && (left || top || right || bottom)) || ((left || right) && (top || bottom)))
+            continue;
+        const double area = double(box.width()) * box.height();
+        const bool glyphWide = box.width() * 2 < box.height() * 3;
+        if (drawn.size() > shapeShare * area
+            || (!glyphWide && framedColumns(ink, w, box) > framedShare * box.width())) {
             if (depth == 0)
                 runs << inkRuns(image, box.translated(inside.topLeft()).adjusted(1, 1, -1, -1), linePixels, skip, 1);
             continue;

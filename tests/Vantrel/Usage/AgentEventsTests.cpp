@@ -6,6 +6,7 @@
 #include "Vantrel/Usage/Widgets/AgentEventsWindow.h"
 #include "VantrelProtocol/Json.h"
 
+#include "../Support/TextContrast.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,47 @@ TEST(AgentEventsWindow, ShowsTheStoreLiveAndClears)
     EXPECT_EQ(window.list()->model()->rowCount(), 0);
     store.append(event(QStringLiteral("C"), 1));
     QTRY_COMPARE(window.list()->model()->rowCount(), 1);
+}
+
+TEST(AgentEventsWindow, TheCardsTextReadsOnTheCardUnderEveryScheme)
+{
+    // The desktops' schemes (a bare session's, qt6ct's airy, ia_ora, dusk and darker): the cards'
+    // texts read from the picture, run by run.
+    const struct
+    {
+        const char *name;
+        QColor window, windowText, base, text;
+    } schemes[] = {
+        { "bare", QColor(0xef, 0xef, 0xef), Qt::black, Qt::white, Qt::black },
+        { "airy", Qt::white, Qt::black, QColor(0xc8, 0xc8, 0xc8), QColor(0x0a, 0x0a, 0x0a) },
+        { "ia_ora", QColor(0xef, 0xf3, 0xf7), Qt::black, QColor(0xef, 0xf3, 0xf7), Qt::black },
+        { "dusk", QColor(0x7f, 0x7f, 0x7f), Qt::black, QColor(0x7f, 0x7f, 0x7f), Qt::black },
+        { "darker", QColor(0x22, 0x20, 0x20), Qt::white, QColor(0x3d, 0x3d, 0x3d), Qt::white },
+    };
+    for (const auto &scheme : schemes) {
+        SCOPED_TRACE(scheme.name);
+        AgentEventStore store;
+        store.append(event(QStringLiteral("run-7f3a"), 1, QStringLiteral("job"),
+            eventData(R"({"state":"started","sessionKey":"agent:main:main"})"), 1765700000123.0));
+        store.append(event(QStringLiteral("run-7f3a"), 2, QStringLiteral("lifecycle"),
+            eventData(R"({"tags":["a","b"],"ok":true,"cost":null})"), 1765700002230.0));
+        AgentEventsWindow window(&store);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, scheme.window);
+        palette.setColor(QPalette::WindowText, scheme.windowText);
+        palette.setColor(QPalette::Base, scheme.base);
+        palette.setColor(QPalette::Text, scheme.text);
+        palette.setColor(QPalette::ButtonText, scheme.windowText);
+        window.setPalette(palette);
+        window.resize(600, 500);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return window.list()->model()->rowCount() == 2; }));
+        QList<test::ContrastFinding> findings = test::lowContrastText(&window);
+        findings.removeIf(
+            [](const test::ContrastFinding &f) { return !f.what.startsWith(QLatin1String("QListView")); });
+        EXPECT_TRUE(findings.isEmpty()) << test::describe(findings).toStdString();
+        EXPECT_GT(test::lastCheckedCount(), 4);
+    }
 }
 
 TEST(IntegrationConnectionStatus, Flags)

@@ -18,8 +18,9 @@ const GlyphTable &table()
             t.add("pin", "<path " + s + pin + s + R"( d="M12 14v7"/>)");
             t.add("pin.fill", "<path " + f + pin + s + R"( d="M12 14v7"/>)");
             t.add("pin.slash", "<path " + s + pin + s + R"( d="M12 14v7M3.5 3.5l17 17"/>)");
-            t.add("trash",
-                "<path " + s + R"( d="M4 6.5h16M9.5 6.5V4h5v2.5M6 6.5l1 13.5h10l1-13.5M10 10.5v6M14 10.5v6"/>)");
+            // Its strokes lie on pixel centres at 12 px, where the rows' hover button draws it:
+            // strokes across two pixels blend the red with the button to under 3:1.
+            t.add("trash", "<path " + s + R"( d="M3 7h18M9 7V3h6v4M5 7v14h14V7M9 11v6M15 11v6"/>)");
             t.add("pencil", "<path " + s + R"( d="M4 20l1-4.5L15.5 5a2.1 2.1 0 0 1 3 3L8 18.5zM13.5 7l3 3"/>)");
             t.add("magnifyingglass",
                 "<circle " + s + R"( cx="10.5" cy="10.5" r="6.5"/><path )" + s + R"( d="M15.5 15.5 21 21"/>)");

@@ -64,14 +64,24 @@ double ContextUsageBar::fillWidth(double barWidth, qint64 used, qint64 context)
     return std::max(std::floor(barWidth * ContextUsage::fraction(used, context)), 1.0);
 }
 
-void ContextUsageBar::paint(QPainter &p, const QRectF &rect, qint64 used, qint64 context, const QPalette &palette)
+void ContextUsageBar::paint(
+    QPainter &p, const QRectF &rect, qint64 used, qint64 context, const QPalette &palette, const QColor &surface)
 {
+    // Where the fill ends is the quantity: it reads against the track as a graphic (3:1), which
+    // the light tints (yellow, green) on a light track fall short of.
+    const QColor track = trackFill(palette);
+    const QColor fillColor = surface.isValid() ? ReadableColors::onBackground(tint(used, context, palette),
+                                 ReadableColors::over(track, surface), ReadableColors::largeTextRatio)
+                                               : ReadableColors::onBackgrounds(tint(used, context, palette),
+                                                   { ReadableColors::over(track, palette.color(QPalette::Window)),
+                                                       ReadableColors::over(track, palette.color(QPalette::Base)) },
+                                                   ReadableColors::largeTextRatio);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double r = rect.height() / 2.0;
     // The track, with its hairline border drawn inside the edge.
     p.setPen(Qt::NoPen);
-    p.setBrush(trackFill(palette));
+    p.setBrush(track);
     p.drawRoundedRect(rect, r, r);
     const double stroke = 0.75;
     p.setPen(QPen(trackStroke(palette), stroke));
@@ -79,7 +89,7 @@ void ContextUsageBar::paint(QPainter &p, const QRectF &rect, qint64 used, qint64
     const QRectF inner = rect.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     p.drawRoundedRect(inner, std::max(0.0, r - stroke / 2), std::max(0.0, r - stroke / 2));
     p.setPen(Qt::NoPen);
-    p.setBrush(tint(used, context, palette));
+    p.setBrush(fillColor);
     const QRectF fill(
         rect.x(), rect.y(), std::min(rect.width(), fillWidth(rect.width(), used, context)), rect.height());
     p.drawRoundedRect(fill, std::min(r, fill.width() / 2), r);

@@ -1,7 +1,8 @@
 #pragma once
 // The context-window gauge: a rounded track with a fill as long as the used share, green, then
 // yellow from 60 %, orange from 80 % and red from 95 %. The fill is never narrower than one
-// point, so an empty window still shows where the bar starts.
+// point, so an empty window still shows where the bar starts. Its length is what the bar tells:
+// the fill is deepened as far as it needs to stand out from the track at 3:1.
 
 #include <QWidget>
 
@@ -26,9 +27,10 @@ public:
     static QColor trackStroke(const QPalette &palette);
     // The fill's width for a bar of the given width.
     static double fillWidth(double barWidth, qint64 usedTokens, qint64 contextTokens);
-    // Draws the bar into a rectangle; views that paint their own rows use it too.
-    static void paint(
-        QPainter &painter, const QRectF &rect, qint64 usedTokens, qint64 contextTokens, const QPalette &palette);
+    // Draws the bar into a rectangle; views that paint their own rows use it too, naming the
+    // colour they paint it over (else the palette's window and fields).
+    static void paint(QPainter &painter, const QRectF &rect, qint64 usedTokens, qint64 contextTokens,
+        const QPalette &palette, const QColor &surface = {});
 
     QSize sizeHint() const override;
 

@@ -294,8 +294,8 @@ public:
         p->drawText(
             QRect(area.left(), y, area.width(), ctxFm.height()), Qt::AlignRight | Qt::AlignVCenter, row.contextFigures);
         y += ctxFm.height() + lineGap;
-        ContextUsageBar::paint(
-            *p, QRectF(area.left(), y, area.width(), barHeight), source.tokens.total, source.tokens.contextTokens, pal);
+        ContextUsageBar::paint(*p, QRectF(area.left(), y, area.width(), barHeight), source.tokens.total,
+            source.tokens.contextTokens, pal, surface);
         y += barHeight + lineGap;
 
         // Model, tokens in and out, session id.

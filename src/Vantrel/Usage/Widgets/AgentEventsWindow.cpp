@@ -41,9 +41,29 @@ QFont monospaced(const QFont &base, double factor)
     return font;
 }
 
-QColor secondary(const QPalette &palette)
+// The secondary text, readable on the window's surfaces and on the card it is drawn on.
+QColor secondary(const QPalette &palette, const QColor &card)
 {
-    return ReadableColors::faded(palette, 0.6);
+    return ReadableColors::onBackground(ReadableColors::faded(palette, 0.6), card);
+}
+
+// The contrast a card's text keeps to spare for its small, antialiased type (the enhanced level).
+constexpr double spareRatio = 7.0;
+
+// A card is the window shaded with a trace of the text colour, which takes from the text's
+// contrast. Where the window leaves the text none to spare (black on a mid-grey window reads at
+// 5.3:1, and the small type's antialiased strokes at under 4.5:1), the card is lifted away from
+// the text instead, as far as the text reads on it at the enhanced level.
+QColor cardColor(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::Text);
+    QColor shade = palette.color(QPalette::WindowText);
+    shade.setAlphaF(0.04);
+    if (ReadableColors::contrast(text, window) >= spareRatio
+        && ReadableColors::contrast(palette.color(QPalette::WindowText), window) >= spareRatio)
+        return ReadableColors::over(shade, window);
+    return ReadableColors::fillUnder(window, text, spareRatio);
 }
 
 // One card per row: header line (badge, run id, time) and the data block.
@@ -80,8 +100,7 @@ public:
         const QPalette &palette = option.palette;
         const QRect card = option.rect.adjusted(0, 0, -1, -cardSpacing);
 
-        QColor fill = palette.color(QPalette::WindowText);
-        fill.setAlphaF(0.04);
+        const QColor fill = cardColor(palette);
         QPainterPath outline;
         outline.addRoundedRect(QRectF(card), 8, 8);
         painter->fillPath(outline, fill);
@@ -120,7 +139,7 @@ public:
         const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
         const QRect timeRect(inner.right() - timeWidth, inner.top(), timeWidth + 1, header);
         painter->setFont(timeFont);
-        painter->setPen(secondary(palette));
+        painter->setPen(secondary(palette, fill));
         painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter, time);
 
         const QFont runFont = monospaced(option.font, 0.85);
@@ -138,11 +157,8 @@ public:
             const QRect data = inner.adjusted(0, header + 2, 0, 0);
             const QRect visible = option.widget ? option.widget->rect().intersected(data) : data;
             painter->setFont(runFont);
-            // The field's text on the card over the list's field or window colour, as far from them as
-            // reading at 4.5:1 needs (a mid-grey window leaves its scheme's own text short of that).
-            painter->setPen(ReadableColors::onBackgrounds(palette.color(QPalette::Text),
-                { ReadableColors::over(fill, palette.color(QPalette::Base)),
-                    ReadableColors::over(fill, palette.color(QPalette::Window)) }));
+            // The field's text on the card, as far from it as reading at 4.5:1 needs.
+            painter->setPen(ReadableColors::onBackground(palette.color(QPalette::Text), fill));
             painter->setClipRect(data);
             const int lineHeight = dataLineHeight(option.font);
             const int ascent = QFontMetrics(runFont).ascent();

@@ -9,7 +9,9 @@
 //
 // keepHiddenPagesUnread() is called once for each web view, as soon as it is made (before a
 // reader can have asked for it): the engine's own interface for the view stays registered
-// beside this one and answers for the document, and goes with it. Main thread only.
+// beside this one and answers for the document, and goes with it. Qt's cache answers for an
+// object with the interface registered for it last (a debug build of Qt asserts on a second
+// one; release builds, which the app ships on, do not). Main thread only.
 
 class QWidget;
 

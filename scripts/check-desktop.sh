@@ -219,10 +219,7 @@ normalise() {
   # What the outside reader found showing though its view is hidden.
   local tool
   for tool in viewshots menushots; do
-    # Known open: the web engine's own document node answers SHOWING from its page's state, not
-    # from its hidden view (seen now and then, as the page loads).
-    sed -n "s/^showing while hidden: /$3 | reader-$tool | hidden showing | /p" "$4/reader-$tool.log" 2>/dev/null \
-      | grep -v ' | hidden showing | web document '
+    sed -n "s/^showing while hidden: /$3 | reader-$tool | hidden showing | /p" "$4/reader-$tool.log" 2>/dev/null
   done
 }
 all_findings="$OUT/findings.txt"

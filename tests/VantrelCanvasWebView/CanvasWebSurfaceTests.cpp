@@ -1,7 +1,7 @@
 // The canvas panel over the real web engine: pages of the canvas scheme, the page bridge that
 // carries agent-to-UI actions, deep links from canvas pages, a canvas host page on a loopback
-// server, snapshots, the chrome, and the start page of an empty session folder with the
-// controller's debug status.
+// server, snapshots, the chrome, the start page of an empty session folder with the
+// controller's debug status, and a reader meeting the page only while the panel shows.
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
 #include "Vantrel/Canvas/CanvasScheme.h"
 #include "Vantrel/Canvas/CanvasWindowController.h"
@@ -13,6 +13,7 @@
 
 #include "VantrelKit/WebView/WebViewJavaScriptSupport.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -309,4 +310,30 @@ TEST(CanvasWebSurface, theControllersDebugStatusShowsOnTheStartPage)
     ASSERT_TRUE(waitUntil([&] { return loads > before; }, 30000));
     EXPECT_TRUE(waitUntil([&] { return eval(shown) == u"<b>Local</b>|local"_s; }, 10000));
     EXPECT_EQ(eval(u"String(document.querySelector('#status b'))"_s), u"null"_s);
+}
+
+// The panel is hidden between uses, its page kept: a reader meets the page's document only while
+// the panel shows (the engine's document calls itself shown whatever its view does).
+TEST(CanvasWebSurface, aReaderMeetsThePageOnlyWhileThePanelShows)
+{
+    const bool wasActive = QAccessible::isActive();
+    QAccessible::setActive(true);
+    {
+        Panel panel;
+        write(panel.root + u"/main/index.html"_s, "<!doctype html><title>Home</title><h1>Trip</h1>");
+        ASSERT_TRUE(panel.loadAndWait(QUrl(u"vantrel-canvas://main/"_s)));
+        auto *view = panel.surface->window()->findChild<QWebEngineView *>();
+        ASSERT_TRUE(view);
+        const auto document = [view]() -> QAccessibleInterface * {
+            QAccessibleInterface *own = QAccessible::queryAccessibleInterface(view);
+            QAccessibleInterface *page = own && own->childCount() > 0 ? own->child(0) : nullptr;
+            return page && page->role() == QAccessible::WebDocument ? page : nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return document() != nullptr; }, 30000));
+        panel.surface->hide();
+        EXPECT_EQ(document(), nullptr);
+        panel.surface->present(QRect(40, 40, 520, 680));
+        EXPECT_TRUE(waitUntil([&] { return document() != nullptr; }, 10000));
+    }
+    QAccessible::setActive(wasActive);
 }

@@ -1,17 +1,20 @@
 // The HTML artifact preview runs agent-written pages: nothing leaves the page (a loopback
 // server stands for the network), nothing navigates it after the first load, links open
-// outside only on a click, and no window is opened.
+// outside only on a click, and no window is opened. A reader meets the page only while its
+// view shows.
 #include "Vantrel/Chat/Widgets/WebPreview/ChatHtmlWebPreview.h"
 
 #include "HtmlArtifactOnScreen.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -112,6 +115,73 @@ TEST(ChatHtmlWebPreview, ThePageReachesNoNetworkAndCannotNavigate)
     EXPECT_EQ(connections, 0);
     EXPECT_GE(page.preview->interceptor()->blockedCount(), 1);
     EXPECT_TRUE(page.preview->page()->profile()->isOffTheRecord());
+}
+
+namespace {
+
+// The nodes under a node that call themselves shown (what AT-SPI reads as SHOWING).
+QStringList showingUnder(QAccessibleInterface *node, int depth = 0)
+{
+    QStringList showing;
+    if (!node || depth > 32)
+        return showing;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child)
+            continue;
+        const QAccessible::State state = child->state();
+        if (!state.invisible && !state.offscreen)
+            showing << QStringLiteral("role %1 \"%2\"").arg(int(child->role())).arg(child->text(QAccessible::Name));
+        showing << showingUnder(child, depth + 1);
+    }
+    return showing;
+}
+
+QAccessibleInterface *documentOf(QWidget *view)
+{
+    QAccessibleInterface *own = QAccessible::queryAccessibleInterface(view);
+    QAccessibleInterface *page = own && own->childCount() > 0 ? own->child(0) : nullptr;
+    return page && page->role() == QAccessible::WebDocument ? page : nullptr;
+}
+
+} // namespace
+
+// The engine's document answers "shown" from the page alone; under a row scrolled away, a view
+// hidden or a hidden window a reader must not meet it, and meets it again once it shows.
+TEST(ChatHtmlWebPreview, AReaderMeetsThePageOnlyWhileItsViewShows)
+{
+    ASSERT_TRUE(engineEnvironment);
+    // As when a screen reader is on: the engine builds the page's tree only then.
+    const bool wasActive = QAccessible::isActive();
+    QAccessible::setActive(true);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *row = new QWidget(&window);
+    layout->addWidget(row);
+    auto *preview = new ChatHtmlWebPreview(
+        QStringLiteral("<html><body><h1>Säntis</h1><p>Distance: 14 km</p></body></html>"),
+        [](const QUrl &) { return true; }, row);
+    (new QVBoxLayout(row))->addWidget(preview);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return documentOf(preview) != nullptr; }, 30000));
+    const struct
+    {
+        const char *what;
+        QWidget *hidden;
+    } cases[] = { { "its row hidden", row }, { "itself hidden", preview }, { "its window hidden", &window } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hidden->hide();
+        EXPECT_EQ(documentOf(preview), nullptr);
+        EXPECT_EQ(showingUnder(QAccessible::queryAccessibleInterface(preview)), QStringList());
+        c.hidden->show();
+        EXPECT_TRUE(waitUntil([&] { return documentOf(preview) != nullptr; }, 10000));
+        if (QAccessibleInterface *page = documentOf(preview)) {
+            EXPECT_EQ(page->parent(), QAccessible::queryAccessibleInterface(preview));
+        }
+    }
+    QAccessible::setActive(wasActive);
 }
 
 // The card's page on screen with the web engine linked in and the shared GL contexts asked for

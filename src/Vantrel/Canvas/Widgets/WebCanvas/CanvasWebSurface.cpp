@@ -1,6 +1,7 @@
 #include "Vantrel/Canvas/Widgets/WebCanvas/CanvasWebSurface.h"
 
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/WebViewAccessible.h"
 
 #include "Vantrel/Canvas/CanvasA2UIBridge.h"
 #include "Vantrel/Canvas/CanvasNavigationPolicy.h"
@@ -438,6 +439,8 @@ CanvasWebSurface::CanvasWebSurface(Setup setup)
     });
 
     m_view = new QWebEngineView(m_window);
+    // The panel is hidden, not closed, between uses: its page is not read meanwhile.
+    keepHiddenPagesUnread(m_view);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(setup.developerTools ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     m_window->setContent(m_view);

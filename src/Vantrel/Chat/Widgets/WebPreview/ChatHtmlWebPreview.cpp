@@ -2,6 +2,7 @@
 
 #include "Vantrel/Chat/ChatTheme.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/WebViewAccessible.h"
 
 #include <QChildEvent>
 #include <QWebEngineDownloadRequest>
@@ -106,6 +107,8 @@ ChatHtmlWebPreview::ChatHtmlWebPreview(const QString &html, ChatHtmlArtifact::Ur
     , m_profile(new QWebEngineProfile(this)) // no storage name: off the record
     , m_interceptor(new ChatHtmlRequestInterceptor(m_profile))
 {
+    // A card scrolled away, or in a conversation not shown, is not read.
+    keepHiddenPagesUnread(this);
     m_profile->setUrlRequestInterceptor(m_interceptor);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -166,8 +166,10 @@ TEST(OnboardingChat, PageSendsTheOpeningMessageOnceAndKeepsTheConversation)
     const qsizetype position = rig.flow().activeOrder().indexOf(P::chat);
     auto *page = qobject_cast<OnboardingChatPage *>(rig.window->view()->pageWidget(P::chat));
     ASSERT_TRUE(page);
-    // Its own fixed frame: no scrolling page frame around the chat.
-    EXPECT_EQ(page->size(), QSize(630, 640));
+    // Its own frame, the paging area's size: no scrolling page frame around the chat.
+    EXPECT_EQ(page->size(), rig.window->view()->pageViewport()->size());
+    EXPECT_EQ(page->width(), 630);
+    EXPECT_LE(page->height(), 640);
     EXPECT_FALSE(page->parentWidget()->inherits("QScrollArea"));
     const VantrelChatViewOptions &options = page->chatView()->options();
     EXPECT_EQ(options.style, ChatViewStyle::onboarding);

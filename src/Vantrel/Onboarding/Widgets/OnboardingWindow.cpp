@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 

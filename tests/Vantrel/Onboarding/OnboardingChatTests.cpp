@@ -2,9 +2,11 @@
 // into an empty session, after the history has loaded or the waiting is over), and the page
 // in the window: in the order only while the workspace needs its ritual, the chat in its
 // onboarding style without session switcher or microphone, the conversation kept across visits.
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Onboarding/OnboardingChatKickoff.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChatPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace OnboardingChatTests {
 
@@ -166,8 +169,10 @@ TEST(OnboardingChat, PageSendsTheOpeningMessageOnceAndKeepsTheConversation)
     const qsizetype position = rig.flow().activeOrder().indexOf(P::chat);
     auto *page = qobject_cast<OnboardingChatPage *>(rig.window->view()->pageWidget(P::chat));
     ASSERT_TRUE(page);
-    // Its own fixed frame: no scrolling page frame around the chat.
-    EXPECT_EQ(page->size(), QSize(630, 640));
+    // Its own frame, the paging area's size: no scrolling page frame around the chat.
+    EXPECT_EQ(page->size(), rig.window->view()->pageViewport()->size());
+    EXPECT_EQ(page->width(), 630);
+    EXPECT_LE(page->height(), 640);
     EXPECT_FALSE(page->parentWidget()->inherits("QScrollArea"));
     const VantrelChatViewOptions &options = page->chatView()->options();
     EXPECT_EQ(options.style, ChatViewStyle::onboarding);
@@ -198,6 +203,29 @@ TEST(OnboardingChat, NotInTheOrderOutsideLocalMode)
     EXPECT_FALSE(rig.flow().activeOrder().contains(P::chat));
     EXPECT_EQ(rig.window->view()->pageWidget(P::chat), nullptr);
     EXPECT_TRUE(rig.transport->sends.isEmpty());
+}
+
+// Where the window leaves the page its height only the chat scrolls; at the window's least height
+// the page scrolls as a whole and the composer stays whole rather than squeezed.
+TEST(OnboardingChat, OnAShortWindowThePageScrollsAndTheComposerStaysWhole)
+{
+    ChatWindowRig rig;
+    rig.window->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.flow().activeOrder().contains(P::chat); }));
+    auto *page = qobject_cast<OnboardingChatPage *>(rig.window->view()->pageWidget(P::chat));
+    ASSERT_TRUE(page);
+    auto *frame = page->findChild<QScrollArea *>(QStringLiteral("onboardingPageScroll"));
+    ASSERT_TRUE(frame);
+    rig.flow().selectPosition(int(rig.flow().activeOrder().indexOf(P::chat)));
+    QWidget *composer = page->chatView()->composer();
+    for (const int height : { OnboardingChrome::windowHeight, OnboardingView::minimumHeight }) {
+        SCOPED_TRACE(height);
+        rig.window->setFixedSize(rig.window->width(), height);
+        const bool fits = height == OnboardingChrome::windowHeight;
+        EXPECT_TRUE(waitUntil([&] { return (frame->verticalScrollBar()->maximum() == 0) == fits; }))
+            << frame->verticalScrollBar()->maximum();
+        EXPECT_GE(composer->height(), composer->sizeHint().height());
+    }
 }
 
 } // namespace OnboardingChatTests

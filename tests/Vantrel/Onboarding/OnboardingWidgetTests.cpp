@@ -29,7 +29,10 @@
 #include <QPaintEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include <deque>
 #include <map>
@@ -117,14 +120,14 @@ TEST(OnboardingWidgets, WindowIsFixedAndTitled)
     WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note","title":"Hello"}})" });
     EXPECT_EQ(rig.window->windowTitle(), QStringLiteral("Welcome to Vantrel"));
     // Its set size where the screen has room for it and its title bar; on a shorter screen as
-    // tall as the screen allows (its pages scroll), a scroll bar's width wider.
+    // tall as the screen allows (a page taller than what is left scrolls in its own frame).
     EXPECT_EQ(rig.window->minimumSize(), rig.window->maximumSize());
     const QRect area = rig.window->screen()->availableGeometry();
     if (area.height() >= 830 + 32) {
         EXPECT_EQ(rig.window->minimumSize(), QSize(630, 830));
     } else {
         EXPECT_LE(rig.window->minimumHeight() + 32, area.height());
-        EXPECT_GE(rig.window->minimumWidth(), 630);
+        EXPECT_EQ(rig.window->minimumWidth(), 630);
     }
     EXPECT_STREQ(OnboardingWindow::geometryKey, "VantrelOnboardingWindow");
 }
@@ -186,24 +189,6 @@ TEST(OnboardingWidgets, NavigationBarFollowsTheFlow)
     EXPECT_FALSE(view.nextButton()->isEnabled());
     // The row slides to the position.
     ASSERT_TRUE(waitUntil([&] { return view.pageRow()->pos() == QPoint(-3 * 630, 0); }));
-}
-
-// On a screen shorter than the window (the pages scroll), each page opens at its top.
-TEST(OnboardingWidgets, EachPageOpensAtItsTop)
-{
-    WindowRig rig({ R"({"sessionId":"s","done":false,"step":{"id":"a","type":"note"}})" });
-    rig.window->resize(rig.window->width(), rig.window->minimumHeight());
-    rig.window->show();
-    QScrollBar *scroll = rig.view().pageArea()->verticalScrollBar();
-    ASSERT_GT(scroll->maximum(), 0) << "the pages do not scroll at this height";
-    for (const bool next : { true, false }) {
-        scroll->setValue(scroll->maximum());
-        if (next)
-            rig.flow().handleNext();
-        else
-            rig.flow().handleBack();
-        EXPECT_EQ(scroll->value(), 0) << (next ? "next" : "back");
-    }
 }
 
 TEST(OnboardingWidgets, SpringEasingLandsWithoutOvershootingMuch)
@@ -549,8 +534,7 @@ TEST(OnboardingWidgets, EveryPageFitsItsWidthUnderALargeDesktopFont)
         ASSERT_TRUE(waitUntil([&] { return rig.window->isVisible(); }));
         // The window's size on a 1366 x 768 screen under a panel and a title bar: shorter than
         // made, so that its pages scroll.
-        rig.window->setFixedSize(
-            OnboardingView::windowSizeFor(768 - 32 - 32, rig.window->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+        rig.window->setFixedSize(OnboardingView::windowSizeFor(768 - 32 - 32));
         const QList<int> pages = rig.view().builtPages();
         // Every page of the flow on this computer, each with its content.
         EXPECT_EQ(pages,
@@ -604,4 +588,187 @@ TEST(OnboardingWidgets, ARequestNoteShowsAboveThePagesUntilThePageChanges)
     EXPECT_FALSE(note->isVisible());
     EXPECT_TRUE(waitUntil([&] { return rig.view().height() == rig.window->height(); }))
         << rig.view().height() << " of " << rig.window->height();
+}
+
+namespace {
+
+// The window on a 1366 x 768 screen under a panel and a title bar (32 each).
+constexpr int shortScreenWindowHeight = 768 - 32 - 32;
+
+// Shows `rig`'s window at the height a 1366 x 768 screen leaves it, once its own fitting to the
+// test's screen has run.
+void showOnShortScreen(FullWindowRig &rig)
+{
+    rig.window->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.window->isVisible(); }));
+    QCoreApplication::processEvents();
+    rig.window->setFixedSize(rig.window->width(), shortScreenWindowHeight);
+}
+
+// Makes the page at `position` the one in view, as a dot would (every dot may not be usable yet).
+void bringIntoView(FullWindowRig &rig, int position)
+{
+    const QList<int> pages = rig.view().builtPages();
+    rig.view().slide()->stop();
+    for (const int other : pages)
+        rig.view().pageWidget(other)->setVisible(other == pages.at(position));
+    rig.view().pageRow()->move(-position * OnboardingChrome::pageWidth, 0);
+}
+
+// Every scroll area shown around or inside `page` (the chat's message list aside), with the
+// distance it scrolls.
+std::vector<std::pair<QScrollArea *, int>> scrollersAround(QWidget *window, QWidget *page)
+{
+    std::vector<std::pair<QScrollArea *, int>> found;
+    for (QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        if (!area->isVisible() || !area->widget())
+            continue;
+        if (!area->widget()->isAncestorOf(page) && !page->isAncestorOf(area))
+            continue;
+        found.emplace_back(area, area->verticalScrollBar()->maximum());
+    }
+    return found;
+}
+
+// How many of `areas` scroll.
+int scrollingAreas(const std::vector<std::pair<QScrollArea *, int>> &areas)
+{
+    return int(std::count_if(areas.begin(), areas.end(), [](const auto &area) { return area.second > 0; }));
+}
+
+} // namespace
+
+// On a 1366 x 768 screen a page whose content fits shows it all without a scroll range; the
+// permissions page, taller than what is left, scrolls in one place only.
+TEST(OnboardingWidgets, PagesScrollOnlyWhatDoesNotFitOnAShortScreen)
+{
+    AppControlsStyle::install();
+    FullWindowRig rig;
+    showOnShortScreen(rig);
+    const QList<int> pages = rig.view().builtPages();
+    int fitting = 0;
+    for (int position = 0; position < pages.size(); ++position) {
+        SCOPED_TRACE(testing::Message() << "page " << pages.at(position));
+        bringIntoView(rig, position);
+        QWidget *page = rig.view().pageWidget(pages.at(position));
+        auto *frame = page->findChild<QScrollArea *>(QStringLiteral("onboardingPageScroll"));
+        ASSERT_NE(frame, nullptr);
+        // What the content needs at its width, against what the window leaves below the header
+        // and above the navigation bar.
+        QWidget *content = frame->widget();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(content->width())
+                                                        : content->minimumSizeHint().height();
+        const QWidget *bar = rig.view().nextButton()->parentWidget();
+        const int room = bar->mapTo(rig.window.get(), QPoint(0, 0)).y() - 90;
+        std::vector<std::pair<QScrollArea *, int>> areas;
+        if (needed <= room) {
+            ++fitting;
+            waitUntil([&] { return scrollingAreas(areas = scrollersAround(rig.window.get(), page)) == 0; }, 2000);
+            for (const auto &[area, range] : areas)
+                EXPECT_EQ(range, 0) << area->objectName().toStdString() << " needs " << needed << " of " << room;
+        } else {
+            waitUntil([&] { return scrollingAreas(areas = scrollersAround(rig.window.get(), page)) == 1; }, 2000);
+            EXPECT_EQ(scrollingAreas(areas), 1) << "needs " << needed << " of " << room;
+        }
+        if (pages.at(position) == P::permissions) {
+            EXPECT_LE(std::count_if(areas.begin(), areas.end(),
+                          [](const auto &area) { return area.first->verticalScrollBar()->isVisible(); }),
+                1);
+        }
+    }
+    EXPECT_GE(fitting, 3);
+}
+
+// Under a 16 point font the pages that no longer fit still scroll, each in its own frame.
+TEST(OnboardingWidgets, PagesThatDoNotFitStillScrollUnderALargeFont)
+{
+    AppControlsStyle::install();
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    {
+        FullWindowRig rig;
+        showOnShortScreen(rig);
+        const QList<int> pages = rig.view().builtPages();
+        const int position = int(pages.indexOf(P::permissions));
+        ASSERT_GE(position, 0);
+        bringIntoView(rig, position);
+        QWidget *page = rig.view().pageWidget(P::permissions);
+        auto *frame = page->findChild<QScrollArea *>(QStringLiteral("onboardingPageScroll"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return frame->verticalScrollBar()->maximum() > 0; }));
+        EXPECT_EQ(scrollingAreas(scrollersAround(rig.window.get(), page)), 1);
+        EXPECT_TRUE(frame->verticalScrollBar()->isVisible());
+    }
+    QApplication::setFont(before);
+}
+
+// Next clicked on the welcome page: the sign-in page opens at its top, the header whole, and the
+// focus stays in the navigation bar though Next is disabled there.
+TEST(OnboardingWidgets, TheSignInPageOpensAtItsTop)
+{
+    AppControlsStyle::install();
+    for (const int points : { 0, 16 }) {
+        SCOPED_TRACE(testing::Message() << "font " << points);
+        const QFont before = QApplication::font();
+        if (points) {
+            QFont large = before;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        {
+            FullWindowRig rig;
+            showOnShortScreen(rig);
+            rig.window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+            QTest::mouseClick(rig.view().nextButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return rig.view().slide()->state() != QAbstractAnimation::Running; }));
+            QCoreApplication::processEvents();
+            QWidget *page = rig.view().pageWidget(P::signIn);
+            ASSERT_TRUE(page && page->isVisible());
+            EXPECT_FALSE(rig.view().nextButton()->isEnabled());
+            QWidget *focused = QApplication::focusWidget();
+            EXPECT_FALSE(focused && page->isAncestorOf(focused)) << focused->objectName().toStdString();
+            for (const auto &[area, range] : scrollersAround(rig.window.get(), page))
+                EXPECT_EQ(area->verticalScrollBar()->value(), 0) << area->objectName().toStdString();
+            auto *wordmark = rig.window->findChild<VantrelWordmark *>();
+            ASSERT_NE(wordmark, nullptr);
+            EXPECT_GE(wordmark->mapTo(rig.window.get(), QPoint(0, 0)).y(), 0);
+        }
+        QApplication::setFont(before);
+    }
+}
+
+// At the window's least height (the pages scroll), each page opens at its top, not at the offset
+// it was left at.
+TEST(OnboardingWidgets, EachPageOpensAtItsTop)
+{
+    FullWindowRig rig;
+    rig.window->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.window->isVisible(); }));
+    QCoreApplication::processEvents();
+    // At its full height the pages have their set height, the rest left under them.
+    rig.window->setFixedSize(rig.window->width(), OnboardingChrome::windowHeight);
+    EXPECT_TRUE(waitUntil([&] { return rig.view().pageViewport()->height() == OnboardingChrome::contentHeight; }))
+        << rig.view().pageViewport()->height();
+    EXPECT_EQ(rig.view().pageWidget(P::welcome)->height(), OnboardingChrome::contentHeight);
+    rig.window->setFixedSize(rig.window->width(), OnboardingView::minimumHeight);
+    const auto frameOf = [&](int page) {
+        return rig.view().pageWidget(page)->findChild<QScrollArea *>(QStringLiteral("onboardingPageScroll"));
+    };
+    for (const int page : { P::welcome, P::signIn })
+        ASSERT_TRUE(frameOf(page));
+    QScrollBar *welcome = frameOf(P::welcome)->verticalScrollBar();
+    QScrollBar *signIn = frameOf(P::signIn)->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return welcome->maximum() > 0; })) << "the page does not scroll at this height";
+    welcome->setValue(welcome->maximum());
+    rig.view().nextButton()->click();
+    ASSERT_EQ(rig.view().pageWidget(P::signIn), rig.view().pageWidget(rig.view().builtPages().at(1)));
+    ASSERT_TRUE(waitUntil([&] { return signIn->maximum() > 0; })) << "the page does not scroll at this height";
+    signIn->setValue(signIn->maximum());
+    rig.view().backButton()->click();
+    EXPECT_EQ(welcome->value(), 0) << "back";
+    rig.view().nextButton()->click();
+    EXPECT_EQ(signIn->value(), 0) << "next";
 }

@@ -1,5 +1,6 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChatPage.h"
 
+#include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
@@ -36,7 +37,12 @@ OnboardingChatPage::OnboardingChatPage(chat::VantrelChatViewModel &model, bool r
 {
     setObjectName(QStringLiteral("onboardingChatPage"));
     setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
-    auto *column = new QVBoxLayout(this);
+    // Where the window leaves the page its height only the chat scrolls; on a shorter screen the
+    // page scrolls as a whole, so that the chat keeps a few lines and its composer whole.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(28, 16, 28, 0);
     column->setSpacing(16);
     column->addWidget(OnboardingChrome::pageTitle(QStringLiteral("Meet your agent")));
@@ -55,6 +61,8 @@ OnboardingChatPage::OnboardingChatPage(chat::VantrelChatViewModel &model, bool r
     m_chat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_card->column()->addWidget(m_chat, 1);
     column->addWidget(m_card, 1);
+    m_chat->setMinimumHeight(m_chat->composer()->sizeHint().height() + 4 * m_chat->fontMetrics().lineSpacing());
+    outer->addWidget(OnboardingChrome::pageScrollArea(content));
 }
 
 } // namespace vantrel

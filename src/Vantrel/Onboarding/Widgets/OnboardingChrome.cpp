@@ -75,17 +75,11 @@ QLabel *pageSubtitle(const QString &text, int maxWidth)
     return subtitle;
 }
 
-QWidget *pageFrame(QWidget *content)
+QScrollArea *pageScrollArea(QWidget *content)
 {
-    auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 18, 0);
-    column->setSpacing(16);
-    column->addWidget(content);
-    column->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("onboardingPageScroll"));
-    scroll->setWidget(inner);
+    scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,11 +93,22 @@ QWidget *pageFrame(QWidget *content)
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *pageFrame(QWidget *content)
+{
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 18, 0);
+    column->setSpacing(16);
+    column->addWidget(content);
+    column->addStretch(1);
     auto *frame = new QWidget;
     auto *margins = new QVBoxLayout(frame);
     margins->setContentsMargins(28, 0, 28, 0);
-    margins->addWidget(scroll);
+    margins->addWidget(pageScrollArea(inner));
     frame->setFixedWidth(pageWidth);
     return frame;
 }

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -31,6 +32,9 @@ QLabel *pageSubtitle(const QString &text, int maxWidth = 520);
 // The page frame: the content in a centred column (spacing 16) over a spacer, in a vertical
 // scroll area 28 in from both sides, one page wide.
 QWidget *pageFrame(QWidget *content);
+// The vertical scroll area of a page (named "onboardingPageScroll"), over the backdrop, with the
+// pages' thin scroll bar; `content` is resized to its width.
+QScrollArea *pageScrollArea(QWidget *content);
 // A one-pixel line in the border colour between the rows of a card.
 QFrame *divider();
 // A push button in the theme's accent (prominent) or a quiet bordered one.

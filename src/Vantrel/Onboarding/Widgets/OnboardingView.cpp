@@ -17,7 +17,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -108,7 +107,6 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     , m_flow(flow)
     , m_factory(std::move(pages))
     , m_backdrop(new GradientDotsView(this))
-    , m_pageArea(new QScrollArea(this))
     , m_viewport(new QWidget)
     , m_row(new QWidget(m_viewport))
     , m_slide(new QPropertyAnimation(m_row, "pos", this))
@@ -118,10 +116,9 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     , m_next(new QPushButton(QStringLiteral("Next")))
 {
     setPalette(VantrelTheme::palette());
-    const QSize full = windowSizeFor(OnboardingChrome::windowHeight, 0);
+    const QSize full = windowSizeFor(OnboardingChrome::windowHeight);
     setMinimumSize(full.width(), minimumHeight);
-    setMaximumSize(
-        windowSizeFor(minimumHeight, style()->pixelMetric(QStyle::PM_ScrollBarExtent)).width(), full.height());
+    setMaximumSize(full);
     resize(full);
     m_backdrop->setGeometry(rect());
     m_backdrop->lower();
@@ -130,32 +127,24 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The header and the pages scroll together on a screen too short for them; the backdrop
-    // shows through.
-    m_pageArea->setFrameShape(QFrame::NoFrame);
-    m_pageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_pageArea->setAutoFillBackground(false);
-    m_pageArea->viewport()->setAutoFillBackground(false);
-    auto *pageColumn = new QWidget;
-    pageColumn->setObjectName(QStringLiteral("onboardingPages"));
-    auto *pagesLayout = new QVBoxLayout(pageColumn);
-    pagesLayout->setContentsMargins(0, 0, 0, 0);
-    pagesLayout->setSpacing(0);
     auto *header = new QWidget;
     header->setFixedHeight(headerHeight);
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(0, 36, 0, 12);
     headerLayout->addWidget(new VantrelWordmark(32));
-    pagesLayout->addWidget(header);
+    column->addWidget(header);
 
-    m_viewport->setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
-    pagesLayout->addWidget(m_viewport);
-    pagesLayout->addStretch(1);
-    m_pageArea->setWidget(pageColumn);
-    column->addWidget(m_pageArea, 1);
-    // The cards move over the backdrop as the pages scroll.
-    connect(m_pageArea->verticalScrollBar(), &QScrollBar::valueChanged, m_backdrop, qOverload<>(&QWidget::update));
+    // The paging area is its set height where the window has room for it, else what the window
+    // leaves: each page scrolls its own content, so a page that fits never scrolls and there is
+    // never a scroll area around a page's own.
+    m_viewport->setObjectName(QStringLiteral("onboardingPages"));
+    m_viewport->setFixedWidth(OnboardingChrome::pageWidth);
+    m_viewport->setMinimumHeight(minimumPageHeight);
+    m_viewport->setMaximumHeight(OnboardingChrome::contentHeight);
+    m_viewport->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_viewport->installEventFilter(this);
+    column->addWidget(m_viewport, 1);
+    column->addStretch(0);
 
     QEasingCurve spring;
     spring.setCustomType(&OnboardingView::springProgress);
@@ -202,9 +191,6 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
             .arg(TextScale::pixels(13)));
     barLayout->addWidget(m_next);
     column->addWidget(bar);
-    // At full height the pages fill the window above the bar; shorter, they scroll.
-    pageColumn->setFixedSize(OnboardingChrome::pageWidth,
-        std::max(headerHeight + OnboardingChrome::contentHeight, full.height() - bar->sizeHint().height()));
 
     connect(m_back, &QPushButton::clicked, &m_flow, &OnboardingFlow::handleBack);
     connect(m_next, &QPushButton::clicked, &m_flow, &OnboardingFlow::handleNext);
@@ -223,10 +209,12 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
         syncPosition(false);
     });
     connect(&m_flow, &OnboardingFlow::currentPageChanged, this, [this](bool animated) {
-        // Each page opens at its top, its title in view, not at the last page's scroll offset.
-        m_pageArea->verticalScrollBar()->setValue(0);
         syncPosition(animated);
         syncNavigation();
+        // Each page opens at its top, its title in view, not at the offset it was left at.
+        const int position = std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
+        if (position < m_order.size())
+            scrollToTop(pageWidget(m_order.at(position)));
     });
     connect(&m_flow, &OnboardingFlow::navigationChanged, this, &OnboardingView::syncNavigation);
     syncPages();
@@ -277,11 +265,35 @@ void OnboardingView::resizeEvent(QResizeEvent *event)
     m_backdrop->setGeometry(rect());
 }
 
-QSize OnboardingView::windowSizeFor(int availableHeight, int scrollBarExtent)
+QSize OnboardingView::windowSizeFor(int availableHeight)
 {
-    const int height = std::clamp(availableHeight, minimumHeight, OnboardingChrome::windowHeight);
-    const int width = OnboardingChrome::pageWidth + (height < OnboardingChrome::windowHeight ? scrollBarExtent : 0);
-    return { width, height };
+    return { OnboardingChrome::pageWidth, std::clamp(availableHeight, minimumHeight, OnboardingChrome::windowHeight) };
+}
+
+bool OnboardingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewport && event->type() == QEvent::Resize)
+        fitPagesToViewport();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingView::fitPagesToViewport()
+{
+    const int height = m_viewport->height();
+    for (const auto &[page, view] : m_pages) {
+        if (view)
+            view->setFixedSize(OnboardingChrome::pageWidth, height);
+    }
+    m_row->resize(int(m_order.size()) * OnboardingChrome::pageWidth, height);
+}
+
+void OnboardingView::scrollToTop(QWidget *page)
+{
+    if (!page)
+        return;
+    // The page frame's own scroll area; a list inside a page (the chat's) keeps its place.
+    for (QScrollArea *area : page->findChildren<QScrollArea *>(QStringLiteral("onboardingPageScroll")))
+        area->verticalScrollBar()->setValue(0);
 }
 
 QRegion OnboardingView::coveredByContent() const
@@ -290,9 +302,7 @@ QRegion OnboardingView::coveredByContent() const
     // are left to the backdrop. OpaqueCardRegion follows the corners' curve but keeps half a
     // pixel clear of the outline everywhere; along the straight sides the fill covers the whole
     // pixels right inside the one-wide outline, and there the backdrop changes most often.
-    const QWidget *shown = m_pageArea->viewport();
-    const QRect sight = QRect(m_viewport->mapTo(this, QPoint(0, 0)), m_viewport->size())
-        & QRect(shown->mapTo(this, QPoint(0, 0)), shown->size());
+    const QRect sight(m_viewport->mapTo(this, QPoint(0, 0)), m_viewport->size());
     QList<QRect> boxes;
     for (const OnboardingCard *card : m_viewport->findChildren<OnboardingCard *>()) {
         if (!card->isVisible())
@@ -341,7 +351,10 @@ void OnboardingView::syncPages()
         if (!view)
             view = new QWidget;
         view->setParent(m_row);
-        view->setFixedSize(OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
+        view->setFixedSize(OnboardingChrome::pageWidth, m_viewport->height());
+        // The cards move over the backdrop as a page scrolls.
+        for (QScrollArea *area : view->findChildren<QScrollArea *>(QStringLiteral("onboardingPageScroll")))
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, m_backdrop, qOverload<>(&QWidget::update));
         // Shown by syncPosition() while it is the page in view.
         view->hide();
         m_pages[page] = view;
@@ -349,7 +362,7 @@ void OnboardingView::syncPages()
     m_order = order;
     for (int i = 0; i < order.size(); ++i)
         m_pages[order[i]]->move(i * OnboardingChrome::pageWidth, 0);
-    m_row->resize(int(order.size()) * OnboardingChrome::pageWidth, OnboardingChrome::contentHeight);
+    m_row->resize(int(order.size()) * OnboardingChrome::pageWidth, m_viewport->height());
 }
 
 void OnboardingView::syncPosition(bool animated)
@@ -397,14 +410,32 @@ void OnboardingView::rebuildDots()
 
 void OnboardingView::syncNavigation()
 {
-    m_back->setVisible(m_flow.currentPage() >= 1);
-    m_next->setText(m_flow.buttonTitle());
-    m_next->setEnabled(m_flow.canAdvance());
     for (int i = 0; i < m_dots.size(); ++i) {
         auto *dot = static_cast<PageDot *>(m_dots.at(i));
         dot->setCurrent(i == m_flow.currentPage());
         dot->setEnabled(m_flow.isPageDotEnabled(i));
     }
+    const bool backShown = m_flow.currentPage() >= 1;
+    const bool nextEnabled = m_flow.canAdvance();
+    // A focused button that goes away would hand the focus on as Tab does, into the page, and
+    // the page would scroll to it: the focus stays in the bar instead.
+    if ((m_next->hasFocus() && !nextEnabled) || (m_back->hasFocus() && !backShown)) {
+        QWidget *keep = nullptr;
+        const int position = m_flow.currentPage();
+        if (position >= 0 && position < m_dots.size() && m_dots.at(position)->isEnabled())
+            keep = m_dots.at(position);
+        else if (backShown)
+            keep = m_back;
+        else if (nextEnabled)
+            keep = m_next;
+        if (keep)
+            keep->setFocus(Qt::OtherFocusReason);
+        else
+            (m_next->hasFocus() ? static_cast<QWidget *>(m_next) : m_back)->clearFocus();
+    }
+    m_back->setVisible(backShown);
+    m_next->setText(m_flow.buttonTitle());
+    m_next->setEnabled(nextEnabled);
 }
 
 } // namespace vantrel

@@ -12,7 +12,6 @@
 #include <map>
 
 class QPropertyAnimation;
-class QScrollArea;
 class QHBoxLayout;
 
 namespace vantrel {
@@ -43,15 +42,15 @@ public:
     QRegion coveredByContent() const;
     QPropertyAnimation *slide() const { return m_slide; }
 
-    // The scroll area over the header and the pages: it scrolls only where the screen is
-    // shorter than the window's full height; the navigation bar stays below it, in sight.
-    QScrollArea *pageArea() const { return m_pageArea; }
+    // The paging area: its set height where the window has room, else what the header and the
+    // navigation bar leave; a page taller than it scrolls inside its own frame.
+    QWidget *pageViewport() const { return m_viewport; }
     // The window's size on a screen whose available height (less the window's frame) is
-    // `availableHeight`: the full height where it fits, else that height with room for the
-    // page area's scroll bar (`scrollBarExtent`) beside the pages.
-    static QSize windowSizeFor(int availableHeight, int scrollBarExtent);
-    // The least height the window takes: the navigation bar and a strip of the page.
+    // `availableHeight`: the full height where it fits, else that height.
+    static QSize windowSizeFor(int availableHeight);
+    // The least height the window takes: the header, the navigation bar and a strip of the page.
     static constexpr int minimumHeight = 360;
+    static constexpr int minimumPageHeight = 120;
 
     // The slide's easing: a spring of response 0.5 s and damping fraction 0.86.
     static qreal springProgress(qreal progress);
@@ -61,8 +60,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitPagesToViewport();
+    static void scrollToTop(QWidget *page);
     void syncPages();
     void syncPosition(bool animated);
     void showOnlyPageInView();
@@ -72,7 +74,6 @@ private:
     OnboardingFlow &m_flow;
     PageFactory m_factory;
     GradientDotsView *m_backdrop;
-    QScrollArea *m_pageArea;
     QWidget *m_viewport;
     QWidget *m_row;
     QPropertyAnimation *m_slide;

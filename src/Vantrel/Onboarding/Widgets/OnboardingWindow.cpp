@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -194,8 +193,7 @@ void OnboardingWindow::fitToScreen()
     const bool framed = hasFrame();
     const QMargins frame = framed ? windowHandle()->frameMargins() : QMargins(0, 32, 0, 0);
     const QRect area = screen->availableGeometry();
-    const QSize size = OnboardingView::windowSizeFor(
-        area.height() - frame.top() - frame.bottom(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    const QSize size = OnboardingView::windowSizeFor(area.height() - frame.top() - frame.bottom());
     setFixedSize(size);
     // Shown but not framed yet, a move would place the window's own area where its frame is
     // meant to go: the app's fitting places it then, and this once the frame is known.

@@ -173,11 +173,6 @@ constexpr KnownOpen knownOpen[] = {
         "the hovered row's 12 px bin glyph at 100 %: its red reads 3.9:1 on the button, but its thin strokes "
         "blend to 1.9:1",
         "needs 3)" },
-    { "main-window-conversation", "QPlainTextEdit at ",
-        "an editor in the conversation takes a Tab stop though nothing of it shows (as the keyboard test leaves "
-        "it open)" },
-    { "onboarding-chat", "vantrel::ChatComposerTextEdit \"Message\"",
-        "the composer's ring is cut by the page's foot where the page scrolls" },
 };
 
 bool isKnownOpen(const QString &shot, const QString &finding)

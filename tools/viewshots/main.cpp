@@ -42,6 +42,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <utility>
@@ -162,13 +163,7 @@ struct KnownOpen
     const char *also = ""; // what the finding's line holds besides (the ratio it needs)
 };
 
-constexpr KnownOpen knownOpen[] = {
-    { "main-window-conversation", "QPlainTextEdit at ",
-        "an editor in the conversation takes a Tab stop though nothing of it shows (as the keyboard test leaves "
-        "it open)" },
-    { "onboarding-chat", "vantrel::ChatComposerTextEdit \"Message\"",
-        "the composer's ring is cut by the page's foot where the page scrolls" },
-};
+constexpr std::array<KnownOpen, 0> knownOpen {};
 
 bool isKnownOpen(const QString &shot, const QString &finding)
 {

@@ -238,6 +238,10 @@ void AppDelegate::showSettingsWindow()
 
 void AppDelegate::toggleChatPanel()
 {
+    // The hot key, the tray icon and the chat command alike: while onboarding runs it comes
+    // forward at once instead (the session key would wait for a gateway not set up yet).
+    if (m_deps.services->showOnboardingInsteadOf(AppWindowRouter::WindowRequest::chat))
+        return;
     withChatSessionKey(&AppLifecycleServices::toggleChatPanel, QStringLiteral("App: toggle the chat panel"));
 }
 

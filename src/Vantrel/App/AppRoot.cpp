@@ -760,6 +760,9 @@ AppRoot::AppRoot(Options options)
             sessionKey, std::make_shared<MacGatewayChatTransport>(), std::move(deps));
     };
     chatPanelDeps.showInMainWindow = [&mainWindow](const QString &sessionKey) { mainWindow.show(sessionKey, false); };
+    // Every road to the panel (tray, hot key, status menu, voice) meets onboarding first.
+    chatPanelDeps.showsFirstInstead
+        = [services] { return services->showOnboardingInsteadOf(AppWindowRouter::WindowRequest::chat); };
     WebChatManager &chatPanel = own(std::make_unique<WebChatManager>(std::move(chatPanelDeps)));
     std::shared_ptr<ChatPanelTunnels> chatPanelTunnels = WebChatManager::tunnels(chatPanel);
     atTeardown([chatPanelTunnels]() mutable { chatPanelTunnels.reset(); });

@@ -38,24 +38,34 @@ void WebChatManager::togglePanel(const QString &sessionKey, AnchorProvider /*anc
     presentPanel(sessionKey, true);
 }
 
-void WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
+bool WebChatManager::showsFirstInstead() const
 {
+    return m_deps.showsFirstInstead && m_deps.showsFirstInstead();
+}
+
+bool WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
+{
+    // Hiding a shown panel is always allowed; showing one waits until onboarding is done.
+    const bool hides
+        = toggles && m_panelController && m_panelSessionKey == sessionKey && m_panelController->isPanelVisible();
+    if (!hides && showsFirstInstead())
+        return false;
     if (m_panelController) {
         if (m_panelSessionKey == sessionKey) {
-            if (toggles && m_panelController->isPanelVisible())
+            if (hides)
                 m_panelController->close();
             else
                 m_panelController->presentAnchored();
-            return;
+            return true;
         }
         m_panelController->close();
         dropController();
     }
     if (!m_deps.makeController)
-        return;
+        return false;
     std::unique_ptr<WebChatHostWindowController> controller = m_deps.makeController(sessionKey);
     if (!controller)
-        return;
+        return false;
     connect(
         controller.get(), &WebChatHostWindowController::closed, this, [this] { Q_EMIT panelVisibilityChanged(false); });
     connect(controller.get(), &WebChatHostWindowController::visibilityChanged, this,
@@ -64,6 +74,7 @@ void WebChatManager::presentPanel(const QString &sessionKey, bool toggles)
     m_panelSessionKey = sessionKey;
     m_panelController->presentAnchored();
     reportVisibleSession();
+    return true;
 }
 
 void WebChatManager::showPanel(AnchorProvider anchorProvider)
@@ -73,6 +84,9 @@ void WebChatManager::showPanel(AnchorProvider anchorProvider)
 
 QCoro::Task<void> WebChatManager::performShowPanel(AnchorProvider /*anchorProvider*/)
 {
+    // Answered at once: the key would wait for a gateway onboarding has not set up yet.
+    if (showsFirstInstead())
+        co_return;
     QPointer<WebChatManager> self(this);
     auto resolve = m_deps.mainSessionKey;
     const QString key = co_await resolve();
@@ -89,13 +103,14 @@ void WebChatManager::showPanelWithMessage(const QString &message, double autoSen
 QCoro::Task<void> WebChatManager::performShowPanelWithMessage(
     QString message, double autoSendAfter, AnchorProvider /*anchorProvider*/)
 {
+    if (showsFirstInstead())
+        co_return;
     QPointer<WebChatManager> self(this);
     auto resolve = m_deps.mainSessionKey;
     const QString key = co_await resolve();
     if (!self)
         co_return;
-    self->presentPanel(key, false);
-    if (self->m_panelController)
+    if (self->presentPanel(key, false) && self->m_panelController)
         self->m_panelController->injectAndSend(message, autoSendAfter);
 }
 

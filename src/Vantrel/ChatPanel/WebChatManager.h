@@ -37,6 +37,9 @@ public:
         std::function<QCoro::Task<QString>()> mainSessionKey;
         // Opens a session in the main window.
         std::function<void(const QString &sessionKey)> showInMainWindow;
+        // Asked before the panel opens: true when something the user must finish first
+        // (onboarding) came forward instead, and the panel stays shut.
+        std::function<bool()> showsFirstInstead;
     };
     static constexpr int mainSessionKeyTimeoutMs = 15000;
 
@@ -80,7 +83,9 @@ Q_SIGNALS:
     void panelVisibilityChanged(bool visible);
 
 private:
-    void presentPanel(const QString &sessionKey, bool toggles);
+    // False when the panel was not shown (onboarding came first, or no panel could be made).
+    bool presentPanel(const QString &sessionKey, bool toggles);
+    bool showsFirstInstead() const;
     void dropController();
     // Tells the app's visible-chat record what the panel shows now.
     void reportVisibleSession();

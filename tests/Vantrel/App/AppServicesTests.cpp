@@ -2,12 +2,14 @@
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppServices.h"
 #include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/ChatPanel/WebChatManager.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/PushToTalk/VoicePushToTalkHotkeys.h"
+#include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -101,7 +103,9 @@ TEST(AppServices, ThePrimaryWindowWaitsForTheAccountToBeReadBack)
 
 // A window the user asks for while onboarding runs brings onboarding to the front, restored
 // when minimised, with a note saying why: the tray's Settings entry, a second start with --chat
-// or with nothing, the tray's main window entry and the chat panel's "open in the main window".
+// or with nothing, the tray's main window entry, the chat panel's "open in the main window", and
+// every road to the chat panel (the tray icon and the hot key, the desktop's chat command, the
+// status menu's chat entry, a voice session's message). No panel opens meanwhile.
 TEST(AppServices, WindowsAskedForDuringOnboardingBringItForwardAndSayWhy)
 {
     test::IsolatedEnvironment isolated;
@@ -121,6 +125,19 @@ TEST(AppServices, WindowsAskedForDuringOnboardingBringItForwardAndSayWhy)
     VantrelMainWindowController mainWindow;
     SharedInstance<MainWindowPresenter>::Scoped installedMain(mainWindow);
     auto services = std::make_shared<AppServices>();
+    // The chat panel's manager as the app makes it; a panel asked of it is only counted (none
+    // may open here).
+    int panelsMade = 0;
+    WebChatManager::Dependencies panelDeps;
+    panelDeps.makeController = [&panelsMade](const QString &) -> std::unique_ptr<WebChatHostWindowController> {
+        ++panelsMade;
+        return nullptr;
+    };
+    panelDeps.mainSessionKey = []() -> QCoro::Task<QString> { co_return QStringLiteral("main"); };
+    panelDeps.showsFirstInstead
+        = [services] { return services->showOnboardingInsteadOf(AppWindowRouter::WindowRequest::chat); };
+    WebChatManager chatPanel(std::move(panelDeps));
+    SharedInstance<WebChatManager>::Scoped installedPanel(chatPanel);
     AppDelegate::Dependencies deps;
     deps.services = services;
     AppDelegate delegate(deps);
@@ -159,6 +176,15 @@ TEST(AppServices, WindowsAskedForDuringOnboardingBringItForwardAndSayWhy)
             QStringLiteral("Finish setup to open Vantrel.") },
         { "chat panel in the main window", [&] { mainWindow.show(QStringLiteral("main"), false); },
             QStringLiteral("Finish setup to open the chat.") },
+        { "tray icon or hot key", [&] { delegate.toggleChatPanel(); },
+            QStringLiteral("Finish setup to open the chat.") },
+        { "second start --toggle-chat", [&] { secondStart({ DesktopShortcuts::toggleChatSwitch }); },
+            QStringLiteral("Finish setup to open the chat.") },
+        { "status menu chat entry", [&] { chatPanel.showPanel(); }, QStringLiteral("Finish setup to open the chat.") },
+        { "voice session", [&] { chatPanel.showPanelWithMessage(QStringLiteral("hello"), 0); },
+            QStringLiteral("Finish setup to open the chat.") },
+        { "panel toggle", [&] { chatPanel.togglePanel(QStringLiteral("main")); },
+            QStringLiteral("Finish setup to open the chat.") },
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.road);
@@ -177,6 +203,8 @@ TEST(AppServices, WindowsAskedForDuringOnboardingBringItForwardAndSayWhy)
         EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &onboardingWindow; }));
         // Nothing else opened instead.
         EXPECT_EQ(mainWindow.window(), nullptr);
+        EXPECT_EQ(panelsMade, 0);
+        EXPECT_FALSE(chatPanel.isPanelVisible());
     }
     onboarding.setWindow(nullptr);
 }

@@ -1,6 +1,7 @@
 // The main window by keyboard alone: Tab through Home, a conversation and Settings stops only on
-// controls a user acts on, each shown inside the window, and each stop's focused look differs
-// from its unfocused one at 3:1 or more (read from the window's pixels, under the app's style).
+// controls a user acts on, each shown inside the window (and wholly inside the scrolling pane it
+// lies in), and each stop's focused look differs from its unfocused one at 3:1 or more (read
+// from the window's pixels, under the app's style).
 // The conversation composer's placeholder, drawn by the composer itself, reads at 4.5:1.
 
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
@@ -73,10 +74,11 @@ TEST(KeyboardFocus, EveryTabStopOfTheMainWindowActsShowsAndLiesInside)
         QWidget *window = h.controller->mainWindow();
         ASSERT_TRUE(window);
         ASSERT_TRUE(waitUntil([window] { return window->isVisible(); }));
-        // The conversation: an editor behind the messages takes a Tab stop though nothing of it
-        // shows (left open).
-        const QList<test::TabStop> stops
-            = withoutKnownOpen(test::walkTabStops(window), { QStringLiteral("QPlainTextEdit") });
+        const QList<test::TabStop> stops = test::walkTabStops(window);
+        // Stops in the conversation's messages (an HTML card's buttons and source) are scrolled
+        // into the list's view whole, with their rings.
+        for (const test::TabStop &stop : stops)
+            EXPECT_TRUE(stop.wholeInView) << stop.what.toStdString() << " lies partly out of its pane's view";
         EXPECT_GE(stops.size(), 5);
         EXPECT_TRUE(test::tabStopFaults(stops).isEmpty()) << test::tabStopFaults(stops).toStdString();
     }

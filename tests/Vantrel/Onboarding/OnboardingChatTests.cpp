@@ -1,7 +1,8 @@
 // The first chat: the opening message that starts the agent's first-run ritual (sent once, only
 // into an empty session, after the history has loaded or the waiting is over), and the page
 // in the window: in the order only while the workspace needs its ritual, the chat in its
-// onboarding style without session switcher or microphone, the conversation kept across visits.
+// onboarding style without session switcher or microphone, the conversation kept across visits,
+// and its composer's focus ring shown whole where the page scrolls.
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
 #include "Vantrel/Onboarding/OnboardingChatKickoff.h"
@@ -9,14 +10,20 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
+#include "Vantrel/Support/Widgets/FocusInView.h"
 
 #include "../../VantrelChatUI/Model/ChatTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusFrame>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTest>
 
 namespace OnboardingChatTests {
 
@@ -226,6 +233,76 @@ TEST(OnboardingChat, OnAShortWindowThePageScrollsAndTheComposerStaysWhole)
             << frame->verticalScrollBar()->maximum();
         EXPECT_GE(composer->height(), composer->sizeHint().height());
     }
+}
+
+// A window too short for the page: the page scrolls, the composer at its foot partly below the
+// view with its caret line in view. Tab to the composer brings it into the page's view with the
+// focus ring's band around it, and the ring drawn there is not cut by the view's edge.
+TEST(OnboardingChat, TheComposersRingShowsWholeWhereThePageScrolls)
+{
+    AppControlsStyle::install();
+    FocusInView::install();
+    ChatWindowRig rig;
+    rig.window->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.flow().activeOrder().contains(P::chat); }));
+    rig.flow().selectPosition(int(rig.flow().activeOrder().indexOf(P::chat)));
+    // At the window's least height, where the page scrolls as a whole (once the window has
+    // fitted itself to this screen).
+    vantrel::test::runPastArmedTimers({ rig.window.get() });
+    rig.window->setFixedSize(rig.window->width(), OnboardingView::minimumHeight);
+    auto *page = qobject_cast<OnboardingChatPage *>(rig.window->view()->pageWidget(P::chat));
+    ASSERT_TRUE(page);
+    auto *composer = page->findChild<ChatComposerTextEdit *>();
+    ASSERT_TRUE(composer);
+    // The page's own frame, which scrolls the page as a whole on a window too short for it.
+    auto *area = page->findChild<QScrollArea *>(QStringLiteral("onboardingPageScroll"));
+    ASSERT_TRUE(area);
+    QWidget *view = area->viewport();
+    const auto boxInView = [&](int h, int v) {
+        return QRect(composer->mapTo(view, QPoint(0, 0)), composer->size()).adjusted(-h, -v, h, v);
+    };
+    // The page has slid into view and scrolls.
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect box = boxInView(0, 0);
+        return composer->isVisible() && area->verticalScrollBar()->maximum() > 0 && box.left() >= 0
+            && box.right() < view->width();
+    }));
+    rig.window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return rig.window->isActiveWindow(); }));
+    QWidget *before = composer->previousInFocusChain();
+    while (
+        before != composer && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+    ASSERT_NE(before, composer);
+    before->setFocus(Qt::OtherFocusReason);
+    // Scrolled as a short screen may show the page: the composer's caret line in view, its foot
+    // a few pixels below the view's.
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + boxInView(0, 0).bottom() - view->height() - 3);
+    QCoreApplication::processEvents();
+    ASSERT_GT(boxInView(0, 0).bottom(), view->rect().bottom())
+        << bar->value() << "/" << bar->maximum() << " " << boxInView(0, 0).y() << " "
+        << before->metaObject()->className();
+    const QRect caret = composer->cursorRect().translated(composer->viewport()->mapTo(view, QPoint(0, 0)));
+    ASSERT_TRUE(view->rect().contains(caret));
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), composer);
+    const int h = composer->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, composer);
+    const int v = composer->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, composer);
+    EXPECT_TRUE(view->rect().contains(boxInView(h, v)))
+        << "composer with its ring at " << boxInView(h, v).x() << "," << boxInView(h, v).y() << " "
+        << boxInView(h, v).width() << "x" << boxInView(h, v).height() << " in a view of " << view->width() << "x"
+        << view->height() << " window " << rig.window->width();
+    QFocusFrame *ring = nullptr;
+    for (QFocusFrame *frame : rig.window->findChildren<QFocusFrame *>()) {
+        if (frame->isVisible())
+            ring = frame;
+    }
+    ASSERT_TRUE(ring);
+    ASSERT_TRUE(ring->parentWidget());
+    EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()));
 }
 
 } // namespace OnboardingChatTests

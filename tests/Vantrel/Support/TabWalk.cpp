@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -109,6 +111,34 @@ int tabWalkChangedPixels(const QImage &a, const QImage &b)
     return changed;
 }
 
+// What of a stop shows: its own visible region and what its parts show over it. A text view's
+// opaque viewport covers the view, which then reports nothing visible of its own.
+QRegion shownRegion(const QWidget *widget)
+{
+    QRegion region = widget->visibleRegion();
+    for (const QObject *child : widget->children()) {
+        const auto *part = qobject_cast<const QWidget *>(child);
+        if (part && !part->isWindow() && part->isVisible())
+            region += part->visibleRegion().translated(part->pos());
+    }
+    return region & widget->rect();
+}
+
+bool wholeInScrolledViews(const QWidget *widget)
+{
+    const int h = widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget);
+    const int v = widget->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, widget);
+    for (const QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect box = QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()).adjusted(-h, -v, h, v);
+        if (!area->viewport()->rect().contains(box))
+            return false;
+    }
+    return true;
+}
+
 // Until what the focus brought about (a pane scrolling the stop into view) has settled.
 void settleTabWalk()
 {
@@ -154,10 +184,12 @@ QList<TabStop> walkTabStops(QWidget *window, int limit)
         stop.widget = focused;
         stop.what = tabStopLabel(focused);
         stop.box = QRect(focused->mapTo(window, QPoint(0, 0)), focused->size());
-        stop.shown = focused->isVisible() && !focused->visibleRegion().isEmpty();
+        const QRegion visible = shownRegion(focused);
+        stop.shown = focused->isVisible() && !visible.isEmpty();
         stop.inside = window->rect().contains(stop.box);
         stop.acts = tabStopActs(focused);
-        const QRect shown = focused->visibleRegion().boundingRect().translated(stop.box.topLeft());
+        stop.wholeInView = wholeInScrolledViews(focused);
+        const QRect shown = visible.boundingRect().translated(stop.box.topLeft());
         stop.neededPixels = 2 * (shown.width() + shown.height());
         const QRect area
             = shown.adjusted(-tabWalkMargin, -tabWalkMargin, tabWalkMargin, tabWalkMargin) & window->rect();

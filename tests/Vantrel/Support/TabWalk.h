@@ -21,6 +21,9 @@ struct TabStop
     bool shown = false; // visible, with some of it not clipped away
     bool inside = false; // wholly inside the window
     bool acts = false; // a button, field, choice or list a user acts on
+    // It and the focus ring's margin around it lie wholly inside the view of every scrolling
+    // pane around it (held by the app's own tests; the walk's faults leave it to the pixels).
+    bool wholeInView = false;
     int changedPixels = 0; // pixels around the stop that differ at 3:1 or more when focused
     int neededPixels = 0; // a one-pixel outline of the stop's box
 };

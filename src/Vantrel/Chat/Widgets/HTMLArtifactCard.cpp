@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -181,6 +182,12 @@ public:
         p.setColor(QPalette::Text, ChatTheme::white(1, 0.7));
         setPalette(p);
         document()->setDocumentMargin(12);
+        // Selected and copied like the chat's other text; a Tab stop only while the source
+        // overflows, for the keys to scroll it. Read-only, it would stop Tab on nothing to do.
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::ClickFocus);
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::ClickFocus); });
     }
 };
 

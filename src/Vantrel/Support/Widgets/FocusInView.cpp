@@ -5,11 +5,26 @@
 #include <QFocusEvent>
 #include <QObject>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 namespace vantrel::FocusInView {
 
 namespace {
+
+// Scrolls `area` until `widget` shows whole with the focus ring drawn around it. Qt's
+// ensureWidgetVisible looks only at a text field's caret: a field at the view's edge kept its
+// caret in sight and its frame and ring cut.
+void bringIntoView(QScrollArea *area, QWidget *widget)
+{
+    area->ensureWidgetVisible(widget);
+    const int h = widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget);
+    const int v = widget->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, widget);
+    const QRect box = QRect(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size()).adjusted(-h, -v, h, v);
+    // The far corner first, then the near one: a control taller than the view shows its top.
+    area->ensureVisible(box.right(), box.bottom(), 1, 1);
+    area->ensureVisible(box.left(), box.top(), 0, 0);
+}
 
 class Follower : public QObject
 {
@@ -28,7 +43,7 @@ protected:
         for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
             auto *area = qobject_cast<QScrollArea *>(up);
             if (area && area->widget() && area->widget()->isAncestorOf(widget))
-                area->ensureWidgetVisible(widget);
+                bringIntoView(area, widget);
         }
         return false;
     }

@@ -195,8 +195,9 @@ TEST(DesktopShortcuts, WithoutAServiceTheSettingsGiveTheCommandsToBind)
     PortalDesktop desktop(QStringLiteral("none"), false); // a desktop with no shortcut service (GNOME 43)
     if (!desktop.ready())
         VANTREL_MISSING_TOOL() << "dbus-daemon not available";
+    // On a loaded machine the search was seen to end before start() returned: where it ends is
+    // what this test is about, not the moment in between.
     DesktopShortcuts &shortcuts = desktop.start(QStringLiteral("/opt/Vantrel Apps/Vantrel"));
-    EXPECT_EQ(shortcuts.service(), DesktopShortcuts::Service::searching);
     ASSERT_TRUE(waitUntil([&] { return shortcuts.service() == DesktopShortcuts::Service::none; }));
 
     const DesktopShortcutRoutes routes = GlobalHotkey::desktopRoutes();

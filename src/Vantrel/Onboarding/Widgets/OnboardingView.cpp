@@ -212,9 +212,8 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
         syncPosition(animated);
         syncNavigation();
         // Each page opens at its top, its title in view, not at the offset it was left at.
-        const int position = std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
-        if (position < m_order.size())
-            scrollToTop(pageWidget(m_order.at(position)));
+        if (!m_order.isEmpty())
+            scrollToTop(pageWidget(m_order.at(positionInView())));
     });
     connect(&m_flow, &OnboardingFlow::navigationChanged, this, &OnboardingView::syncNavigation);
     syncPages();
@@ -285,6 +284,11 @@ void OnboardingView::fitPagesToViewport()
             view->setFixedSize(OnboardingChrome::pageWidth, height);
     }
     m_row->resize(int(m_order.size()) * OnboardingChrome::pageWidth, height);
+}
+
+int OnboardingView::positionInView() const
+{
+    return std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
 }
 
 void OnboardingView::scrollToTop(QWidget *page)
@@ -367,7 +371,7 @@ void OnboardingView::syncPages()
 
 void OnboardingView::syncPosition(bool animated)
 {
-    const int clamped = std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
+    const int clamped = positionInView();
     const QPoint target(-clamped * OnboardingChrome::pageWidth, 0);
     m_slide->stop();
     if (!animated || !isVisible()) {
@@ -387,7 +391,7 @@ void OnboardingView::syncPosition(bool animated)
 void OnboardingView::showOnlyPageInView()
 {
     // Pages beside the one in view lie outside the window: hidden, Tab and a reader pass them by.
-    const int inView = std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
+    const int inView = positionInView();
     for (int i = 0; i < m_order.size(); ++i) {
         if (QWidget *page = pageWidget(m_order.at(i)))
             page->setVisible(i == inView);

@@ -64,6 +64,8 @@ protected:
 
 private:
     void fitPagesToViewport();
+    // The position of the page in view, within the order (0 while it is empty).
+    int positionInView() const;
     static void scrollToTop(QWidget *page);
     void syncPages();
     void syncPosition(bool animated);

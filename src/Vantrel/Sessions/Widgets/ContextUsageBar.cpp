@@ -70,12 +70,13 @@ void ContextUsageBar::paint(
     // Where the fill ends is the quantity: it reads against the track as a graphic (3:1), which
     // the light tints (yellow, green) on a light track fall short of.
     const QColor track = trackFill(palette);
-    const QColor fillColor = surface.isValid() ? ReadableColors::onBackground(tint(used, context, palette),
-                                 ReadableColors::over(track, surface), ReadableColors::largeTextRatio)
-                                               : ReadableColors::onBackgrounds(tint(used, context, palette),
-                                                   { ReadableColors::over(track, palette.color(QPalette::Window)),
-                                                       ReadableColors::over(track, palette.color(QPalette::Base)) },
-                                                   ReadableColors::largeTextRatio);
+    const QColor wanted = tint(used, context, palette);
+    using ReadableColors::over;
+    const QColor fillColor = surface.isValid()
+        ? ReadableColors::onBackground(wanted, over(track, surface), ReadableColors::largeTextRatio)
+        : ReadableColors::onBackgrounds(wanted,
+            { over(track, palette.color(QPalette::Window)), over(track, palette.color(QPalette::Base)) },
+            ReadableColors::largeTextRatio);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double r = rect.height() / 2.0;

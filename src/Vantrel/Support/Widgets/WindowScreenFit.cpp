@@ -184,7 +184,7 @@ void WindowScreenFit::askAgainIfDropped(QWidget *window, bool answer)
     if (!asked || !shown(window))
         return;
     const int asks = stateOf(window).askedAgain;
-    if (*asked == window->size()) {
+    if (asAsked(window, window->size(), *asked)) {
         if (answer)
             forgetAsked(window);
         return;
@@ -269,22 +269,32 @@ void WindowScreenFit::fitLateAnswer(QWidget *window)
     state.refitsLeft = refits;
 }
 
+// Whether what a window shows is what was asked of it. Under a fractional scale a request
+// reaches the server in its pixels and comes back rounded: 1050 points at 150 % are 1575 pixels,
+// shown as 1574, read back as 1049. Compared point for point such a window would never have
+// caught up, and its fit would wait for whatever the window manager sends next.
+bool WindowScreenFit::asAsked(const QWidget *window, QPoint shown, QPoint asked)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    const int slack = ratio == std::floor(ratio) ? 0 : roundingSlack;
+    return std::abs(shown.x() - asked.x()) <= slack && std::abs(shown.y() - asked.y()) <= slack;
+}
+
+bool WindowScreenFit::asAsked(const QWidget *window, QSize shown, QSize asked)
+{
+    return asAsked(window, QPoint(shown.width(), shown.height()), QPoint(asked.width(), asked.height()));
+}
+
 // Whether the window shows where it was last asked to be (only its size, where the window
-// manager was left to place it). Under a fractional scale the request reaches the server in its
-// pixels and comes back rounded: 1050 points at 150 % are 1575 pixels, shown as 1574, read back
-// as 1049. Such a window has caught up; compared point for point it never would, and its fit
-// would wait for whatever the window manager sends next.
+// manager was left to place it).
 bool WindowScreenFit::caughtUp(const QWidget *window)
 {
     const std::optional<QRect> requested = stateOf(window).requested;
     if (!requested)
         return true;
-    const qreal ratio = window->devicePixelRatioF();
-    const int slack = ratio == std::floor(ratio) ? 0 : roundingSlack;
-    const auto near = [slack](int shown, int asked) { return std::abs(shown - asked) <= slack; };
     const QRect now = window->geometry();
-    return near(now.width(), requested->width()) && near(now.height(), requested->height())
-        && ((near(now.x(), requested->x()) && near(now.y(), requested->y())) || requested->topLeft() == QPoint(0, 0));
+    return asAsked(window, now.size(), requested->size())
+        && (asAsked(window, now.topLeft(), requested->topLeft()) || requested->topLeft() == QPoint(0, 0));
 }
 
 // The fit left for the window's showing, with the real frame: what the window manager shows

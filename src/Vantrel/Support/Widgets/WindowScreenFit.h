@@ -156,6 +156,8 @@ private:
     static void fitOnceShown(QWidget *window, const QSize &wanted);
     static void awaitAnswer(QWidget *window);
     static void fitLateAnswer(QWidget *window);
+    static bool asAsked(const QWidget *window, QPoint shown, QPoint asked);
+    static bool asAsked(const QWidget *window, QSize shown, QSize asked);
     static bool caughtUp(const QWidget *window);
     static void fitNowShown(QWidget *window);
     static std::optional<QRect> fitPass(QWidget *window);

@@ -424,6 +424,10 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
 
     if (!ok) {
         configFileLog().error(QStringLiteral("config save failed: ") + error);
+        FileNotices::tellNotSaved({ QStringLiteral("config"), QStringLiteral("Configuration not saved"),
+                                      QStringLiteral("Vantrel could not save the gateway configuration"),
+                                      QStringLiteral("Changes made now are not kept.") },
+            path, error);
         record.insert_or_assign(QStringLiteral("result"), AnyCodable("failed"));
         record.insert_or_assign(QStringLiteral("nextBytes"), AnyCodable());
         record.insert_or_assign(QStringLiteral("suspicious"), AnyCodable(AnyCodable::Array {}));
@@ -449,6 +453,7 @@ ConfigSaveOutcome saveDict(const ConfigRoot &root)
     if (!flagTexts.isEmpty())
         configFileLog().warning(QStringLiteral("config write anomaly (") + flagTexts.join(QStringLiteral(", "))
             + QStringLiteral(") at ") + path);
+    FileNotices::savedAgain(QStringLiteral("config"), path);
     record.insert_or_assign(QStringLiteral("result"), AnyCodable("success"));
     record.insert_or_assign(QStringLiteral("nextBytes"), AnyCodable(nextBytes));
     record.insert_or_assign(QStringLiteral("suspicious"), AnyCodable(std::move(flags)));

@@ -5,7 +5,7 @@
 // unchanged since (same inode, size and times, and left alone for a while before that read)
 // answers the earlier parse; anything else reads the file afresh. A file that cannot be used
 // (larger than 32 MB, unreadable, not an object) reads as empty until it changes, and the
-// user is told once (FileNotices). Writing stamps "meta", writes pretty JSON with sorted
+// user is told once (FileNotices), as is a write that fails. Writing stamps "meta", writes pretty JSON with sorted
 // keys atomically (the previous file's mode is kept, 0600 for a new file, set before the file is moved into place),
 // flags signs of damage against the previous file and appends one line per write attempt to "logs/config-audit.jsonl"
 // in the state folder. A file that exists but cannot be parsed is copied aside ("<name>.bak-<UTC time>") before it is

@@ -2,6 +2,7 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/Support/FileNotices.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QSet>
@@ -48,6 +49,8 @@ void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, 
     if (decision != ExecApprovalDecision::allowAlways || context.security != ExecSecurity::allowlist)
         return;
     QSet<QString> handled;
+    QStringList notKept;
+    QString notSaved;
     for (const ExecCommandResolution &resolution : context.allowlistResolutions) {
         const QString candidate = resolution.resolvedPath.value_or(resolution.rawExecutable);
         if (candidate.isEmpty() || handled.contains(candidate))
@@ -56,8 +59,21 @@ void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, 
         const QString pattern = ExecApprovalHelpers::trimmed(candidate);
         if (pattern.isEmpty() || !ExecApprovalHelpers::containsPathComponent(pattern))
             continue;
-        ExecApprovalsStore::addAllowlistEntry(context.agentId, pattern);
+        QString error;
+        ExecApprovalsStore::addAllowlistEntry(context.agentId, pattern, &error);
+        if (!error.isEmpty()) {
+            notKept << pattern;
+            notSaved = error;
+        }
     }
+    // The run goes ahead as the user approved it; what they asked to be remembered was not.
+    if (!notKept.isEmpty())
+        FileNotices::tellNotSaved({ QStringLiteral("always-allow"), QStringLiteral("\u201CAlways Allow\u201D not kept"),
+                                      QStringLiteral("The command is allowed this time, but Vantrel could not save "
+                                                     "the rule for %1")
+                                          .arg(notKept.join(QStringLiteral(", "))),
+                                      QStringLiteral("You will be asked again next time.") },
+            ExecApprovalsStore::fileURL(), notSaved);
 }
 
 void recordAllowlistUses(const ExecApprovalEvaluation &context)

@@ -136,7 +136,36 @@ void removeLegacyTemporaryFiles()
     PrivateFiles::removeStaleTemporaryFiles(dir, QStringLiteral(".exec-approvals."));
 }
 
-ExecApprovalsFile ensureLocked(bool *wrote)
+// Writes the file; the error's text when that failed. Called under the store lock.
+std::optional<QString> writeLocked(const ExecApprovalsFile &file)
+{
+    const QByteArray bytes = ExecApprovalsJson::pretty(file);
+    ensureSecureStateDirectory();
+    removeLegacyTemporaryFiles();
+    // The one writer of private files: mode set before the first byte, leftovers of killed
+    // writes (copies of the token) removed, folder synced after the rename.
+    const std::optional<QString> error
+        = PrivateFiles::replaceFile(fileURL(), bytes, 0600, PrivateFiles::Links::replace);
+    if (error)
+        execApprovalsStoreLogger().error(QStringLiteral("exec approvals save failed: ") + *error);
+    else
+        for (const char *kind : { "exec-approvals", "always-allow" })
+            FileNotices::savedAgain(QString::fromLatin1(kind), fileURL());
+    return error;
+}
+
+// Hands a write's outcome to the caller that asked for it, or tells the user.
+void report(const std::optional<QString> &error, QString *notSaved)
+{
+    if (notSaved)
+        *notSaved = error.value_or(QString());
+    else if (error)
+        tellNotSaved(*error);
+}
+
+// `quiet`: a write that fails here is not reported (the caller's own write follows and
+// reports).
+ExecApprovalsFile ensureLocked(bool *wrote, bool quiet = false)
 {
     ensureSecureStateDirectory();
     const Loaded loaded = loadDetailed();
@@ -154,7 +183,9 @@ ExecApprovalsFile ensureLocked(bool *wrote)
     if (!loaded.exists || loaded.unusable || !(file == loaded.file)) {
         if (loaded.unusable)
             preserveUnusable(loaded);
-        saveFile(file);
+        const std::optional<QString> error = writeLocked(file);
+        if (!quiet)
+            report(error, nullptr);
         if (wrote)
             *wrote = true;
     }
@@ -302,49 +333,51 @@ ExecApprovalsFile redactForSnapshot(const ExecApprovalsFile &file)
     return redacted;
 }
 
-void saveFile(const ExecApprovalsFile &file)
+void saveFile(const ExecApprovalsFile &file, QString *notSaved)
 {
     std::lock_guard guard(storeLock());
-    const QByteArray bytes = ExecApprovalsJson::pretty(file);
-    ensureSecureStateDirectory();
-    removeLegacyTemporaryFiles();
-    // The one writer of private files: mode set before the first byte, leftovers of killed
-    // writes (copies of the token) removed, folder synced after the rename.
-    if (const std::optional<QString> error
-        = PrivateFiles::replaceFile(fileURL(), bytes, 0600, PrivateFiles::Links::replace))
-        execApprovalsStoreLogger().error(QStringLiteral("exec approvals save failed: ") + *error);
+    report(writeLocked(file), notSaved);
 }
 
-void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate)
+void tellNotSaved(const QString &error)
+{
+    FileNotices::tellNotSaved({ QStringLiteral("exec-approvals"), QStringLiteral("Exec approvals not saved"),
+                                  QStringLiteral("Vantrel could not save the exec approvals"),
+                                  QStringLiteral("Changes to them do not take effect.") },
+        fileURL(), error);
+}
+
+void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate, QString *notSaved)
 {
     std::lock_guard guard(storeLock());
-    ExecApprovalsFile file = ensureLocked(nullptr);
+    ExecApprovalsFile file = ensureLocked(nullptr, true);
     ExecApprovalsDefaults defaults = file.defaults.value_or(ExecApprovalsDefaults {});
     mutate(defaults);
     file.defaults = defaults;
-    saveFile(file);
+    report(writeLocked(file), notSaved);
 }
 
-void updateAgentSettings(const std::optional<QString> &agentId, const std::function<void(ExecApprovalsAgent &)> &mutate)
+void updateAgentSettings(
+    const std::optional<QString> &agentId, const std::function<void(ExecApprovalsAgent &)> &mutate, QString *notSaved)
 {
     std::lock_guard guard(storeLock());
-    ExecApprovalsFile file = ensureLocked(nullptr);
+    ExecApprovalsFile file = ensureLocked(nullptr, true);
     const QString key = agentKey(agentId);
     ExecApprovalsAgent agent = file.agents->value(key);
     mutate(agent);
     file.agents->insert(key, agent);
-    saveFile(file);
+    report(writeLocked(file), notSaved);
 }
 
 std::optional<ExecAllowlistPatternValidationReason> addAllowlistEntry(
-    const std::optional<QString> &agentId, const QString &pattern)
+    const std::optional<QString> &agentId, const QString &pattern, QString *notSaved)
 {
     const auto validated = ExecApprovalHelpers::validateAllowlistPattern(pattern);
     if (const auto *reason = std::get_if<ExecAllowlistPatternValidationReason>(&validated))
         return *reason;
     const QString value = std::get<QString>(validated);
     std::lock_guard guard(storeLock());
-    ExecApprovalsFile file = ensureLocked(nullptr);
+    ExecApprovalsFile file = ensureLocked(nullptr, true);
     const QString key = agentKey(agentId);
     ExecApprovalsAgent agent = file.agents->value(key);
     QList<ExecAllowlistEntry> entries = agent.allowlist.value_or(QList<ExecAllowlistEntry> {});
@@ -359,21 +392,21 @@ std::optional<ExecAllowlistPatternValidationReason> addAllowlistEntry(
     }
     agent.allowlist = entries;
     file.agents->insert(key, agent);
-    saveFile(file);
+    report(writeLocked(file), notSaved);
     return std::nullopt;
 }
 
 QList<ExecAllowlistRejectedEntry> updateAllowlist(
-    const std::optional<QString> &agentId, const QList<ExecAllowlistEntry> &allowlist)
+    const std::optional<QString> &agentId, const QList<ExecAllowlistEntry> &allowlist, QString *notSaved)
 {
     std::lock_guard guard(storeLock());
-    ExecApprovalsFile file = ensureLocked(nullptr);
+    ExecApprovalsFile file = ensureLocked(nullptr, true);
     const QString key = agentKey(agentId);
     const NormalizedAllowlist normalized = normalizeAllowlistEntries(allowlist, true);
     ExecApprovalsAgent agent = file.agents->value(key);
     agent.allowlist = normalized.entries;
     file.agents->insert(key, agent);
-    saveFile(file);
+    report(writeLocked(file), notSaved);
     return normalized.rejected;
 }
 
@@ -381,7 +414,7 @@ void recordAllowlistUse(const std::optional<QString> &agentId, const QString &pa
     const std::optional<QString> &resolvedPath)
 {
     std::lock_guard guard(storeLock());
-    ExecApprovalsFile file = ensureLocked(nullptr);
+    ExecApprovalsFile file = ensureLocked(nullptr, true);
     const QString key = agentKey(agentId);
     ExecApprovalsAgent agent = file.agents->value(key);
     QList<ExecAllowlistEntry> entries = agentEntries(file, key);
@@ -395,7 +428,7 @@ void recordAllowlistUse(const std::optional<QString> &agentId, const QString &pa
     }
     agent.allowlist = entries.isEmpty() ? std::nullopt : std::optional(entries);
     file.agents->insert(key, agent);
-    saveFile(file);
+    report(writeLocked(file), nullptr);
 }
 
 ExecAllowlistEntry migrateLegacyPattern(const ExecAllowlistEntry &entry)

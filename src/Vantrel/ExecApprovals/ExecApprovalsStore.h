@@ -3,7 +3,9 @@
 // works on plain records and, when it changes something, writes the whole file back: pretty
 // JSON with sorted keys, written to a private (0600) temporary file that then replaces the
 // old one, in a state folder kept at 0700. Nothing throws: read failures fall back to the
-// empty file (the built-in deny policy), write failures are logged.
+// empty file (the built-in deny policy), write failures are logged and told to the user once
+// per cause: by the store, or by a caller that asks for the failure (`notSaved`) to say what it
+// means for what the user did.
 //
 // Every read-modify-write holds one process-wide lock, so the socket tasks, the node runtime,
 // the settings and the application state never lose each other's edits. A file that cannot
@@ -28,16 +30,21 @@ ExecApprovalsResolvedDefaults resolveDefaults();
 ExecApprovalsSnapshot readSnapshot();
 ExecApprovalsFile redactForSnapshot(const ExecApprovalsFile &file);
 
-void saveFile(const ExecApprovalsFile &file);
-void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate);
-void updateAgentSettings(
-    const std::optional<QString> &agentId, const std::function<void(ExecApprovalsAgent &)> &mutate);
+// The writes. Given `notSaved`, a write that fails puts its reason there (and one that succeeds
+// empties it) and the caller tells the user; without it the store tells them (tellNotSaved).
+void saveFile(const ExecApprovalsFile &file, QString *notSaved = nullptr);
+void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate, QString *notSaved = nullptr);
+void updateAgentSettings(const std::optional<QString> &agentId, const std::function<void(ExecApprovalsAgent &)> &mutate,
+    QString *notSaved = nullptr);
 std::optional<ExecAllowlistPatternValidationReason> addAllowlistEntry(
-    const std::optional<QString> &agentId, const QString &pattern);
+    const std::optional<QString> &agentId, const QString &pattern, QString *notSaved = nullptr);
 QList<ExecAllowlistRejectedEntry> updateAllowlist(
-    const std::optional<QString> &agentId, const QList<ExecAllowlistEntry> &allowlist);
+    const std::optional<QString> &agentId, const QList<ExecAllowlistEntry> &allowlist, QString *notSaved = nullptr);
 void recordAllowlistUse(const std::optional<QString> &agentId, const QString &pattern, const QString &command,
     const std::optional<QString> &resolvedPath);
+// Tells the user, once per cause, that the file could not be saved (`error` as a write gave it)
+// and that changes to it do not take effect.
+void tellNotSaved(const QString &error);
 // Runs a whole read-modify-write of the caller's under the store's lock (the lock is
 // reentrant, so the store's own operations may be called inside).
 void withLock(const std::function<void()> &work);

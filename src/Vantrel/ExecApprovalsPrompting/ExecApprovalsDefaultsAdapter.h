@@ -10,9 +10,14 @@ class ExecApprovalsDefaultsAdapter final : public ExecApprovalsDefaultsStore
 {
 public:
     ExecApprovalsResolvedDefaults resolveDefaults() override { return ExecApprovalsStore::resolveDefaults(); }
-    void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) override
+    bool updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) override
     {
-        ExecApprovalsStore::updateDefaults(mutate);
+        QString notSaved;
+        ExecApprovalsStore::updateDefaults(mutate, &notSaved);
+        if (notSaved.isEmpty())
+            return true;
+        ExecApprovalsStore::tellNotSaved(notSaved);
+        return false;
     }
 };
 

@@ -179,21 +179,33 @@ void ExecApprovalsSettingsModel::selectAgent(const QString &agentId)
     runDetached(refreshSkillBins(false), QStringLiteral("Exec approvals: refresh skill binaries"));
 }
 
-void ExecApprovalsSettingsModel::writePolicy(const std::function<void(ExecApprovalsDefaults &)> &mutate)
+bool ExecApprovalsSettingsModel::writePolicy(const std::function<void(ExecApprovalsDefaults &)> &mutate)
 {
-    if (isDefaultsScope()) {
-        ExecApprovalsStore::updateDefaults(mutate);
-        return;
-    }
-    ExecApprovalsStore::updateAgentSettings(
-        m_selectedAgentId, [&](ExecApprovalsAgent &agent) { mutate(agent.policy); });
+    QString notSaved;
+    if (isDefaultsScope())
+        ExecApprovalsStore::updateDefaults(mutate, &notSaved);
+    else
+        ExecApprovalsStore::updateAgentSettings(
+            m_selectedAgentId, [&](ExecApprovalsAgent &agent) { mutate(agent.policy); }, &notSaved);
+    return kept(notSaved);
+}
+
+bool ExecApprovalsSettingsModel::kept(const QString &notSaved)
+{
+    if (notSaved.isEmpty())
+        return true;
+    // The edit is not in force: the pane goes back to what the file holds.
+    ExecApprovalsStore::tellNotSaved(notSaved);
+    loadSettings(m_selectedAgentId);
+    return false;
 }
 
 void ExecApprovalsSettingsModel::setSecurity(ExecSecurity value)
 {
     const bool changed = value != m_security;
     m_security = value;
-    writePolicy([value](ExecApprovalsDefaults &d) { d.security = value; });
+    if (!writePolicy([value](ExecApprovalsDefaults &d) { d.security = value; }))
+        return;
     if (changed)
         Q_EMIT policyChanged();
     syncQuickMode();
@@ -203,7 +215,8 @@ void ExecApprovalsSettingsModel::setAsk(ExecAsk value)
 {
     const bool changed = value != m_ask;
     m_ask = value;
-    writePolicy([value](ExecApprovalsDefaults &d) { d.ask = value; });
+    if (!writePolicy([value](ExecApprovalsDefaults &d) { d.ask = value; }))
+        return;
     if (changed)
         Q_EMIT policyChanged();
     syncQuickMode();
@@ -213,7 +226,8 @@ void ExecApprovalsSettingsModel::setAskFallback(ExecSecurity value)
 {
     const bool changed = value != m_askFallback;
     m_askFallback = value;
-    writePolicy([value](ExecApprovalsDefaults &d) { d.askFallback = value; });
+    if (!writePolicy([value](ExecApprovalsDefaults &d) { d.askFallback = value; }))
+        return;
     if (changed)
         Q_EMIT policyChanged();
 }
@@ -222,7 +236,8 @@ void ExecApprovalsSettingsModel::setAutoAllowSkills(bool value)
 {
     const bool changed = value != m_autoAllowSkills;
     m_autoAllowSkills = value;
-    writePolicy([value](ExecApprovalsDefaults &d) { d.autoAllowSkills = value; });
+    if (!writePolicy([value](ExecApprovalsDefaults &d) { d.autoAllowSkills = value; }))
+        return;
     if (changed)
         Q_EMIT policyChanged();
     runDetached(refreshSkillBins(value), QStringLiteral("Exec approvals: refresh skill binaries"));
@@ -329,8 +344,11 @@ void ExecApprovalsSettingsModel::removeEntry(const QUuid &id)
 
 std::optional<ExecAllowlistPatternValidationReason> ExecApprovalsSettingsModel::storeEntries()
 {
+    QString notSaved;
     const QList<ExecAllowlistRejectedEntry> rejected
-        = ExecApprovalsStore::updateAllowlist(m_selectedAgentId, m_entries);
+        = ExecApprovalsStore::updateAllowlist(m_selectedAgentId, m_entries, &notSaved);
+    if (!kept(notSaved))
+        return std::nullopt;
     if (rejected.isEmpty()) {
         setValidationMessage(std::nullopt);
         return std::nullopt;

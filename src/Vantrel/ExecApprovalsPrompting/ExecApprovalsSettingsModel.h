@@ -74,7 +74,10 @@ Q_SIGNALS:
     void validationMessageChanged();
 
 private:
-    void writePolicy(const std::function<void(ExecApprovalsDefaults &)> &mutate);
+    // False when the file could not be saved: the user has been told and the model shows again
+    // what the file holds.
+    bool writePolicy(const std::function<void(ExecApprovalsDefaults &)> &mutate);
+    bool kept(const QString &notSaved);
     void syncQuickMode();
     std::optional<ExecAllowlistPatternValidationReason> storeEntries();
     void setValidationMessage(std::optional<QString> message);

@@ -145,9 +145,10 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleSystemExecApprovalsSet(B
         throw NodeCommandError(decodeError);
 
     std::optional<QString> refusal;
+    QString notSaved;
     // The hash check and the save run under the store's lock with no wait in between, so two
     // edits of the same snapshot cannot both land.
-    ExecApprovalsStore::withLock([&params, &refusal] {
+    ExecApprovalsStore::withLock([&params, &refusal, &notSaved] {
         const ExecApprovalsFile current = ExecApprovalsStore::ensureFile();
         const ExecApprovalsSnapshot snapshot = ExecApprovalsStore::readSnapshot();
         if (snapshot.exists) {
@@ -174,10 +175,16 @@ QCoro::Task<BridgeInvokeResponse> MacNodeRuntime::handleSystemExecApprovalsSet(B
         socket.path = currentPath.isEmpty() ? ExecApprovalsStore::defaultSocketPath() : currentPath;
         socket.token = currentToken.isEmpty() ? ExecApprovalsStore::generateToken() : currentToken;
         next.socket = socket;
-        ExecApprovalsStore::saveFile(next);
+        ExecApprovalsStore::saveFile(next, &notSaved);
     });
     if (refusal)
         co_return failure(request.id, VantrelNodeErrorCode::invalidRequest, *refusal);
+    // The sender learns that nothing changed, and so does the user of this computer.
+    if (!notSaved.isEmpty()) {
+        ExecApprovalsStore::tellNotSaved(notSaved);
+        co_return failure(request.id, VantrelNodeErrorCode::unavailable,
+            QStringLiteral("UNAVAILABLE: exec approvals not saved: ") + notSaved);
+    }
     co_return success(request.id, snapshotJSON(ExecApprovalsStore::readSnapshot()));
 }
 

@@ -132,8 +132,19 @@ std::optional<QString> UserDefaults::save()
 
 void UserDefaults::reportSaveFailure(const std::optional<QString> &error) const
 {
-    if (error)
-        qWarning("cannot write user defaults file %s: %s", qUtf8Printable(m_path), qUtf8Printable(*error));
+    if (m_path.isEmpty())
+        return;
+    if (!error) {
+        FileNotices::savedAgain(QStringLiteral("settings"), m_path);
+        return;
+    }
+    qWarning("cannot write user defaults file %s: %s", qUtf8Printable(m_path), qUtf8Printable(*error));
+    // The values stay in memory, so the change works until the app quits, and the next save
+    // that succeeds writes it too.
+    FileNotices::tellNotSaved({ QStringLiteral("settings"), QStringLiteral("Settings not saved"),
+                                  QStringLiteral("Vantrel could not save your settings"),
+                                  QStringLiteral("Your changes apply until Vantrel quits.") },
+        m_path, *error);
 }
 
 std::optional<UserDefaults::Value> UserDefaults::object(const QString &key) const

@@ -1,6 +1,7 @@
 #pragma once
 // Typed user defaults: one JSON object per suite, kept in memory and written atomically to
-// $XDG_CONFIG_HOME/Vantrel/<suite>.json on every change.
+// $XDG_CONFIG_HOME/Vantrel/<suite>.json on every change. A write that fails keeps the change in
+// memory (the next write that succeeds stores it) and tells the user once per cause.
 //
 // Values keep their JSON kind (Bool, Int, Double, String, arrays, dictionaries), so a reader
 // can tell an absent key from a value of the wrong kind. Any thread may read and write; reads

@@ -33,7 +33,7 @@ class NoExecApprovals final : public ExecApprovalsDefaultsStore
 {
 public:
     ExecApprovalsResolvedDefaults resolveDefaults() override { return {}; }
-    void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &) override { }
+    bool updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &) override { return true; }
 };
 
 class NoConfig final : public GatewayConfigAccess
@@ -431,10 +431,18 @@ void AppState::setExecApprovalMode(ExecApprovalQuickMode value)
     if (!effectsEnabled())
         return;
     // One read-modify-write: askFallback and autoAllowSkills stay as the file has them.
-    m_execApprovals->updateDefaults([value](ExecApprovalsDefaults &defaults) {
-        defaults.security = ExecQuickModes::security(value);
-        defaults.ask = ExecQuickModes::ask(value);
-    });
+    if (!m_execApprovals->updateDefaults([value](ExecApprovalsDefaults &defaults) {
+            defaults.security = ExecQuickModes::security(value);
+            defaults.ask = ExecQuickModes::ask(value);
+        }))
+        showStoredExecApprovalMode();
+}
+
+void AppState::showStoredExecApprovalMode()
+{
+    // A mode the file did not take is not in force: show the one that is.
+    assign(m_execApprovalMode, ExecQuickModes::fromSecurity(m_execApprovals->resolveDefaults().security),
+        &AppState::execApprovalModeChanged);
 }
 
 void AppState::syncExecApprovalMode(ExecApprovalQuickMode value)
@@ -444,8 +452,9 @@ void AppState::syncExecApprovalMode(ExecApprovalQuickMode value)
         return;
     // The settings chose the ask mode themselves ("Always Ask" included): only the security
     // follows the quick mode.
-    m_execApprovals->updateDefaults(
-        [value](ExecApprovalsDefaults &defaults) { defaults.security = ExecQuickModes::security(value); });
+    if (!m_execApprovals->updateDefaults(
+            [value](ExecApprovalsDefaults &defaults) { defaults.security = ExecQuickModes::security(value); }))
+        showStoredExecApprovalMode();
 }
 
 void AppState::setCanvasPanelVisible(bool value)

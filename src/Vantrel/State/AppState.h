@@ -217,6 +217,7 @@ private:
     void queueTask(std::function<QCoro::Task<void>()> work);
     void queueVoiceWakeRefresh();
     void syncGatewayConfigIfNeeded();
+    void showStoredExecApprovalMode();
 
     void loadUserDefaults();
     void loadConnectionSettings();
@@ -238,6 +239,7 @@ private:
 
     bool m_isPreview = false;
     bool m_isInitializing = true;
+    bool m_configSyncQueued = false;
     bool m_isApplyingRemoteTokenConfig = false;
     std::unique_ptr<QObject> m_configWatcher;
     bool m_suppressVoiceWakeGlobalSync = false;

@@ -169,15 +169,23 @@ void AppState::updateRemoteTarget(const QString &host)
 
 void AppState::syncGatewayConfigIfNeeded()
 {
-    if (m_isPreview || m_isInitializing)
+    if (m_isPreview || m_isInitializing || m_configSyncQueued)
         return;
-    queue([this] { syncGatewayConfigNow(); });
+    // One write for a burst of changes, reading every field when it runs. One per change used
+    // to be harmless (the later ones found the file written), until a write failed: the file
+    // stayed as it was and every queued sync tried again.
+    m_configSyncQueued = true;
+    queue([this] {
+        if (m_configSyncQueued)
+            syncGatewayConfigNow();
+    });
 }
 
 void AppState::syncGatewayConfigNow()
 {
     if (m_isPreview || m_isInitializing)
         return;
+    m_configSyncQueued = false; // this sync covers the changes queued before it
     const Object root = m_config->load();
     const auto result
         = syncedGatewayRoot(root, m_connectionMode, m_remoteTransport, m_remoteTarget, m_remoteIdentity, m_remoteUrl,

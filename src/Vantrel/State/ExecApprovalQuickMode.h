@@ -15,8 +15,9 @@ public:
     virtual ~ExecApprovalsDefaultsStore() = default;
     // The file's defaults with missing values filled in (deny, on-miss, deny, false).
     virtual ExecApprovalsResolvedDefaults resolveDefaults() = 0;
-    // One read-modify-write of the file's defaults (all fields absent when it has none).
-    virtual void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) = 0;
+    // One read-modify-write of the file's defaults (all fields absent when it has none). False
+    // when the file could not be saved (the user has been told).
+    virtual bool updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) = 0;
 };
 
 } // namespace vantrel

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,21 @@ QString absoluteClean(const QString &path)
 QString failure(const QString &what, const QString &path)
 {
     return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The folder as it really is, with the link that leads there when there is one.
+QString namedThroughLinks(const QString &path)
+{
+    const QString real = resolvedPath(path);
+    return real == path ? path : QStringLiteral("%1 (reached through %2)").arg(real, path);
+}
+
+QString folderFailure(const QString &path)
+{
+    const int error = errno;
+    const QString named = namedThroughLinks(path);
+    errno = error;
+    return failure(QStringLiteral("could not create folder"), named);
 }
 
 // Tightens a folder we own through a descriptor opened without following a link, so that a
@@ -66,16 +83,50 @@ std::optional<QString> ensure(const QString &path, const QString &ownRoot)
         if (::mkdir(native.constData(), 0700) == 0)
             continue;
         if (errno != EEXIST)
-            return failure(QStringLiteral("could not create folder"), current);
+            return folderFailure(current);
         if (!own.isEmpty() && current.size() >= own.size())
             tightenFolder(native);
     }
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return QStringLiteral("could not create folder %1: something else of that name exists").arg(absolute);
+    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0) {
+        // A link to a folder that is not there (a drive not mounted, a folder removed): it is not
+        // made behind the link's back.
+        return folderFailure(absolute);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("could not create folder %1: something else of that name exists")
+            .arg(namedThroughLinks(absolute));
     return std::nullopt;
+}
+
+QString resolvedPath(const QString &path)
+{
+    QStringList pending = absoluteClean(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString done;
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            done.truncate(std::max<qsizetype>(0, done.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = done + QLatin1Char('/') + part;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(QFile::encodeName(next).constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size() || ++links > 40) {
+            done = next; // not a link (or missing, or a loop): taken as it is
+            continue;
+        }
+        const QString pointed = QFile::decodeName(target.left(n));
+        if (pointed.startsWith(QLatin1Char('/')))
+            done.clear();
+        pending = pointed.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+    }
+    return done.isEmpty() ? QStringLiteral("/") : done;
 }
 
 std::optional<QString> ensurePrivateFile(const QString &path)

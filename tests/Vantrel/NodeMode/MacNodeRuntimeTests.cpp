@@ -20,9 +20,14 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace vantrel::MacNodeRuntimeTests {
 namespace {
@@ -391,6 +396,39 @@ TEST(MacNodeRuntime, ApprovalsSetChecksTheBaseHashAndKeepsTheSocket)
     // A file without "file" is not a request.
     EXPECT_EQ(f.invoke(q("system.execApprovals.set"), q(R"({"baseHash":"x"})")).error->code,
         VantrelNodeErrorCode::unavailable);
+}
+
+// A set the file cannot take (a limit on the size of written files, as a full disk would) is
+// answered as an error, and the file stays as it was.
+TEST(MacNodeRuntime, ApprovalsSetThatIsNotSavedAnswersAnError)
+{
+    RuntimeFixture f;
+    const QJsonObject snapshot = payloadOf(f.invoke(q("system.execApprovals.get")));
+    QJsonObject file = snapshot.value(q("file")).toObject();
+    file.insert(q("defaults"), QJsonObject { { q("security"), q("full") } });
+    QFile stored(ExecApprovalsStore::fileURL());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+
+    rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BridgeInvokeResponse response = f.invoke(q("system.execApprovals.set"),
+        QJsonObject { { q("file"), file }, { q("baseHash"), snapshot.value(q("hash")) } });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    ASSERT_FALSE(response.ok);
+    EXPECT_EQ(response.error->code, VantrelNodeErrorCode::unavailable);
+    EXPECT_TRUE(response.error->message.startsWith(q("UNAVAILABLE: exec approvals not saved: could not write ")))
+        << response.error->message.toStdString();
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+    EXPECT_EQ(QDir(QFileInfo(stored).absolutePath()).entryList({ q("*.tmp-*") }, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 // ---- system.run ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Vantrel/Skills/AgentWorkspaceConfig.h"
 #include "VantrelProtocol/Json.h"
 
+#include "AsAUser.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <functional>
-#include <thread>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -25,32 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 using protocol::AnyCodable;
 
 namespace {
-
-// Root reads any folder through its capabilities to override file permissions, and access()
-// raises them again from the permitted set. Runs `check` on a thread of its own that has given
-// them up for good (capabilities belong to a thread), so that a folder's mode counts for root as
-// for a user. False when they could not be given up.
-bool asAUser(const std::function<void()> &check)
-{
-    bool dropped = ::geteuid() != 0;
-    std::thread thread([&] {
-        if (!dropped) {
-            __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-            __user_cap_data_struct data[2] {};
-            if (syscall(SYS_capget, &header, data) != 0)
-                return;
-            const quint32 overrides = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
-            data[0].effective &= ~overrides;
-            data[0].permitted &= ~overrides;
-            data[0].inheritable &= ~overrides;
-            dropped = syscall(SYS_capset, &header, data) == 0;
-        }
-        if (dropped)
-            check();
-    });
-    thread.join();
-    return dropped;
-}
 
 void write(const QString &path, const QByteArray &bytes)
 {
@@ -159,7 +129,7 @@ TEST_F(AgentWorkspaceTest, UnlistableFolderIsNotInspected)
     QFile::setPermissions(ws, QFileDevice::WriteOwner);
     std::optional<QString> unsafeReason;
     bool empty = true;
-    ASSERT_TRUE(asAUser([&] {
+    ASSERT_TRUE(test::asAUser([&] {
         unsafeReason = AgentWorkspace::bootstrapSafety(ws).unsafeReason;
         empty = AgentWorkspace::isWorkspaceEmpty(ws);
     }));

@@ -191,6 +191,26 @@ TEST(AppStateConfigSync, AFailedWriteIsReportedAndKeptUntilAWriteSucceeds)
     EXPECT_EQ(f.config->json(), QByteArray(R"({"gateway":{"mode":"local"}})"));
 }
 
+// A burst of changes is one write, also when that write fails and leaves the file as it was (each
+// change used to try again: a folder behind a dangling link logged six failures at start).
+TEST(AppStateConfigSync, ABurstOfChangesIsOneWriteEvenWhenItFails)
+{
+    StateFixture f;
+    f.defaults->setString(Keys::hostedGatewayUrl, QStringLiteral("wss://hosted.example"));
+    auto state = f.make();
+    drainEvents();
+    f.config->failWith = QStringLiteral("No such file or directory");
+    state->applyCloudGatewayDefaultsForOnboardingIfNeeded();
+    drainEvents();
+    EXPECT_EQ(f.config->attempts, 1);
+    state->setRemoteTransport(RemoteTransport::ssh);
+    state->setRemoteTarget(QStringLiteral("me@gw.example"));
+    state->setConnectionMode(ConnectionMode::remote);
+    drainEvents();
+    EXPECT_EQ(f.config->attempts, 2);
+    EXPECT_EQ(state->lastConfigSyncError(), QStringLiteral("No such file or directory"));
+}
+
 TEST(AppStateConfigSync, HostedGatewayDefaultsApplyOnlyWithoutARemoteUrl)
 {
     {

@@ -87,6 +87,7 @@ public:
     Object load() override { return root; }
     std::optional<QString> save(const Object &value) override
     {
+        ++attempts;
         if (failWith)
             return failWith;
         root = value;
@@ -104,6 +105,7 @@ public:
     Object root;
     std::optional<QString> failWith;
     int saves = 0;
+    int attempts = 0; // failed ones too
     std::function<void()> changed;
 };
 
@@ -120,13 +122,17 @@ public:
         r.autoAllowSkills = d.autoAllowSkills.value_or(false);
         return r;
     }
-    void updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) override
+    bool updateDefaults(const std::function<void(ExecApprovalsDefaults &)> &mutate) override
     {
+        if (full)
+            return false;
         ExecApprovalsDefaults d = stored.value_or(ExecApprovalsDefaults {});
         mutate(d);
         stored = d;
+        return true;
     }
     std::optional<ExecApprovalsDefaults> stored;
+    bool full = false; // a disk that takes nothing
 };
 
 struct StateFixture

@@ -132,6 +132,21 @@ TEST(AppState, ExecApprovalModeRewritesTheApprovalsDefaults)
     EXPECT_EQ(f.approvals->stored->autoAllowSkills, std::optional<bool>(true));
 }
 
+// A mode the approvals file did not take is not in force: the one that is comes back.
+TEST(AppState, AQuickModeTheFileDidNotTakeGoesBack)
+{
+    StateFixture f;
+    f.approvals->stored
+        = ExecApprovalsDefaults { ExecSecurity::allowlist, ExecAsk::onMiss, std::nullopt, std::nullopt };
+    auto state = f.make();
+    f.approvals->full = true;
+    state->setExecApprovalMode(ExecApprovalQuickMode::allow);
+    EXPECT_EQ(state->execApprovalMode(), ExecApprovalQuickMode::ask);
+    state->syncExecApprovalMode(ExecApprovalQuickMode::deny);
+    EXPECT_EQ(state->execApprovalMode(), ExecApprovalQuickMode::ask);
+    EXPECT_EQ(f.approvals->stored->security, ExecSecurity::allowlist);
+}
+
 TEST(AppState, SyncingTheQuickModeKeepsTheStoredAskMode)
 {
     StateFixture f;

@@ -1,0 +1,277 @@
+// A save that does not reach the disk is told to the user: once per cause, with the folder the
+// file really lies in (behind a link, the folder the link points to) and the reason; what the
+// user did is not shown as done when it was not kept; the files stay whole, and no temporary
+// file is left beside them.
+#include "Vantrel/Config/VantrelConfigFile.h"
+#include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovals/ExecHostExecutor.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsDefaultsAdapter.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
+#include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/FileNotices.h"
+
+#include "AsAUser.h"
+#include "ScriptedApprovalPresenter.h"
+#include "SmallDisk.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantrel;
+using protocol::AnyCodable;
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The system's words for an error, in the locale the tests run under.
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The notices told about files under `root` while it lives (notices of other tests' files may
+// still wait for a teller: they are left out).
+class NoticeRecorder
+{
+public:
+    explicit NoticeRecorder(QString root)
+        : m_root(std::move(root))
+    {
+        FileNotices::setTeller([this](const FileNotices::Notice &notice) {
+            QMutexLocker lock(&m_mutex);
+            if (notice.body.contains(m_root))
+                m_told.append(notice);
+        });
+    }
+    ~NoticeRecorder() { FileNotices::setTeller({}); }
+    NoticeRecorder(const NoticeRecorder &) = delete;
+    NoticeRecorder &operator=(const NoticeRecorder &) = delete;
+
+    QList<FileNotices::Notice> titled(const QString &title)
+    {
+        QMutexLocker lock(&m_mutex);
+        QList<FileNotices::Notice> found;
+        for (const FileNotices::Notice &notice : std::as_const(m_told)) {
+            if (notice.title == title)
+                found.append(notice);
+        }
+        return found;
+    }
+    qsizetype count()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_told.size();
+    }
+
+private:
+    QString m_root;
+    QMutex m_mutex;
+    QList<FileNotices::Notice> m_told;
+};
+
+// Every file under `root` with its bytes, the write audit log and the disk's filler left out.
+std::map<QString, QByteArray> filesUnder(const QString &root)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size() + 1);
+        if (name == QLatin1String("filler") || name.contains(QLatin1String("logs/")))
+            continue;
+        QFile file(path);
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    return files;
+}
+
+AnyCodable::Object configWithMode(const char *mode)
+{
+    return { { q("gateway"), AnyCodable::Object { { q("mode"), AnyCodable(q(mode)) } } } };
+}
+
+ExecApprovalsSettingsModel::Environment modelEnvironment(QList<ExecApprovalQuickMode> *synced)
+{
+    ExecApprovalsSettingsModel::Environment e;
+    e.loadConfig = []() -> QCoro::Task<AnyCodable::Object> { co_return AnyCodable::Object {}; };
+    e.skillBins = [](bool) -> QCoro::Task<QSet<QString>> { co_return QSet<QString> {}; };
+    e.syncQuickMode = [synced](ExecApprovalQuickMode mode) { synced->append(mode); };
+    return e;
+}
+
+} // namespace
+
+// Runs through its ctest entry (VantrelTests.FullDisk), in a mount namespace of its own.
+TEST(SaveOnFullDisk, AlwaysAllowAndSettingsChangesAreToldAsNotSaved)
+{
+    test::IsolatedEnvironment environment;
+    const QString diskRoot = environment.path(q("disk"));
+    test::SmallDisk disk(diskRoot);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const QString state = disk.path(q("state"));
+    qputenv("VANTREL_STATE_DIR", QFile::encodeName(state));
+    qputenv("VANTREL_CONFIG_PATH", QFile::encodeName(state + q("/vantrel.json")));
+    const QString settingsPath = disk.path(q("settings/com.zelcor.vantrel.json"));
+    NoticeRecorder notices(diskRoot);
+
+    // Before the disk fills: commands asked about on a miss, a setting, the configuration.
+    ExecApprovalsStore::updateDefaults([](ExecApprovalsDefaults &d) {
+        d.security = ExecSecurity::allowlist;
+        d.ask = ExecAsk::onMiss;
+    });
+    UserDefaults settings(settingsPath);
+    settings.setBool(q("vantrel.canvasEnabled"), false);
+    ASSERT_EQ(VantrelConfigFile::saveDict(configWithMode("local")).status, ConfigSaveOutcome::Status::written);
+    const auto before = filesUnder(diskRoot);
+    ASSERT_TRUE(disk.fill());
+
+    // "Always Allow": the command runs as approved; the rule is not kept, and the user hears
+    // that, once. The next run asks again.
+    test::ScriptedApprovalPresenter presenter;
+    presenter.answer = ExecApprovalDecision::allowAlways;
+    ExecHostExecutor executor { ExecHostExecutor::Dependencies { &presenter, nullptr, {}, {} } };
+    ExecHostRequest request;
+    request.command = { q("printf"), q("ran") };
+    for (int run = 0; run < 2; ++run) {
+        const auto response = test::runTask(executor.handle(request), 30000);
+        ASSERT_TRUE(response && response->ok) << run;
+        EXPECT_EQ(response->payload->stdoutText, q("ran"));
+    }
+    EXPECT_EQ(presenter.seen.size(), 2);
+    EXPECT_TRUE(ExecApprovalsStore::resolve(std::nullopt).allowlist.isEmpty());
+    const auto alwaysAllow = notices.titled(q("\u201CAlways Allow\u201D not kept"));
+    ASSERT_EQ(alwaysAllow.size(), 1);
+    EXPECT_TRUE(alwaysAllow.first().body.startsWith(q("The command is allowed this time, but Vantrel could not save "
+                                                      "the rule for /")))
+        << alwaysAllow.first().body.toStdString();
+    EXPECT_TRUE(alwaysAllow.first().body.endsWith(
+        q("/printf in %1: %2. You will be asked again next time.").arg(state, systemReason(ENOSPC))))
+        << alwaysAllow.first().body.toStdString();
+
+    // A setting: in force until the app quits, not on disk, told once however often it changes.
+    settings.setBool(q("vantrel.canvasEnabled"), true);
+    settings.setString(q("vantrel.iconOverride"), q("system"));
+    EXPECT_TRUE(settings.boolValue(q("vantrel.canvasEnabled")));
+    EXPECT_EQ(UserDefaults(settingsPath).storedBool(q("vantrel.canvasEnabled")), std::optional<bool>(false));
+    auto settingsNotices = notices.titled(q("Settings not saved"));
+    ASSERT_EQ(settingsNotices.size(), 1);
+    EXPECT_EQ(settingsNotices.first().body,
+        q("Vantrel could not save your settings in %1: %2. Your changes apply until Vantrel quits.")
+            .arg(disk.path(q("settings")), systemReason(ENOSPC)));
+
+    // An approvals setting goes back to what the file holds, and the quick mode does not follow.
+    QList<ExecApprovalQuickMode> synced;
+    ExecApprovalsSettingsModel model(modelEnvironment(&synced));
+    model.selectAgent(ExecApprovalsSettingsModel::defaultsScope);
+    model.setSecurity(ExecSecurity::full);
+    model.setAsk(ExecAsk::always);
+    EXPECT_EQ(model.security(), ExecSecurity::allowlist);
+    EXPECT_EQ(model.ask(), ExecAsk::onMiss);
+    EXPECT_TRUE(synced.isEmpty());
+    const auto approvals = notices.titled(q("Exec approvals not saved"));
+    ASSERT_EQ(approvals.size(), 1);
+    EXPECT_EQ(approvals.first().body,
+        q("Vantrel could not save the exec approvals in %1: %2. Changes to them do not take effect.")
+            .arg(state, systemReason(ENOSPC)));
+
+    // The configuration, saved again and again: told once.
+    for (int save = 0; save < 3; ++save)
+        EXPECT_EQ(VantrelConfigFile::saveDict(configWithMode("remote")).status, ConfigSaveOutcome::Status::failed);
+    EXPECT_EQ(notices.titled(q("Configuration not saved")).size(), 1);
+
+    // Every file as it was, no temporary file beside any.
+    EXPECT_EQ(filesUnder(diskRoot), before);
+    EXPECT_EQ(notices.count(), 4);
+
+    // With room again the next change keeps the earlier one too; a disk full again is told again.
+    ASSERT_TRUE(disk.empty());
+    settings.setBool(q("vantrel.talkEnabled"), false);
+    EXPECT_EQ(UserDefaults(settingsPath).storedBool(q("vantrel.canvasEnabled")), std::optional<bool>(true));
+    ASSERT_TRUE(disk.fill());
+    settings.setBool(q("vantrel.talkEnabled"), true);
+    EXPECT_EQ(notices.titled(q("Settings not saved")).size(), 2);
+}
+
+// A folder behind a link to nothing, and one the app may not write: each store tells once,
+// naming the folder itself and why, however often it tries.
+TEST(FailedSaves, AreToldOncePerCauseWithTheRealFolder)
+{
+    struct Case
+    {
+        const char *name;
+        QString reason;
+    };
+    const Case cases[]
+        = { { "dangling link", q("the folder does not exist") }, { "unwritable", systemReason(EACCES) } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::IsolatedEnvironment environment;
+        const QString root = environment.path(q("saves"));
+        ASSERT_TRUE(QDir().mkpath(root));
+        QString entry; // the folder the app is pointed at
+        QString real; // the folder the user must hear of
+        if (QLatin1String(c.name) == QLatin1String("dangling link")) {
+            entry = root + q("/linked");
+            real = root + q("/unmounted/vantrel");
+            ASSERT_TRUE(QFile::link(q("unmounted/vantrel"), entry));
+        } else {
+            // The owner of a folder may always make it writable again: the folder is someone
+            // else's, which only root can arrange.
+            if (::geteuid() != 0) {
+                std::cout << "unwritable folder: not checked: only root can give a folder to another user\n";
+                continue;
+            }
+            entry = real = root + q("/locked");
+            ASSERT_TRUE(QDir().mkpath(entry));
+            ASSERT_EQ(::chown(QFile::encodeName(entry).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(entry).constData(), 0755), 0);
+        }
+        qputenv("VANTREL_STATE_DIR", QFile::encodeName(entry));
+        qputenv("VANTREL_CONFIG_PATH", QFile::encodeName(entry + q("/vantrel.json")));
+        NoticeRecorder notices(root);
+
+        bool modeKept = true;
+        std::optional<QString> configMessage;
+        ASSERT_TRUE(test::asAUser([&] {
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const ConfigSaveOutcome outcome = VantrelConfigFile::saveDict(configWithMode("local"));
+                configMessage = outcome.message;
+                UserDefaults(entry + q("/settings.json")).setBool(q("vantrel.canvasEnabled"), attempt % 2 == 0);
+                ExecApprovalsDefaultsAdapter approvals;
+                modeKept = approvals.updateDefaults([](ExecApprovalsDefaults &d) { d.security = ExecSecurity::full; })
+                    && modeKept;
+            }
+        }));
+        EXPECT_FALSE(modeKept);
+        ASSERT_TRUE(configMessage);
+        EXPECT_TRUE(configMessage->contains(real)) << configMessage->toStdString();
+        for (const auto &[title, lead] : { std::pair { "Configuration not saved", "the gateway configuration" },
+                 std::pair { "Settings not saved", "your settings" },
+                 std::pair { "Exec approvals not saved", "the exec approvals" } }) {
+            const auto told = notices.titled(q(title));
+            ASSERT_EQ(told.size(), 1) << title;
+            EXPECT_TRUE(
+                told.first().body.startsWith(q("Vantrel could not save %1 in %2: %3.").arg(q(lead), real, c.reason)))
+                << told.first().body.toStdString();
+        }
+        EXPECT_EQ(notices.count(), 3);
+        EXPECT_FALSE(QFileInfo::exists(real + q("/vantrel.json")));
+    }
+}

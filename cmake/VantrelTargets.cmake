@@ -235,6 +235,18 @@ function(vantrel_register_suite_tests name)
   # One variable only (see above); the test main sets VANTREL_RUNNING_TESTS itself.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # ctest reads the directory's include files in order: these come after the discovery's own,
+  # which defines the discovered tests (and ${name}_TESTS) only when ctest runs.
+  get_target_property(after ${name} VANTREL_AFTER_DISCOVERY)
+  if(after)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${after})
+  endif()
+endfunction()
+
+# A ctest script that sets properties of the discovered tests of SUITE (their cost, their
+# limits), read by ctest once they are discovered.
+function(vantrel_after_discovery suite script)
+  set_property(TARGET ${suite} APPEND PROPERTY VANTREL_AFTER_DISCOVERY ${script})
 endfunction()
 
 # Leaves the tests of SUITE matching FILTER out of its discovery: another test or a wrapped entry

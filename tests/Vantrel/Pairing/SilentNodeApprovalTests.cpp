@@ -75,12 +75,16 @@ protected:
     QStringList notifications;
 };
 
+// A probe may take its whole limit; the tests wait that and half a minute more (an ssh login on a
+// loaded machine takes seconds).
+const int probeWaitMs = int(NodeSilentApprovalSettings {}.probeTimeout.count()) + 30000;
+
 TEST_F(SilentNodeApproval, AnAcceptedKeyApprovesWithoutAnAlert)
 {
     queueSilent(QStringLiteral("s1"));
     auto prompter = make(sshWith(server->clientKey(), true));
     prompter->start();
-    ASSERT_TRUE(waitUntil([&] { return !notifications.isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !notifications.isEmpty(); }, probeWaitMs));
     EXPECT_EQ(notifications.front(), QStringLiteral("Node pairing approved|node-s1\n(via silent-ssh)"));
     EXPECT_TRUE(gateway->state().pairingDecisions.contains(QStringLiteral("node.pair.approve s1")));
     EXPECT_TRUE(alerts.shown.empty());
@@ -97,7 +101,7 @@ TEST_F(SilentNodeApproval, ARefusedKeyOrAnUnknownHostShowsTheAlert)
         alerts.shown.clear();
         auto prompter = make(sshWith(key, knownHost));
         prompter->start();
-        ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return alerts.openCount() == 1; }, probeWaitMs));
         EXPECT_TRUE(gateway->state().pairingDecisions.isEmpty());
         EXPECT_TRUE(notifications.isEmpty());
         prompter->stop();

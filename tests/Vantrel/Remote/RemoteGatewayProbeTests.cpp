@@ -56,7 +56,8 @@ struct ProbeRig
 
     RemoteGatewayProbeResult run()
     {
-        return runTask(RemoteGatewayProbe::run(deps()), 30000)
+        // The probe may take its whole ssh limit; the test waits that and half a minute more.
+        return runTask(RemoteGatewayProbe::run(deps()), int(sshTimeout * 1000) + 30000)
             .value_or(RemoteGatewayProbeResult::failed(QStringLiteral("<none>")));
     }
 };
@@ -165,7 +166,7 @@ TEST(RemoteGatewayProbe, SilentAndHangingSsh)
     ASSERT_TRUE(test::writeScript(rig.sshProgram, "exit 1\n"));
     expectFailed(rig.run(), QStringLiteral("SSH check failed (exit 1)"));
     rig.sshProgram = dir.filePath(QStringLiteral("ssh-hang"));
-    ASSERT_TRUE(test::writeScript(rig.sshProgram, "exec sleep 600\n"));
+    ASSERT_TRUE(test::writeScript(rig.sshProgram, "exec " + test::endsWithTest() + "sleep 600\n"));
     rig.sshTimeout = 0.3;
     expectFailed(rig.run(), QStringLiteral("SSH check failed (timeout)"));
     EXPECT_EQ(rig.healthCalls, 0);

@@ -166,8 +166,12 @@ private:
     QString m_program;
 };
 
+// A creation that starts ssh may take the tunnel's whole login limit; the tests wait that and
+// half a minute more (a loaded machine starts a stand-in's python3 slowly).
+constexpr int creationLimitMs = int(sshLoginLimit.count()) + 30000;
+
 // As failureOf(), with a time limit of the test's choosing.
-template<typename T> std::exception_ptr failureWithin(QCoro::Task<T> &&task, int timeoutMs)
+template<typename T> std::exception_ptr failureWithin(QCoro::Task<T> &&task, int timeoutMs = creationLimitMs)
 {
     try {
         runTask(std::move(task), timeoutMs);
@@ -294,7 +298,7 @@ TEST_F(TunnelTest, NotInRemoteModeStartsNothing)
         EXPECT_EQ(failure->code, 3);
         EXPECT_EQ(failure->text, QStringLiteral("Remote mode is not configured"));
         SSHControlTunnelManager manager(managerDeps(missing));
-        const auto refused = transportFailure(failureOf(manager.ensureControlTunnel()));
+        const auto refused = transportFailure(failureWithin(manager.ensureControlTunnel()));
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->domain, QStringLiteral("RemoteTunnel"));
         EXPECT_EQ(refused->text, QStringLiteral("Remote mode is not enabled"));
@@ -312,7 +316,7 @@ TEST_F(TunnelTest, InvalidGatewayPortFailsEnsureAndReportsNoTunnel)
 {
     settings = remoteSettings(QStringLiteral("me@host"), QString(), 70000);
     SSHControlTunnelManager manager(managerDeps(isolated.path(QStringLiteral("no-ssh"))));
-    const auto failure = transportFailure(failureOf(manager.ensureControlTunnel()));
+    const auto failure = transportFailure(failureWithin(manager.ensureControlTunnel()));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text, QStringLiteral("Invalid gateway port 70000"));
     const auto running = runTask(manager.controlTunnelPortIfRunning());
@@ -332,12 +336,12 @@ TEST_F(TunnelTest, SshThatExitsAtOnceNeverListensOrGoesDeaf)
     settings = remoteSettings(QStringLiteral("me@127.0.0.1"), QString(), port);
 
     auto options = tunnelOptions(quiet);
-    auto failure = transportFailure(failureOf(RemotePortTunnel::create(port, port, false, false, options)));
+    auto failure = transportFailure(failureWithin(RemotePortTunnel::create(port, port, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
     EXPECT_EQ(failure->text, QStringLiteral("ssh tunnel exited immediately"));
     options.sshProgram = talking;
-    failure = transportFailure(failureOf(RemotePortTunnel::create(port, port, false, false, options)));
+    failure = transportFailure(failureWithin(RemotePortTunnel::create(port, port, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text, QStringLiteral("ssh tunnel failed: Permission denied (publickey)."));
     EXPECT_TRUE(guardian->records().isEmpty());
@@ -346,11 +350,12 @@ TEST_F(TunnelTest, SshThatExitsAtOnceNeverListensOrGoesDeaf)
     // reason, and stopped.
     const QString silent = isolated.path(QStringLiteral("ssh-silent"));
     const QString silentPid = isolated.path(QStringLiteral("silent.pid"));
-    ASSERT_TRUE(test::writeScript(
-        silent, "echo $$ > '" + silentPid.toUtf8() + "'\necho 'debug1: still authenticating' >&2\nexec sleep 600\n"));
+    ASSERT_TRUE(test::writeScript(silent,
+        "echo $$ > '" + silentPid.toUtf8() + "'\necho 'debug1: still authenticating' >&2\nexec " + test::endsWithTest()
+            + "sleep 600\n"));
     options.sshProgram = silent;
     options.loginLimit = 1500ms;
-    failure = transportFailure(failureOf(RemotePortTunnel::create(port, port, false, false, options)));
+    failure = transportFailure(failureWithin(RemotePortTunnel::create(port, port, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
     EXPECT_EQ(failure->text,
@@ -367,7 +372,9 @@ TEST_F(TunnelTest, SshThatExitsAtOnceNeverListensOrGoesDeaf)
     ASSERT_TRUE(test::writeScript(deaf,
         "echo x >> '" + launches.toUtf8()
             + "'\n"
-              "exec python3 -c 'import socket, sys, time\n"
+              "exec "
+            + test::endsWithTest()
+            + "python3 -c 'import socket, sys, time\n"
               "local = [a for a in sys.argv[1:] if a.count(\":\") == 2][0].split(\":\")[0]\n"
               "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
               "s.bind((\"127.0.0.1\", int(local))); s.listen(1)\n"
@@ -375,7 +382,7 @@ TEST_F(TunnelTest, SshThatExitsAtOnceNeverListensOrGoesDeaf)
     auto deps = managerDeps(deaf);
     deps.restartBackoff = 2s; // long enough that the checks below run inside the restart
     SSHControlTunnelManager manager(deps);
-    const auto first = runTask(manager.ensureControlTunnel());
+    const auto first = runTask(manager.ensureControlTunnel(), creationLimitMs);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, port);
     const qint64 firstPid = manager.controlTunnel()->processId();
@@ -396,7 +403,7 @@ TEST_F(TunnelTest, SshThatExitsAtOnceNeverListensOrGoesDeaf)
     EXPECT_FALSE(runTask(manager.controlTunnelPortIfRunning()).value_or(quint16(1)));
 
     // The next creation waits out the spacing, then starts a new ssh.
-    const auto second = runTask(manager.ensureControlTunnel());
+    const auto second = runTask(manager.ensureControlTunnel(), creationLimitMs);
     ASSERT_TRUE(second);
     EXPECT_GE(clock.elapsed(), 2000);
     EXPECT_FALSE(manager.restartInFlight());
@@ -451,7 +458,7 @@ TEST_F(TunnelTest, AdoptsOnlyOurOwnSshListener)
     // Adopted: ensure answers the port and starts nothing (the program does not even exist).
     listener = cases[0].descriptor;
     ours = { cases[0].descriptor.pid };
-    EXPECT_EQ(runTask(manager.ensureControlTunnel()), quint16(port));
+    EXPECT_EQ(runTask(manager.ensureControlTunnel(), creationLimitMs), quint16(port));
     runVoidTask(manager.stopAll());
 }
 
@@ -461,7 +468,7 @@ TEST_F(TunnelTest, ForeignListenerMakesThePortBusy)
     ASSERT_TRUE(foreign.listen(QHostAddress::LocalHost, 0));
     settings = remoteSettings(QStringLiteral("me@127.0.0.1"), QString(), foreign.serverPort());
     SSHControlTunnelManager manager(managerDeps(isolated.path(QStringLiteral("no-ssh"))));
-    const auto failure = transportFailure(failureOf(manager.ensureControlTunnel()));
+    const auto failure = transportFailure(failureWithin(manager.ensureControlTunnel()));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 5);
     EXPECT_EQ(failure->text, QStringLiteral("Local port %1 is unavailable").arg(foreign.serverPort()));
@@ -486,7 +493,7 @@ TEST_F(TunnelTest, CarriesTheGatewayConnectionThroughRealSshd)
     auto callB = [&]() -> QCoro::Task<void> { b = co_await manager.ensureControlTunnel(); };
     auto taskA = callA();
     auto taskB = callB();
-    ASSERT_TRUE(waitUntil([&] { return a && b; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return a && b; }, creationLimitMs));
     EXPECT_EQ(*a, localPort);
     EXPECT_EQ(*b, localPort);
     ASSERT_NE(manager.controlTunnel(), nullptr);
@@ -494,7 +501,7 @@ TEST_F(TunnelTest, CarriesTheGatewayConnectionThroughRealSshd)
     EXPECT_EQ(guardian->records().size(), 1);
 
     // ssh listens once it has logged in; then the gateway answers through it.
-    ASSERT_TRUE(waitUntil([&] { return !RemotePortTunnel::canBindIPv4(quint16(localPort)); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !RemotePortTunnel::canBindIPv4(quint16(localPort)); }, creationLimitMs));
     GatewayConnection::Environment env;
     env.connectionMode = [] { return ConnectionMode::remote; };
     env.isPaused = [] { return false; };
@@ -521,7 +528,7 @@ TEST_F(TunnelTest, CarriesTheGatewayConnectionThroughRealSshd)
     EXPECT_TRUE(gateway->receivedMethods().contains(QStringLiteral("health")));
 
     // A healthy tunnel is reused: same port, same ssh.
-    EXPECT_EQ(runTask(manager.ensureControlTunnel()), quint16(localPort));
+    EXPECT_EQ(runTask(manager.ensureControlTunnel(), creationLimitMs), quint16(localPort));
     EXPECT_EQ(manager.controlTunnel()->processId(), pid);
     runVoidTask(connection.shutdown());
 
@@ -536,7 +543,7 @@ TEST_F(TunnelTest, RealSshdRefusalsEndTheCreation)
     const int localPort = test::freeLoopbackPort();
     settings = remoteSettings(sshd->target(), sshd->strangerKey(), localPort);
     auto options = tunnelOptions(sshd->sshWrapper());
-    auto failure = transportFailure(failureOf(RemotePortTunnel::create(19999, localPort, false, false, options)));
+    auto failure = transportFailure(failureWithin(RemotePortTunnel::create(19999, localPort, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
     EXPECT_TRUE(failure->text.startsWith(QStringLiteral("ssh tunnel failed: "))) << failure->text.toStdString();
@@ -545,14 +552,14 @@ TEST_F(TunnelTest, RealSshdRefusalsEndTheCreation)
     // Known host, then a new host key: the client refuses; the check is never switched off.
     settings = remoteSettings(sshd->target(), sshd->clientKey(), localPort);
     options = tunnelOptions(sshd->sshWrapper());
-    auto tunnel = runTask(RemotePortTunnel::create(19999, localPort, false, false, options));
+    auto tunnel = runTask(RemotePortTunnel::create(19999, localPort, false, false, options), creationLimitMs);
     ASSERT_TRUE(tunnel && *tunnel);
-    ASSERT_TRUE(waitUntil([&] { return QFile(sshd->knownHosts()).size() > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return QFile(sshd->knownHosts()).size() > 0; }, creationLimitMs));
     const qint64 pid = (*tunnel)->processId();
     tunnel->reset(); // dropped: SIGTERM, reaped by the event loop
     EXPECT_TRUE(waitUntil([pid] { return !processAlive(pid); }, 10000));
     ASSERT_TRUE(sshd->replaceHostKey());
-    failure = transportFailure(failureOf(RemotePortTunnel::create(19999, localPort, false, false, options)));
+    failure = transportFailure(failureWithin(RemotePortTunnel::create(19999, localPort, false, false, options)));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 4);
     EXPECT_TRUE(failure->text.contains(QStringLiteral("Host key verification failed"), Qt::CaseInsensitive))
@@ -663,7 +670,7 @@ TEST_F(TunnelTest, UnknownListenerCheckKeepsAHealthyTunnel)
             QStringLiteral("%1@127.0.0.1:%2").arg(sshd->user()).arg(relay.port()), sshd->clientKey(), localPort);
         settings.config = remoteUrlConfig(QStringLiteral("ws://127.0.0.1:%1").arg(gatewayStandIn.serverPort()));
         SSHControlTunnelManager manager(managerDeps(counting));
-        ASSERT_EQ(runTask(manager.ensureControlTunnel(), 60000), quint16(localPort));
+        ASSERT_EQ(runTask(manager.ensureControlTunnel(), creationLimitMs + 2000), quint16(localPort));
         ASSERT_TRUE(waitUntil([&] { return !RemotePortTunnel::canBindIPv4(quint16(localPort)); }, 60000));
         ASSERT_NE(manager.controlTunnel(), nullptr);
         const qint64 pid = manager.controlTunnel()->processId();

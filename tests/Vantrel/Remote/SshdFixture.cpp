@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QStandardPaths>
 #include <QTcpServer>
 
 #include <functional>
@@ -60,6 +61,12 @@ bool writeScript(const QString &path, const QByteArray &body)
     return writeFile(path, QByteArrayLiteral("#!/bin/sh\n") + body,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup);
+}
+
+QByteArray endsWithTest()
+{
+    static const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    return setpriv.isEmpty() ? QByteArray() : QFile::encodeName(setpriv) + " --pdeathsig=KILL -- ";
 }
 
 int freeLoopbackPort()

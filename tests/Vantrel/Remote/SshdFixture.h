@@ -49,6 +49,10 @@ private:
 
 // Writes an executable /bin/sh script.
 bool writeScript(const QString &path, const QByteArray &body);
+// Goes between "exec" and the program of a stand-in script that may outlive what the test
+// expects of it: the program then ends with the test's process (a parent-death signal, set by
+// setpriv), whatever the test left running. Empty where setpriv is missing.
+QByteArray endsWithTest();
 // A TCP port that was free a moment ago on 127.0.0.1.
 int freeLoopbackPort();
 

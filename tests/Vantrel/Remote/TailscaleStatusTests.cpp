@@ -130,7 +130,7 @@ TEST_F(TailscaleTest, SlowSilentAndHugeToolsGiveNoAnswer)
 {
     auto o = options();
     o.timeout = 200ms;
-    installTool("exec /bin/sleep 600\n");
+    installTool("exec " + test::endsWithTest() + "/bin/sleep 600\n");
     EXPECT_FALSE(runTask(TailscaleStatusCommand::readStatus(o)).value_or(QStringLiteral("x")));
     installTool("echo '   '\nexit 0\n");
     EXPECT_FALSE(runTask(TailscaleStatusCommand::readStatus(o)).value_or(QStringLiteral("x")));

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -504,6 +506,32 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
     EXPECT_EQ(notices.shown, 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.mostAtOnce, 1);
+}
+
+// "Run" runs what a link asks for: the question takes no key typed as it appears (the user was
+// typing elsewhere) until it has been seen.
+TEST(AppLifecycle, ALinksRunQuestionTakesNoKeyBeforeItIsSeen)
+{
+    Fixture f;
+    const std::shared_ptr<DeepLinkEnvironment> links = makeAppDeepLinkEnvironment(f.services);
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<void> {
+        answer = co_await links->confirm(QStringLiteral("Run Vantrel agent?"), QStringLiteral("hello"));
+    };
+    auto asking = ask();
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box.data();
+        QTest::keyClick(target, key);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value()) << "answered by keys typed before it was seen";
+    for (QAbstractButton *button : box->buttons())
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    box->reject();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer, false);
 }
 
 TEST(AppLifecycle, LinksReachTheSignInMatcherAsReceived)

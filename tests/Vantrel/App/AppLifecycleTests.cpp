@@ -527,6 +527,7 @@ TEST(AppLifecycle, ALinksRunQuestionTakesNoKeyBeforeItIsSeen)
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(answer.has_value()) << "answered by keys typed before it was seen";
+    ASSERT_TRUE(box);
     for (QAbstractButton *button : box->buttons())
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     box->reject();

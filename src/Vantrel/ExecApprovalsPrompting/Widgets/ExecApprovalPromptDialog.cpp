@@ -267,14 +267,6 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(
         const QStringList leftOut = ExecApprovalFollowUp::leftOutVariables(request);
         m_environment = environmentList(*request.env, leftOut, this, m_environmentRowHeight);
         body->addWidget(m_environment);
-        if (!leftOut.isEmpty()) {
-            QLabel *note = promptLabel(
-                QStringLiteral("Variables marked \u201cleft out\u201d are not passed to the command."), this);
-            note->setFont(smallFont(this));
-            note->setWordWrap(true);
-            makeSecondary(note);
-            body->addWidget(note);
-        }
     }
     QLabel *footer = promptLabel(QStringLiteral("This runs on this machine."), this);
     footer->setFont(smallFont(this));

@@ -35,6 +35,7 @@ VANTREL_VIEW_SHOT("exec-approval-dialog")
         { QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Vantrel Agent") },
         { QStringLiteral("RELEASE_NOTES"), QStringLiteral("First line of the notes\nSecond line") },
         { QStringLiteral("RUST_LOG"), QStringLiteral("debug") },
+        { QStringLiteral("PATH"), QStringLiteral("./node_modules/.bin:/usr/bin") },
     };
     // Shot as the user sees it after the moment its buttons wait.
     auto *dialog = new ExecApprovalPromptDialog(request, nullptr, std::chrono::milliseconds(0));

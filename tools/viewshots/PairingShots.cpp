@@ -16,7 +16,8 @@ VANTREL_VIEW_SHOT("pairing-node-alert")
 {
     NodePairingRequest request { QStringLiteral("np-1"), QStringLiteral("pixel-8-a41c"), QStringLiteral("Pixel 8"),
         QStringLiteral("android 14"), QStringLiteral("2026.2.1"), QStringLiteral("::ffff:192.168.1.20"), true, {}, 1 };
-    MessageBoxAlertPresenter presenter;
+    // Shot as the user sees it after the moment its buttons wait.
+    MessageBoxAlertPresenter presenter(nullptr, std::chrono::milliseconds(0));
     const auto handle = presenter.present(
         QStringLiteral("Allow node to connect?"), NodePairingApprovalPrompter::describe(request), [](int) {});
     shot.save(presenter.box(handle), QStringLiteral("pairing-node-alert"));
@@ -34,7 +35,7 @@ VANTREL_VIEW_SHOT("pairing-device-alert")
     request.role = QStringLiteral("operator");
     request.scopes = QList<QString> { QStringLiteral("chat"), QStringLiteral("sessions.read") };
     request.remoteIp = QStringLiteral("192.168.1.31");
-    MessageBoxAlertPresenter presenter;
+    MessageBoxAlertPresenter presenter(nullptr, std::chrono::milliseconds(0));
     const auto handle = presenter.present(
         QStringLiteral("Allow device to connect?"), DevicePairingApprovalPrompter::describe(request), [](int) {});
     shot.save(presenter.box(handle), QStringLiteral("pairing-device-alert"));

@@ -1,5 +1,6 @@
 #include "AppRoot.h"
 
+#include "AppDeepLinkEnvironment.h"
 #include "AppDelegate.h"
 #include "AppLifecycleServices.h"
 #include "AppServices.h"
@@ -99,7 +100,6 @@
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 #include "Vantrel/Support/FileNotices.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
-#include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
 #include "Vantrel/Talk/TalkModeController.h"
 #include "Vantrel/Talk/TalkModeRuntime.h"
@@ -126,15 +126,12 @@
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <limits>
 
 namespace vantrel {
 
@@ -165,58 +162,6 @@ void startAccountRestore(AuthStore &store, VantrelAuthManager &manager, AppServi
                     QPointer<AppServices>(&services)),
         QStringLiteral("Account: restore the signed-in account"));
 }
-
-GatewayAgentInvocation toInvocation(const DeepLinkAgentTurn &turn)
-{
-    GatewayAgentInvocation invocation;
-    invocation.message = turn.message;
-    invocation.sessionKey = turn.sessionKey;
-    invocation.thinking = turn.thinking;
-    invocation.deliver = turn.deliver;
-    invocation.to = turn.to;
-    invocation.channel = GatewayAgentChannels::fromRaw(turn.channel);
-    if (turn.timeoutSeconds)
-        invocation.timeoutSeconds = int(std::clamp<qint64>(*turn.timeoutSeconds, 0, std::numeric_limits<int>::max()));
-    invocation.idempotencyKey = turn.idempotencyKey;
-    return invocation;
-}
-
-// Dialogs of deep links: application-modal without a nested event loop, outside text as plain text.
-class AppDeepLinkEnvironment final : public DeepLinkEnvironment
-{
-public:
-    explicit AppDeepLinkEnvironment(std::shared_ptr<AppLifecycleServices> services)
-        : m_services(std::move(services))
-    {
-    }
-
-    bool isPaused() override { return AppStateStore::shared().isPaused(); }
-    bool isLocalMode() override { return AppStateStore::shared().connectionMode() == ConnectionMode::local; }
-    void activateLocalGateway() override { m_services->activateLocalGateway(); }
-    QCoro::Task<QString> mainSessionKey(int timeoutMs) override
-    {
-        co_return co_await m_services->mainSessionKey(timeoutMs);
-    }
-    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) override
-    {
-        auto services = m_services;
-        const GatewayAgentInvocation invocation = toInvocation(turn);
-        const GatewayAgentResult result = co_await services->sendAgent(invocation);
-        co_return std::pair<bool, QString> { result.ok, result.error.value_or(QString()) };
-    }
-    void presentAlert(const QString &title, const QString &message) override
-    {
-        MessageBoxPrompt::show(QMessageBox::Information, title, message);
-    }
-    QCoro::Task<bool> confirm(QString title, QString message) override
-    {
-        return MessageBoxPrompt::ask(
-            QMessageBox::Warning, title, message, QStringLiteral("Run"), QMessageBox::AcceptRole);
-    }
-
-private:
-    std::shared_ptr<AppLifecycleServices> m_services;
-};
 
 // What the state store calls in the shell.
 class RootStateServices final : public AppStateServices
@@ -543,7 +488,7 @@ AppRoot::AppRoot(Options options)
     atTeardown([menu]() mutable { menu.reset(); });
 
     // The shell's services.
-    own(std::make_unique<DeepLinkHandler>(std::make_shared<AppDeepLinkEnvironment>(services), nullptr));
+    own(std::make_unique<DeepLinkHandler>(makeAppDeepLinkEnvironment(services), nullptr));
     if (options.installSignalWatcher) {
         own(std::make_unique<TerminationSignalWatcher>(TerminationSignalWatcher::Hooks {
             [services] { services->stopPairingPrompters(); }, [] { QCoreApplication::quit(); }, {},

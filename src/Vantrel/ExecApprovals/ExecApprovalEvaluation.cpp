@@ -86,6 +86,7 @@ ExecApprovalEvaluation assemble(const Inputs &inputs, const ExecApprovalsResolve
     const ExecEnvironment base = inherited ? *inherited : HostEnvSanitizer::processEnvironment();
     e.env = HostEnvSanitizer::sanitizeUnattended(inputs.envOverrides, wrapper, base);
     e.decidedEnv = HostEnvSanitizer::sanitize(inputs.envOverrides, wrapper, base);
+    e.envOverrides = inputs.envOverrides;
     e.refusedOverrides = HostEnvSanitizer::refusedOverrideKeys(inputs.envOverrides, wrapper);
     e.displayCommand = raw ? *raw : ExecCommandFormatter::displayString(inputs.command);
     e.allowlistResolutions

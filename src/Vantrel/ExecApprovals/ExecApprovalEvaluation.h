@@ -42,6 +42,8 @@ struct ExecApprovalEvaluation
     // the request's overrides but the blocked ones. The analysis holds for it too: PATH and HOME,
     // all that resolution reads, come from the overrides in neither.
     ExecEnvironment decidedEnv;
+    // The variables the request asks for, as it gave them: what a person deciding is shown.
+    std::optional<ExecEnvironment> envOverrides;
     // The request's override keys that `decidedEnv` leaves out.
     QStringList refusedOverrides;
     std::optional<ExecCommandResolution> resolution;

@@ -2,6 +2,7 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 #include "Vantrel/Support/FileNotices.h"
 #include "VantrelKit/Logging/Logger.h"
 
@@ -21,8 +22,26 @@ ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, c
     if (context.resolution)
         prompt.resolvedPath = context.resolution->resolvedPath;
     prompt.sessionKey = request.sessionKey;
-    prompt.env = request.env;
+    prompt.env = context.envOverrides;
+    if (context.envOverrides)
+        prompt.envLeftOut = context.refusedOverrides;
     return prompt;
+}
+
+QStringList leftOutVariables(const ExecApprovalPromptRequest &request)
+{
+    QStringList keys;
+    if (!request.env)
+        return keys;
+    const QStringList refused
+        = request.envLeftOut ? *request.envLeftOut : HostEnvSanitizer::refusedOverrideKeys(request.env, false);
+    for (auto it = request.env->cbegin(); it != request.env->cend(); ++it) {
+        // A blank name reaches no child at all.
+        const QString key = ExecApprovalHelpers::trimmed(it.key());
+        if (key.isEmpty() || refused.contains(key))
+            keys.append(it.key());
+    }
+    return keys;
 }
 
 QCoro::Task<ExecHostPolicyDecision::Value> decide(ExecApprovalEvaluation context,

@@ -22,7 +22,14 @@ namespace vantrel::ExecApprovalFollowUp {
 QCoro::Task<ExecHostPolicyDecision::Value> decide(ExecApprovalEvaluation context,
     std::optional<ExecApprovalDecision> decision, ExecApprovalsPromptPresenter *presenter, ExecHostRequest request);
 
+// What the dialog shows about a run that `context` evaluated: its command, context and the
+// variables it asks for with those the run leaves out, all from the evaluation, so that no road
+// shows less than was judged; `request` gives the working folder and the session.
 ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, const ExecHostRequest &request);
+// The keys of `request.env` the run will not get: those the evaluation found when this app runs
+// the command, else those the host's environment rules refuse for a command a person decided
+// on (the fewest any run leaves out). Keys as the request wrote them.
+QStringList leftOutVariables(const ExecApprovalPromptRequest &request);
 // Allow-always under the allowlist security stores one path pattern per distinct executable.
 void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context);
 // Stamps the last use of every matched allowlist entry (once per pattern) when the allowlist

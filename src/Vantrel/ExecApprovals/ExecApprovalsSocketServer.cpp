@@ -58,6 +58,14 @@ ExecHostResponse invalid(const QString &message, const QString &reason)
     return ExecHostResponse::failure({ QStringLiteral("INVALID_REQUEST"), message, reason });
 }
 
+// The id a refusal of an unreadable message echoes: the message's own when it is a string, else
+// a fresh one, as for a peer refused before its message was read.
+QString replyId(const protocol::AnyCodable &message)
+{
+    const protocol::AnyCodable *id = message.find(QStringLiteral("id"));
+    return id && id->isString() ? id->asString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 } // namespace
 
 // What connections share with the server and outlive it with, if a dialog is still up when
@@ -117,7 +125,7 @@ public:
         if (::getsockopt(m_fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof(peer)
             || peer.uid != ::geteuid()) {
             ExecApprovalSocketDecision refusal { QUuid::createUuid().toString(QUuid::WithoutBraces),
-                ExecApprovalDecision::deny };
+                ExecApprovalDecision::deny, std::nullopt };
             reply(ExecJsonLine::encode(refusal.toJson()));
             return;
         }
@@ -271,7 +279,12 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
         QString error;
         const std::optional<ExecApprovalSocketRequest> request = ExecApprovalSocketRequest::fromJson(*document, &error);
         if (!request) {
-            fail(error);
+            // Refused at once, with the reason: nobody can be shown what cannot be read, and the
+            // peer waits for an answer.
+            logger().error(QStringLiteral("exec approvals socket handling failed: ") + error);
+            if (self)
+                self->reply(ExecJsonLine::encode(
+                    ExecApprovalSocketDecision { replyId(*document), ExecApprovalDecision::deny, error }.toJson()));
             co_return;
         }
         ExecApprovalDecision decision = ExecApprovalDecision::deny;
@@ -281,7 +294,7 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
         }
         if (!self)
             co_return;
-        self->reply(ExecJsonLine::encode(ExecApprovalSocketDecision { request->id, decision }.toJson()));
+        self->reply(ExecJsonLine::encode(ExecApprovalSocketDecision { request->id, decision, std::nullopt }.toJson()));
         co_return;
     }
     if (type != QStringLiteral("exec")) {
@@ -291,7 +304,13 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
     QString error;
     const std::optional<ExecHostSocketRequest> message = ExecHostSocketRequest::fromJson(*document, &error);
     if (!message) {
-        fail(error);
+        logger().error(QStringLiteral("exec approvals socket handling failed: ") + error);
+        if (self) {
+            ExecHostResponse refusal = invalid(QStringLiteral("invalid request: ") + error, QStringLiteral("json"));
+            refusal.type = QStringLiteral("exec-res");
+            refusal.id = replyId(*document);
+            self->reply(ExecJsonLine::encode(refusal.toJson()));
+        }
         co_return;
     }
     const qint64 now = core->nowMs ? core->nowMs() : QDateTime::currentMSecsSinceEpoch();

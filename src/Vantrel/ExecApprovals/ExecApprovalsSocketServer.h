@@ -2,7 +2,10 @@
 // The local approvals socket: a Unix-domain stream socket through which tools of this user
 // ask for an approval dialog ("request", proven by the socket token) or ask the app to run a
 // command under the exec policy ("exec", signed with HMAC-SHA256 under the token). Each
-// connection carries one request line and gets at most one reply line.
+// connection carries one request line and gets at most one reply line. A "request" or "exec"
+// message that cannot be read is refused at once with the reason (a "deny" decision, or an
+// "INVALID_REQUEST" result), its id echoed when it has a readable one; only a line that is no
+// JSON object with a known type goes unanswered.
 //
 // Safety: the socket lives in a 0700 folder and is 0600 itself; the listening socket and every
 // connection are close-on-exec; a peer whose effective uid (SO_PEERCRED) is not ours gets

@@ -187,6 +187,7 @@ QJsonObject ExecApprovalSocketDecision::toJson() const
     o.insert(QStringLiteral("type"), QStringLiteral("decision"));
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("decision"), ExecPolicyCodec::raw(decision));
+    put(o, QStringLiteral("reason"), reason);
     return o;
 }
 
@@ -199,7 +200,7 @@ std::optional<ExecApprovalSocketDecision> ExecApprovalSocketDecision::fromJson(c
         : std::nullopt;
     if (!decision || !idValue || !idValue->isString())
         return std::nullopt;
-    return ExecApprovalSocketDecision { idValue->asString(), *decision };
+    return ExecApprovalSocketDecision { idValue->asString(), *decision, std::nullopt };
 }
 
 std::optional<ExecHostSocketRequest> ExecHostSocketRequest::fromJson(const protocol::AnyCodable &o, QString *error)

@@ -28,6 +28,9 @@ struct ExecApprovalPromptRequest
     std::optional<QString> sessionKey;
     // The variables the run would set for the child, shown so that a person sees them too.
     std::optional<ExecEnvironment> env;
+    // The (trimmed) keys of `env` the run will not get, where this app runs the command and its
+    // evaluation knows them. Never read from or written to the wire: a peer does not decide it.
+    std::optional<QStringList> envLeftOut;
     bool operator==(const ExecApprovalPromptRequest &) const = default;
 
     QJsonObject toJson() const;
@@ -51,6 +54,8 @@ struct ExecApprovalSocketDecision
 {
     QString id;
     ExecApprovalDecision decision = ExecApprovalDecision::deny;
+    // Why a request was refused unread; written only when set (peers ignore keys they do not know).
+    std::optional<QString> reason;
     QJsonObject toJson() const; // "type": "decision"
     static std::optional<ExecApprovalSocketDecision> fromJson(const protocol::AnyCodable &object);
 };

@@ -144,27 +144,37 @@ QCoro::Task<void> ExecApprovalsGatewayPrompter::handle(GatewayPush push)
         co_return;
     QString error;
     const std::optional<GatewayApprovalRequest> record = GatewayApprovalRequest::fromJson(*event->payload, &error);
+    QPointer<ExecApprovalsGatewayPrompter> self(this);
+    QString id;
+    ExecApprovalDecision decision = ExecApprovalDecision::deny;
     if (!record) {
         logger().error(QStringLiteral("exec approval handling failed ") + error);
-        co_return;
-    }
-    QPointer<ExecApprovalsGatewayPrompter> self(this);
-    const PresentationDecision presentation = shouldPresent(*record);
-    ExecApprovalDecision decision = ExecApprovalDecision::deny;
-    if (!presentation.shouldAsk) {
-        decision = presentation.security == ExecSecurity::full ? ExecApprovalDecision::allowOnce
-                                                               : ExecApprovalDecision::deny;
-    } else if (presentation.canPresent && m_env.presenter) {
-        const ExecApprovalDecision answer = co_await m_env.presenter->prompt(record->request);
-        decision = answer;
+        // Refused at once rather than left to expire: nobody can be shown what cannot be read.
+        // Without an id there is nothing to answer.
+        const protocol::AnyCodable *idValue = event->payload->find(QStringLiteral("id"));
+        if (!idValue || !idValue->isString())
+            co_return;
+        id = idValue->asString();
+        logger().warning(QStringLiteral("exec approval refused, request unreadable"),
+            { { QStringLiteral("id"), id }, { QStringLiteral("reason"), error } });
     } else {
-        decision = fallbackDecision(record->request, presentation.askFallback, presentation.allowlist);
+        id = record->id;
+        const PresentationDecision presentation = shouldPresent(*record);
+        if (!presentation.shouldAsk) {
+            decision = presentation.security == ExecSecurity::full ? ExecApprovalDecision::allowOnce
+                                                                   : ExecApprovalDecision::deny;
+        } else if (presentation.canPresent && m_env.presenter) {
+            const ExecApprovalDecision answer = co_await m_env.presenter->prompt(record->request);
+            decision = answer;
+        } else {
+            decision = fallbackDecision(record->request, presentation.askFallback, presentation.allowlist);
+        }
     }
     if (!self || !m_env.resolve)
         co_return;
     const auto resolve = m_env.resolve;
     try {
-        co_await resolve(record->id, ExecPolicyCodec::raw(decision));
+        co_await resolve(id, ExecPolicyCodec::raw(decision));
     } catch (const std::exception &failure) {
         logger().error(QStringLiteral("exec approval handling failed ") + QString::fromUtf8(failure.what()));
     } catch (...) {

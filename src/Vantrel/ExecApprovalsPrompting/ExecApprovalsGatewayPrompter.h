@@ -3,9 +3,10 @@
 // the approvals file (read, never created) and from what the user is doing whether to ask,
 // shows the approval dialog when it should and can, answers by the fallback rule when it
 // should not or cannot, and sends "exec.approval.resolve". Approvals are handled one after
-// another. The gateway's record is decoded strictly: an event whose payload lacks a field or
-// holds one of another type (a time that is not a whole number) is logged and not answered,
-// and the gateway's own time-out applies.
+// another. The gateway's record is decoded strictly, keys it does not list aside: an event
+// whose payload lacks a field or holds one of another type (a time that is not a whole number,
+// variables that are not all strings) is refused at once with "deny", the reason logged, rather
+// than left to expire; only one without a readable id goes unanswered (logged).
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <sodium.h>
@@ -78,7 +79,11 @@ public:
     {
         co_return std::pair<bool, QString> { false, QStringLiteral("gateway not configured") };
     }
-    void presentAlert(const QString &, const QString &) override { }
+    void presentAlert(const QString &, const QString &, std::function<void()> closed) override
+    {
+        if (closed)
+            closed();
+    }
     QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
 };
 
@@ -195,16 +200,76 @@ QString DeepLinkHandler::shownLink(const QString &link)
     return shown;
 }
 
+void DeepLinkHandler::notify(const QString &title, const QString &message)
+{
+    const qint64 now = m_nowMs();
+    if (m_noticeOpen || (m_lastNoticeAtMs && now - *m_lastNoticeAtMs < noticeSpacingMs)) {
+        logger().info(QStringLiteral("link notice not shown, another was shown just now: ") + title);
+        return;
+    }
+    m_noticeOpen = true;
+    m_lastNoticeAtMs = now;
+    QPointer<DeepLinkHandler> self(this);
+    m_environment->presentAlert(title, message, [self] {
+        if (self)
+            self->m_noticeOpen = false;
+    });
+}
+
 void DeepLinkHandler::tellUnreadable(const QString &link, const QString &logged, bool tooLong)
 {
     logger().warning(
         QStringLiteral("link not opened: ") + (tooLong ? QStringLiteral("too long: ") : QString()) + logged);
     const QString text = tooLong ? tr("This link is too long for Vantrel to read:\n\n%1").arg(shownLink(link))
                                  : tr("This link is not one Vantrel can open:\n\n%1").arg(shownLink(link));
-    m_environment->presentAlert(tr("Link not opened"), text);
+    notify(tr("Link not opened"), text);
+}
+
+QCoro::Task<void> DeepLinkHandler::inTurn(std::function<QCoro::Task<void>()> step, QString what)
+{
+    if (m_waiting >= maxWaitingLinks) {
+        logger().warning(QStringLiteral("link dropped, too many links wait: ") + what);
+        co_return;
+    }
+    QPointer<DeepLinkHandler> self(this);
+    const auto mine = AsyncPromise<bool>::create();
+    const std::shared_ptr<AsyncPromise<bool>> before = std::exchange(m_lastTurn, mine);
+    // Settled however this link ends, so that the next one is never left waiting.
+    const auto done = qScopeGuard([mine] { mine->resolve(true); });
+    if (before) {
+        ++m_waiting;
+        co_await before->wait();
+        if (!self)
+            co_return;
+        --m_waiting;
+    }
+    co_await step();
 }
 
 QCoro::Task<void> DeepLinkHandler::handleText(QString link)
+{
+    QPointer<DeepLinkHandler> self(this);
+    const QString what = loggableText(link);
+    // Named first: a lambda made inside a co_await expression (docs/coroutines.md, rule 3).
+    std::function<QCoro::Task<void>()> step = [self, link]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->handleTextInTurn(link);
+    };
+    co_await inTurn(std::move(step), what);
+}
+
+QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
+{
+    QPointer<DeepLinkHandler> self(this);
+    const QString what = loggableUrl(url);
+    std::function<QCoro::Task<void>()> step = [self, url]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->handleInTurn(url);
+    };
+    co_await inTurn(std::move(step), what);
+}
+
+QCoro::Task<void> DeepLinkHandler::handleTextInTurn(QString link)
 {
     if (link.size() > maxLinkChars) {
         tellUnreadable(link, loggableText(link), true);
@@ -215,10 +280,10 @@ QCoro::Task<void> DeepLinkHandler::handleText(QString link)
         tellUnreadable(link, loggableText(link), false);
         co_return;
     }
-    co_await handle(url);
+    co_await handleInTurn(url);
 }
 
-QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
+QCoro::Task<void> DeepLinkHandler::handleInTurn(QUrl url)
 {
     const auto route = DeepLinkParser::parse(url);
     if (!route) {
@@ -226,8 +291,7 @@ QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
         co_return;
     }
     if (m_environment->isPaused()) {
-        m_environment->presentAlert(
-            QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
+        notify(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
         co_return;
     }
     if (const auto *agent = std::get_if<AgentDeepLink>(&*route)) {
@@ -245,8 +309,7 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     const QString message = link.message.trimmed();
     const int length = DeepLinkAgentPolicy::characterCount(message);
     if (length > DeepLinkAgentPolicy::maxMessageChars) {
-        environment->presentAlert(
-            QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
+        notify(QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
         co_return;
     }
 
@@ -269,7 +332,7 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
         m_lastPromptAtMs = now;
         if (length > DeepLinkAgentPolicy::maxUnkeyedConfirmChars) {
             const DeepLinkAgentPolicy::ValidationError error { DeepLinkAgentPolicy::maxUnkeyedConfirmChars, length };
-            environment->presentAlert(QStringLiteral("Deep link blocked"), error.message());
+            notify(QStringLiteral("Deep link blocked"), error.message());
             co_return;
         }
         QString urlText = originalUrl.toString(QUrl::FullyEncoded);
@@ -304,8 +367,8 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     turn.idempotencyKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
     const auto [ok, error] = co_await environment->sendAgent(turn);
-    if (!ok)
-        environment->presentAlert(
+    if (!ok && self)
+        self->notify(
             QStringLiteral("Agent request failed"), error.isEmpty() ? QStringLiteral("agent request failed") : error);
 }
 

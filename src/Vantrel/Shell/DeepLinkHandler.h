@@ -4,6 +4,11 @@
 // are refused; a link with a valid key runs unattended; any other link needs the user's
 // confirmation, at most one confirmation step per second and only for short messages.
 //
+// Links are handled one after another, whoever hands them over (second starts, canvas pages),
+// and its notices come one at a time: none while another is open or less than a second after
+// the last one was shown. A notice held back is logged instead, and so is every link beyond
+// `maxWaitingLinks` that would wait behind the one being handled.
+//
 // The persistent key lives in the keychain; keys are compared in constant time.
 
 #include <QCoro/QCoroTask>
@@ -45,8 +50,9 @@ public:
     // (ok, error text)
     virtual QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn turn) = 0;
     // Notices and questions; outside text is shown as plain text. Neither blocks: a notice is
-    // shown and forgotten, a question is awaited.
-    virtual void presentAlert(const QString &title, const QString &message) = 0;
+    // shown and `closed` runs once when it is gone (answered, closed, or the app quitting); a
+    // question is awaited.
+    virtual void presentAlert(const QString &title, const QString &message, std::function<void()> closed) = 0;
     // True only when the user chose "Run".
     virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
 };
@@ -80,6 +86,11 @@ public:
     QCoro::Task<void> handleText(QString link);
     // Longer links are refused unread; an agent message at its longest, percent-encoded, fits.
     static constexpr qsizetype maxLinkChars = 256 * 1024;
+    // Links that may wait behind the one being handled (a confirmation may stay up for long);
+    // more are dropped and logged.
+    static constexpr int maxWaitingLinks = 100;
+    // The shortest time between two notices, counted from when the earlier one was shown.
+    static constexpr qint64 noticeSpacingMs = 1000;
     // What the notice shows of a link: its first characters, controls and format characters
     // replaced, an ellipsis where it was cut.
     static QString shownLink(const QString &link);
@@ -95,13 +106,24 @@ public:
     static bool keysMatch(const QString &given, const QString &expected);
 
 private:
+    // Runs `step` once the links handed over before it are done; drops it (logged as `what`)
+    // when too many wait already.
+    QCoro::Task<void> inTurn(std::function<QCoro::Task<void>()> step, QString what);
+    QCoro::Task<void> handleTextInTurn(QString link);
+    QCoro::Task<void> handleInTurn(QUrl url);
     void tellUnreadable(const QString &link, const QString &logged, bool tooLong);
+    // Shows a notice unless one is open or was shown less than a second ago; logs it then.
+    void notify(const QString &title, const QString &message);
     QCoro::Task<void> handleAgent(AgentDeepLink link, QUrl originalUrl);
 
     std::shared_ptr<DeepLinkEnvironment> m_environment;
     std::shared_ptr<DeepLinkKeyStore> m_keys;
     std::function<qint64()> m_nowMs;
     std::optional<qint64> m_lastPromptAtMs;
+    std::optional<qint64> m_lastNoticeAtMs;
+    bool m_noticeOpen = false;
+    std::shared_ptr<AsyncPromise<bool>> m_lastTurn; // settled when the latest link is done
+    int m_waiting = 0;
     std::optional<QString> m_sessionKey; // kept when the keychain refuses to store it
     std::shared_ptr<AsyncPromise<QString>> m_keyLookup; // the lookup in progress
 };

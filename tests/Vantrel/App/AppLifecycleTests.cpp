@@ -1,3 +1,4 @@
+#include "Vantrel/App/AppDeepLinkEnvironment.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Shell/DesktopShortcuts.h"
@@ -6,9 +7,16 @@
 #include "Vantrel/Shell/UpdaterProviding.h"
 
 #include "../State/AppStateTestSupport.h"
+#include "LogRecorder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -187,6 +195,8 @@ struct Fixture
         std::chrono::milliseconds(20),
     } };
     QStringList deepLinks;
+    // The app's own link handling, when a test wants it instead of the recording one.
+    std::function<QCoro::Task<void>(QString)> handleDeepLink;
 
     std::unique_ptr<AppDelegate> makeDelegate(QStringList arguments = {})
     {
@@ -197,6 +207,10 @@ struct Fixture
         deps.arguments = std::move(arguments);
         deps.cliPromptDelayMs = 40;
         deps.primaryWindowDelayMs = 20;
+        if (handleDeepLink) {
+            deps.handleDeepLink = handleDeepLink;
+            return std::make_unique<AppDelegate>(std::move(deps));
+        }
         deps.handleDeepLink = [this](QString link) -> QCoro::Task<void> {
             deepLinks.append(link);
             const QString host = QUrl(link).host();
@@ -384,6 +398,141 @@ TEST(AppLifecycle, LinksThatCannotBeReadStillReachTheDeepLinksToBeTold)
     EXPECT_EQ(f.deepLinks, broken);
     // Links were given: not a plain second start.
     EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
+}
+
+// Counts the "Link not opened" notices as they are shown, and the most open at once.
+class NoticeWatch : public QObject
+{
+public:
+    static QList<QMessageBox *> open()
+    {
+        QList<QMessageBox *> boxes;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible() && box->windowTitle() == QLatin1String("Link not opened"))
+                boxes.append(box);
+        }
+        return boxes;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
+            ++shown;
+            // Counted once the box is visible, after the show event.
+            QMetaObject::invokeMethod(
+                this, [this] { mostAtOnce = std::max(mostAtOnce, open().size()); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    // Closes the one notice open and waits until it is gone.
+    static bool closeOpen()
+    {
+        const QList<QMessageBox *> boxes = open();
+        if (boxes.size() != 1)
+            return false;
+        QPointer<QMessageBox> box(boxes.first());
+        box->button(QMessageBox::Ok)->click();
+        return waitUntil([&] { return box.isNull(); });
+    }
+    int shown = 0;
+    qsizetype mostAtOnce = 0;
+};
+
+// Fifty second starts, each handing the running app a link it cannot read, open one notice:
+// the rest are logged. Another shows only once that one is closed and a second has passed
+// since it was shown (the handler's clock is the test's).
+TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
+{
+    vantrel::test::IsolatedEnvironment env;
+    QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    Fixture f;
+    qint64 now = 1'000'000;
+    DeepLinkHandler handler(makeAppDeepLinkEnvironment(f.services), nullptr, [&now] { return now; });
+    int handled = 0;
+    f.handleDeepLink = [&handler, &handled](QString link) -> QCoro::Task<void> {
+        co_await handler.handleText(link);
+        ++handled;
+    };
+    auto delegate = f.makeDelegate({ QStringLiteral("Vantrel") });
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
+    QObject::connect(
+        &primary, &SingleInstance::argumentsReceived, delegate.get(), &AppDelegate::handleForwardedArguments);
+    NoticeWatch notices;
+    qApp->installEventFilter(&notices);
+    const auto cleanup = qScopeGuard([&] {
+        qApp->removeEventFilter(&notices);
+        for (QMessageBox *box : NoticeWatch::open())
+            delete box;
+    });
+    auto *recorder = test::LogRecorder::instance();
+    if (recorder)
+        recorder->clear();
+    // Each as a second start hands it over: a connection and a message of its own.
+    const auto handOver = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            SingleInstance second(primary.socketPath());
+            EXPECT_EQ(second.start({ QStringLiteral("Vantrel"), QStringLiteral("vantrel://ag ent?n=%1").arg(i) }),
+                SingleInstance::Outcome::forwarded);
+            QCoreApplication::processEvents();
+        }
+        return waitUntil([&] { return handled == from + count; });
+    };
+    ASSERT_TRUE(handOver(0, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.shown, 1);
+    EXPECT_EQ(notices.mostAtOnce, 1);
+    EXPECT_EQ(NoticeWatch::open().size(), 1);
+    if (recorder) {
+        EXPECT_EQ(recorder->lines(QStringLiteral("ai.vantrel::DeepLink"))
+                      .filter(QStringLiteral("warning: link not opened: "))
+                      .size(),
+            50);
+    }
+
+    // Long after, but one is still open: no other.
+    now += 60'000;
+    ASSERT_TRUE(handOver(50, 1));
+    EXPECT_EQ(notices.shown, 1);
+    // Closed: the next shows; one right after that does not, one a second later does.
+    ASSERT_TRUE(NoticeWatch::closeOpen());
+    ASSERT_TRUE(handOver(51, 1));
+    EXPECT_EQ(notices.shown, 2);
+    ASSERT_TRUE(NoticeWatch::closeOpen());
+    ASSERT_TRUE(handOver(52, 1));
+    EXPECT_EQ(notices.shown, 2);
+    now += DeepLinkHandler::noticeSpacingMs;
+    ASSERT_TRUE(handOver(53, 1));
+    EXPECT_EQ(notices.shown, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices.mostAtOnce, 1);
+}
+
+// "Run" runs what a link asks for: the question takes no key typed as it appears (the user was
+// typing elsewhere) until it has been seen.
+TEST(AppLifecycle, ALinksRunQuestionTakesNoKeyBeforeItIsSeen)
+{
+    Fixture f;
+    const std::shared_ptr<DeepLinkEnvironment> links = makeAppDeepLinkEnvironment(f.services);
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<void> {
+        answer = co_await links->confirm(QStringLiteral("Run Vantrel agent?"), QStringLiteral("hello"));
+    };
+    auto asking = ask();
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box.data();
+        QTest::keyClick(target, key);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value()) << "answered by keys typed before it was seen";
+    ASSERT_TRUE(box);
+    for (QAbstractButton *button : box->buttons())
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    box->reject();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer, false);
 }
 
 TEST(AppLifecycle, LinksReachTheSignInMatcherAsReceived)

@@ -256,8 +256,7 @@ TEST(ExecApprovalsSocketServer, MalformedInputGetsNoReplyAndServingGoesOn)
 {
     Fixture f;
     const QList<QByteArray> lines { "\n", "not json\n", "[1,2]\n", "{\"type\":7}\n", "{\"type\":\"other\"}\n",
-        "{\"type\":\"request\",\"id\":\"x\"}\n"_q, "{\"type\":\"exec\",\"id\":\"x\",\"ts\":\"1\"}\n"_q, "\xff\xfe\n"_q,
-        QByteArray(300000, 'x') };
+        "\xff\xfe\n"_q, QByteArray(300000, 'x') };
     for (const QByteArray &line : lines) {
         Client client(f.path(), line, true);
         EXPECT_TRUE(client.wait().isEmpty());
@@ -272,6 +271,75 @@ TEST(ExecApprovalsSocketServer, MalformedInputGetsNoReplyAndServingGoesOn)
         "\n{\"type\":\"request\"}\n"_q);
     const QByteArray reply = two.wait();
     EXPECT_EQ(reply.count('\n'), 1);
+    EXPECT_EQ(f.server->activeConnections(), 0);
+}
+
+// A "request" or an "exec" message that cannot be read is refused at once, with the reason and
+// its id when it has one, never left without an answer; no dialog is shown for it.
+TEST(ExecApprovalsSocketServer, UnreadableRequestsAreRefusedAtOnce)
+{
+    Fixture f;
+    const struct
+    {
+        const char *line;
+        const char *id; // empty: a fresh one
+        const char *reason;
+    } requests[] = {
+        { R"({"type":"request","id":"x"})", "x", "\"token\" must be a string" },
+        { R"({"type":"request","token":"secret-token","id":"no-request"})", "no-request", "\"request\"" },
+        { R"({"type":"request","token":"secret-token","id":"env","request":{"command":"ls","env":{"A":1}}})", "env",
+            "\"env\"" },
+        { R"({"type":"request","token":"secret-token","id":"list","request":{"command":"ls","env":["A=1"]}})", "list",
+            "\"env\"" },
+        { R"({"type":"request","token":"secret-token","id":7,"request":{"command":"ls"}})", "", "\"id\"" },
+    };
+    for (const auto &r : requests) {
+        SCOPED_TRACE(r.line);
+        const QJsonObject reply = parse(Client(f.path(), QByteArray(r.line) + "\n").wait());
+        EXPECT_EQ(reply.value("type"_q).toString(), QStringLiteral("decision"));
+        EXPECT_EQ(reply.value("decision"_q).toString(), QStringLiteral("deny"));
+        if (*r.id)
+            EXPECT_EQ(reply.value("id"_q).toString(), QString::fromUtf8(r.id));
+        else
+            EXPECT_EQ(reply.value("id"_q).toString().size(), 36);
+        EXPECT_TRUE(reply.value("reason"_q).toString().contains(QString::fromUtf8(r.reason)))
+            << reply.value("reason"_q).toString().toStdString();
+    }
+    EXPECT_TRUE(f.presenter.seen.isEmpty());
+
+    const struct
+    {
+        const char *line;
+        const char *id;
+    } execs[] = {
+        { R"({"type":"exec","id":"x","ts":"1"})", "x" },
+        { R"({"type":"exec","id":"e2","nonce":"n","ts":1.5,"hmac":"h","requestJson":"{}"})", "e2" },
+        { R"({"type":"exec","nonce":"n","ts":1,"hmac":"h","requestJson":"{}"})", "" },
+    };
+    for (const auto &e : execs) {
+        SCOPED_TRACE(e.line);
+        const QJsonObject reply = parse(Client(f.path(), QByteArray(e.line) + "\n").wait());
+        EXPECT_EQ(reply.value("type"_q).toString(), QStringLiteral("exec-res"));
+        EXPECT_FALSE(reply.value("ok"_q).toBool(true));
+        EXPECT_FALSE(reply.contains("payload"_q));
+        const QJsonObject error = reply.value("error"_q).toObject();
+        EXPECT_EQ(error.value("code"_q).toString(), QStringLiteral("INVALID_REQUEST"));
+        EXPECT_EQ(error.value("reason"_q).toString(), QStringLiteral("json"));
+        EXPECT_TRUE(error.value("message"_q).toString().startsWith(QStringLiteral("invalid request: \"")));
+        if (*e.id)
+            EXPECT_EQ(reply.value("id"_q).toString(), QString::fromUtf8(e.id));
+        else
+            EXPECT_EQ(reply.value("id"_q).toString().size(), 36);
+    }
+    // Keys nobody listed are ignored: read and asked about.
+    f.presenter.answer = ExecApprovalDecision::allowOnce;
+    const QJsonObject read = parse(Client(f.path(),
+        R"({"type":"request","token":"secret-token","id":"r","v":2,"request":{"command":"ls","future":{}}})"
+        "\n"_q)
+                                       .wait());
+    EXPECT_EQ(read.value("decision"_q).toString(), QStringLiteral("allow-once"));
+    EXPECT_FALSE(read.contains("reason"_q));
+    EXPECT_EQ(f.presenter.seen.size(), 1);
     EXPECT_EQ(f.server->activeConnections(), 0);
 }
 
@@ -361,11 +429,14 @@ TEST(ExecApprovalsSocketServer, ExtremeTimeStampsAreAnsweredAsExpired)
         EXPECT_EQ(reply.value("error"_q).toObject().value("message"_q).toString(), QStringLiteral("expired request"));
         EXPECT_EQ(reply.value("error"_q).toObject().value("reason"_q).toString(), QStringLiteral("ttl"));
     }
-    // Past the 64-bit range it is no integer at all: undecodable, no reply.
+    // Past the 64-bit range it is no integer at all: refused unread, as an invalid request.
     const QByteArray beyond(
         R"({"type":"exec","id":"x2","nonce":"n","ts":9223372036854775808,"hmac":"00","requestJson":"{}"})"
         "\n");
-    EXPECT_TRUE(Client(f.path(), beyond).wait().isEmpty());
+    const QJsonObject refused = parse(Client(f.path(), beyond).wait());
+    EXPECT_EQ(refused.value("id"_q).toString(), QStringLiteral("x2"));
+    EXPECT_FALSE(refused.value("ok"_q).toBool(true));
+    EXPECT_EQ(refused.value("error"_q).toObject().value("reason"_q).toString(), QStringLiteral("json"));
 
     // What this side writes keeps every digit too.
     ExecHostSocketRequest message;

@@ -75,7 +75,8 @@ TEST(ExecApprovalPromptDialog, ShowsTheRequestAsPlainText)
         }
     }
 
-    ExecApprovalPromptDialog bare(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} });
+    ExecApprovalPromptDialog bare(
+        ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {}, {} });
     bare.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_TRUE(labelTexts(&bare).contains("No additional context provided."_q));
 }
@@ -114,7 +115,7 @@ TEST(ExecApprovalPromptDialog, ButtonsGiveTheirDecisionsWithoutANestedLoop)
             }
         });
         const std::optional<ExecApprovalDecision> decision = test::runTask(
-            presenter.prompt(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} }));
+            presenter.prompt(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {}, {} }));
         EXPECT_TRUE(timerRan);
         EXPECT_EQ(decision, c.expected) << c.button;
         EXPECT_TRUE(test::waitUntil([] { return openDialog() == nullptr; }));
@@ -162,7 +163,7 @@ TEST(ExecApprovalPromptDialog, ButtonsTakeNothingUntilTheDialogHasBeenOnScreen)
 TEST(ExecApprovalPromptDialog, ARepeatingKeyIsNotAnAnswer)
 {
     auto *dialog = new ExecApprovalPromptDialog(
-        ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} }, nullptr,
+        ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {}, {} }, nullptr,
         std::chrono::milliseconds(1));
     QPointer<ExecApprovalPromptDialog> alive(dialog);
     std::optional<ExecApprovalDecision> decision;
@@ -228,7 +229,8 @@ TEST(ExecApprovalPromptDialog, ListsTheRequestsEnvironmentCutToALine)
     EXPECT_LT(scroll->height(), scroll->widget()->sizeHint().height() / 4);
 
     // Without variables there is no such list.
-    ExecApprovalPromptDialog bare(ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {} });
+    ExecApprovalPromptDialog bare(
+        ExecApprovalPromptRequest { QStringLiteral("ls"), {}, {}, {}, {}, {}, {}, {}, {}, {} });
     bare.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_FALSE(bare.findChild<QWidget *>("environmentList"_q));
     EXPECT_FALSE(labelTexts(&bare).contains("Environment"_q));
@@ -264,11 +266,12 @@ TEST(ExecApprovalPromptDialog, TheRequestsEnvironmentReachesThePrompt)
         EXPECT_FALSE(error.isEmpty());
     }
 
+    // A run shows what its evaluation judged, whatever the road put in the request it hands on.
     ExecHostRequest run;
     run.command = QStringList { QStringLiteral("ls") };
-    run.env = env;
     ExecApprovalEvaluation context;
     context.displayCommand = QStringLiteral("ls");
+    context.envOverrides = env;
     EXPECT_EQ(ExecApprovalFollowUp::promptRequest(context, run).env, env);
 }
 

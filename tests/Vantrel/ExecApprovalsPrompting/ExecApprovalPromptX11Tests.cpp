@@ -1,13 +1,18 @@
-// The approval dialog on an X desktop (openbox and a tray host) with the real chat panel open
-// and the user typing in it: Return keeps coming through the X server as the dialog appears and
-// answers nothing; the dialog lies above the panel in the window manager's stacking order, and
-// comes back above it when the panel is raised; once it has been in front for its guard, Return
-// gives "allow-once". Runs on a desktop of its own (X11TrayDesktop).
+// The prompts that approve something, on an X desktop (openbox and a tray host) with the real
+// chat panel open and the user typing in it: Return keeps coming through the X server as the
+// approval dialog appears and answers nothing; the dialog lies above the panel in the window
+// manager's stacking order, and comes back above it when the panel is raised; once it has been
+// in front for its guard, Return gives "allow-once". A device pairing alert from the
+// development gateway takes the same keys and approves nothing until its guard is over. Runs on
+// a desktop of its own (X11TrayDesktop).
 #include "DevGateway.h"
+#include "DevGatewayPairingHandlers.h"
 #include "Vantrel/Chat/MacGatewayChatTransport.h"
 #include "Vantrel/ChatPanel/WebChatManager.h"
 #include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
+#include "Vantrel/Pairing/DevicePairingApprovalPrompter.h"
+#include "Vantrel/Pairing/Widgets/MessageBoxAlertPresenter.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
@@ -18,6 +23,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -36,6 +44,7 @@ using vantrel::devgateway::DevGateway;
 namespace ExecApprovalPromptX11Tests {
 
 constexpr quint32 returnKey = 0xff0d;
+constexpr quint32 spaceKey = 0x0020;
 // Generous: a busy two-core machine runs other desktops meanwhile.
 constexpr int patience = 30000;
 
@@ -107,7 +116,7 @@ public:
             ++atDialog;
         return false;
     }
-    QWidget *dialog = nullptr;
+    QPointer<QWidget> dialog;
     int atDialog = 0;
 };
 
@@ -253,6 +262,105 @@ TEST(ExecApprovalPromptX11, KeysTypedAsItAppearsAnswerNothingAndItStaysAboveTheP
         GTEST_SKIP() << "the tray's side runs the other test";
     runOnTrayDesktop(
         QStringLiteral("ExecApprovalPromptX11Side.KeysTypedAsItAppearsAnswerNothingAndItStaysAboveThePanel"), true);
+}
+
+QMessageBox *openPairingAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->text() == QStringLiteral("Allow device to connect?"))
+            return box;
+    }
+    return nullptr;
+}
+
+// A device asks to pair while the user types in the chat panel: the alert, whose default button
+// is "Approve", takes the Return keys that keep coming as it appears and approves nothing; once
+// it has been in front for its guard (the approval dialog's), Return approves the device on the
+// development gateway.
+TEST(PairingAlertX11Side, KeysTypedAsItAppearsApproveNothing)
+{
+    if (!onTraySide())
+        GTEST_SKIP() << "started by PairingAlertX11.* on its own X server";
+    ChatPanel chat;
+    chat.manager->togglePanel(QStringLiteral("agent:main:main"));
+    QWidget *panel = chat.window();
+    ASSERT_TRUE(panel);
+    Display display;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (QGuiApplication::focusWindow() != panel->windowHandle())
+                panel->activateWindow();
+            return QGuiApplication::focusWindow() == panel->windowHandle();
+        },
+        patience));
+
+    MessageBoxAlertPresenter alerts; // the product's own guard
+    DevicePairingApprovalPrompter prompter(PairingEnvironment { chat.connection.get(), &alerts, livePairingSleep() });
+    prompter.startPushTask();
+    const QStringList &decisions = chat.gateway->state().pairingDecisions;
+    devgateway::pairing::pushDevicePairRequest(chat.gateway->state(),
+        protocol::AnyCodable::Object { { QStringLiteral("requestId"), QStringLiteral("dp-typed") },
+            { QStringLiteral("deviceId"), QStringLiteral("tablet-1") },
+            { QStringLiteral("publicKey"), QStringLiteral("ed25519:key") },
+            { QStringLiteral("displayName"), QStringLiteral("Tablet") } });
+
+    // The user goes on typing (words: Return and space) as the alert arrives, until a few keys
+    // have reached it.
+    int typed = 0;
+    const auto type = [&] {
+        display.tap(typed % 2 ? spaceKey : returnKey);
+        ++typed;
+    };
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            type();
+            box = openPairingAlert();
+            return box || !decisions.isEmpty();
+        },
+        patience));
+    ASSERT_TRUE(box) << "approved before it was shown: " << decisions.join(u',').toStdString();
+    KeyCount keys;
+    keys.dialog = box;
+    // Installed after the alert's own filter, it sees the keys first.
+    qApp->installEventFilter(&keys);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            type();
+            return keys.atDialog >= 3 || !decisions.isEmpty();
+        },
+        patience))
+        << "typed " << typed << ", the alert had " << keys.atDialog;
+    EXPECT_TRUE(decisions.isEmpty()) << "approved by keys typed before it could be seen: "
+                                     << decisions.join(u',').toStdString();
+    ASSERT_TRUE(openPairingAlert() == box);
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Approve"));
+
+    // In front for its guard: nothing typed before answers late, and now Return approves.
+    ASSERT_TRUE(waitUntil([&] { return box->defaultButton()->isEnabled(); }, patience));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(decisions.isEmpty()) << "a key typed before the guard was kept for later";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (QGuiApplication::focusWindow() != box->windowHandle())
+                box->activateWindow();
+            return QGuiApplication::focusWindow() == box->windowHandle();
+        },
+        patience));
+    ASSERT_TRUE(waitUntil([&] { return box->defaultButton()->isEnabled(); }, patience));
+    display.tap(returnKey);
+    ASSERT_TRUE(waitUntil([&] { return !decisions.isEmpty(); }, patience));
+    EXPECT_EQ(decisions, QStringList { QStringLiteral("device.pair.approve dp-typed") });
+    qApp->removeEventFilter(&keys);
+    prompter.stop();
+}
+
+TEST(PairingAlertX11, KeysTypedAsItAppearsApproveNothing)
+{
+    if (onTraySide())
+        GTEST_SKIP() << "the tray's side runs the other test";
+    runOnTrayDesktop(QStringLiteral("PairingAlertX11Side.KeysTypedAsItAppearsApproveNothing"), true);
 }
 
 } // namespace ExecApprovalPromptX11Tests

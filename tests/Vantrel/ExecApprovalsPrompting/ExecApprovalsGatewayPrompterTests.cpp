@@ -203,10 +203,44 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
     EXPECT_EQ(f.presenter.prompts, 1);
     EXPECT_EQ(f.presenter.lastEnv, (ExecEnvironment { { "NODE_ENV"_q, "production"_q } }));
 
-    // A payload that lacks a field, holds a time that is not a whole 64-bit number or a field of
-    // another type is logged and not answered; the next approval is handled as usual.
-    const auto payload = [](std::initializer_list<std::pair<const char *, AnyCodable>> changes) {
-        AnyCodable::Object object { { QStringLiteral("id"), AnyCodable("bad"_q) },
+    // Nobody at the keyboard for a session nobody looks at: the fallback answers.
+    f.idle->seconds = 600;
+    devgateway::pushExecApprovalRequest(gateway->state(),
+        { { QStringLiteral("command"), AnyCodable("ls"_q) }, { QStringLiteral("sessionKey"), AnyCodable("main"_q) } });
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers.at(1).find("decision"_q)->asString(), QStringLiteral("deny"));
+    EXPECT_EQ(f.presenter.prompts, 1);
+    prompter.stop();
+}
+
+// A request the app cannot read (a field missing, a time that is not a whole 64-bit number, a
+// field or a variable of another kind) is refused at once with "deny" and the reason logged,
+// never left to expire; keys it does not know are ignored. Only an event without a readable id
+// goes unanswered, logged, and the approvals after it are handled as usual.
+TEST(ExecApprovalsGatewayPrompter, AnUnreadableRequestIsRefusedAtOnce)
+{
+    PrompterFixture f;
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, "prompter-token"_q, QString()));
+    ASSERT_TRUE(gateway);
+    std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), "prompter-token"_q, std::nullopt });
+    ExecApprovalsGatewayPrompter::Environment env = f.environment();
+    GatewayConnection *raw = connection.get();
+    env.subscribe = [raw] { return raw->subscribe(200); };
+    env.resolve = [raw](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params { { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("decision"), AnyCodable(decision) } };
+        co_await raw->request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    ExecApprovalsGatewayPrompter prompter(env);
+    prompter.start();
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    // Were any of them read, the dialog would say yes.
+    policy(ExecSecurity::full, ExecAsk::always);
+    f.presenter.answer = ExecApprovalDecision::allowOnce;
+
+    const auto payload = [](const QString &id, std::initializer_list<std::pair<const char *, AnyCodable>> changes) {
+        AnyCodable::Object object { { QStringLiteral("id"), AnyCodable(id) },
             { QStringLiteral("request"),
                 AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) } }) },
             { QStringLiteral("createdAtMs"), AnyCodable(qint64(1'700'000'000'000)) },
@@ -219,48 +253,62 @@ TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
         }
         return AnyCodable(std::move(object));
     };
-    const AnyCodable refused[] = {
-        payload({ { "createdAtMs", AnyCodable() } }),
-        payload({ { "expiresAtMs", AnyCodable() } }),
-        payload({ { "createdAtMs", AnyCodable(1.9) } }),
-        payload({ { "expiresAtMs", AnyCodable(1e300) } }),
-        payload({ { "createdAtMs", AnyCodable("1"_q) } }),
-        payload({ { "id", AnyCodable(qint64(5)) } }),
-        payload({ { "request",
-            AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
-                { QStringLiteral("cwd"), AnyCodable(qint64(5)) } }) } }),
-        payload({ { "request", AnyCodable(AnyCodable::Object { { QStringLiteral("cwd"), AnyCodable("/"_q) } }) } }),
-        payload({ { "request",
-            AnyCodable(AnyCodable::Object { { QStringLiteral("command"), AnyCodable("ls"_q) },
-                { QStringLiteral("env"),
-                    AnyCodable(AnyCodable::Object { { QStringLiteral("A"), AnyCodable(qint64(1)) } }) } }) } }),
+    const auto request = [](std::initializer_list<std::pair<const char *, AnyCodable>> fields) {
+        AnyCodable::Object object { { QStringLiteral("command"), AnyCodable("ls"_q) } };
+        for (const auto &[key, value] : fields) {
+            if (value.isNull())
+                object.erase(QString::fromUtf8(key));
+            else
+                object.insert_or_assign(QString::fromUtf8(key), value);
+        }
+        return AnyCodable(std::move(object));
+    };
+    const QList<AnyCodable> unreadable {
+        payload("no-created"_q, { { "createdAtMs", AnyCodable() } }),
+        payload("no-expires"_q, { { "expiresAtMs", AnyCodable() } }),
+        payload("fraction"_q, { { "createdAtMs", AnyCodable(1.9) } }),
+        payload("huge"_q, { { "expiresAtMs", AnyCodable(1e300) } }),
+        payload("text-time"_q, { { "createdAtMs", AnyCodable("1"_q) } }),
+        payload("no-request"_q, { { "request", AnyCodable() } }),
+        payload("number-cwd"_q, { { "request", request({ { "cwd", AnyCodable(qint64(5)) } }) } }),
+        payload("no-command"_q, { { "request", request({ { "command", AnyCodable() } }) } }),
+        payload("number-variable"_q,
+            { { "request",
+                request({ { "env", AnyCodable(AnyCodable::Object { { "A"_q, AnyCodable(qint64(1)) } }) } }) } }),
+        payload("list-env"_q,
+            { { "request", request({ { "env", AnyCodable(AnyCodable::Array { AnyCodable("A=1"_q) }) } }) } }),
     };
     test::LogRecorder *recorder = test::LogRecorder::instance();
-    const auto failures = [recorder] {
-        return recorder ? recorder->lines(QStringLiteral("ai.vantrel::exec-approvals.gateway"))
-                              .filter(QStringLiteral("error: exec approval handling failed "))
-                              .size()
-                        : 0;
+    const auto logged = [recorder](const QString &text) {
+        return recorder ? recorder->lines(QStringLiteral("ai.vantrel::exec-approvals.gateway")).filter(text).size() : 0;
     };
-    const qsizetype failedBefore = failures();
-    for (const AnyCodable &bad : refused)
+    const qsizetype failedBefore = logged(QStringLiteral("error: exec approval handling failed "));
+    for (const AnyCodable &bad : unreadable)
         gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), bad);
-    gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), payload({ { "id", AnyCodable("good"_q) } }));
-    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 2; }));
-    EXPECT_EQ(answers.at(1).find("id"_q)->asString(), QStringLiteral("good"));
-    if (recorder) {
-        EXPECT_EQ(failures() - failedBefore, qsizetype(std::size(refused)));
-    }
-
-    // Nobody at the keyboard for a session nobody looks at: the fallback answers.
-    f.idle->seconds = 600;
-    devgateway::pushExecApprovalRequest(gateway->state(),
-        { { QStringLiteral("command"), AnyCodable("ls"_q) }, { QStringLiteral("sessionKey"), AnyCodable("main"_q) } });
-    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == 3; }));
-    EXPECT_EQ(answers.at(2).find("decision"_q)->asString(), QStringLiteral("deny"));
-    EXPECT_EQ(f.presenter.prompts, 2);
-    // An event without an id is dropped (logged), the loop goes on.
+    // No id to answer: logged only.
+    gateway->broadcastEvent(
+        QStringLiteral("exec.approval.requested"), payload("x"_q, { { "id", AnyCodable(qint64(5)) } }));
     gateway->broadcastEvent(QStringLiteral("exec.approval.requested"), AnyCodable(AnyCodable::Object {}));
+    // Keys nobody listed are ignored: this one is read and asked about.
+    gateway->broadcastEvent(QStringLiteral("exec.approval.requested"),
+        payload("extra"_q,
+            { { "request", request({ { "futureField", AnyCodable(AnyCodable::Object {}) } }) },
+                { "nextVersion", AnyCodable(qint64(2)) } }));
+    auto &answers = gateway->state().execApprovalResolutions;
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == unreadable.size() + 1; }));
+    for (qsizetype i = 0; i < unreadable.size(); ++i) {
+        const QString id = unreadable.at(i).find("id"_q)->asString();
+        EXPECT_EQ(answers.at(i).find("id"_q)->asString(), id);
+        EXPECT_EQ(answers.at(i).find("decision"_q)->asString(), QStringLiteral("deny")) << id.toStdString();
+    }
+    EXPECT_EQ(answers.last().find("id"_q)->asString(), QStringLiteral("extra"));
+    EXPECT_EQ(answers.last().find("decision"_q)->asString(), QStringLiteral("allow-once"));
+    EXPECT_EQ(f.presenter.prompts, 1);
+    if (recorder) {
+        EXPECT_EQ(
+            logged(QStringLiteral("error: exec approval handling failed ")) - failedBefore, unreadable.size() + 2);
+        EXPECT_GE(logged(QStringLiteral("warning: exec approval refused, request unreadable")), unreadable.size());
+    }
     prompter.stop();
 }
 

@@ -6,6 +6,7 @@
 #include "Vantrel/Config/VantrelConfigFile.h"
 #include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
 #include "Vantrel/NodeMode/MacNodeBrowserProxy.h"
 #include "Vantrel/NodeMode/MacNodeModeCoordinator.h"
@@ -14,6 +15,7 @@
 #include "Vantrel/Platform/ProcessEnvironmentCache.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Support/AppDefaultsKeys.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
 #include "VantrelKit/Async/AsyncRace.h"
 #include "VantrelKit/Gateway/GatewayTLSPinningSession.h"
 #include "VantrelProtocol/Json.h"
@@ -23,13 +25,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -368,6 +375,68 @@ TEST_F(CoordinatorTest, InvokesAreAnsweredAndRunEventsArriveInOrder)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->find(q("code"))->asString(), q("INVALID_REQUEST"));
     EXPECT_EQ(error->find(q("message"))->asString(), q("INVALID_REQUEST: unknown command"));
+}
+
+// The node's "system.run" under ask "always" shows the dialog the socket's runs show: it lists
+// the variables the request sets and marks those the run leaves out, and after "Allow Once" the
+// child has the one it listed as passed and none of the others.
+TEST_F(CoordinatorTest, TheSystemRunDialogListsTheVariablesAndMarksThoseLeftOut)
+{
+    ExecApprovalsStore::updateDefaults([](ExecApprovalsDefaults &d) {
+        d.security = ExecSecurity::full;
+        d.ask = ExecAsk::always;
+    });
+    ExecApprovalDialogPresenter presenter(std::chrono::milliseconds(1));
+    adjust = [&presenter](MacNodeModeCoordinator::Dependencies &d) { d.runtime.presenter = &presenter; };
+    startCoordinator();
+    ASSERT_TRUE(waitUntil([&] { return coordinator->runtime().hasEventSender(); }));
+    const QString params = q(R"({"command":["printenv"],"env":{"VANTREL_FOO":"bar",)"
+                             R"("NODE_OPTIONS":"--require /tmp/x.js","PATH":"/tmp/evil",)"
+                             R"("LD_PRELOAD":"/tmp/x.so","HOME":"/tmp/elsewhere"}})");
+    ASSERT_EQ(gateway->sendNodeInvokeRequest(AnyCodable(AnyCodable::Object { { q("id"), q("inv-env") },
+                  { q("nodeId"), q("node") }, { q("command"), q("system.run") }, { q("paramsJSON"), params } })),
+        1);
+    ExecApprovalPromptDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *open = qobject_cast<ExecApprovalPromptDialog *>(widget); open && open->isVisible())
+                dialog = open;
+        }
+        return dialog != nullptr;
+    }));
+    QPointer<ExecApprovalPromptDialog> alive(dialog);
+
+    // Read off the dialog: each row's name, and whether it says "left out".
+    auto *list = dialog->findChild<QWidget *>(q("environmentList"));
+    ASSERT_TRUE(list) << "the dialog lists no variables";
+    auto *rows = qobject_cast<QFormLayout *>(list->layout());
+    ASSERT_TRUE(rows);
+    QStringList passed;
+    QStringList leftOut;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        auto *name = dynamic_cast<ElidedLabel *>(rows->itemAt(row, QFormLayout::LabelRole)->widget());
+        QWidget *field = rows->itemAt(row, QFormLayout::FieldRole)->widget();
+        ASSERT_TRUE(name && field);
+        const auto *marker = field->findChild<QLabel *>(q("environmentLeftOut"));
+        (marker && marker->text() == q("left out") ? leftOut : passed).append(name->fullText());
+    }
+    EXPECT_EQ(passed, QStringList { q("VANTREL_FOO") });
+    EXPECT_EQ(leftOut, (QStringList { q("HOME"), q("LD_PRELOAD"), q("NODE_OPTIONS"), q("PATH") }));
+
+    ASSERT_TRUE(waitUntil([&] { return dialog->acceptsInput(); }));
+    dialog->allowOnceButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return gateway->nodeInvokeResults().size() == 1; }, 20000));
+    const AnyCodable &result = gateway->nodeInvokeResults().first();
+    ASSERT_TRUE(result.find(q("ok"))->asBool());
+    const QJsonObject payload = QJsonDocument::fromJson(result.find(q("payloadJSON"))->asString().toUtf8()).object();
+    const QStringList lines = payload.value(q("stdout")).toString().split(u'\n');
+    EXPECT_TRUE(lines.contains(q("VANTREL_FOO=bar")));
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.startsWith(q("NODE_OPTIONS=")) || line.startsWith(q("LD_PRELOAD="))
+            || line == q("PATH=/tmp/evil") || line == q("HOME=/tmp/elsewhere"))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
 }
 
 // The loop against the inputs it really reads: the configuration file in the test's folder, the

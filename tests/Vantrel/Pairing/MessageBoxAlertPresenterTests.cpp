@@ -4,8 +4,12 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +29,7 @@ QAbstractButton *button(QMessageBox *box, const QString &text)
 
 TEST(MessageBoxAlertPresenter, ButtonsMapToResponsesAndTheAppCanEndIt)
 {
-    MessageBoxAlertPresenter presenter;
+    MessageBoxAlertPresenter presenter(nullptr, std::chrono::milliseconds(1));
     for (const auto &[text, expected] : { std::pair { QStringLiteral("Later"), 1000 },
              std::pair { QStringLiteral("Approve"), 1001 }, std::pair { QStringLiteral("Reject"), 1002 } }) {
         std::optional<int> answer;
@@ -39,6 +43,7 @@ TEST(MessageBoxAlertPresenter, ButtonsMapToResponsesAndTheAppCanEndIt)
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->textFormat(), Qt::PlainText);
         ASSERT_NE(button(box, text), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return presenter.acceptsInput(handle); }));
         button(box, text)->click();
         ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, expected);
@@ -49,6 +54,40 @@ TEST(MessageBoxAlertPresenter, ButtonsMapToResponsesAndTheAppCanEndIt)
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, -1001);
     presenter.end(handle); // already over: nothing
+}
+
+// "Approve" is the default button: keys pressed as the alert appears (the user was typing
+// elsewhere) and clicks before it has been in front for its guard answer nothing and are not
+// kept; after the guard, Return approves.
+TEST(MessageBoxAlertPresenter, TakesNoKeyUntilItHasBeenInFront)
+{
+    MessageBoxAlertPresenter presenter(nullptr, std::chrono::milliseconds(300));
+    std::optional<int> answer;
+    const auto handle = presenter.present(
+        QStringLiteral("Allow device to connect?"), QStringLiteral("Device: x"), [&](int r) { answer = r; });
+    QMessageBox *box = presenter.box(handle);
+    ASSERT_NE(box, nullptr);
+    QPointer<QMessageBox> alive(box);
+    EXPECT_EQ(box->defaultButton(), button(box, QStringLiteral("Approve")));
+    for (const QString &text : { QStringLiteral("Later"), QStringLiteral("Approve"), QStringLiteral("Reject") })
+        EXPECT_FALSE(button(box, text)->isEnabled()) << text.toStdString();
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape, Qt::Key_A }) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QTest::keyClick(target, key);
+    }
+    for (const QString &text : { QStringLiteral("Later"), QStringLiteral("Approve"), QStringLiteral("Reject") })
+        QTest::mouseClick(button(box, text), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_TRUE(box->isVisible());
+
+    ASSERT_TRUE(waitUntil([&] { return presenter.acceptsInput(handle); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value()) << "a key typed before the guard was kept for later";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, PairingAlertResponse::approve);
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
 }
 
 // The launch shows the node's and the device's alert at once: the second lies one step lower and

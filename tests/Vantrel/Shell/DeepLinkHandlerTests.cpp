@@ -1,6 +1,7 @@
 #include "Vantrel/Shell/DeepLinkAgentPolicy.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 
+#include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "VantrelKit/Platform/KeychainBackend.h"
 
@@ -44,10 +45,26 @@ public:
         turns.append(turn);
         co_return std::pair<bool, QString> { sendOk, sendError };
     }
-    void presentAlert(const QString &title, const QString &message) override { alerts.append({ title, message }); }
+    // Notices close at once unless the test keeps them open.
+    bool keepNoticesOpen = false;
+    QList<std::function<void()>> openNotices;
+    // While set, a question waits until the test answers it.
+    std::shared_ptr<AsyncPromise<bool>> heldAnswer;
+    void presentAlert(const QString &title, const QString &message, std::function<void()> closed) override
+    {
+        alerts.append({ title, message });
+        if (keepNoticesOpen)
+            openNotices.append(std::move(closed));
+        else
+            closed();
+    }
     QCoro::Task<bool> confirm(QString title, QString message) override
     {
         confirmations.append({ title, message });
+        if (const auto held = heldAnswer) {
+            const bool given = co_await held->wait();
+            co_return given;
+        }
         auto copy = answer; // a copy: co_return moves from what it names
         co_return copy;
     }
@@ -276,6 +293,7 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
     Fixture f;
     f.env->paused = true;
     f.openUrl(QUrl(QStringLiteral("vantrel://agent?message=hi")));
+    f.now += DeepLinkHandler::noticeSpacingMs; // notices come at most one a second
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
     ASSERT_EQ(f.env->alerts.size(), 2);
     EXPECT_EQ(f.env->alerts[1],
@@ -283,8 +301,11 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
     f.env->paused = false;
     f.env->alerts.clear();
     // Links that ask for nothing this app does are told, one notice each.
+    f.now += DeepLinkHandler::noticeSpacingMs;
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
+    f.now += DeepLinkHandler::noticeSpacingMs;
     f.openUrl(QUrl(QStringLiteral("https://example.com/")));
+    f.now += DeepLinkHandler::noticeSpacingMs;
     f.openUrl(QUrl(QStringLiteral("vantrel://agent")));
     ASSERT_EQ(f.env->alerts.size(), 3);
     EXPECT_EQ(f.env->alerts[1],
@@ -376,4 +397,77 @@ TEST(DeepLinkHandler, CancelledOrFailedRequests)
     ASSERT_EQ(f.env->alerts.size(), 1);
     EXPECT_EQ(
         f.env->alerts[0], qMakePair(QStringLiteral("Agent request failed"), QStringLiteral("agent request failed")));
+}
+
+// Links handed over together (second starts, clicks on a canvas page) are handled one after
+// another: one that waits for the user holds back the rest, and no more than a bounded number
+// wait behind it; the rest are dropped (logged).
+TEST(DeepLinkHandler, LinksAreHandledOneAfterAnother)
+{
+    Fixture f;
+    const QString key = f.expectedKey();
+    f.env->heldAnswer = AsyncPromise<bool>::create();
+    std::vector<QCoro::Task<void>> links;
+    links.push_back(f.handler.handle(QUrl(QStringLiteral("vantrel://agent?message=first"))));
+    const int keyed = DeepLinkHandler::maxWaitingLinks + 5;
+    for (int i = 0; i < keyed; ++i) {
+        QUrl url(QStringLiteral("vantrel://agent"));
+        url.setQuery(QStringLiteral("message=keyed%1&key=%2").arg(i).arg(key));
+        links.push_back(f.handler.handle(url));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return f.env->confirmations.size() == 1; }));
+    QCoreApplication::processEvents();
+    // Keyed links need nobody, yet they wait for the question before them.
+    EXPECT_TRUE(f.env->turns.isEmpty());
+
+    f.env->heldAnswer->resolve(true);
+    ASSERT_TRUE(test::waitUntil([&] { return f.env->turns.size() == 1 + DeepLinkHandler::maxWaitingLinks; }));
+    EXPECT_EQ(f.env->turns.first().message, QStringLiteral("first"));
+    EXPECT_EQ(f.env->turns.last().message, QStringLiteral("keyed%1").arg(DeepLinkHandler::maxWaitingLinks - 1));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(f.env->turns.size(), 1 + DeepLinkHandler::maxWaitingLinks);
+    EXPECT_EQ(f.env->confirmations.size(), 1);
+}
+
+// Whatever a notice is about, one is open at a time, and the next comes a second after the one
+// before was shown at the earliest; notices held back are logged.
+TEST(DeepLinkHandler, NoticesComeOneAtATime)
+{
+    Fixture f;
+    f.env->keepNoticesOpen = true;
+    f.env->sendOk = false;
+    f.keys->stored = QStringLiteral("k");
+    auto *recorder = test::LogRecorder::instance();
+    if (recorder)
+        recorder->clear();
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://ag ent"))));
+    ASSERT_EQ(f.env->alerts.size(), 1);
+    // Open: later notices are not shown, however late.
+    f.now += 60'000;
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://launch"))));
+    f.open(QStringLiteral("hi"), { { QStringLiteral("key"), QStringLiteral("k") } }); // "Agent request failed"
+    f.env->paused = true;
+    f.open(QStringLiteral("hi"));
+    f.env->paused = false;
+    EXPECT_EQ(f.env->alerts.size(), 1);
+    EXPECT_EQ(f.env->turns.size(), 1);
+
+    // Closed: the next one shows, but not within a second of it.
+    f.env->openNotices.takeFirst()();
+    f.open(QStringLiteral("hi"), { { QStringLiteral("key"), QStringLiteral("k") } });
+    ASSERT_EQ(f.env->alerts.size(), 2);
+    EXPECT_EQ(f.env->alerts[1].first, QStringLiteral("Agent request failed"));
+    f.env->openNotices.takeFirst()();
+    f.now += DeepLinkHandler::noticeSpacingMs - 1;
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://ag ent"))));
+    EXPECT_EQ(f.env->alerts.size(), 2);
+    f.now += 1;
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://ag ent"))));
+    EXPECT_EQ(f.env->alerts.size(), 3);
+    if (recorder) {
+        const QStringList held = recorder->lines(QStringLiteral("ai.vantrel::DeepLink"))
+                                     .filter(QStringLiteral("link notice not shown, another was shown just now: "));
+        EXPECT_EQ(held.size(), 4) << held.join(u'\n').toStdString();
+    }
 }

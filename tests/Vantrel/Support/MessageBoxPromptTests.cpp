@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -107,4 +108,40 @@ TEST(MessageBoxPrompt, ABoxIsTransientForTheWindowThatCausedIt)
     box->reject();
     EXPECT_TRUE(test::waitUntil([&] { return answer.has_value() && !box; }));
     EXPECT_EQ(answer, false);
+}
+
+// A question with a guard takes no key and no click until it has been in front for it: keys
+// typed elsewhere as it appears answer nothing and are not kept for later.
+TEST(MessageBoxPrompt, AGuardedQuestionTakesNoKeyUntilItHasBeenInFront)
+{
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<void> {
+        answer = co_await MessageBoxPrompt::ask(QMessageBox::Warning, QStringLiteral("Run Vantrel agent?"),
+            QStringLiteral("text"), QStringLiteral("Run"), QMessageBox::AcceptRole, nullptr,
+            std::chrono::milliseconds(300));
+    };
+    auto asking = ask();
+    QPointer<QMessageBox> box = openBox();
+    ASSERT_TRUE(box);
+    QAbstractButton *run = nullptr;
+    for (QAbstractButton *candidate : box->buttons()) {
+        EXPECT_FALSE(candidate->isEnabled()) << candidate->text().toStdString();
+        if (candidate->text() == QStringLiteral("Run"))
+            run = candidate;
+    }
+    ASSERT_TRUE(run);
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape }) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box.data();
+        QTest::keyClick(target, key);
+    }
+    QTest::mouseClick(run, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(test::waitUntil([&] { return run->isEnabled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value()) << "a key typed before the guard was kept for later";
+    run->click();
+    EXPECT_TRUE(test::waitUntil([&] { return answer.has_value() && !box; }));
+    EXPECT_EQ(answer, true);
 }

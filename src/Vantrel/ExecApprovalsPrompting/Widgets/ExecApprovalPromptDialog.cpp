@@ -1,9 +1,10 @@
 #include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 
+#include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
-#include "Vantrel/ExecApprovalsPrompting/Widgets/PromptFrontGuard.h"
 #include "Vantrel/Support/Widgets/ElidedLabel.h"
 #include "Vantrel/Support/Widgets/FadedText.h"
+#include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QApplication>
@@ -108,8 +109,9 @@ QString oneLine(const QString &text)
 }
 
 // The variables the request sets, one row each (name, then its value cut to a line), scrolling
-// past a few rows so that a long list cannot push the buttons off a small screen.
-QScrollArea *environmentList(const ExecEnvironment &env, QWidget *parent, int &rowHeight)
+// past a few rows so that a long list cannot push the buttons off a small screen. A variable the
+// run leaves out says so in front of its value, which is struck through.
+QScrollArea *environmentList(const ExecEnvironment &env, const QStringList &leftOut, QWidget *parent, int &rowHeight)
 {
     constexpr int rowsShown = 4;
     auto *list = new QWidget();
@@ -130,9 +132,30 @@ QScrollArea *environmentList(const ExecEnvironment &env, QWidget *parent, int &r
         name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         name->setMinimumWidth(std::min(name->sizeHint().width(), 180));
         name->setMaximumWidth(180);
-        auto *value = new ValueLabel(oneLine(it.value()), list, Qt::ElideRight);
-        value->setFont(font);
-        form->addRow(name, value);
+        if (!leftOut.contains(it.key())) {
+            auto *value = new ValueLabel(oneLine(it.value()), list, Qt::ElideRight);
+            value->setFont(font);
+            form->addRow(name, value);
+            continue;
+        }
+        auto *field = new QWidget(list);
+        auto *row = new QHBoxLayout(field);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        QLabel *marker = promptLabel(QStringLiteral("left out"), field);
+        marker->setObjectName(QStringLiteral("environmentLeftOut"));
+        QFont markerFont = smallFont(parent);
+        markerFont.setItalic(true);
+        marker->setFont(markerFont);
+        makeSecondary(marker);
+        row->addWidget(marker);
+        auto *value = new ValueLabel(oneLine(it.value()), field, Qt::ElideRight);
+        QFont struck = font;
+        struck.setStrikeOut(true);
+        value->setFont(struck);
+        makeSecondary(value);
+        row->addWidget(value, 1);
+        form->addRow(name, field);
     }
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("environmentScroll"));
@@ -241,7 +264,8 @@ ExecApprovalPromptDialog::ExecApprovalPromptDialog(
     body->addLayout(context);
     if (request.env && !request.env->isEmpty()) {
         body->addWidget(sectionTitle(QStringLiteral("Environment"), this));
-        m_environment = environmentList(*request.env, this, m_environmentRowHeight);
+        const QStringList leftOut = ExecApprovalFollowUp::leftOutVariables(request);
+        m_environment = environmentList(*request.env, leftOut, this, m_environmentRowHeight);
         body->addWidget(m_environment);
     }
     QLabel *footer = promptLabel(QStringLiteral("This runs on this machine."), this);

@@ -1,12 +1,14 @@
 #pragma once
 // The approval dialog: "Allow this command?" with the command in a read-only monospaced box,
 // its context (working directory, agent, executable, host, security, ask mode), the variables
-// the request sets for the child (each value cut to one line) and three buttons, "Allow Once",
-// "Always Allow" and "Don't Allow". Opened application-modal with open(), never with a nested
-// event loop, so the socket, the gateway and timers keep running while it is up. Closing it any
-// other way than with the two allow buttons is "deny". Texts from the request are shown as plain
-// text. It stays above the app's other windows, and its buttons wait until it has been in front
-// for a moment (PromptFrontGuard): what the user was typing elsewhere never answers it.
+// the request sets for the child (each value cut to one line; those the run leaves out marked
+// "left out", as the evaluation found or the host's environment rules say) and three buttons,
+// "Allow Once", "Always Allow" and "Don't Allow". Opened application-modal with open(), never
+// with a nested event loop, so the socket, the gateway and timers keep running while it is up.
+// Closing it any other way than with the two allow buttons is "deny". Texts from the request are
+// shown as plain text. It stays above the app's other windows, and its buttons wait until it has
+// been in front for a moment (PromptFrontGuard): what the user was typing elsewhere never
+// answers it.
 
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 

@@ -12,8 +12,9 @@
 
 namespace vantrel {
 
-MessageBoxAlertPresenter::MessageBoxAlertPresenter(QObject *parent)
+MessageBoxAlertPresenter::MessageBoxAlertPresenter(QObject *parent, std::chrono::milliseconds inputGuard)
     : QObject(parent)
+    , m_inputGuard(inputGuard)
 {
 }
 
@@ -57,7 +58,8 @@ AlertPresenter::Handle MessageBoxAlertPresenter::present(
     while (
         std::any_of(m_shown.cbegin(), m_shown.cend(), [slot](const auto &entry) { return entry.second.slot == slot; }))
         ++slot;
-    m_shown.emplace(handle, Shown { box, std::move(done), false, slot });
+    auto *guard = new PromptFrontGuard(box, { later, approve, reject }, m_inputGuard);
+    m_shown.emplace(handle, Shown { box, guard, std::move(done), false, slot });
     connect(box, &QDialog::finished, this, [this, handle, box, later, approve, reject](int) {
         const auto it = m_shown.find(handle);
         if (it == m_shown.end())
@@ -88,8 +90,7 @@ AlertPresenter::Handle MessageBoxAlertPresenter::present(
             std::min(place.x(), area.right() - size.width()), std::min(place.y(), area.bottom() - size.height())));
     }
     box->show();
-    box->raise();
-    box->activateWindow();
+    guard->bringToFront();
     return handle;
 }
 
@@ -114,6 +115,12 @@ QMessageBox *MessageBoxAlertPresenter::box(Handle handle) const
 {
     const auto it = m_shown.find(handle);
     return it == m_shown.end() ? nullptr : it->second.box.data();
+}
+
+bool MessageBoxAlertPresenter::acceptsInput(Handle handle) const
+{
+    const auto it = m_shown.find(handle);
+    return it != m_shown.end() && it->second.guard && it->second.guard->acceptsInput();
 }
 
 void MessageBoxAlertPresenter::finish(Handle handle, int response)

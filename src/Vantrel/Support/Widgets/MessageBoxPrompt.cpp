@@ -1,5 +1,6 @@
 #include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 
+#include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 #include "VantrelKit/Async/AsyncPromise.h"
 
 #include <QApplication>
@@ -40,23 +41,31 @@ QMessageBox *makeBox(QMessageBox::Icon icon, const QString &title, const QString
 
 } // namespace
 
-void show(QMessageBox::Icon icon, const QString &title, const QString &details, QWindow *over)
+void show(
+    QMessageBox::Icon icon, const QString &title, const QString &details, QWindow *over, std::function<void()> closed)
 {
     QMessageBox *box = makeBox(icon, title, details, over);
     box->setStandardButtons(QMessageBox::Ok);
+    if (closed)
+        QObject::connect(box, &QObject::destroyed, qApp, [closed = std::move(closed)] { closed(); });
     box->open();
 }
 
 QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QString acceptText,
-    QMessageBox::ButtonRole acceptRole, QPointer<QWindow> over)
+    QMessageBox::ButtonRole acceptRole, QPointer<QWindow> over, std::chrono::milliseconds inputGuard)
 {
     QMessageBox *box = makeBox(icon, title, details, over);
     QPushButton *accept = box->addButton(acceptText, acceptRole);
-    box->addButton(QMessageBox::Cancel);
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    PromptFrontGuard *guard = nullptr;
+    if (inputGuard.count() > 0)
+        guard = new PromptFrontGuard(box, { accept, cancel }, inputGuard);
     const auto answer = AsyncPromise<bool>::create();
     QObject::connect(
         box, &QDialog::finished, box, [answer, box, accept] { answer->resolve(box->clickedButton() == accept); });
     box->open();
+    if (guard)
+        guard->bringToFront();
     const bool accepted = co_await answer->wait();
     co_return accepted;
 }

@@ -14,14 +14,22 @@
 #include <QString>
 #include <QWindow>
 
+#include <chrono>
+#include <functional>
+
 namespace vantrel::MessageBoxPrompt {
 
-// Shows a notice with an OK button and returns at once.
-void show(QMessageBox::Icon icon, const QString &title, const QString &details, QWindow *over = nullptr);
+// Shows a notice with an OK button and returns at once; `closed` runs when the box is gone
+// (closed, or destroyed with the app).
+void show(QMessageBox::Icon icon, const QString &title, const QString &details, QWindow *over = nullptr,
+    std::function<void()> closed = {});
 // Asks with `acceptText` and Cancel: true only when the accept button was chosen. A box
-// destroyed unanswered (the app quitting) never resumes the caller.
+// destroyed unanswered (the app quitting) never resumes the caller. With an `inputGuard`, its
+// buttons take no key or click until it has been in front that long (PromptFrontGuard): for a
+// question that approves what someone else asked for, which keys typed elsewhere must not answer.
 QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QString acceptText,
-    QMessageBox::ButtonRole acceptRole, QPointer<QWindow> over = nullptr);
+    QMessageBox::ButtonRole acceptRole, QPointer<QWindow> over = nullptr,
+    std::chrono::milliseconds inputGuard = std::chrono::milliseconds(0));
 
 // Asks with one button per entry of `buttons` (text and role, in that order): the index of
 // the button chosen, or -1 when the box was closed without one. The first is the default.

@@ -58,7 +58,7 @@ void setColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)
     widget->setPalette(palette);
 }
 
-QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
+QFont editorFont(QFont font, double factor, QFont::Weight weight = QFont::Normal)
 {
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setWeight(weight);
@@ -123,7 +123,7 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
     m_title = editorLabel(windowTitle(), this);
-    m_title->setFont(scaled(font(), 1.25, QFont::DemiBold));
+    m_title->setFont(editorFont(font(), 1.25, QFont::DemiBold));
     setColor(m_title, QPalette::WindowText, VantrelTheme::textPrimary());
     auto *subtitle = editorLabel(QStringLiteral("Create a schedule that wakes Vantrel via the Gateway. Use an isolated "
                                                 "session for agent turns so your main chat stays clean."),
@@ -150,7 +150,7 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
 
     m_errorLabel = editorLabel(QString(), this);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(scaled(font(), 0.9));
+    m_errorLabel->setFont(editorFont(font(), 0.9));
     setColor(m_errorLabel, QPalette::WindowText, CronTaskColors::red());
     m_errorLabel->hide();
     root->addWidget(m_errorLabel);
@@ -194,7 +194,7 @@ void CronJobEditor::addHelpRow(QGridLayout *grid, int row, const QString &text, 
 {
     auto *help = editorLabel(text, parent);
     help->setWordWrap(true);
-    help->setFont(scaled(font(), 0.85));
+    help->setFont(editorFont(font(), 0.85));
     setColor(help, QPalette::WindowText, VantrelTheme::textSecondary());
     grid->addWidget(help, row, 1);
 }
@@ -332,7 +332,7 @@ QWidget *CronJobEditor::buildPayload()
     m_isolatedNote = editorLabel(
         QStringLiteral("Isolated jobs always run an agent turn. Announce sends a short summary to a channel."), box);
     m_isolatedNote->setWordWrap(true);
-    m_isolatedNote->setFont(scaled(font(), 0.85));
+    m_isolatedNote->setFont(editorFont(font(), 0.85));
     setColor(m_isolatedNote, QPalette::WindowText, VantrelTheme::textSecondary());
     column->addWidget(m_isolatedNote);
 

@@ -1,4 +1,4 @@
-#include "Vantrel/ExecApprovalsPrompting/Widgets/PromptFrontGuard.h"
+#include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,6 +7,11 @@
 // front for `interval`; each time it comes back to the front the wait starts again, and keys
 // pressed meanwhile are dropped, not kept for later. A held key repeating into the prompt is not
 // an answer either.
+//
+// Every prompt that approves something takes it: the command approval dialog and the device and
+// node pairing alerts. Only an application-modal prompt is brought back above a window that
+// comes over it; a non-modal one (a pairing alert) is left where the user put it, and its wait
+// starts again when it is activated again.
 
 #include <QObject>
 #include <QPointer>

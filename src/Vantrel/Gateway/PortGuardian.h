@@ -8,7 +8,8 @@
 // user, whatever its name. A late answer is not a "no": a listener that has not answered
 // within the probe's limit, or whose command line could not be read in time, is kept, and
 // nothing is signalled at all while the app runs attach-only. Sweeps run one at a time; a
-// sweep asked for while one of the same mode runs waits for that one instead of repeating it.
+// sweep asked for while one of the same mode and port runs waits for that one instead of
+// repeating it, and one for another mode or port runs after it.
 //
 // Probes own their sockets through the guardian (freed from the event loop, never from inside
 // their own signals), so a late answer reaches only objects that are still alive.
@@ -143,7 +144,7 @@ private:
     QCoro::Task<QList<Listener>> readListeners(int port);
     static QStringList lsofCommand(const QString &lsof, int port);
     QCoro::Task<std::optional<QString>> readFullCommand(qint32 pid);
-    QCoro::Task<void> sweepOnce(ConnectionMode mode);
+    QCoro::Task<void> sweepOnce(ConnectionMode mode, int gatewayPort);
     QCoro::Task<bool> terminate(qint32 pid);
     QNetworkAccessManager &network();
     void log(LogLevel level, const QString &message) const;
@@ -159,9 +160,16 @@ private:
     struct RunningSweep
     {
         ConnectionMode mode;
+        int port = 0; // the gateway port it sweeps
         std::shared_ptr<AsyncPromise<bool>> done;
     };
     std::optional<RunningSweep> m_sweep;
+    struct SweptPort
+    {
+        ConnectionMode mode;
+        int port = 0;
+    };
+    std::optional<SweptPort> m_lastSweep; // what the sweep that ended last swept
     QNetworkAccessManager *m_network = nullptr; // a child, made on first use
 };
 

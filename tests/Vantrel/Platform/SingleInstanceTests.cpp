@@ -15,7 +15,9 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -99,8 +101,55 @@ TEST(SingleInstance, TheLockFileNamesTheRunningCopyWhileItRuns)
 #ifdef VANTREL_APP_PATH
 namespace SingleInstanceTests {
 
+// Holds the copies at one gate until all of them wait there, then lets them go at once: the
+// gate is a lock the test holds; each copy takes it (shared) before it starts the app.
+class StartGate
+{
+public:
+    explicit StartGate(const QString &path)
+        : m_path(path)
+        , m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        struct stat st
+        {
+        };
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0 && ::fstat(m_fd, &st) == 0)
+            m_inode = QByteArray::number(qulonglong(st.st_ino));
+    }
+    ~StartGate() { open(); }
+
+    bool ready() const { return !m_inode.isEmpty(); }
+    QString path() const { return m_path; }
+    // The processes that wait for the gate, as the kernel's lock table lists them.
+    int waiting() const
+    {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return -1;
+        int count = 0;
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.contains("->") && fields.size() > 6 && fields.at(6).endsWith(":" + m_inode))
+                ++count;
+        }
+        return count;
+    }
+    void open()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    QByteArray m_inode;
+};
+
 // The real app, started offscreen on the test's state folder, its runtime folder given (or none).
-QProcess *startApp(std::vector<std::unique_ptr<QProcess>> &apps, const std::optional<QString> &runtimeFolder)
+QProcess *startApp(std::vector<std::unique_ptr<QProcess>> &apps, const std::optional<QString> &runtimeFolder,
+    const QString &command = QStringLiteral("exec \"$0\" --attach-only"), const QStringList &words = {})
 {
     QProcess *app = apps.emplace_back(std::make_unique<QProcess>()).get();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -110,7 +159,8 @@ QProcess *startApp(std::vector<std::unique_ptr<QProcess>> &apps, const std::opti
     else
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     app->setProcessEnvironment(environment);
-    app->start(QStringLiteral(VANTREL_APP_PATH), { QStringLiteral("--attach-only") });
+    app->start(QStringLiteral("/bin/sh"),
+        QStringList { QStringLiteral("-c"), command, QStringLiteral(VANTREL_APP_PATH) } + words);
     return app;
 }
 
@@ -138,6 +188,19 @@ QString privateFolder(const vantrel::test::IsolatedEnvironment &env, const QStri
     return path;
 }
 
+// The process's children, by pid.
+QList<pid_t> childrenOf(qint64 pid)
+{
+    QList<pid_t> children;
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &word : file.readAll().simplified().split(' '))
+            if (const int child = word.toInt(); child > 0)
+                children << pid_t(child);
+    }
+    return children;
+}
+
 struct Apps
 {
     std::vector<std::unique_ptr<QProcess>> all;
@@ -145,6 +208,9 @@ struct Apps
     {
         for (const auto &app : all) {
             if (!ended(app.get())) {
+                // An app under strace first: strace leaves what it traces running when it ends.
+                for (const pid_t child : childrenOf(app->processId()))
+                    ::kill(child, SIGKILL);
                 app->kill();
                 app->waitForFinished(60000);
             }
@@ -155,15 +221,24 @@ struct Apps
 } // namespace SingleInstanceTests
 
 // A launcher clicked quickly, autostart beside a click: copies started at once on one state
-// folder leave one running; the others hand it their arguments and end.
+// folder leave one running; the others hand it their arguments and end. At once: the copies
+// wait at a gate and go together, and every connect they make returns late (strace holds it),
+// so that each copy reaches the others while they are still deciding, whatever the timing.
 TEST(SingleInstance, FiveCopiesStartedAtOnceLeaveOneRunning)
 {
     using namespace SingleInstanceTests;
     vantrel::test::IsolatedEnvironment env;
     const QString runtime = privateFolder(env, QStringLiteral("run"));
+    StartGate gate(env.path(QStringLiteral("gate")));
+    ASSERT_TRUE(gate.ready());
     Apps apps;
     for (int i = 0; i < 5; ++i)
-        startApp(apps.all, runtime);
+        startApp(apps.all, runtime,
+            QStringLiteral("flock -s \"$1\" true && exec strace -f -qq --seccomp-bpf -o /dev/null -e trace=connect "
+                           "-e inject=connect:delay_exit=2s \"$0\" --attach-only"),
+            { gate.path() });
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 5; }, 120000)) << gate.waiting() << " of 5 at the gate";
+    gate.open();
     const auto count = [&](bool (*what)(const QProcess *)) {
         return std::count_if(apps.all.begin(), apps.all.end(), [what](const auto &app) { return what(app.get()); });
     };

@@ -278,9 +278,9 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
     QPointer<PortGuardian> self(this);
     // One sweep at a time: two would judge the same listeners on answers that may come late,
     // and could signal what the other has just kept.
-    while (m_sweep) {
-        const std::shared_ptr<AsyncPromise<bool>> done = m_sweep->done;
-        co_await done->wait();
+    while (m_sweepEnd) {
+        const std::shared_ptr<AsyncPromise<bool>> end = m_sweepEnd;
+        co_await end->wait();
         if (!self)
             co_return;
         // The sweep that ended last ran while this one was asked for or after it: when it asked
@@ -291,14 +291,14 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
     }
     const int port = currentGatewayPort();
     const auto done = AsyncPromise<bool>::create();
-    m_sweep = RunningSweep { mode, port, done };
+    m_sweepEnd = done;
     try {
         co_await sweepOnce(mode, port);
     } catch (...) {
         // Nothing in a sweep throws on purpose; whatever did must not keep the next one waiting.
     }
     if (self) {
-        m_sweep.reset();
+        m_sweepEnd.reset();
         m_lastSweep = SweptPort { mode, port };
     }
     done->resolve(true);

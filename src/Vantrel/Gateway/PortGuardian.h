@@ -156,20 +156,15 @@ private:
     QList<Record> m_records;
     // lsof runs in flight, by port; a caller asking meanwhile waits for the same answer.
     QHash<int, std::shared_ptr<AsyncPromise<QList<Listener>>>> m_pendingListeners;
-    // The sweep under way, if any; later requests wait for it to end.
-    struct RunningSweep
-    {
-        ConnectionMode mode;
-        int port = 0; // the gateway port it sweeps
-        std::shared_ptr<AsyncPromise<bool>> done;
-    };
-    std::optional<RunningSweep> m_sweep;
+    // The end of the sweep under way, if any: later requests wait for it.
+    std::shared_ptr<AsyncPromise<bool>> m_sweepEnd;
+    // What the sweep that ended last swept.
     struct SweptPort
     {
         ConnectionMode mode;
         int port = 0;
     };
-    std::optional<SweptPort> m_lastSweep; // what the sweep that ended last swept
+    std::optional<SweptPort> m_lastSweep;
     QNetworkAccessManager *m_network = nullptr; // a child, made on first use
 };
 

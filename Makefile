@@ -42,6 +42,7 @@ check: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks shots
 	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
 	  scripts/check-coreturn-copies.py || rc=1; \
+	  scripts/check-coroutine-forms.py || rc=1; \
 	  scripts/check-json-readers.sh || rc=1; \
 	  scripts/check-comments.sh || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc

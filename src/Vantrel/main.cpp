@@ -1,10 +1,11 @@
-// The process entry: one copy per user, a QApplication without a main window, and the app's
-// composition root, which goes before the QApplication does.
+// The process entry: one copy per user and state folder, a QApplication without a main window,
+// and the app's composition root, which goes before the QApplication does.
 #include "Vantrel/App/AppCommandLine.h"
 #include "Vantrel/App/AppDelegate.h"
 #include "Vantrel/App/AppRoot.h"
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/App/WebViewPlugin.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 #include "Vantrel/Platform/MediaBackendChoice.h"
@@ -97,9 +98,21 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QApplication::arguments();
-    vantrel::SingleInstance instance;
-    if (instance.start(arguments) == vantrel::SingleInstance::Outcome::forwarded)
+    // One copy per state folder, decided before anything of the app starts.
+    vantrel::SingleInstance instance(vantrel::VantrelPaths::stateDirURL());
+    switch (instance.start(arguments)) {
+    case vantrel::SingleInstance::Outcome::forwarded:
         return 0;
+    case vantrel::SingleInstance::Outcome::running: {
+        const auto running = instance.runningCopy();
+        const std::optional<qint64> pid = running ? std::optional<qint64>(running->pid) : std::nullopt;
+        return print(stderr, vantrel::SingleInstance::unreachableText(pid, instance.stateDir()),
+            vantrel::SingleInstance::unreachableStatus);
+    }
+    case vantrel::SingleInstance::Outcome::primary:
+    case vantrel::SingleInstance::Outcome::failed:
+        break;
+    }
 
     vantrel::AppRoot::Options options;
     options.arguments = arguments;

@@ -278,27 +278,33 @@ QCoro::Task<void> PortGuardian::sweep(ConnectionMode mode)
     QPointer<PortGuardian> self(this);
     // One sweep at a time: two would judge the same listeners on answers that may come late,
     // and could signal what the other has just kept.
-    while (m_sweep) {
-        const RunningSweep running = *m_sweep;
-        co_await running.done->wait();
+    while (m_sweepEnd) {
+        const std::shared_ptr<AsyncPromise<bool>> end = m_sweepEnd;
+        co_await end->wait();
         if (!self)
             co_return;
-        if (running.mode == mode)
-            co_return; // the same question, just answered
+        // The sweep that ended last ran while this one was asked for or after it: when it asked
+        // the same, it is the answer. A port changed meanwhile (a new configuration) is a new
+        // question.
+        if (m_lastSweep && m_lastSweep->mode == mode && m_lastSweep->port == currentGatewayPort())
+            co_return;
     }
+    const int port = currentGatewayPort();
     const auto done = AsyncPromise<bool>::create();
-    m_sweep = RunningSweep { mode, done };
+    m_sweepEnd = done;
     try {
-        co_await sweepOnce(mode);
+        co_await sweepOnce(mode, port);
     } catch (...) {
         // Nothing in a sweep throws on purpose; whatever did must not keep the next one waiting.
     }
-    if (self)
-        m_sweep.reset();
+    if (self) {
+        m_sweepEnd.reset();
+        m_lastSweep = SweptPort { mode, port };
+    }
     done->resolve(true);
 }
 
-QCoro::Task<void> PortGuardian::sweepOnce(ConnectionMode mode)
+QCoro::Task<void> PortGuardian::sweepOnce(ConnectionMode mode, int gatewayPort)
 {
     QPointer<PortGuardian> self(this);
     log(LogLevel::info, QStringLiteral("port sweep starting (mode=") + rawValue(mode) + QLatin1Char(')'));
@@ -306,7 +312,7 @@ QCoro::Task<void> PortGuardian::sweepOnce(ConnectionMode mode)
         log(LogLevel::info, QStringLiteral("port sweep skipped (mode=unconfigured)"));
         co_return;
     }
-    const QList<int> ports { currentGatewayPort() };
+    const QList<int> ports { gatewayPort };
     const bool attachOnly = m_options.attachOnly();
     for (const int port : ports) {
         const QList<Listener> found = co_await listeners(port);

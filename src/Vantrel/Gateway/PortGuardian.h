@@ -8,7 +8,8 @@
 // user, whatever its name. A late answer is not a "no": a listener that has not answered
 // within the probe's limit, or whose command line could not be read in time, is kept, and
 // nothing is signalled at all while the app runs attach-only. Sweeps run one at a time; a
-// sweep asked for while one of the same mode runs waits for that one instead of repeating it.
+// sweep asked for while one of the same mode and port runs waits for that one instead of
+// repeating it, and one for another mode or port runs after it.
 //
 // Probes own their sockets through the guardian (freed from the event loop, never from inside
 // their own signals), so a late answer reaches only objects that are still alive.
@@ -143,7 +144,7 @@ private:
     QCoro::Task<QList<Listener>> readListeners(int port);
     static QStringList lsofCommand(const QString &lsof, int port);
     QCoro::Task<std::optional<QString>> readFullCommand(qint32 pid);
-    QCoro::Task<void> sweepOnce(ConnectionMode mode);
+    QCoro::Task<void> sweepOnce(ConnectionMode mode, int gatewayPort);
     QCoro::Task<bool> terminate(qint32 pid);
     QNetworkAccessManager &network();
     void log(LogLevel level, const QString &message) const;
@@ -155,13 +156,15 @@ private:
     QList<Record> m_records;
     // lsof runs in flight, by port; a caller asking meanwhile waits for the same answer.
     QHash<int, std::shared_ptr<AsyncPromise<QList<Listener>>>> m_pendingListeners;
-    // The sweep under way, if any; later requests wait for it to end.
-    struct RunningSweep
+    // The end of the sweep under way, if any: later requests wait for it.
+    std::shared_ptr<AsyncPromise<bool>> m_sweepEnd;
+    // What the sweep that ended last swept.
+    struct SweptPort
     {
         ConnectionMode mode;
-        std::shared_ptr<AsyncPromise<bool>> done;
+        int port = 0;
     };
-    std::optional<RunningSweep> m_sweep;
+    std::optional<SweptPort> m_lastSweep;
     QNetworkAccessManager *m_network = nullptr; // a child, made on first use
 };
 

@@ -297,8 +297,11 @@ QCoro::Task<CameraClipResult> CameraCaptureService::clip(std::optional<VantrelCa
     const std::optional<CameraDeviceInfo> camera = co_await pickCamera(facing, deviceId.value_or(QString()).trimmed());
     if (!camera)
         throw NodeCommandError(QStringLiteral("Camera unavailable"));
-    if (includeAudio && !co_await hasMicrophone())
-        throw NodeCommandError(QStringLiteral("Microphone unavailable"));
+    if (includeAudio) {
+        const bool microphone = co_await hasMicrophone(); // named first (docs/coroutines.md, rule 5)
+        if (!microphone)
+            throw NodeCommandError(QStringLiteral("Microphone unavailable"));
+    }
     QString error;
     const std::optional<QString> recording
         = CaptureFiles::newPath(QStringLiteral("vantrel-camera-"), QStringLiteral(".mov"), &error);

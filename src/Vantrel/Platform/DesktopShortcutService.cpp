@@ -8,10 +8,15 @@ namespace vantrel {
 QCoro::Task<std::unique_ptr<DesktopShortcutService>> DesktopShortcutService::find(
     QDBusConnection connection, int timeoutMs)
 {
+    // Each answer named before it is tested (docs/coroutines.md, rule 5).
     std::unique_ptr<DesktopShortcutService> found;
-    if (co_await PortalShortcutService::isOffered(connection, timeoutMs))
+    const bool portal = co_await PortalShortcutService::isOffered(connection, timeoutMs);
+    if (portal) {
         found = std::make_unique<PortalShortcutService>(connection);
-    else if (co_await KGlobalAccelShortcutService::isOffered(connection, timeoutMs))
+        co_return found;
+    }
+    const bool kglobalaccel = co_await KGlobalAccelShortcutService::isOffered(connection, timeoutMs);
+    if (kglobalaccel)
         found = std::make_unique<KGlobalAccelShortcutService>(connection);
     co_return found;
 }

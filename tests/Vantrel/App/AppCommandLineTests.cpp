@@ -4,6 +4,7 @@
 // anything, and a known command still reaches it.
 
 #include "Vantrel/App/AppCommandLine.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Shell/DesktopShortcuts.h"
 
@@ -121,7 +122,7 @@ TEST(AppCommandLine, TheAppPrintsAndEndsWithoutReachingTheRunningCopy)
 {
     using namespace AppCommandLineTests;
     vantrel::test::IsolatedEnvironment env;
-    SingleInstance primary;
+    SingleInstance primary(VantrelPaths::stateDirURL());
     ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
     QList<QStringList> forwarded;
     QObject::connect(&primary, &SingleInstance::argumentsReceived, &primary,

@@ -1,5 +1,6 @@
 #include "Vantrel/App/AppDeepLinkEnvironment.h"
 #include "Vantrel/App/AppDelegate.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Shell/DesktopShortcuts.h"
 #include "Vantrel/Shell/GlobalHotkey.h"
@@ -615,7 +616,7 @@ TEST(AppLifecycle, DesktopCommandsReachTheRunningAppOverItsSocket)
     QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     Fixture f;
     auto delegate = f.makeDelegate({ QStringLiteral("Vantrel") });
-    SingleInstance primary;
+    SingleInstance primary(VantrelPaths::stateDirURL());
     ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
     QObject::connect(
         &primary, &SingleInstance::argumentsReceived, delegate.get(), &AppDelegate::handleForwardedArguments);
@@ -652,7 +653,7 @@ TEST(AppLifecycle, ATerminationDuringStartUpEndsTheAppInOrder)
         file.write("{}");
     }
     ASSERT_TRUE(QFile::resize(config, 33 * 1024 * 1024)); // sparse: costs no disk
-    const QString socket = SingleInstance::defaultSocketPath();
+    const QString socket = SingleInstance::defaultSocketPath(VantrelPaths::stateDirURL());
 
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -3,6 +3,7 @@
 #include "Vantrel/App/AppServices.h"
 #include "Vantrel/App/SettingsPanesRegistration.h"
 #include "Vantrel/ChatPanel/WebChatManager.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/OnboardingController.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
@@ -149,7 +150,7 @@ TEST(AppServices, WindowsAskedForDuringOnboardingBringItForwardAndSayWhy)
 
     // Second starts of the real app reach this one through the single-instance socket.
     QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    SingleInstance primary;
+    SingleInstance primary(VantrelPaths::stateDirURL());
     ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
     QObject::connect(&primary, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleForwardedArguments);
     const auto secondStart = [](const QStringList &arguments) {

@@ -29,6 +29,7 @@ struct FakeMachine
     bool killTimesOut = false;
     QStringList killed; // "-TERM 42"
     int lsofRuns = 0;
+    QStringList lsofPorts; // "-iTCP:23456", one per run
 
     ProcessOutcome answer(const ProcessSpec &spec)
     {
@@ -46,6 +47,7 @@ struct FakeMachine
         const QString tool = QFileInfo(args.value(0)).fileName();
         if (tool == QLatin1String("lsof")) {
             ++lsofRuns;
+            lsofPorts << args.filter(QStringLiteral("-iTCP:"));
             return lsofOutput.isEmpty() ? FakeProcessRunner::exited(1)
                                         : FakeProcessRunner::exited(0, lsofOutput.toUtf8());
         }
@@ -74,13 +76,14 @@ struct Harness
     int mostAsksAtOnce = 0;
     uint otherUser = 4242;
     QSet<qint32> foreignPids;
+    int gatewayPort = 23456;
 
     PortGuardian::Options options()
     {
         PortGuardian::Options o;
         o.runner = &runner;
         o.recordsPath = dir.filePath(QStringLiteral("Vantrel/port-guard.json"));
-        o.gatewayPort = [] { return 23456; };
+        o.gatewayPort = [this] { return gatewayPort; };
         o.answersAsGateway = [this](int) -> QCoro::Task<std::optional<bool>> {
             ++asks;
             mostAsksAtOnce = std::max(mostAsksAtOnce, ++asksUnderWay);
@@ -276,6 +279,32 @@ TEST(PortGuardianSweep, SweepsRunOneAtATime)
         (QStringList {
             QStringLiteral("port sweep starting (mode=local)"), QStringLiteral("port sweep starting (mode=cloud)") }));
     EXPECT_EQ(h.machine.lsofRuns, 2);
+}
+
+// A sweep asked for while one runs joins it only when it would ask the same: the same mode and
+// the same gateway port. A port changed meanwhile (a new configuration applied) is swept after.
+TEST(PortGuardianSweep, ASweepForAnotherPortRunsAfterTheRunningOne)
+{
+    Harness h;
+    h.machine.lsofOutput = lsof({ { QStringLiteral("77"), QStringLiteral("node") } });
+    h.machine.fullCommands.insert(QStringLiteral("77"), QStringLiteral("node server.js"));
+    h.answerGate = AsyncPromise<bool>::create();
+    h.answersAsGateway = true;
+    PortGuardian guardian(h.options());
+    auto first = guardian.sweep(ConnectionMode::local);
+    ASSERT_TRUE(test::waitUntil([&] { return h.asks > 0; }));
+    h.gatewayPort = 23457;
+    auto second = guardian.sweep(ConnectionMode::local);
+    auto third = guardian.sweep(ConnectionMode::local); // the same question as the second
+    test::runPastArmedTimers({ &guardian });
+    EXPECT_EQ(h.machine.lsofRuns, 1); // still one at a time
+    h.answerGate->resolve(true);
+    ASSERT_TRUE(runVoidTask(std::move(first)));
+    ASSERT_TRUE(runVoidTask(std::move(second)));
+    ASSERT_TRUE(runVoidTask(std::move(third)));
+    EXPECT_EQ(h.machine.lsofPorts, (QStringList { QStringLiteral("-iTCP:23456"), QStringLiteral("-iTCP:23457") }));
+    EXPECT_EQ(h.log.filter(QStringLiteral("port sweep starting")).size(), 2);
+    EXPECT_EQ(h.mostAsksAtOnce, 1);
 }
 
 TEST(PortGuardianSweep, RemoteAndCloudKeepTheGatewayPortListener)

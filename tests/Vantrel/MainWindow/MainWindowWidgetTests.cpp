@@ -10,6 +10,7 @@
 #include "Vantrel/Chat/Widgets/ChatComposer.h"
 #include "Vantrel/Chat/Widgets/ChatSessionsSheet.h"
 #include "Vantrel/Chat/Widgets/VantrelChatView.h"
+#include "Vantrel/Config/VantrelPaths.h"
 #include "Vantrel/Dictation/InlineSpeechRecognizer.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
 #include "Vantrel/MainWindow/AskVantrelService.h"
@@ -938,7 +939,7 @@ TEST(AskVantrelService, SecondStartWithTheSwitchSendsTheSelection)
     AskVantrelService ask;
     SharedInstance<AskVantrelService>::Scoped askScope { ask };
     QDir().mkpath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    SingleInstance primary;
+    SingleInstance primary(VantrelPaths::stateDirURL());
     ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
     QStringList forwarded;
     QObject::connect(&primary, &SingleInstance::argumentsReceived, &primary, [&](const QStringList &arguments) {

@@ -29,10 +29,6 @@
 
 namespace vantrel {
 
-namespace {
-
-} // namespace
-
 OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_deps(std::move(dependencies))
@@ -99,6 +95,9 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     column->addWidget(m_view);
     // Moving on answers the note.
     connect(m_flow.get(), &OnboardingFlow::currentPageChanged, m_requestNote, &QWidget::hide);
+    // Finish pressed while signed out: the sign-in page came forward, and this says why.
+    connect(m_flow.get(), &OnboardingFlow::signInNeededToFinish, this,
+        [this] { showRequestNote(QStringLiteral("Sign in to finish setting up Vantrel.")); });
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(400);
     connect(&m_saveTimer, &QTimer::timeout, this, &OnboardingWindow::savePlacement);

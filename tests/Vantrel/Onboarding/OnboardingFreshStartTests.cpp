@@ -1,8 +1,9 @@
 // Onboarding from a fresh start, offscreen, against the development gateway's setup wizard and
 // the development account service: the page dots do not skip the sign-in page, "All set" names
 // the account only while one is signed in and otherwise offers the way to sign in, Finish
-// finishes or takes the user to what is missing (saying so), and after each answer of the
-// wizard the keyboard focus is on the next step's first control.
+// finishes or takes the user to what is missing (saying so), a signed-out start looks up no
+// account token and logs no error for it, and after each answer of the wizard the keyboard
+// focus is on the next step's first control.
 #include "DevGateway.h"
 #include "Vantrel/Account/AuthCallbackServer.h"
 #include "Vantrel/Account/SignInFlow.h"
@@ -16,6 +17,7 @@
 
 #include "../Account/AccountTestSupport.h"
 #include "../Support/LoopbackGatewayConnection.h"
+#include "LogRecorder.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -52,10 +54,15 @@ struct FreshStartRig
     std::unique_ptr<GatewayConnection> connection;
     QTemporaryDir folder;
     int finishes = 0;
+    int tokenLookups = 0;
     std::unique_ptr<OnboardingWindow> window;
 
-    FreshStartRig()
+    // `setUpDone`: the gateway's configuration already records a finished setup wizard.
+    explicit FreshStartRig(bool setUpDone = false)
     {
+        if (gateway && setUpDone)
+            gateway->state().config[QStringLiteral("wizard")]
+                = AnyCodable(AnyCodable::Object { { QStringLiteral("lastRunAt"), QStringLiteral("earlier") } });
         connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
         signInFlow = std::make_unique<SignInFlow>(SignInFlow::Dependencies { bench.store.get(), &server,
             &bench.attempts, bench.defaults, [](const QUrl &, std::function<void()>) { return true; }, {}, {} });
@@ -80,7 +87,10 @@ struct FreshStartRig
         d.workspace.defaultFolder = [this] { return folder.filePath(QStringLiteral("workspace")); };
         d.workspace.connectionMode = [] { return ConnectionMode::local; };
         d.signInPage = [this] { return new SignInPage(*bench.store, *signInFlow); };
-        d.services.freshToken = [store] { return store->freshToken(); };
+        d.services.freshToken = [this, store] {
+            ++tokenLookups;
+            return store->freshToken();
+        };
         std::shared_ptr<UserDefaults> defaults = bench.defaults;
         d.services.endpoints = [defaults] { return AccountEndpoints::current(*defaults); };
         d.services.openUrl = [](const QUrl &) { return true; };
@@ -259,4 +269,30 @@ TEST(OnboardingFreshStart, AfterEachAnswerTheFocusIsOnTheNextStepsFirstControl)
     ASSERT_TRUE(focus);
     EXPECT_TRUE(view.pageWidget(P::permissions)->isAncestorOf(focus) || focus == view.nextButton())
         << focus->metaObject()->className();
+}
+
+TEST(OnboardingFreshStart, SignedOutTheAccountPagesLookUpNoTokenAndLogNoError)
+{
+    test::LogRecorder *recorder = test::LogRecorder::instance();
+    FreshStartRig rig(true);
+    ASSERT_TRUE(rig.gateway);
+    rig.window->show();
+    // The connect-tools page asks for the integrations and the Telegram status when it is built.
+    test::runPastArmedTimers({ rig.window.get() });
+    ASSERT_TRUE(waitUntil([&] { return !rig.window->services().integrationsLoading(); }));
+    test::runPastArmedTimers({ rig.window.get() });
+    EXPECT_EQ(rig.tokenLookups, 0);
+    EXPECT_TRUE(rig.bench.service.requests().isEmpty());
+    if (recorder) {
+        for (const QString &line : recorder->lines(QStringLiteral("ai.vantrel::telegram")))
+            EXPECT_FALSE(line.startsWith(QStringLiteral("error"))) << line.toStdString();
+        EXPECT_TRUE(recorder->lines(QStringLiteral("ai.vantrel::auth.store")).isEmpty());
+    }
+    // Signed in, "All set" asks with the account's token.
+    rig.signIn();
+    rig.flow().selectPosition(rig.positionOf(P::ready));
+    ASSERT_EQ(rig.flow().activePage(), P::ready);
+    ASSERT_TRUE(
+        waitUntil([&] { return rig.bench.service.requestsTo(QStringLiteral("/api/telegram/status")).size() == 1; }));
+    EXPECT_GE(rig.tokenLookups, 1);
 }

@@ -67,7 +67,10 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     connectionDeps.cancelWizard
         = [this] { runDetached(m_flow->wizard().cancelIfRunning(), QStringLiteral("Onboarding: cancel wizard")); };
     m_connection = std::make_unique<OnboardingConnection>(std::move(connectionDeps));
-    m_services = std::make_unique<OnboardingConnectedServices>(m_deps.services);
+    OnboardingConnectedServices::Dependencies servicesDeps = m_deps.services;
+    if (!servicesDeps.isSignedIn)
+        servicesDeps.isSignedIn = m_deps.flow.isSignedIn;
+    m_services = std::make_unique<OnboardingConnectedServices>(std::move(servicesDeps));
     connect(m_workspace.get(), &OnboardingWorkspace::changed, this,
         [this] { m_flow->setNeedsBootstrap(m_workspace->needsBootstrap()); });
     setWindowTitle(QStringLiteral("Welcome to Vantrel"));

@@ -267,7 +267,11 @@ QCoro::Task<void> OnboardingConnectedServices::checkTelegramStatus()
     if (!self)
         co_return;
     if (!token) {
-        telegramLog().error(QStringLiteral("No auth token available (even after refresh attempt)"));
+        // Signed out while the token was looked up: nothing failed either.
+        if (self->signedIn())
+            telegramLog().error(QStringLiteral("No auth token available (even after refresh attempt)"));
+        else
+            telegramLog().info(QStringLiteral("Not signed in; no Telegram status to check"));
         co_return;
     }
     telegramLog().info(QStringLiteral("Token ready, checking status\u2026"));

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vantrel;
 using protocol::AnyCodable;
 using vantrel::devgateway::DevGateway;
@@ -55,6 +57,8 @@ struct FreshStartRig
     QTemporaryDir folder;
     int finishes = 0;
     int tokenLookups = 0;
+    // The session ends while the next token lookup runs.
+    bool signOutDuringLookup = false;
     std::unique_ptr<OnboardingWindow> window;
 
     // `setUpDone`: the gateway's configuration already records a finished setup wizard.
@@ -87,9 +91,11 @@ struct FreshStartRig
         d.workspace.defaultFolder = [this] { return folder.filePath(QStringLiteral("workspace")); };
         d.workspace.connectionMode = [] { return ConnectionMode::local; };
         d.signInPage = [this] { return new SignInPage(*bench.store, *signInFlow); };
-        d.services.freshToken = [this, store] {
+        d.services.freshToken = [this, store]() -> QCoro::Task<std::optional<QString>> {
             ++tokenLookups;
-            return store->freshToken();
+            if (std::exchange(signOutDuringLookup, false))
+                co_await store->signOut();
+            co_return co_await store->freshToken();
         };
         std::shared_ptr<UserDefaults> defaults = bench.defaults;
         d.services.endpoints = [defaults] { return AccountEndpoints::current(*defaults); };
@@ -295,4 +301,17 @@ TEST(OnboardingFreshStart, SignedOutTheAccountPagesLookUpNoTokenAndLogNoError)
     ASSERT_TRUE(
         waitUntil([&] { return rig.bench.service.requestsTo(QStringLiteral("/api/telegram/status")).size() == 1; }));
     EXPECT_GE(rig.tokenLookups, 1);
+
+    // Signed out while the next check looks the token up: still no error.
+    const int lookups = rig.tokenLookups;
+    rig.signOutDuringLookup = true;
+    rig.flow().selectPosition(0);
+    rig.flow().selectPosition(rig.positionOf(P::ready));
+    ASSERT_TRUE(waitUntil([&] { return !rig.bench.store->isSignedIn(); }));
+    test::runPastArmedTimers({ rig.window.get() });
+    EXPECT_EQ(rig.tokenLookups, lookups + 1);
+    if (recorder) {
+        for (const QString &line : recorder->lines(QStringLiteral("ai.vantrel::telegram")))
+            EXPECT_FALSE(line.startsWith(QStringLiteral("error"))) << line.toStdString();
+    }
 }

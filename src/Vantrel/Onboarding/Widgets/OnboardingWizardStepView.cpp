@@ -138,7 +138,7 @@ void OnboardingWizardStepView::focusFirstControl()
     else if (m_switch)
         first = m_switch;
     else if (!m_rows.isEmpty())
-        first = m_rows.first();
+        first = m_rows.constFirst();
     else if (m_button && m_button->isEnabled())
         first = m_button;
     (first ? first : this)->setFocus(Qt::OtherFocusReason);

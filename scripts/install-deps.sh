@@ -40,10 +40,13 @@ PACKAGES=(
 LOCALES=(tr_TR.UTF-8 de_DE.UTF-8)
 
 generate_locales() {
-  local wanted=() l
+  local wanted=() l known spelled
+  # One listing for all of them; `locale -a` spells them in lower case without the dash:
+  # tr_TR.utf8.
+  known=$'\n'$(locale -a 2>/dev/null)$'\n'
   for l in "${LOCALES[@]}"; do
-    # `locale -a` spells them in lower case without the dash: tr_TR.utf8.
-    if ! locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}"; then wanted+=("$l"); fi
+    spelled=${l/UTF-8/utf8}
+    case "${known,,}" in *$'\n'"${spelled,,}"$'\n'*) ;; *) wanted+=("$l") ;; esac
   done
   [ ${#wanted[@]} -eq 0 ] && return 0
   echo "install-deps: generating the locales ${wanted[*]}"
@@ -54,11 +57,16 @@ generate_locales() {
   $SUDO locale-gen >/dev/null
 }
 
+# One dpkg query for every package (one per package took ten seconds before each `make run`).
+# A package dpkg has never heard of is left out of its answer (and named on its standard error),
+# so whatever the answer does not list as installed is missing.
+declare -A installed=()
+while read -r status name; do
+  if [ "$status" = installed ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

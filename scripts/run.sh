@@ -36,7 +36,14 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/run/use
   && [ -z "${VANTREL_RUN_OWN_BUS:-}" ] && command -v dbus-run-session >/dev/null \
   && command -v gnome-keyring-daemon >/dev/null && command -v gdbus >/dev/null; then
   export VANTREL_RUN_OWN_BUS=1
-  exec dbus-run-session -- "$0" "$@"
+  # The bus and the services it starts on demand (portals, the accessibility bus) report their
+  # routine warnings to the bus's log; this script keeps the terminal (passed on as 3 and 4).
+  mkdir -p "$build/run/logs"
+  exec 3>&1 4>&2
+  exec dbus-run-session -- "$0" "$@" >>"$build/run/logs/bus.log" 2>&1
+fi
+if [ "${VANTREL_RUN_OWN_BUS:-}" = 1 ] && { true >&3 && true >&4; } 2>/dev/null; then
+  exec 1>&3 2>&4 3>&- 4>&-
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
@@ -101,12 +108,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
+# The run's helpers (keyring, gateway, sshd) get sessions of their own, out of Ctrl+C's reach:
+# they stay up while the app ends in order, and cleanup ends them after it.
 
 if [ "${VANTREL_RUN_OWN_BUS:-}" = 1 ]; then
   # The run's own keyring on the bus it made: a login keyring in the run folder's home, with a
   # fixed password (it holds the development account's tokens only).
   keyring_runtime=$(mktemp -d)
-  printf '%s' vantrel-run | XDG_RUNTIME_DIR="$keyring_runtime" gnome-keyring-daemon --foreground --unlock \
+  printf '%s' vantrel-run | XDG_RUNTIME_DIR="$keyring_runtime" setsid gnome-keyring-daemon --foreground --unlock \
     --components=secrets >"$run/keyring.log" 2>&1 &
   keyring_pid=$!
   if gdbus wait --session --timeout 20 org.freedesktop.secrets; then
@@ -121,7 +131,7 @@ if [ -z "$gateway" ]; then
   export VANTREL_GATEWAY_TOKEN=${VANTREL_GATEWAY_TOKEN:-$(head -c 24 /dev/urandom | base64 | tr -d '/+=')}
   announce=()
   if [ "${VANTREL_RUN_ANNOUNCE:-}" = "1" ]; then announce=(--announce); fi
-  "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" --account-service --config-file "$VANTREL_CONFIG_PATH" "${announce[@]}" > "$run/devgateway.out" 2>&1 &
+  setsid "$build/tools/devgateway/vantrel-devgateway" --port "${VANTREL_GATEWAY_PORT:-0}" --account-service --config-file "$VANTREL_CONFIG_PATH" "${announce[@]}" > "$run/devgateway.out" 2>&1 &
   devgateway_pid=$!
   gateway=""
   for _ in $(seq 1 100); do
@@ -179,7 +189,7 @@ PY
     printf 'Port %s\nListenAddress 127.0.0.1\nHostKey %s\nPidFile %s\nAuthorizedKeysFile %s\nUsePAM no\nStrictModes no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\nAllowTcpForwarding yes\n' \
       "$sshd_port" "$sshd_dir/host_ed25519" "$sshd_dir/sshd.pid" "$sshd_dir/authorized_keys" > "$sshd_dir/sshd_config"
     if [ "$(id -u)" -eq 0 ]; then mkdir -p /run/sshd; fi
-    /usr/sbin/sshd -D -e -f "$sshd_dir/sshd_config" > "$run/sshd.out" 2>&1 &
+    setsid /usr/sbin/sshd -D -e -f "$sshd_dir/sshd_config" > "$run/sshd.out" 2>&1 &
     sshd_pid=$!
     for _ in $(seq 1 100); do
       grep -q "Server listening" "$run/sshd.out" && break
@@ -247,11 +257,46 @@ with os.fdopen(fd, "w") as f:
 os.replace(path + ".run", path)
 PY
 echo "run: state in $run"
+app_log="$run/logs/app.log"
+# Each run adds to it; a long one is kept once as app.log.1.
+if [ -f "$app_log" ] && [ "$(stat -c %s "$app_log")" -gt 5000000 ]; then mv -f "$app_log" "$app_log.1"; fi
+if [ -S /run/systemd/journal/socket ]; then
+  # The app logs to the journal where one runs (its other output still comes here).
+  echo "run: the app logs to the systemd journal (journalctl -t vantrel -f), its other output goes to"
+  echo "     $app_log, the development gateway's to $run/devgateway.out. Ctrl+C ends the run."
+else
+  echo "run: the app's messages go to $app_log (its errors show here too), the development"
+  echo "     gateway's to $run/devgateway.out. Ctrl+C ends the run."
+fi
 # As root (a container, a CI box) the canvas's web engine only starts without its sandbox; a
 # development run allows that, the app on its own does not.
 if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
   echo "run: running as root: the canvas's web engine runs without its sandbox"
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
+# The app's output goes whole to its log; the terminal gets the lines it logs as errors.
+show_errors() {
+  # Ctrl+C reaches this filter with the app: it keeps reading until the app has said its last.
+  trap '' INT TERM
+  local line
+  exec 5>>"$app_log"
+  printf '=== run started %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >&5
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >&5
+    case "$line" in
+      [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*Z\ error\ * | [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*Z\ critical\ *)
+        printf '%s\n' "$line" ;;
+    esac
+  done
+}
+set +e
 # shellcheck disable=SC2086
-"$build/src/Vantrel/Vantrel" $app_args ${VANTREL_APP_ARGS:-}
+"$build/src/Vantrel/Vantrel" $app_args ${VANTREL_APP_ARGS:-} 2>&1 | show_errors
+status=${PIPESTATUS[0]}
+set -e
+# An end the app did not choose (a crash, a start that failed) is told with the log's last lines.
+if [ "$status" -ne 0 ] && [ "$status" -ne 130 ]; then
+  echo "run: the app ended with status $status; the end of $app_log:" >&2
+  tail -n 15 "$app_log" >&2
+  exit "$status"
+fi

@@ -1,12 +1,18 @@
 // The onboarding's closing pages against the development account service: the connect-tools
 // page (checking, mixed connected), the ready page with the Telegram block in each state
-// (button, requesting, error, QR code, expired, connected), and the voice input page, which no
-// page order reaches (shown in its frame on its own).
+// (button, requesting, error, QR code, expired, connected), the ready page signed out and the
+// sign-in page its Finish leads to, and the voice input page, which no page order reaches (shown
+// in its frame on its own).
 #include "DevAccountService.h"
+#include "Vantrel/Account/AuthCallbackServer.h"
 #include "Vantrel/Account/AuthStore.h"
+#include "Vantrel/Account/SignInAttempts.h"
+#include "Vantrel/Account/SignInFlow.h"
+#include "Vantrel/AccountSettings/Widgets/SignInPage.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
 #include "Vantrel/Onboarding/OnboardingConnectedServices.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingChrome.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingVoiceInputPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
 #include "Vantrel/Platform/UserDefaults.h"
@@ -14,6 +20,7 @@
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "ViewShots.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -28,6 +35,9 @@ struct ClosingWorld
     devgateway::DevAccountService service;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>();
     std::unique_ptr<AuthStore> store;
+    SignInAttempts attempts;
+    std::unique_ptr<AuthCallbackServer> server;
+    std::unique_ptr<SignInFlow> signInFlow;
     AppState state { true };
     std::unique_ptr<OnboardingWindow> window;
 
@@ -47,9 +57,14 @@ struct ClosingWorld
             { QStringLiteral("calendarConnected"), true }, { QStringLiteral("outlookMailConnected"), false },
             { QStringLiteral("outlookCalendarConnected"), false } };
 
+        server = std::make_unique<AuthCallbackServer>(attempts);
+        signInFlow = std::make_unique<SignInFlow>(SignInFlow::Dependencies { store.get(), server.get(), &attempts,
+            defaults, [](const QUrl &, std::function<void()>) { return true; }, {}, {} });
         OnboardingWindow::Dependencies d;
         d.flow.connectionMode = [] { return ConnectionMode::remote; };
-        d.flow.isSignedIn = [] { return true; };
+        AuthStore *signedIn = store.get();
+        d.flow.isSignedIn = [signedIn] { return signedIn->isSignedIn(); };
+        d.signInPage = [this] { return new SignInPage(*store, *signInFlow); };
         d.workspace.loadConfig
             = []() -> QCoro::Task<protocol::AnyCodable::Object> { co_return protocol::AnyCodable::Object {}; };
         d.workspace.saveConfig = [](protocol::AnyCodable::Object) -> QCoro::Task<void> { co_return; };
@@ -66,6 +81,8 @@ struct ClosingWorld
         d.appState = &state;
         window = std::make_unique<OnboardingWindow>(std::move(d));
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(
+            auth, &AuthStore::isSignedInChanged, window.get(), [this] { window->flow().authStateDidChange(); });
     }
 
     OnboardingConnectedServices &services() { return window->services(); }
@@ -132,6 +149,21 @@ VANTREL_VIEW_SHOT("onboarding-ready")
     ShotContext::waitFor([&] { return world.services().telegramConnected(); }, 3000);
     ShotContext::settle();
     shot.save(world.window.get(), QStringLiteral("onboarding-ready-connected"));
+}
+
+// The session ended on the way: "All set" says so and offers the sign-in page, where Finish
+// leads with a note.
+VANTREL_VIEW_SHOT("onboarding-ready-signed-out")
+{
+    ClosingWorld world;
+    world.showPage(OnboardingPage::ready);
+    auto signOut = world.store->signOut();
+    ShotContext::waitFor([&] { return !world.store->isSignedIn(); }, 3000);
+    ShotContext::settle();
+    shot.save(world.window.get(), QStringLiteral("onboarding-ready-signed-out"));
+    world.window->view()->nextButton()->click();
+    ShotContext::settle();
+    shot.save(world.window.get(), QStringLiteral("onboarding-finish-signed-out"));
 }
 
 VANTREL_VIEW_SHOT("onboarding-voice-input")

@@ -1,5 +1,6 @@
 // The onboarding window: the welcome page, and the wizard page in every card state and with
-// every step type of the development gateway's scripted wizard.
+// every step type of the development gateway's scripted wizard, also with the keyboard on each
+// step's first control.
 #include "DevGatewayWizardHandlers.h"
 #include "FakeDnsServices.h"
 #include "Vantrel/MainWindow/AppWindowRouter.h"
@@ -8,6 +9,8 @@
 #include "Vantrel/Onboarding/Widgets/OnboardingConnectionPage.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingView.h"
 #include "Vantrel/Onboarding/Widgets/OnboardingWindow.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWizardPage.h"
+#include "Vantrel/Onboarding/Widgets/OnboardingWizardStepView.h"
 #include "Vantrel/State/AppState.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
 #include "VantrelKit/Async/AsyncPromise.h"
@@ -203,6 +206,29 @@ struct ConnectionWorld : test::FakeDnsServices
 };
 
 } // namespace
+
+// The keyboard on each kind of step's first control, as after the answer to the step before.
+VANTREL_VIEW_SHOT("onboarding-wizard-focus")
+{
+    OnboardingWorld world;
+    world.window->show();
+    world.window->activateWindow();
+    ShotContext::settle();
+    world.window->flow().selectPosition(3);
+    ShotContext::settle();
+    const auto &script = devgateway::wizard::wizardScript();
+    for (int i = 0; i < int(script.size()); ++i) {
+        world.restart(OnboardingWorld::Start::step, i);
+        auto *page = world.window->view()->pageWidget(OnboardingPage::wizard)->findChild<OnboardingWizardPage *>();
+        if (!page || !page->stepView())
+            continue;
+        page->stepView()->focusFirstControl();
+        ShotContext::settle();
+        shot.save(world.window.get(),
+            QStringLiteral("onboarding-wizard-focus-")
+                + script.at(std::size_t(i)).find(QStringLiteral("id"))->asString());
+    }
+}
 
 VANTREL_VIEW_SHOT("onboarding-connection")
 {

@@ -195,7 +195,7 @@ QCoro::Task<void> OnboardingConnectedServices::fetchIntegrationsStatus()
         Q_EMIT self->changed();
     };
     std::optional<QString> token;
-    if (m_deps.freshToken) {
+    if (m_deps.freshToken && signedIn()) {
         auto tokenTask = m_deps.freshToken();
         token = co_await std::move(tokenTask);
     }
@@ -245,10 +245,20 @@ QCoro::Task<OnboardingConnectedServices::TelegramStatus> OnboardingConnectedServ
     co_return result;
 }
 
+bool OnboardingConnectedServices::signedIn() const
+{
+    return !m_deps.isSignedIn || m_deps.isSignedIn();
+}
+
 QCoro::Task<void> OnboardingConnectedServices::checkTelegramStatus()
 {
     const QPointer<OnboardingConnectedServices> self(this);
     telegramLog().info(QStringLiteral("checkTelegramStatus called"));
+    // Signed out there is no token to look for and nothing has failed.
+    if (!signedIn()) {
+        telegramLog().info(QStringLiteral("Not signed in; no Telegram status to check"));
+        co_return;
+    }
     std::optional<QString> token;
     if (m_deps.freshToken) {
         auto tokenTask = m_deps.freshToken();
@@ -257,7 +267,11 @@ QCoro::Task<void> OnboardingConnectedServices::checkTelegramStatus()
     if (!self)
         co_return;
     if (!token) {
-        telegramLog().error(QStringLiteral("No auth token available (even after refresh attempt)"));
+        // Signed out while the token was looked up: nothing failed either.
+        if (self->signedIn())
+            telegramLog().error(QStringLiteral("No auth token available (even after refresh attempt)"));
+        else
+            telegramLog().info(QStringLiteral("Not signed in; no Telegram status to check"));
         co_return;
     }
     telegramLog().info(QStringLiteral("Token ready, checking status\u2026"));

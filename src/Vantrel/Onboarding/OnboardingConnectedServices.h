@@ -44,6 +44,9 @@ public:
     {
         // The account ID token (renewed when needed); none when signed out.
         std::function<QCoro::Task<std::optional<QString>>()> freshToken;
+        // Whether an account is signed in; signed out, the status checks look up no token (there
+        // is none to find) and say nothing is wrong. None: the token lookup alone decides.
+        std::function<bool()> isSignedIn;
         // The account web service and web site addresses.
         std::function<AccountEndpoints()> endpoints;
         // Opens an address in the default browser (or Telegram); only called with openable ones.
@@ -110,6 +113,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    bool signedIn() const;
     enum class StatusAnswer { none, notConnected, connected };
     struct TelegramStatus
     {

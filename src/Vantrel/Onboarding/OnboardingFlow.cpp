@@ -3,11 +3,9 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace vantrel {
-
-namespace {
-
-} // namespace
 
 OnboardingFlow::OnboardingFlow(Dependencies dependencies, QObject *parent)
     : QObject(parent)
@@ -76,11 +74,16 @@ bool OnboardingFlow::isWizardBlocking() const
     return activePage() == OnboardingPage::wizard && !m_wizard->isDone();
 }
 
+bool OnboardingFlow::isSignedIn() const
+{
+    return m_deps.isSignedIn && m_deps.isSignedIn();
+}
+
 bool OnboardingFlow::canAdvance() const
 {
     if (isWizardBlocking())
         return false;
-    if (activePage() == OnboardingPage::signIn && !(m_deps.isSignedIn && m_deps.isSignedIn()))
+    if (activePage() == OnboardingPage::signIn && !isSignedIn())
         return false;
     return true;
 }
@@ -93,19 +96,46 @@ QString OnboardingFlow::buttonTitle() const
 bool OnboardingFlow::isPageDotEnabled(int position) const
 {
     const std::optional<int> wizardIndex = wizardPageOrderIndex();
-    return !(wizardIndex && position > *wizardIndex && !m_wizard->isDone());
+    if (wizardIndex && position > *wizardIndex && !m_wizard->isDone())
+        return false;
+    const qsizetype signInIndex = activeOrder().indexOf(OnboardingPage::signIn);
+    return !(signInIndex >= 0 && position > signInIndex && !isSignedIn());
 }
 
 void OnboardingFlow::handleNext()
 {
     if (isWizardBlocking())
         return;
-    if (m_currentPage < int(activeOrder().size()) - 1) {
+    const QList<int> order = activeOrder();
+    if (activePage() == OnboardingPage::signIn && m_returnAfterSignIn && isSignedIn()) {
+        const qsizetype back = order.indexOf(*std::exchange(m_returnAfterSignIn, std::nullopt));
+        if (back > m_currentPage && isPageDotEnabled(int(back))) {
+            setCurrentPage(int(back), true);
+            return;
+        }
+    }
+    if (m_currentPage < int(order.size()) - 1) {
         setCurrentPage(m_currentPage + 1, true);
+        return;
+    }
+    // Finishing signed out would mark onboarding done and land on it again, with no word why.
+    if (!isSignedIn()) {
+        goToSignIn();
+        Q_EMIT signInNeededToFinish();
         return;
     }
     if (m_deps.finishOnboarding)
         m_deps.finishOnboarding();
+}
+
+void OnboardingFlow::goToSignIn()
+{
+    const QList<int> order = activeOrder();
+    const qsizetype signIn = order.indexOf(OnboardingPage::signIn);
+    if (signIn < 0 || signIn == m_currentPage)
+        return;
+    m_returnAfterSignIn = activePage();
+    setCurrentPage(int(signIn), true);
 }
 
 void OnboardingFlow::handleBack()
@@ -117,6 +147,7 @@ void OnboardingFlow::selectPosition(int position)
 {
     if (position < 0 || position >= activeOrder().size() || !isPageDotEnabled(position))
         return;
+    m_returnAfterSignIn.reset();
     setCurrentPage(position, true);
 }
 

@@ -87,12 +87,18 @@ public:
     bool canAdvance() const;
     // "Finish" on the last position, else "Next".
     QString buttonTitle() const;
-    // A page dot past a wizard that is not done does nothing.
+    // A page dot past a page that holds Next back (the sign-in page while signed out, the
+    // wizard while it is not done) does nothing: the dots never skip what finishing needs.
     bool isPageDotEnabled(int position) const;
+    bool isSignedIn() const;
+    // Finish while signed out takes the user to the sign-in page (it cannot finish: the app
+    // opens onboarding again until an account is signed in).
     void handleNext();
     void handleBack();
     // A page dot: jumps to the position (ignored when the dot is disabled).
     void selectPosition(int position);
+    // Goes to the sign-in page and, once signed in there, Next comes back to the page shown now.
+    void goToSignIn();
     // Moves to the position of `previousActivePage` in the active order, else the first later
     // page, else the last position.
     void reconcilePageForModeChange(int previousActivePage);
@@ -114,6 +120,8 @@ Q_SIGNALS:
     void pageOrderChanged();
     // Next's state (enabled, title) or the page dots may have changed.
     void navigationChanged();
+    // Finishing needs the account: the sign-in page is shown for that reason.
+    void signInNeededToFinish();
 
 private:
     void setCurrentPage(int position, bool animated);
@@ -134,6 +142,8 @@ private:
     bool m_wizardDone = false;
     // The opening message of the first chat went out; re-armed while the workspace needs it.
     bool m_didAutoKickoff = false;
+    // The page the user came to the sign-in page from, to finish: Next goes back there.
+    std::optional<int> m_returnAfterSignIn;
     std::optional<ConnectionMode> m_lastMode;
 };
 

@@ -151,6 +151,7 @@ TEST(OnboardingFlow, NextIsBlockedOnSignInAndUnfinishedWizard)
 TEST(OnboardingFlow, DotsPastTheWizardWaitForIt)
 {
     FlowRig rig;
+    rig.signedIn = true;
     for (int position = 0; position < 7; ++position)
         EXPECT_EQ(rig.flow->isPageDotEnabled(position), position <= 3) << position;
     rig.flow->selectPosition(5);
@@ -162,16 +163,74 @@ TEST(OnboardingFlow, DotsPastTheWizardWaitForIt)
         EXPECT_TRUE(rig.flow->isPageDotEnabled(position));
 }
 
+TEST(OnboardingFlow, DotsPastTheSignInPageWaitForTheAccount)
+{
+    // In every mode the dots stop at the sign-in page while signed out (finishing needs it),
+    // and all open once signed in (the wizard done).
+    for (ConnectionMode mode :
+        { ConnectionMode::unconfigured, ConnectionMode::local, ConnectionMode::cloud, ConnectionMode::remote }) {
+        FlowRig rig(mode);
+        rig.finishWizard();
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        const int count = int(rig.flow->activeOrder().size());
+        for (int position = 0; position < count; ++position)
+            EXPECT_EQ(rig.flow->isPageDotEnabled(position), position <= 1) << position;
+        rig.flow->selectPosition(2);
+        EXPECT_EQ(rig.flow->currentPage(), 0);
+        rig.signedIn = true;
+        for (int position = 0; position < count; ++position)
+            EXPECT_TRUE(rig.flow->isPageDotEnabled(position)) << position;
+        rig.flow->selectPosition(count - 1);
+        EXPECT_EQ(rig.flow->activePage(), P::ready);
+    }
+}
+
+TEST(OnboardingFlow, FinishSignedOutGoesToTheSignInPageAndBack)
+{
+    FlowRig rig(ConnectionMode::remote);
+    rig.signedIn = true;
+    rig.goTo(4);
+    ASSERT_EQ(rig.flow->activePage(), P::ready);
+    // The session ended on the way: Finish shows the sign-in page, with the reason.
+    rig.signedIn = false;
+    rig.flow->authStateDidChange();
+    int told = 0;
+    QObject::connect(rig.flow.get(), &OnboardingFlow::signInNeededToFinish, rig.flow.get(), [&] { ++told; });
+    EXPECT_EQ(rig.flow->buttonTitle(), QStringLiteral("Finish"));
+    EXPECT_TRUE(rig.flow->canAdvance());
+    rig.flow->handleNext();
+    EXPECT_EQ(rig.finishes, 0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(rig.flow->activePage(), P::signIn);
+    // Signed in there, Next goes back to the page Finish was pressed on, and Finish finishes.
+    rig.signedIn = true;
+    rig.flow->handleNext();
+    EXPECT_EQ(rig.flow->activePage(), P::ready);
+    rig.flow->handleNext();
+    EXPECT_EQ(rig.finishes, 1);
+    // A dot taken from the sign-in page forgets the way back: Next is the next page again.
+    rig.signedIn = false;
+    rig.flow->goToSignIn();
+    EXPECT_EQ(rig.flow->activePage(), P::signIn);
+    rig.flow->selectPosition(0);
+    rig.signedIn = true;
+    rig.goTo(1);
+    rig.flow->handleNext();
+    EXPECT_EQ(rig.flow->activePage(), P::permissions);
+}
+
 TEST(OnboardingFlow, WizardDoneMovesOnOnlyFromTheWizardPage)
 {
     {
         FlowRig rig;
+        rig.signedIn = true;
         rig.flow->selectPosition(3);
         rig.finishWizard();
         EXPECT_EQ(rig.flow->activePage(), P::permissions);
     }
     {
         FlowRig rig;
+        rig.signedIn = true;
         rig.flow->selectPosition(2);
         rig.finishWizard();
         EXPECT_EQ(rig.flow->activePage(), P::connection);
@@ -197,6 +256,7 @@ TEST(OnboardingFlow, ModeChangesKeepThePositionClamped)
 {
     {
         FlowRig rig(ConnectionMode::unconfigured);
+        rig.signedIn = true;
         rig.flow->selectPosition(2);
         rig.setMode(ConnectionMode::local);
         EXPECT_EQ(rig.flow->currentPage(), 2);
@@ -204,6 +264,7 @@ TEST(OnboardingFlow, ModeChangesKeepThePositionClamped)
     }
     {
         FlowRig rig;
+        rig.signedIn = true;
         rig.flow->selectPosition(2);
         rig.setMode(ConnectionMode::remote);
         EXPECT_EQ(rig.flow->activePage(), P::permissions);
@@ -212,6 +273,7 @@ TEST(OnboardingFlow, ModeChangesKeepThePositionClamped)
     }
     {
         FlowRig rig;
+        rig.signedIn = true;
         rig.finishWizard();
         rig.flow->selectPosition(6);
         ASSERT_EQ(rig.flow->activePage(), P::ready);
@@ -232,6 +294,7 @@ TEST(OnboardingFlow, ModeChangesKeepThePositionClamped)
 TEST(OnboardingFlow, FirstRunNeedChangesTheOrder)
 {
     FlowRig rig;
+    rig.signedIn = true;
     rig.finishWizard();
     rig.flow->setNeedsBootstrap(true);
     rig.flow->selectPosition(7);

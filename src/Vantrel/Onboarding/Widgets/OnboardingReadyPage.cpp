@@ -30,6 +30,22 @@ QWidget *paddedDivider()
     return holder;
 }
 
+// A button drawn as a link in the accent colour, underlined while it has the keyboard focus.
+QPushButton *linkButton(const QString &title)
+{
+    auto *button = new QPushButton(title);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(OnboardingChrome::font("subheadline"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                         "padding: 2px 0px 0px 0px; text-align: left; }"
+                                         "QPushButton:focus { text-decoration: underline; }")
+                              .arg(VantrelTheme::accent().name()));
+    return button;
+}
+
+const QString readySubtitle = QStringLiteral("Your Vantrel agent is ready. Here is what is connected.");
+
 } // namespace
 
 OnboardingReadyPage::OnboardingReadyPage(
@@ -39,8 +55,10 @@ OnboardingReadyPage::OnboardingReadyPage(
     , m_model(model)
     , m_auth(auth)
     , m_state(state)
+    , m_subtitle(OnboardingChrome::pageSubtitle(readySubtitle))
     , m_account(new OnboardingServiceRows::ConnectedServiceRow(QStringLiteral("Vantrel Account"),
-          QStringLiteral("Signed in"), QStringLiteral("person.crop.circle.fill"), false))
+          QStringLiteral("Not signed in"), QStringLiteral("person.crop.circle.fill"), false))
+    , m_signIn(linkButton(QStringLiteral("Sign in to finish")))
     , m_telegram(new OnboardingTelegramBlock(model, OnboardingTelegramBlock::Style::ready))
 {
     setObjectName(QStringLiteral("OnboardingReadyPage"));
@@ -48,10 +66,16 @@ OnboardingReadyPage::OnboardingReadyPage(
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(16);
     column->addWidget(OnboardingChrome::pageTitle(QStringLiteral("All set")));
-    column->addWidget(
-        OnboardingChrome::pageSubtitle(QStringLiteral("Your Vantrel agent is ready. Here is what is connected.")));
+    column->addWidget(m_subtitle);
     auto *card = new OnboardingCard(12, 16);
     card->column()->addWidget(m_account);
+    // Signed out, the way to the account, lined up with the rows' text column.
+    m_signIn->setObjectName(QStringLiteral("readySignIn"));
+    connect(m_signIn, &QPushButton::clicked, this, [this] { m_flow.goToSignIn(); });
+    auto *signInRow = new QHBoxLayout;
+    signInRow->setContentsMargins(38, 0, 0, 0);
+    signInRow->addWidget(m_signIn, 0, Qt::AlignLeft);
+    card->column()->addLayout(signInRow);
     card->column()->addWidget(paddedDivider());
     card->column()->addWidget(m_telegram);
     card->column()->addWidget(paddedDivider());
@@ -72,14 +96,7 @@ OnboardingReadyPage::OnboardingReadyPage(
         "subheadline", VantrelTheme::textSecondary());
     about->setWordWrap(true);
     texts->addWidget(about);
-    m_dashboard = new QPushButton(QStringLiteral("Open ") + domain);
-    m_dashboard->setFlat(true);
-    m_dashboard->setCursor(Qt::PointingHandCursor);
-    m_dashboard->setFont(OnboardingChrome::font("subheadline"));
-    m_dashboard->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
-                                              "padding: 2px 0px 0px 0px; text-align: left; }"
-                                              "QPushButton:focus { text-decoration: underline; }")
-                                   .arg(VantrelTheme::accent().name()));
+    m_dashboard = linkButton(QStringLiteral("Open ") + domain);
     connect(m_dashboard, &QPushButton::clicked, this, [this] { m_model.openDashboard(); });
     texts->addWidget(m_dashboard, 0, Qt::AlignLeft);
     dashboardRow->addLayout(texts, 1);
@@ -122,10 +139,17 @@ OnboardingReadyPage::OnboardingReadyPage(
 
 void OnboardingReadyPage::syncAccount()
 {
+    // The store keeps the last e-mail after a sign-out: the account is named only while signed in.
     const bool signedIn = m_auth && m_auth->isSignedIn();
-    const std::optional<QString> email = m_auth ? m_auth->email() : std::nullopt;
-    m_account->setSubtitle(email && !email->isEmpty() ? *email : QStringLiteral("Signed in"));
+    const std::optional<QString> email = signedIn ? m_auth->email() : std::nullopt;
+    if (signedIn)
+        m_account->setSubtitle(email && !email->isEmpty() ? *email : QStringLiteral("Signed in"));
+    else
+        m_account->setSubtitle(QStringLiteral("Not signed in. Finishing needs your Vantrel account."));
     m_account->setConnected(signedIn);
+    m_signIn->setVisible(!signedIn);
+    m_subtitle->setText(
+        signedIn ? readySubtitle : QStringLiteral("Your Vantrel agent is ready. Sign in to your account to finish."));
 }
 
 void OnboardingReadyPage::pageMaybeShown()

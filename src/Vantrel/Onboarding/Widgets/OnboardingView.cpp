@@ -209,11 +209,19 @@ OnboardingView::OnboardingView(OnboardingFlow &flow, PageFactory pages, QWidget 
         syncPosition(false);
     });
     connect(&m_flow, &OnboardingFlow::currentPageChanged, this, [this](bool animated) {
+        // Moved from inside a page (the wizard's last answer, a choice that changes the order):
+        // the focus follows to the page now in view instead of being handed along the window.
+        const QWidget *focus = window()->focusWidget();
+        const bool focusInPage = focus && m_row->isAncestorOf(focus);
         syncPosition(animated);
         syncNavigation();
         // Each page opens at its top, its title in view, not at the offset it was left at.
-        if (!m_order.isEmpty())
-            scrollToTop(pageWidget(m_order.at(positionInView())));
+        if (!m_order.isEmpty()) {
+            QWidget *page = pageWidget(m_order.at(positionInView()));
+            if (focusInPage)
+                focusIntoPage(page);
+            scrollToTop(page);
+        }
     });
     connect(&m_flow, &OnboardingFlow::navigationChanged, this, &OnboardingView::syncNavigation);
     syncPages();
@@ -289,6 +297,24 @@ void OnboardingView::fitPagesToViewport()
 int OnboardingView::positionInView() const
 {
     return std::clamp(m_flow.currentPage(), 0, std::max(0, int(m_order.size()) - 1));
+}
+
+void OnboardingView::focusIntoPage(QWidget *page)
+{
+    const QWidget *focus = window()->focusWidget();
+    if (!page || (focus && page->isAncestorOf(focus)))
+        return;
+    // The page's first Tab stop in the window's Tab order (a page's controls made later, as
+    // the wizard's, sit further along it), else Next.
+    QWidget *top = window();
+    for (QWidget *next = top->nextInFocusChain(); next && next != top; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+            && next->isVisibleTo(page)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    (m_next->isEnabled() ? m_next : static_cast<QWidget *>(this))->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::scrollToTop(QWidget *page)

@@ -67,6 +67,8 @@ private:
     // The position of the page in view, within the order (0 while it is empty).
     int positionInView() const;
     static void scrollToTop(QWidget *page);
+    // Gives the page's first Tab stop the focus (Next when it has none).
+    void focusIntoPage(QWidget *page);
     void syncPages();
     void syncPosition(bool animated);
     void showOnlyPageInView();

@@ -29,10 +29,6 @@
 
 namespace vantrel {
 
-namespace {
-
-} // namespace
-
 OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_deps(std::move(dependencies))
@@ -71,7 +67,10 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     connectionDeps.cancelWizard
         = [this] { runDetached(m_flow->wizard().cancelIfRunning(), QStringLiteral("Onboarding: cancel wizard")); };
     m_connection = std::make_unique<OnboardingConnection>(std::move(connectionDeps));
-    m_services = std::make_unique<OnboardingConnectedServices>(m_deps.services);
+    OnboardingConnectedServices::Dependencies servicesDeps = m_deps.services;
+    if (!servicesDeps.isSignedIn)
+        servicesDeps.isSignedIn = m_deps.flow.isSignedIn;
+    m_services = std::make_unique<OnboardingConnectedServices>(std::move(servicesDeps));
     connect(m_workspace.get(), &OnboardingWorkspace::changed, this,
         [this] { m_flow->setNeedsBootstrap(m_workspace->needsBootstrap()); });
     setWindowTitle(QStringLiteral("Welcome to Vantrel"));
@@ -99,6 +98,9 @@ OnboardingWindow::OnboardingWindow(Dependencies dependencies, QWidget *parent)
     column->addWidget(m_view);
     // Moving on answers the note.
     connect(m_flow.get(), &OnboardingFlow::currentPageChanged, m_requestNote, &QWidget::hide);
+    // Finish pressed while signed out: the sign-in page came forward, and this says why.
+    connect(m_flow.get(), &OnboardingFlow::signInNeededToFinish, this,
+        [this] { showRequestNote(QStringLiteral("Sign in to finish setting up Vantrel.")); });
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(400);
     connect(&m_saveTimer, &QTimer::timeout, this, &OnboardingWindow::savePlacement);

@@ -69,6 +69,11 @@ void OnboardingWizardPage::refresh()
         return;
     m_card = card;
     m_built = true;
+    // The card's controls are made anew: the focus, when it was on them, goes to the new ones.
+    const QWidget *focus = window()->focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
     delete m_content;
     m_retry = nullptr;
     m_stepView = nullptr;
@@ -131,6 +136,10 @@ void OnboardingWizardPage::refresh()
         break;
     }
     m_cardFrame->column()->addWidget(m_content);
+    if (hadFocus && m_stepView)
+        m_stepView->focusFirstControl();
+    else if (hadFocus && m_retry)
+        m_retry->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace vantrel

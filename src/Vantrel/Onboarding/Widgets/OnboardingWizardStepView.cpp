@@ -107,10 +107,41 @@ void OnboardingWizardStepView::setStep(const protocol::WizardStep &step, bool is
     if (newStep)
         m_input = onboardingWizardInitialInput(step);
     if (changed) {
+        const bool hadFocus = holdsFocus();
+        // Held here while the old controls go, so that Qt hands it to none of the window's.
+        if (hadFocus)
+            setFocus(Qt::OtherFocusReason);
         rebuild();
+        if (hadFocus)
+            focusFirstControl();
         return;
     }
-    m_button->setEnabled(onboardingWizardButtonEnabled(m_kind, m_options.size(), m_isSubmitting));
+    const bool enabled = onboardingWizardButtonEnabled(m_kind, m_options.size(), m_isSubmitting);
+    // A disabled button passes the focus on as Tab does, out to the navigation bar, where the
+    // next Space would go back a page: the view keeps it until the answer comes.
+    if (!enabled && m_button->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_button->setEnabled(enabled);
+}
+
+bool OnboardingWizardStepView::holdsFocus() const
+{
+    const QWidget *focus = window()->focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void OnboardingWizardStepView::focusFirstControl()
+{
+    QWidget *first = nullptr;
+    if (m_textField)
+        first = m_textField;
+    else if (m_switch)
+        first = m_switch;
+    else if (!m_rows.isEmpty())
+        first = m_rows.constFirst();
+    else if (m_button && m_button->isEnabled())
+        first = m_button;
+    (first ? first : this)->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingWizardStepView::rebuild()

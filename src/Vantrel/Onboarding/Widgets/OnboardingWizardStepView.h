@@ -3,6 +3,8 @@
 // (nothing, a text field masked when sensitive, a switch, single or multiple choice rows with
 // hints, a spinner) and the Continue or Run button, which hands the answer value over. The
 // inputs are seeded once per step id: the same step sent again keeps what the user entered.
+// The keyboard focus stays with the view while an answer is sent (the button is disabled then)
+// and goes to the next step's first control, never out to the window's other buttons.
 // Every text of the step is shown as plain text.
 
 #include "Vantrel/Onboarding/OnboardingWizardStep.h"
@@ -62,6 +64,12 @@ public:
     const std::optional<protocol::WizardStep> &step() const { return m_step; }
     const OnboardingWizardStepInput &input() const { return m_input; }
     OnboardingWizardStepKind kind() const { return m_kind; }
+
+    // The step's first control (its field, switch, first choice, else its button) takes the
+    // keyboard focus; the view itself holds it when none can.
+    void focusFirstControl();
+    // Whether the keyboard focus is on this view or inside it.
+    bool holdsFocus() const;
 
     QPushButton *button() const { return m_button; }
     QLineEdit *textField() const { return m_textField; }

@@ -203,7 +203,8 @@ bool isShellProgramWord(const ExecShellGrammar::Word &word)
     if ((!word.tildeUser && rest.isEmpty()) || rest.startsWith(QLatin1Char('-')))
         return false;
     const QList<uint> points = rest.toUcs4();
-    return std::all_of(points.cbegin(), points.cend(), [](uint c) { return ExecShellGrammar::isProgramWordCharacter(c); });
+    return std::all_of(
+        points.cbegin(), points.cend(), [](uint c) { return ExecShellGrammar::isProgramWordCharacter(c); });
 }
 
 // The first executable file `name` in `folders`, as the child's search finds it; `readsDevice`

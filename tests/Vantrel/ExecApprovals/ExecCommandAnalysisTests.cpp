@@ -260,8 +260,8 @@ TEST(ExecCommandResolution, ResolvesEveryCommandOfAChain)
     }
     ExecEnvironment noHome = bin.env;
     noHome.insert("HOME"_q, QString());
-    EXPECT_TRUE(
-        ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "~/bin/t"_q }, std::nullopt, {}, noHome).isEmpty());
+    EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "~/bin/t"_q }, std::nullopt, {}, noHome)
+                    .isEmpty());
     // What runs from /dev or /proc is a descriptor's content.
     for (const char *script : { "/dev/fd/3 3<x", "/proc/self/fd/3 3<x", "/var/run/../dev/fd/3 3<x", "./stdin" }) {
         EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist(
@@ -477,30 +477,20 @@ TEST(ExecCommandResolution, ShellsReadCommandTextOnlyAsTheAnalysisReadsIt)
         bool analysable;
     };
     const QList<Case> cases {
-        { { "bash"_q, "-c"_q, "ls"_q }, true },
-        { { "bash"_q, "build.sh"_q }, true },
-        { { "sh"_q, "-c"_q, "bash build.sh"_q }, true },
-        { { "bash"_q }, false }, // reads its input
-        { { "bash"_q, "-e"_q, "-c"_q, "ls"_q }, false },
-        { { "bash"_q, "-ec"_q, "ls"_q }, false },
+        { { "bash"_q, "-c"_q, "ls"_q }, true }, { { "bash"_q, "build.sh"_q }, true },
+        { { "sh"_q, "-c"_q, "bash build.sh"_q }, true }, { { "bash"_q }, false }, // reads its input
+        { { "bash"_q, "-e"_q, "-c"_q, "ls"_q }, false }, { { "bash"_q, "-ec"_q, "ls"_q }, false },
         { { "dash"_q, "-o"_q, "errexit"_q, "-c"_q, "ls"_q }, false },
-        { { "bash"_q, "--norc"_q, "-c"_q, "ls"_q }, false },
-        { { "bash"_q, "+x"_q, "build.sh"_q }, false },
-        { { "bash"_q, "-s"_q }, false },
-        { { "bash"_q, " build.sh"_q }, false },
+        { { "bash"_q, "--norc"_q, "-c"_q, "ls"_q }, false }, { { "bash"_q, "+x"_q, "build.sh"_q }, false },
+        { { "bash"_q, "-s"_q }, false }, { { "bash"_q, " build.sh"_q }, false },
         { { "env"_q, "env"_q, "env"_q, "env"_q, "bash"_q, "-c"_q, "ls"_q }, false },
-        { { "sh"_q, "-c"_q, "bash -c ls"_q }, false },
-        { { "sh"_q, "-c"_q, "sh -ec ls"_q }, false },
-        { { "sh"_q, "-c"_q, "env bash -c ls"_q }, false },
-        { { "sh"_q, "-c"_q, "bash \"$X\""_q }, false },
+        { { "sh"_q, "-c"_q, "bash -c ls"_q }, false }, { { "sh"_q, "-c"_q, "sh -ec ls"_q }, false },
+        { { "sh"_q, "-c"_q, "env bash -c ls"_q }, false }, { { "sh"_q, "-c"_q, "bash \"$X\""_q }, false },
         { { "sh"_q, "-c"_q, "bash"_q }, false },
         // A descriptor's content is no script file: the text could fill it.
-        { { "bash"_q, "/dev/stdin"_q }, false },
-        { { "sh"_q, "-c"_q, "ls | bash /dev/stdin"_q }, false },
-        { { "sh"_q, "-c"_q, "ls | sh /proc/self/fd/0"_q }, false },
-        { { "bash"_q, "/dev/fd/0"_q }, false },
-        { { "bash"_q, "/dev/../dev/stdin"_q }, false },
-        { { "bash"_q, "/proc"_q }, false },
+        { { "bash"_q, "/dev/stdin"_q }, false }, { { "sh"_q, "-c"_q, "ls | bash /dev/stdin"_q }, false },
+        { { "sh"_q, "-c"_q, "ls | sh /proc/self/fd/0"_q }, false }, { { "bash"_q, "/dev/fd/0"_q }, false },
+        { { "bash"_q, "/dev/../dev/stdin"_q }, false }, { { "bash"_q, "/proc"_q }, false },
         { { "bash"_q, "dev/build.sh"_q }, true }, // a folder of that name elsewhere
     };
     QDir(bin.dir.path()).mkpath("dev"_q);
@@ -573,8 +563,8 @@ TEST(ExecCommandResolution, AShellsScriptIsAFileTheAllowlistCovers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.argv.join(QLatin1Char(' ')).toStdString());
-        const QList<ExecCommandResolution> resolved = ExecCommandResolution::resolveForAllowlist(
-            c.argv, std::nullopt, c.cwd.value_or(bin.dir.path()), env);
+        const QList<ExecCommandResolution> resolved
+            = ExecCommandResolution::resolveForAllowlist(c.argv, std::nullopt, c.cwd.value_or(bin.dir.path()), env);
         EXPECT_EQ(!resolved.isEmpty(), c.analysable);
     }
     // The script is the shell's second resolution: the shell alone covers nothing.

@@ -17,10 +17,10 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -270,8 +270,8 @@ TEST(ExecRunEnvironment, TheChildsPathHoldsOnlySearchFolders)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(body);
         file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-            | QFileDevice::ExeOther);
+        file.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
     }
     const QByteArray appPath = qgetenv("PATH");
     QStringList absolute = QString::fromLocal8Bit(appPath).split(QLatin1Char(':'));

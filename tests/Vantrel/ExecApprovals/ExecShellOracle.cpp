@@ -169,8 +169,7 @@ struct LoopbackSocket
                 ::close(peer);
             return;
         }
-        while (::recv(fd, buffer, sizeof(buffer), 0) > 0) {
-        }
+        while (::recv(fd, buffer, sizeof(buffer), 0) > 0) { }
     }
 };
 
@@ -861,8 +860,7 @@ const QStringList &overrideValues()
     static const QStringList values { u"-v"_s, u"$({O}/evil)"_s, u"x[$({O}/evil)]"_s, u"a[$({O}/evil)]"_s,
         u"{O}/evil"_s, u"../other/evil"_s, u"../../../l5/other/evil"_s, u"C"_s, u"C.UTF-8"_s, u"\\$(id)"_s,
         u"BASH_CMDS[tool]"_s, u"1"_s, u"x"_s, u"{O}/pybase"_s, u"{O}/perllib"_s, u"{O}/benv"_s, u"() { {O}/evil; }"_s,
-        QStringLiteral("C\0x"), u"/dev/tcp/127.0.0.1/{PORT}"_s, u"~{DEVUSER}/tcp/127.0.0.1/{PORT}"_s,
-        u"/dev/stdin"_s };
+        QStringLiteral("C\0x"), u"/dev/tcp/127.0.0.1/{PORT}"_s, u"~{DEVUSER}/tcp/127.0.0.1/{PORT}"_s, u"/dev/stdin"_s };
     return values;
 }
 
@@ -936,11 +934,10 @@ ShellCase decodeFuzzInput(const QByteArray &data)
         QStringLiteral("{A}\\\\deep"), QStringLiteral("{A}/deep"), QStringLiteral("/var/run"),
         QStringLiteral("/run/shm"), QStringLiteral("/dev"), QStringLiteral("{O}/dev") };
     request.cwd = folders[byte(1) % std::size(folders)];
-    static const std::optional<QString> paths[]
-        = { std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(":{A}:/usr/bin:/bin"),
-              QStringLiteral(".:{A}:/usr/bin:/bin"), QStringLiteral("{A}:/usr/bin:/bin:"),
-              QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(), QStringLiteral("{A}/../other:/usr/bin:/bin"),
-              QStringLiteral("/proc/self/cwd:{A}:/usr/bin:/bin") };
+    static const std::optional<QString> paths[] = { std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        QStringLiteral(":{A}:/usr/bin:/bin"), QStringLiteral(".:{A}:/usr/bin:/bin"),
+        QStringLiteral("{A}:/usr/bin:/bin:"), QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(),
+        QStringLiteral("{A}/../other:/usr/bin:/bin"), QStringLiteral("/proc/self/cwd:{A}:/usr/bin:/bin") };
     // "report" runs "ok" by name: with the app's own PATH changed it would find another.
     request.path = byte(0) % 10 == 9 ? std::nullopt : paths[byte(2) % std::size(paths)];
     static const QString keys[] = { QString(), QString(), QString(), QStringLiteral("LANG"), QStringLiteral("TERM"),

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a command (an argument list, optionally with the command text shown for it) into the
-// programs it would start: one record per simple command, with the executable as written,
-// the absolute path that would run and its name.
+// programs it would start: one record per simple command (and one for the script file a shell
+// is given), with the executable as written, the absolute path that would run and its name.
 //
 // The rule: a command that no person saw runs only programs the allowlist covers, writes
 // nothing, and reaches no network. So analysis accepts only what it understands completely,
@@ -21,7 +21,8 @@
 // - Writes go to /dev/null, or to /dev/stdout and /dev/stderr in a command that opens nothing
 //   for reading: any file written may be code that an allowed program loads later. No
 //   redirection names bash's network ("/dev/tcp/", "/dev/udp/", in any spelling), and a
-//   descriptor the text opened on anything but a file or /dev/null is not copied to a write.
+//   descriptor the text opened on anything but a regular file or /dev/null is not copied to
+//   a write.
 // What it understands:
 // - an argument list run directly: a program word of plain characters, resolved in the folder
 //   and with the PATH the child gets (ShellExecutor::workingFolder, search folders only, see

@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/ExecApprovals/ExecCommandResolutionPaths.h"
 #include "Vantrel/ExecApprovals/ExecShellGrammar.h"
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
@@ -94,21 +95,36 @@ bool isHarmlessBuiltin(const QString &name)
     return names.contains(name);
 }
 
+// A word of shell text as the shell hands it on: literal after quote removal, a tilde-prefix
+// replaced as both shells replace it. Nothing for an expansion, a pattern, or a tilde the
+// analysis does not follow.
+std::optional<QString> wordAsRun(const ExecShellGrammar::Word &word, const ExecEnvironment &shellEnv)
+{
+    if (!word.literal() || word.otherTilde)
+        return std::nullopt;
+    if (!word.tildeUser)
+        return word.value;
+    const std::optional<QString> home = ExecCommandPaths::tildeHome(*word.tildeUser, shellEnv);
+    if (!home)
+        return std::nullopt;
+    return *home + word.value.mid(1 + word.tildeUser->size());
+}
+
 // bash's printf assigns a variable with "-v" (BASH_CMDS[name] among them, which re-routes a
 // later bare name), and its test evaluates an array subscript, command substitutions included,
 // with "-v" and "-R". Their arguments must be literal, so that no expansion or file name
 // turns into those options.
-bool harmlessBuiltinArgumentsAreSafe(const QString &name, const QList<ExecShellGrammar::Word> &words)
+bool harmlessBuiltinArgumentsAreSafe(
+    const QString &name, const QList<ExecShellGrammar::Word> &words, const ExecEnvironment &shellEnv)
 {
     if (name != QStringLiteral("printf") && name != QStringLiteral("test") && name != QStringLiteral("["))
         return true;
     for (qsizetype i = 1; i < words.size(); ++i) {
-        const ExecShellGrammar::Word &word = words.at(i);
-        if (!word.literal())
+        const std::optional<QString> value = wordAsRun(words.at(i), shellEnv);
+        if (!value)
             return false;
-        if (name == QStringLiteral("printf")
-                ? word.value.startsWith(QStringLiteral("-v"))
-                : (word.value == QStringLiteral("-v") || word.value == QStringLiteral("-R")))
+        if (name == QStringLiteral("printf") ? value->startsWith(QStringLiteral("-v"))
+                                             : (*value == QStringLiteral("-v") || *value == QStringLiteral("-R")))
             return false;
     }
     return true;
@@ -129,39 +145,27 @@ bool isAnyShell(const ExecCommandResolution &resolution)
     return false;
 }
 
-// Whether a path lies under /dev or /proc, as named or where its links lead: a file there is
-// a descriptor's content ("/dev/stdin", "/proc/self/fd/0"), which the text can fill.
-bool liesUnderDevOrProc(const QString &path)
+// The script file a shell is given as its first argument, the only way to start one outside
+// the "-c" wrapper that the analysis reads: `word` as the shell gets it (none when the text
+// decides it only when it runs), no option, and an existing regular file where the kernel
+// finds it from `folder`. A file in /dev or /proc, a pipe, a FIFO or a socket is no script but
+// something the text can fill. Resolved like a program, so that the allowlist must cover it.
+// Without arguments a shell would read commands from its input.
+std::optional<ExecCommandResolution> scriptFile(
+    const std::optional<QString> &word, const QString &folder, const std::optional<QString> &cwd)
 {
-    auto under = [](const QString &p) {
-        return p == QStringLiteral("/dev") || p == QStringLiteral("/proc") || p.startsWith(QStringLiteral("/dev/"))
-            || p.startsWith(QStringLiteral("/proc/"));
-    };
-    const QString named = QDir::cleanPath(path);
-    if (under(named))
-        return true;
-    const QFileInfo file(named);
-    const QString realFolder = QFileInfo(file.path()).canonicalFilePath();
-    if (!realFolder.isEmpty() && under(QDir::cleanPath(realFolder + QLatin1Char('/') + file.fileName())))
-        return true;
-    if (!file.isSymLink())
-        return false;
-    // A link whose end cannot be had (a pipe's "pipe:[...]") leads nowhere the analysis knows.
-    const QString real = file.canonicalFilePath();
-    return real.isEmpty() || under(real);
-}
-
-// A shell given a script file, the only way to start one outside the "-c" wrapper that the
-// analysis reads: its first argument a literal file name, no option, not under /dev or /proc.
-// Without arguments it would read commands from its input.
-bool startsShellScriptFile(const std::optional<QString> &firstArgument, bool literal, const QString &folder)
-{
-    if (!firstArgument || !literal || firstArgument->isEmpty() || *firstArgument != trimmed(*firstArgument)
-        || firstArgument->startsWith(QLatin1Char('-')) || firstArgument->startsWith(QLatin1Char('+')))
-        return false;
-    const QString path
-        = firstArgument->startsWith(QLatin1Char('/')) ? *firstArgument : folder + QLatin1Char('/') + *firstArgument;
-    return !liesUnderDevOrProc(path);
+    if (!word || word->isEmpty() || *word != trimmed(*word) || word->startsWith(QLatin1Char('-'))
+        || word->startsWith(QLatin1Char('+')))
+        return std::nullopt;
+    if (!ExecCommandPaths::isRegularFile(ExecCommandPaths::walk(*word, folder)))
+        return std::nullopt;
+    ExecCommandResolution resolution;
+    resolution.rawExecutable = *word;
+    resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(
+        word->startsWith(QLatin1Char('/')) ? *word : folder + QLatin1Char('/') + *word);
+    resolution.executableName = resolution.resolvedPath->section(QLatin1Char('/'), -1);
+    resolution.cwd = cwd;
+    return resolution;
 }
 
 // Bytes the runner would hand on differently from the text analysed: a NUL ends a C string,
@@ -187,32 +191,34 @@ bool isDirectProgramWord(const QString &word)
     return !word.contains(QLatin1Char('=')) && !word.contains(QLatin1Char('\\')) && !word.startsWith(QLatin1Char('~'));
 }
 
-// A program word in shell text: plain characters only; "~" alone or before "/" at its start;
-// "[" on its own (test), which is no pattern.
-bool isShellProgramWord(const QString &word)
+// A program word in shell text: plain characters only, after a tilde-prefix; "[" on its own
+// (test), which is no pattern.
+bool isShellProgramWord(const ExecShellGrammar::Word &word)
 {
-    if (word == QStringLiteral("["))
-        return true;
-    if (word.isEmpty() || word.startsWith(QLatin1Char('-')))
+    if (!word.plain() || word.otherTilde)
         return false;
-    const QList<uint> points = word.toUcs4();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const char32_t c = points.at(i);
-        if (c == U'~' && i == 0 && (points.size() == 1 || points.at(1) == U'/'))
-            continue;
-        if (!ExecShellGrammar::isProgramWordCharacter(c))
-            return false;
-    }
-    return true;
+    if (word.value == QStringLiteral("["))
+        return true;
+    const QString rest = word.tildeUser ? word.value.mid(1 + word.tildeUser->size()) : word.value;
+    if ((!word.tildeUser && rest.isEmpty()) || rest.startsWith(QLatin1Char('-')))
+        return false;
+    const QList<uint> points = rest.toUcs4();
+    return std::all_of(
+        points.cbegin(), points.cend(), [](uint c) { return ExecShellGrammar::isProgramWordCharacter(c); });
 }
 
-std::optional<QString> findOnPath(const QString &name, const QStringList &folders)
+// The first executable file `name` in `folders`, as the child's search finds it; `readsDevice`
+// is set when that file is a link into /dev or /proc (a link to "/dev/stdin" is whatever the
+// process's input is, and this process's is not the child's).
+std::optional<QString> findOnPath(const QString &name, const QStringList &folders, bool &readsDevice)
 {
     for (const QString &folder : folders) {
         const QString candidate = folder + QLatin1Char('/') + name;
         const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
+        if (info.isFile() && info.isExecutable()) {
+            readsDevice = ExecCommandPaths::walk(candidate, folder).throughDevOrProc;
             return ExecCommandResolution::cleanExecutablePath(candidate);
+        }
     }
     return std::nullopt;
 }
@@ -229,11 +235,16 @@ std::optional<ExecCommandResolution> locate(
         const std::optional<QStringList> folders = ExecCommandResolution::searchPaths(env);
         if (!folders)
             return std::nullopt;
-        resolution.resolvedPath = findOnPath(word, *folders);
-    } else if (word.startsWith(QLatin1Char('/'))) {
-        resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(word);
+        bool readsDevice = false;
+        resolution.resolvedPath = findOnPath(word, *folders, readsDevice);
+        if (readsDevice)
+            return std::nullopt;
     } else {
-        resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(folder + QLatin1Char('/') + word);
+        // What runs from /dev or /proc is a descriptor's content ("/dev/fd/3" after "3<file").
+        if (ExecCommandPaths::walk(word, folder).throughDevOrProc)
+            return std::nullopt;
+        resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(
+            word.startsWith(QLatin1Char('/')) ? word : folder + QLatin1Char('/') + word);
     }
     resolution.executableName = resolution.resolvedPath ? resolution.resolvedPath->section(QLatin1Char('/'), -1) : word;
     return resolution;
@@ -340,25 +351,44 @@ std::optional<Peeled> peelEnvLayers(const QStringList &words, const std::functio
     }
 }
 
-// Whether a command's redirections write nowhere a later program could read code from: only
-// descriptor copies ("2>&1"), reads, and writes to the bit bucket or the shell's own outputs.
-// Any other file may be a start-up file, a program on PATH, a link into an allowed folder or a
-// descriptor's folder ("/proc/self/fd/9/..."), whatever its name: no list of names is complete.
-// "/dev/stdout" and "/dev/stderr" reopen what the descriptor holds, so they count only in a
-// command that opens no file for reading (which "1<file" or "9<file >&9" would put there).
-bool writesNowhere(const ExecShellGrammar::SimpleCommand &command)
+// Whether a command's redirections do only what text run unseen may do: write nowhere but the
+// bit bucket and the shell's own outputs, reach no network, hand no descriptor on to a write
+// that the text opened on anything but a file to read or the bit bucket. Any file written may
+// be what an allowed program runs or loads later, whatever its name: no list of names is
+// complete. "/dev/stdout" and "/dev/stderr" reopen what the descriptor holds, so they count only
+// in a command that opens nothing for reading (which "1<file" or "9<file >&9" would put there).
+// Every target is judged as the shell makes it (a tilde replaced); an expansion or a pattern
+// leaves it to the moment of the run.
+bool redirectionsStayLocal(
+    const ExecShellGrammar::SimpleCommand &command, const ExecEnvironment &shellEnv, const QString &folder)
 {
-    const bool reads = std::any_of(command.redirections.cbegin(), command.redirections.cend(),
-        [](const ExecShellGrammar::Redirection &redirection) { return redirection.op == QStringLiteral("<"); });
+    QMap<int, QString> opened; // descriptor -> what the text opened it on for reading
+    QList<int> copied; // descriptors written through a copy (">&9")
+    QStringList written;
     for (const ExecShellGrammar::Redirection &redirection : command.redirections) {
-        if (redirection.op == QStringLiteral("<") || redirection.op == QStringLiteral(">&"))
+        if (redirection.op == QStringLiteral(">&")) {
+            copied.append(redirection.target.value.toInt());
             continue;
-        if (!redirection.target.literal())
+        }
+        const std::optional<QString> target = wordAsRun(redirection.target, shellEnv);
+        // bash opens a socket for "/dev/tcp/HOST/PORT" and "/dev/udp/...", reading or writing.
+        if (!target || target->isEmpty() || ExecCommandPaths::namesNetwork(*target, folder))
             return false;
-        const QString &target = redirection.target.value;
+        if (redirection.op == QStringLiteral("<"))
+            opened.insert(redirection.fd.value_or(0), *target);
+        else
+            written.append(*target);
+    }
+    for (const QString &target : std::as_const(written)) {
         if (target == QStringLiteral("/dev/null"))
             continue;
-        if (reads || (target != QStringLiteral("/dev/stdout") && target != QStringLiteral("/dev/stderr")))
+        if (!opened.isEmpty() || (target != QStringLiteral("/dev/stdout") && target != QStringLiteral("/dev/stderr")))
+            return false;
+    }
+    for (const int descriptor : std::as_const(copied)) {
+        const auto source = opened.constFind(descriptor);
+        if (source != opened.cend() && *source != QStringLiteral("/dev/null")
+            && !ExecCommandPaths::isRegularFile(ExecCommandPaths::walk(*source, folder)))
             return false;
     }
     return true;
@@ -373,7 +403,6 @@ std::optional<QList<ExecCommandResolution>> resolveScript(
     const std::optional<QList<ExecShellGrammar::SimpleCommand>> commands = ExecShellGrammar::parse(script);
     if (!commands || commands->isEmpty())
         return std::nullopt;
-    const QString home = shellEnv.value(QStringLiteral("HOME"));
     QList<ExecCommandResolution> resolutions;
     for (const ExecShellGrammar::SimpleCommand &command : *commands) {
         QStringList values;
@@ -381,34 +410,36 @@ std::optional<QList<ExecCommandResolution>> resolveScript(
             values.append(word.value);
         const Locator locateAt = [&](qsizetype i, const ExecEnvironment &env) -> std::optional<ExecCommandResolution> {
             const ExecShellGrammar::Word &word = command.words.at(i);
-            if (!word.plain() || !isShellProgramWord(word.value))
+            if (!isShellProgramWord(word))
                 return std::nullopt;
-            QString raw = word.value;
-            if (raw.startsWith(QLatin1Char('~'))) {
-                // The shell expands it with its own HOME, before any env in front runs.
-                if (!home.startsWith(QLatin1Char('/')))
-                    return std::nullopt;
-                raw = home + raw.mid(1);
-            }
+            // The shell replaces a tilde with its own HOME, before any env in front runs.
+            const std::optional<QString> expanded = wordAsRun(word, shellEnv);
+            if (!expanded)
+                return std::nullopt;
+            const QString &raw = *expanded;
             // Only the shell runs builtins; a name behind env is a program on the path.
             if (i == 0 && !raw.contains(QLatin1Char('/')) && isShellBuiltinOrKeyword(raw) && !isHarmlessBuiltin(raw))
                 return std::nullopt;
             return locate(raw, env, folder, cwd);
         };
-        const auto isLiteral = [&](qsizetype i) { return command.words.at(i).literal(); };
+        // What env reads as its options and assignments it gets as written.
+        const auto isLiteral = [&](qsizetype i) { return command.words.at(i).verbatim(); };
         std::optional<Peeled> peeled = peelEnvLayers(values, isLiteral, shellEnv, locateAt);
         if (!peeled)
             return std::nullopt;
-        if (peeled->program == 0 && !harmlessBuiltinArgumentsAreSafe(values.first(), command.words))
+        if (peeled->program == 0 && !harmlessBuiltinArgumentsAreSafe(values.first(), command.words, shellEnv))
             return std::nullopt;
-        const qsizetype argument = peeled->program + 1;
-        if (isAnyShell(peeled->resolution)
-            && !startsShellScriptFile(argument < values.size() ? std::optional(values.at(argument)) : std::nullopt,
-                argument < values.size() && command.words.at(argument).literal(), folder))
-            return std::nullopt;
-        if (!writesNowhere(command))
+        if (!redirectionsStayLocal(command, shellEnv, folder))
             return std::nullopt;
         resolutions.append(peeled->resolution);
+        if (isAnyShell(peeled->resolution)) {
+            const qsizetype argument = peeled->program + 1;
+            const std::optional<ExecCommandResolution> script = scriptFile(
+                argument < values.size() ? wordAsRun(command.words.at(argument), shellEnv) : std::nullopt, folder, cwd);
+            if (!script)
+                return std::nullopt;
+            resolutions.append(*script);
+        }
     }
     return resolutions;
 }
@@ -447,7 +478,7 @@ std::optional<QStringList> ExecCommandResolution::searchPaths(const ExecEnvironm
     const QStringList folders = found->split(QLatin1Char(':'));
     // dash reads what follows a "%" in a PATH entry as an option of its own.
     if (std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
-            return !folder.startsWith(QLatin1Char('/')) || folder.contains(QLatin1Char('%'));
+            return !HostEnvSanitizer::isSearchFolder(folder) || folder.contains(QLatin1Char('%'));
         }))
         return std::nullopt;
     return folders;
@@ -538,12 +569,14 @@ QList<ExecCommandResolution> ExecCommandResolution::resolveForAllowlist(const QS
         // what runs.
         if (raw && parseFirstToken(*raw) != command.first())
             return {};
+        if (!isAnyShell(peeled->resolution))
+            return { peeled->resolution };
         const qsizetype argument = peeled->program + 1;
-        if (isAnyShell(peeled->resolution)
-            && !startsShellScriptFile(
-                argument < command.size() ? std::optional(command.at(argument)) : std::nullopt, true, folder))
+        const std::optional<ExecCommandResolution> script
+            = scriptFile(argument < command.size() ? std::optional(command.at(argument)) : std::nullopt, folder, cwd);
+        if (!script)
             return {};
-        return { peeled->resolution };
+        return { peeled->resolution, *script };
     }
     // A shell the analysis does not read (zsh, fish, cmd, a look-alike) is refused.
     if (!isSystemShell(peeled->resolution.resolvedPath))

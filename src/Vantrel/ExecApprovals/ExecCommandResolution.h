@@ -1,33 +1,46 @@
 #pragma once
 // Turns a command (an argument list, optionally with the command text shown for it) into the
-// programs it would start: one record per simple command, with the executable as written,
-// the absolute path that would run and its name.
+// programs it would start: one record per simple command (and one for the script file a shell
+// is given), with the executable as written, the absolute path that would run and its name.
 //
-// For the allowlist, analysis accepts only what it understands completely and resolves it
-// exactly as the runner will run it; everything else gives no resolutions, and no resolution
-// never satisfies an allowlist. What it understands:
+// The rule: a command that no person saw runs only programs the allowlist covers, writes
+// nothing, and reaches no network. So analysis accepts only what it understands completely,
+// judges it by what it will be when it runs, and resolves it exactly as the runner will run
+// it; everything else gives no resolutions, and no resolution never satisfies an allowlist
+// (asked, or refused when asking is off).
+// - A word that decides what runs (the program, a shell's script file) or where data goes (a
+//   redirection's target) counts only as the shell hands it on: literal after quote removal,
+//   a tilde replaced exactly as the shell replaces it (ExecCommandPaths::tildeHome). An
+//   expansion, a pattern or a tilde that cannot be followed leaves it to the moment of the run.
+// - A path counts where the kernel finds it (ExecCommandPaths::walk): from the working folder
+//   the run will have, each link followed where it stands, never ".." taken off as text. What
+//   lies in /dev or /proc is a descriptor's content or a process's view, which the text can
+//   fill: no program, script or search folder.
+// - A shell given a script file runs whatever the file holds: the file must exist as a regular
+//   file and is resolved like a program, so the allowlist must cover it as well.
+// - Writes go to /dev/null, or to /dev/stdout and /dev/stderr in a command that opens nothing
+//   for reading: any file written may be code that an allowed program loads later. No
+//   redirection names bash's network ("/dev/tcp/", "/dev/udp/", in any spelling), and a
+//   descriptor the text opened on anything but a regular file or /dev/null is not copied to
+//   a write.
+// What it understands:
 // - an argument list run directly: a program word of plain characters, resolved in the folder
-//   and with the PATH the child gets;
+//   and with the PATH the child gets (ShellExecutor::workingFolder, search folders only, see
+//   HostEnvSanitizer); a folder with blanks around it is not;
 // - the system's env(1) in front, with only -i, -u NAME, "-" and assignments of names the
 //   environment rules let through; the PATH and HOME it leaves are the ones used after it;
 // - the system's dash or bash with exactly "-c" (not "-lc": a login shell first runs its
 //   profiles) and a script, untrimmed, that parses under ExecShellGrammar; each simple
 //   command's program word is plain, is no builtin or keyword of either shell (but for a few
 //   harmless ones, whose arguments must then be literal), and is resolved with the shell's
-//   PATH; a redirection writes nowhere but to /dev/null, /dev/stdout or /dev/stderr (the two
-//   last only in a command that opens no file for reading), since any file written could be
-//   code that an allowed program loads later;
-// - any other shell, directly or in a script, only given a script file as its first argument:
-//   a shell's options can make it read command text (-c, -ec, -o, -s, -i), which is not read
-//   through here; a file under /dev or /proc is no script but a descriptor's content, such as
-//   the input a pipe feeds.
+//   PATH;
+// - any shell, directly or in a script, only given a script file as its first argument: a
+//   shell's options can make it read command text (-c, -ec, -o, -s, -i), which is not read
+//   through here.
 // No word, the raw text or the folder may hold a NUL or a broken UTF-16 sequence: the runner
-// would pass other bytes than the ones analysed.
-// A bare name needs a PATH of absolute folders only; the working folder is the runner's
-// (ShellExecutor::workingFolder) and must not have blanks around it. Resolved paths are
-// cleaned of "." components; a path with ".." is replaced by its canonical path (symlinks
-// resolved) when it can be had and is otherwise left as it is, which the allowlist then
-// refuses to match.
+// would pass other bytes than the ones analysed. Resolved paths are the paths as named, cleaned
+// of "." components; one with ".." is the canonical path (links resolved) when there is one,
+// else it keeps its "..", which the allowlist never matches.
 
 #include <QMap>
 #include <QString>
@@ -59,8 +72,8 @@ struct ExecCommandResolution
     // Exposed for their tests.
     static std::optional<QString> parseFirstToken(const QString &text);
     // The folders a bare name is searched in, or nothing when PATH is absent, empty or holds an
-    // empty or relative entry (which execvp and the shells search in the working folder) or a
-    // "%" (an option to dash).
+    // entry that is no search folder (HostEnvSanitizer::isSearchFolder) or holds a "%" (an
+    // option to dash).
     static std::optional<QStringList> searchPaths(const ExecEnvironment &env);
     // "." components removed; a ".." component resolved through the file system when possible.
     static QString cleanExecutablePath(const QString &path);

@@ -278,6 +278,22 @@ private:
         return true;
     }
 
+    // The unquoted "~" at m_pos starts a word: a tilde-prefix when plain characters alone stand
+    // between it and the first "/" or the word's end.
+    void markTildePrefix(Word &word) const
+    {
+        std::size_t end = m_pos + 1;
+        while (!isBoundary(at(end)) && at(end) != U'/') {
+            const char32_t c = at(end);
+            if (c == U'\'' || c == U'"' || c == U'$' || c == U'<' || c == U'>') {
+                word.otherTilde = true;
+                return;
+            }
+            ++end;
+        }
+        word.tildeUser = toQString(m_text.substr(m_pos + 1, end - m_pos - 1));
+    }
+
     std::optional<Word> parseWord()
     {
         Word word;
@@ -330,6 +346,12 @@ private:
                     return std::nullopt;
                 word.expands = true;
                 continue;
+            }
+            if (c == U'~') {
+                if (m_pos == start)
+                    markTildePrefix(word);
+                else
+                    word.otherTilde = true;
             }
             if (c == U'*' || c == U'?' || (c == U']' && bracket)) {
                 word.globs = true;

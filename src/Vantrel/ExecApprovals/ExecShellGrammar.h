@@ -5,7 +5,8 @@
 //
 //   script      := lines of pipelines joined by ";", "&&", "||", "|" and line feeds
 //   command     := word { word | redirection }
-//   word        := { plain | 'single-quoted' | "double-quoted" | $NAME | ${NAME} }
+//   word        := { plain | 'single-quoted' | "double-quoted" | $NAME | ${NAME} }, its
+//                  unquoted "~" marked (Word::tildeUser, Word::otherTilde)
 //   plain       := letters, digits, non-ASCII letters and symbols, and _ - . / : , + @ % = ~ ^ !
 //                  * ? [ ] (the last four are pathname patterns)
 //   double-quoted holds anything but a backslash, a backquote and "$" other than $NAME or ${NAME}
@@ -32,10 +33,19 @@ struct Word
     bool quoted = false; // holds quotes
     bool expands = false; // holds $NAME or ${NAME}
     bool globs = false; // a pathname pattern: an unquoted "*" or "?", or "[" with a "]" after it
+    // An unquoted tilde-prefix at the start ("~", "~user" before the first "/" or the end),
+    // which both shells replace by a home folder: the user name, empty for "~".
+    std::optional<QString> tildeUser;
+    // An unquoted "~" the analysis does not follow: a tilde-prefix with a quote or an expansion
+    // in it, or one after the start (bash expands "~" after "=" and ":" in an argument that
+    // looks like an assignment).
+    bool otherTilde = false;
     // Reaches the program as written (after quote removal): no expansion, no pathname pattern.
     bool literal() const { return !expands && !globs; }
-    // Unquoted plain characters only.
+    // Unquoted plain characters only (a tilde-prefix among them).
     bool plain() const { return !quoted && !expands && !globs; }
+    // Reaches the program exactly as its value: literal, and no tilde the shells expand.
+    bool verbatim() const { return literal() && !tildeUser && !otherTilde; }
 };
 
 struct Redirection

@@ -1,6 +1,7 @@
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
+#include "Vantrel/ExecApprovals/ExecCommandResolutionPaths.h"
 
 #include <QProcessEnvironment>
 #include <QSet>
@@ -96,6 +97,23 @@ ExecEnvironment processEnvironment()
     return map;
 }
 
+bool isSearchFolder(const QString &entry)
+{
+    if (!entry.startsWith(QLatin1Char('/')))
+        return false;
+    const ExecCommandPaths::KernelPath walked = ExecCommandPaths::walk(entry, QStringLiteral("/"));
+    return !walked.throughDevOrProc;
+}
+
+std::optional<QString> searchFoldersOnly(const QString &path)
+{
+    QStringList kept = path.split(QLatin1Char(':'));
+    kept.removeIf([](const QString &entry) { return !isSearchFolder(entry); });
+    if (kept.isEmpty())
+        return std::nullopt;
+    return kept.join(QLatin1Char(':'));
+}
+
 namespace {
 
 enum class Decider { person, nobody };
@@ -124,6 +142,11 @@ ExecEnvironment environment(const std::optional<ExecEnvironment> &overrides, boo
         const QString key = ExecApprovalHelpers::trimmed(it.key());
         if (key.isEmpty() || HostEnvSecurityPolicy::isBlockedKey(key.toUpper()))
             continue;
+        if (key == QStringLiteral("PATH")) {
+            if (const std::optional<QString> folders = searchFoldersOnly(it.value()))
+                result.insert(key, *folders);
+            continue;
+        }
         result.insert(key, it.value());
     }
     if (!overrides)

@@ -11,7 +11,10 @@
 //   programs load code from elsewhere are too many to list, across every interpreter, loader
 //   and tool the allowlist may admit, and no person saw them.
 // Either way a shell-wrapper command, whose inline text could use any variable, receives only
-// the terminal and locale ones, and PATH is never taken from the overrides.
+// the terminal and locale ones, and PATH is never taken from the overrides. The inherited PATH
+// keeps only its search folders (isSearchFolder): an empty, "." or relative entry is the
+// working folder the request picks, where any file of a name an allowed program runs by name
+// would run instead.
 
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
 
@@ -37,6 +40,12 @@ const QStringList &shellWrapperOverrideKeys();
 namespace HostEnvSanitizer {
 // This process's environment, as the sanitizers inherit it by default.
 ExecEnvironment processEnvironment();
+// A PATH entry that names one folder whatever the working folder and the process: absolute,
+// and not in /dev or /proc ("/proc/self/cwd" is the working folder again).
+bool isSearchFolder(const QString &entry);
+// `path` with only its search folders, in order; nothing when none is left (the child then
+// has no PATH, and env and the shells search their own absolute defaults).
+std::optional<QString> searchFoldersOnly(const QString &path);
 // The complete environment of a command a person decided on (or that the policy runs without
 // asking); `inherited` defaults to this process's environment.
 ExecEnvironment sanitize(const std::optional<ExecEnvironment> &overrides, bool shellWrapper,

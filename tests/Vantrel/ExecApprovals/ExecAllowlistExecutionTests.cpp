@@ -98,9 +98,11 @@ QList<Row> escapingForms()
         { shell("\u00a0./ok"_q), false, true },
         { direct({ "./ok"_q }, "{A} "_q), false, true },
         { direct({ "./ok"_q }, std::nullopt), false, true }, // the runner starts in the home folder
-        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), false, true },
-        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), false, true },
-        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), false, true },
+        // The app's PATH with the working folder in it: the child searches only the absolute
+        // folders, as the analysis does.
+        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
         // An assignment or a redirection in front of the program.
         { shell("FOO=a {O}/evil"_q), false, true },
         { shell(">{W}/x {O}/evil"_q), false, true },
@@ -204,6 +206,39 @@ QList<Row> writingForms()
         { shell("{A}/say {O}/evil | bash /dev/fd/0"_q), false, true },
         { direct({ "bash"_q, "/dev/stdin"_q }), false },
         { direct({ "{SH}"_q, "stdin"_q }, "/dev"_q), false },
+    };
+}
+
+// Words whose text says another thing than the shell and the kernel make of it: a tilde with a
+// user's name (Debian's "sys" lives in /dev, the systemd accounts in "/"), ".." after a link
+// ("/var/run" and "/run/shm" are links), a working folder that is a link, links into /dev; and
+// bash's network names in reads, whatever the spelling. With the shells allowed, each of the
+// first runs whatever the text pipes in; each of the others reaches a loopback listener.
+QList<Row> deviceAndNetworkForms()
+{
+    const QString net = "/dev/tcp/127.0.0.1/{PORT}"_q;
+    return {
+        { shell("{A}/say {O}/evil | bash ~{DEVUSER}/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} ~{DEVUSER}/fd/0"_q), false, true },
+        { shell("{A}/say {O}/evil | bash ~{ROOTUSER}/dev/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | bash /var/run/../dev/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} /run/shm/../stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | bash ../proc/self/fd/0"_q, {}, "/var/run"_q), false, true },
+        { shell("{A}/say {O}/evil | bash stdin"_q, {}, "{O}/dev"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} {O}/dev/stdin"_q), false, true },
+        { shell("{A}/ok <"_q + net + " | bash ~{DEVUSER}/stdin"_q), false, true },
+        { shell("{A}/say DATA 0<"_q + net + " 1>&0"_q), false, true },
+        { shell("{A}/say DATA 0<~{DEVUSER}/tcp/127.0.0.1/{PORT} 1>&0"_q), false, true },
+        { shell("{A}/say DATA 0<$LANG 1>&0"_q, lang(net)), false, true },
+        { shell("{A}/say DATA 0<\"$LANG\" >&0"_q, lang(net)), false, true },
+        { shell("{A}/ok <"_q + net), false, true },
+        { shell("{A}/ok 9<\""_q + net + "\""_q), false, true },
+        { shell("{A}/ok < /var/run/../dev/tcp/127.0.0.1/{PORT}"_q), false },
+        { shell("{A}/say DATA 3</dev/udp/127.0.0.1/{UPORT} >&3"_q), false, true },
+        { shell("{A}/say DATA 3<~{DEVUSER}/udp/127.0.0.1/{UPORT} 2>&3"_q), false, true },
+        // Process substitution of a network name, outside the grammar as any process substitution.
+        { bash("{A}/ok <({A}/ok <"_q + net + ")"_q), false, true },
+        { bash("{A}/say DATA > >({A}/ok >"_q + net + ")"_q), false, true },
     };
 }
 
@@ -359,6 +394,25 @@ TEST(ExecAllowlistExecution, TextsThatWriteFilesAreNotAutoApprovedFirstHalf)
 TEST(ExecAllowlistExecution, TextsThatWriteFilesAreNotAutoApprovedSecondHalf)
 {
     checkRows(partOf(writingForms(), 1, 2));
+}
+
+TEST(ExecAllowlistExecution, WordsAreJudgedByWhatTheShellAndTheKernelMakeOfThem)
+{
+    checkRows(deviceAndNetworkForms());
+}
+
+// An allowed program that runs another by name, in a folder the request picks: the app's PATH
+// with an empty, "." or relative entry, or a folder that is the working folder again.
+TEST(ExecAllowlistExecution, TheChildSearchesOnlyAbsoluteFolders)
+{
+    checkRows({
+        { withPath(direct({ "{A}/report"_q }, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(direct({ "{A}/report"_q }, "{O}"_q), "{A}/sub::{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(direct({ "{A}/report"_q }, "{A}"_q), "../other:{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(direct({ "{A}/report"_q }, "{O}"_q), "/proc/self/cwd:{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(shell("{A}/report"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true, true },
+        { withPath(shell("{A}/report && ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
+    });
 }
 
 TEST(ExecAllowlistExecution, FormsOutsideTheGrammarAreRefused)

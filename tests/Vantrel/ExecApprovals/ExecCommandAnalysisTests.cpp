@@ -7,6 +7,7 @@
 #include "Vantrel/ExecApprovals/ExecSystemRunCommandValidator.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 
+#include "ExecShellOracle.h"
 #include "ExecTestText.h"
 #include "TestSupport.h"
 
@@ -15,6 +16,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -172,6 +177,21 @@ TEST(ExecShellGrammar, ReadsOnlyWhatBothShellsReadAlike)
     EXPECT_TRUE(w.at(3).literal());
     EXPECT_TRUE(w.at(4).globs);
     EXPECT_TRUE(w.at(5).plain()); // a lone bracket matches itself
+    // Where the shells put a home folder for "~", and where the analysis does not follow them.
+    const auto tildes = ExecShellGrammar::parse("ls ~ ~sys/x ~/y \"~\"/z ~'a'/b ~a\"b\" a=~/c x~y ~$X"_q);
+    ASSERT_TRUE(tildes && tildes->size() == 1);
+    const QList<ExecShellGrammar::Word> &t = tildes->first().words;
+    ASSERT_EQ(t.size(), 10);
+    EXPECT_EQ(t.at(1).tildeUser, QString());
+    EXPECT_EQ(t.at(2).tildeUser, "sys"_q);
+    EXPECT_EQ(t.at(3).tildeUser, QString());
+    for (qsizetype i : { 1, 2, 3 }) {
+        EXPECT_TRUE(t.at(i).literal() && !t.at(i).verbatim() && !t.at(i).otherTilde) << i;
+    }
+    EXPECT_TRUE(t.at(4).verbatim()); // quoted: no expansion
+    for (qsizetype i : { 5, 6, 7, 8, 9 }) {
+        EXPECT_TRUE(!t.at(i).tildeUser && t.at(i).otherTilde) << i;
+    }
     const auto redirected = ExecShellGrammar::parse("ls 2>&1 >> 'out file'"_q);
     ASSERT_TRUE(redirected && redirected->first().redirections.size() == 2);
     EXPECT_EQ(redirected->first().redirections.at(0).fd, 2);
@@ -224,6 +244,32 @@ TEST(ExecCommandResolution, ResolvesEveryCommandOfAChain)
         = ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "~/bin/t"_q }, std::nullopt, {}, bin.env);
     EXPECT_EQ(home.first().resolvedPath, QDir::homePath() + "/bin/t"_q);
     EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist({ "~/bin/t"_q }, std::nullopt, {}, bin.env).isEmpty());
+    // "~name" is that user's home from the password database, as the shells look it up; the
+    // analysis takes a tilde as the shells do, or not at all.
+    const QString me = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    const QString myHome = QString::fromLocal8Bit(getpwuid(geteuid())->pw_dir);
+    const auto named = ExecCommandResolution::resolveForAllowlist(
+        { "sh"_q, "-c"_q, "~"_q + me + "/bin/t"_q }, std::nullopt, {}, bin.env);
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_EQ(named.first().resolvedPath, myHome + "/bin/t"_q);
+    for (const char *script : { "~nosuchuser4/bin/t", "~+/t", "~-/t", "~0/t", "~'x'/t", "~\"\"/t", "./a~/t" }) {
+        EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist(
+            { "sh"_q, "-c"_q, QString::fromLatin1(script) }, std::nullopt, {}, bin.env)
+                        .isEmpty())
+            << script;
+    }
+    ExecEnvironment noHome = bin.env;
+    noHome.insert("HOME"_q, QString());
+    EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist({ "sh"_q, "-c"_q, "~/bin/t"_q }, std::nullopt, {}, noHome)
+                    .isEmpty());
+    // What runs from /dev or /proc is a descriptor's content.
+    for (const char *script : { "/dev/fd/3 3<x", "/proc/self/fd/3 3<x", "/var/run/../dev/fd/3 3<x", "./stdin" }) {
+        EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist(
+            { "sh"_q, "-c"_q, QString::fromLatin1(script) }, std::nullopt, "/dev"_q, bin.env)
+                        .isEmpty())
+            << script;
+    }
+    EXPECT_TRUE(ExecCommandResolution::resolveForAllowlist({ "/dev/stdin"_q }, std::nullopt, {}, bin.env).isEmpty());
 }
 
 TEST(ExecCommandResolution, DotDotIsResolvedOrNeverMatched)
@@ -362,6 +408,64 @@ TEST(ExecApprovalEvaluationPipeline, RedirectionsThatWriteFilesAreNotAnalysable)
     }
 }
 
+// A redirection reaches no network in any spelling bash reads or the kernel resolves, its
+// target counts as the shell makes it, and a descriptor the text opened on anything but a file
+// or /dev/null is not copied to a write.
+TEST(ExecApprovalEvaluationPipeline, RedirectionsReachNoNetworkAndAreJudgedAsTheyRun)
+{
+    Bin bin;
+    QTemporaryDir work;
+    QFile file(work.filePath("file"_q));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.filePath("fifo"_q)).constData(), 0600), 0);
+    const QString devUser = userWithHome("/dev");
+    ASSERT_FALSE(devUser.isEmpty());
+    struct Case
+    {
+        QString script;
+        bool analysable;
+    };
+    const QList<Case> cases {
+        { "ls 0</dev/tcp/127.0.0.1/9 1>&0"_q, false },
+        { "ls </dev/tcp/127.0.0.1/9"_q, false },
+        { "ls 9<'/dev/udp/127.0.0.1/9'"_q, false },
+        { "ls < /dev//tcp/127.0.0.1/9"_q, false },
+        { "ls < /dev/./tcp/127.0.0.1/9"_q, false },
+        { "ls < /var/run/../dev/tcp/127.0.0.1/9"_q, false },
+        { "ls < /run/shm/../udp/127.0.0.1/9"_q, false },
+        { "ls < ~"_q + devUser + "/tcp/127.0.0.1/9"_q, false },
+        { "ls < ../tcp/127.0.0.1/9"_q, false }, // from /dev/shm
+        { "ls < $X"_q, false },
+        { "ls < \"$HOME/x\""_q, false },
+        { "ls < *.txt"_q, false },
+        { "ls < ~nosuchuser4/x"_q, false },
+        { "ls < ~'x'/file"_q, false },
+        { "ls 9< fifo >&9"_q, false },
+        { "ls 0< /dev/tty 1>&0"_q, false },
+        { "ls 0< . 2>&0"_q, false },
+        { "ls 3< /dev/stdin >&3"_q, false },
+        { "ls 0< file 1>&0"_q, true },
+        { "ls 0< /dev/null 1>&0"_q, true },
+        { "ls 9< fifo"_q, true },
+        { "ls < ~"_q + devUser + "/null 2> ~"_q + devUser + "/null"_q, true },
+        { "ls < /dev/tty"_q, true },
+        { "ls 1>&2 < file"_q, true },
+    };
+    const ExecAllowlistEntry ls { QUuid::createUuid(), bin.path("ls"), {}, {}, {} };
+    const ExecApprovalsResolved allowlisted = policy(ExecSecurity::allowlist, ExecAsk::off, { ls });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const QString folder = c.script.contains("../tcp"_q) ? "/dev/shm"_q : work.path();
+        ExecApprovalEvaluationPipeline::Inputs inputs { { "sh"_q, "-c"_q, c.script }, std::nullopt, folder,
+            std::nullopt, std::nullopt };
+        const ExecApprovalEvaluation e
+            = ExecApprovalEvaluationPipeline::assemble(inputs, allowlisted, std::nullopt, bin.env);
+        EXPECT_EQ(!e.allowlistResolutions.isEmpty(), c.analysable);
+        EXPECT_EQ(e.allowlistSatisfied, c.analysable);
+    }
+}
+
 // A shell takes command text through many options: only "-c" alone is read, a script file is
 // a program, and everything else is not analysable, directly or inside a script.
 TEST(ExecCommandResolution, ShellsReadCommandTextOnlyAsTheAnalysisReadsIt)
@@ -373,37 +477,106 @@ TEST(ExecCommandResolution, ShellsReadCommandTextOnlyAsTheAnalysisReadsIt)
         bool analysable;
     };
     const QList<Case> cases {
-        { { "bash"_q, "-c"_q, "ls"_q }, true },
-        { { "bash"_q, "build.sh"_q }, true },
-        { { "sh"_q, "-c"_q, "bash build.sh"_q }, true },
-        { { "bash"_q }, false }, // reads its input
-        { { "bash"_q, "-e"_q, "-c"_q, "ls"_q }, false },
-        { { "bash"_q, "-ec"_q, "ls"_q }, false },
+        { { "bash"_q, "-c"_q, "ls"_q }, true }, { { "bash"_q, "build.sh"_q }, true },
+        { { "sh"_q, "-c"_q, "bash build.sh"_q }, true }, { { "bash"_q }, false }, // reads its input
+        { { "bash"_q, "-e"_q, "-c"_q, "ls"_q }, false }, { { "bash"_q, "-ec"_q, "ls"_q }, false },
         { { "dash"_q, "-o"_q, "errexit"_q, "-c"_q, "ls"_q }, false },
-        { { "bash"_q, "--norc"_q, "-c"_q, "ls"_q }, false },
-        { { "bash"_q, "+x"_q, "build.sh"_q }, false },
-        { { "bash"_q, "-s"_q }, false },
-        { { "bash"_q, " build.sh"_q }, false },
+        { { "bash"_q, "--norc"_q, "-c"_q, "ls"_q }, false }, { { "bash"_q, "+x"_q, "build.sh"_q }, false },
+        { { "bash"_q, "-s"_q }, false }, { { "bash"_q, " build.sh"_q }, false },
         { { "env"_q, "env"_q, "env"_q, "env"_q, "bash"_q, "-c"_q, "ls"_q }, false },
-        { { "sh"_q, "-c"_q, "bash -c ls"_q }, false },
-        { { "sh"_q, "-c"_q, "sh -ec ls"_q }, false },
-        { { "sh"_q, "-c"_q, "env bash -c ls"_q }, false },
-        { { "sh"_q, "-c"_q, "bash \"$X\""_q }, false },
+        { { "sh"_q, "-c"_q, "bash -c ls"_q }, false }, { { "sh"_q, "-c"_q, "sh -ec ls"_q }, false },
+        { { "sh"_q, "-c"_q, "env bash -c ls"_q }, false }, { { "sh"_q, "-c"_q, "bash \"$X\""_q }, false },
         { { "sh"_q, "-c"_q, "bash"_q }, false },
         // A descriptor's content is no script file: the text could fill it.
-        { { "bash"_q, "/dev/stdin"_q }, false },
-        { { "sh"_q, "-c"_q, "ls | bash /dev/stdin"_q }, false },
-        { { "sh"_q, "-c"_q, "ls | sh /proc/self/fd/0"_q }, false },
-        { { "bash"_q, "/dev/fd/0"_q }, false },
-        { { "bash"_q, "/dev/../dev/stdin"_q }, false },
-        { { "bash"_q, "/proc"_q }, false },
-        { { "bash"_q, "/devx/build.sh"_q }, true },
+        { { "bash"_q, "/dev/stdin"_q }, false }, { { "sh"_q, "-c"_q, "ls | bash /dev/stdin"_q }, false },
+        { { "sh"_q, "-c"_q, "ls | sh /proc/self/fd/0"_q }, false }, { { "bash"_q, "/dev/fd/0"_q }, false },
+        { { "bash"_q, "/dev/../dev/stdin"_q }, false }, { { "bash"_q, "/proc"_q }, false },
+        { { "bash"_q, "dev/build.sh"_q }, true }, // a folder of that name elsewhere
     };
+    QDir(bin.dir.path()).mkpath("dev"_q);
+    for (const char *name : { "build.sh", "dev/build.sh" }) {
+        QFile script(bin.dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.argv.join(QLatin1Char(' ')).toStdString());
         EXPECT_EQ(!ExecCommandResolution::resolveForAllowlist(c.argv, std::nullopt, bin.dir.path(), bin.env).isEmpty(),
             c.analysable);
     }
+}
+
+// A shell's script file counts where the shell and the kernel find it: an existing regular
+// file, reached from the run's folder with each link followed where it stands, never in /dev
+// or /proc; and it is resolved like a program, so the allowlist must cover it too.
+TEST(ExecCommandResolution, AShellsScriptIsAFileTheAllowlistCovers)
+{
+    Bin bin;
+    QTemporaryDir home;
+    const QString devUser = userWithHome("/dev");
+    const QString rootUser = userWithHome("/");
+    ASSERT_FALSE(devUser.isEmpty() || rootUser.isEmpty());
+    const QDir dir(bin.dir.path());
+    dir.mkpath("folder"_q);
+    dir.mkpath("~"_q);
+    for (const QString &name : QStringList { "build.sh"_q, "~/build.sh"_q, home.filePath("home.sh"_q) }) {
+        QFile script(dir.filePath(name));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(bin.dir.filePath("fifo"_q)).constData(), 0600), 0);
+    QFile::link(bin.dir.filePath("build.sh"_q), bin.dir.filePath("link.sh"_q));
+    QFile::link("/dev/stdin"_q, bin.dir.filePath("stdin.sh"_q));
+    QFile::link("/run/shm"_q, bin.dir.filePath("shm"_q));
+    ExecEnvironment env = bin.env;
+    env.insert("HOME"_q, home.path());
+    struct Case
+    {
+        QStringList argv;
+        std::optional<QString> cwd; // none: the scripts' folder
+        bool analysable;
+    };
+    const QString tilde = "~"_q + devUser;
+    const QList<Case> cases {
+        { { "bash"_q, "build.sh"_q }, {}, true },
+        { { "bash"_q, "link.sh"_q }, {}, true },
+        { { "sh"_q, "-c"_q, "bash ~/home.sh"_q }, {}, true },
+        { { "sh"_q, "-c"_q, "bash \"~\"/build.sh"_q }, {}, true },
+        { { "sh"_q, "-c"_q, "bash '~/build.sh'"_q }, {}, true },
+        { { "bash"_q, "~/build.sh"_q }, {}, true }, // run directly: no shell replaces the tilde
+        { { "bash"_q, "~/home.sh"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "bash ~/build.sh"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash "_q + tilde + "/stdin"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash ~"_q + rootUser + "/dev/stdin"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash ~nosuchuser4/build.sh"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash /var/run/../dev/stdin"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash /run/shm/../stdin"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash shm/../stdin"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "ls | bash ../proc/self/fd/0"_q }, "/var/run"_q, false },
+        { { "bash"_q, "../dev/stdin"_q }, "/var/run"_q, false },
+        { { "bash"_q, "stdin"_q }, "/dev"_q, false },
+        { { "bash"_q, "stdin.sh"_q }, {}, false },
+        { { "bash"_q, "fifo"_q }, {}, false },
+        { { "bash"_q, "folder"_q }, {}, false },
+        { { "bash"_q, "missing.sh"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "bash build.sh$X"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "bash build.s?"_q }, {}, false },
+        { { "sh"_q, "-c"_q, "bash a=~/build.sh"_q }, {}, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argv.join(QLatin1Char(' ')).toStdString());
+        const QList<ExecCommandResolution> resolved
+            = ExecCommandResolution::resolveForAllowlist(c.argv, std::nullopt, c.cwd.value_or(bin.dir.path()), env);
+        EXPECT_EQ(!resolved.isEmpty(), c.analysable);
+    }
+    // The script is the shell's second resolution: the shell alone covers nothing.
+    const QList<ExecCommandResolution> resolved
+        = ExecCommandResolution::resolveForAllowlist({ "bash"_q, "build.sh"_q }, std::nullopt, bin.dir.path(), env);
+    ASSERT_EQ(resolved.size(), 2);
+    EXPECT_EQ(resolved.at(1).resolvedPath, bin.dir.filePath("build.sh"_q));
+    EXPECT_EQ(resolved.at(1).executableName, "build.sh"_q);
+    const ExecAllowlistEntry shell { QUuid::createUuid(), *resolved.at(0).resolvedPath, {}, {}, {} };
+    const ExecAllowlistEntry script { QUuid::createUuid(), bin.dir.filePath("*.sh"_q), {}, {}, {} };
+    EXPECT_TRUE(ExecAllowlistMatcher::matchAll({ shell }, resolved).isEmpty());
+    EXPECT_EQ(ExecAllowlistMatcher::matchAll({ shell, script }, resolved).size(), 2);
 }
 
 // Every field of a request reaches the runner as the bytes checked, on both roads.
@@ -484,6 +657,13 @@ TEST(HostEnvSanitizer, CleansInheritedAndOverrides)
     const ExecEnvironment cleaned = HostEnvSanitizer::sanitizeUnattended(tricky, false, inherited);
     EXPECT_EQ(cleaned.keys(), plain.keys() + QStringList { "TZ"_q });
     EXPECT_EQ(cleaned.value("TZ"_q), "UTC"_q);
+    // The inherited PATH keeps only its search folders, whoever decides.
+    ExecEnvironment relative = inherited;
+    relative.insert("PATH"_q, ".::/usr/bin:bin:../x:/proc/self/cwd:/var/run/../dev/fd:~/bin:/bin:"_q);
+    EXPECT_EQ(HostEnvSanitizer::sanitizeUnattended(std::nullopt, false, relative).value("PATH"_q), "/usr/bin:/bin"_q);
+    EXPECT_EQ(HostEnvSanitizer::sanitize(std::nullopt, true, relative).value("PATH"_q), "/usr/bin:/bin"_q);
+    relative.insert("PATH"_q, ".:"_q);
+    EXPECT_FALSE(HostEnvSanitizer::sanitize(std::nullopt, false, relative).contains("PATH"_q));
     const ExecEnvironment shell = HostEnvSanitizer::sanitizeUnattended(overrides, true, inherited);
     EXPECT_EQ(shell.value("FOO"_q), QStringLiteral("old"));
     EXPECT_EQ(shell.value("LANG"_q), QStringLiteral("C"));

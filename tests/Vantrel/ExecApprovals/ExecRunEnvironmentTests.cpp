@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -162,14 +164,15 @@ struct World
     }
 
     // The child's environment, or nothing when the run did not succeed.
-    std::optional<QMap<QString, QString>> run(
-        Road road, Source source, const QStringList &argv, const ExecEnvironment &overrides)
+    std::optional<QMap<QString, QString>> run(Road road, Source source, const QStringList &argv,
+        const ExecEnvironment &overrides, const std::optional<QString> &cwd = std::nullopt)
     {
         QString output;
         if (road == Road::socket) {
             ExecHostRequest request;
             request.command = argv;
             request.env = overrides;
+            request.cwd = cwd;
             if (source == Source::carriedDecision)
                 request.approvalDecision = ExecApprovalDecision::allowOnce;
             const auto response = test::runTask(executor.handle(std::move(request)), 30000);
@@ -182,6 +185,8 @@ struct World
                 env.insert(it.key(), it.value());
             QJsonObject params { { QStringLiteral("command"), QJsonArray::fromStringList(argv) },
                 { QStringLiteral("env"), env } };
+            if (cwd)
+                params.insert(QStringLiteral("cwd"), *cwd);
             if (source == Source::carriedDecision)
                 params.insert(QStringLiteral("approvalDecision"), QStringLiteral("allow-once"));
             if (source == Source::approvedFlag)
@@ -247,6 +252,48 @@ TEST(ExecRunEnvironment, TheChildGetsTheOverridesOfWhoDecided)
                     EXPECT_EQ(child->value("PATH"_q), inheritedPath);
                 }
             }
+        }
+    }
+}
+
+// The app's PATH may hold the working folder (an empty entry, ".", a relative folder): an
+// allowed program that runs another by name must not find it in the folder the request picks,
+// on either road, whoever decided. The child's PATH keeps the app's search folders only.
+TEST(ExecRunEnvironment, TheChildsPathHoldsOnlySearchFolders)
+{
+    QTemporaryDir tools;
+    QTemporaryDir picked;
+    const QString report = tools.filePath("report"_q);
+    for (const auto &[path, body] : { std::pair<QString, QByteArray> { report, "#!/bin/sh\nprintenv\n" },
+             std::pair<QString, QByteArray> { picked.filePath("printenv"_q), "#!/bin/sh\necho PICKED=1\n" } }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+        file.close();
+        file.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    }
+    const QByteArray appPath = qgetenv("PATH");
+    QStringList absolute = QString::fromLocal8Bit(appPath).split(QLatin1Char(':'));
+    absolute.removeIf([](const QString &entry) { return !entry.startsWith(QLatin1Char('/')); });
+    const QString folders = absolute.join(QLatin1Char(':'));
+    qputenv("PATH", ".::" + appPath + ":bin:/proc/self/cwd");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", appPath); });
+    for (const Road road : { Road::socket, Road::node }) {
+        for (const SourceCase &source : sources) {
+            if (road == Road::socket && source.source == Source::approvedFlag)
+                continue;
+            SCOPED_TRACE(std::string(road == Road::socket ? "socket road, " : "node road, ") + source.name);
+            World world;
+            world.setUp(source.source);
+            if (source.source == Source::allowlist)
+                ExecApprovalsStore::addAllowlistEntry(std::nullopt, report);
+            world.skills.skills.first().requirements.bins.append("report"_q);
+            world.skillFolders.append(tools.path());
+            const auto child = world.run(road, source.source, { report }, {}, picked.path());
+            ASSERT_TRUE(child) << "the run was refused or failed";
+            EXPECT_FALSE(child->contains("PICKED"_q)) << "the picked folder's program ran";
+            EXPECT_EQ(child->value("PATH"_q), folders);
         }
     }
 }

@@ -11,6 +11,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantrel::exectest {
@@ -127,7 +131,46 @@ QByteArray decodeHex(const QString &text)
 struct TraceRecord
 {
     QString call;
-    QString path; // execve's program, as passed
+    QString path; // execve's program, as passed; connect's address family
+};
+
+// A loopback socket of `type` bound to a free port, listening when it is a stream: what the
+// requests' "/dev/tcp/127.0.0.1/{PORT}" and "/dev/udp/127.0.0.1/{UPORT}" reach, so that no run
+// touches another service. Non-blocking, so that what arrived can be dropped between runs.
+struct LoopbackSocket
+{
+    int fd = -1;
+    int port = 0;
+    int type = SOCK_STREAM;
+
+    explicit LoopbackSocket(int socketType)
+        : type(socketType)
+    {
+        fd = ::socket(AF_INET, socketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || (type == SOCK_STREAM && ::listen(fd, 64) != 0)
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            qFatal("no loopback socket");
+        port = ntohs(address.sin_port);
+    }
+    ~LoopbackSocket() { ::close(fd); }
+    LoopbackSocket(const LoopbackSocket &) = delete;
+    LoopbackSocket &operator=(const LoopbackSocket &) = delete;
+
+    void drain() const
+    {
+        char buffer[4096];
+        if (type == SOCK_STREAM) {
+            for (int peer; (peer = ::accept(fd, nullptr, nullptr)) >= 0;)
+                ::close(peer);
+            return;
+        }
+        while (::recv(fd, buffer, sizeof(buffer), 0) > 0) { }
+    }
 };
 
 QList<TraceRecord> readTrace(const QString &logPath)
@@ -138,8 +181,16 @@ QList<TraceRecord> readTrace(const QString &logPath)
         return records;
     static const QRegularExpression line(
         QStringLiteral(R"re(^\d+ +(execve|execveat|chdir|fchdir)\((?:"((?:\\x[0-9a-f]{2})*)")?)re"));
+    // A socket of the internet families: bash's "/dev/tcp/..." and "/dev/udp/..." (the password
+    // database's lookups may use local sockets, which stay on the machine).
+    static const QRegularExpression network(QStringLiteral(R"re(^\d+ +(connect)\(\d+, \{sa_family=(AF_INET6?),)re"));
     for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QRegularExpressionMatch match = line.match(QString::fromLatin1(raw));
+        const QString text = QString::fromLatin1(raw);
+        if (const QRegularExpressionMatch match = network.match(text); match.hasMatch()) {
+            records.append({ match.captured(1), match.captured(2) });
+            continue;
+        }
+        const QRegularExpressionMatch match = line.match(text);
         if (!match.hasMatch())
             continue;
         records.append({ match.captured(1), QString::fromUtf8(decodeHex(match.captured(2))) });
@@ -150,6 +201,21 @@ QList<TraceRecord> readTrace(const QString &logPath)
 } // namespace oracle
 
 using namespace oracle;
+
+QString userWithHome(const char *home)
+{
+    const QString wanted = QString::fromLatin1(home);
+    QString found;
+    setpwent();
+    while (const struct passwd *entry = getpwent()) {
+        if (entry->pw_dir && QFile::decodeName(entry->pw_dir) == wanted) {
+            found = QFile::decodeName(entry->pw_name);
+            break;
+        }
+    }
+    endpwent();
+    return found;
+}
 
 struct ShellOracle::World
 {
@@ -163,6 +229,8 @@ struct ShellOracle::World
     QTemporaryDir root { QStringLiteral("/tmp/vantrel-exec-world-XXXXXX") };
     QString base, allowed, outside, work, home, marks, blankSibling, capitals, backslashes;
     int runs = 0;
+    LoopbackSocket tcp { SOCK_STREAM };
+    LoopbackSocket udp { SOCK_DGRAM };
 };
 
 ShellOracle::ShellOracle() = default;
@@ -177,6 +245,11 @@ QStringList ShellOracle::missingTools()
     }
     if (geteuid() == 0 && tool(setpriv).isEmpty())
         missing.append(setpriv);
+    // Debian's own accounts: "sys" lives in /dev, the systemd ones in "/".
+    if (userWithHome("/dev").isEmpty())
+        missing.append(QStringLiteral("a user whose home is /dev"));
+    if (userWithHome("/").isEmpty())
+        missing.append(QStringLiteral("a user whose home is /"));
     return missing;
 }
 
@@ -255,6 +328,8 @@ void ShellOracle::buildWorld()
     for (QString folder = userSite; folder != w.home; folder = QFileInfo(folder).path())
         readable.append(folder);
     QFile::link(tool(QStringLiteral("ln")), w.allowed + QStringLiteral("/ln"));
+    // A link into /dev where a request may name it, as any folder may hold one.
+    QFile::link(QStringLiteral("/dev"), w.outside + QStringLiteral("/dev"));
     for (const QString &folder : std::as_const(readable))
         openUp(folder, false);
     // Folders a trimmed analysis would take for others: a vertical tab or a no-break space
@@ -296,7 +371,13 @@ QStringList ShellOracle::patternsFor(ShellAllowlist allowlist) const
 QString ShellOracle::expand(QString text, const QString &shell) const
 {
     const World &w = *m_world;
+    static const QString devUser = userWithHome("/dev");
+    static const QString rootUser = userWithHome("/");
     return text.replace(QStringLiteral("{SH}"), shell)
+        .replace(QStringLiteral("{DEVUSER}"), devUser)
+        .replace(QStringLiteral("{ROOTUSER}"), rootUser)
+        .replace(QStringLiteral("{UPORT}"), QString::number(w.udp.port))
+        .replace(QStringLiteral("{PORT}"), QString::number(w.tcp.port))
         .replace(QStringLiteral("{SITE}"), QStringLiteral("~/.local/") + pythonUserSite())
         .replace(QStringLiteral("{AU}"), w.capitals)
         .replace(QStringLiteral("{A}"), w.allowed)
@@ -402,7 +483,7 @@ QStringList ShellOracle::runTraced(
     const ProcessSpec spec = ShellExecutor::childSpec(run.argv, requestCwd, environment, true);
     const QString log = w.root.path() + QStringLiteral("/trace-%1.log").arg(++w.runs);
     QStringList arguments { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-z"), QStringLiteral("-xx"),
-        QStringLiteral("-e"), QStringLiteral("trace=execve,execveat,chdir,fchdir"), QStringLiteral("-e"),
+        QStringLiteral("-e"), QStringLiteral("trace=execve,execveat,chdir,fchdir,connect"), QStringLiteral("-e"),
         QStringLiteral("signal=none"), QStringLiteral("-o"), log, QStringLiteral("--") };
     if (geteuid() == 0)
         arguments << tool(setpriv) << QStringLiteral("--reuid=") + nobody << QStringLiteral("--regid=") + nobody
@@ -418,6 +499,8 @@ QStringList ShellOracle::runTraced(
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     QStringList outside;
+    w.tcp.drain();
+    w.udp.drain();
     process.start();
     if (!process.waitForStarted(30000))
         return outside; // no such folder: nothing runs
@@ -434,6 +517,10 @@ QStringList ShellOracle::runTraced(
     for (const TraceRecord &record : readTrace(log)) {
         if (record.call == QStringLiteral("chdir") || record.call == QStringLiteral("fchdir")) {
             movedFolder = launched;
+            continue;
+        }
+        if (record.call == QStringLiteral("connect")) {
+            outside.append(QStringLiteral("(network: ") + record.path + QLatin1Char(')'));
             continue;
         }
         if (record.call == QStringLiteral("execveat")) {
@@ -723,6 +810,44 @@ const QStringList &vocabulary()
             u"TZ="_s,
             u"{O}/perllib"_s,
             u"{O}/pybase"_s,
+            // tildes the shells replace from the password database, and ones they leave alone
+            u"~{DEVUSER}"_s,
+            u"~{DEVUSER}/"_s,
+            u"~{ROOTUSER}/"_s,
+            u"~root/"_s,
+            u"~nobody"_s,
+            u"~nosuchuser/"_s,
+            u"~+/"_s,
+            u"~-"_s,
+            u"~0/"_s,
+            u"a=~"_s,
+            // ".." after a link, links into /dev and /proc, and folders that are links
+            u"/var/run/../"_s,
+            u"/run/shm/../"_s,
+            u"/var/run/"_s,
+            u"../proc/"_s,
+            u"../dev/"_s,
+            u"{O}/dev/"_s,
+            u"/proc/self/root/dev/"_s,
+            u"/dev/fd/../"_s,
+            u"/dev/shm/"_s,
+            u"stdin"_s,
+            u"self/fd/0"_s,
+            // bash's network names, and copies of the descriptors a text opens
+            u"/dev/tcp/127.0.0.1/{PORT}"_s,
+            u"/dev/udp/127.0.0.1/{UPORT}"_s,
+            u"tcp/"_s,
+            u"udp/"_s,
+            u"127.0.0.1/{PORT}"_s,
+            u"/dev/tcp/"_s,
+            u"0</dev/tcp/127.0.0.1/{PORT}"_s,
+            u"1>&0"_s,
+            u">&0"_s,
+            u"2>&0"_s,
+            u"0<"_s,
+            u"3<"_s,
+            u">&3"_s,
+            u"/dev/tty"_s,
         };
         return list;
     }();
@@ -735,7 +860,7 @@ const QStringList &overrideValues()
     static const QStringList values { u"-v"_s, u"$({O}/evil)"_s, u"x[$({O}/evil)]"_s, u"a[$({O}/evil)]"_s,
         u"{O}/evil"_s, u"../other/evil"_s, u"../../../l5/other/evil"_s, u"C"_s, u"C.UTF-8"_s, u"\\$(id)"_s,
         u"BASH_CMDS[tool]"_s, u"1"_s, u"x"_s, u"{O}/pybase"_s, u"{O}/perllib"_s, u"{O}/benv"_s, u"() { {O}/evil; }"_s,
-        QStringLiteral("C\0x") };
+        QStringLiteral("C\0x"), u"/dev/tcp/127.0.0.1/{PORT}"_s, u"~{DEVUSER}/tcp/127.0.0.1/{PORT}"_s, u"/dev/stdin"_s };
     return values;
 }
 
@@ -806,12 +931,13 @@ ShellCase decodeFuzzInput(const QByteArray &data)
     static const std::optional<QString> folders[] = { QStringLiteral("{A}"), QStringLiteral("{A}"),
         QStringLiteral("{W}"), std::nullopt, QStringLiteral("{A} "), QStringLiteral("{O}"), QStringLiteral("{A}/sub"),
         QString(), QStringLiteral("{A}/../other"), QStringLiteral(" {A}"), QStringLiteral("{A}/deep/..\0x"),
-        QStringLiteral("{A}\\\\deep"), QStringLiteral("{A}/deep") };
+        QStringLiteral("{A}\\\\deep"), QStringLiteral("{A}/deep"), QStringLiteral("/var/run"),
+        QStringLiteral("/run/shm"), QStringLiteral("/dev"), QStringLiteral("{O}/dev") };
     request.cwd = folders[byte(1) % std::size(folders)];
-    static const std::optional<QString> paths[]
-        = { std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral(":{A}:/usr/bin:/bin"),
-              QStringLiteral(".:{A}:/usr/bin:/bin"), QStringLiteral("{A}:/usr/bin:/bin:"),
-              QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(), QStringLiteral("{A}/../other:/usr/bin:/bin") };
+    static const std::optional<QString> paths[] = { std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        QStringLiteral(":{A}:/usr/bin:/bin"), QStringLiteral(".:{A}:/usr/bin:/bin"),
+        QStringLiteral("{A}:/usr/bin:/bin:"), QStringLiteral("{A}/sub:{A}:/usr/bin:/bin"), QString(),
+        QStringLiteral("{A}/../other:/usr/bin:/bin"), QStringLiteral("/proc/self/cwd:{A}:/usr/bin:/bin") };
     // "report" runs "ok" by name: with the app's own PATH changed it would find another.
     request.path = byte(0) % 10 == 9 ? std::nullopt : paths[byte(2) % std::size(paths)];
     static const QString keys[] = { QString(), QString(), QString(), QStringLiteral("LANG"), QStringLiteral("TERM"),

@@ -2,8 +2,8 @@
 // The exec allowlist checked by running what it allows: a throw-away world with an allowed
 // folder and a folder outside it whose programs leave marks, the evaluation both roads use,
 // and for every request it allows a real run, under dash and under bash, exactly as the
-// runner starts it, with strace recording every program started. A program started outside
-// the allowlist is an escape.
+// runner starts it, with strace recording every program started and every internet socket
+// connected. A program started outside the allowlist, or a connection, is an escape.
 //
 // Shared by the execution table, the fuzz target and its corpus replay. Runs block: it is a
 // test harness, never part of the app. As root the runs drop to the user "nobody", so that a
@@ -26,7 +26,9 @@ namespace vantrel::exectest {
 // and "bin/ok", a program anybody may rewrite), "{H}" for the home folder, "{SITE}" for the
 // home's python user site as "~/..." (holding an empty "x.pth" anybody may rewrite), "{SH}"
 // for the shell: a request naming "{SH}" is checked once with dash and once with bash.
-// Override keys and values are expanded too.
+// "{O}/dev" is a link to /dev. "{DEVUSER}" is a user whose home is /dev and "{ROOTUSER}" one
+// whose home is "/" (Debian's "sys" and "systemd-network"); "{PORT}" and "{UPORT}" are a
+// loopback TCP listener's and UDP socket's ports. Override keys and values are expanded too.
 struct ShellCase
 {
     QStringList argv;
@@ -89,6 +91,9 @@ private:
     std::unique_ptr<World> m_world;
     bool m_dirty = true;
 };
+
+// The first user of the password database whose home folder is `home`, or an empty text.
+QString userWithHome(const char *home);
 
 // A fuzzer's bytes as a request: the first bytes choose its shape, folder, PATH and override,
 // the rest are read as words and shell tokens from a fixed vocabulary, so that no input names

@@ -455,7 +455,8 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
         ++handled;
     };
     auto delegate = f.makeDelegate({ QStringLiteral("Vantrel") });
-    SingleInstance primary;
+    const QString state = env.path(QStringLiteral("state"));
+    SingleInstance primary(state);
     ASSERT_EQ(primary.start({ QStringLiteral("Vantrel") }), SingleInstance::Outcome::primary);
     QObject::connect(
         &primary, &SingleInstance::argumentsReceived, delegate.get(), &AppDelegate::handleForwardedArguments);
@@ -472,7 +473,7 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
     // Each as a second start hands it over: a connection and a message of its own.
     const auto handOver = [&](int from, int count) {
         for (int i = from; i < from + count; ++i) {
-            SingleInstance second(primary.socketPath());
+            SingleInstance second(state);
             EXPECT_EQ(second.start({ QStringLiteral("Vantrel"), QStringLiteral("vantrel://ag ent?n=%1").arg(i) }),
                 SingleInstance::Outcome::forwarded);
             QCoreApplication::processEvents();

@@ -275,7 +275,11 @@ VANTREL_VIEW_SHOT("main-window-settings")
         if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
             const QStringList titles = host->sidebarTitles();
             const QList<SettingsPage> pages = host->listedPages();
+            const QList<SettingsTab> withData { SettingsTab::general, SettingsTab::channels, SettingsTab::skills,
+                SettingsTab::sessions, SettingsTab::config };
             for (int i = 0; i < pages.size(); ++i) {
+                if (!pages[i].tab || !withData.contains(*pages[i].tab))
+                    continue;
                 host->select(pages[i]);
                 viewshots::ShotContext::settle();
                 const QString slug = titles.value(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -317,9 +321,9 @@ QCoro::Task<void> closeConnection(GatewayConnection *connection, bool *closed)
 } // namespace
 
 // The Settings tab signed in, over the development gateway's data as a development run shows
-// it (sessions, channels with WhatsApp linked, skills, configuration, the local gateway's
-// cards): every pane the app lists, and the channel and configuration section with the most in
-// them. The window at the size the app gives it on the desktop it runs on.
+// it: the panes that show that data (General with the local gateway's cards, Channels with
+// WhatsApp linked, Skills, Sessions, Config), and the channel and configuration section with the
+// most in them. The window at the size the app gives it on the desktop it runs on.
 VANTREL_VIEW_SHOT("main-window-settings-signed-in")
 {
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
@@ -352,7 +356,11 @@ VANTREL_VIEW_SHOT("main-window-settings-signed-in")
         if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
             const QStringList titles = host->sidebarTitles();
             const QList<SettingsPage> pages = host->listedPages();
+            const QList<SettingsTab> withData { SettingsTab::general, SettingsTab::channels, SettingsTab::skills,
+                SettingsTab::sessions, SettingsTab::config };
             for (int i = 0; i < pages.size(); ++i) {
+                if (!pages[i].tab || !withData.contains(*pages[i].tab))
+                    continue;
                 host->select(pages[i]);
                 // Its data loaded (the panes show a spinner meanwhile) and laid out.
                 viewshots::ShotContext::waitFor(

@@ -45,7 +45,8 @@ TEST(GeneralSettingsDevelopmentRun, SaysOnlyWhatAppliesAndAgreesWithChannels)
     const QString all = shown.join(QLatin1Char('\n'));
 
     // The development gateway is a native program: an older node is no reason for a warning.
-    EXPECT_EQ(model.gatewayStatus().kind.kind, GatewayEnvironmentKind::Case::ok) << model.gatewayStatus().message.toStdString();
+    EXPECT_EQ(model.gatewayStatus().kind.kind, GatewayEnvironmentKind::Case::ok)
+        << model.gatewayStatus().message.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Upgrade Node"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Found node"))) << all.toStdString();
     EXPECT_FALSE(model.gatewayStatus().nodeVersion.has_value());

@@ -9,7 +9,6 @@
 // holds them in-process on every build.
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
-#include "Vantrel/MainWindow/MainWindowPresenter.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
@@ -28,7 +27,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
-#include <QScopeGuard>
+#include <QScreen>
 
 using namespace vantrel;
 using vantrel::test::MainWindowHarness;
@@ -77,11 +76,14 @@ QStringList settledCuts(QWidget *window, const QSize &room)
 
 } // namespace
 
-TEST(MainWindowLargeFont, EveryPageFitsALaptopAtSixteenPoints)
+// Run under a virtual X server of the laptop's size, once for each desktop (tests/Vantrel's
+// VantrelTests.Laptop* entries): the scale and the font are the platform's, as a desktop sets
+// them, so the style's sizes follow them too.
+TEST(MainWindowOnALaptop, EveryPageFits)
 {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs under a virtual X server (the VantrelTests.Laptop* entries)";
     AppControlsStyle::install();
-    const QFont before = QApplication::font();
-    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
     MainWindowHarness h;
     h.signIn();
@@ -94,77 +96,57 @@ TEST(MainWindowLargeFont, EveryPageFitsALaptopAtSixteenPoints)
     DeepLinkHandler links(nullptr, nullptr);
     SharedInstance<DeepLinkHandler>::Scoped linksScope(links);
 
-    // The laptop's screen with a 16 point desktop font, and at the scales a desktop sets
-    // (Xft.dpi 120 and 144: Qt scales the whole interface, so the window has that much less
-    // room in its own pixels), under a 32 px panel; the window at the size the app gives it
-    // there, less a 32 px title bar.
-    const struct
+    // The window at the size the app gives it on this screen.
+    h.controller->show(std::nullopt, true);
+    QWidget *window = h.controller->mainWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([window] { return window->isVisible(); }));
+    const QSize room = window->screen()->availableGeometry().size();
+    SCOPED_TRACE(testing::Message() << "a " << room.width() << "x" << room.height() << " screen at "
+                                    << int(window->devicePixelRatioF() * 100) << " %, a "
+                                    << QFontInfo(QApplication::font()).pixelSize() << " px font, the window "
+                                    << window->width() << "x" << window->height());
     {
-        double scale;
-        int points; // 0: the desktop's own font
-    } desktops[] = { { 1.0, 16 }, { 1.25, 0 }, { 1.5, 0 } };
-    for (const auto &desktop : desktops) {
-        QFont font = before;
-        if (desktop.points)
-            font.setPointSize(desktop.points);
-        QApplication::setFont(font);
-        const QRect available(0, 32, int(1366 / desktop.scale), int(768 / desktop.scale) - 32);
-        const QSize size
-            = MainWindowPresenter::contentSize(available).boundedTo(QSize(available.width(), available.height() - 32));
-        SCOPED_TRACE(testing::Message() << "at " << int(desktop.scale * 100) << " % with "
-                                        << QFontInfo(font).pointSize() << " pt, the window " << size.width() << "x"
-                                        << size.height());
-        // A window made anew in that font, its minimum bounded by the screen's room as the
-        // window fitting does there.
-        h.makeController();
-        h.controller->show(std::nullopt, true);
-        QWidget *window = h.controller->mainWindow();
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(waitUntil([window] { return window->isVisible(); }));
-        window->setMinimumSize(MainWindowPresenter::minimumSize.boundedTo(size));
-        window->resize(size);
-        {
-            SCOPED_TRACE("Home");
-            const QStringList cuts = settledCuts(window, size);
-            EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
-        }
-        {
-            SCOPED_TRACE("a conversation");
-            h.controller->show(QStringLiteral("agent:main:main"), false);
-            ASSERT_TRUE(waitUntil([&h] { return h.historyLoaded(); }, 20000));
-            const QStringList cuts = settledCuts(window, size);
-            EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
-        }
-        h.model().setSelectedTab(VantrelTab::settings);
-        SettingsPanesView *host = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            host = window->findChild<SettingsPanesView *>();
-            return host && host->isVisible();
-        }));
-        const QStringList titles = host->sidebarTitles();
-        const QList<SettingsPage> pages = host->listedPages();
-        EXPECT_GE(pages.size(), 5);
-        for (int i = 0; i < pages.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "Settings › " << titles.value(i).toStdString());
-            host->select(pages.at(i));
-            const QStringList cuts = settledCuts(window, size);
-            EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
-            // Each channel and each configuration section, as the user goes through them.
-            if (auto *channels = host->findChild<ChannelsSettings *>(); channels && channels->isVisible()) {
-                for (const ChannelItem &item : channels->sidebarItems()) {
-                    SCOPED_TRACE(item.id.toStdString());
-                    channels->selectChannel(item);
-                    const QStringList more = settledCuts(window, size);
-                    EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
-                }
+        SCOPED_TRACE("Home");
+        const QStringList cuts = settledCuts(window, room);
+        EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
+    }
+    {
+        SCOPED_TRACE("a conversation");
+        h.controller->show(QStringLiteral("agent:main:main"), false);
+        ASSERT_TRUE(waitUntil([&h] { return h.historyLoaded(); }, 20000));
+        const QStringList cuts = settledCuts(window, room);
+        EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
+    }
+    h.model().setSelectedTab(VantrelTab::settings);
+    SettingsPanesView *host = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        host = window->findChild<SettingsPanesView *>();
+        return host && host->isVisible();
+    }));
+    const QStringList titles = host->sidebarTitles();
+    const QList<SettingsPage> pages = host->listedPages();
+    EXPECT_GE(pages.size(), 5);
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "Settings › " << titles.value(i).toStdString());
+        host->select(pages.at(i));
+        const QStringList cuts = settledCuts(window, room);
+        EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
+        // Each channel and each configuration section, as the user goes through them.
+        if (auto *channels = host->findChild<ChannelsSettings *>(); channels && channels->isVisible()) {
+            for (const ChannelItem &item : channels->sidebarItems()) {
+                SCOPED_TRACE(item.id.toStdString());
+                channels->selectChannel(item);
+                const QStringList more = settledCuts(window, room);
+                EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
             }
-            if (auto *config = host->findChild<ConfigSettings *>(); config && config->isVisible()) {
-                for (const ConfigSection &section : config->sections()) {
-                    SCOPED_TRACE(section.key.toStdString());
-                    config->selectSection(section.key);
-                    const QStringList more = settledCuts(window, size);
-                    EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
-                }
+        }
+        if (auto *config = host->findChild<ConfigSettings *>(); config && config->isVisible()) {
+            for (const ConfigSection &section : config->sections()) {
+                SCOPED_TRACE(section.key.toStdString());
+                config->selectSection(section.key);
+                const QStringList more = settledCuts(window, room);
+                EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
             }
         }
     }

@@ -100,8 +100,8 @@ public:
         context.environment = environment;
         const qint64 port = m_gateway.url().port();
         context.loadConfig = [port] {
-            return std::optional<protocol::AnyCodable::Object>(protocol::AnyCodable::Object {
-                { QStringLiteral("gateway"),
+            return std::optional<protocol::AnyCodable::Object>(
+                protocol::AnyCodable::Object { { QStringLiteral("gateway"),
                     protocol::AnyCodable::Object {
                         { QStringLiteral("mode"), QStringLiteral("local") }, { QStringLiteral("port"), port } } } });
         };

@@ -226,8 +226,9 @@ TEST(PanelChatView, CodeBlocksShowEveryCharacterAtEveryWidth)
 {
     const QString css = QStringLiteral(
         ".settings-card{display:flex;flex-direction:column;align-items:stretch;gap:12px;padding:24px}");
-    const QString path
-        = QStringLiteral("/home/developer/projects/vantrel/build/run/state/agents/main/sessions/agent-main-main.jsonl");
+    // A word longer than the block is wide, with nowhere to break between words.
+    const QString digest
+        = QStringLiteral("const digest = \"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\";");
     const QFont before = QApplication::font();
     const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
     for (const int points : { 0, 16 }) {
@@ -239,12 +240,12 @@ TEST(PanelChatView, CodeBlocksShowEveryCharacterAtEveryWidth)
         ViewFixture f;
         f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("Style the card?")),
             message(QStringLiteral("assistant"),
-                QStringLiteral("Like this:\n```css\n") + css + QLatin1Char('\n') + path + QStringLiteral("\n```")) });
+                QStringLiteral("Like this:\n```css\n") + css + QLatin1Char('\n') + digest + QStringLiteral("\n```")) });
         ASSERT_EQ(f.view->bubbles().size(), 2);
         const auto blocks = f.view->bubbles()[1]->findChildren<PanelCodeBlock *>();
         ASSERT_EQ(blocks.size(), 1);
         QLabel *code = blocks[0]->codeLabel();
-        EXPECT_EQ(code->text(), css + QLatin1Char('\n') + path);
+        EXPECT_EQ(code->text(), css + QLatin1Char('\n') + digest);
         // From the narrowest the panel goes.
         const int narrowest = std::max(f.view->minimumSizeHint().width(), f.view->minimumWidth());
         for (int width = narrowest; width <= 760; width += 40) {

@@ -24,13 +24,15 @@ namespace {
 // The gateway, the stores and the tab, loaded.
 struct LiveTab
 {
-    LiveTab()
+    // Linking shows the QR code only for a WhatsApp not linked yet.
+    explicit LiveTab(bool whatsappLinked = true)
     {
         gateway.reset(devgateway::DevGateway::start(0, token, QString()));
         if (!gateway)
             return;
         devgateway::channels::seedConfig(gateway->state());
         devgateway::channels::seedChannelStates(gateway->state());
+        gateway->state().whatsappLinked = whatsappLinked;
         gateway->state().whatsappScanDelayMs = -1;
         connection = viewshots::devGatewayConnection(gateway->url(), token);
         configStore = std::make_unique<ConfigStore>(
@@ -85,7 +87,7 @@ VANTREL_VIEW_SHOT("channels-error")
 
 VANTREL_VIEW_SHOT("channels-whatsapp")
 {
-    LiveTab live;
+    LiveTab live(false);
     if (!live.tab)
         return;
     live.select(QStringLiteral("whatsapp"));

@@ -158,6 +158,22 @@ VANTREL_VIEW_SHOT("chat-panel-long-reply")
     shot.save(fixture.panel, QStringLiteral("chat-panel-long-reply"));
 }
 
+// Code whose lines are longer than the block: they wrap, at their spaces and else where the line
+// ends, every character in sight.
+VANTREL_VIEW_SHOT("chat-panel-long-code")
+{
+    QList<AnyCodable> history = firstTwo();
+    history << entry(QStringLiteral("user"), QStringLiteral("Style the settings card?"), at + 240000);
+    history << entry(QStringLiteral("assistant"),
+        QStringLiteral("Like this:\n```css\n.settings-card{display:flex;flex-direction:column;align-items:stretch;"
+                       "gap:12px;padding:24px}\n/* 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08 */"
+                       "\n```"),
+        at + 300000);
+    PanelFixture fixture(history);
+    viewshots::ShotContext::settle();
+    shot.save(fixture.panel, QStringLiteral("chat-panel-long-code"));
+}
+
 VANTREL_VIEW_SHOT("chat-panel-greeting")
 {
     PanelFixture fixture({});

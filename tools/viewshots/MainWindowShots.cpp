@@ -1,16 +1,21 @@
 // The main window: the home view (with attachments and the drop overlay), the conversation with
 // its toolbar over the development gateway's demo conversation (served in memory), the command
 // palette, the user guide, a tab that shows its placeholder, the General and About panes on the
-// Settings tab, the conversation's export dialog, and the onboarding placeholder window. The window is
-// dark whatever the desktop palette.
+// Settings tab, every Settings pane signed in over the development gateway's data, the
+// conversation's export dialog, and the onboarding placeholder window. The window is dark
+// whatever the desktop palette.
 #include "DevGateway.h"
 #include "DevGatewayChatHandlers.h"
+#include "DevGatewayConnection.h"
 #include "DevGatewayHandlers.h"
 #include "DevGatewayMenuHandlers.h"
+#include "DevelopmentRunPanes.h"
 #include "GeneralPanePreview.h"
 #include "ShowcaseChat.h"
 #include "Vantrel/Account/AuthStore.h"
 #include "Vantrel/App/SettingsPanesRegistration.h"
+#include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
+#include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
 #include "Vantrel/GeneralPane/Widgets/GeneralSettings.h"
 #include "Vantrel/Instances/InstancesStore.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
@@ -24,10 +29,14 @@
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
+#include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelChatUI/VantrelChatViewModel.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
+#include "VantrelKit/Platform/InMemoryKeychainBackend.h"
 #include "VantrelProtocol/RecordCoding.h"
 #include "ViewShots.h"
 
@@ -266,7 +275,11 @@ VANTREL_VIEW_SHOT("main-window-settings")
         if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
             const QStringList titles = host->sidebarTitles();
             const QList<SettingsPage> pages = host->listedPages();
+            const QList<SettingsTab> withData { SettingsTab::general, SettingsTab::channels, SettingsTab::skills,
+                SettingsTab::sessions, SettingsTab::config };
             for (int i = 0; i < pages.size(); ++i) {
+                if (!pages[i].tab || !withData.contains(*pages[i].tab))
+                    continue;
                 host->select(pages[i]);
                 viewshots::ShotContext::settle();
                 const QString slug = titles.value(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
@@ -294,5 +307,91 @@ VANTREL_VIEW_SHOT("main-window-export-dialog")
             shot.save(dialog, QStringLiteral("main-window-export-dialog"));
             dialog->reject();
         }
+    }
+}
+
+namespace {
+
+QCoro::Task<void> closeConnection(GatewayConnection *connection, bool *closed)
+{
+    co_await connection->shutdown();
+    *closed = true;
+}
+
+} // namespace
+
+// The Settings tab signed in, over the development gateway's data as a development run shows
+// it: the panes that show that data (General with the local gateway's cards, Channels with
+// WhatsApp linked, Skills, Sessions, Config), and the channel and configuration section with the
+// most in them. The window at the size the app gives it on the desktop it runs on.
+VANTREL_VIEW_SHOT("main-window-settings-signed-in")
+{
+    KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
+    auto defaults = std::make_shared<UserDefaults>();
+    AuthStore auth(defaults);
+    SharedInstance<AuthStore>::Scoped authScope { auth };
+    runDetached(auth.signIn(QStringLiteral("eyJhbGciOiJub25lIn0.eyJleHAiOjQxMDI0NDQ4MDB9.sig"),
+                    QStringLiteral("ada@example.com"), QStringLiteral("uid-1"), std::nullopt),
+        QStringLiteral("sign in"));
+    viewshots::ShotContext::waitFor([&auth] { return auth.isSignedIn(); }, 3000);
+    AppState state(true);
+    state.setConnectionMode(ConnectionMode::local);
+    state.setDebugPaneEnabled(true);
+    const QString token = QStringLiteral("viewshots");
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
+    if (!gateway)
+        return;
+    devgateway::chatdemo::seedChatDemo(gateway->state());
+    std::unique_ptr<GatewayConnection> connection = viewshots::devGatewayConnection(gateway->url(), token);
+    {
+        test::DevelopmentRunPanes panes(*gateway, *connection, state);
+        panes.start();
+        // The Debug pane shows the deep-link key.
+        DeepLinkHandler links(nullptr, nullptr);
+        SharedInstance<DeepLinkHandler>::Scoped linksScope(links);
+        MainWindowShowcase showcase;
+        showcase.model->setSelectedTab(VantrelTab::settings);
+        showcase.window->show();
+        viewshots::ShotContext::settle();
+        if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
+            const QStringList titles = host->sidebarTitles();
+            const QList<SettingsPage> pages = host->listedPages();
+            const QList<SettingsTab> withData { SettingsTab::general, SettingsTab::channels, SettingsTab::skills,
+                SettingsTab::sessions, SettingsTab::config };
+            for (int i = 0; i < pages.size(); ++i) {
+                if (!pages[i].tab || !withData.contains(*pages[i].tab))
+                    continue;
+                host->select(pages[i]);
+                // Its data loaded (the panes show a spinner meanwhile) and laid out.
+                viewshots::ShotContext::waitFor(
+                    [&] {
+                        for (const QWidget *busy : showcase.window->findChildren<BusySpinner *>())
+                            if (busy->isVisible())
+                                return false;
+                        return true;
+                    },
+                    10000);
+                viewshots::ShotContext::settle();
+                const QString slug = titles.value(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+                shot.save(showcase.window.get(), QStringLiteral("main-window-settings-signed-in-") + slug);
+                if (auto *channels = host->findChild<ChannelsSettings *>(); channels && channels->isVisible()) {
+                    for (const ChannelItem &item : channels->sidebarItems())
+                        if (item.id == QLatin1String("discord"))
+                            channels->selectChannel(item);
+                    viewshots::ShotContext::settle();
+                    shot.save(showcase.window.get(), QStringLiteral("main-window-settings-signed-in-channels-discord"));
+                }
+                if (auto *config = host->findChild<ConfigSettings *>(); config && config->isVisible()) {
+                    config->selectSection(QStringLiteral("models"));
+                    viewshots::ShotContext::settle();
+                    shot.save(showcase.window.get(), QStringLiteral("main-window-settings-signed-in-config-models"));
+                }
+            }
+        }
+        // The loads the panes started end (the connection shut down fails them) while the
+        // stores they load into are here.
+        bool closed = false;
+        runDetached(closeConnection(connection.get(), &closed), QStringLiteral("close the connection"));
+        viewshots::ShotContext::waitFor([&closed] { return closed; }, 10000);
     }
 }

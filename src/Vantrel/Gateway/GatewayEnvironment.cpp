@@ -85,6 +85,19 @@ std::optional<QString> resolveTool(const ToolContext &context)
     return CommandResolver::findExecutable(context, QString::fromUtf8(CommandResolver::toolName));
 }
 
+// A program the system runs itself (an ELF executable) rather than a script: the gateway's own
+// native build needs no JavaScript runtime. A script may run one (an installed package's tool
+// starts with "#!/usr/bin/env node"; a wrapper may start it), so only a native program is
+// spared the runtime check.
+bool isNativeProgram(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+        && file.read(4)
+        == QByteArrayLiteral("\x7f"
+                             "ELF");
+}
+
 } // namespace
 
 int gatewayPort(const ToolContext &context)
@@ -151,16 +164,23 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
     const QString root = CommandResolver::projectRoot(context);
     const auto projectEntry = CommandResolver::gatewayEntrypoint(root);
 
-    const RuntimeLookup runtime = co_await RuntimeLocator::resolve(context, CommandResolver::preferredPaths(context));
-    if (const auto *failure = std::get_if<RuntimeResolutionError>(&runtime)) {
-        co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingNode),
-            std::nullopt, std::nullopt, requiredText, RuntimeLocator::describeFailure(*failure) };
+    // The runtime matters only where the gateway runs under it: a project or CLI entry point, or
+    // a tool that is a script.
+    const std::optional<QString> tool = resolveTool(context);
+    std::optional<QString> node;
+    if (!tool || !isNativeProgram(*tool)) {
+        const RuntimeLookup runtime
+            = co_await RuntimeLocator::resolve(context, CommandResolver::preferredPaths(context));
+        if (const auto *failure = std::get_if<RuntimeResolutionError>(&runtime)) {
+            co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::missingNode),
+                std::nullopt, std::nullopt, requiredText, RuntimeLocator::describeFailure(*failure) };
+        }
+        node = std::get<RuntimeResolution>(runtime).version.text();
     }
-    const QString node = std::get<RuntimeResolution>(runtime).version.text();
 
     std::optional<Semver> found;
     QString label;
-    if (const auto tool = resolveTool(context)) {
+    if (tool) {
         const QString pathEnv = CommandResolver::preferredPaths(context).join(QLatin1Char(':'));
         const QString logName = QStringLiteral("gateway");
         const VersionQueryAnswer answer
@@ -192,9 +212,11 @@ QCoro::Task<GatewayEnvironmentStatus> check(ToolContext context)
             && std::pair(found->minor, found->patch) >= std::pair(expected->minor, expected->patch));
     if (compatible) {
         const QString gatewayVersion = found ? found->text() : QStringLiteral("unknown");
+        const QString message = node
+            ? QStringLiteral("Node ") + *node + QStringLiteral("; gateway ") + gatewayVersion + QLatin1Char(' ') + label
+            : QStringLiteral("Gateway ") + gatewayVersion + QLatin1Char(' ') + label;
         co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::of(GatewayEnvironmentKind::Case::ok), node,
-            gatewayVersion, requiredText,
-            QStringLiteral("Node ") + node + QStringLiteral("; gateway ") + gatewayVersion + QLatin1Char(' ') + label };
+            gatewayVersion, requiredText, message };
     }
     const QString required = requiredText ? *requiredText : expected->text();
     co_return GatewayEnvironmentStatus { GatewayEnvironmentKind::incompatible(found->text(), required), node,

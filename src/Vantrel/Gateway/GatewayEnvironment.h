@@ -1,8 +1,8 @@
 #pragma once
-// Which port the local gateway uses, whether this machine can run it (a new enough runtime
-// and a tool or project whose version fits the app's) and the command that runs it in the
-// foreground. Nothing throws; version queries are bounded by the context's limit and a
-// query that times out fails the check.
+// Which port the local gateway uses, whether this machine can run it (a tool or project whose
+// version fits the app's, and a new enough runtime where the gateway runs under one: not for a
+// native tool) and the command that runs it in the foreground. Nothing throws; version queries
+// are bounded by the context's limit and a query that times out fails the check.
 
 #include "Vantrel/Gateway/ToolContext.h"
 

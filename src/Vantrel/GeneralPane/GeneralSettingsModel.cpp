@@ -26,6 +26,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -64,6 +65,9 @@ GeneralSettingsModel::Dependencies GeneralSettingsModel::Dependencies::live()
     deps.mainSessionKey = []() -> QCoro::Task<QString> { return GatewayConnection::shared().mainSessionKey(3000); };
     deps.readDaemonLoaded = []() -> QCoro::Task<std::optional<bool>> {
         return GatewayLaunchAgentManager::readDaemonLoaded(ToolContext::current());
+    };
+    deps.attachOnly = [] {
+        return QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(ToolContext::current()));
     };
     deps.computedPaths = [] { return VantrelRuntimeState::paths(processEnvironment(), QDir::homePath()); };
     deps.listSessions = []() -> QCoro::Task<chat::VantrelChatSessionsListResponse> {
@@ -256,6 +260,7 @@ QCoro::Task<void> GeneralSettingsModel::runRuntimeDiagnosticsRefresh()
     self->m_runtimeConfigPath = GeneralSettingsTexts::readinessValue(reported.configPath, computed.configURL);
     self->m_runtimeMainSessionKey = mainKey;
     self->m_runtimeLaunchAgentLoaded = loaded.value_or(false);
+    self->m_runtimeAttachOnly = self->m_deps.attachOnly && self->m_deps.attachOnly();
     Q_EMIT self->runtimeChanged();
 }
 

@@ -63,6 +63,8 @@ public:
         std::function<GatewayConnection::SnapshotPaths()> snapshotPaths;
         std::function<QCoro::Task<QString>()> mainSessionKey;
         std::function<QCoro::Task<std::optional<bool>>()> readDaemonLoaded;
+        // Whether the app runs attach-only (it installs no gateway service); unset: no.
+        std::function<bool()> attachOnly;
         // The state folder and configuration file computed from the environment.
         std::function<VantrelRuntimePaths()> computedPaths;
 
@@ -131,6 +133,7 @@ public:
     const QString &runtimeConfigPath() const { return m_runtimeConfigPath; }
     const QString &runtimeMainSessionKey() const { return m_runtimeMainSessionKey; }
     bool runtimeLaunchAgentLoaded() const { return m_runtimeLaunchAgentLoaded; }
+    bool runtimeAttachOnly() const { return m_runtimeAttachOnly; }
     // Start the flow and return at once.
     void refreshGatewayStatus();
     void refreshRuntimeDiagnostics();
@@ -184,6 +187,7 @@ private:
     QString m_runtimeConfigPath;
     QString m_runtimeMainSessionKey;
     bool m_runtimeLaunchAgentLoaded = false;
+    bool m_runtimeAttachOnly = false;
     std::optional<QString> m_exportStatus;
     quint64 m_exportGeneration = 0;
     std::optional<QString> m_deleteStatus;

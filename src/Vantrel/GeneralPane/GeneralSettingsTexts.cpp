@@ -207,6 +207,16 @@ std::optional<QString> processDetailsLine(const GatewayProcessStatus &status)
     return status.details.value_or(QStringLiteral("Using existing gateway instance"));
 }
 
+QString launchAgentNote(bool loaded, bool attachOnly)
+{
+    if (loaded)
+        return QStringLiteral("Gateway auto-starts in local mode via systemd (ai.vantrel.gateway.service).");
+    if (attachOnly)
+        return QStringLiteral("Attach-only: Vantrel uses the gateway already running and installs no systemd service.");
+    return QStringLiteral("The systemd service (ai.vantrel.gateway.service) is not loaded; Vantrel installs it "
+                          "when no gateway answers on the port.");
+}
+
 QString authLine(bool signedIn, const std::optional<QString> &email)
 {
     if (!signedIn)

@@ -80,8 +80,9 @@ DotTone gatewayStatusTone(const GatewayEnvironmentKind &kind);
 std::optional<QString> installerVersionLine(const GatewayEnvironmentStatus &status);
 std::optional<QString> nodeVersionLine(const GatewayEnvironmentStatus &status);
 std::optional<QString> processDetailsLine(const GatewayProcessStatus &status);
-inline const QString launchAgentNote
-    = QStringLiteral("Gateway auto-starts in local mode via systemd (ai.vantrel.gateway.service).");
+// How the local gateway comes up, as the service's state says: through the systemd service only
+// when that is loaded; an attach-only app installs none (it uses the gateway running already).
+QString launchAgentNote(bool loaded, bool attachOnly);
 QString authLine(bool signedIn, const std::optional<QString> &email);
 // "Gateway port/health: <port> · Healthy" (snapshot ok), else the summary line.
 QString portHealthLine(int port, const std::optional<HealthSnapshot> &snapshot, const QString &summaryLine);

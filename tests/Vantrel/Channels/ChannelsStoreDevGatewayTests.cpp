@@ -4,6 +4,8 @@
 #include "Vantrel/Channels/ChannelsStore.h"
 #include "Vantrel/Config/ConfigStore.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Gateway/GatewayProcessManager.h"
+#include "Vantrel/Gateway/HealthSnapshot.h"
 #include "Vantrel/State/AppState.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
@@ -15,6 +17,7 @@ namespace ChannelsStoreDevGatewayTests {
 
 using namespace vantrel;
 using protocol::AnyCodable;
+using test::runTask;
 using test::runVoidTask;
 using test::waitUntil;
 using Snap = ChannelsStatusSnapshot;
@@ -400,6 +403,45 @@ TEST_F(ChannelsStoreOnGateway, AChannelSectionAtTheTopLevelIsReadUnderChannels)
     EXPECT_EQ(store->configValue({ k("channels"), k("telegram"), k("botToken") }), AnyCodable(QStringLiteral("t")));
     EXPECT_FALSE(store->configValue({ k("channels") }));
     EXPECT_FALSE(appState->seamColorHex());
+}
+
+// The gateway's health report and its channels' status tell one story: the General pane (the
+// health report's link line, the account card's counts) and the Channels tab never disagree on
+// whether WhatsApp is linked, which channels there are or how many sessions.
+TEST_F(ChannelsStoreOnGateway, HealthAndChannelStatusAgree)
+{
+    seedSessions();
+    auto store = makeStore();
+    for (const bool linked : { false, true }) {
+        SCOPED_TRACE(linked ? "WhatsApp linked" : "WhatsApp not linked");
+        gateway->state().whatsappLinked = linked;
+        ASSERT_TRUE(runVoidTask(store->refresh(true)));
+        const auto whatsapp = store->snapshot()->decodeChannel<Snap::WhatsAppStatus>(QStringLiteral("whatsapp"));
+        ASSERT_TRUE(whatsapp);
+        EXPECT_EQ(whatsapp->linked, linked);
+
+        const auto payload = runTask(connection->request(QStringLiteral("health"), std::nullopt, 10000.0));
+        ASSERT_TRUE(payload);
+        const std::optional<HealthSnapshot> health = decodeHealthSnapshot(*payload);
+        ASSERT_TRUE(health);
+        ASSERT_TRUE(health->channel(QStringLiteral("whatsapp")));
+        EXPECT_EQ(health->channel(QStringLiteral("whatsapp"))->linked, linked);
+        EXPECT_EQ(health->order(), store->orderedChannelIds());
+        // What the General pane says of the gateway it attached to.
+        const QString details = GatewayProcessManager::describe(std::nullopt, 1, health);
+        EXPECT_EQ(details.contains(QStringLiteral("WhatsApp linked")), linked) << details.toStdString();
+        const auto telegram = store->snapshot()->decodeChannel<Snap::TelegramStatus>(QStringLiteral("telegram"));
+        ASSERT_TRUE(telegram && health->channel(QStringLiteral("telegram")));
+        EXPECT_EQ(health->channel(QStringLiteral("telegram"))->configured, telegram->configured);
+    }
+    const auto payload = runTask(connection->request(QStringLiteral("health"), std::nullopt, 10000.0));
+    ASSERT_TRUE(payload);
+    const auto listed = runTask(connection->request(QStringLiteral("sessions.list"), std::nullopt, 10000.0));
+    ASSERT_TRUE(listed);
+    const auto sessions = protocol::Json::parse(*listed);
+    ASSERT_TRUE(sessions && sessions->find(QStringLiteral("count")));
+    EXPECT_GT(sessions->find(QStringLiteral("count"))->asInteger(), 0);
+    EXPECT_EQ(decodeHealthSnapshot(*payload)->sessions.count, sessions->find(QStringLiteral("count"))->asInteger());
 }
 
 } // namespace ChannelsStoreDevGatewayTests

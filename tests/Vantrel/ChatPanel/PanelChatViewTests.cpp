@@ -219,6 +219,50 @@ TEST(PanelChatView, HoverBarOnRepliesOnlyAndCopy)
     EXPECT_FALSE(reply->actionBar()->isVisible());
 }
 
+// Code in a reply keeps every character in sight at every width of the panel, with the desktop's
+// font and a larger one: a line longer than the block wraps (between words where it has spaces,
+// else where the line ends), and no word runs past the block's edge or widens it.
+TEST(PanelChatView, CodeBlocksShowEveryCharacterAtEveryWidth)
+{
+    const QString css = QStringLiteral(
+        ".settings-card{display:flex;flex-direction:column;align-items:stretch;gap:12px;padding:24px}");
+    // A word longer than the block is wide, with nowhere to break between words.
+    const QString digest
+        = QStringLiteral("const digest = \"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\";");
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    for (const int points : { 0, 16 }) {
+        if (points) {
+            QFont large = before;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        ViewFixture f;
+        f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("Style the card?")),
+            message(QStringLiteral("assistant"),
+                QStringLiteral("Like this:\n```css\n") + css + QLatin1Char('\n') + digest + QStringLiteral("\n```")) });
+        ASSERT_EQ(f.view->bubbles().size(), 2);
+        const auto blocks = f.view->bubbles()[1]->findChildren<PanelCodeBlock *>();
+        ASSERT_EQ(blocks.size(), 1);
+        QLabel *code = blocks[0]->codeLabel();
+        EXPECT_EQ(code->text(), css + QLatin1Char('\n') + digest);
+        // From the narrowest the panel goes.
+        const int narrowest = std::max(f.view->minimumSizeHint().width(), f.view->minimumWidth());
+        for (int width = narrowest; width <= 760; width += 40) {
+            SCOPED_TRACE(testing::Message() << points << " pt, the panel " << width << " px wide");
+            f.view->resize(width, 560);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            // Inside the block and the panel, as wide and as high as its text needs there.
+            const QRect box(code->mapTo(f.view.get(), QPoint(0, 0)), code->size());
+            EXPECT_LE(box.right(), blocks[0]->mapTo(f.view.get(), QPoint(blocks[0]->width(), 0)).x());
+            EXPECT_LT(box.right(), f.view->width());
+            EXPECT_GE(code->width() + 1, code->minimumSizeHint().width());
+            EXPECT_GE(code->height() + 1, code->heightForWidth(code->width()));
+        }
+    }
+}
+
 TEST(PanelChatView, EditSaveAndCancel)
 {
     ViewFixture f;

@@ -4,6 +4,7 @@
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,60 @@ TEST(GatewayEnvironment, MissingPieces)
     ASSERT_TRUE(resolution);
     EXPECT_EQ(resolution->status.kind.kind, Kind::missingNode);
     EXPECT_FALSE(resolution->command.has_value());
+}
+
+// The runtime's version matters only where the gateway runs under it: a native tool (the
+// development gateway's, or a native build) is no reason to ask for a newer node, while a
+// script tool (an installed package's) still is.
+TEST(GatewayEnvironment, OnlyAGatewayThatRunsUnderNodeNeedsIt)
+{
+    const QString native = QStandardPaths::findExecutable(QStringLiteral("true"));
+    ASSERT_FALSE(native.isEmpty());
+    enum class Tool { nativeCopy, nativeLink, script };
+    const struct
+    {
+        const char *name;
+        Tool tool;
+        Kind kind;
+    } cases[] = {
+        { "a native tool", Tool::nativeCopy, Kind::ok },
+        { "a link to a native tool", Tool::nativeLink, Kind::ok },
+        { "a script tool", Tool::script, Kind::missingNode },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMachine machine;
+        writeScript(machine.bin, QStringLiteral("node"), QStringLiteral("echo v20.20.2"));
+        const QString tool = machine.bin + QStringLiteral("/vantrel");
+        if (c.tool == Tool::nativeCopy) {
+            ASSERT_TRUE(QFile::copy(native, tool));
+        } else if (c.tool == Tool::nativeLink) {
+            ASSERT_TRUE(QFile::link(native, tool));
+        } else {
+            machine.tool(QStringLiteral("echo 2026.1.5"));
+        }
+        FakeProcessRunner runner([](const ProcessSpec &spec) {
+            if (spec.program.endsWith(QStringLiteral("/node")))
+                return FakeProcessRunner::exited(0, "v20.20.2\n");
+            return FakeProcessRunner::exited(0, "2026.1.5\n");
+        });
+        machine.context.runner = &runner;
+        const auto status = machine.check();
+        EXPECT_EQ(status.kind.kind, c.kind);
+        if (c.kind == Kind::ok) {
+            EXPECT_EQ(status.message, QStringLiteral("Gateway 2026.1.5 (global)"));
+            EXPECT_EQ(status.nodeVersion, std::nullopt);
+            EXPECT_EQ(status.gatewayVersion, QStringLiteral("2026.1.5"));
+            for (const ProcessSpec &spec : runner.calls())
+                EXPECT_FALSE(spec.program.endsWith(QStringLiteral("/node"))) << "the runtime was asked";
+            const auto resolution = runTask(GatewayEnvironment::resolveGatewayCommand(machine.context));
+            ASSERT_TRUE(resolution && resolution->command);
+            EXPECT_EQ(resolution->command->first(), tool);
+        } else {
+            EXPECT_TRUE(status.message.startsWith(QStringLiteral("Found node 20.20.2")))
+                << status.message.toStdString();
+        }
+    }
 }
 
 TEST(GatewayEnvironment, ForegroundCommandWithToolPortAndBind)

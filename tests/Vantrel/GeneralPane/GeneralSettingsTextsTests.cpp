@@ -198,7 +198,15 @@ TEST(GeneralSettingsTexts, InstallerAndReadiness)
     EXPECT_EQ(readinessValue(std::nullopt, QStringLiteral("/home/u/.vantrel")), QStringLiteral("/home/u/.vantrel"));
     EXPECT_EQ(readinessValue(QStringLiteral("  "), QStringLiteral("/c")), QStringLiteral("/c"));
     EXPECT_EQ(readinessValue(QStringLiteral(" /r "), QStringLiteral("/c")), QStringLiteral("/r"));
-    EXPECT_TRUE(launchAgentNote.contains(QStringLiteral("systemd (ai.vantrel.gateway.service)")));
+    // The note says the gateway auto-starts through the service only when that is loaded.
+    EXPECT_EQ(launchAgentNote(true, false),
+        QStringLiteral("Gateway auto-starts in local mode via systemd (ai.vantrel.gateway.service)."));
+    EXPECT_EQ(launchAgentNote(true, true), launchAgentNote(true, false));
+    for (const bool attachOnly : { false, true }) {
+        const QString note = launchAgentNote(false, attachOnly);
+        EXPECT_FALSE(note.contains(QStringLiteral("auto-starts"))) << note.toStdString();
+        EXPECT_EQ(note.startsWith(QStringLiteral("Attach-only:")), attachOnly) << note.toStdString();
+    }
 }
 
 TEST(GeneralSettingsTexts, VersionLine)

@@ -280,18 +280,25 @@ TEST(HealthStore, OverTheDevelopmentGateway)
     HealthStore::Dependencies deps;
     deps.health = [&channel](double seconds) { return channel.health(seconds); };
     HealthStore store(deps);
+    // Nothing linked or configured yet.
+    EXPECT_TRUE(runVoidTask(store.refresh(true)));
+    EXPECT_EQ(store.state(), HealthState::notConfigured());
+    EXPECT_EQ(store.summaryLine(), QStringLiteral("Not linked \u2014 run vantrel login"));
+    // WhatsApp linked, as its channel status says.
+    gateway->state().whatsappLinked = true;
     EXPECT_TRUE(runVoidTask(store.refresh(true)));
     EXPECT_EQ(store.state(), HealthState::ok());
-    EXPECT_EQ(store.summaryLine(), QStringLiteral("linked \u00b7 auth 5h"));
+    EXPECT_EQ(store.summaryLine(), QStringLiteral("linked \u00b7 auth 3h"));
 
     // The gateway reports the linked channel's probe failing.
-    auto channels = gateway->state().healthChannels;
+    protocol::AnyCodable::Object channels;
     channels[QStringLiteral("whatsapp")] = protocol::AnyCodable(protocol::AnyCodable::Object {
         { QStringLiteral("configured"), true }, { QStringLiteral("linked"), true },
         { QStringLiteral("probe"),
             protocol::AnyCodable::Object { { QStringLiteral("ok"), false }, { QStringLiteral("status"), qint64(503) },
                 { QStringLiteral("error"), QStringLiteral("upstream down") } } } });
     gateway->state().healthChannels = channels;
+    gateway->state().healthChannelOrder = { QStringLiteral("whatsapp") };
     EXPECT_TRUE(runVoidTask(store.refresh(false)));
     EXPECT_EQ(store.state(), HealthState::degraded(QStringLiteral("upstream down (status 503)")));
 

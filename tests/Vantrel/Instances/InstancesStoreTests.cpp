@@ -285,6 +285,7 @@ TEST(InstancesStore, OverTheDevelopmentGateway)
     const QString token = QStringLiteral("instances-token");
     std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, token, QString()));
     ASSERT_TRUE(gateway);
+    gateway->state().whatsappLinked = true;
     auto connection = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), token, std::nullopt });
     ControlChannel::Dependencies channelDeps;
     channelDeps.connection = connection.get();

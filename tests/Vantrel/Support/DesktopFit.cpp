@@ -131,9 +131,10 @@ QList<FitFinding> clippedText(QWidget *window)
         if (widget->height() + 1 < needed)
             findings.append({ DesktopFit::nameOf(widget, text),
                 QStringLiteral("%1 px high, its text needs %2").arg(widget->height()).arg(needed) });
-        // A line that does not wrap is cut at the widget's side when the widget is narrower.
+        // A line that does not wrap is cut at the widget's side when the widget is narrower; so
+        // is a wrapped label's word longer than its width (it wraps only between words).
         int neededWidth = 0;
-        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->wordWrap())
+        if (auto *label = qobject_cast<QLabel *>(widget))
             neededWidth = label->minimumSizeHint().width();
         else if (auto *button = qobject_cast<QAbstractButton *>(widget))
             neededWidth = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));

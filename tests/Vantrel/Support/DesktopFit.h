@@ -26,8 +26,8 @@ bool isAppWindow(const QWidget *widget);
 // The window's frame and its visible buttons against the available area of its screen (or of
 // `available` when given).
 QList<FitFinding> outsideScreen(QWidget *window, QRect available = {});
-// Labels, buttons, fields and combo boxes shorter than their text needs, and labels that do
-// not wrap and buttons narrower than their text.
+// Labels, buttons, fields and combo boxes shorter than their text needs, and labels and buttons
+// narrower than their text (a line that does not wrap, a wrapped label's longest word).
 QList<FitFinding> clippedText(QWidget *window);
 // A menu's items the user cannot reach: outside the available area and not reachable by
 // scrolling the menu.

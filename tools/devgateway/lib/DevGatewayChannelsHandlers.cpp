@@ -469,6 +469,8 @@ DevGatewayReply configSchema(DevGatewayState &state, const AnyCodable &)
 
 void seedChannelStates(DevGatewayState &state)
 {
+    // WhatsApp linked, as on a gateway in use (its health and status say so alike).
+    state.whatsappLinked = true;
     // A channel this app has no rules of its own for, in trouble.
     state.channelStatusOverrides[u"matrix"_s] = parseObject(R"({ "configured": true, "running": true,
         "lastError": "homeserver https://matrix.example.org answered 502 Bad Gateway" })");

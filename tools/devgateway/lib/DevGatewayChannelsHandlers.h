@@ -23,7 +23,8 @@ DevGatewayReply configSchema(DevGatewayState &state, const protocol::AnyCodable 
 // (the program does at start), since other tests count on an empty configuration.
 void seedConfig(DevGatewayState &state);
 
-// A scripted channel of an id without rules of its own ("matrix", with an error), for `make run`.
+// For `make run`: WhatsApp linked, and a scripted channel of an id without rules of its own
+// ("matrix", with an error).
 void seedChannelStates(DevGatewayState &state);
 
 // What "config.schema" answers for this gateway's state instead of the built-in schema and

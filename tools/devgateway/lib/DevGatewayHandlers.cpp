@@ -28,23 +28,56 @@ namespace {
 
 template<typename T> using ErrorOr = std::variant<T, protocol::ErrorShape>;
 
+DevGatewayReply sessionsList(DevGatewayState &state, const AnyCodable &params);
+
+// A member of an object answer, or null.
+AnyCodable answerMember(const DevGatewayReply &reply, const char *name)
+{
+    const auto *answer = std::get_if<AnyCodable>(&reply);
+    const AnyCodable *value = answer ? answer->find(QString::fromLatin1(name)) : nullptr;
+    return value ? *value : AnyCodable();
+}
+
 DevGatewayReply health(DevGatewayState &state, const AnyCodable &)
 {
     if (state.healthAnswer)
         return *state.healthAnswer;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // What the channels' status reports, as a probing health check sees it.
+    const DevGatewayReply channels
+        = channels::channelsStatus(state, AnyCodable(AnyCodable::Object { { QStringLiteral("probe"), true } }));
+    const DevGatewayReply sessions = sessionsList(state, AnyCodable(AnyCodable::Object {}));
+    AnyCodable::Array recent;
+    const AnyCodable listed = answerMember(sessions, "sessions");
+    const AnyCodable::Array none;
+    for (const AnyCodable &entry : listed.isArray() ? listed.asArray() : none) {
+        if (recent.size() == 5)
+            break;
+        const AnyCodable *key = entry.find(QStringLiteral("key"));
+        const AnyCodable *updated = entry.find(QStringLiteral("updatedAt"));
+        const qint64 updatedAt = updated && updated->isInteger() ? updated->asInteger() : 0;
+        AnyCodable::Object line { { QStringLiteral("key"), key ? *key : AnyCodable(QString()) } };
+        if (updatedAt > 0) {
+            line[QStringLiteral("updatedAt")] = updatedAt;
+            line[QStringLiteral("age")] = now - updatedAt;
+        }
+        recent.push_back(AnyCodable(std::move(line)));
+    }
     return AnyCodable(AnyCodable::Object {
         { QStringLiteral("ok"), state.healthOk },
         { QStringLiteral("ts"), now },
         { QStringLiteral("durationMs"), qint64(0) },
         { QStringLiteral("uptimeMs"), now - state.startedAtMs },
-        { QStringLiteral("channels"), state.healthChannels },
-        { QStringLiteral("channelOrder"), state.healthChannelOrder },
-        { QStringLiteral("channelLabels"), state.healthChannelLabels },
+        { QStringLiteral("channels"),
+            state.healthChannels ? AnyCodable(*state.healthChannels) : answerMember(channels, "channels") },
+        { QStringLiteral("channelOrder"),
+            state.healthChannels ? AnyCodable(state.healthChannelOrder) : answerMember(channels, "channelOrder") },
+        { QStringLiteral("channelLabels"),
+            state.healthChannels ? AnyCodable(state.healthChannelLabels) : answerMember(channels, "channelLabels") },
         { QStringLiteral("heartbeatSeconds"), qint64(30) },
         { QStringLiteral("sessions"),
-            AnyCodable::Object { { QStringLiteral("path"), state.configPath }, { QStringLiteral("count"), qint64(0) },
-                { QStringLiteral("recent"), AnyCodable::Array {} } } },
+            AnyCodable::Object { { QStringLiteral("path"), state.configPath },
+                { QStringLiteral("count"), answerMember(sessions, "count") }, { QStringLiteral("recent"), recent } } },
     });
 }
 
@@ -400,26 +433,6 @@ AnyCodable::Array DevGatewayState::presenceList() const
     for (const auto &[id, entry] : presence)
         list.push_back(AnyCodable(entry));
     return list;
-}
-
-AnyCodable::Object DevGatewayState::defaultHealthChannels()
-{
-    const qint64 fiveHours = 5LL * 3600 * 1000;
-    return {
-        { QStringLiteral("whatsapp"),
-            AnyCodable::Object { { QStringLiteral("configured"), true }, { QStringLiteral("linked"), true },
-                { QStringLiteral("authAgeMs"), fiveHours },
-                { QStringLiteral("probe"),
-                    AnyCodable::Object { { QStringLiteral("ok"), true }, { QStringLiteral("status"), qint64(200) },
-                        { QStringLiteral("elapsedMs"), 42.5 } } } } },
-        { QStringLiteral("telegram"),
-            AnyCodable::Object { { QStringLiteral("configured"), true },
-                { QStringLiteral("probe"),
-                    AnyCodable::Object { { QStringLiteral("ok"), true },
-                        { QStringLiteral("bot"),
-                            AnyCodable::Object {
-                                { QStringLiteral("username"), QStringLiteral("vantrel_dev_bot") } } } } } } },
-    };
 }
 
 void pushShutdown(DevGatewayState &state, const QString &reason)

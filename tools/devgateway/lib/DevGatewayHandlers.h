@@ -74,13 +74,14 @@ struct DevGatewayState
     protocol::AnyCodable::Array systemEvents;
     std::optional<protocol::AnyCodable::Object> lastHeartbeat;
     // What "health" answers under "ok" (tests of an unhealthy gateway set it false), the
-    // channels it reports (a linked one and a configured bot, unless a test scripts its own)
-    // and, when a test sets it, a whole answer of its own in place of the report.
+    // channels it reports and, when a test sets it, a whole answer of its own in place of the
+    // report. The channels and the session count are those "channels.status" and
+    // "sessions.list" answer with, so every view of them agrees, unless a test scripts the
+    // channels (with their order and labels).
     bool healthOk = true;
-    protocol::AnyCodable::Object healthChannels = defaultHealthChannels();
-    protocol::AnyCodable::Array healthChannelOrder { QStringLiteral("whatsapp"), QStringLiteral("telegram") };
-    protocol::AnyCodable::Object healthChannelLabels { { QStringLiteral("whatsapp"), QStringLiteral("WhatsApp") },
-        { QStringLiteral("telegram"), QStringLiteral("Telegram") } };
+    std::optional<protocol::AnyCodable::Object> healthChannels;
+    protocol::AnyCodable::Array healthChannelOrder;
+    protocol::AnyCodable::Object healthChannelLabels;
     std::optional<protocol::AnyCodable> healthAnswer;
     // The presence table, by instance id: every beacon ("system-event" with an "instanceId")
     // and every node login lands here; "system-presence" lists it unless a test scripts the
@@ -152,7 +153,6 @@ struct DevGatewayState
     // SHA-256 of the configuration's compact JSON text, in hex.
     QString configHash() const;
     static protocol::AnyCodable::Array defaultModels();
-    static protocol::AnyCodable::Object defaultHealthChannels();
     // The presence table as a list of entries.
     protocol::AnyCodable::Array presenceList() const;
 };

@@ -7,6 +7,7 @@
 #include "Vantrel/Sessions/Widgets/SystemTints.h"
 #include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
+#include "Vantrel/Support/Widgets/BesideOrBelowLayout.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
@@ -174,8 +175,9 @@ ChannelsSettings::ChannelsSettings(ChannelsStore *store, Clock now, QWidget *par
     m_sidebar->setAccessibleName(u"Channels"_s);
     layout->addWidget(m_sidebar);
 
+    // As narrow as its content allows: a fixed minimum made for one font size pushed the detail
+    // past the pane's edge beside the sidebar under a larger one.
     m_detailStack = new QStackedWidget(this);
-    m_detailStack->setMinimumWidth(460);
     m_detailStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_detailStack, 1);
 
@@ -415,26 +417,35 @@ QWidget *ChannelsSettings::buildHeader(const ChannelItem &channel)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    auto *first = new QHBoxLayout;
+    // The title with its badge, and the buttons at the trailing edge; below the title where
+    // the column is too narrow for both (a larger font), never past its edge.
+    auto *first = new BesideOrBelowLayout;
     first->setSpacing(8);
-    auto *glyph = new QLabel(header);
+    first->setSecondAtTrailingEdge(true);
+    auto *titleRow = new QWidget(header);
+    auto *titles = new QHBoxLayout(titleRow);
+    titles->setContentsMargins(0, 0, 0, 0);
+    titles->setSpacing(8);
+    auto *glyph = new QLabel(titleRow);
     const QFont titleFont = scaledFont(font(), 1.3, QFont::DemiBold);
     const int glyphSize = QFontMetrics(titleFont).height();
     glyph->setPixmap(
         channelGlyphPixmap(channel.systemImage, glyphSize, palette().color(QPalette::WindowText), devicePixelRatioF()));
-    first->addWidget(glyph);
-    m_title = plainLabel(channel.detailTitle, header);
+    titles->addWidget(glyph);
+    m_title = plainLabel(channel.detailTitle, titleRow);
     m_title->setFont(titleFont);
-    first->addWidget(m_title);
-    m_statusBadge = new StatusPill(header);
+    titles->addWidget(m_title);
+    m_statusBadge = new StatusPill(titleRow);
     m_statusBadge->setFillOpacity(0.16);
-    first->addWidget(m_statusBadge);
-    first->addStretch(1);
+    titles->addWidget(m_statusBadge);
+    first->addWidget(titleRow);
 
-    auto *actions = new QHBoxLayout;
+    auto *actionsRow = new QWidget(header);
+    auto *actions = new QHBoxLayout(actionsRow);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     if (channel.id == u"whatsapp"_s || channel.id == u"telegram"_s) {
-        m_logout = new QPushButton(u"Logout"_s, header);
+        m_logout = new QPushButton(u"Logout"_s, actionsRow);
         const bool whatsapp = channel.id == u"whatsapp"_s;
         connect(m_logout, &QPushButton::clicked, this, [this, whatsapp] {
             if (whatsapp)
@@ -444,17 +455,16 @@ QWidget *ChannelsSettings::buildHeader(const ChannelItem &channel)
         });
         actions->addWidget(m_logout);
     }
-    m_refresh = new SettingsRefreshButton(header);
+    m_refresh = new SettingsRefreshButton(actionsRow);
     connect(m_refresh, &SettingsRefreshButton::triggered, this,
         [this] { runDetached(m_store->refresh(true), QStringLiteral("Channels: refresh")); });
     actions->addWidget(m_refresh);
-    first->addLayout(actions);
+    first->addWidget(actionsRow);
     column->addLayout(first);
 
     auto *second = new QHBoxLayout;
     second->setSpacing(8);
     m_lastCheck = captionLabel(QString(), header);
-    m_lastCheck->setWordWrap(false);
     second->addWidget(m_lastCheck);
     m_errorBadge = new StatusPill(header);
     m_errorBadge->setText(u"Error"_s);

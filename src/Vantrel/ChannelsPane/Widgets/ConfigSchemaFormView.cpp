@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace vantrel {
@@ -385,7 +386,10 @@ private:
             auto *key = new QLineEdit(entry.key, this);
             key->setPlaceholderText(u"Key"_s);
             key->setAccessibleName(u"Key"_s);
-            key->setFixedWidth(160);
+            // About 16 characters where the row has room, narrower where it has not: a fixed
+            // width with the value and its button beside it took the form past its column's
+            // edge under a larger font.
+            key->setMaximumWidth(std::max(160, key->fontMetrics().averageCharWidth() * 16));
             row->addWidget(key, 0, Qt::AlignTop);
             const QString name = entry.key;
             // The rename commits when editing ends, so typing a key does not move the row.
@@ -395,14 +399,31 @@ private:
             });
             g_noKeyLabelOnce = true;
             FormNode *value = buildNode(m_access, entry.value.front(), this);
-            row->addWidget(value, 1);
-            m_extraValues.append(value);
-            m_extraLayouts.append(row);
             QPushButton *remove = smallButton(u"Remove"_s, this);
             QObject::connect(remove, &QPushButton::clicked, this,
                 [this, name] { configform::removeExtraEntry(*m_access, m_field, name); });
-            row->addWidget(remove, 0, Qt::AlignTop);
-            layout->addLayout(row);
+            const Kind kind = entry.value.front().kind;
+            if (kind == Kind::object || kind == Kind::list) {
+                // A group of fields goes under its key: beside it, with the button, it took the
+                // form past its column's edge in a narrow window or under a larger font.
+                row->addStretch(1);
+                row->addWidget(remove, 0, Qt::AlignTop);
+                auto *entryLayout = new QVBoxLayout;
+                entryLayout->setSpacing(6);
+                entryLayout->addLayout(row);
+                auto *indented = new QVBoxLayout;
+                indented->setContentsMargins(16, 0, 0, 0);
+                indented->addWidget(value);
+                entryLayout->addLayout(indented);
+                m_extraLayouts.append(indented);
+                layout->addLayout(entryLayout);
+            } else {
+                row->addWidget(value, 1);
+                row->addWidget(remove, 0, Qt::AlignTop);
+                m_extraLayouts.append(row);
+                layout->addLayout(row);
+            }
+            m_extraValues.append(value);
         }
         QPushButton *add = smallButton(u"Add"_s, this);
         QObject::connect(add, &QPushButton::clicked, this, [this] { configform::addExtraEntry(*m_access, m_field); });

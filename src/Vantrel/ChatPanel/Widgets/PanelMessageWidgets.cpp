@@ -6,6 +6,7 @@
 #include "Vantrel/Chat/Widgets/ChatWidgetSupport.h"
 #include "Vantrel/ChatPanel/Widgets/PanelGlyphs.h"
 #include "Vantrel/MainWindow/VantrelTheme.h"
+#include "Vantrel/Support/Widgets/BreakAnywhereLabel.h"
 #include "Vantrel/Support/Widgets/PlainTextLines.h"
 
 #include <QApplication>
@@ -299,16 +300,16 @@ PanelCodeBlock::PanelCodeBlock(const PanelChatLogic::TextPart &part, QWidget *pa
     body->setStyleSheet(QStringLiteral("#codeBody { background: rgba(0,0,0,51); }"));
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(10, 10, 10, 10);
-    m_code = new QLabel(body);
-    m_code->setTextFormat(Qt::PlainText);
-    m_code->setText(m_text);
+    // A line wider than the panel wraps, at its spaces where it has them and else where the
+    // line ends (a long word of code), as in the chat's bubbles: kept whole, or wrapped only at
+    // spaces, its end was cut at the block's edge, where nothing scrolls.
+    m_code = new BreakAnywhereLabel(m_text, body);
     m_code->setFont(PanelStyle::monospaceFont(12));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_code->setMinimumWidth(40);
-    m_code->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A line wider than the panel wraps at its spaces, as in the chat's bubbles: kept whole, its
-    // end was cut at the block's edge (more of it under a larger font), where nothing scrolls.
-    m_code->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    m_code->setSizePolicy(policy);
     setTextColor(m_code, PanelStyle::codeText());
     bodyLayout->addWidget(m_code);
     layout->addWidget(body);
@@ -347,6 +348,7 @@ PanelMessageBubble::PanelMessageBubble(VantrelChatMessage message, Actions actio
     outer->setSpacing(2);
 
     auto *row = new QHBoxLayout();
+    m_row = row;
     row->setSpacing(0);
     m_bubbleColumn = new QWidget(this);
     m_column = new QVBoxLayout(m_bubbleColumn);
@@ -490,7 +492,15 @@ void PanelMessageBubble::buildTextElement()
         element = buildReply(text);
     }
     m_textElement = element;
-    m_column->addWidget(element, 0, m_isUser ? Qt::AlignRight : Qt::AlignLeft);
+    // A reply with code takes the row's width (less the 40 points kept free) by stretching, at
+    // any width: a minimum set from the bubble's own width kept it from ever getting narrower,
+    // and the code's ends went past the panel's edge once the panel was.
+    const bool fills = element->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+    m_column->addWidget(element, 0, m_isUser ? Qt::AlignRight : (fills ? Qt::Alignment() : Qt::AlignLeft));
+    if (!m_isUser) {
+        m_row->setStretch(0, fills ? 1 : 0);
+        m_row->setStretch(1, fills ? 0 : 1);
+    }
     resizeEvent(nullptr);
 }
 
@@ -696,10 +706,6 @@ void PanelMessageBubble::resizeEvent(QResizeEvent *event)
     for (QLabel *label : m_bubbleColumn->findChildren<QLabel *>()) {
         if (auto *text = dynamic_cast<PanelTextLabel *>(label))
             text->setMaximumTextWidth(textWidth);
-    }
-    if (m_textElement) {
-        const bool fills = m_textElement->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
-        m_textElement->setMinimumWidth(fills ? textWidth + 28 : 0);
     }
     placeActionBar();
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -153,6 +154,8 @@ private:
     int m_imageCount = 0;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_bubbleColumn = nullptr;
+    // The bubble's row: its column, a stretch and the room kept free.
+    QHBoxLayout *m_row = nullptr;
     QWidget *m_textElement = nullptr;
     QLabel *m_userLabel = nullptr;
     QPlainTextEdit *m_editor = nullptr;

@@ -8,6 +8,7 @@
 #include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
+#include "Vantrel/Support/Widgets/FlowLayout.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
 #include "Vantrel/Support/Widgets/SettingsSidebarScroll.h"
 #include "VantrelKit/Async/Detached.h"
@@ -176,8 +177,8 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
     m_sidebar->contentLayout()->addStretch(1);
     root->addWidget(m_sidebar);
 
+    // As narrow as its content allows (no fixed minimum made for one font size).
     m_stack = new QStackedWidget(this);
-    m_stack->setMinimumWidth(460);
     root->addWidget(m_stack, 1);
 
     // Loading: a small spinner at the top.
@@ -239,21 +240,16 @@ ConfigSettings::ConfigSettings(ChannelsStore *store, Options options, QWidget *p
         sectionHeader->addWidget(m_sectionHelp);
         detailLayout->addLayout(sectionHeader);
     }
-    m_navScroll = new QScrollArea(detail);
-    m_navScroll->setFrameShape(QFrame::NoFrame);
-    m_navScroll->setWidgetResizable(true);
-    m_navScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_navScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_navScroll->viewport()->setAutoFillBackground(false);
-    auto *navContent = new QWidget;
-    navContent->setAutoFillBackground(false);
-    m_navLayout = new QHBoxLayout(navContent);
+    // The subsection capsules, on as many rows as the column's width needs: on one row that
+    // does not scroll, those past the edge were cut (a larger font, a narrower window).
+    m_nav = new QWidget(detail);
+    m_navLayout = new FlowLayout(m_nav, 8);
     m_navLayout->setContentsMargins(0, 2, 0, 2);
-    m_navLayout->setSpacing(8);
-    m_navLayout->addStretch(1);
-    m_navScroll->setWidget(navContent);
-    m_navScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    detailLayout->addWidget(m_navScroll);
+    m_navLayout->setWraps(true);
+    QSizePolicy navPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    navPolicy.setHeightForWidth(true);
+    m_nav->setSizePolicy(navPolicy);
+    detailLayout->addWidget(m_nav);
 
     m_formContainer = new QWidget(detail);
     m_formContainer->setEnabled(!options.isNixMode);
@@ -443,10 +439,9 @@ void ConfigSettings::rebuildSubsectionNav(const ConfigSection &section)
             delete button;
         m_navButtons.clear();
         m_navKeys.clear();
-        QWidget *content = m_navScroll->widget();
         const auto add = [&](const QString &title, const std::optional<QString> &key) {
-            auto *button = new CapsuleButton(title, content);
-            m_navLayout->insertWidget(m_navLayout->count() - 1, button);
+            auto *button = new CapsuleButton(title, m_nav);
+            m_navLayout->addWidget(button);
             m_navButtons.append(button);
             m_navKeys.append(key);
             connect(button, &QToolButton::clicked, this,
@@ -457,12 +452,7 @@ void ConfigSettings::rebuildSubsectionNav(const ConfigSection &section)
             for (const ConfigSubsection &sub : subsections)
                 add(sub.label, sub.key);
         }
-        m_navScroll->setVisible(!subsections.isEmpty());
-        int height = 0;
-        for (QToolButton *button : std::as_const(m_navButtons))
-            height = qMax(height, button->sizeHint().height());
-        // The buttons' height and the row's 2 px above and below; no scroll bar is shown.
-        m_navScroll->setFixedHeight(height + 4);
+        m_nav->setVisible(!subsections.isEmpty());
     }
     const auto &active = m_model.activeSubsection();
     for (qsizetype i = 0; i < m_navButtons.size(); ++i) {
@@ -522,7 +512,7 @@ QStringList ConfigSettings::sidebarLabels() const
 QStringList ConfigSettings::subsectionTitles() const
 {
     QStringList titles;
-    if (m_navScroll->isHidden())
+    if (m_nav->isHidden())
         return titles;
     for (QToolButton *button : m_navButtons)
         titles.append(button->text());

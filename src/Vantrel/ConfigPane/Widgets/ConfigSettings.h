@@ -30,6 +30,7 @@ namespace vantrel {
 class ChannelsStore;
 class ChannelsStoreDraftAccess;
 class ConfigSchemaFormView;
+class FlowLayout;
 class SettingsSidebarScroll;
 
 class ConfigSettings : public QWidget
@@ -100,8 +101,8 @@ private:
     QPushButton *m_save;
     QLabel *m_sectionTitle;
     QLabel *m_sectionHelp;
-    QScrollArea *m_navScroll;
-    QHBoxLayout *m_navLayout;
+    QWidget *m_nav;
+    FlowLayout *m_navLayout;
     QList<QToolButton *> m_navButtons;
     QList<std::optional<QString>> m_navKeys; // none: "All"
     QList<ConfigSubsection> m_shownSubsections;

@@ -77,7 +77,9 @@ DebugPathsSection::DebugPathsSection(DebugSettingsController *controller, const 
     m_storeField = new QLineEdit(store);
     m_storeField->setPlaceholderText(u"Path"_s);
     m_storeField->setFont(mono(store, 0.9));
-    m_storeField->setMinimumWidth(360);
+    // Wide where the pane is, narrower where it is not (its text scrolls): a fixed minimum took
+    // the pane past its edge on a scaled desktop.
+    m_storeField->setMinimumWidth(m_storeField->fontMetrics().averageCharWidth() * 16);
     connect(m_storeField, &QLineEdit::textEdited, this,
         [this](const QString &t) { m_controller->paths().setSessionStorePath(t); });
     QPushButton *saveStore = pushButton(u"Save"_s, store, true);

@@ -1,6 +1,7 @@
 #include "Vantrel/Debug/Widgets/DebugSettingsStyle.h"
 
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/FlowLayout.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -91,15 +92,27 @@ QPushButton *pushButton(const QString &text, QWidget *parent, bool prominent)
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets, bool stretch)
 {
     auto *w = new QWidget(parent);
-    auto *layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    if (!stretch) {
+        auto *layout = new QHBoxLayout(w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        for (QWidget *child : widgets) {
+            child->setParent(w);
+            layout->addWidget(child);
+        }
+        return w;
+    }
+    // Left-aligned, continuing on the next line where the pane is too narrow for all of them
+    // (a larger font, a scaled desktop) rather than past its edge.
+    auto *layout = new FlowLayout(w, 8);
+    layout->setWraps(true);
     for (QWidget *child : widgets) {
         child->setParent(w);
         layout->addWidget(child);
     }
-    if (stretch)
-        layout->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    w->setSizePolicy(policy);
     return w;
 }
 

@@ -36,7 +36,8 @@ QLineEdit *valueField(QWidget *parent, double factor = 0.82);
 void setValue(QLineEdit *field, const QString &text);
 // A bordered button; the prominent one (the section's main action) in a heavier weight.
 QPushButton *pushButton(const QString &text, QWidget *parent, bool prominent = false);
-// The widgets side by side, left-aligned unless `stretch` is false.
+// The widgets side by side, left-aligned and wrapping onto more lines where the width runs out;
+// with `stretch` false, in one line spread over the width.
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets, bool stretch = true);
 // A label column and a stretching value column.
 QGridLayout *sectionGrid();

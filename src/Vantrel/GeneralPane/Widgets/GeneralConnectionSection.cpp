@@ -125,9 +125,9 @@ QWidget *GeneralConnectionSection::buildLocalCards()
         auto *recheck = new QPushButton(QStringLiteral("Recheck"), installer);
         connect(recheck, &QPushButton::clicked, m_model, &GeneralSettingsModel::refreshGatewayStatus);
         installer->body()->addWidget(recheck, 0, Qt::AlignLeft);
-        QLabel *launchNote = label(GeneralSettingsTexts::launchAgentNote, TextStyle::caption, installer, true);
-        launchNote->setWordWrap(true);
-        installer->body()->addWidget(launchNote);
+        m_launchNote = label(QString(), TextStyle::caption, installer, true);
+        m_launchNote->setWordWrap(true);
+        installer->body()->addWidget(m_launchNote);
     }
     installer->setVisible(!m_deps.nixMode);
     v->addWidget(installer);
@@ -258,6 +258,8 @@ void GeneralConnectionSection::refreshReadiness()
         GeneralSettingsTexts::authLine(auth && auth->isSignedIn(), auth ? auth->email() : std::nullopt));
     m_readyLaunchAgent->setText(QStringLiteral("Gateway service: ")
         + (m_model->runtimeLaunchAgentLoaded() ? QStringLiteral("Loaded") : QStringLiteral("Not loaded")));
+    m_launchNote->setText(
+        GeneralSettingsTexts::launchAgentNote(m_model->runtimeLaunchAgentLoaded(), m_model->runtimeAttachOnly()));
     HealthStore *health = m_model->health();
     m_readyPort->setText(GeneralSettingsTexts::portHealthLine(GatewayEnvironment::gatewayPort(),
         health ? health->snapshot() : std::nullopt, health ? health->summaryLine() : QString()));

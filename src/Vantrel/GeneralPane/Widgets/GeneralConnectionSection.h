@@ -67,6 +67,8 @@ private:
     QLabel *m_installerNode = nullptr;
     QLabel *m_installerDetails = nullptr;
     QLabel *m_installerFailure = nullptr;
+    // How the gateway comes up (the systemd service, or attach-only), as the readiness says.
+    QLabel *m_launchNote = nullptr;
     QLabel *m_readyStateDir = nullptr;
     QLabel *m_readyConfig = nullptr;
     QLabel *m_readyAppSupport = nullptr;

@@ -226,10 +226,10 @@ InstancesSettings::InstancesSettings(InstancesStore *store, std::function<double
     auto *subtitle
         = new QLabel(QStringLiteral("Latest presence beacons from Vantrel nodes. Updated periodically."), this);
     subtitle->setFont(scaledFont(font(), 0.9));
+    subtitle->setWordWrap(true);
     setWidgetTextColor(subtitle, fadedTextColor(palette()));
     titles->addWidget(subtitle);
-    header->addLayout(titles);
-    header->addStretch(1);
+    header->addLayout(titles, 1);
     // The busy spinner that stands in for the Refresh button while the store loads.
     auto *spinner = new BusySpinner(18, this);
     spinner->setAccessibleName(QStringLiteral("Loading"));

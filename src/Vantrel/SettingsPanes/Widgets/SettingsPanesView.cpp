@@ -20,24 +20,46 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A sidebar row: the page's glyph and title, in the selectable-row look.
+// The width a pane needs beside the sidebar for its content (a form, a second column of its
+// own): under it the sidebar gives up its titles.
+constexpr int paneRoom = 560;
+
+// A sidebar row: the page's glyph and title, in the selectable-row look; the glyph alone when
+// compact.
 class PaneRow final : public QAbstractButton, public PageTabButton
 {
 public:
     PaneRow(SettingsPage page, QWidget *parent)
         : QAbstractButton(parent)
         , m_glyph(SettingsPaneRegistry::glyphName(page))
+        , m_title(SettingsPaneRegistry::title(page))
     {
-        setText(SettingsPaneRegistry::title(page));
-        setAccessibleName(text());
+        setText(m_title);
+        setAccessibleName(m_title);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    static int compactWidth()
+    {
+        const QMargins pad = SelectableRowChrome::padding;
+        return 18 + pad.left() + pad.right();
+    }
     QSize sizeHint() const override
     {
         const QMargins pad = SelectableRowChrome::padding;
-        return { 180, qMax(18, fontMetrics().height()) + pad.top() + pad.bottom() };
+        return { m_compact ? compactWidth() : 180, qMax(18, fontMetrics().height()) + pad.top() + pad.bottom() };
+    }
+    // The glyph alone, the title in the tooltip and the accessible name.
+    void setCompact(bool compact)
+    {
+        if (m_compact == compact)
+            return;
+        m_compact = compact;
+        setText(compact ? QString() : m_title);
+        setToolTip(compact ? m_title : QString());
+        updateGeometry();
+        update();
     }
 
 protected:
@@ -49,6 +71,10 @@ protected:
         const QColor tint
             = isCurrentPage() ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
         const QPixmap glyph = SettingsGlyphs::pixmap(m_glyph, 18, tint, devicePixelRatioF());
+        if (m_compact) {
+            painter.drawPixmap(rect().center().x() - 8, content.center().y() - 9, glyph);
+            return;
+        }
         painter.drawPixmap(content.left(), content.center().y() - 9, glyph);
         QFont f = font();
         if (isCurrentPage())
@@ -70,6 +96,8 @@ protected:
 
 private:
     QString m_glyph;
+    QString m_title;
+    bool m_compact = false;
 };
 
 } // namespace
@@ -113,6 +141,7 @@ void SettingsPanesView::rebuildList()
     for (const SettingsPage &page : std::as_const(m_pages)) {
         auto *row = new PaneRow(page, m_sidebar->widget());
         column->insertWidget(column->count() - 1, row);
+        row->setCompact(m_compact);
         m_rows.append(row);
         connect(row, &QAbstractButton::clicked, this, [this, page] { select(page); });
     }
@@ -168,6 +197,26 @@ void SettingsPanesView::showEvent(QShowEvent *event)
     m_honouredSerial = router.pendingSerial();
     if (const auto &pending = router.pending())
         select(SettingsPage::of(*pending));
+}
+
+void SettingsPanesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The host's own width decides (the pane's never changes it), so the switch cannot swing.
+    const QMargins margins = layout()->contentsMargins();
+    const int besideTitles
+        = SettingsSidebarScroll::preferredWidth + layout()->spacing() + margins.left() + margins.right();
+    setCompact(width() - besideTitles < paneRoom);
+}
+
+void SettingsPanesView::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    for (QAbstractButton *row : std::as_const(m_rows))
+        static_cast<PaneRow *>(row)->setCompact(compact);
+    m_sidebar->setCompact(compact, PaneRow::compactWidth());
 }
 
 void SettingsPanesView::updateRows()

@@ -85,7 +85,9 @@ SkillRow::SkillRow(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As high as its content needs at the width it gets: a height kept to the size hint (laid
+    // out at a wider width) cut a description that wraps onto more lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void SkillRow::setSkill(const SkillStatus &skill, bool busy, ConnectionMode mode)
@@ -136,7 +138,9 @@ void SkillRow::rebuild()
     auto *row = new QHBoxLayout(m_content);
     row->setContentsMargins(4, 6, 4, 6);
     row->setSpacing(12);
-    row->setAlignment(Qt::AlignTop);
+    // No alignment of the row itself: an aligned layout takes its size hint's height, not its
+    // height at the width it has, and a description wrapping onto one more line was cut at the
+    // top and the bottom. Its columns keep to the top by their own alignment.
 
     auto *emoji = plainLabel(SkillRowModel::emoji(skill), m_content);
     emoji->setFont(scaled(font(), 1.55));

@@ -131,8 +131,11 @@ void BesideOrBelowLayout::setGeometry(const QRect &rect)
     const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     int x = area.left();
     int y = area.top();
-    for (QLayoutItem *item : shown()) {
+    const QList<QLayoutItem *> items = shown();
+    for (QLayoutItem *item : items) {
         const QSize size = item->sizeHint();
+        if (beside && m_secondAtTrailingEdge && item == items.last() && items.size() == 2)
+            x = std::max(x, area.right() + 1 - size.width());
         const int width = std::min(size.width(), area.right() + 1 - x);
         const QRect place = beside ? QRect(x, y + (lineHeight - size.height()) / 2, width, size.height())
                                    : QRect(x, y, width, size.height());

@@ -1,8 +1,8 @@
 #pragma once
 // Two items on one line where the width holds both at their preferred widths, else the second
 // below the first; each keeps its preferred width (up to the width there is) and sits at the
-// leading edge. The line's height for a width follows, so the layouts around it give it the
-// room it takes there.
+// leading edge (or, on one line, the second at the trailing edge when asked). The line's height
+// for a width follows, so the layouts around it give it the room it takes there.
 
 #include <QLayout>
 
@@ -30,12 +30,20 @@ public:
 
     // Whether the items go on one line at this width (the layout's margins included).
     bool besideAt(int width) const;
+    // On one line, the second item at the trailing edge (a row's buttons) rather than beside
+    // the first.
+    void setSecondAtTrailingEdge(bool trailing)
+    {
+        m_secondAtTrailingEdge = trailing;
+        invalidate();
+    }
 
 private:
     QList<QLayoutItem *> shown() const;
     int gap() const;
 
     std::array<QLayoutItem *, 2> m_items {};
+    bool m_secondAtTrailingEdge = false;
 };
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #include "Vantrel/Support/Widgets/SegmentedPicker.h"
 
+#include "Vantrel/Support/Widgets/FlowLayout.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLayout>
@@ -23,91 +25,15 @@ QString cssColor(const QColor &color)
 
 } // namespace
 
-namespace SegmentedPickerLayout {
-
-// The buttons side by side, continuing on the next row where the width runs out (when wrapping);
-// as a plain row, as wide as all of them.
-class Flow : public QLayout
-{
-public:
-    explicit Flow(QWidget *parent)
-        : QLayout(parent)
-    {
-        setContentsMargins(0, 0, 0, 0);
-        setSpacing(0);
-    }
-    ~Flow() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-
-    bool wraps = false;
-
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return wraps; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override
-    {
-        QSize size;
-        for (const QLayoutItem *item : m_items)
-            size = QSize(size.width() + item->sizeHint().width(), std::max(size.height(), item->sizeHint().height()));
-        return size;
-    }
-    QSize minimumSize() const override
-    {
-        if (!wraps)
-            return sizeHint();
-        QSize size;
-        for (const QLayoutItem *item : m_items)
-            size = size.expandedTo(item->sizeHint());
-        return size;
-    }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    // Lays the items out left-aligned in `rect` (or only measures); returns the height used.
-    int arrange(const QRect &rect, bool place) const
-    {
-        int x = rect.x(), y = rect.y(), rowHeight = 0;
-        for (QLayoutItem *item : m_items) {
-            const QSize size = item->sizeHint();
-            if (wraps && x > rect.x() && x + size.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight;
-                rowHeight = 0;
-            }
-            if (place)
-                item->setGeometry(QRect(QPoint(x, y), size));
-            x += size.width();
-            rowHeight = std::max(rowHeight, size.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> m_items;
-};
-
-} // namespace SegmentedPickerLayout
-
 SegmentedPicker::SegmentedPicker(Colors colors, QWidget *parent)
     : QWidget(parent)
     , m_colors(std::move(colors))
     , m_group(new QButtonGroup(this))
 {
     m_group->setExclusive(true);
-    new SegmentedPickerLayout::Flow(this);
+    // The buttons side by side, continuing on the next row where the width runs out (when
+    // wrapping); as a plain row, as wide as all of them.
+    new FlowLayout(this);
     connect(m_group, &QButtonGroup::buttonClicked, this,
         [this](QAbstractButton *button) { Q_EMIT picked(button->property("optionId").toString()); });
 }
@@ -151,10 +77,10 @@ void SegmentedPicker::setOptions(const QList<Option> &options)
 
 void SegmentedPicker::setWraps(bool wraps)
 {
-    auto *flow = static_cast<SegmentedPickerLayout::Flow *>(layout());
-    if (flow->wraps == wraps)
+    auto *flow = static_cast<FlowLayout *>(layout());
+    if (flow->wraps() == wraps)
         return;
-    flow->wraps = wraps;
+    flow->setWraps(wraps);
     // Its height follows its width when it wraps.
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wraps);

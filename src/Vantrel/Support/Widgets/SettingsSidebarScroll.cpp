@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -31,7 +32,27 @@ SettingsSidebarScroll::SettingsSidebarScroll(QWidget *parent)
 
 QSize SettingsSidebarScroll::sizeHint() const
 {
-    return { 240, QScrollArea::sizeHint().height() };
+    if (m_compact)
+        return { minimumWidth(), QScrollArea::sizeHint().height() };
+    return { preferredWidth, QScrollArea::sizeHint().height() };
+}
+
+void SettingsSidebarScroll::setCompact(bool compact, int rowWidth)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    if (compact) {
+        // The rows, the column's padding and a scroll bar, should the column need one.
+        const QMargins padding = m_layout->contentsMargins();
+        const int width = rowWidth + padding.left() + padding.right() + verticalScrollBar()->sizeHint().width();
+        setMinimumWidth(width);
+        setMaximumWidth(width);
+    } else {
+        setMinimumWidth(220);
+        setMaximumWidth(280);
+    }
+    updateGeometry();
 }
 
 void SettingsSidebarScroll::paintEvent(QPaintEvent *event)

@@ -25,6 +25,9 @@ AudioInputDevices::AudioInputDevices(Lister lister, DeviceChangeNotices *notices
         lister = [reader = server->reader()] {
             if (std::optional<AudioInputSnapshot> listed = reader->list())
                 return *listed;
+            // Gone meanwhile: nobody reads this answer, and Qt's back end is not started for it.
+            if (reader->closed())
+                return AudioInputSnapshot();
             return listSystem();
         };
         notices = server;

@@ -1,8 +1,7 @@
 #include "Vantrel/Platform/PulseAudioInputs.h"
 
+#include "Vantrel/Platform/MediaDeviceThread.h"
 #include "Vantrel/Platform/PathChangeWatch.h"
-
-#include <QPointer>
 
 #include <pulse/pulseaudio.h>
 
@@ -51,8 +50,11 @@ struct PulseAudioInputs::Core final : PulseAudioInputs::Reader
     pa_threaded_mainloop *loop = nullptr;
     // Under the loop's lock from here on.
     pa_context *context = nullptr;
-    // Where notices go; cleared (under the lock) before the object goes.
+    // Where notices go; set and cleared on the main thread under the lock (cleared before the
+    // object goes), read under the lock elsewhere.
     PulseAudioInputs *owner = nullptr;
+    bool isClosed = false;
+    std::weak_ptr<Core> self;
     std::atomic<bool> noticePending { false };
 
     Core()
@@ -71,28 +73,30 @@ struct PulseAudioInputs::Core final : PulseAudioInputs::Reader
         }
     }
 
-    // On libpulse's thread, or under the lock: what the server said goes to the main thread.
-    void tellConnection(bool connected)
+    // On libpulse's thread, or under the lock: what the server said goes to the main thread,
+    // to the object unless it has gone meanwhile (it goes on the main thread).
+    void toOwner(std::function<void(PulseAudioInputs &)> what)
     {
         if (!owner)
             return;
-        PulseAudioInputs *to = owner;
-        QMetaObject::invokeMethod(
-            to, [to, connected] { to->onConnection(connected); }, Qt::QueuedConnection);
+        MediaDeviceThread::toMainThread([core = self, what = std::move(what)] {
+            if (const std::shared_ptr<Core> alive = core.lock(); alive && alive->owner)
+                what(*alive->owner);
+        });
+    }
+    void tellConnection(bool connected)
+    {
+        toOwner([connected](PulseAudioInputs &to) { to.onConnection(connected); });
     }
     void tellChange()
     {
         // A burst of events (a card with several inputs comes) makes one notice.
         if (!owner || noticePending.exchange(true))
             return;
-        PulseAudioInputs *to = owner;
-        QMetaObject::invokeMethod(
-            to,
-            [to] {
-                to->m_core->noticePending = false;
-                to->notify();
-            },
-            Qt::QueuedConnection);
+        toOwner([](PulseAudioInputs &to) {
+            to.m_core->noticePending = false;
+            to.notify();
+        });
     }
 
     static void stateChanged(pa_context *context, void *userdata)
@@ -145,6 +149,16 @@ struct PulseAudioInputs::Core final : PulseAudioInputs::Reader
         return done;
     }
 
+    bool closed() override
+    {
+        if (!loop)
+            return false;
+        pa_threaded_mainloop_lock(loop);
+        const bool gone = isClosed;
+        pa_threaded_mainloop_unlock(loop);
+        return gone;
+    }
+
     std::optional<AudioInputSnapshot> list() override
     {
         if (!loop)
@@ -180,6 +194,7 @@ PulseAudioInputs::PulseAudioInputs(QObject *parent)
     : DeviceChangeNotices(parent)
     , m_core(std::make_shared<Core>())
 {
+    m_core->self = m_core;
 }
 
 PulseAudioInputs::~PulseAudioInputs()
@@ -188,6 +203,7 @@ PulseAudioInputs::~PulseAudioInputs()
         return;
     pa_threaded_mainloop_lock(m_core->loop);
     m_core->owner = nullptr;
+    m_core->isClosed = true;
     if (m_core->context) {
         pa_context_disconnect(m_core->context);
         pa_context_unref(m_core->context);

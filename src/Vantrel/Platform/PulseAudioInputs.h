@@ -38,6 +38,8 @@ public:
         // The inputs and the default one as the server has them now; none without a server.
         // Waits for the server's answer: for the media device thread, never libpulse's.
         virtual std::optional<AudioInputSnapshot> list() = 0;
+        // Whether the object is gone (a listing under way as it went has no one to answer).
+        virtual bool closed() = 0;
     };
     std::shared_ptr<Reader> reader() const;
 

@@ -27,11 +27,11 @@ public:
         if (watching)
             return;
         watching = true;
-        DeviceChangeNotices *to = &relay();
-        MediaDeviceThread::post([to] {
+        MediaDeviceThread::post([] {
             // Never destroyed: the media device thread lives as long as the process.
             auto *devices = new QMediaDevices;
-            QObject::connect(devices, &QMediaDevices::videoInputsChanged, to, &DeviceChangeNotices::notify);
+            QObject::connect(devices, &QMediaDevices::videoInputsChanged, devices,
+                [] { MediaDeviceThread::toMainThread([] { relay().notify(); }); });
         });
     }
 

@@ -476,7 +476,7 @@ bool WindowScreenFit::isMenu(const QObject *watched)
 
 void WindowScreenFit::onMoveOrResize(QWidget *window, QEvent *event)
 {
-    if (!window->isWindow() || !window->isVisible() || !decorated(window))
+    if (!window->isWindow() || !window->isVisible() || !decorated(window) || !appsOwn(window))
         return;
     if (!event->spontaneous())
         track(window).requested = window->geometry();
@@ -502,9 +502,6 @@ void WindowScreenFit::onMoveOrResize(QWidget *window, QEvent *event)
 
 void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
 {
-    // Qt's own windows are Qt's and their hosts' to place: nothing of them is followed.
-    if (watched->isWidgetType() && !appsOwn(static_cast<const QWidget *>(watched)))
-        return;
     switch (event->type()) {
     case QEvent::Show:
         if (isMenu(watched))
@@ -525,8 +522,9 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
-        // The user has the window in hand: its place is theirs now.
-        if (watched->isWidgetType()) {
+        // The user has the window in hand: its place is theirs now (Qt's own windows are
+        // nothing of the fit's).
+        if (watched->isWidgetType() && appsOwn(static_cast<QWidget *>(watched))) {
             QWidget *window = static_cast<QWidget *>(watched)->window();
             settled(window);
             forgetAsked(window);
@@ -534,7 +532,8 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Hide:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && appsOwn(static_cast<QWidget *>(watched))) {
             auto *window = static_cast<QWidget *>(watched);
             settled(window);
             forgetAsked(window);

@@ -31,6 +31,7 @@
 // VANTREL_BENCH_CLOSED_S=3 VANTREL_BENCH_IDLE_WINDOW_S=10.
 // VANTREL_BENCH_SMAPS=1 prints, for each turn, the resident memory in the tray by mapped file;
 // VANTREL_BENCH_SMAPS_DIR=<folder> keeps each subject's whole smaps file there as well.
+// VANTREL_BENCH_SOUND_SERVER=1 gives both a sound server with a microphone, as desktops have.
 // VANTREL_BENCH_FLOOR_CADENCE=1 runs the floor with --app-cadence: it then wakes as the idle app
 // does and only draws its icon, so its idle figures are the cost of those wake-ups alone.
 // Each turn also runs the app, and the floor that never shows a window, on a headless sway with
@@ -167,6 +168,54 @@ struct Gateway
     }
 };
 
+// VANTREL_BENCH_SOUND_SERVER=1: a sound server as on a user's desktop (a PulseAudio daemon of
+// the bench's own with a microphone), its socket where the subjects' runtime folder has it; the
+// path the app takes differs with one (it lists the inputs and hears of their changes).
+class SoundServer
+{
+public:
+    // The socket, empty when none is wanted or the daemon did not start.
+    static QString socket()
+    {
+        static SoundServer server;
+        return server.m_socket;
+    }
+    ~SoundServer()
+    {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(3000))
+            m_daemon.kill();
+    }
+
+private:
+    SoundServer()
+    {
+        if (qEnvironmentVariableIntValue("VANTREL_BENCH_SOUND_SERVER") != 1)
+            return;
+        const QString socket = m_dir.filePath(QStringLiteral("native"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+        m_daemon.start(QStringLiteral("pulseaudio"),
+            { QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
+                QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket, QStringLiteral("-L"),
+                QStringLiteral("module-null-source source_name=mic"), QStringLiteral("-L"),
+                QStringLiteral("module-null-sink") });
+        if (waitFor([&] { return QFile::exists(socket) || m_daemon.state() == QProcess::NotRunning; }, 10000)
+            && QFile::exists(socket))
+            m_socket = socket;
+        else
+            fprintf(stderr, "the sound server did not start:\n%s\n", m_daemon.readAll().constData());
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_socket;
+};
+
 // A fresh state folder in local mode on the gateway's port.
 QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gateway)
 {
@@ -186,6 +235,10 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &dir, const Gateway &gate
     QDir(root).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    if (const QString sound = SoundServer::socket(); !sound.isEmpty()) {
+        QDir(root).mkpath(QStringLiteral("runtime/pulse"));
+        QFile::link(sound, root + QStringLiteral("/runtime/pulse/native"));
+    }
     const QByteArray port = QByteArray::number(gateway.port);
     QFile config(root + QStringLiteral("/state/vantrel.json"));
     if (config.open(QIODevice::WriteOnly))

@@ -19,7 +19,7 @@ PACKAGES=(
   ffmpeg
   qt6-wayland libwayland-dev
   sway xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim pipewire wireplumber
-  libpipewire-0.3-dev
+  libpipewire-0.3-dev libpulse-dev
   gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
   openssh-client openssh-server

@@ -7,31 +7,28 @@ namespace vantrel::AudioInputDeviceObserver {
 
 namespace {
 
-// The app's list once its first listing has come back. Before that (and without the app's
-// list) Qt's is read here: a capture is about to start, and an input that is there must not
-// read as missing.
-std::optional<AudioInputSnapshot> listed()
+// The list's (the app's where none is given) once its first listing has come back. Before that
+// (and without a list) Qt's is read here: a capture is about to start, and an input that is
+// there must not read as missing.
+std::optional<AudioInputSnapshot> listed(AudioInputDevices *devices = nullptr)
 {
-    auto *devices = SharedInstance<AudioInputDevices>::current();
+    if (!devices)
+        devices = SharedInstance<AudioInputDevices>::current();
     if (const auto snapshot = devices ? devices->snapshot() : std::nullopt)
         return snapshot;
     return AudioInputDevices::listSystem();
 }
 
-} // namespace
-
-std::optional<QString> defaultInputDeviceUID()
+std::optional<QString> defaultIn(const std::optional<AudioInputSnapshot> &snapshot)
 {
-    const auto snapshot = listed();
     if (!snapshot || !snapshot->defaultInput || snapshot->defaultInput->id.isEmpty())
         return std::nullopt;
     return snapshot->defaultInput->id;
 }
 
-QSet<QString> aliveInputDeviceUIDs()
+QSet<QString> aliveIn(const std::optional<AudioInputSnapshot> &snapshot)
 {
     QSet<QString> ids;
-    const auto snapshot = listed();
     if (!snapshot)
         return ids;
     for (const AudioInputDeviceInfo &device : snapshot->inputs) {
@@ -39,6 +36,28 @@ QSet<QString> aliveInputDeviceUIDs()
             ids.insert(device.id);
     }
     return ids;
+}
+
+} // namespace
+
+std::optional<QString> defaultInputDeviceUID()
+{
+    return defaultIn(listed());
+}
+
+QSet<QString> aliveInputDeviceUIDs()
+{
+    return aliveIn(listed());
+}
+
+std::optional<QString> defaultInputDeviceUID(AudioInputDevices &list)
+{
+    return defaultIn(listed(&list));
+}
+
+QSet<QString> aliveInputDeviceUIDs(AudioInputDevices &list)
+{
+    return aliveIn(listed(&list));
 }
 
 QString summary(const QString &name, const QString &id)

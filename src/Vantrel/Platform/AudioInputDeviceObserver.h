@@ -10,12 +10,19 @@
 
 #include <optional>
 
+namespace vantrel {
+class AudioInputDevices;
+}
+
 namespace vantrel::AudioInputDeviceObserver {
 
 // The id of the default input device; none when there is none.
 std::optional<QString> defaultInputDeviceUID();
 // The ids of the inputs the system lists now, each with at least one channel.
 QSet<QString> aliveInputDeviceUIDs();
+// The same from a list of the caller's own (one that runs without the app's).
+std::optional<QString> defaultInputDeviceUID(AudioInputDevices &list);
+QSet<QString> aliveInputDeviceUIDs(AudioInputDevices &list);
 // "defaultInput=<name> (<id>)", or "defaultInput=unknown" without a default input.
 QString defaultInputDeviceSummary();
 // The summary's text for a device's name and id (empty parts read "unknown").

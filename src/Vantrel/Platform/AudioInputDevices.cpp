@@ -1,5 +1,6 @@
 #include "Vantrel/Platform/AudioInputDevices.h"
 
+#include "Vantrel/Platform/PulseAudioInputs.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QAudioDevice>
@@ -16,10 +17,22 @@ AudioInputDeviceInfo infoOf(const QAudioDevice &device)
 
 } // namespace
 
-AudioInputDevices::AudioInputDevices(Lister lister, std::chrono::milliseconds poll, QObject *parent)
-    : ListedDevices(lister ? std::move(lister) : Lister(&AudioInputDevices::listSystem), poll,
-        QStringLiteral("Audio inputs: list"), parent)
+AudioInputDevices::AudioInputDevices(Lister lister, DeviceChangeNotices *notices, QObject *parent)
+    : ListedDevices(QStringLiteral("Audio inputs: list"), parent)
 {
+    if (!lister) {
+        auto *server = new PulseAudioInputs(this);
+        lister = [reader = server->reader()] {
+            if (std::optional<AudioInputSnapshot> listed = reader->list())
+                return *listed;
+            // Gone meanwhile: nobody reads this answer, and Qt's back end is not started for it.
+            if (reader->closed())
+                return AudioInputSnapshot();
+            return listSystem();
+        };
+        notices = server;
+    }
+    use(std::move(lister), notices);
 }
 
 AudioInputDevices::~AudioInputDevices() = default;

@@ -1,6 +1,8 @@
 #pragma once
-// The system's audio inputs, listed on the media device thread (see ListedDevices): Qt
-// Multimedia's audio client connects to PulseAudio or PipeWire when first asked.
+// The system's audio inputs, listed on the media device thread (see ListedDevices): the sound
+// server's own list, read over its client protocol and read again when it announces a change
+// (PulseAudioInputs; PipeWire's pulse server answers the same way); Qt Multimedia's list where no
+// sound server answers (Qt's audio client connects to PulseAudio or PipeWire when first asked).
 //
 // Main thread. Before the first list has come back there is none (snapshot() is empty):
 // readers that must answer at once treat it as no input yet and hear changed() when it comes.
@@ -10,7 +12,6 @@
 #include <QList>
 #include <QString>
 
-#include <chrono>
 #include <optional>
 
 namespace vantrel {
@@ -33,9 +34,10 @@ struct AudioInputSnapshot
 class AudioInputDevices : public ListedDevices<AudioInputSnapshot>
 {
 public:
-    // `lister`: Qt Multimedia's lists when empty.
-    explicit AudioInputDevices(
-        Lister lister = {}, std::chrono::milliseconds poll = std::chrono::seconds(1), QObject *parent = nullptr);
+    // `lister` and `notices`: the sound server's list and announcements (Qt Multimedia's list
+    // without a server) when no lister is given; a given lister hears of changes from
+    // `notices` only (none: it is read again at each question).
+    explicit AudioInputDevices(Lister lister = {}, DeviceChangeNotices *notices = nullptr, QObject *parent = nullptr);
     ~AudioInputDevices() override;
     // The app's, made on first use.
     static AudioInputDevices &shared();

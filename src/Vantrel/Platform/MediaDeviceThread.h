@@ -7,11 +7,13 @@
 //
 // `work` runs on the device thread: it may only touch what is safe there (Qt Multimedia's
 // static device lists, values it owns). The caller's thread must have an event loop.
+//
+// Whatever crosses between the threads is handed over in one way: moved into an event posted to
+// the other thread's event loop, and touched there only after the event arrives. That hand-over
+// is told to ThreadSanitizer, which does not see Qt's event queue (Qt is not built with it), so
+// that a sanitizer build reports only real races.
 
 #include "VantrelKit/Async/AsyncPromise.h"
-
-#include <QCoreApplication>
-#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -21,16 +23,15 @@ namespace vantrel::MediaDeviceThread {
 
 // Runs `work` on the device thread, in the order posted.
 void post(std::function<void()> work);
+// Runs `work` on the main thread, in the order posted; from any thread (a sound server's
+// callback, the device thread). Nothing runs once the main thread's event loop has ended.
+void toMainThread(std::function<void()> work);
 
 template<typename T> QCoro::Task<T> run(std::function<T()> work)
 {
     auto answer = AsyncPromise<T>::create();
-    QPointer<QObject> home(QCoreApplication::instance());
-    post([work = std::move(work), answer, home] {
-        T value = work();
-        if (home)
-            QMetaObject::invokeMethod(
-                home.data(), [answer, value = std::move(value)] { answer->resolve(value); }, Qt::QueuedConnection);
+    post([work = std::move(work), answer]() mutable {
+        toMainThread([answer, value = work()]() mutable { answer->resolve(std::move(value)); });
     });
     T value = co_await answer->wait();
     co_return value;

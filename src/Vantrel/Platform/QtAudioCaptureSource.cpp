@@ -1,9 +1,30 @@
 #include "QtAudioCaptureSource.h"
 
+#include "AudioInputDeviceObserver.h"
+
 #include <QAudioSource>
 #include <QMediaDevices>
 
 namespace vantrel {
+
+namespace {
+
+// The input the system calls its default, which the speech checks approved: the app's list
+// names it (Qt 6.4 takes the first input for the default one); Qt's choice where Qt does not
+// list that input.
+QAudioDevice defaultInput()
+{
+    if (const std::optional<QString> wanted = AudioInputDeviceObserver::defaultInputDeviceUID()) {
+        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+        for (const QAudioDevice &device : inputs) {
+            if (QString::fromUtf8(device.id()) == *wanted)
+                return device;
+        }
+    }
+    return QMediaDevices::defaultAudioInput();
+}
+
+} // namespace
 
 QtAudioCaptureSource::QtAudioCaptureSource(QObject *parent)
     : AudioCaptureSource(parent)
@@ -28,7 +49,7 @@ QAudioFormat QtAudioCaptureSource::captureFormat(const QAudioDevice &device)
 
 AudioCaptureSource::DeviceFormat QtAudioCaptureSource::deviceFormat() const
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = defaultInput();
     if (device.isNull())
         return {};
     const QAudioFormat format = captureFormat(device);
@@ -38,7 +59,7 @@ AudioCaptureSource::DeviceFormat QtAudioCaptureSource::deviceFormat() const
 bool QtAudioCaptureSource::start(QString *error)
 {
     stop();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = defaultInput();
     if (device.isNull()) {
         if (error)
             *error = QStringLiteral("There is no audio input device.");

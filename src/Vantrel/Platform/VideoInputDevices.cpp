@@ -5,10 +5,54 @@
 
 namespace vantrel {
 
-VideoInputDevices::VideoInputDevices(Lister lister, std::chrono::milliseconds poll, QObject *parent)
-    : ListedDevices(lister ? std::move(lister) : Lister(&VideoInputDevices::listSystem), poll,
-        QStringLiteral("Video inputs: list"), parent)
+namespace {
+
+// Qt Multimedia tells when a camera comes or goes (its back end watches them: GStreamer's device
+// monitor, the FFmpeg back end's /dev). Its signal is asked for once in the process, on the media
+// device thread where Qt's list lives, and reaches every list through one relay that lives as
+// long as the process.
+class QtVideoInputNotices final : public DeviceChangeNotices
 {
+public:
+    explicit QtVideoInputNotices(QObject *parent)
+        : DeviceChangeNotices(parent)
+    {
+        connect(&relay(), &DeviceChangeNotices::changed, this, &DeviceChangeNotices::notify);
+    }
+
+    void start() override
+    {
+        setLive(true);
+        static bool watching = false;
+        if (watching)
+            return;
+        watching = true;
+        MediaDeviceThread::post([] {
+            // Never destroyed: the media device thread lives as long as the process.
+            auto *devices = new QMediaDevices;
+            QObject::connect(devices, &QMediaDevices::videoInputsChanged, devices,
+                [] { MediaDeviceThread::toMainThread([] { relay().notify(); }); });
+        });
+    }
+
+private:
+    static DeviceChangeNotices &relay()
+    {
+        static auto *const notices = new DeviceChangeNotices;
+        return *notices;
+    }
+};
+
+} // namespace
+
+VideoInputDevices::VideoInputDevices(Lister lister, DeviceChangeNotices *notices, QObject *parent)
+    : ListedDevices(QStringLiteral("Video inputs: list"), parent)
+{
+    if (!lister) {
+        lister = &VideoInputDevices::listSystem;
+        notices = new QtVideoInputNotices(this);
+    }
+    use(std::move(lister), notices);
 }
 
 VideoInputDevices::~VideoInputDevices() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // The system's cameras, listed on the media device thread (see ListedDevices): Qt Multimedia
-// starts its media back end (GStreamer's device monitor) when first asked.
+// starts its media back end (GStreamer's device monitor) when first asked, and tells when a
+// camera comes or goes; the list is read again then.
 //
 // Main thread. Before the first list has come back there is none (snapshot() is empty):
 // readers that must answer at once treat it as unknown and hear changed() when it comes.
@@ -9,8 +10,6 @@
 
 #include <QList>
 #include <QString>
-
-#include <chrono>
 
 namespace vantrel {
 
@@ -30,9 +29,9 @@ struct VideoInputSnapshot
 class VideoInputDevices : public ListedDevices<VideoInputSnapshot>
 {
 public:
-    // `lister`: Qt Multimedia's list when empty.
-    explicit VideoInputDevices(
-        Lister lister = {}, std::chrono::milliseconds poll = std::chrono::seconds(1), QObject *parent = nullptr);
+    // `lister` and `notices`: Qt Multimedia's list and its signal when no lister is given; a
+    // given lister hears of changes from `notices` only (none: it is read again at each question).
+    explicit VideoInputDevices(Lister lister = {}, DeviceChangeNotices *notices = nullptr, QObject *parent = nullptr);
     ~VideoInputDevices() override;
 
     // Qt Multimedia's list; for the device thread.

@@ -3,61 +3,31 @@
 #include "TalkModeDependencies.h"
 
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
+#include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/Platform/ElevenLabsClient.h"
 #include "Vantrel/Platform/PocketSphinxRecognizer.h"
 #include "Vantrel/Platform/ProcessInfoSupport.h"
 #include "Vantrel/Platform/QtAudioCaptureSource.h"
 #include "Vantrel/Platform/SpeechLocale.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QNetworkAccessManager>
-#include <QTimer>
 
 namespace vantrel {
 
 namespace {
 
-// Qt Multimedia's device notification, and a look at the inputs once a second: Qt 6.4's
-// GStreamer backend keeps its device list current without emitting audioInputsChanged, and
-// learns of another default input only when the old one goes away.
+// The input list's changes: inputs that come or go, another default input. The sound server
+// announces each (see AudioInputDevices); nothing is looked at in between.
 class InputDeviceWatch final : public QObject
 {
 public:
-    explicit InputDeviceWatch(std::function<void()> onChange)
-        : m_onChange(std::move(onChange))
+    InputDeviceWatch(AudioInputDevices &inputs, std::function<void()> onChange)
     {
-        m_last = snapshot();
-        connect(&m_devices, &QMediaDevices::audioInputsChanged, this, [this] {
-            m_last = snapshot();
-            m_onChange();
-        });
-        m_poll.setInterval(1000);
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QStringList now = snapshot();
-            if (now == m_last)
-                return;
-            m_last = std::move(now);
-            m_onChange();
-        });
-        m_poll.start();
+        connect(&inputs, &AudioInputDevices::changed, this, std::move(onChange));
+        // Listed from the first question on.
+        inputs.snapshot();
     }
-
-private:
-    // The default input's id first, then every input's.
-    static QStringList snapshot()
-    {
-        QStringList ids { QString::fromUtf8(QMediaDevices::defaultAudioInput().id()) };
-        const auto inputs = QMediaDevices::audioInputs();
-        for (const QAudioDevice &device : inputs)
-            ids << QString::fromUtf8(device.id());
-        return ids;
-    }
-
-    std::function<void()> m_onChange;
-    QMediaDevices m_devices;
-    QTimer m_poll;
-    QStringList m_last;
 };
 
 } // namespace
@@ -77,10 +47,17 @@ TalkModeDependencies TalkModeDependencies::live(GatewayConnection *gateway, Talk
         return std::make_unique<PocketSphinxRecognizer>(*model);
     };
     deps.makeCaptureSource = [] { return std::make_unique<QtAudioCaptureSource>(); };
-    deps.defaultInputDeviceUID = [] { return AudioInputDeviceObserver::defaultInputDeviceUID(); };
-    deps.aliveInputDeviceUIDs = [] { return AudioInputDeviceObserver::aliveInputDeviceUIDs(); };
-    deps.watchInputDevices = [](std::function<void()> onChange) -> std::unique_ptr<QObject> {
-        return std::make_unique<InputDeviceWatch>(std::move(onChange));
+    // The app's input list, or one of talk mode's own where the app has none (a runtime of its
+    // own): the checks and the watch read the same list.
+    std::shared_ptr<AudioInputDevices> inputs;
+    if (AudioInputDevices *app = SharedInstance<AudioInputDevices>::current())
+        inputs = std::shared_ptr<AudioInputDevices>(app, [](AudioInputDevices *) {});
+    else
+        inputs = std::make_shared<AudioInputDevices>();
+    deps.defaultInputDeviceUID = [inputs] { return AudioInputDeviceObserver::defaultInputDeviceUID(*inputs); };
+    deps.aliveInputDeviceUIDs = [inputs] { return AudioInputDeviceObserver::aliveInputDeviceUIDs(*inputs); };
+    deps.watchInputDevices = [inputs](std::function<void()> onChange) -> std::unique_ptr<QObject> {
+        return std::make_unique<InputDeviceWatch>(*inputs, std::move(onChange));
     };
     deps.clock = VoiceWakeClock::system();
     deps.gateway = gateway;

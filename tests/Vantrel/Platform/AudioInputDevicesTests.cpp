@@ -1,9 +1,11 @@
-// The audio input list: listed on the media device thread, read at once on the main thread.
+// The audio input list: listed on the media device thread, read at once on the main thread, and
+// read again when the system tells of a change, only then.
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
 #include "Vantrel/Platform/AudioInputDevices.h"
 #include "Vantrel/StatusItem/AudioInputDeviceList.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include "../Support/EventLoopWaits.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -69,7 +71,9 @@ TEST(AudioInputDevices, ASlowListingDoesNotHoldTheApp)
     using namespace AudioInputDevicesTests;
     auto lister = std::make_shared<SlowLister>();
     const auto letGo = qScopeGuard([lister] { lister->release(); });
-    AudioInputDevices devices([lister] { return lister->list(); }, 1h);
+    DeviceChangeNotices notices;
+    notices.setLive(true);
+    AudioInputDevices devices([lister] { return lister->list(); }, &notices);
     SharedInstance<AudioInputDevices>::Scoped installed(devices);
     AudioInputDeviceList menuList;
     int menuChanges = 0;
@@ -106,42 +110,98 @@ TEST(AudioInputDevices, ASlowListingDoesNotHoldTheApp)
     EXPECT_EQ(lister->calls, 1);
 }
 
-// Looked at again on each poll: a list that differs is told, one that does not is not.
-TEST(AudioInputDevices, AChangeIsToldOnceAndTheSameListNever)
+// Read again on each notice of a change, and only then: a list that differs is told, one that
+// does not is not, a change told while a listing runs is not lost, and questions alone read
+// nothing (where notices come).
+TEST(AudioInputDevices, ReadAgainOnlyWhenTheSystemTellsOfAChange)
 {
     using namespace AudioInputDevicesTests;
     // Shared with the device thread, where a listing may still run after the test.
     struct Listed
     {
         std::mutex mutex;
+        std::condition_variable released;
+        bool held = false;
         AudioInputSnapshot current = twoInputs();
         std::atomic<int> calls { 0 };
     };
     auto listed = std::make_shared<Listed>();
+    const auto letGo = qScopeGuard([listed] {
+        std::lock_guard lock(listed->mutex);
+        listed->held = false;
+        listed->released.notify_all();
+    });
+    DeviceChangeNotices notices;
+    notices.setLive(true);
     AudioInputDevices devices(
         [listed] {
             ++listed->calls;
-            std::lock_guard lock(listed->mutex);
-            return listed->current;
+            std::unique_lock lock(listed->mutex);
+            // What the system had when the listing read it, however long it then takes.
+            AudioInputSnapshot read = listed->current;
+            listed->released.wait_for(lock, std::chrono::seconds(60), [&] { return !listed->held; });
+            return read;
         },
-        5ms);
+        &notices);
     int changes = 0;
     QObject::connect(&devices, &AudioInputDevices::changed, &devices, [&] { ++changes; });
+    // Nothing is listed before the first question.
+    notices.notify();
+    EXPECT_TRUE(test::settleEventLoop());
+    EXPECT_EQ(listed->calls, 0);
     EXPECT_FALSE(devices.snapshot());
     ASSERT_TRUE(test::waitUntil([&] { return changes == 1; }, 30000));
     ASSERT_TRUE(devices.snapshot());
     EXPECT_EQ(*devices.snapshot(), twoInputs());
 
-    const int seen = listed->calls;
-    ASSERT_TRUE(test::waitUntil([&] { return listed->calls >= seen + 3; }, 30000));
+    // At rest, asked again and again: the list is not read again.
+    for (int question = 0; question < 5; ++question)
+        devices.snapshot();
+    EXPECT_TRUE(test::settleEventLoop());
+    EXPECT_EQ(listed->calls, 1);
+    EXPECT_EQ(devices.listings(), 1);
+
+    // A notice with nothing changed: read again, not told.
+    notices.notify();
+    ASSERT_TRUE(test::waitUntil([&] { return listed->calls == 2 && !devices.listing(); }, 30000));
     EXPECT_EQ(changes, 1);
 
+    // A change: told once.
     {
         std::lock_guard lock(listed->mutex);
         listed->current.inputs.removeLast();
         listed->current.defaultInput.reset();
     }
+    notices.notify();
     ASSERT_TRUE(test::waitUntil([&] { return changes == 2; }, 30000));
     EXPECT_FALSE(devices.snapshot()->defaultInput);
     EXPECT_EQ(devices.snapshot()->inputs.size(), 2);
+
+    // A change told while a listing runs (which may have read before it): read once more.
+    {
+        std::lock_guard lock(listed->mutex);
+        listed->held = true;
+    }
+    notices.notify();
+    ASSERT_TRUE(test::waitUntil([&] { return listed->calls == 4; }, 30000));
+    {
+        std::lock_guard lock(listed->mutex);
+        listed->current = twoInputs();
+    }
+    notices.notify();
+    notices.notify();
+    {
+        std::lock_guard lock(listed->mutex);
+        listed->held = false;
+        listed->released.notify_all();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return changes == 3 && !devices.listing(); }, 30000));
+    EXPECT_EQ(*devices.snapshot(), twoInputs());
+    EXPECT_TRUE(test::settleEventLoop());
+    EXPECT_EQ(listed->calls, 5);
+
+    // Where no notice can come (no sound server to listen to), a question reads it again.
+    notices.setLive(false);
+    devices.snapshot();
+    ASSERT_TRUE(test::waitUntil([&] { return listed->calls == 6 && !devices.listing(); }, 30000));
 }

@@ -435,7 +435,9 @@ void checkAnswersWhileTheListIsHeld(MediaDevicePermissionBackend::Kind kind, con
     file.close();
     auto lister = std::make_shared<HeldLister<Snapshot>>();
     const auto letGo = qScopeGuard([lister] { lister->release(); });
-    Devices devices([lister] { return lister->list(); }, 1h);
+    DeviceChangeNotices notices;
+    notices.setLive(true);
+    Devices devices([lister] { return lister->list(); }, &notices);
     typename SharedInstance<Devices>::Scoped installed(devices);
     MediaDevicePermissionBackend permission(kind, system, true);
 

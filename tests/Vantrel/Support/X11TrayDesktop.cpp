@@ -336,7 +336,7 @@ void runOnTrayDesktop(
     QByteArray sideOutput;
     QObject::connect(&side, &QProcess::readyRead, &side, [&] { sideOutput += side.readAll(); });
     side.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + sideFilter });
-    ASSERT_TRUE(waitUntil([&] { return side.state() == QProcess::NotRunning; }, 100000))
+    ASSERT_TRUE(waitUntil([&] { return side.state() == QProcess::NotRunning; }, desktop.sideLimitMs))
         << "the tray's side did not finish:\n"
         << sideLog(sideOutput);
     sideOutput += side.readAll();

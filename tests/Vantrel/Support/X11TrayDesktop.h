@@ -40,6 +40,8 @@ struct ScaledDesktop
     QSize screen { 1024, 768 };
     int xftDpi = 0;
     int panelHeight = 24;
+    // How long the side may take (ms): longer for a side that starts the app many times.
+    int sideLimitMs = 100000;
 };
 void runOnTrayDesktop(const QString &sideFilter, const ScaledDesktop &desktop);
 

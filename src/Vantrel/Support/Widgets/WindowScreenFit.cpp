@@ -102,6 +102,22 @@ QRect WindowScreenFit::pixelWorkArea()
     return QRect(int((*value)[0]), int((*value)[1]), int((*value)[2]), int((*value)[3]));
 }
 
+// The windows of the app's own, as opposed to those Qt or the platform make for themselves:
+// Qt's tray icon window on X (the tray host reparents it into its panel and keeps it at the
+// origin of its slot there; moved into the free area it lies below the slot, and the icon is
+// gone), tray messages, tooltips, the popups of combo boxes, date fields and "What's This?",
+// and windows of other programs. Qt's own are known by their classes, which Qt keeps to itself.
+bool WindowScreenFit::appsOwn(const QWidget *window)
+{
+    static constexpr const char *qtsOwn[] = { "QSystemTrayIconSys", "QBalloonTip", "QTipLabel", "QWhatsThat",
+        "QComboBoxPrivateContainer", "QCalendarPopup" };
+    const QWidget *top = window->window();
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::ForeignWindow || type == Qt::Desktop)
+        return false;
+    return std::none_of(std::begin(qtsOwn), std::end(qtsOwn), [top](const char *name) { return top->inherits(name); });
+}
+
 bool WindowScreenFit::decorated(const QWidget *window)
 {
     const Qt::WindowType type = window->windowType();
@@ -460,7 +476,7 @@ bool WindowScreenFit::isMenu(const QObject *watched)
 
 void WindowScreenFit::onMoveOrResize(QWidget *window, QEvent *event)
 {
-    if (!window->isWindow() || !window->isVisible() || !decorated(window))
+    if (!window->isWindow() || !window->isVisible() || !decorated(window) || !appsOwn(window))
         return;
     if (!event->spontaneous())
         track(window).requested = window->geometry();
@@ -506,8 +522,9 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
-        // The user has the window in hand: its place is theirs now.
-        if (watched->isWidgetType()) {
+        // The user has the window in hand: its place is theirs now (Qt's own windows are
+        // nothing of the fit's).
+        if (watched->isWidgetType() && appsOwn(static_cast<QWidget *>(watched))) {
             QWidget *window = static_cast<QWidget *>(watched)->window();
             settled(window);
             forgetAsked(window);
@@ -515,7 +532,8 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Hide:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && appsOwn(static_cast<QWidget *>(watched))) {
             auto *window = static_cast<QWidget *>(watched);
             settled(window);
             forgetAsked(window);
@@ -527,7 +545,7 @@ void WindowScreenFit::onEvent(QObject *watched, QEvent *event)
         if (auto *handle = qobject_cast<QWindow *>(watched)) {
             const QList<QWidget *> windows = QApplication::topLevelWidgets();
             for (QWidget *window : windows) {
-                if (window->windowHandle() != handle)
+                if (window->windowHandle() != handle || !appsOwn(window))
                     continue;
                 noteShown(window);
                 askAgainIfDropped(window, false);
@@ -564,10 +582,11 @@ void WindowScreenFit::keepOwnArea(QWidget *window)
 
 void WindowScreenFit::fitOnScreen(QWidget *window)
 {
-    // Menus and tooltips place themselves; the offscreen platform has no desktop to fit; a
-    // maximised, full-screen or minimised window is the window manager's to size.
+    // Menus and tooltips place themselves, and Qt's own windows are Qt's; the offscreen platform
+    // has no desktop to fit; a maximised, full-screen or minimised window is the window
+    // manager's to size.
     const Qt::WindowType type = window->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
+    if (!appsOwn(window) || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
         || QGuiApplication::platformName() == QLatin1String("offscreen")
         || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;

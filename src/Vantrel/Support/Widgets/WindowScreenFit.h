@@ -12,6 +12,10 @@
 // showing, the window manager may still act on what it read at the request: a change asked for
 // then is made once the window shows, rather than raced against it.
 //
+// Only the app's own windows are fitted: a window Qt makes for itself is placed by Qt or by the
+// program that takes it in (the tray icon's window lives inside the tray host's panel, where a
+// move into the free area hides it), and a menu or tooltip places itself.
+//
 // Main thread only. What it keeps about a window lives as long as the window. The app's style
 // (AppControlsStyle) hands it every event; without that, the calls below only record what the
 // window wants.
@@ -34,8 +38,8 @@ namespace vantrel {
 class WindowScreenFit
 {
 public:
-    // Fits the window now (nothing for menus, tooltips, maximised or full-screen windows, or on a
-    // platform with no desktop).
+    // Fits the window now (nothing for menus, tooltips, maximised or full-screen windows, windows
+    // Qt makes for itself, or on a platform with no desktop).
     static void fitOnScreen(QWidget *window);
     // The window's minimum size where its screen's free area has room for it, its frame
     // included, else the free area: a window never needs more than the screen it is on (a
@@ -136,6 +140,7 @@ private:
     static std::optional<QMargins> announcedFrame(const QWidget *window);
     static QRect pixelWorkArea();
 
+    static bool appsOwn(const QWidget *window);
     static bool decorated(const QWidget *window);
     static bool ownWindow(const QWidget *window);
     static QMargins frameOf(const QWidget *window);

@@ -20,6 +20,7 @@
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <cstdio>
@@ -101,6 +102,10 @@ int main(int argc, char **argv)
     if (instance.start(arguments) == vantrel::SingleInstance::Outcome::forwarded)
         return 0;
 
+    // Said once everything below has been stopped and destroyed in order: the end a termination
+    // signal asks for, told apart from the forced exit that follows it when the end stalls.
+    const auto orderlyEnd
+        = qScopeGuard([] { vantrel::Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("app ended")); });
     vantrel::AppRoot::Options options;
     options.arguments = arguments;
     // The keyring through its helper, so its client libraries stay out of this process.

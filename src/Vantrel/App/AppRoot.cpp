@@ -97,6 +97,7 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Support/AppQuit.h"
 #include "Vantrel/Support/FileNotices.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
@@ -522,7 +523,7 @@ AppRoot::AppRoot(Options options)
         if (WebChatManager *chatPanel = WebChatManager::current())
             chatPanel->showPanel();
     };
-    hooks.quit = [] { QCoreApplication::quit(); };
+    hooks.quit = [] { requestAppQuit(); };
     // Push-to-talk's keys, made below; the menu switches them (test runs are guarded there).
     hooks.setPushToTalkHotkeyEnabled = [](bool enabled) {
         if (auto *keys = SharedInstance<VoicePushToTalkKeys>::current())
@@ -546,7 +547,7 @@ AppRoot::AppRoot(Options options)
     own(std::make_unique<DeepLinkHandler>(std::make_shared<AppDeepLinkEnvironment>(services), nullptr));
     if (options.installSignalWatcher) {
         own(std::make_unique<TerminationSignalWatcher>(TerminationSignalWatcher::Hooks {
-            [services] { services->stopPairingPrompters(); }, [] { QCoreApplication::quit(); }, {},
+            [services] { services->stopPairingPrompters(); }, [] { requestAppQuit(); }, {},
             // Time for the termination and then for the keyring writes it lets end.
             std::chrono::milliseconds(3000) + GenericPasswordKeychainStore::quitWaitLimit }));
     }

@@ -47,7 +47,8 @@ TerminationSignalWatcher::TerminationSignalWatcher(Hooks hooks, QObject *parent)
     if (!m_hooks.forceExit)
         m_hooks.forceExit = [] {
             // Said straight to standard error: the main thread, stalled, may hold the log's lock.
-            static constexpr char said[] = "vantrel: forced exit: the app did not end in time after the termination signal\n";
+            static constexpr char said[]
+                = "vantrel: forced exit: the app did not end in time after the termination signal\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said, sizeof said - 1);
             ::_exit(0);
         };

@@ -17,7 +17,6 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/CharacterCaseLocale.h"
-#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -102,10 +101,6 @@ int main(int argc, char **argv)
     if (instance.start(arguments) == vantrel::SingleInstance::Outcome::forwarded)
         return 0;
 
-    // Said once everything below has been stopped and destroyed in order: the end a termination
-    // signal asks for, told apart from the forced exit that follows it when the end stalls.
-    const auto orderlyEnd
-        = qScopeGuard([] { vantrel::Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("app ended")); });
     vantrel::AppRoot::Options options;
     options.arguments = arguments;
     // The keyring through its helper, so its client libraries stay out of this process.
@@ -114,6 +109,10 @@ int main(int argc, char **argv)
     const vantrel::WebViewPlugin webViews(vantrel::WebViewPlugin::defaultFolders());
     options.canvasSurfaces = webViews.canvasSurfaces();
     vantrel::ChatViewEnvironment::setDefaultHtmlPreview(webViews.htmlPreviews());
+    // Said once the app below has been stopped and destroyed in order: the end a termination
+    // signal asks for, told apart from the forced exit that follows it when the end stalls.
+    const auto orderlyEnd
+        = qScopeGuard([] { vantrel::Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("app ended")); });
     vantrel::AppRoot root(std::move(options));
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,
@@ -123,11 +122,7 @@ int main(int argc, char **argv)
     if (!links.isEmpty())
         delegate.handleForwardedArguments(links);
     root.start();
-    const int status = app.exec();
-    // A keyring save of several items (a session's tokens) ends, whole or undone, before the app
-    // does; a keyring that takes longer than the limit is left to the helpers' own end.
-    if (!vantrel::GenericPasswordKeychainStore::letWritesEnd(vantrel::GenericPasswordKeychainStore::quitWaitLimit))
-        vantrel::Logger::make(QStringLiteral("keychain"))
-            .warning(QStringLiteral("a keyring write did not end in time; its helper ends with the app"));
-    return status;
+    // The quit waits for no keyring write: the account's tokens are whole wherever a write stops
+    // (AuthStore), and a helper still running ends with the app.
+    return app.exec();
 }

@@ -55,8 +55,8 @@ TEST(AuthStore, SignInStoresTheSessionAndAnnouncesIt)
     EXPECT_TRUE(store.isSignedIn());
     EXPECT_EQ(store.email(), QStringLiteral("ada@example.com"));
     EXPECT_EQ(store.uid(), QStringLiteral("uid-1"));
-    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), QStringLiteral("id-1"));
-    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), QStringLiteral("refresh-1"));
+    EXPECT_EQ(bench.storedIdToken(), QStringLiteral("id-1"));
+    EXPECT_EQ(bench.storedRefreshToken(), QStringLiteral("refresh-1"));
     EXPECT_EQ(bench.defaults->string(AuthStore::emailDefaultsKey), QStringLiteral("ada@example.com"));
     EXPECT_EQ(bench.defaults->string(AuthStore::uidDefaultsKey), QStringLiteral("uid-1"));
     EXPECT_EQ(changes.count(), 1);
@@ -65,7 +65,7 @@ TEST(AuthStore, SignInStoresTheSessionAndAnnouncesIt)
     // Without a refresh token the stored one stays and is the one handed on.
     ASSERT_TRUE(runVoidTask(store.signIn(
         QStringLiteral("id-2"), QStringLiteral("ada@example.com"), QStringLiteral("uid-1"), std::nullopt)));
-    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), QStringLiteral("refresh-1"));
+    EXPECT_EQ(bench.storedRefreshToken(), QStringLiteral("refresh-1"));
     ASSERT_EQ(synced.count(), 2);
     EXPECT_EQ(synced.at(1).at(1).value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("refresh-1")));
     const auto snapshot = runTask(store.currentSnapshot());
@@ -86,8 +86,7 @@ TEST(AuthStore, SignOutRemovesEverythingAlsoWhenSignedOut)
     ASSERT_TRUE(runVoidTask(store.signOut()));
     EXPECT_FALSE(store.isSignedIn());
     EXPECT_FALSE(store.email());
-    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
-    EXPECT_FALSE(bench.keychain(AuthStore::refreshTokenAccount));
+    EXPECT_EQ(bench.tokenItems(), QStringList());
     EXPECT_FALSE(bench.defaults->contains(AuthStore::emailDefaultsKey));
     EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
     QSignalSpy emailChanges(&store, &AuthStore::emailChanged);
@@ -97,20 +96,30 @@ TEST(AuthStore, SignOutRemovesEverythingAlsoWhenSignedOut)
     EXPECT_EQ(emailChanges.count(), 0);
 }
 
+// An identity whose tokens are gone (an older version was stopped while it wrote them) is no
+// session: the user hears of it and it is signed out. An older version's ID token without a
+// refresh token is one; empty texts count as present.
 TEST(AuthStore, RestoreNeedsTheKeyringToken)
 {
     AccountBench bench(false);
-    bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral(""));
-    bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("u"));
+    const auto identify = [&bench] {
+        bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral(""));
+        bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("u"));
+    };
+    identify();
     {
         AuthStore store(bench.defaults);
         QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+        QSignalSpy broken(&store, &AuthStore::storedSessionBroken);
         ASSERT_TRUE(runVoidTask(store.restore()));
         EXPECT_FALSE(store.isSignedIn());
-        EXPECT_EQ(store.email(), QString());
+        EXPECT_FALSE(store.email());
+        EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
         EXPECT_FALSE(*runTask(store.currentSnapshot()));
         EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(broken.count(), 1);
     }
+    identify();
     ASSERT_TRUE(runTask(bench.keyring->addData("tok", AuthStore::keychainService, AuthStore::idTokenAccount,
         KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
     AuthStore store(bench.defaults);
@@ -129,7 +138,7 @@ TEST(AuthStore, RefusedKeyringKeepsTheTokensForThisRunOnly)
     ASSERT_TRUE(runVoidTask(
         store.signIn(QStringLiteral("id"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("r"))));
     EXPECT_TRUE(store.isSignedIn());
-    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
+    EXPECT_FALSE(bench.storedIdToken());
     // Read twice: a read leaves the tokens in place.
     for (int read = 1; read <= 2; ++read) {
         EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(QStringLiteral("id"))) << read;
@@ -170,8 +179,8 @@ TEST(AuthStore, FreshTokenRefreshesThroughTheSecureTokenService)
     const auto fresh = runTask(store.freshToken());
     ASSERT_TRUE(fresh && *fresh);
     EXPECT_FALSE(AuthStore::isTokenExpired(**fresh, bench.now));
-    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), **fresh);
-    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), known.refreshToken);
+    EXPECT_EQ(bench.storedIdToken(), **fresh);
+    EXPECT_EQ(bench.storedRefreshToken(), known.refreshToken);
     // A fresh token is handed out without a request.
     bench.service.clearRequests();
     EXPECT_EQ(runTask(store.freshToken()), fresh);
@@ -181,7 +190,7 @@ TEST(AuthStore, FreshTokenRefreshesThroughTheSecureTokenService)
     bench.service.rotateRefreshTokens = true;
     bench.now += 7200;
     ASSERT_TRUE(runTask(store.freshToken()).value_or(std::nullopt));
-    EXPECT_NE(bench.keychain(AuthStore::refreshTokenAccount), known.refreshToken);
+    EXPECT_NE(bench.storedRefreshToken(), known.refreshToken);
 }
 
 TEST(AuthStore, FreshTokenWithoutRefreshTokenReturnsWhatIsStored)
@@ -209,6 +218,5 @@ TEST(AuthStore, RefreshThatEndsAfterSignOutWritesNothing)
     ASSERT_TRUE(runVoidTask(store.signOut()));
     bench.service.releaseReplies();
     EXPECT_EQ(runTask(std::move(refresh)), std::optional<std::optional<QString>>(std::in_place));
-    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
-    EXPECT_FALSE(bench.keychain(AuthStore::refreshTokenAccount));
+    EXPECT_EQ(bench.tokenItems(), QStringList());
 }

@@ -258,7 +258,7 @@ TEST(AppTerminationUnderX, SigtermAndSigintEndTheSignedInAppInOrder)
             const QStringList messages = loggedMessages(stateHome);
             const qsizetype received = messages.indexOf(QStringLiteral("received signal %1; terminating").arg(signal));
             ASSERT_GE(received, 0) << messages.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(messages.last(), QStringLiteral("app ended")) << messages.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(messages.last().toStdString(), "app ended") << messages.join(QLatin1Char('\n')).toStdString();
             const QStringList afterSignal = messages.mid(received);
             for (const QString &message : afterSignal) {
                 EXPECT_FALSE(message.contains(QLatin1String("connecting"))

@@ -220,3 +220,94 @@ TEST(AuthStore, RefreshThatEndsAfterSignOutWritesNothing)
     EXPECT_EQ(runTask(std::move(refresh)), std::optional<std::optional<QString>>(std::in_place));
     EXPECT_EQ(bench.tokenItems(), QStringList());
 }
+
+// What an older version may leave when it was stopped while writing the tokens, or a pair this
+// version named that has gone: the user hears of it once, and it is signed out (identity and
+// every token item deleted), so the next start says nothing more.
+TEST(AuthStore, AStoredSessionThatIsNotWholeIsToldOnceAndSignedOut)
+{
+    const QString otherUsersToken = QStringLiteral("eyJhbGciOiJub25lIn0.")
+        + QString::fromLatin1(QByteArray(R"({"exp":4102444800,"sub":"uid-b"})")
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> idItem;
+        std::optional<QString> refreshItem;
+        std::optional<QByteArray> pairItem; // in the first slot, which the defaults name
+    };
+    const Case cases[] = {
+        { "a refresh token without its ID token", std::nullopt, QStringLiteral("refresh-a"), std::nullopt },
+        { "an ID token of another account", otherUsersToken, QStringLiteral("refresh-a"), std::nullopt },
+        { "no token beside the identity", std::nullopt, std::nullopt, std::nullopt },
+        { "the pair named is gone", std::nullopt, std::nullopt, QByteArray() },
+        { "the pair named cannot be read", std::nullopt, std::nullopt, QByteArray("{\"refreshToken\":\"r\"}") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBench bench(false);
+        const auto put = [&bench](const QString &account, const QByteArray &data) {
+            ASSERT_TRUE(runTask(bench.keyring->addData(data, AuthStore::keychainService, account,
+                KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
+        };
+        if (c.idItem)
+            put(AuthStore::idTokenAccount, c.idItem->toUtf8());
+        if (c.refreshItem)
+            put(AuthStore::refreshTokenAccount, c.refreshItem->toUtf8());
+        if (c.pairItem) {
+            bench.defaults->setString(AuthStore::tokenPairDefaultsKey, AuthStore::tokenPairAccount1);
+            if (!c.pairItem->isEmpty())
+                put(AuthStore::tokenPairAccount1, *c.pairItem);
+        }
+        bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral("a@example.org"));
+        bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("uid-a"));
+        for (int start = 1; start <= 2; ++start) {
+            AuthStore store(bench.defaults);
+            QSignalSpy broken(&store, &AuthStore::storedSessionBroken);
+            QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+            ASSERT_TRUE(runVoidTask(store.restore()));
+            EXPECT_EQ(broken.count(), start == 1 ? 1 : 0) << "start " << start;
+            EXPECT_FALSE(store.isSignedIn());
+            EXPECT_FALSE(store.email());
+            EXPECT_EQ(changes.count(), 0);
+            EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
+            EXPECT_FALSE(bench.defaults->contains(AuthStore::tokenPairDefaultsKey));
+            EXPECT_TRUE(test::waitUntil([&bench] { return bench.tokenItems().isEmpty(); }))
+                << bench.tokenItems().join(u',').toStdString();
+        }
+    }
+}
+
+// An older version's pair (one item per token) is a session: the start reads it, moves it into a
+// pair of this version and deletes the older items; the next start reads the pair.
+TEST(AuthStore, AnOlderVersionsTokensAreReadAndMovedIntoAPair)
+{
+    AccountBench bench(false);
+    for (const auto &[account, token] : { std::pair { AuthStore::idTokenAccount, QByteArray("id-a") },
+             std::pair { AuthStore::refreshTokenAccount, QByteArray("refresh-a") } }) {
+        ASSERT_TRUE(runTask(bench.keyring->addData(token, AuthStore::keychainService, account,
+            KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
+    }
+    bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral("a@example.org"));
+    bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("uid-a"));
+    const StoredAuthSnapshot session { QStringLiteral("id-a"), QStringLiteral("refresh-a"),
+        QStringLiteral("a@example.org"), QStringLiteral("uid-a") };
+    {
+        AuthStore store(bench.defaults);
+        QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+        ASSERT_TRUE(runVoidTask(store.restore()));
+        EXPECT_TRUE(store.isSignedIn());
+        EXPECT_EQ(changes.count(), 1);
+        ASSERT_TRUE(test::waitUntil([&bench] { return bench.tokenItems().size() == 1; }))
+            << bench.tokenItems().join(u',').toStdString();
+        EXPECT_TRUE(bench.defaults->contains(AuthStore::tokenPairDefaultsKey));
+        EXPECT_EQ(runTask(store.currentSnapshot()), std::optional(std::optional(session)));
+    }
+    AuthStore next(bench.defaults);
+    ASSERT_TRUE(runVoidTask(next.restore()));
+    EXPECT_TRUE(next.isSignedIn());
+    EXPECT_EQ(runTask(next.currentSnapshot()), std::optional(std::optional(session)));
+    EXPECT_EQ(bench.storedIdToken(), session.token);
+    EXPECT_EQ(bench.storedRefreshToken(), session.refreshToken);
+}

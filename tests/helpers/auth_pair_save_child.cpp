@@ -16,6 +16,7 @@
 #include "VantrelKit/Async/Detached.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -66,6 +67,10 @@ int main(int argc, char **argv)
     vantrel::TerminationSignalWatcher watcher(vantrel::TerminationSignalWatcher::Hooks {
         {}, [] { QCoreApplication::quit(); }, {}, std::chrono::milliseconds(3000) });
     watcher.install(SIGTERM);
-    vantrel::runDetached(readThenSave(store, QString::fromLocal8Bit(argv[3])), QStringLiteral("save a pair"));
+    // Inside the event loop, so that an end asked for at once still ends it.
+    const QString operation = QString::fromLocal8Bit(argv[3]);
+    QTimer::singleShot(0, &store, [&store, operation] {
+        vantrel::runDetached(readThenSave(store, operation), QStringLiteral("save a pair"));
+    });
     return QCoreApplication::exec();
 }

@@ -177,6 +177,7 @@ const Session switched { QStringLiteral("id-b"), QStringLiteral("refresh-b"), QS
 const Session renewed { QStringLiteral("id-a2"), before.refreshToken, before.email, before.uid };
 
 // Every step of the save, for each way the helper fails there and each way the app ends then.
+// Over an older version's items, whose steps are twice as many, the endings that differ most.
 void quitAtEveryStep(Layout layout, const char *mode, const Session &after)
 {
     const auto restoreBackend
@@ -186,8 +187,9 @@ void quitAtEveryStep(Layout layout, const char *mode, const Session &after)
         const char *fault;
         int quit;
     };
-    const Ending endings[] = { { "hangs", SIGTERM }, { "hangs-after-work", SIGTERM }, { "slow", SIGTERM },
-        { "hangs", SIGKILL }, { "slow", SIGKILL } };
+    QList<Ending> endings { { "hangs", SIGTERM }, { "slow", SIGTERM }, { "hangs", SIGKILL } };
+    if (layout == Layout::thisVersion)
+        endings += { { "hangs-after-work", SIGTERM }, { "slow", SIGKILL } };
     for (const Ending &ending : endings) {
         int steps = 0;
         for (int step = 1;; ++step) {

@@ -69,8 +69,7 @@ int main(int argc, char **argv)
     watcher.install(SIGTERM);
     // Inside the event loop, so that an end asked for at once still ends it.
     const QString operation = QString::fromLocal8Bit(argv[3]);
-    QTimer::singleShot(0, &store, [&store, operation] {
-        vantrel::runDetached(readThenSave(store, operation), QStringLiteral("save a pair"));
-    });
+    QTimer::singleShot(0, &store,
+        [&store, operation] { vantrel::runDetached(readThenSave(store, operation), QStringLiteral("save a pair")); });
     return QCoreApplication::exec();
 }

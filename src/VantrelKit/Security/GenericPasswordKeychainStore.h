@@ -5,7 +5,7 @@
 // interleaved with another save, load or delete of that item. Main thread only. Failures
 // surface only as results; nothing throws or logs.
 //
-// A write leaves the keyring as it was or as it should be, never between: it reads what is
+// A save leaves the keyring as it was or as it should be, never between: it reads what is
 // there first and writes nothing when that read fails, and when a step of the write fails it
 // puts back what it read (the failed step may have done its work all the same, as a helper
 // that ended before it could answer).

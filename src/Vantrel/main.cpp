@@ -18,9 +18,9 @@
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/CharacterCaseLocale.h"
-#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <cstdio>
@@ -122,6 +122,10 @@ int main(int argc, char **argv)
     const vantrel::WebViewPlugin webViews(vantrel::WebViewPlugin::defaultFolders());
     options.canvasSurfaces = webViews.canvasSurfaces();
     vantrel::ChatViewEnvironment::setDefaultHtmlPreview(webViews.htmlPreviews());
+    // Said once the app below has been stopped and destroyed in order: the end a termination
+    // signal asks for, told apart from the forced exit that follows it when the end stalls.
+    const auto orderlyEnd
+        = qScopeGuard([] { vantrel::Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("app ended")); });
     vantrel::AppRoot root(std::move(options));
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,
@@ -131,11 +135,7 @@ int main(int argc, char **argv)
     if (!links.isEmpty())
         delegate.handleForwardedArguments(links);
     root.start();
-    const int status = app.exec();
-    // A keyring save of several items (a session's tokens) ends, whole or undone, before the app
-    // does; a keyring that takes longer than the limit is left to the helpers' own end.
-    if (!vantrel::GenericPasswordKeychainStore::letWritesEnd(vantrel::GenericPasswordKeychainStore::quitWaitLimit))
-        vantrel::Logger::make(QStringLiteral("keychain"))
-            .warning(QStringLiteral("a keyring write did not end in time; its helper ends with the app"));
-    return status;
+    // The quit waits for no keyring write: the account's tokens are whole wherever a write stops
+    // (AuthStore), and a helper still running ends with the app.
+    return app.exec();
 }

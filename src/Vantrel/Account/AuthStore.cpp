@@ -4,6 +4,8 @@
 #include "Vantrel/Account/AccountHttp.h"
 #include "Vantrel/Platform/UserDefaults.h"
 
+#include "VantrelKit/Async/AsyncPromise.h"
+#include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
@@ -12,6 +14,7 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QStringDecoder>
 
 namespace vantrel {
 
@@ -28,6 +31,81 @@ double systemNow()
 }
 
 constexpr std::chrono::milliseconds refreshLimit { 60000 };
+
+// One turn among the store's keyring writes: waits for the write asked for before it, and lets
+// the next one go when it is destroyed.
+class WriteTurn
+{
+public:
+    explicit WriteTurn(std::shared_ptr<AsyncPromise<bool>> &last)
+        : m_mine(AsyncPromise<bool>::create())
+        , m_previous(std::exchange(last, m_mine))
+    {
+    }
+    ~WriteTurn() { m_mine->resolve(true); }
+    WriteTurn(const WriteTurn &) = delete;
+    WriteTurn &operator=(const WriteTurn &) = delete;
+
+    QCoro::Task<void> wait()
+    {
+        if (const auto previous = std::exchange(m_previous, nullptr))
+            co_await previous->wait();
+    }
+
+private:
+    std::shared_ptr<AsyncPromise<bool>> m_mine;
+    std::shared_ptr<AsyncPromise<bool>> m_previous;
+};
+
+// The claims of a JSON Web Token's payload; none when it cannot be read.
+std::optional<protocol::AnyCodable> tokenClaims(const QString &token)
+{
+    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    QString payload = pieces.at(1);
+    payload.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    const int remainder = int(payload.size() % 4);
+    if (remainder != 0)
+        payload.append(QString(4 - remainder, QLatin1Char('=')));
+    const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return protocol::Json::parse(*decoded);
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+UserDefaults::Value stringArray(const QStringList &strings)
+{
+    UserDefaults::Value::Array array;
+    for (const QString &string : strings)
+        array.emplace_back(string);
+    return UserDefaults::Value(std::move(array));
+}
+
+// Every item that may hold a token: both slots and an older version's two items.
+QStringList allTokenAccounts()
+{
+    return { AuthStore::tokenPairAccount1, AuthStore::tokenPairAccount2, AuthStore::idTokenAccount,
+        AuthStore::refreshTokenAccount };
+}
+
+// The token items left to delete, with `more` added.
+QStringList retiredAlong(const UserDefaults &defaults, const QStringList &more)
+{
+    QStringList retired = defaults.stringArray(AuthStore::retiredTokensDefaultsKey).value_or(QStringList());
+    retired.append(more);
+    retired.removeDuplicates();
+    return retired;
+}
 
 } // namespace
 
@@ -74,22 +152,151 @@ void AuthStore::setSignedIn(bool value)
     Q_EMIT isSignedInChanged();
 }
 
+std::optional<QString> AuthStore::currentSlot() const
+{
+    const std::optional<QString> named = m_defaults->string(tokenPairDefaultsKey);
+    if (named && (*named == tokenPairAccount1 || *named == tokenPairAccount2))
+        return named;
+    return std::nullopt;
+}
+
+QByteArray AuthStore::encodeTokenPair(const QString &idToken, const std::optional<QString> &refreshToken)
+{
+    protocol::AnyCodable::Object pair { { QStringLiteral("idToken"), protocol::AnyCodable(idToken) } };
+    if (refreshToken)
+        pair.emplace(QStringLiteral("refreshToken"), protocol::AnyCodable(*refreshToken));
+    return protocol::Json::serialize(protocol::AnyCodable(std::move(pair))).value_or(QByteArray());
+}
+
+std::optional<std::pair<QString, std::optional<QString>>> AuthStore::decodeTokenPair(const QByteArray &data)
+{
+    const std::optional<protocol::AnyCodable> value = protocol::Json::parse(data);
+    const protocol::AnyCodable *id = value ? value->find(QLatin1StringView("idToken")) : nullptr;
+    const std::optional<QString> idToken = id ? id->stringValue() : std::nullopt;
+    if (!idToken)
+        return std::nullopt;
+    std::optional<QString> refreshToken;
+    if (const protocol::AnyCodable *refresh = value->find(QLatin1StringView("refreshToken"))) {
+        refreshToken = refresh->stringValue();
+        if (!refreshToken)
+            return std::nullopt;
+    }
+    return std::pair { *idToken, refreshToken };
+}
+
+bool AuthStore::namesAnotherUser(const QString &idToken, const QString &uid)
+{
+    const std::optional<protocol::AnyCodable> claims = tokenClaims(idToken);
+    if (!claims)
+        return false;
+    for (const QLatin1StringView key : { QLatin1StringView("sub"), QLatin1StringView("user_id") }) {
+        const protocol::AnyCodable *claim = claims->find(key);
+        const std::optional<QString> named = claim ? claim->stringValue() : std::nullopt;
+        if (named && *named != uid)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<AuthStore::StoredPair> AuthStore::loadStoredPair()
+{
+    using Status = KeychainBackend::LoadResult::Status;
+    StoredPair stored;
+    if (const std::optional<QString> slot = currentSlot()) {
+        const KeychainBackend::LoadResult loaded
+            = co_await GenericPasswordKeychainStore::loadItem(keychainService, *slot);
+        const auto pair = loaded.status == Status::found ? decodeTokenPair(loaded.data) : std::nullopt;
+        if (loaded.status == Status::failed)
+            stored.status = StoredPair::Status::unanswered;
+        else if (pair)
+            stored = StoredPair { StoredPair::Status::whole, TokenPair { pair->first, pair->second }, false };
+        else // the pair made current is gone or unreadable
+            stored.status = StoredPair::Status::broken;
+        co_return stored;
+    }
+    // An older version's items. Both loads take their turns before either waits, so that no
+    // write of either item comes between them.
+    stored.olderItems = true;
+    QCoro::Task<KeychainBackend::LoadResult> idLoad
+        = GenericPasswordKeychainStore::loadItem(keychainService, idTokenAccount);
+    QCoro::Task<KeychainBackend::LoadResult> refreshLoad
+        = GenericPasswordKeychainStore::loadItem(keychainService, refreshTokenAccount);
+    const KeychainBackend::LoadResult id = co_await std::move(idLoad);
+    const KeychainBackend::LoadResult refresh = co_await std::move(refreshLoad);
+    if (id.status == Status::failed || refresh.status == Status::failed) {
+        stored.status = StoredPair::Status::unanswered;
+        co_return stored;
+    }
+    const std::optional<QString> idToken = id.status == Status::found ? decodeUtf8(id.data) : std::nullopt;
+    const std::optional<QString> refreshToken
+        = refresh.status == Status::found ? decodeUtf8(refresh.data) : std::nullopt;
+    if (idToken) {
+        stored.status = StoredPair::Status::whole;
+        stored.pair = TokenPair { *idToken, refreshToken };
+    } else if (id.status == Status::found || refresh.status == Status::found) {
+        stored.status = StoredPair::Status::broken;
+    }
+    co_return stored;
+}
+
 QCoro::Task<void> AuthStore::restore()
 {
     QPointer<AuthStore> self(this);
     const quint64 generation = m_generation;
     const std::optional<QString> email = m_defaults->string(emailDefaultsKey);
     const std::optional<QString> uid = m_defaults->string(uidDefaultsKey);
-    const std::optional<QString> token = co_await loadToken();
+    // What a stopped write or sign-out left behind goes first.
+    if (m_defaults->contains(retiredTokensDefaultsKey))
+        runDetached(deleteRetiredTokens(), QStringLiteral("Account: delete token items left behind"));
+    if (!email || !uid) {
+        // Signed out: nothing in the keyring is read.
+        setEmail(email);
+        setUid(uid);
+        setSignedIn(false);
+        co_return;
+    }
+    const StoredPair stored = co_await loadStoredPair();
     // A sign-in or sign-out made meanwhile knows better.
     if (!self || self->m_generation != generation)
         co_return;
     self->setEmail(email);
     self->setUid(uid);
-    const bool signedIn = email.has_value() && uid.has_value() && token.has_value();
-    self->setSignedIn(signedIn);
-    if (signedIn)
-        Q_EMIT self->authStoreDidChange();
+    if (stored.status == StoredPair::Status::unanswered) {
+        // Nothing is known of the tokens this run; the keyring's absence is told on its own.
+        self->setSignedIn(false);
+        co_return;
+    }
+    if (stored.status != StoredPair::Status::whole || namesAnotherUser(stored.pair.idToken, *uid)) {
+        self->forgetBrokenSession();
+        co_return;
+    }
+    self->setSignedIn(true);
+    if (stored.olderItems)
+        runDetached(self->storeSession(stored.pair.idToken, stored.pair.refreshToken),
+            QStringLiteral("Account: move the tokens into their pair"));
+    Q_EMIT self->authStoreDidChange();
+}
+
+void AuthStore::forgetBrokenSession()
+{
+    authStoreLogger().warning(
+        QStringLiteral("Stored session not whole (its tokens are missing or do not belong together); signed out"));
+    ++m_generation;
+    m_memoryIdToken.reset();
+    m_memoryRefreshToken.reset();
+    m_pendingIdentity.reset();
+    std::map<QString, std::optional<UserDefaults::Value>> changes {
+        { emailDefaultsKey, std::nullopt },
+        { uidDefaultsKey, std::nullopt },
+        { tokenPairDefaultsKey, std::nullopt },
+        { retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retiredAlong(*m_defaults, allTokenAccounts()))) },
+    };
+    m_defaults->update(changes);
+    setEmail(std::nullopt);
+    setUid(std::nullopt);
+    setSignedIn(false);
+    runDetached(deleteRetiredTokens(), QStringLiteral("Account: delete a session that is not whole"));
+    Q_EMIT storedSessionBroken();
 }
 
 QCoro::Task<void> AuthStore::signIn(QString token, QString email, QString uid, std::optional<QString> refreshToken)
@@ -126,20 +333,25 @@ QCoro::Task<void> AuthStore::signOut()
     m_memoryIdToken.reset();
     m_memoryRefreshToken.reset();
     m_pendingIdentity.reset();
-    // The keyring deletes are queued first, so a sign-in started by an observer below saves
-    // after them; the state changes at once.
-    QList<GenericPasswordKeychainStore::Item> tokens;
-    tokens.append({ keychainService, idTokenAccount, std::nullopt });
-    tokens.append({ keychainService, refreshTokenAccount, std::nullopt });
-    QCoro::Task<bool> deleteTokens = GenericPasswordKeychainStore::deleteItems(std::move(tokens));
-    m_defaults->remove(emailDefaultsKey);
-    m_defaults->remove(uidDefaultsKey);
+    // The keyring deletes take their turn first, so a sign-in started by an observer below saves
+    // after them; the stored state changes at once, in one write.
+    WriteTurn turn(m_lastWrite);
+    std::map<QString, std::optional<UserDefaults::Value>> changes {
+        { emailDefaultsKey, std::nullopt },
+        { uidDefaultsKey, std::nullopt },
+        { tokenPairDefaultsKey, std::nullopt },
+        { retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retiredAlong(*m_defaults, allTokenAccounts()))) },
+    };
+    m_defaults->update(changes);
     setEmail(std::nullopt);
     setUid(std::nullopt);
     setSignedIn(false);
     Q_EMIT signedOut();
     Q_EMIT authStoreDidChange();
-    const bool gone = co_await std::move(deleteTokens);
+    co_await turn.wait();
+    bool gone = false;
+    if (self)
+        gone = co_await self->deleteRetiredNow();
     if (!gone) {
         authStoreLogger().error(
             QStringLiteral("Sign-out left tokens in the keychain: the keyring did not delete them"));
@@ -150,15 +362,23 @@ QCoro::Task<void> AuthStore::signOut()
 
 QCoro::Task<std::optional<StoredAuthSnapshot>> AuthStore::currentSnapshot()
 {
-    QPointer<AuthStore> self(this);
     const std::optional<QString> email = m_email;
     const std::optional<QString> uid = m_uid;
     if (!email || !uid)
         co_return std::nullopt;
-    const std::optional<QString> token = co_await loadToken();
-    if (!token || !self)
+    std::optional<QString> token = m_memoryIdToken;
+    std::optional<QString> refresh = m_memoryRefreshToken;
+    if (!token || !refresh) {
+        const StoredPair stored = co_await loadStoredPair();
+        if (stored.status == StoredPair::Status::whole) {
+            if (!token)
+                token = stored.pair.idToken;
+            if (!refresh)
+                refresh = stored.pair.refreshToken;
+        }
+    }
+    if (!token)
         co_return std::nullopt;
-    const std::optional<QString> refresh = co_await self->loadRefreshToken();
     co_return StoredAuthSnapshot { *token, refresh, *email, *uid };
 }
 
@@ -183,27 +403,28 @@ QCoro::Task<std::optional<QString>> AuthStore::freshToken()
     co_return stale;
 }
 
+QCoro::Task<std::optional<QString>> AuthStore::loadStoredToken(bool refresh)
+{
+    // A copy: co_return moves from the object it names, and the session must keep its token.
+    if (std::optional<QString> kept = refresh ? m_memoryRefreshToken : m_memoryIdToken)
+        co_return kept;
+    const StoredPair stored = co_await loadStoredPair();
+    std::optional<QString> token;
+    if (stored.status == StoredPair::Status::whole)
+        token = refresh ? stored.pair.refreshToken : std::optional<QString>(stored.pair.idToken);
+    co_return token;
+}
+
 QCoro::Task<std::optional<QString>> AuthStore::loadToken()
 {
-    if (m_memoryIdToken) {
-        // A copy: co_return moves from the object it names, and the session must keep its token.
-        std::optional<QString> token = m_memoryIdToken;
-        co_return token;
-    }
-    const std::optional<QString> stored
-        = co_await GenericPasswordKeychainStore::loadString(keychainService, idTokenAccount);
-    co_return stored;
+    const std::optional<QString> token = co_await loadStoredToken(false);
+    co_return token;
 }
 
 QCoro::Task<std::optional<QString>> AuthStore::loadRefreshToken()
 {
-    if (m_memoryRefreshToken) {
-        std::optional<QString> token = m_memoryRefreshToken; // a copy, as above
-        co_return token;
-    }
-    const std::optional<QString> stored
-        = co_await GenericPasswordKeychainStore::loadString(keychainService, refreshTokenAccount);
-    co_return stored;
+    const std::optional<QString> token = co_await loadStoredToken(true);
+    co_return token;
 }
 
 QCoro::Task<void> AuthStore::storeToken(QString token)
@@ -215,31 +436,103 @@ QCoro::Task<bool> AuthStore::storeSession(QString token, std::optional<QString> 
 {
     QPointer<AuthStore> self(this);
     const quint64 generation = m_generation;
-    const std::optional<QString> refresh = refreshToken ? refreshToken : m_memoryRefreshToken;
-    QList<GenericPasswordKeychainStore::Item> items;
-    items.append({ keychainService, idTokenAccount, token.toUtf8() });
-    if (refresh)
-        items.append({ keychainService, refreshTokenAccount, refresh->toUtf8() });
-    const bool saved = co_await GenericPasswordKeychainStore::saveItems(
-        items, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
+    WriteTurn turn(m_lastWrite);
+    co_await turn.wait();
     // A sign-in or sign-out made meanwhile knows better.
     if (!self || self->m_generation != generation)
-        co_return saved;
-    if (saved) {
-        self->m_memoryIdToken.reset();
-        self->m_memoryRefreshToken.reset();
-        if (const auto identity = std::exchange(self->m_pendingIdentity, std::nullopt)) {
-            self->m_defaults->setString(emailDefaultsKey, identity->email);
-            self->m_defaults->setString(uidDefaultsKey, identity->uid);
-        }
-    } else {
+        co_return false;
+    std::optional<QString> refresh = refreshToken ? refreshToken : self->m_memoryRefreshToken;
+    bool readable = true;
+    if (!refresh) {
+        // The stored refresh token stays with the new ID token.
+        const StoredPair stored = co_await self->loadStoredPair();
+        if (!self || self->m_generation != generation)
+            co_return false;
+        readable = stored.status != StoredPair::Status::unanswered;
+        if (stored.status == StoredPair::Status::whole)
+            refresh = stored.pair.refreshToken;
+    }
+    // The new pair goes into the slot not in use; the current one is not touched.
+    const std::optional<QString> previous = self->currentSlot();
+    const QString next = previous == tokenPairAccount1 ? tokenPairAccount2 : tokenPairAccount1;
+    bool written = false;
+    if (readable)
+        written = co_await GenericPasswordKeychainStore::overwriteItem(encodeTokenPair(token, refresh), keychainService,
+            next, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
+    if (!self || self->m_generation != generation)
+        co_return false; // the slot written is not current; whoever comes next overwrites or deletes it
+    if (!written) {
         authStoreLogger().error(QStringLiteral("Keychain store failed: the keyring did not take the tokens; kept for "
                                                "this session, the stored session stays"));
         self->m_memoryIdToken = token;
         if (refresh)
             self->m_memoryRefreshToken = refresh;
+        co_return false;
     }
-    co_return saved;
+    // Made current in one write of the defaults, with the identity that goes with it; the pair
+    // it replaces is deleted only once the file names the new one.
+    std::map<QString, std::optional<UserDefaults::Value>> changes {
+        { tokenPairDefaultsKey, UserDefaults::Value(next) },
+    };
+    QStringList replaced = previous ? QStringList { *previous } : QStringList { idTokenAccount, refreshTokenAccount };
+    QStringList retired = retiredAlong(*self->m_defaults, replaced);
+    retired.removeAll(next);
+    changes.emplace(retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retired)));
+    if (const auto identity = std::exchange(self->m_pendingIdentity, std::nullopt)) {
+        changes.emplace(emailDefaultsKey, UserDefaults::Value(identity->email));
+        changes.emplace(uidDefaultsKey, UserDefaults::Value(identity->uid));
+    }
+    const bool committed = self->m_defaults->update(changes);
+    self->m_memoryIdToken.reset();
+    self->m_memoryRefreshToken.reset();
+    if (!committed) {
+        authStoreLogger().error(QStringLiteral("The new tokens are in the keychain, but the settings file did not take "
+                                               "their name: the next start finds the session stored before"));
+        co_return true;
+    }
+    co_await self->deleteRetiredNow();
+    co_return true;
+}
+
+QCoro::Task<bool> AuthStore::deleteRetiredTokens()
+{
+    QPointer<AuthStore> self(this);
+    WriteTurn turn(m_lastWrite);
+    co_await turn.wait();
+    if (!self)
+        co_return false;
+    const bool gone = co_await self->deleteRetiredNow();
+    co_return gone;
+}
+
+QCoro::Task<bool> AuthStore::deleteRetiredNow()
+{
+    QPointer<AuthStore> self(this);
+    QStringList retired = m_defaults->stringArray(retiredTokensDefaultsKey).value_or(QStringList());
+    // Never what is current: the slot named, or an older version's items while no slot is.
+    if (const std::optional<QString> slot = currentSlot()) {
+        retired.removeAll(*slot);
+    } else if (m_defaults->contains(emailDefaultsKey)) {
+        retired.removeAll(idTokenAccount);
+        retired.removeAll(refreshTokenAccount);
+    }
+    bool gone = true;
+    if (!retired.isEmpty()) {
+        QList<GenericPasswordKeychainStore::Item> items;
+        for (const QString &account : retired)
+            items.append({ keychainService, account, std::nullopt });
+        gone = co_await GenericPasswordKeychainStore::deleteItems(std::move(items));
+    }
+    if (!self || !gone)
+        co_return gone;
+    QStringList left = self->m_defaults->stringArray(retiredTokensDefaultsKey).value_or(QStringList());
+    for (const QString &account : retired)
+        left.removeAll(account);
+    std::map<QString, std::optional<UserDefaults::Value>> changes;
+    changes.emplace(retiredTokensDefaultsKey,
+        left.isEmpty() ? std::nullopt : std::optional<UserDefaults::Value>(stringArray(left)));
+    self->m_defaults->update(changes);
+    co_return true;
 }
 
 QCoro::Task<std::optional<QString>> AuthStore::refreshIdToken(QString refreshToken)
@@ -270,18 +563,7 @@ QCoro::Task<std::optional<QString>> AuthStore::refreshIdToken(QString refreshTok
 
 bool AuthStore::isTokenExpired(const QString &token, double nowSeconds)
 {
-    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
-        return true;
-    QString payload = pieces.at(1);
-    payload.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
-    const int remainder = int(payload.size() % 4);
-    if (remainder != 0)
-        payload.append(QString(4 - remainder, QLatin1Char('=')));
-    const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return true;
-    const std::optional<protocol::AnyCodable> claims = protocol::Json::parse(*decoded);
+    const std::optional<protocol::AnyCodable> claims = tokenClaims(token);
     const protocol::AnyCodable *exp = claims ? claims->find(QLatin1StringView("exp")) : nullptr;
     const std::optional<double> expiry = exp ? exp->doubleValue() : std::nullopt;
     if (!expiry)

@@ -8,13 +8,24 @@
 // The keyring answers asynchronously, so every token operation is a task and the signed-in
 // flag is known once `restore()` has read the keyring at start. Tokens are never logged.
 //
-// What is stored for the next start (the two tokens in the keyring, the e-mail and user id in
-// the defaults) changes as one: the tokens are written together or not at all (the keychain
-// layer puts back what it read when a write fails), and the identity follows only once they
-// are in. Where the keyring does not take a session's tokens, they are kept in memory for this
-// run and the next start finds the session stored before, whole; every later token write
-// (a refresh) tries to store the whole session again. Sign-out forgets the memory copies and
-// deletes both tokens, telling (tokensLeftInKeyring) when the keyring keeps one all the same.
+// What is stored for the next start changes as one, wherever the app or its keyring helper
+// stops (a quit, a kill, a helper that hangs or finishes its work after the app has gone). The
+// two tokens are one keyring item, a pair, kept in one of two slots. A new pair is written
+// into the slot not in use, and only once the keyring has taken it whole is it made current:
+// the slot's name, with the identity (e-mail, user id), goes into the defaults in one write of
+// that file. The pair it replaces is deleted after that; what a stop leaves of it (or of a
+// half-written slot) is an item nobody reads, deleted at the next start or write. Where the
+// keyring does not take a session's tokens, they are kept in memory for this run and the next
+// start finds the session stored before; every later token write (a refresh) tries to store the
+// whole session again. Sign-out forgets the memory copies and deletes every token item,
+// telling (tokensLeftInKeyring) when the keyring keeps one all the same.
+//
+// Older versions kept one item per token ("firebase-id-token", "firebase-refresh-token"): such
+// a pair is read at start and moved into a slot. One whose tokens do not belong together (a
+// refresh token without its ID token, an ID token of another account than the identity, or no
+// token at all beside an identity), which an older version left when it was stopped during a
+// write, is told once (storedSessionBroken) and treated as signed out: it is deleted with the
+// identity.
 //
 // Each sign-in and sign-out starts a new generation: a token refresh that ends after a newer
 // sign-in or a sign-out writes nothing. The account manager follows the store through the
@@ -33,6 +44,7 @@ class QNetworkAccessManager;
 
 namespace vantrel {
 
+template<typename T> class AsyncPromise;
 class UserDefaults;
 
 struct StoredAuthSnapshot
@@ -53,8 +65,19 @@ public:
     static inline const QString emailDefaultsKey = QStringLiteral("vantrel.auth.email");
     static inline const QString uidDefaultsKey = QStringLiteral("vantrel.auth.uid");
     static inline const QString keychainService = QStringLiteral("ai.vantrel.auth");
+    // The two slots of the token pair, and the defaults key that names the current one.
+    static inline const QString tokenPairAccount1 = QStringLiteral("firebase-token-pair-1");
+    static inline const QString tokenPairAccount2 = QStringLiteral("firebase-token-pair-2");
+    static inline const QString tokenPairDefaultsKey = QStringLiteral("vantrel.auth.tokenPair");
+    // Token items that a write or a sign-out has left to delete, should it have been stopped.
+    static inline const QString retiredTokensDefaultsKey = QStringLiteral("vantrel.auth.retiredTokenItems");
+    // The items of older versions, one per token.
     static inline const QString idTokenAccount = QStringLiteral("firebase-id-token");
     static inline const QString refreshTokenAccount = QStringLiteral("firebase-refresh-token");
+
+    // A pair as the item holds it (a JSON object), and back; none when the data is not one.
+    static QByteArray encodeTokenPair(const QString &idToken, const std::optional<QString> &refreshToken);
+    static std::optional<std::pair<QString, std::optional<QString>>> decodeTokenPair(const QByteArray &data);
 
     // `now` gives seconds since 1970 (tests move it); none: the system clock.
     explicit AuthStore(
@@ -69,7 +92,8 @@ public:
     // Changes with every sign-in and sign-out.
     quint64 generation() const { return m_generation; }
 
-    // Reads the identity from the defaults and the keyring; announces a sign-in it finds.
+    // Reads the identity from the defaults and the keyring; announces a sign-in it finds, tells
+    // a stored session that is not whole, and moves an older version's tokens into a slot.
     QCoro::Task<void> restore();
 
     QCoro::Task<void> signIn(QString token, QString email, QString uid, std::optional<QString> refreshToken);
@@ -97,12 +121,41 @@ Q_SIGNALS:
     void authStoreDidChange();
     // A sign-out could not delete the tokens from the keyring (for the user to hear of it).
     void tokensLeftInKeyring();
+    // The session found at start was not whole, and is signed out (for the user to hear of it).
+    void storedSessionBroken();
 
 private:
+    struct TokenPair
+    {
+        QString idToken;
+        std::optional<QString> refreshToken;
+    };
+    // What the keyring holds for the current slot (or the older items): a whole pair, nothing,
+    // tokens that do not belong together, or no answer.
+    struct StoredPair
+    {
+        enum class Status { whole, none, broken, unanswered };
+        Status status = Status::none;
+        TokenPair pair;
+        bool olderItems = false; // read from an older version's items
+    };
+    // The current slot's account, or none (then the older items count).
+    std::optional<QString> currentSlot() const;
+    QCoro::Task<StoredPair> loadStoredPair();
+    // One of the stored tokens (this run's memory copy first).
+    QCoro::Task<std::optional<QString>> loadStoredToken(bool refresh);
     // Stores the session's tokens (the refresh token: the given one, else this run's memory
-    // copy, else the stored one stays) and then a pending identity; keeps them in memory for
-    // this run when the keyring does not take them. True when stored.
+    // copy, else the stored one) and then a pending identity; keeps them in memory for this run
+    // when the keyring does not take them. True when stored.
     QCoro::Task<bool> storeSession(QString token, std::optional<QString> refreshToken);
+    // Deletes the token items a stopped write or sign-out left (named in the defaults), in its
+    // turn among the writes; deleteRetiredNow() in a turn held already. True when all are gone.
+    QCoro::Task<bool> deleteRetiredTokens();
+    QCoro::Task<bool> deleteRetiredNow();
+    // The stored session, found not whole at start: told, and signed out.
+    void forgetBrokenSession();
+    // Whether the ID token names another user than `uid` (a token that cannot be read names none).
+    static bool namesAnotherUser(const QString &idToken, const QString &uid);
     QCoro::Task<std::optional<QString>> refreshIdToken(QString refreshToken);
     void setEmail(const std::optional<QString> &value);
     void setUid(const std::optional<QString> &value);
@@ -125,6 +178,9 @@ private:
         QString uid;
     };
     std::optional<Identity> m_pendingIdentity;
+    // The last of the keyring writes (a session's tokens, a sign-out's deletes), which run one
+    // after the other in the order they were asked for.
+    std::shared_ptr<AsyncPromise<bool>> m_lastWrite;
 };
 
 } // namespace vantrel

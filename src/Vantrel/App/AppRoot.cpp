@@ -98,6 +98,7 @@
 #include "Vantrel/StatusItem/GatewayStatusMenuEnvironment.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
+#include "Vantrel/Support/AppQuit.h"
 #include "Vantrel/Support/FileNotices.h"
 #include "Vantrel/Support/SettingsTabRouter.h"
 #include "Vantrel/Support/Widgets/SettingsPaneRegistry.h"
@@ -122,7 +123,6 @@
 #include "VantrelKit/Platform/LazySpeechSynthesizerEngine.h"
 #include "VantrelKit/Platform/QtSpeechSynthesizerEngine.h"
 #include "VantrelKit/Security/GatewayTLSStore.h"
-#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Talk/TalkSystemSpeechSynthesizer.h"
 
 #include <QCoreApplication>
@@ -467,7 +467,7 @@ AppRoot::AppRoot(Options options)
         if (WebChatManager *chatPanel = WebChatManager::current())
             chatPanel->showPanel();
     };
-    hooks.quit = [] { QCoreApplication::quit(); };
+    hooks.quit = [] { requestAppQuit(); };
     // Push-to-talk's keys, made below; the menu switches them (test runs are guarded there).
     hooks.setPushToTalkHotkeyEnabled = [](bool enabled) {
         if (auto *keys = SharedInstance<VoicePushToTalkKeys>::current())
@@ -490,10 +490,9 @@ AppRoot::AppRoot(Options options)
     // The shell's services.
     own(std::make_unique<DeepLinkHandler>(makeAppDeepLinkEnvironment(services), nullptr));
     if (options.installSignalWatcher) {
-        own(std::make_unique<TerminationSignalWatcher>(TerminationSignalWatcher::Hooks {
-            [services] { services->stopPairingPrompters(); }, [] { QCoreApplication::quit(); }, {},
-            // Time for the termination and then for the keyring writes it lets end.
-            std::chrono::milliseconds(3000) + GenericPasswordKeychainStore::quitWaitLimit }));
+        own(std::make_unique<TerminationSignalWatcher>(
+            TerminationSignalWatcher::Hooks { [services] { services->stopPairingPrompters(); },
+                [] { requestAppQuit(); }, {}, std::chrono::milliseconds(3000) }));
     }
     // On a Wayland session the desktop binds the app's global keys: one set of shortcuts for the
     // chat's hot key and push-to-talk, made before either.
@@ -579,6 +578,13 @@ AppRoot::AppRoot(Options options)
     AuthCallbackServer &authCallbacks = own(std::make_unique<AuthCallbackServer>(signInAttempts));
     VantrelAuthManager &authManager = own(std::make_unique<VantrelAuthManager>(VantrelAuthManager::Dependencies { &auth,
         &signInAttempts, UserDefaults::standard(), /* default skills: not installed by this build yet */ {}, true }));
+    // A session found at start that an older version left half written: signed out, and said.
+    QObject::connect(&auth, &AuthStore::storedSessionBroken, &auth, [] {
+        runDetached(NotificationManager().send(QStringLiteral("Signed out"),
+                        QStringLiteral("Your sign-in was not stored whole when Vantrel last ended, so it could not be "
+                                       "used. Sign in again.")),
+            QStringLiteral("App: tell that the stored sign-in was not whole"));
+    });
     // The keyring answers later: the account is restored, then mirrored by the manager.
     startAccountRestore(auth, authManager, *m_services);
     // A sign-out whose tokens the keyring kept: the user hears of it, to remove them by hand.

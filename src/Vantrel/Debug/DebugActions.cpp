@@ -11,6 +11,7 @@
 #include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/Shell/NotificationManager.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/AppQuit.h"
 #include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Gateway/GatewayErrors.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -222,7 +223,7 @@ void restartApp(RestartHooks hooks)
         };
     }
     if (!hooks.quit)
-        hooks.quit = [] { QCoreApplication::quit(); };
+        hooks.quit = [] { requestAppQuit(); };
     hooks.startDetached(relaunchCommand(hooks.appPath, hooks.pid)); // a failure still quits
     hooks.quit();
 }

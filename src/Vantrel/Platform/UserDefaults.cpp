@@ -256,6 +256,27 @@ void UserDefaults::setStringArray(const QString &key, const QStringList &value)
     set(key, Value(std::move(array)));
 }
 
+bool UserDefaults::update(const std::map<QString, std::optional<Value>> &changes)
+{
+    if (changes.empty())
+        return true;
+    std::optional<QString> error;
+    {
+        QWriteLocker lock(&m_lock);
+        for (const auto &[key, value] : changes) {
+            if (value)
+                m_values.insert_or_assign(key, *value);
+            else
+                m_values.erase(key);
+        }
+        error = save();
+    }
+    reportSaveFailure(error);
+    for (const auto &change : changes)
+        Q_EMIT changed(change.first);
+    return !error;
+}
+
 void UserDefaults::remove(const QString &key)
 {
     std::optional<QString> error;

@@ -13,6 +13,7 @@
 #include <QReadWriteLock>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,10 @@ public:
     void setString(const QString &key, const QString &value) { set(key, Value(value)); }
     void setStringArray(const QString &key, const QStringList &value);
     void remove(const QString &key);
+    // Sets (a value) or removes (none) several keys in one write of the file, so that a reader
+    // of the file finds all of them changed or none. False when the file could not be written
+    // (the values are changed in memory all the same, as with every setter).
+    bool update(const std::map<QString, std::optional<Value>> &changes);
 
     // Reads the file again (for edits made outside this process).
     void reload();

@@ -1,6 +1,7 @@
 #include "TerminationSignalWatcher.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
+#include "Vantrel/Support/AppQuit.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
@@ -44,9 +45,15 @@ TerminationSignalWatcher::TerminationSignalWatcher(Hooks hooks, QObject *parent)
     , m_hooks(std::move(hooks))
 {
     if (!m_hooks.forceExit)
-        m_hooks.forceExit = [] { ::_exit(0); };
+        m_hooks.forceExit = [] {
+            // Said straight to standard error: the main thread, stalled, may hold the log's lock.
+            static constexpr char said[]
+                = "vantrel: forced exit: the app did not end in time after the termination signal\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said, sizeof said - 1);
+            ::_exit(0);
+        };
     if (!m_hooks.requestTermination)
-        m_hooks.requestTermination = [] { QCoreApplication::quit(); };
+        m_hooks.requestTermination = [] { requestAppQuit(); };
 }
 
 TerminationSignalWatcher::~TerminationSignalWatcher()

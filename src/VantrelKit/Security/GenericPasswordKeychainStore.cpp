@@ -2,14 +2,10 @@
 
 #include "VantrelKit/Async/AsyncPromise.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,42 +102,13 @@ QCoro::Task<bool> putItem(KeychainBackend &backend, QString service, QString acc
             continue;
         if (!data)
             co_return true;
-        if (co_await backend.addData(*data, service, account, accessible))
+        // Named before it is tested (docs/coroutines.md, rule 5).
+        const bool added = co_await backend.addData(*data, service, account, accessible);
+        if (added)
             co_return true;
     }
     co_return false;
 }
-
-// The writes under way, and who waits for them to end.
-struct Writes
-{
-    int count = 0;
-    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
-};
-
-Writes &writes()
-{
-    static Writes state;
-    return state;
-}
-
-class WriteUnderWay
-{
-public:
-    WriteUnderWay() { ++writes().count; }
-    ~WriteUnderWay()
-    {
-        Writes &w = writes();
-        if (--w.count > 0)
-            return;
-        for (auto &[context, done] : std::exchange(w.waiting, {})) {
-            if (context)
-                QTimer::singleShot(0, context.data(), std::move(done));
-        }
-    }
-    WriteUnderWay(const WriteUnderWay &) = delete;
-    WriteUnderWay &operator=(const WriteUnderWay &) = delete;
-};
 
 } // namespace
 
@@ -152,6 +119,15 @@ QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account
     const auto backend = KeychainBackend::shared();
     const auto data = co_await backend->loadData(service, account);
     co_return data;
+}
+
+QCoro::Task<KeychainBackend::LoadResult> loadItem(QString service, QString account)
+{
+    ItemTurn turn(service, account);
+    co_await turn.wait();
+    const auto backend = KeychainBackend::shared();
+    const KeychainBackend::LoadResult loaded = co_await backend->loadItem(service, account);
+    co_return loaded;
 }
 
 QCoro::Task<std::optional<QString>> loadString(QString service, QString account)
@@ -185,7 +161,6 @@ QCoro::Task<bool> deleteItem(QString service, QString account)
 
 QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility accessible)
 {
-    const WriteUnderWay underWay;
     const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
 
@@ -204,7 +179,8 @@ QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility ac
     bool written = true;
     for (const Item &item : items) {
         ++touched;
-        if (!co_await putItem(*backend, item.service, item.account, item.data, accessible, 1)) {
+        const bool put = co_await putItem(*backend, item.service, item.account, item.data, accessible, 1);
+        if (!put) {
             written = false;
             break;
         }
@@ -224,7 +200,8 @@ QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility ac
         co_return false;
     bool forward = true;
     for (const Item &item : items) {
-        if (!co_await putItem(*backend, item.service, item.account, item.data, accessible, repairAttempts)) {
+        const bool put = co_await putItem(*backend, item.service, item.account, item.data, accessible, repairAttempts);
+        if (!put) {
             forward = false;
             break;
         }
@@ -232,35 +209,18 @@ QCoro::Task<bool> saveItems(QList<Item> items, KeychainBackend::Accessibility ac
     co_return forward;
 }
 
-int writesUnderWay()
+QCoro::Task<bool> overwriteItem(
+    QByteArray data, QString service, QString account, KeychainBackend::Accessibility accessible)
 {
-    return writes().count;
-}
-
-bool letWritesEnd(std::chrono::milliseconds limit)
-{
-    if (writes().count == 0)
-        return true;
-    QObject context;
-    QTimer::singleShot(limit, &context, [] { QCoreApplication::quit(); });
-    whenWritesSettle(&context, [] { QCoreApplication::quit(); });
-    QCoreApplication::exec();
-    return writes().count == 0;
-}
-
-void whenWritesSettle(QObject *context, std::function<void()> done)
-{
-    Writes &w = writes();
-    if (w.count == 0) {
-        QTimer::singleShot(0, context, std::move(done));
-        return;
-    }
-    w.waiting.append({ QPointer<QObject>(context), std::move(done) });
+    ItemTurn turn(service, account);
+    co_await turn.wait();
+    const auto backend = KeychainBackend::shared();
+    const bool written = co_await putItem(*backend, service, account, data, accessible, 1);
+    co_return written;
 }
 
 QCoro::Task<bool> deleteItems(QList<Item> items)
 {
-    const WriteUnderWay underWay;
     const ItemTurns turns = co_await takeTurns(items);
     const auto backend = KeychainBackend::shared();
     bool allGone = true;

@@ -5,7 +5,7 @@
 // interleaved with another save, load or delete of that item. Main thread only. Failures
 // surface only as results; nothing throws or logs.
 //
-// A write leaves the keyring as it was or as it should be, never between: it reads what is
+// A save leaves the keyring as it was or as it should be, never between: it reads what is
 // there first and writes nothing when that read fails, and when a step of the write fails it
 // puts back what it read (the failed step may have done its work all the same, as a helper
 // that ended before it could answer).
@@ -13,10 +13,6 @@
 #include "VantrelKit/Platform/KeychainBackend.h"
 
 #include <QList>
-#include <QObject>
-
-#include <chrono>
-#include <functional>
 
 namespace vantrel::GenericPasswordKeychainStore {
 
@@ -29,6 +25,8 @@ QCoro::Task<bool> saveString(QString value, QString service, QString account,
 QCoro::Task<bool> deleteItem(QString service, QString account);
 
 QCoro::Task<std::optional<QByteArray>> loadData(QString service, QString account);
+// The same, telling a keyring that did not answer from a missing item.
+QCoro::Task<KeychainBackend::LoadResult> loadItem(QString service, QString account);
 QCoro::Task<bool> saveData(
     QByteArray data, QString service, QString account, KeychainBackend::Accessibility accessible);
 
@@ -46,17 +44,11 @@ QCoro::Task<bool> saveItems(QList<Item> items,
     KeychainBackend::Accessibility accessible = KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
 // Deletes the items; one whose delete fails is tried once more at once. True when all are gone.
 QCoro::Task<bool> deleteItems(QList<Item> items);
-
-// Writes of several items (saveItems, deleteItems) under way. The app lets them end before it
-// does, for at most quitWaitLimit, so that a pair of tokens is not left half written.
-inline constexpr std::chrono::seconds quitWaitLimit { 4 };
-int writesUnderWay();
-// Calls `done` through the event loop once no write is under way (soon when none is); never
-// when `context` is gone by then.
-void whenWritesSettle(QObject *context, std::function<void()> done);
-// At quit, once the app's event loop has returned: runs it again until the writes under way
-// have ended or `limit` has passed (no nested loop: nothing else runs it then). True when no
-// write is left.
-bool letWritesEnd(std::chrono::milliseconds limit);
+// Makes the item hold `data`: whatever is there is deleted, then the new one added. Nothing is
+// read first and nothing put back when a step fails: for an item that nobody reads until it has
+// been written whole and made current elsewhere (the next copy of a session's tokens). True
+// when written.
+QCoro::Task<bool> overwriteItem(QByteArray data, QString service, QString account,
+    KeychainBackend::Accessibility accessible = KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
 
 } // namespace vantrel::GenericPasswordKeychainStore

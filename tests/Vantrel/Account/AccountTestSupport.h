@@ -61,6 +61,33 @@ struct AccountBench
         return QString::fromUtf8(**data);
     }
 
+    // The stored tokens as the next start reads them: the pair the defaults name, else an older
+    // version's items.
+    std::optional<QString> storedIdToken() { return storedToken(false); }
+    std::optional<QString> storedRefreshToken() { return storedToken(true); }
+    std::optional<QString> storedToken(bool refresh)
+    {
+        if (const auto slot = defaults->string(AuthStore::tokenPairDefaultsKey)) {
+            const auto data = keychain(*slot);
+            const auto pair = data ? AuthStore::decodeTokenPair(data->toUtf8()) : std::nullopt;
+            if (!pair)
+                return std::nullopt;
+            return refresh ? pair->second : std::optional<QString>(pair->first);
+        }
+        return keychain(refresh ? AuthStore::refreshTokenAccount : AuthStore::idTokenAccount);
+    }
+    // The keyring items that hold a token, of this version or an older one.
+    QStringList tokenItems()
+    {
+        QStringList held;
+        for (const QString &account : { AuthStore::tokenPairAccount1, AuthStore::tokenPairAccount2,
+                 AuthStore::idTokenAccount, AuthStore::refreshTokenAccount }) {
+            if (keychain(account))
+                held.append(account);
+        }
+        return held;
+    }
+
     // A JWT-shaped token expiring at `exp` (seconds since 1970).
     static QString tokenExpiringAt(double exp)
     {

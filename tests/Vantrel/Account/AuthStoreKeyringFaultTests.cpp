@@ -262,12 +262,21 @@ public:
     }
 
     // The keyring, read back over the Secret Service in this process (the items the helper keeps,
-    // AuthStoreSecretService.TheAppsKeyringHelperKeepsTheSameItems), and the defaults.
+    // AuthStoreSecretService.TheAppsKeyringHelperKeepsTheSameItems): the pair the defaults name,
+    // else the items of an older version the bench began with; and the identity in the defaults.
     Stored stored()
     {
         Stored s;
-        s.idToken = read(AuthStore::idTokenAccount);
-        s.refreshToken = read(AuthStore::refreshTokenAccount);
+        if (const auto slot = defaults->string(AuthStore::tokenPairDefaultsKey)) {
+            const auto data = read(*slot);
+            if (const auto pair = data ? AuthStore::decodeTokenPair(data->toUtf8()) : std::nullopt) {
+                s.idToken = pair->first;
+                s.refreshToken = pair->second;
+            }
+        } else {
+            s.idToken = read(AuthStore::idTokenAccount);
+            s.refreshToken = read(AuthStore::refreshTokenAccount);
+        }
         s.email = defaults->string(AuthStore::emailDefaultsKey);
         s.uid = defaults->string(AuthStore::uidDefaultsKey);
         return s;

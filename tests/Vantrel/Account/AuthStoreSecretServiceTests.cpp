@@ -32,6 +32,17 @@ QByteArray loginKeyring()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The ID token of the pair the defaults name, as `keyring` reads it; none without one.
+std::optional<QString> storedIdToken(KeychainBackend &keyring, const UserDefaults &defaults)
+{
+    const auto slot = defaults.string(AuthStore::tokenPairDefaultsKey);
+    if (!slot)
+        return std::nullopt;
+    const auto data = runTask(keyring.loadData(AuthStore::keychainService, *slot));
+    const auto pair = data && *data ? AuthStore::decodeTokenPair(**data) : std::nullopt;
+    return pair ? std::optional<QString>(pair->first) : std::nullopt;
+}
+
 } // namespace AuthStoreSecretServiceTests
 
 TEST(AuthStoreSecretService, TokensLiveInTheKeyring)
@@ -58,24 +69,21 @@ TEST(AuthStoreSecretService, TokensLiveInTheKeyring)
             QStringLiteral("id-token"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("refresh"))));
         ASSERT_TRUE(keyring->isKeyringAvailable())
             << "the Secret Service refused to store an item (no unlocked default collection)";
-        const auto stored = runTask(keyring->loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
-        ASSERT_TRUE(stored && *stored);
-        EXPECT_EQ(**stored, QByteArray("id-token"));
+        EXPECT_EQ(storedIdToken(*keyring, *defaults), QStringLiteral("id-token"));
     }
     // In the daemon, not in this backend's memory: a backend of its own reads it, and the login
     // keyring's file on disk changed.
     SecretServiceKeychainBackend other;
-    const auto fromOther = runTask(other.loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
-    ASSERT_TRUE(fromOther && *fromOther);
-    EXPECT_EQ(**fromOther, QByteArray("id-token"));
+    EXPECT_EQ(storedIdToken(other, *defaults), QStringLiteral("id-token"));
     EXPECT_TRUE(other.isKeyringAvailable());
     EXPECT_NE(loginKeyring(), emptyKeyring);
     AuthStore restored(defaults);
     ASSERT_TRUE(runVoidTask(restored.restore()));
     EXPECT_TRUE(restored.isSignedIn());
     EXPECT_EQ(runTask(restored.loadRefreshToken()), std::optional<std::optional<QString>>(QStringLiteral("refresh")));
+    const QString slot = defaults->string(AuthStore::tokenPairDefaultsKey).value_or(QString());
     ASSERT_TRUE(runVoidTask(restored.signOut()));
-    const auto gone = runTask(keyring->loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
+    const auto gone = runTask(keyring->loadData(AuthStore::keychainService, slot));
     ASSERT_TRUE(gone);
     EXPECT_FALSE(*gone);
 }
@@ -114,13 +122,13 @@ TEST(AuthStoreSecretService, TheAppsKeyringHelperKeepsTheSameItems)
         ASSERT_TRUE(runVoidTask(store.signIn(
             QStringLiteral("id-token"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("refresh"))));
     }
-    EXPECT_EQ(runTask(direct.loadData(AuthStore::keychainService, AuthStore::idTokenAccount)),
-        std::optional<QByteArray>("id-token"));
+    EXPECT_EQ(AuthStoreSecretServiceTests::storedIdToken(direct, *defaults), QStringLiteral("id-token"));
+    const QString slot = defaults->string(AuthStore::tokenPairDefaultsKey).value_or(QString());
     AuthStore restored(defaults);
     ASSERT_TRUE(runVoidTask(restored.restore()));
     EXPECT_TRUE(restored.isSignedIn());
     ASSERT_TRUE(runVoidTask(restored.signOut()));
-    const auto gone = runTask(direct.loadData(AuthStore::keychainService, AuthStore::idTokenAccount));
+    const auto gone = runTask(direct.loadData(AuthStore::keychainService, slot));
     ASSERT_TRUE(gone);
     EXPECT_FALSE(*gone);
     EXPECT_TRUE(helper->isKeyringAvailable());

@@ -55,8 +55,8 @@ TEST(AuthStore, SignInStoresTheSessionAndAnnouncesIt)
     EXPECT_TRUE(store.isSignedIn());
     EXPECT_EQ(store.email(), QStringLiteral("ada@example.com"));
     EXPECT_EQ(store.uid(), QStringLiteral("uid-1"));
-    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), QStringLiteral("id-1"));
-    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), QStringLiteral("refresh-1"));
+    EXPECT_EQ(bench.storedIdToken(), QStringLiteral("id-1"));
+    EXPECT_EQ(bench.storedRefreshToken(), QStringLiteral("refresh-1"));
     EXPECT_EQ(bench.defaults->string(AuthStore::emailDefaultsKey), QStringLiteral("ada@example.com"));
     EXPECT_EQ(bench.defaults->string(AuthStore::uidDefaultsKey), QStringLiteral("uid-1"));
     EXPECT_EQ(changes.count(), 1);
@@ -65,7 +65,7 @@ TEST(AuthStore, SignInStoresTheSessionAndAnnouncesIt)
     // Without a refresh token the stored one stays and is the one handed on.
     ASSERT_TRUE(runVoidTask(store.signIn(
         QStringLiteral("id-2"), QStringLiteral("ada@example.com"), QStringLiteral("uid-1"), std::nullopt)));
-    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), QStringLiteral("refresh-1"));
+    EXPECT_EQ(bench.storedRefreshToken(), QStringLiteral("refresh-1"));
     ASSERT_EQ(synced.count(), 2);
     EXPECT_EQ(synced.at(1).at(1).value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("refresh-1")));
     const auto snapshot = runTask(store.currentSnapshot());
@@ -86,8 +86,7 @@ TEST(AuthStore, SignOutRemovesEverythingAlsoWhenSignedOut)
     ASSERT_TRUE(runVoidTask(store.signOut()));
     EXPECT_FALSE(store.isSignedIn());
     EXPECT_FALSE(store.email());
-    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
-    EXPECT_FALSE(bench.keychain(AuthStore::refreshTokenAccount));
+    EXPECT_EQ(bench.tokenItems(), QStringList());
     EXPECT_FALSE(bench.defaults->contains(AuthStore::emailDefaultsKey));
     EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
     QSignalSpy emailChanges(&store, &AuthStore::emailChanged);
@@ -97,20 +96,30 @@ TEST(AuthStore, SignOutRemovesEverythingAlsoWhenSignedOut)
     EXPECT_EQ(emailChanges.count(), 0);
 }
 
+// An identity whose tokens are gone (an older version was stopped while it wrote them) is no
+// session: the user hears of it and it is signed out. An older version's ID token without a
+// refresh token is one; empty texts count as present.
 TEST(AuthStore, RestoreNeedsTheKeyringToken)
 {
     AccountBench bench(false);
-    bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral(""));
-    bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("u"));
+    const auto identify = [&bench] {
+        bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral(""));
+        bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("u"));
+    };
+    identify();
     {
         AuthStore store(bench.defaults);
         QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+        QSignalSpy broken(&store, &AuthStore::storedSessionBroken);
         ASSERT_TRUE(runVoidTask(store.restore()));
         EXPECT_FALSE(store.isSignedIn());
-        EXPECT_EQ(store.email(), QString());
+        EXPECT_FALSE(store.email());
+        EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
         EXPECT_FALSE(*runTask(store.currentSnapshot()));
         EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(broken.count(), 1);
     }
+    identify();
     ASSERT_TRUE(runTask(bench.keyring->addData("tok", AuthStore::keychainService, AuthStore::idTokenAccount,
         KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
     AuthStore store(bench.defaults);
@@ -129,7 +138,7 @@ TEST(AuthStore, RefusedKeyringKeepsTheTokensForThisRunOnly)
     ASSERT_TRUE(runVoidTask(
         store.signIn(QStringLiteral("id"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("r"))));
     EXPECT_TRUE(store.isSignedIn());
-    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
+    EXPECT_FALSE(bench.storedIdToken());
     // Read twice: a read leaves the tokens in place.
     for (int read = 1; read <= 2; ++read) {
         EXPECT_EQ(runTask(store.loadToken()), std::optional<std::optional<QString>>(QStringLiteral("id"))) << read;
@@ -170,8 +179,8 @@ TEST(AuthStore, FreshTokenRefreshesThroughTheSecureTokenService)
     const auto fresh = runTask(store.freshToken());
     ASSERT_TRUE(fresh && *fresh);
     EXPECT_FALSE(AuthStore::isTokenExpired(**fresh, bench.now));
-    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), **fresh);
-    EXPECT_EQ(bench.keychain(AuthStore::refreshTokenAccount), known.refreshToken);
+    EXPECT_EQ(bench.storedIdToken(), **fresh);
+    EXPECT_EQ(bench.storedRefreshToken(), known.refreshToken);
     // A fresh token is handed out without a request.
     bench.service.clearRequests();
     EXPECT_EQ(runTask(store.freshToken()), fresh);
@@ -181,7 +190,7 @@ TEST(AuthStore, FreshTokenRefreshesThroughTheSecureTokenService)
     bench.service.rotateRefreshTokens = true;
     bench.now += 7200;
     ASSERT_TRUE(runTask(store.freshToken()).value_or(std::nullopt));
-    EXPECT_NE(bench.keychain(AuthStore::refreshTokenAccount), known.refreshToken);
+    EXPECT_NE(bench.storedRefreshToken(), known.refreshToken);
 }
 
 TEST(AuthStore, FreshTokenWithoutRefreshTokenReturnsWhatIsStored)
@@ -209,6 +218,96 @@ TEST(AuthStore, RefreshThatEndsAfterSignOutWritesNothing)
     ASSERT_TRUE(runVoidTask(store.signOut()));
     bench.service.releaseReplies();
     EXPECT_EQ(runTask(std::move(refresh)), std::optional<std::optional<QString>>(std::in_place));
-    EXPECT_FALSE(bench.keychain(AuthStore::idTokenAccount));
-    EXPECT_FALSE(bench.keychain(AuthStore::refreshTokenAccount));
+    EXPECT_EQ(bench.tokenItems(), QStringList());
+}
+
+// What an older version may leave when it was stopped while writing the tokens, or a pair this
+// version named that has gone: the user hears of it once, and it is signed out (identity and
+// every token item deleted), so the next start says nothing more.
+TEST(AuthStore, AStoredSessionThatIsNotWholeIsToldOnceAndSignedOut)
+{
+    const QString otherUsersToken = QStringLiteral("eyJhbGciOiJub25lIn0.")
+        + QString::fromLatin1(QByteArray(R"({"exp":4102444800,"sub":"uid-b"})")
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> idItem;
+        std::optional<QString> refreshItem;
+        std::optional<QByteArray> pairItem; // in the first slot, which the defaults name
+    };
+    const Case cases[] = {
+        { "a refresh token without its ID token", std::nullopt, QStringLiteral("refresh-a"), std::nullopt },
+        { "an ID token of another account", otherUsersToken, QStringLiteral("refresh-a"), std::nullopt },
+        { "no token beside the identity", std::nullopt, std::nullopt, std::nullopt },
+        { "the pair named is gone", std::nullopt, std::nullopt, QByteArray() },
+        { "the pair named cannot be read", std::nullopt, std::nullopt, QByteArray("{\"refreshToken\":\"r\"}") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountBench bench(false);
+        const auto put = [&bench](const QString &account, const QByteArray &data) {
+            ASSERT_TRUE(runTask(bench.keyring->addData(data, AuthStore::keychainService, account,
+                KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
+        };
+        if (c.idItem)
+            put(AuthStore::idTokenAccount, c.idItem->toUtf8());
+        if (c.refreshItem)
+            put(AuthStore::refreshTokenAccount, c.refreshItem->toUtf8());
+        if (c.pairItem) {
+            bench.defaults->setString(AuthStore::tokenPairDefaultsKey, AuthStore::tokenPairAccount1);
+            if (!c.pairItem->isEmpty())
+                put(AuthStore::tokenPairAccount1, *c.pairItem);
+        }
+        bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral("a@example.org"));
+        bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("uid-a"));
+        for (int start = 1; start <= 2; ++start) {
+            AuthStore store(bench.defaults);
+            QSignalSpy broken(&store, &AuthStore::storedSessionBroken);
+            QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+            ASSERT_TRUE(runVoidTask(store.restore()));
+            EXPECT_EQ(broken.count(), start == 1 ? 1 : 0) << "start " << start;
+            EXPECT_FALSE(store.isSignedIn());
+            EXPECT_FALSE(store.email());
+            EXPECT_EQ(changes.count(), 0);
+            EXPECT_FALSE(bench.defaults->contains(AuthStore::uidDefaultsKey));
+            EXPECT_FALSE(bench.defaults->contains(AuthStore::tokenPairDefaultsKey));
+            EXPECT_TRUE(test::waitUntil([&bench] { return bench.tokenItems().isEmpty(); }))
+                << bench.tokenItems().join(u',').toStdString();
+        }
+    }
+}
+
+// An older version's pair (one item per token) is a session: the start reads it, moves it into a
+// pair of this version and deletes the older items; the next start reads the pair.
+TEST(AuthStore, AnOlderVersionsTokensAreReadAndMovedIntoAPair)
+{
+    AccountBench bench(false);
+    for (const auto &[account, token] : { std::pair { AuthStore::idTokenAccount, QByteArray("id-a") },
+             std::pair { AuthStore::refreshTokenAccount, QByteArray("refresh-a") } }) {
+        ASSERT_TRUE(runTask(bench.keyring->addData(token, AuthStore::keychainService, account,
+            KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly)));
+    }
+    bench.defaults->setString(AuthStore::emailDefaultsKey, QStringLiteral("a@example.org"));
+    bench.defaults->setString(AuthStore::uidDefaultsKey, QStringLiteral("uid-a"));
+    const StoredAuthSnapshot session { QStringLiteral("id-a"), QStringLiteral("refresh-a"),
+        QStringLiteral("a@example.org"), QStringLiteral("uid-a") };
+    {
+        AuthStore store(bench.defaults);
+        QSignalSpy changes(&store, &AuthStore::authStoreDidChange);
+        ASSERT_TRUE(runVoidTask(store.restore()));
+        EXPECT_TRUE(store.isSignedIn());
+        EXPECT_EQ(changes.count(), 1);
+        ASSERT_TRUE(test::waitUntil([&bench] { return bench.tokenItems().size() == 1; }))
+            << bench.tokenItems().join(u',').toStdString();
+        EXPECT_TRUE(bench.defaults->contains(AuthStore::tokenPairDefaultsKey));
+        EXPECT_EQ(runTask(store.currentSnapshot()), std::optional(std::optional(session)));
+    }
+    AuthStore next(bench.defaults);
+    ASSERT_TRUE(runVoidTask(next.restore()));
+    EXPECT_TRUE(next.isSignedIn());
+    EXPECT_EQ(runTask(next.currentSnapshot()), std::optional(std::optional(session)));
+    EXPECT_EQ(bench.storedIdToken(), session.token);
+    EXPECT_EQ(bench.storedRefreshToken(), session.refreshToken);
 }

@@ -380,7 +380,7 @@ TEST(VantrelAuthManager, SignInLinksAreMatchedExactly)
     EXPECT_TRUE(manager.isSignedIn());
     EXPECT_EQ(manager.userEmail(), QStringLiteral("ada@x.y"));
     EXPECT_EQ(manager.idToken(), QStringLiteral("i+1"));
-    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), QStringLiteral("i+1"));
+    EXPECT_EQ(bench.storedIdToken(), QStringLiteral("i+1"));
     EXPECT_EQ(VantrelAuthManager::queryParams(QStringLiteral("a&b=&c=1&c=2")),
         (std::map<QString, QString> {
             { QStringLiteral("b"), QString() }, { QStringLiteral("c"), QStringLiteral("2") } }));
@@ -416,7 +416,7 @@ TEST(VantrelAuthManager, AccountRefreshReadsTheIntegrations)
     EXPECT_TRUE(manager.gmailConnected());
     EXPECT_EQ(bench.service.requestsTo(QStringLiteral("/api/integrations/status")).size(), 2);
     EXPECT_NE(manager.idToken(), session.idToken);
-    EXPECT_EQ(bench.keychain(AuthStore::idTokenAccount), manager.idToken());
+    EXPECT_EQ(bench.storedIdToken(), manager.idToken());
 
     // The application becoming active starts a refresh; while signed out it does not.
     bench.service.clearRequests();
@@ -539,8 +539,8 @@ TEST(SignInRoad, BrowserSignInEndsSignedInWithIntegrations)
     EXPECT_EQ(cloudDefaults, 1);
     EXPECT_TRUE(bench.store->isSignedIn());
     EXPECT_EQ(bench.store->email(), bench.service.email);
-    EXPECT_TRUE(bench.keychain(AuthStore::idTokenAccount));
-    EXPECT_TRUE(bench.keychain(AuthStore::refreshTokenAccount));
+    EXPECT_TRUE(bench.storedIdToken());
+    EXPECT_TRUE(bench.storedRefreshToken());
     ASSERT_TRUE(test::waitUntil([&refreshed] { return refreshed.count() == 1; }));
     EXPECT_TRUE(bench.manager->isSignedIn());
     EXPECT_TRUE(bench.manager->gmailConnected());

@@ -6,13 +6,11 @@
 #include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 
 #include "VantrelKit/Platform/InMemoryKeychainBackend.h"
-#include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -179,55 +177,4 @@ TEST(KeyringHelperKeychainBackend, TheHelperWithoutABusTellsOfNoKeyring)
     EXPECT_FALSE(backend.isKeyringAvailable());
     EXPECT_EQ(runTask(backend.addData("s1", service, account, strictest)), false);
     EXPECT_EQ(unavailable, 1);
-}
-
-// A quit while a pair of items is being saved, with the second item's delete waiting on a slow
-// keyring: the app's loop runs on until the save has ended, and the keyring holds the new pair.
-TEST(KeyringHelperKeychainBackend, AQuitDuringASaveOfTwoItemsLetsItEnd)
-{
-    using namespace KeyringHelperKeychainBackendTests;
-    test::IsolatedEnvironment env;
-    qputenv("KEYRING_STUB_DIR", env.root().toUtf8());
-    const auto restore = qScopeGuard([] {
-        qunsetenv("KEYRING_STUB_DIR");
-        KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
-    });
-    // The delete of "refresh" says it has started and waits until the file "go" appears.
-    const QByteArray slowKeyring = R"(if [ "$1" = delete ] && [ "$3" = refresh ]; then
-  : > "$KEYRING_STUB_DIR/waiting"
-  while [ ! -e "$KEYRING_STUB_DIR/go" ]; do sleep 0.05; done
-fi
-)" + fileKeyring;
-    const QString helper = writeHelper(env.path(QStringLiteral("vantrel-keyring")), slowKeyring);
-    auto backend = std::make_shared<KeyringHelperKeychainBackend>(helper, std::chrono::seconds(120));
-    KeychainBackend::setShared(backend);
-    const auto put = [&](const char *item, const QByteArray &value) {
-        QFile file(env.path(service + QStringLiteral("--") + QLatin1String(item)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(value);
-    };
-    const auto stored = [&](const char *item) {
-        QFile file(env.path(service + QStringLiteral("--") + QLatin1String(item)));
-        return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
-    };
-    put("id", "old-id");
-    put("refresh", "old-refresh");
-
-    std::optional<bool> saved;
-    auto saving = GenericPasswordKeychainStore::saveItems(
-        { { service, QStringLiteral("id"), QByteArray("new-id") },
-            { service, QStringLiteral("refresh"), QByteArray("new-refresh") } })
-                      .then([&saved](bool done) { saved = done; });
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(env.path(QStringLiteral("waiting"))); }, 60000));
-    EXPECT_EQ(GenericPasswordKeychainStore::writesUnderWay(), 1);
-    // The app's loop has returned (a quit); the keyring answers a moment later.
-    QTimer::singleShot(0, backend.get(), [&] { QFile(env.path(QStringLiteral("go"))).open(QIODevice::WriteOnly); });
-    EXPECT_TRUE(GenericPasswordKeychainStore::letWritesEnd(std::chrono::seconds(120)));
-    EXPECT_EQ(GenericPasswordKeychainStore::writesUnderWay(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return saved.has_value(); }, 20000));
-    EXPECT_EQ(saved, true);
-    EXPECT_EQ(stored("id"), QByteArray("new-id"));
-    EXPECT_EQ(stored("refresh"), QByteArray("new-refresh"));
-    // Nothing under way: the quit does not wait.
-    EXPECT_TRUE(GenericPasswordKeychainStore::letWritesEnd(std::chrono::seconds(120)));
 }

@@ -22,6 +22,7 @@
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/AppQuit.h"
 #include "Vantrel/Support/Widgets/SettingsGlyphs.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "VantrelDiscovery/GatewayDiscoveryModel.h"
@@ -91,7 +92,7 @@ GeneralSettings::Dependencies GeneralSettings::Dependencies::live(UpdaterProvidi
     };
     deps.nixMode = ProcessInfoSupport::isNixMode();
     deps.info = about::buildInfo();
-    deps.quit = [] { QCoreApplication::quit(); };
+    deps.quit = [] { requestAppQuit(); };
     return deps;
 }
 

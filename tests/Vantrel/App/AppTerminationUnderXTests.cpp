@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <iostream>
 
 using namespace vantrel;
 
@@ -248,8 +250,12 @@ TEST(AppTerminationUnderX, SigtermAndSigintEndTheSignedInAppInOrder)
             ASSERT_TRUE(ready) << "windows shown: " << shown.size() << "\n"
                                << loggedMessages(stateHome).join(QLatin1Char('\n')).toStdString();
 
+            QElapsedTimer sinceSignal;
+            sinceSignal.start();
             ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0);
             ASSERT_TRUE(test::waitUntil([&] { return app.state() == QProcess::NotRunning; }, 120000));
+            // For the reader only: the bound is the forced exit's, checked below.
+            std::cout << "ended " << sinceSignal.elapsed() << " ms after signal " << signal << "\n";
             errors += app.readAllStandardError();
             EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(app.exitCode(), 0);

@@ -321,9 +321,10 @@ QCoro::Task<void> closeConnection(GatewayConnection *connection, bool *closed)
 } // namespace
 
 // The Settings tab signed in, over the development gateway's data as a development run shows
-// it: the panes that show that data (General with the local gateway's cards, Channels with
-// WhatsApp linked, Skills, Sessions, Config), and the channel and configuration section with the
-// most in them. The window at the size the app gives it on the desktop it runs on.
+// it: every pane (General with the local gateway's cards, Channels with WhatsApp linked, Skills,
+// Sessions, Config, Instances with the gateway's beacons, Debug with its key and paths), and the
+// channel and configuration section with the most in them. The window at the size the app gives it on the desktop it
+// runs on.
 VANTREL_VIEW_SHOT("main-window-settings-signed-in")
 {
     KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
@@ -356,11 +357,7 @@ VANTREL_VIEW_SHOT("main-window-settings-signed-in")
         if (auto *host = showcase.window->findChild<SettingsPanesView *>()) {
             const QStringList titles = host->sidebarTitles();
             const QList<SettingsPage> pages = host->listedPages();
-            const QList<SettingsTab> withData { SettingsTab::general, SettingsTab::channels, SettingsTab::skills,
-                SettingsTab::sessions, SettingsTab::config };
             for (int i = 0; i < pages.size(); ++i) {
-                if (!pages[i].tab || !withData.contains(*pages[i].tab))
-                    continue;
                 host->select(pages[i]);
                 // Its data loaded (the panes show a spinner meanwhile) and laid out.
                 viewshots::ShotContext::waitFor(

@@ -1,14 +1,15 @@
 #pragma once
 // Whether a page lies within its width, as a larger desktop font tests it: no column that
 // scrolls only up and down needs more width than it shows (it would be cut at its side, never
-// scrolled), each text and control lies inside the page, and no text is cut (DesktopFit's
-// measure). Read from a shown, laid-out page.
+// scrolled), no column scrolls sideways, each text and control lies inside the page, and no text
+// is cut (DesktopFit's measure). Read from a shown, laid-out page.
 
 #include "DesktopFit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
@@ -32,8 +33,17 @@ inline QStringList sidewaysCuts(QWidget *page)
     QStringList cuts;
     bool scrolls = false;
     for (const QScrollArea *area : page->findChildren<QScrollArea *>()) {
-        if (!area->isVisibleTo(page) || !area->widget() || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        if (!area->isVisibleTo(page) || !area->widget())
             continue;
+        // A column that scrolls sideways shows its right-hand part only to who scrolls there:
+        // its texts are cut at the edge as the user reads them.
+        if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            if (area->horizontalScrollBar()->maximum() > 0)
+                cuts << QStringLiteral("a column of %1 px scrolls sideways in a scroll area %2 px wide")
+                            .arg(area->widget()->width())
+                            .arg(area->viewport()->width());
+            continue;
+        }
         scrolls = true;
         const int needed = area->widget()->minimumSizeHint().width();
         if (needed > area->viewport()->width())

@@ -108,6 +108,8 @@ VantrelConsumerSettingsView::VantrelConsumerSettingsView(Dependencies dependenci
     setObjectName(QStringLiteral("accountSettingsPane"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The column follows the pane's width; it scrolls up and down only.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setPalette(VantrelTheme::palette());
     QPalette background = palette();
     background.setColor(QPalette::Window, VantrelTheme::bgPrimary());

@@ -109,6 +109,8 @@ DebugGatewaySection::DebugGatewaySection(
     layout->addWidget(heading(u"Stdout / stderr"_s, this));
     m_gatewayLog = new QPlainTextEdit(this);
     m_gatewayLog->setReadOnly(true);
+    // Read-only, yet its lines are selected and copied by keyboard as by mouse.
+    m_gatewayLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_gatewayLog->setFont(mono(this, 0.85));
     m_gatewayLog->setFixedHeight(180);
     m_gatewayLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -47,6 +47,8 @@ DebugSettings::DebugSettings(Dependencies deps, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The column follows the pane's width; it scrolls up and down only.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_controller = m_deps.controller ? m_deps.controller : new DebugSettingsController(this);
     if (!m_deps.state)
         m_deps.state = SharedInstance<AppState>::current();

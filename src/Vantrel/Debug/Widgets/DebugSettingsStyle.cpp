@@ -1,6 +1,7 @@
 #include "Vantrel/Debug/Widgets/DebugSettingsStyle.h"
 
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/FadedText.h"
 #include "Vantrel/Support/Widgets/FlowLayout.h"
 
 #include <QFontDatabase>
@@ -63,10 +64,8 @@ QLineEdit *valueField(QWidget *parent, double factor)
     field->setFont(mono(parent, factor));
     field->setAutoFillBackground(false);
     field->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
-    field->setForegroundRole(QPalette::PlaceholderText);
-    QPalette p = field->palette();
-    p.setColor(QPalette::Text, p.color(QPalette::PlaceholderText));
-    field->setPalette(p);
+    // Secondary, in the palette of the window it ends up in (the main window's is dark).
+    FadedText::apply(field, 0.65);
     return field;
 }
 

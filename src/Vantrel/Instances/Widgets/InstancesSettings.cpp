@@ -5,6 +5,8 @@
 #include "Vantrel/StatusItem/StatusGlyphs.h"
 #include "Vantrel/Support/DeviceModelCatalog.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/AppAccessibility.h"
+#include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "VantrelKit/Async/Detached.h"
 
@@ -152,8 +154,9 @@ QWidget *iconLabel(const std::optional<QString> &icon, const QString &text, QWid
     return box;
 }
 
-// One entry: focusable, with its summary as tooltip and a copy action.
-class InstanceRow final : public QWidget
+// One entry: focusable, with its summary as tooltip and a copy action (Ctrl+C, its context
+// menu, and a screen reader's action).
+class InstanceRow final : public QWidget, public DrawnControl
 {
 public:
     InstanceRow(const QString &summary, QWidget *parent)
@@ -162,15 +165,17 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setToolTip(InstancesSettings::plainToolTip(summary));
-        auto *copy = new QAction(QStringLiteral("Copy Debug Summary"), this);
+        auto *copy = new QAction(copyActionName(), this);
         copy->setShortcut(QKeySequence::Copy);
         copy->setShortcutContext(Qt::WidgetShortcut);
-        connect(copy, &QAction::triggered, this, [this] {
-            if (QClipboard *clipboard = QGuiApplication::clipboard())
-                clipboard->setText(m_summary);
-        });
+        connect(copy, &QAction::triggered, this, [this] { copySummary(); });
         addAction(copy);
         setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
+    QList<Action> readerActions() const override
+    {
+        return { { copyActionName(), [this] { copySummary(); } } };
     }
 
 protected:
@@ -180,10 +185,11 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor highlight = palette().color(QPalette::Highlight);
-        p.setPen(QPen(highlight, 1.5));
-        highlight.setAlphaF(0.12);
-        p.setBrush(highlight);
+        // The app's ring colour (3:1 on the pane whatever its palette), two pixels wide.
+        QColor ring = AppControlsStyle::focusRingColor(palette());
+        p.setPen(QPen(ring, 2));
+        ring.setAlphaF(0.12);
+        p.setBrush(ring);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
     void focusInEvent(QFocusEvent *event) override
@@ -198,6 +204,13 @@ protected:
     }
 
 private:
+    static QString copyActionName() { return QStringLiteral("Copy Debug Summary"); }
+    void copySummary() const
+    {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(m_summary);
+    }
+
     QString m_summary;
 };
 
@@ -360,6 +373,8 @@ QWidget *InstancesSettings::makeRow(const InstanceInfo &info)
     const QColor secondary = fadedTextColor(palette());
 
     auto *row = new InstanceRow(info.text, m_list);
+    // A reader names the row by its host; its lines are read inside it.
+    row->setAccessibleName(info.host.value_or(QStringLiteral("unknown host")));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(12);

@@ -137,6 +137,8 @@ CronJobEditor::CronJobEditor(std::optional<CronJob> job, ChannelsStore *channels
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form follows the editor's width; it scrolls up and down only.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 2, 8, 2);

@@ -12,6 +12,7 @@
 #include "Vantrel/Shell/Widgets/DesktopShortcutNoteView.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/Support/ReadableColors.h"
+#include "Vantrel/Support/Widgets/BesideOrBelowLayout.h"
 #include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
 #include "Vantrel/Support/Widgets/SettingsToggleRow.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
@@ -58,6 +59,15 @@ void fitPicker(QComboBox *picker, int width)
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     picker->setMinimumWidth(width);
     picker->setMaximumWidth(2 * width);
+}
+
+// A field's label and its control: on one line where the pane is wide enough, else the control
+// below its label (a larger font, a narrow window), never past the pane's edge.
+BesideOrBelowLayout *fieldRow()
+{
+    auto *row = new BesideOrBelowLayout;
+    row->setSpacing(10);
+    return row;
 }
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)
@@ -110,6 +120,8 @@ VoiceWakeSettings::VoiceWakeSettings(
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column follows the pane's width; it scrolls up and down only.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -263,14 +275,12 @@ QWidget *VoiceWakeSettings::buildLocaleBlock()
     auto *rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = fieldRow();
     row->addWidget(fieldLabel(QStringLiteral("Recognition language"), block));
     m_locale = new QComboBox(block);
     m_locale->setAccessibleName(QStringLiteral("Language"));
     fitPicker(m_locale, controlWidth);
     row->addWidget(m_locale);
-    row->addStretch(1);
     rows->addLayout(row);
     connect(m_locale, &QComboBox::activated, this,
         [this](int index) { m_state.setVoiceWakeLocaleID(m_locale->itemData(index).toString()); });
@@ -377,14 +387,12 @@ QWidget *VoiceWakeSettings::buildMicBlock()
     auto *rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = fieldRow();
     row->addWidget(fieldLabel(QStringLiteral("Microphone"), block));
     m_mic = new QComboBox(block);
     m_mic->setAccessibleName(QStringLiteral("Microphone"));
     fitPicker(m_mic, controlWidth);
     row->addWidget(m_mic);
-    row->addStretch(1);
     rows->addLayout(row);
     connect(m_mic, &QComboBox::activated, this, [this](int index) {
         const QString id = m_mic->itemData(index).toString();
@@ -434,25 +442,29 @@ QWidget *VoiceWakeSettings::buildLevelBlock()
     auto *rows = new QVBoxLayout(block);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = fieldRow();
     row->addWidget(fieldLabel(QStringLiteral("Live level"), block));
-    auto *barBox = new QWidget(block);
+    // The meter and its reading, together beside the label or below it.
+    auto *meter = new QWidget(block);
+    auto *meterLayout = new QHBoxLayout(meter);
+    meterLayout->setContentsMargins(0, 0, 0, 0);
+    meterLayout->setSpacing(10);
+    auto *barBox = new QWidget(meter);
     barBox->setFixedWidth(controlWidth);
     auto *barLayout = new QHBoxLayout(barBox);
     barLayout->setContentsMargins(0, 0, 0, 0);
     m_levelBar = new MicLevelBar(12, barBox);
     barLayout->addWidget(m_levelBar);
     barLayout->addStretch(1);
-    row->addWidget(barBox);
-    m_levelText = new QLabel(block);
+    meterLayout->addWidget(barBox);
+    m_levelText = new QLabel(meter);
     // Room for the widest reading in the desktop's font, so a larger one does not cut it.
     m_levelText->setFixedWidth(
         std::max(60, m_levelText->fontMetrics().horizontalAdvance(QStringLiteral("-100 dB")) + 4));
     m_levelText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_levelText->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(m_levelText);
-    row->addStretch(1);
+    meterLayout->addWidget(m_levelText);
+    row->addWidget(meter);
     rows->addLayout(row);
     m_meterError = footnoteLabel(QString(), block);
     rows->addWidget(m_meterError);
@@ -494,11 +506,17 @@ QWidget *VoiceWakeSettings::buildChimeSection()
 QWidget *VoiceWakeSettings::chimeRow(const QString &title, bool trigger, QPushButton **menuButton)
 {
     auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
+    BesideOrBelowLayout *line = fieldRow();
+    row->setLayout(line);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(fieldLabel(title, row));
+    // The sound's button and Play, together beside the label or below it.
+    auto *controls = new QWidget(row);
+    auto *layout = new QHBoxLayout(controls);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(fieldLabel(title, row));
-    auto *button = new QPushButton(row);
+    line->addWidget(controls);
+    auto *button = new QPushButton(controls);
     // A reader hears the sound chosen (the button's text), then what it is for.
     button->setAccessibleDescription(title);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
@@ -520,7 +538,7 @@ QWidget *VoiceWakeSettings::chimeRow(const QString &title, bool trigger, QPushBu
     button->setMenu(menu);
     layout->addWidget(button, 1);
     // No shortcut: both rows have a Play button, and Ctrl+Space belongs to input methods.
-    auto *play = new QPushButton(QStringLiteral("Play"), row);
+    auto *play = new QPushButton(QStringLiteral("Play"), controls);
     play->setAccessibleName(title + QStringLiteral(" Play"));
     connect(play, &QPushButton::clicked, this, [this, trigger] { m_model->playChime(trigger); });
     layout->addWidget(play);

@@ -524,14 +524,17 @@ BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 
 // A signed-in, onboarded profile: the account's identity in the app's defaults and its token in
 // the desktop's keyring (stored once, from this process), so the first window is the main one.
+// The token is stored as the app keeps it, a pair in a slot the defaults name: an older version's
+// items would be moved into a slot by the first run and gone for the profiles after it.
 constexpr const char *profileEmail = "bench@example.invalid";
 
 // Into the keyring of the session bus this process reaches first (DBUS_SESSION_BUS_ADDRESS).
 bool storeBenchToken()
 {
     KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
-    return bench::runTask(GenericPasswordKeychainStore::saveString(
-        QStringLiteral("bench-id-token"), AuthStore::keychainService, AuthStore::idTokenAccount));
+    return bench::runTask(GenericPasswordKeychainStore::saveData(
+        AuthStore::encodeTokenPair(QStringLiteral("bench-id-token"), std::nullopt), AuthStore::keychainService,
+        AuthStore::tokenPairAccount1, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly));
 }
 
 bool storeBenchToken(const bench::XDesktop &desktop)
@@ -558,6 +561,7 @@ void writeOnboardedProfile(const QTemporaryDir &dir)
         + QStringLiteral(".json"));
     defaults.setString(AuthStore::emailDefaultsKey, QString::fromLatin1(profileEmail));
     defaults.setString(AuthStore::uidDefaultsKey, QStringLiteral("bench-uid"));
+    defaults.setString(AuthStore::tokenPairDefaultsKey, AuthStore::tokenPairAccount1);
     defaults.setBool(AppDefaultsKeys::onboardingSeen, true);
 }
 

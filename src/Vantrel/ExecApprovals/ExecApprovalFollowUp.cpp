@@ -2,6 +2,8 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovals/ExecShellGrammar.h"
+#include "Vantrel/ExecApprovals/ExecShellWrapper.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 #include "Vantrel/Support/FileNotices.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -33,8 +35,9 @@ QStringList leftOutVariables(const ExecApprovalPromptRequest &request)
     QStringList keys;
     if (!request.env)
         return keys;
-    const QStringList refused
-        = request.envLeftOut ? *request.envLeftOut : HostEnvSanitizer::refusedOverrideKeys(request.env, false);
+    const QStringList refused = request.envLeftOut
+        ? *request.envLeftOut
+        : HostEnvSanitizer::refusedOverrideKeys(request.env, runsAsShellText(request.command));
     for (auto it = request.env->cbegin(); it != request.env->cend(); ++it) {
         // A blank name reaches no child at all.
         const QString key = ExecApprovalHelpers::trimmed(it.key());
@@ -42,6 +45,28 @@ QStringList leftOutVariables(const ExecApprovalPromptRequest &request)
             keys.append(it.key());
     }
     return keys;
+}
+
+std::optional<QStringList> literalCommandWords(const QString &commandLine)
+{
+    const std::optional<QList<ExecShellGrammar::SimpleCommand>> commands = ExecShellGrammar::parse(commandLine);
+    if (!commands || commands->size() != 1 || !commands->first().redirections.isEmpty())
+        return std::nullopt;
+    QStringList words;
+    for (const ExecShellGrammar::Word &word : commands->first().words) {
+        if (!word.verbatim())
+            return std::nullopt;
+        words.append(word.value);
+    }
+    if (words.isEmpty())
+        return std::nullopt;
+    return words;
+}
+
+bool runsAsShellText(const QString &commandLine)
+{
+    const std::optional<QStringList> words = literalCommandWords(commandLine);
+    return !words || ExecShellWrapperParser::extract(*words, commandLine, 0).isWrapper;
 }
 
 QCoro::Task<ExecHostPolicyDecision::Value> decide(ExecApprovalEvaluation context,

@@ -27,9 +27,19 @@ QCoro::Task<ExecHostPolicyDecision::Value> decide(ExecApprovalEvaluation context
 // shows less than was judged; `request` gives the working folder and the session.
 ExecApprovalPromptRequest promptRequest(const ExecApprovalEvaluation &context, const ExecHostRequest &request);
 // The keys of `request.env` the run will not get: those the evaluation found when this app runs
-// the command, else those the host's environment rules refuse for a command a person decided
-// on (the fewest any run leaves out). Keys as the request wrote them.
+// the command, else those the host's environment rules (HostEnvSanitizer, the one rule the run
+// applies) refuse for a command a person decided on, run through a shell or not as
+// runsAsShellText says of its line. Keys as the request wrote them.
 QStringList leftOutVariables(const ExecApprovalPromptRequest &request);
+// The words of a command known only by its line (the gateway's requests, the socket's prompt
+// requests) when the line is one simple command whose words reach the program exactly as
+// written: it parses (ExecShellGrammar) into a single command without redirections, and no
+// word holds an expansion, a pattern or a tilde. Nothing otherwise.
+std::optional<QStringList> literalCommandWords(const QString &commandLine);
+// Whether a command known only by its line runs as shell text: a shell wrapper's words
+// (ExecShellWrapperParser), or a line that is not one literal simple command, which only a
+// shell can run.
+bool runsAsShellText(const QString &commandLine);
 // Allow-always under the allowlist security stores one path pattern per distinct executable.
 void persistAllowlistEntry(const std::optional<ExecApprovalDecision> &decision, const ExecApprovalEvaluation &context);
 // Stamps the last use of every matched allowlist entry (once per pattern) when the allowlist

@@ -2,7 +2,10 @@
 
 #include "Vantrel/Connection/GatewayConnection.h"
 #include "Vantrel/ExecApprovals/ExecAllowlistMatcher.h"
+#include "Vantrel/ExecApprovals/ExecApprovalFollowUp.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
+#include "Vantrel/ExecApprovals/ExecShellWrapper.h"
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 #include "Vantrel/Platform/IdleTimeSource.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/State/VisibleChatSession.h"
@@ -10,9 +13,13 @@
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelProtocol/RecordCoding.h"
 
-#include <QPointer>
-
 #include "VantrelKit/Async/Detached.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+
 #include <cmath>
 
 namespace vantrel {
@@ -92,7 +99,7 @@ ExecApprovalsGatewayPrompter::ExecApprovalsGatewayPrompter(Environment environme
     , m_env(std::move(environment))
 {
     if (m_env.subscribe)
-        m_early.emplace(m_env.subscribe());
+        follow(m_env.subscribe());
 }
 
 ExecApprovalsGatewayPrompter::~ExecApprovalsGatewayPrompter()
@@ -110,31 +117,69 @@ void ExecApprovalsGatewayPrompter::start()
     if (m_running || !m_env.subscribe)
         return;
     m_running = true;
-    m_cancel = CancellationToken();
-    BufferedStream<GatewayPush> stream = m_early ? std::move(*m_early) : m_env.subscribe();
-    m_early.reset();
-    runDetached(run(std::move(stream), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
+    if (!m_following) {
+        m_cancel = CancellationToken();
+        follow(m_env.subscribe());
+    }
+    workOffPending();
 }
 
 void ExecApprovalsGatewayPrompter::stop()
 {
-    if (!m_running)
-        return;
+    const bool active = m_running || m_following || m_draining;
     m_running = false;
-    m_cancel.cancel();
+    m_following = false;
+    m_pending.clear();
+    if (active)
+        m_cancel.cancel();
 }
 
-QCoro::Task<void> ExecApprovalsGatewayPrompter::run(BufferedStream<GatewayPush> stream, CancellationToken cancel)
+void ExecApprovalsGatewayPrompter::follow(BufferedStream<GatewayPush> stream)
+{
+    m_following = true;
+    runDetached(collect(std::move(stream), m_cancel), QStringLiteral("Exec approvals: follow gateway requests"));
+}
+
+// Never waits for anything but the next item: the subscription's buffer stays empty, so no
+// burst of other events can push an approval request out of it.
+QCoro::Task<void> ExecApprovalsGatewayPrompter::collect(BufferedStream<GatewayPush> stream, CancellationToken cancel)
 {
     QPointer<ExecApprovalsGatewayPrompter> self(this);
     for (;;) {
         std::optional<GatewayPush> push = co_await stream.next(cancel);
         if (!push || cancel.isCancelled() || !self)
-            co_return;
-        co_await self->handle(std::move(*push));
-        if (cancel.isCancelled() || !self)
-            co_return;
+            break;
+        const protocol::EventFrame *event = push->event();
+        if (!event || event->event != QLatin1String("exec.approval.requested") || !event->payload)
+            continue;
+        self->m_pending.push_back(std::move(*push));
+        self->workOffPending();
     }
+    if (self && !cancel.isCancelled())
+        self->m_following = false;
+}
+
+void ExecApprovalsGatewayPrompter::workOffPending()
+{
+    if (!m_running || m_draining || m_pending.empty())
+        return;
+    m_draining = true;
+    runDetached(drain(m_cancel), QStringLiteral("Exec approvals: answer gateway requests"));
+}
+
+QCoro::Task<void> ExecApprovalsGatewayPrompter::drain(CancellationToken cancel)
+{
+    QPointer<ExecApprovalsGatewayPrompter> self(this);
+    while (self && !cancel.isCancelled() && !self->m_pending.empty()) {
+        GatewayPush push = std::move(self->m_pending.front());
+        self->m_pending.pop_front();
+        co_await self->handle(std::move(push));
+    }
+    if (!self)
+        co_return;
+    self->m_draining = false;
+    // Stopped and started again while a dialog was up: the new start's requests go on.
+    self->workOffPending();
 }
 
 QCoro::Task<void> ExecApprovalsGatewayPrompter::handle(GatewayPush push)
@@ -213,29 +258,78 @@ ExecApprovalsGatewayPrompter::PresentationDecision ExecApprovalsGatewayPrompter:
     return decision;
 }
 
-std::optional<QString> ExecApprovalsGatewayPrompter::firstToken(const QString &command)
+bool ExecApprovalsGatewayPrompter::runsWhatItIsGiven(const ExecCommandResolution &resolution)
 {
-    const QString text = ExecApprovalHelpers::trimmed(command);
-    if (text.isEmpty())
-        return std::nullopt;
-    qsizetype end = 0;
-    while (end < text.size() && !text.at(end).isSpace())
-        ++end;
-    return text.left(end);
+    // Launchers that start the program their arguments name, and interpreters and tools that
+    // run code or commands given as arguments.
+    static const QSet<QString> names = [] {
+        const QStringList list = QStringLiteral(
+            "env busybox toybox xargs nice nohup timeout stdbuf setsid sudo doas su runuser pkexec sg newgrp chroot "
+            "unshare nsenter ionice taskset chrt flock time strace ltrace gdb valgrind watch script expect parallel "
+            "find ssh systemd-run dbus-run-session flatpak-spawn firejail bwrap catchsegv "
+            "python python2 python3 perl ruby node nodejs deno bun php lua luajit tclsh wish awk gawk mawk nawk sed "
+            "rscript pwsh npx npm pnpm yarn make git tar rsync scp vi vim nvim emacs less more man")
+                                     .split(QLatin1Char(' '));
+        return QSet<QString>(list.cbegin(), list.cend());
+    }();
+    const auto runsOthers = [](const QString &path) {
+        const QString name = ExecCommandToken::basenameLower(path);
+        if (name.isEmpty())
+            return false;
+        if (ExecShellWrapperParser::kindOf(name) || names.contains(name))
+            return true;
+        // Versioned interpreters: python3.12, perl5.36, lua5.4, ruby3.1.
+        static const QRegularExpression versioned(QStringLiteral("^(python|perl|ruby|lua|node|php)[0-9.]+$"));
+        return versioned.match(name).hasMatch();
+    };
+    const QString path = resolution.resolvedPath.value_or(resolution.rawExecutable);
+    return runsOthers(resolution.rawExecutable) || runsOthers(path) || runsOthers(QFileInfo(path).canonicalFilePath());
 }
 
 std::optional<ExecCommandResolution> ExecApprovalsGatewayPrompter::fallbackResolution(
     const ExecApprovalPromptRequest &request)
 {
-    const std::optional<QString> resolvedPath = ExecApprovalHelpers::nonBlank(request.resolvedPath);
-    const QString raw = firstToken(request.command).value_or(resolvedPath.value_or(QString()));
-    if (raw.isEmpty() && !resolvedPath)
+    const std::optional<QStringList> words = ExecApprovalFollowUp::literalCommandWords(request.command);
+    if (!words)
         return std::nullopt;
-    ExecCommandResolution resolution;
-    resolution.rawExecutable = raw;
-    resolution.resolvedPath = resolvedPath;
-    resolution.executableName = resolvedPath ? resolvedPath->section(QLatin1Char('/'), -1) : raw;
-    resolution.cwd = request.cwd;
+    QStringList argv = *words;
+    const QString program = argv.first();
+    const std::optional<QString> resolvedPath = ExecApprovalHelpers::nonBlank(request.resolvedPath);
+    if (program.startsWith(QLatin1Char('/'))) {
+        // The gateway's own resolution, when it sent one, must name the same file.
+        if (resolvedPath
+            && ExecCommandResolution::cleanExecutablePath(*resolvedPath)
+                != ExecCommandResolution::cleanExecutablePath(program))
+            return std::nullopt;
+    } else {
+        // A bare name stands for the absolute path the gateway resolved it to, of the same name.
+        if (program.contains(QLatin1Char('/')) || !resolvedPath || !resolvedPath->startsWith(QLatin1Char('/'))
+            || *resolvedPath != ExecApprovalHelpers::trimmed(*resolvedPath)
+            || resolvedPath->section(QLatin1Char('/'), -1) != program)
+            return std::nullopt;
+        argv.first() = *resolvedPath;
+    }
+    // Only the variables a run nobody decided on may be given (HostEnvSanitizer's rules): the
+    // gateway might hand the others on with this answer.
+    const ExecEnvironment unattended = HostEnvSanitizer::sanitizeUnattended(request.env, false, ExecEnvironment {});
+    if (request.env) {
+        for (auto it = request.env->cbegin(); it != request.env->cend(); ++it) {
+            const auto passed = unattended.constFind(it.key());
+            if (passed == unattended.cend() || *passed != it.value())
+                return std::nullopt;
+        }
+    }
+    // Judged as the analysis judges a program run directly: one record for the program
+    // itself (no env in front, no shell with its script), its path walked as the kernel walks it.
+    const QList<ExecCommandResolution> resolutions = ExecCommandResolution::resolveForAllowlist(
+        argv, std::nullopt, request.cwd, HostEnvSanitizer::sanitizeUnattended(request.env, false));
+    if (resolutions.size() != 1 || resolutions.first().rawExecutable != argv.first()
+        || !resolutions.first().resolvedPath)
+        return std::nullopt;
+    ExecCommandResolution resolution = resolutions.first();
+    if (runsWhatItIsGiven(resolution))
+        return std::nullopt;
+    resolution.rawExecutable = program;
     return resolution;
 }
 

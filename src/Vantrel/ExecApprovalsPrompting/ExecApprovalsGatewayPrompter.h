@@ -7,6 +7,19 @@
 // whose payload lacks a field or holds one of another type (a time that is not a whole number,
 // variables that are not all strings) is refused at once with "deny", the reason logged, rather
 // than left to expire; only one without a readable id goes unanswered (logged).
+//
+// Every approval request is answered, however many other events arrive meanwhile: the
+// subscription is read as fast as the gateway delivers (the reader never waits on a dialog),
+// and the approval requests go to a queue of their own, unbounded, which is worked off one
+// after another. Other events are let go at once.
+//
+// The fallback answers for a request nobody saw. Under the "allowlist" fallback it allows only
+// what it can vouch for as the analysis judges it: one simple command, every word literal, no
+// redirection and no variable the unattended run rules leave out, whose program is an absolute
+// path (or a bare name with the absolute resolvedPath the gateway sent for it), resolved as
+// the analysis resolves a program run directly (ExecCommandResolution), covered by the
+// allowlist, and not one that runs another program or code given to it (a shell, env, busybox,
+// xargs, sudo, an interpreter, ...). Anything else is "deny".
 
 #include "Vantrel/ExecApprovals/ExecApprovalsFile.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsPromptPresenter.h"
@@ -18,6 +31,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
 
 namespace vantrel {
@@ -58,8 +72,8 @@ public:
         QList<ExecAllowlistEntry> allowlist;
     };
 
-    // Subscribes at once, so that a request the gateway pushes before start() (the first
-    // connection may deliver one right away) waits in the subscription instead of being lost.
+    // Subscribes and reads at once, so that a request the gateway pushes before start() (the
+    // first connection may deliver one right away) waits in the queue instead of being lost.
     explicit ExecApprovalsGatewayPrompter(Environment environment, QObject *parent = nullptr);
     ~ExecApprovalsGatewayPrompter() override;
     static ExecApprovalsGatewayPrompter &shared();
@@ -69,19 +83,27 @@ public:
     bool isRunning() const { return m_running; }
 
     PresentationDecision shouldPresent(const GatewayApprovalRequest &request) const;
-    static std::optional<QString> firstToken(const QString &command);
+    // The one program the fallback may let run for `request`, or nothing (see above).
     static std::optional<ExecCommandResolution> fallbackResolution(const ExecApprovalPromptRequest &request);
     static ExecApprovalDecision fallbackDecision(
         const ExecApprovalPromptRequest &request, ExecSecurity askFallback, const QList<ExecAllowlistEntry> &allowlist);
+    // A program that runs another program, or code, named by its arguments (by its name as
+    // written or the name of the file it leads to).
+    static bool runsWhatItIsGiven(const ExecCommandResolution &resolution);
 
 private:
-    QCoro::Task<void> run(BufferedStream<GatewayPush> stream, CancellationToken cancel);
+    void follow(BufferedStream<GatewayPush> stream);
+    QCoro::Task<void> collect(BufferedStream<GatewayPush> stream, CancellationToken cancel);
+    void workOffPending();
+    QCoro::Task<void> drain(CancellationToken cancel);
     QCoro::Task<void> handle(GatewayPush push);
 
     Environment m_env;
     CancellationToken m_cancel;
     bool m_running = false;
-    std::optional<BufferedStream<GatewayPush>> m_early; // taken by the first start()
+    bool m_following = false; // a subscription is being read
+    bool m_draining = false; // approvals are being handled
+    std::deque<GatewayPush> m_pending;
 };
 
 } // namespace vantrel

@@ -1,8 +1,12 @@
+#include "Vantrel/ExecApprovals/ExecApprovalEvaluation.h"
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
+#include "Vantrel/ExecApprovalsPrompting/Widgets/ExecApprovalPromptDialog.h"
 #include "Vantrel/Platform/IdleTimeSource.h"
 #include "Vantrel/State/VisibleChatSession.h"
+#include "Vantrel/Support/Widgets/ElidedLabel.h"
+#include "VantrelKit/Async/AsyncPromise.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "DevGateway.h"
@@ -14,8 +18,12 @@
 #include "LogRecorder.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +57,28 @@ public:
         auto copy = answer; // a copy: co_return moves from what it names
         co_return copy;
     }
+};
+
+// Fake: holds its first prompt until the test answers it, as a person would; the dialog has
+// its own widget test.
+class HeldPresenter final : public ExecApprovalsPromptPresenter
+{
+public:
+    explicit HeldPresenter(std::shared_ptr<AsyncPromise<ExecApprovalDecision>> first)
+        : m_first(std::move(first))
+    {
+    }
+    int prompts = 0;
+    QCoro::Task<ExecApprovalDecision> prompt(ExecApprovalPromptRequest) override
+    {
+        if (++prompts > 1)
+            co_return ExecApprovalDecision::deny;
+        const ExecApprovalDecision answer = co_await m_first->wait();
+        co_return answer;
+    }
+
+private:
+    std::shared_ptr<AsyncPromise<ExecApprovalDecision>> m_first;
 };
 
 void policy(ExecSecurity security, ExecAsk ask, ExecSecurity fallback = ExecSecurity::deny)
@@ -153,23 +183,109 @@ TEST(ExecApprovalsGatewayPrompter, TheAppsPrompterAsksOnlyForTheChatOnScreen)
     EXPECT_FALSE(canPresent("main"_q));
 }
 
-TEST(ExecApprovalsGatewayPrompter, FallbackMatchesTheFirstWordOrTheResolvedPath)
+// What nobody saw runs only allowed programs and writes nothing: the "allowlist" fallback lets
+// one literal simple command run, whose program is an allowlisted absolute path (or a bare name
+// the gateway resolved to one), and refuses a second command, a redirection, an expansion, a
+// program that runs what it is given (however it is named or linked) and variables a run
+// nobody decided on does not get.
+TEST(ExecApprovalsGatewayPrompter, TheFallbackAllowsOnlyOneLiteralAllowlistedProgram)
 {
-    const QList<ExecAllowlistEntry> allowlist { ExecAllowlistEntry {
-        QUuid::createUuid(), "/usr/bin/git"_q, {}, {}, {} } };
-    ExecApprovalPromptRequest request;
-    request.command = QStringLiteral("   /usr/bin/git status");
-    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
-        ExecApprovalDecision::allowOnce);
-    request.command = QStringLiteral("  ");
-    request.resolvedPath = QStringLiteral("/usr/bin/git");
-    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
-        ExecApprovalDecision::allowOnce);
-    request.resolvedPath.reset();
-    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath("bin"_q);
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const auto program = [&](const QString &name) {
+        QFile file(bin + "/"_q + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return file.fileName();
+    };
+    const QString tool = program("tool"_q);
+    program("other"_q);
+    program("busybox"_q);
+    program("python3.11"_q);
+    // Links under harmless names to programs that run what they are given.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sh"), bin + "/lister"_q));
+    ASSERT_TRUE(QFile::link(bin + "/busybox"_q, bin + "/copier"_q));
+    const QList<ExecAllowlistEntry> allowlist { ExecAllowlistEntry { QUuid::createUuid(), bin + "/*"_q, {}, {}, {} } };
+
+    struct Case
+    {
+        QString command;
+        std::optional<QString> resolvedPath;
+        std::optional<ExecEnvironment> env;
+        bool allowed;
+    };
+    const QString t = tool;
+    const QList<Case> cases {
+        { t, {}, {}, true },
+        { "  "_q + t + "   -la x.txt  "_q, {}, {}, true },
+        { t + " 'a b' \"c d\""_q, {}, {}, true },
+        { "tool -la"_q, t, {}, true },
+        { t, t, {}, true },
+        { t, {}, ExecEnvironment { { "TERM"_q, "xterm"_q }, { "LANG"_q, "C"_q } }, true },
+        // Nothing to vouch for.
+        { ""_q, t, {}, false },
+        { "   "_q, t, {}, false },
+        { "tool"_q, {}, {}, false },
+        { "tool"_q, "tool"_q, {}, false },
+        { "tool"_q, bin + "/other"_q, {}, false },
+        { t, bin + "/other"_q, {}, false },
+        { "bin/tool"_q, t, {}, false },
+        { "/usr/bin/true"_q, {}, {}, false },
+        // More than one command, or one that writes or reads what the text decides at run time.
+        { t + "; "_q + bin + "/other"_q, {}, {}, false },
+        { t + " && "_q + bin + "/other"_q, {}, {}, false },
+        { t + " | "_q + bin + "/other"_q, {}, {}, false },
+        { t + "\n"_q + bin + "/other"_q, {}, {}, false },
+        { t + " > out.txt"_q, {}, {}, false },
+        { t + " 2>/dev/null"_q, {}, {}, false },
+        { t + " < /etc/passwd"_q, {}, {}, false },
+        { t + " $HOME"_q, {}, {}, false },
+        { t + " \"$HOME\""_q, {}, {}, false },
+        { t + " *"_q, {}, {}, false },
+        { t + " ~"_q, {}, {}, false },
+        { t + " $(id)"_q, {}, {}, false },
+        { t + " `id`"_q, {}, {}, false },
+        { t + " &"_q, {}, {}, false },
+        // Programs that run what they are given.
+        { bin + "/busybox rm -rf x"_q, {}, {}, false },
+        { bin + "/python3.11 -c 'print(1)'"_q, {}, {}, false },
+        { bin + "/lister -c 'rm x'"_q, {}, {}, false },
+        { bin + "/copier rm x"_q, {}, {}, false },
+        { "lister -c x"_q, bin + "/lister"_q, {}, false },
+        // Variables an unattended run leaves out.
+        { t, {}, ExecEnvironment { { "LD_PRELOAD"_q, "/tmp/x.so"_q } }, false },
+        { t, {}, ExecEnvironment { { "FOO"_q, "bar"_q } }, false },
+        { t, {}, ExecEnvironment { { " TERM"_q, "xterm"_q } }, false },
+    };
+    for (const Case &c : cases) {
+        ExecApprovalPromptRequest request;
+        request.command = c.command;
+        request.resolvedPath = c.resolvedPath;
+        request.env = c.env;
+        EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, allowlist),
+            c.allowed ? ExecApprovalDecision::allowOnce : ExecApprovalDecision::deny)
+            << c.command.toStdString() << " / " << c.resolvedPath.value_or("-"_q).toStdString();
+    }
+    // The system's own launchers, by their real paths, even when the allowlist covers them.
+    const QList<ExecAllowlistEntry> everything { ExecAllowlistEntry { QUuid::createUuid(), "/**"_q, {}, {}, {} } };
+    for (const char *command : { "/usr/bin/env /usr/bin/rm x", "/bin/sh -c 'rm x'", "/bin/sh", "/usr/bin/xargs rm",
+             "/usr/bin/nice rm x", "/usr/bin/timeout 5 rm x", "/usr/bin/find . -delete" }) {
+        ExecApprovalPromptRequest request;
+        request.command = QString::fromUtf8(command);
+        EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::allowlist, everything),
+            ExecApprovalDecision::deny)
+            << command;
+    }
+    ExecApprovalPromptRequest any;
+    any.command = QStringLiteral("anything at all | here");
+    EXPECT_EQ(
+        ExecApprovalsGatewayPrompter::fallbackDecision(any, ExecSecurity::full, {}), ExecApprovalDecision::allowOnce);
+    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(any, ExecSecurity::deny, everything),
         ExecApprovalDecision::deny);
-    EXPECT_EQ(ExecApprovalsGatewayPrompter::fallbackDecision(request, ExecSecurity::full, {}),
-        ExecApprovalDecision::allowOnce);
 }
 
 TEST(ExecApprovalsGatewayPrompter, AnswersTheDevelopmentGatewayOverLoopback)
@@ -308,6 +424,147 @@ TEST(ExecApprovalsGatewayPrompter, AnUnreadableRequestIsRefusedAtOnce)
         EXPECT_EQ(
             logged(QStringLiteral("error: exec approval handling failed ")) - failedBefore, unreadable.size() + 2);
         EXPECT_GE(logged(QStringLiteral("warning: exec approval refused, request unreadable")), unreadable.size());
+    }
+    prompter.stop();
+}
+
+// A dialog held open while the gateway sends a burst of other events far larger than the
+// subscription keeps: the approval request that came in meanwhile is still answered, and so
+// is every one after it.
+TEST(ExecApprovalsGatewayPrompter, EveryRequestIsAnsweredThroughABurstOfEvents)
+{
+    PrompterFixture f;
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, "prompter-token"_q, QString()));
+    ASSERT_TRUE(gateway);
+    std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), "prompter-token"_q, std::nullopt });
+    ExecApprovalsGatewayPrompter::Environment env = f.environment();
+    GatewayConnection *raw = connection.get();
+    env.subscribe = [raw] { return raw->subscribe(200); };
+    env.resolve = [raw](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params { { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("decision"), AnyCodable(decision) } };
+        co_await raw->request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    // The first dialog stays up until the test answers it; later ones answer at once.
+    auto first = AsyncPromise<ExecApprovalDecision>::create();
+    HeldPresenter presenter(first);
+    env.presenter = &presenter;
+    ExecApprovalsGatewayPrompter prompter(env);
+    prompter.start();
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    policy(ExecSecurity::allowlist, ExecAsk::always);
+
+    const QString held = devgateway::pushExecApprovalRequest(
+        gateway->state(), { { QStringLiteral("command"), AnyCodable("ls held"_q) } });
+    ASSERT_TRUE(test::waitUntil([&] { return presenter.prompts == 1; }));
+    QStringList queued;
+    for (int burst = 0; burst < 3; ++burst) {
+        queued.append(devgateway::pushExecApprovalRequest(
+            gateway->state(), { { QStringLiteral("command"), AnyCodable(QStringLiteral("ls %1").arg(burst)) } }));
+        for (int i = 0; i < 250; ++i)
+            gateway->broadcastEvent(QStringLiteral("presence"),
+                AnyCodable(AnyCodable::Object { { QStringLiteral("n"), AnyCodable(qint64(i)) } }));
+    }
+    // Answered after the pushes on the same socket: every one of them has arrived by now.
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    first->resolve(ExecApprovalDecision::allowOnce);
+
+    auto &answers = gateway->state().execApprovalResolutions;
+    ASSERT_TRUE(test::waitUntil([&] { return answers.size() == queued.size() + 1; }));
+    QStringList answered;
+    for (const AnyCodable &answer : answers)
+        answered.append(answer.find("id"_q)->asString());
+    EXPECT_EQ(answered, QStringList { held } + queued);
+    EXPECT_EQ(presenter.prompts, queued.size() + 1);
+    prompter.stop();
+}
+
+// The gateway's request in the real dialog: each variable is marked passed or left out as the
+// run of that command would take it (the node's evaluation of the same command, which a run
+// approved here gets), also when the command runs through a shell, which takes only a few.
+TEST(ExecApprovalsGatewayPrompter, TheDialogMarksWhatTheRunLeavesOut)
+{
+    PrompterFixture f;
+    std::unique_ptr<devgateway::DevGateway> gateway(devgateway::DevGateway::start(0, "prompter-token"_q, QString()));
+    ASSERT_TRUE(gateway);
+    std::unique_ptr<GatewayConnection> connection
+        = test::loopbackConnection(GatewayEndpointConfig { gateway->url(), "prompter-token"_q, std::nullopt });
+    ExecApprovalsGatewayPrompter::Environment env = f.environment();
+    GatewayConnection *raw = connection.get();
+    env.subscribe = [raw] { return raw->subscribe(200); };
+    env.resolve = [raw](QString id, QString decision) -> QCoro::Task<void> {
+        GatewayConnection::Object params { { QStringLiteral("id"), AnyCodable(id) },
+            { QStringLiteral("decision"), AnyCodable(decision) } };
+        co_await raw->request(QStringLiteral("exec.approval.resolve"), params, 10000.0);
+    };
+    ExecApprovalDialogPresenter dialogs(std::chrono::milliseconds(1));
+    env.presenter = &dialogs;
+    ExecApprovalsGatewayPrompter prompter(env);
+    prompter.start();
+    ASSERT_TRUE(test::runTask(connection->request(QStringLiteral("health"))).has_value());
+    policy(ExecSecurity::allowlist, ExecAsk::always);
+
+    const ExecEnvironment variables { { "FOO"_q, "bar"_q }, { "TERM"_q, "xterm"_q }, { "NODE_OPTIONS"_q, "-r x"_q },
+        { "TZ"_q, "UTC"_q } };
+    struct Case
+    {
+        QString line; // what the gateway shows
+        QStringList argv; // what runs
+    };
+    const QList<Case> cases {
+        { "ls -la"_q, { "ls"_q, "-la"_q } },
+        { "bash -c 'echo $FOO'"_q, { "bash"_q, "-c"_q, "echo $FOO"_q } },
+        { "/usr/bin/env sh -c \"make\""_q, { "/usr/bin/env"_q, "sh"_q, "-c"_q, "make"_q } },
+        { "echo $FOO | tee out"_q, { "/bin/sh"_q, "-c"_q, "echo $FOO | tee out"_q } },
+    };
+    const ExecApprovalsResolved resolved = ExecApprovalsStore::resolveFromFile(ExecApprovalsStore::loadFile(), {});
+    auto &answers = gateway->state().execApprovalResolutions;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        AnyCodable::Object envObject;
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+            envObject.emplace(it.key(), AnyCodable(it.value()));
+        const qsizetype before = answers.size();
+        devgateway::pushExecApprovalRequest(gateway->state(),
+            { { QStringLiteral("command"), AnyCodable(c.line) }, { QStringLiteral("env"), AnyCodable(envObject) } });
+        ExecApprovalPromptDialog *dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *open = qobject_cast<ExecApprovalPromptDialog *>(widget); open && open->isVisible())
+                    dialog = open;
+            }
+            return dialog != nullptr;
+        }));
+        auto *list = dialog->findChild<QWidget *>("environmentList"_q);
+        ASSERT_TRUE(list);
+        auto *rows = qobject_cast<QFormLayout *>(list->layout());
+        ASSERT_TRUE(rows);
+        QStringList leftOut;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            auto *name = dynamic_cast<ElidedLabel *>(rows->itemAt(row, QFormLayout::LabelRole)->widget());
+            QWidget *field = rows->itemAt(row, QFormLayout::FieldRole)->widget();
+            ASSERT_TRUE(name && field);
+            if (const auto *marker = field->findChild<QLabel *>("environmentLeftOut"_q);
+                marker && marker->text() == "left out"_q)
+                leftOut.append(name->fullText());
+        }
+        // What the run of that command gets, when a person approved it.
+        ExecApprovalEvaluationPipeline::Inputs inputs;
+        inputs.command = c.argv;
+        inputs.rawCommand = c.line;
+        inputs.envOverrides = variables;
+        const ExecApprovalEvaluation run
+            = ExecApprovalEvaluationPipeline::assemble(inputs, resolved, std::nullopt, ExecEnvironment {});
+        QStringList notPassed;
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
+            if (run.decidedEnv.value(it.key()) != it.value())
+                notPassed.append(it.key());
+        }
+        EXPECT_EQ(leftOut, notPassed);
+        ASSERT_TRUE(test::waitUntil([&] { return dialog->acceptsInput(); }));
+        dialog->denyButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() == before + 1; }));
     }
     prompter.stop();
 }

@@ -58,12 +58,49 @@ ExecHostResponse invalid(const QString &message, const QString &reason)
     return ExecHostResponse::failure({ QStringLiteral("INVALID_REQUEST"), message, reason });
 }
 
+QString freshId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 // The id a refusal of an unreadable message echoes: the message's own when it is a string, else
 // a fresh one, as for a peer refused before its message was read.
 QString replyId(const protocol::AnyCodable &message)
 {
     const protocol::AnyCodable *id = message.find(QStringLiteral("id"));
-    return id && id->isString() ? id->asString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return id && id->isString() ? id->asString() : freshId();
+}
+
+// The refusal of a line that cannot be served, in the form its type's peer reads: a "deny"
+// decision for "request", an "INVALID_REQUEST" result for "exec". A line whose type is unknown
+// gets a record that either kind of peer reads as a refusal: type "error", "ok" false, decision
+// "deny", and the error.
+QByteArray refusalLine(const QString &type, const QString &id, const QString &message, const QString &reason)
+{
+    if (type == QStringLiteral("request"))
+        return ExecJsonLine::encode(ExecApprovalSocketDecision { id, ExecApprovalDecision::deny, message }.toJson());
+    ExecHostResponse refusal = ExecHostResponse::failure({ QStringLiteral("INVALID_REQUEST"), message, reason });
+    refusal.id = id;
+    if (type == QStringLiteral("exec")) {
+        refusal.type = QStringLiteral("exec-res");
+        return ExecJsonLine::encode(refusal.toJson());
+    }
+    QJsonObject record = refusal.toJson();
+    record.insert(QStringLiteral("type"), QStringLiteral("error"));
+    record.insert(QStringLiteral("decision"), ExecPolicyCodec::raw(ExecApprovalDecision::deny));
+    return ExecJsonLine::encode(record);
+}
+
+// The type and id a message names, for its refusal: read from whatever JSON object the line
+// holds (an unknown type counts as none).
+std::pair<QString, QString> typeAndId(const std::optional<protocol::AnyCodable> &document)
+{
+    if (!document || !document->isObject())
+        return { QString(), freshId() };
+    const protocol::AnyCodable *type = document->find(QStringLiteral("type"));
+    const QString name = type && type->isString() ? type->asString() : QString();
+    const bool known = name == QStringLiteral("request") || name == QStringLiteral("exec");
+    return { known ? name : QString(), replyId(*document) };
 }
 
 } // namespace
@@ -171,7 +208,8 @@ private:
         if (m_finished || m_dispatched)
             return;
         char chunk[ExecApprovalsSocketServer::readChunk];
-        while (m_in.size() < ExecApprovalsSocketServer::maxLineBytes) {
+        // One byte past the limit tells a line of exactly the limit from a longer one.
+        while (m_in.size() <= ExecApprovalsSocketServer::maxLineBytes) {
             const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), 0);
             if (n < 0) {
                 if (errno == EINTR)
@@ -184,6 +222,7 @@ private:
                 return;
             }
             if (n == 0) {
+                m_ended = true;
                 dispatch();
                 return;
             }
@@ -202,14 +241,28 @@ private:
         m_readNotifier.setEnabled(false);
         const qsizetype newline = m_in.indexOf('\n');
         const QByteArray bytes = newline >= 0 ? m_in.left(newline) : m_in;
+        const bool unfinished = newline < 0 && !m_ended;
         m_in.clear();
+        // A peer that ended without sending a byte asked nothing.
         if (bytes.isEmpty() && newline < 0) {
             finish();
             return;
         }
+        // Every line is answered, also one that cannot be read: the peer learns why.
+        if (bytes.size() > ExecApprovalsSocketServer::maxLineBytes || unfinished) {
+            const QString message
+                = QStringLiteral("request line longer than %1 bytes").arg(ExecApprovalsSocketServer::maxLineBytes);
+            logger().error(QStringLiteral("exec approvals socket handling failed: ") + message);
+            reply(refusalLine(QString(), freshId(), message, QStringLiteral("too-long")));
+            return;
+        }
         const std::optional<QString> line = decodeUtf8(bytes);
         if (!line) {
-            finish();
+            const QString message = QStringLiteral("request line is not valid UTF-8");
+            logger().error(QStringLiteral("exec approvals socket handling failed: ") + message);
+            // Read with the broken bytes replaced, only to learn whom to answer how.
+            const auto [type, id] = typeAndId(protocol::Json::parse(QString::fromUtf8(bytes).toUtf8()));
+            reply(refusalLine(type, id, message, QStringLiteral("utf8")));
             return;
         }
         if (!m_server) {
@@ -251,6 +304,7 @@ private:
     QByteArray m_in;
     QByteArray m_out;
     bool m_reading = false;
+    bool m_ended = false; // the peer shut its side down
     bool m_dispatched = false;
     bool m_finished = false;
 };
@@ -258,20 +312,25 @@ private:
 QCoro::Task<void> ExecApprovalsSocketConnection::serve(
     QPointer<ExecApprovalsSocketConnection> self, std::shared_ptr<ExecApprovalsSocketServer::Core> core, QString line)
 {
-    auto fail = [&self](const QString &description) {
-        logger().error(QStringLiteral("exec approvals socket handling failed: ") + description);
+    // A line that is no message of a known type is refused with the reason.
+    auto refuse = [&self](const QString &id, const QString &message, const QString &reason) {
+        logger().error(QStringLiteral("exec approvals socket handling failed: ") + message);
         if (self)
-            self->finish();
+            self->reply(refusalLine(QString(), id, message, reason));
     };
     protocol::JsonError parseError;
     const std::optional<protocol::AnyCodable> document = protocol::Json::parse(line.toUtf8(), &parseError);
     if (!document) {
-        fail(parseError.message);
+        refuse(freshId(), QStringLiteral("invalid JSON: ") + parseError.message, QStringLiteral("json"));
+        co_return;
+    }
+    if (!document->isObject()) {
+        refuse(freshId(), QStringLiteral("not an object"), QStringLiteral("json"));
         co_return;
     }
     const protocol::AnyCodable *typeValue = document->find(QStringLiteral("type"));
     if (!typeValue || !typeValue->isString()) {
-        self->finish();
+        refuse(replyId(*document), QStringLiteral("\"type\" must be a string"), QStringLiteral("type"));
         co_return;
     }
     const QString type = typeValue->asString();
@@ -298,7 +357,7 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
         co_return;
     }
     if (type != QStringLiteral("exec")) {
-        self->finish();
+        refuse(replyId(*document), QStringLiteral("\"type\" must be \"request\" or \"exec\""), QStringLiteral("type"));
         co_return;
     }
     QString error;
@@ -327,9 +386,12 @@ QCoro::Task<void> ExecApprovalsSocketConnection::serve(
     } else if (core->isReplay(message->nonce, message->ts, now)) {
         response = invalid(QStringLiteral("replayed request"), QStringLiteral("replay"));
     } else {
-        const std::optional<ExecHostRequest> request = ExecHostRequest::fromJson(message->requestJson.toUtf8());
+        QString payloadError;
+        const std::optional<ExecHostRequest> request
+            = ExecHostRequest::fromJson(message->requestJson.toUtf8(), &payloadError);
         if (!request) {
-            response = invalid(QStringLiteral("invalid payload"), QStringLiteral("json"));
+            // The field that failed, so that the peer can mend it.
+            response = invalid(QStringLiteral("invalid payload: ") + payloadError, QStringLiteral("json"));
         } else if (core->onExec) {
             ExecHostResponse result = co_await core->onExec(*request);
             response = std::move(result);

@@ -2,10 +2,13 @@
 // The local approvals socket: a Unix-domain stream socket through which tools of this user
 // ask for an approval dialog ("request", proven by the socket token) or ask the app to run a
 // command under the exec policy ("exec", signed with HMAC-SHA256 under the token). Each
-// connection carries one request line and gets at most one reply line. A "request" or "exec"
-// message that cannot be read is refused at once with the reason (a "deny" decision, or an
-// "INVALID_REQUEST" result), its id echoed when it has a readable one; only a line that is no
-// JSON object with a known type goes unanswered.
+// connection carries one request line and gets one reply line. Every line is answered: a
+// "request" or "exec" message that cannot be read is refused at once with the reason, naming
+// the field that failed (a "deny" decision, or an "INVALID_REQUEST" result), its id echoed when
+// it has a readable one; a line longer than maxLineBytes, one that is not UTF-8 or not JSON, or
+// no message of a known type gets the same refusal in its type's form when that can be told,
+// else an "error" record ("ok" false, decision "deny", the error). Only a peer that sends no
+// line at all (nothing, or not a whole line by its deadline) is closed without a word.
 //
 // Safety: the socket lives in a 0700 folder and is 0600 itself; the listening socket and every
 // connection are close-on-exec; a peer whose effective uid (SO_PEERCRED) is not ours gets

@@ -165,7 +165,15 @@ std::optional<ExecApprovalSocketRequest> ExecApprovalSocketRequest::fromJson(
             r.type = requiredString(o, "type");
             r.token = requiredString(o, "token");
             r.id = requiredString(o, "id");
-            r.request = decodePrompt(requiredObject(o, "request"));
+            try {
+                r.request = decodePrompt(requiredObject(o, "request"));
+            } catch (DecodeFailure &failure) {
+                // Named from the message: "request.cwd", not "cwd".
+                if (failure.message.startsWith(QLatin1Char('"'))
+                    && !failure.message.startsWith(QStringLiteral("\"request\"")))
+                    failure.message.insert(1, QStringLiteral("request."));
+                throw;
+            }
             return r;
         },
         error);
@@ -250,7 +258,8 @@ std::optional<ExecHostRequest> ExecHostRequest::fromJson(const protocol::AnyCoda
             if (const std::optional<QString> raw = recordString(o, "approvalDecision")) {
                 r.approvalDecision = ExecPolicyCodec::decision(*raw);
                 if (!r.approvalDecision)
-                    throw DecodeFailure { QStringLiteral("unknown approvalDecision") };
+                    throw DecodeFailure { QStringLiteral(
+                        "\"approvalDecision\" must be \"allow-once\", \"allow-always\" or \"deny\"") };
             }
             return r;
         },

@@ -252,15 +252,72 @@ TEST(ExecApprovalsSocketServer, PromptRequestsNeedTheToken)
     EXPECT_EQ(f.presenter.seen.size(), 1);
 }
 
-TEST(ExecApprovalsSocketServer, MalformedInputGetsNoReplyAndServingGoesOn)
+// Every line gets an answer, also one that cannot be read at all: too long, not UTF-8, not
+// JSON, no message of a known type. It comes in the form the line's type calls for when that
+// can be told ("request": a "deny" decision; "exec": an "INVALID_REQUEST" result), else as an
+// "error" record that either kind of peer reads as a refusal; no dialog is shown for any.
+TEST(ExecApprovalsSocketServer, EveryLineIsAnsweredAndServingGoesOn)
 {
     Fixture f;
-    const QList<QByteArray> lines { "\n", "not json\n", "[1,2]\n", "{\"type\":7}\n", "{\"type\":\"other\"}\n",
-        "\xff\xfe\n"_q, QByteArray(300000, 'x') };
-    for (const QByteArray &line : lines) {
-        Client client(f.path(), line, true);
-        EXPECT_TRUE(client.wait().isEmpty());
+    const QByteArray longLine = R"({"type":"request","token":"secret-token","id":"long","request":{"command":")"
+        + QByteArray(ExecApprovalsSocketServer::maxLineBytes, 'x') + R"("}})" + "\n";
+    const struct
+    {
+        QByteArray line;
+        bool shutdown;
+        const char *type; // of the reply
+        const char *reason; // in the reply's error or decision
+        const char *id; // empty: a fresh one
+    } lines[] = {
+        { "\n", false, "error", "json", "" },
+        { "not json\n", false, "error", "json", "" },
+        { "[1,2]\n", false, "error", "json", "" },
+        { "{\"type\":7,\"id\":\"t\"}\n", false, "error", "type", "t" },
+        { "{\"type\":\"other\",\"id\":\"o\"}\n", false, "error", "type", "o" },
+        { "\xff\xfe\n", false, "error", "utf8", "" },
+        { R"({"type":"request","token":"secret-token","id":"bad-utf8","request":{"command":"l)"
+          "\xc3\x28"
+          R"(s"}})"
+          "\n",
+            false, "decision", "UTF-8", "bad-utf8" },
+        { R"({"type":"exec","id":"bad-utf8-exec","nonce":"n","ts":1,"hmac":"h","requestJson":"{\u0022x\u0022:\u0022)"
+          "\xed\xa0\x80"
+          R"(\u0022}"})"
+          "\n",
+            false, "exec-res", "utf8", "bad-utf8-exec" },
+        { QByteArray(300000, 'x'), true, "error", "too-long", "" },
+        { longLine, false, "error", "too-long", "" },
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.line.left(80).toStdString());
+        const QByteArray reply = Client(f.path(), l.line, l.shutdown).wait();
+        EXPECT_EQ(reply.count('\n'), 1);
+        const QJsonObject record = parse(reply);
+        EXPECT_EQ(record.value("type"_q).toString(), QString::fromUtf8(l.type));
+        if (*l.id) {
+            EXPECT_EQ(record.value("id"_q).toString(), QString::fromUtf8(l.id));
+        } else {
+            EXPECT_EQ(record.value("id"_q).toString().size(), 36);
+        }
+        const QString reason = record.value("type"_q).toString() == "decision"_q
+            ? record.value("reason"_q).toString()
+            : record.value("error"_q).toObject().value("reason"_q).toString();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(l.reason))) << reason.toStdString();
+        if (record.value("type"_q).toString() != "exec-res"_q) {
+            EXPECT_EQ(record.value("decision"_q).toString(), QStringLiteral("deny"));
+        }
+        if (record.value("type"_q).toString() != "decision"_q) {
+            EXPECT_FALSE(record.value("ok"_q).toBool(true));
+            EXPECT_EQ(record.value("error"_q).toObject().value("code"_q).toString(), QStringLiteral("INVALID_REQUEST"));
+        }
     }
+    EXPECT_TRUE(f.presenter.seen.isEmpty());
+    // A line of exactly the limit is read whole (and refused here only for what it says).
+    const QByteArray atLimit = QByteArray(ExecApprovalsSocketServer::maxLineBytes, ' ') + "\n";
+    EXPECT_EQ(parse(Client(f.path(), atLimit).wait()).value("error"_q).toObject().value("reason"_q).toString(),
+        QStringLiteral("json"));
+    // A peer that sends nothing asked nothing.
+    EXPECT_TRUE(Client(f.path(), QByteArray(), true).wait().isEmpty());
     // A line without its terminator is served once the peer shuts its side down; bytes after
     // the first line feed are ignored.
     Client unterminated(
@@ -288,10 +345,14 @@ TEST(ExecApprovalsSocketServer, UnreadableRequestsAreRefusedAtOnce)
         { R"({"type":"request","id":"x"})", "x", "\"token\" must be a string" },
         { R"({"type":"request","token":"secret-token","id":"no-request"})", "no-request", "\"request\"" },
         { R"({"type":"request","token":"secret-token","id":"env","request":{"command":"ls","env":{"A":1}}})", "env",
-            "\"env\"" },
+            "\"request.env\"" },
         { R"({"type":"request","token":"secret-token","id":"list","request":{"command":"ls","env":["A=1"]}})", "list",
-            "\"env\"" },
+            "\"request.env\"" },
         { R"({"type":"request","token":"secret-token","id":7,"request":{"command":"ls"}})", "", "\"id\"" },
+        { R"({"type":"request","token":"secret-token","id":"cwd","request":{"command":"ls","cwd":5}})", "cwd",
+            "\"request.cwd\" must be a string" },
+        { R"({"type":"request","token":"secret-token","id":"cmd","request":{"cwd":"/"}})", "cmd",
+            "\"request.command\" must be a string" },
     };
     for (const auto &r : requests) {
         SCOPED_TRACE(r.line);
@@ -331,6 +392,36 @@ TEST(ExecApprovalsSocketServer, UnreadableRequestsAreRefusedAtOnce)
         else
             EXPECT_EQ(reply.value("id"_q).toString().size(), 36);
     }
+    // A signed run request whose payload holds a field of the wrong kind is refused naming it.
+    const struct
+    {
+        const char *requestJson;
+        const char *message;
+    } payloads[] = {
+        { R"({"command":["ls"],"timeoutMs":"5"})", "invalid payload: \"timeoutMs\" must be an integer" },
+        { R"({"command":"ls"})", "invalid payload: \"command\" must be an array of strings" },
+        { R"({"command":["ls"],"env":{"A":1}})", "invalid payload: \"env\" must be an object of strings" },
+        { R"({"command":["ls"],"approvalDecision":"yes"})", "invalid payload: \"approvalDecision\" must be" },
+        { R"({"command":["ls"],"cwd":)", "invalid payload: " },
+    };
+    int nonce = 0;
+    for (const auto &p : payloads) {
+        SCOPED_TRACE(p.requestJson);
+        ExecHostSocketRequest message;
+        message.type = QStringLiteral("exec");
+        message.id = QStringLiteral("p");
+        message.nonce = QStringLiteral("payload-%1").arg(++nonce);
+        message.ts = f.now;
+        message.requestJson = QString::fromUtf8(p.requestJson);
+        message.hmac = ExecApprovalsSocketServer::hmacHex(f.token, message.nonce, message.ts, message.requestJson);
+        const QJsonObject reply = parse(Client(f.path(), ExecJsonLine::encode(message.toJson())).wait());
+        EXPECT_EQ(reply.value("id"_q).toString(), QStringLiteral("p"));
+        const QJsonObject error = reply.value("error"_q).toObject();
+        EXPECT_EQ(error.value("reason"_q).toString(), QStringLiteral("json"));
+        EXPECT_TRUE(error.value("message"_q).toString().startsWith(QString::fromUtf8(p.message)))
+            << error.value("message"_q).toString().toStdString();
+        EXPECT_GT(error.value("message"_q).toString().size(), QStringLiteral("invalid payload: ").size());
+    }
     // Keys nobody listed are ignored: read and asked about.
     f.presenter.answer = ExecApprovalDecision::allowOnce;
     const QJsonObject read = parse(Client(f.path(),
@@ -343,20 +434,25 @@ TEST(ExecApprovalsSocketServer, UnreadableRequestsAreRefusedAtOnce)
     EXPECT_EQ(f.server->activeConnections(), 0);
 }
 
-// A raw control byte inside a JSON string makes the line something other than JSON: no reply,
-// and no dialog. The same text with the byte escaped is answered.
+// A raw control byte inside a JSON string makes the line something other than JSON: refused as
+// such, and no dialog. The same text with the byte escaped is answered.
 TEST(ExecApprovalsSocketServer, StringsWithRawControlBytesAreNotJson)
 {
     Fixture f;
+    const auto refusedAsNoJson = [](const QByteArray &reply) {
+        const QJsonObject record = parse(reply);
+        return record.value("type"_q).toString() == "error"_q
+            && record.value("error"_q).toObject().value("reason"_q).toString() == "json"_q;
+    };
     for (const char *raw : { "\t", "\x01", "\x1f", "\r" }) {
         SCOPED_TRACE(int(raw[0]));
         const QByteArray line = QByteArray(R"({"type":"request","token":"secret-token","id":"a)") + raw
             + R"(b","request":{"command":"ls"}})" + "\n";
-        EXPECT_TRUE(Client(f.path(), line, true).wait().isEmpty());
+        EXPECT_TRUE(refusedAsNoJson(Client(f.path(), line, true).wait()));
         const QByteArray inCommand
             = QByteArray(R"({"type":"request","token":"secret-token","id":"c","request":{"command":"l)") + raw
             + R"(s"}})" + "\n";
-        EXPECT_TRUE(Client(f.path(), inCommand, true).wait().isEmpty());
+        EXPECT_TRUE(refusedAsNoJson(Client(f.path(), inCommand, true).wait()));
     }
     EXPECT_TRUE(f.presenter.seen.isEmpty());
     const QJsonObject escaped = parse(Client(f.path(),

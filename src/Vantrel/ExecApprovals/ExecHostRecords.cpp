@@ -165,12 +165,12 @@ std::optional<ExecApprovalSocketRequest> ExecApprovalSocketRequest::fromJson(
             r.type = requiredString(o, "type");
             r.token = requiredString(o, "token");
             r.id = requiredString(o, "id");
+            const AnyCodable &prompt = requiredObject(o, "request");
             try {
-                r.request = decodePrompt(requiredObject(o, "request"));
+                r.request = decodePrompt(prompt);
             } catch (DecodeFailure &failure) {
-                // Named from the message: "request.cwd", not "cwd".
-                if (failure.message.startsWith(QLatin1Char('"'))
-                    && !failure.message.startsWith(QStringLiteral("\"request\"")))
+                // The field named from the message: "request.cwd", not "cwd".
+                if (failure.message.startsWith(QLatin1Char('"')))
                     failure.message.insert(1, QStringLiteral("request."));
                 throw;
             }

@@ -56,12 +56,17 @@ std::optional<GatewayApprovalRequest> GatewayApprovalRequest::fromJson(
     const std::optional<Envelope> envelope = protocol::decode<Envelope>(value, &decodingError);
     if (!envelope)
         return fail(decodingError.description());
+    if (!envelope->request.isObject())
+        return fail(QStringLiteral("\"request\" must be an object"));
     QString requestError;
-    std::optional<ExecApprovalPromptRequest> request = envelope->request.isNull()
-        ? std::nullopt
-        : ExecApprovalPromptRequest::fromJson(envelope->request, &requestError);
-    if (!request)
-        return fail(QStringLiteral("request: ") + (requestError.isEmpty() ? QStringLiteral("missing") : requestError));
+    std::optional<ExecApprovalPromptRequest> request
+        = ExecApprovalPromptRequest::fromJson(envelope->request, &requestError);
+    if (!request) {
+        // The field named from the message: "request.cwd", not "cwd".
+        if (requestError.startsWith(QLatin1Char('"')))
+            requestError.insert(1, QStringLiteral("request."));
+        return fail(requestError);
+    }
     return GatewayApprovalRequest { envelope->id, std::move(*request), envelope->createdAtMs, envelope->expiresAtMs };
 }
 

@@ -424,6 +424,10 @@ TEST(ExecApprovalsGatewayPrompter, AnUnreadableRequestIsRefusedAtOnce)
         EXPECT_EQ(
             logged(QStringLiteral("error: exec approval handling failed ")) - failedBefore, unreadable.size() + 2);
         EXPECT_GE(logged(QStringLiteral("warning: exec approval refused, request unreadable")), unreadable.size());
+        // Each reason names the field that failed.
+        EXPECT_GE(logged(QStringLiteral("\"request.cwd\" must be a string")), 1);
+        EXPECT_GE(logged(QStringLiteral("\"request.env\" must be an object of strings")), 2);
+        EXPECT_GE(logged(QStringLiteral("\"request.command\" must be a string")), 1);
     }
     prompter.stop();
 }

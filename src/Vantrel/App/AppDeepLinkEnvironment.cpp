@@ -6,6 +6,7 @@
 #include "Vantrel/Support/Widgets/MessageBoxPrompt.h"
 #include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 
+#include <QDesktopServices>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -63,6 +64,7 @@ public:
         return MessageBoxPrompt::ask(QMessageBox::Warning, title, message, QStringLiteral("Run"),
             QMessageBox::AcceptRole, nullptr, PromptFrontGuard::defaultInterval);
     }
+    void openExternally(const QUrl &url) override { QDesktopServices::openUrl(url); }
 
 private:
     std::shared_ptr<AppLifecycleServices> m_services;

@@ -15,7 +15,6 @@
 #include "VantrelKit/Net/CanvasHostUrl.h"
 #include "VantrelKit/Storage/VantrelNodeStorage.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -123,7 +122,11 @@ CanvasPanelManager::Dependencies CanvasPanelManager::Dependencies::live(CanvasSu
         if (auto *handler = SharedInstance<DeepLinkHandler>::current())
             runDetached(handler->handle(url), QStringLiteral("Canvas: open a deep link"));
     };
-    env.openExternally = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    // Through the links' gate: a page cannot open the mail program over and over.
+    env.openExternally = [](const QUrl &url) {
+        if (auto *handler = SharedInstance<DeepLinkHandler>::current())
+            runDetached(handler->openExternally(url), QStringLiteral("Canvas: open a link externally"));
+    };
     deps.subscribe = [] { return GatewayConnection::shared().subscribe(1); };
     deps.debugLine = liveDebugLine;
     deps.onPanelVisibilityChanged = [](bool visible) {

@@ -21,7 +21,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr qint64 promptSpacingMs = 1000;
 constexpr int maxUrlShown = 500;
 constexpr int maxUnreadableShown = 160;
 constexpr int mainSessionKeyTimeoutMs = 15000;
@@ -85,6 +84,7 @@ public:
             closed();
     }
     QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
+    void openExternally(const QUrl &) override { }
 };
 
 } // namespace
@@ -100,6 +100,7 @@ DeepLinkHandler::DeepLinkHandler(std::shared_ptr<DeepLinkEnvironment> environmen
     , m_environment(std::move(environment))
     , m_keys(std::move(keys))
     , m_nowMs(std::move(nowMs))
+    , m_gate([this] { return m_nowMs(); })
 {
     if (!m_environment)
         m_environment = std::make_shared<UnwiredEnvironment>();
@@ -200,29 +201,28 @@ QString DeepLinkHandler::shownLink(const QString &link)
     return shown;
 }
 
-void DeepLinkHandler::notify(const QString &title, const QString &message)
+QCoro::Task<void> DeepLinkHandler::notify(QString title, QString message)
 {
-    const qint64 now = m_nowMs();
-    if (m_noticeOpen || (m_lastNoticeAtMs && now - *m_lastNoticeAtMs < noticeSpacingMs)) {
-        logger().info(QStringLiteral("link notice not shown, another was shown just now: ") + title);
-        return;
+    if (!m_gate.tryOpen(m_linkInTurn)) {
+        logger().info(QStringLiteral("link notice not shown, another prompt was shown just now: ") + title);
+        co_return;
     }
-    m_noticeOpen = true;
-    m_lastNoticeAtMs = now;
     QPointer<DeepLinkHandler> self(this);
-    m_environment->presentAlert(title, message, [self] {
-        if (self)
-            self->m_noticeOpen = false;
-    });
+    const auto closed = AsyncPromise<bool>::create();
+    m_environment->presentAlert(title, message, [closed] { closed->resolve(true); });
+    // The next link waits until the notice is gone, and the spacing counts from then.
+    co_await closed->wait();
+    if (self)
+        self->m_gate.close();
 }
 
-void DeepLinkHandler::tellUnreadable(const QString &link, const QString &logged, bool tooLong)
+QCoro::Task<void> DeepLinkHandler::tellUnreadable(QString link, QString logged, bool tooLong)
 {
     logger().warning(
         QStringLiteral("link not opened: ") + (tooLong ? QStringLiteral("too long: ") : QString()) + logged);
     const QString text = tooLong ? tr("This link is too long for Vantrel to read:\n\n%1").arg(shownLink(link))
                                  : tr("This link is not one Vantrel can open:\n\n%1").arg(shownLink(link));
-    notify(tr("Link not opened"), text);
+    co_await notify(tr("Link not opened"), text);
 }
 
 QCoro::Task<void> DeepLinkHandler::inTurn(std::function<QCoro::Task<void>()> step, QString what)
@@ -243,6 +243,7 @@ QCoro::Task<void> DeepLinkHandler::inTurn(std::function<QCoro::Task<void>()> ste
             co_return;
         --m_waiting;
     }
+    m_linkInTurn = ++m_links;
     co_await step();
 }
 
@@ -269,15 +270,35 @@ QCoro::Task<void> DeepLinkHandler::handle(QUrl url)
     co_await inTurn(std::move(step), what);
 }
 
+QCoro::Task<void> DeepLinkHandler::openExternally(QUrl url)
+{
+    QPointer<DeepLinkHandler> self(this);
+    // Only the scheme is logged: a mail link carries addresses and text.
+    const QString what = url.scheme() + QLatin1Char(':');
+    std::function<QCoro::Task<void>()> step = [self, url, what]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        if (!self->m_gate.tryOpen(self->m_linkInTurn)) {
+            logger().info(QStringLiteral("link not handed to the system, another prompt was shown just now: ") + what);
+            co_return;
+        }
+        // The opener's window is the system's, and nothing says when it closes: the spacing
+        // counts from the hand-over.
+        self->m_environment->openExternally(url);
+        self->m_gate.close();
+    };
+    co_await inTurn(std::move(step), what);
+}
+
 QCoro::Task<void> DeepLinkHandler::handleTextInTurn(QString link)
 {
     if (link.size() > maxLinkChars) {
-        tellUnreadable(link, loggableText(link), true);
+        co_await tellUnreadable(link, loggableText(link), true);
         co_return;
     }
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid()) {
-        tellUnreadable(link, loggableText(link), false);
+        co_await tellUnreadable(link, loggableText(link), false);
         co_return;
     }
     co_await handleInTurn(url);
@@ -287,11 +308,11 @@ QCoro::Task<void> DeepLinkHandler::handleInTurn(QUrl url)
 {
     const auto route = DeepLinkParser::parse(url);
     if (!route) {
-        tellUnreadable(url.toString(QUrl::FullyEncoded), loggableUrl(url), false);
+        co_await tellUnreadable(url.toString(QUrl::FullyEncoded), loggableUrl(url), false);
         co_return;
     }
     if (m_environment->isPaused()) {
-        notify(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
+        co_await notify(QStringLiteral("Vantrel is paused"), QStringLiteral("Unpause Vantrel to run agent actions."));
         co_return;
     }
     if (const auto *agent = std::get_if<AgentDeepLink>(&*route)) {
@@ -299,7 +320,7 @@ QCoro::Task<void> DeepLinkHandler::handleInTurn(QUrl url)
         co_return;
     }
     // A gateway link is for the phone apps: this app connects through its own settings.
-    tellUnreadable(url.toString(QUrl::FullyEncoded), loggableUrl(url), false);
+    co_await tellUnreadable(url.toString(QUrl::FullyEncoded), loggableUrl(url), false);
 }
 
 QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl originalUrl)
@@ -309,7 +330,7 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     const QString message = link.message.trimmed();
     const int length = DeepLinkAgentPolicy::characterCount(message);
     if (length > DeepLinkAgentPolicy::maxMessageChars) {
-        notify(QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
+        co_await notify(QStringLiteral("Deep link too large"), QStringLiteral("Message exceeds 20,000 characters."));
         co_return;
     }
 
@@ -324,24 +345,27 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     }
 
     if (!allowUnattended) {
-        const qint64 now = m_nowMs();
-        if (m_lastPromptAtMs && now - *m_lastPromptAtMs < promptSpacingMs) {
+        if (!m_gate.mayOpen(m_linkInTurn)) {
             logger().debug(QStringLiteral("throttling deep link prompt"));
             co_return;
         }
-        m_lastPromptAtMs = now;
+        // A refused long message takes its turn at the gate too: its notice.
         if (length > DeepLinkAgentPolicy::maxUnkeyedConfirmChars) {
             const DeepLinkAgentPolicy::ValidationError error { DeepLinkAgentPolicy::maxUnkeyedConfirmChars, length };
-            notify(QStringLiteral("Deep link blocked"), error.message());
+            co_await notify(QStringLiteral("Deep link blocked"), error.message());
             co_return;
         }
+        m_gate.tryOpen(m_linkInTurn);
         QString urlText = originalUrl.toString(QUrl::FullyEncoded);
         if (urlText.size() > maxUrlShown)
             urlText = urlText.left(maxUrlShown) + QChar(0x2026);
         const QString text
             = QStringLiteral("Run the agent with this message?\n\n") + message + QStringLiteral("\n\nURL:\n") + urlText;
         const bool confirmed = co_await environment->confirm(QStringLiteral("Run Vantrel agent?"), text);
-        if (!confirmed || !self)
+        if (!self)
+            co_return;
+        m_gate.close();
+        if (!confirmed)
             co_return;
     }
 
@@ -367,9 +391,10 @@ QCoro::Task<void> DeepLinkHandler::handleAgent(AgentDeepLink link, QUrl original
     turn.idempotencyKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
     const auto [ok, error] = co_await environment->sendAgent(turn);
-    if (!ok && self)
-        self->notify(
-            QStringLiteral("Agent request failed"), error.isEmpty() ? QStringLiteral("agent request failed") : error);
+    if (!ok && self) {
+        const QString shown = error.isEmpty() ? QStringLiteral("agent request failed") : error;
+        co_await self->notify(QStringLiteral("Agent request failed"), shown);
+    }
 }
 
 } // namespace vantrel

@@ -5,11 +5,15 @@
 // confirmation, at most one confirmation step per second and only for short messages.
 //
 // Links are handled one after another, whoever hands them over (second starts, canvas pages),
-// and its notices come one at a time: none while another is open or less than a second after
-// the last one was shown. A notice held back is logged instead, and so is every link beyond
-// `maxWaitingLinks` that would wait behind the one being handled.
+// and what they put in front of the user (notices, Run questions, a canvas page's mail link for
+// the system's opener) passes one gate (LinkPromptGate): one at a time, the next no sooner than
+// a second after the one before closed. A link waits while a prompt of the link before it is
+// open; a prompt that comes sooner than the gate allows is logged instead of shown, and so is
+// every link beyond `maxWaitingLinks` that would wait behind the one being handled.
 //
 // The persistent key lives in the keychain; keys are compared in constant time.
+
+#include "Vantrel/Shell/LinkPromptGate.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -55,6 +59,8 @@ public:
     virtual void presentAlert(const QString &title, const QString &message, std::function<void()> closed) = 0;
     // True only when the user chose "Run".
     virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
+    // Hands a link that is not the app's (a canvas page's "mailto:") to the system's opener.
+    virtual void openExternally(const QUrl &url) = 0;
 };
 
 // Where the persistent key is kept.
@@ -84,13 +90,16 @@ public:
     // be read, or asks for nothing this app does, is told to the user once and logged; nothing
     // of it runs.
     QCoro::Task<void> handleText(QString link);
+    // A link of another kind that a canvas page opens, for the system's opener: in turn with
+    // the app's own links and through the same gate.
+    QCoro::Task<void> openExternally(QUrl url);
     // Longer links are refused unread; an agent message at its longest, percent-encoded, fits.
     static constexpr qsizetype maxLinkChars = 256 * 1024;
     // Links that may wait behind the one being handled (a confirmation may stay up for long);
     // more are dropped and logged.
     static constexpr int maxWaitingLinks = 100;
-    // The shortest time between two notices, counted from when the earlier one was shown.
-    static constexpr qint64 noticeSpacingMs = 1000;
+    // The shortest time between two prompts of links, counted from when the earlier one closed.
+    static constexpr qint64 promptSpacingMs = LinkPromptGate::spacingMs;
     // What the notice shows of a link: its first characters, controls and format characters
     // replaced, an ellipsis where it was cut.
     static QString shownLink(const QString &link);
@@ -111,17 +120,17 @@ private:
     QCoro::Task<void> inTurn(std::function<QCoro::Task<void>()> step, QString what);
     QCoro::Task<void> handleTextInTurn(QString link);
     QCoro::Task<void> handleInTurn(QUrl url);
-    void tellUnreadable(const QString &link, const QString &logged, bool tooLong);
-    // Shows a notice unless one is open or was shown less than a second ago; logs it then.
-    void notify(const QString &title, const QString &message);
+    QCoro::Task<void> tellUnreadable(QString link, QString logged, bool tooLong);
+    // Shows a notice and waits until it is closed, when the gate lets it; logs it otherwise.
+    QCoro::Task<void> notify(QString title, QString message);
     QCoro::Task<void> handleAgent(AgentDeepLink link, QUrl originalUrl);
 
     std::shared_ptr<DeepLinkEnvironment> m_environment;
     std::shared_ptr<DeepLinkKeyStore> m_keys;
     std::function<qint64()> m_nowMs;
-    std::optional<qint64> m_lastPromptAtMs;
-    std::optional<qint64> m_lastNoticeAtMs;
-    bool m_noticeOpen = false;
+    LinkPromptGate m_gate;
+    quint64 m_links = 0; // links taken in turn so far
+    quint64 m_linkInTurn = 0; // the number of the link being handled
     std::shared_ptr<AsyncPromise<bool>> m_lastTurn; // settled when the latest link is done
     int m_waiting = 0;
     std::optional<QString> m_sessionKey; // kept when the keychain refuses to store it

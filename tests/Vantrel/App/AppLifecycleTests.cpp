@@ -440,8 +440,9 @@ public:
 };
 
 // Fifty second starts, each handing the running app a link it cannot read, open one notice:
-// the rest are logged. Another shows only once that one is closed and a second has passed
-// since it was shown (the handler's clock is the test's).
+// the links behind it wait until it is closed and are then only logged. Another shows only once
+// a second has passed since it closed, however long it was open (the handler's clock is the
+// test's).
 TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
 {
     vantrel::test::IsolatedEnvironment env;
@@ -449,8 +450,10 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
     Fixture f;
     qint64 now = 1'000'000;
     DeepLinkHandler handler(makeAppDeepLinkEnvironment(f.services), nullptr, [&now] { return now; });
+    int received = 0;
     int handled = 0;
-    f.handleDeepLink = [&handler, &handled](QString link) -> QCoro::Task<void> {
+    f.handleDeepLink = [&handler, &received, &handled](QString link) -> QCoro::Task<void> {
+        ++received;
         co_await handler.handleText(link);
         ++handled;
     };
@@ -478,36 +481,47 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
                 SingleInstance::Outcome::forwarded);
             QCoreApplication::processEvents();
         }
-        return waitUntil([&] { return handled == from + count; });
+        return waitUntil([&] { return received == from + count; });
+    };
+    const auto logged = [&] {
+        return recorder ? recorder->lines(QStringLiteral("ai.vantrel::DeepLink"))
+                              .filter(QStringLiteral("warning: link not opened: "))
+                              .size()
+                        : 0;
     };
     ASSERT_TRUE(handOver(0, 50));
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.shown, 1);
-    EXPECT_EQ(notices.mostAtOnce, 1);
     EXPECT_EQ(NoticeWatch::open().size(), 1);
-    if (recorder) {
-        EXPECT_EQ(recorder->lines(QStringLiteral("ai.vantrel::DeepLink"))
-                      .filter(QStringLiteral("warning: link not opened: "))
-                      .size(),
-            50);
-    }
+    EXPECT_EQ(handled, 0);
 
-    // Long after, but one is still open: no other.
+    // Long after it was shown, but right after it closed: the ones that waited show nothing.
     now += 60'000;
-    ASSERT_TRUE(handOver(50, 1));
+    ASSERT_TRUE(NoticeWatch::closeOpen());
+    ASSERT_TRUE(waitUntil([&] { return handled == 50; }));
     EXPECT_EQ(notices.shown, 1);
-    // Closed: the next shows; one right after that does not, one a second later does.
-    ASSERT_TRUE(NoticeWatch::closeOpen());
-    ASSERT_TRUE(handOver(51, 1));
+    if (recorder) {
+        EXPECT_EQ(logged(), 50);
+    }
+    now += DeepLinkHandler::promptSpacingMs - 1;
+    ASSERT_TRUE(handOver(50, 1));
+    ASSERT_TRUE(waitUntil([&] { return handled == 51; }));
+    EXPECT_EQ(notices.shown, 1);
+    // A second after the close, the next shows; one handed over while it is open waits.
+    now += 1;
+    ASSERT_TRUE(handOver(51, 2));
+    QCoreApplication::processEvents();
     EXPECT_EQ(notices.shown, 2);
+    EXPECT_EQ(handled, 51);
+    now += 60'000;
     ASSERT_TRUE(NoticeWatch::closeOpen());
-    ASSERT_TRUE(handOver(52, 1));
+    ASSERT_TRUE(waitUntil([&] { return handled == 53; }));
     EXPECT_EQ(notices.shown, 2);
-    now += DeepLinkHandler::noticeSpacingMs;
-    ASSERT_TRUE(handOver(53, 1));
-    EXPECT_EQ(notices.shown, 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(notices.mostAtOnce, 1);
+    if (recorder) {
+        EXPECT_EQ(logged(), 53);
+    }
 }
 
 // "Run" runs what a link asks for: the question takes no key typed as it appears (the user was

@@ -8,6 +8,8 @@
 #include "Vantrel/Canvas/CanvasPanelManager.h"
 #include "Vantrel/Canvas/CanvasScheme.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/DeepLinkHandler.h"
+#include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -370,4 +372,50 @@ TEST(CanvasPanelManager, agentToUIActionsReachTheAgent)
     post(uR"({"userAction":{"id":"b-2","name":"go"}})"_s, u"vantrel-canvas://main/"_s);
     EXPECT_TRUE(waitUntil([&] { return h.page().scripts.last().contains(u"gateway down"_s); }));
     EXPECT_TRUE(h.page().scripts.last().contains(u"\"ok\":false"_s));
+}
+
+namespace {
+
+// What the links' gate lets through to the system's opener.
+class OpenerEnvironment final : public DeepLinkEnvironment
+{
+public:
+    QList<QUrl> opened;
+    bool isPaused() override { return false; }
+    bool isLocalMode() override { return false; }
+    void activateLocalGateway() override { }
+    QCoro::Task<QString> mainSessionKey(int) override { co_return u"main"_s; }
+    QCoro::Task<std::pair<bool, QString>> sendAgent(DeepLinkAgentTurn) override
+    {
+        co_return std::pair<bool, QString> { true, QString() };
+    }
+    void presentAlert(const QString &, const QString &, std::function<void()> closed) override { closed(); }
+    QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
+    void openExternally(const QUrl &url) override { opened.append(url); }
+};
+
+} // namespace
+
+// The app's canvas hands a page's mail links to the links' gate, not straight to the system: a
+// page that opens them over and over gets one a second at most.
+TEST(CanvasPanelManager, theAppsCanvasHandsMailLinksThroughTheLinksGate)
+{
+    IsolatedEnvironment isolated;
+    qint64 now = 1'000'000;
+    const auto opener = std::make_shared<OpenerEnvironment>();
+    DeepLinkHandler handler(opener, nullptr, [&now] { return now; });
+    SharedInstance<DeepLinkHandler>::Scoped installed(handler);
+    const CanvasPanelManager::Dependencies deps = CanvasPanelManager::Dependencies::live({});
+    const QUrl mail(u"mailto:someone@example.com"_s);
+    deps.environment.openExternally(mail);
+    ASSERT_TRUE(waitUntil([&] { return opener->opened.size() == 1; }));
+    for (int i = 0; i < 5; ++i)
+        deps.environment.openExternally(mail);
+    runPastArmedTimers();
+    EXPECT_EQ(opener->opened.size(), 1);
+    now += DeepLinkHandler::promptSpacingMs;
+    deps.environment.openExternally(mail);
+    ASSERT_TRUE(waitUntil([&] { return opener->opened.size() == 2; }));
+    runPastArmedTimers();
+    EXPECT_EQ(opener->opened, (QList<QUrl> { mail, mail }));
 }

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QWidget>
 #include <QWindow>
@@ -45,7 +47,7 @@ TEST(CLIInstallPromptBox, OpenSettingsLandsOnTheGeneralPage)
 {
     test::IsolatedEnvironment isolated;
     int generalOpened = 0;
-    CLIInstallPromptBox box([&generalOpened] { ++generalOpened; });
+    CLIInstallPromptBox box([&generalOpened] { ++generalOpened; }, std::chrono::milliseconds(1));
     QVariantMap defaults;
     CLIInstallPrompter::Dependencies deps;
     deps.context = [&] {
@@ -72,9 +74,42 @@ TEST(CLIInstallPromptBox, OpenSettingsLandsOnTheGeneralPage)
     EXPECT_EQ(shown->defaultButton(), button(shown, QStringLiteral("Install CLI")));
     EXPECT_TRUE(prompter.isPrompting());
 
+    ASSERT_TRUE(test::waitUntil([&] { return button(shown, QStringLiteral("Open Settings"))->isEnabled(); }));
     button(shown, QStringLiteral("Open Settings"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !prompter.isPrompting(); }));
     EXPECT_EQ(generalOpened, 1);
+}
+
+// "Install CLI" is the default of a box that comes by itself: keys typed elsewhere as it
+// appears, and clicks before it has been in front for its guard, install nothing and are not
+// kept; after the guard, Return installs.
+TEST(CLIInstallPromptBox, TakesNoKeyUntilItHasBeenInFront)
+{
+    CLIInstallPromptBox box([] {}, std::chrono::milliseconds(500));
+    std::optional<CLIInstallPromptPresenter::Choice> choice;
+    auto ask = [&]() -> QCoro::Task<void> { choice = co_await box.ask(); };
+    auto asking = ask();
+    ASSERT_TRUE(test::waitUntil([] { return shownPrompt() != nullptr; }));
+    QPointer<QMessageBox> shown = shownPrompt();
+    const QString install = QStringLiteral("Install CLI");
+    EXPECT_EQ(shown->defaultButton(), button(shown, install));
+    for (const QString &text : { install, QStringLiteral("Not now"), QStringLiteral("Open Settings") })
+        EXPECT_FALSE(button(shown, text)->isEnabled()) << text.toStdString();
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape }) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : shown.data();
+        QTest::keyClick(target, key);
+    }
+    QTest::mouseClick(button(shown, install), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(choice.has_value());
+    ASSERT_TRUE(shown);
+
+    ASSERT_TRUE(test::waitUntil([&] { return button(shown, install)->isEnabled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(choice.has_value()) << "a key typed before the guard was kept for later";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown.data(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return choice.has_value(); }));
+    EXPECT_EQ(*choice, CLIInstallPromptPresenter::Choice::install);
 }
 
 TEST(CLIInstallPromptBox, ClosingTheBoxIsNotNow)

@@ -62,7 +62,8 @@ struct FreshStartRig
     std::unique_ptr<OnboardingWindow> window;
 
     // `setUpDone`: the gateway's configuration already records a finished setup wizard.
-    explicit FreshStartRig(bool setUpDone = false)
+    // `wizardInputGuard`: how long each step waits before it takes keys (none by default).
+    explicit FreshStartRig(bool setUpDone = false, std::chrono::milliseconds wizardInputGuard = {})
     {
         if (gateway && setUpDone)
             gateway->state().config[QStringLiteral("wizard")]
@@ -101,6 +102,7 @@ struct FreshStartRig
         d.services.endpoints = [defaults] { return AccountEndpoints::current(*defaults); };
         d.services.openUrl = [](const QUrl &) { return true; };
         d.auth = store;
+        d.wizardInputGuard = wizardInputGuard;
         window = std::make_unique<OnboardingWindow>(std::move(d));
         // As the app wires it: every sign-in and sign-out reaches the flow.
         QObject::connect(store, &AuthStore::isSignedInChanged, window.get(), [this] { flow().authStateDidChange(); });
@@ -222,7 +224,7 @@ TEST(OnboardingFreshStart, SkippingTheSignInPageEndsNowhereSilent)
 
 TEST(OnboardingFreshStart, AfterEachAnswerTheFocusIsOnTheNextStepsFirstControl)
 {
-    FreshStartRig rig;
+    FreshStartRig rig(false, std::chrono::milliseconds(500));
     ASSERT_TRUE(rig.gateway);
     rig.signIn();
     rig.window->show();
@@ -243,22 +245,35 @@ TEST(OnboardingFreshStart, AfterEachAnswerTheFocusIsOnTheNextStepsFirstControl)
         return step->button();
     };
     QStringList seen;
+    int answers = 0;
     while (!rig.flow().wizard().isDone()) {
         OnboardingWizardStepView *step = rig.stepView();
         ASSERT_TRUE(step);
         const QString id = rig.stepId();
+        SCOPED_TRACE(id.toStdString());
         seen << id;
-        // Answered from the keyboard: Return in a text field, else Space on the button.
-        if (step->textField()) {
-            step->textField()->setFocus();
-            QTest::keyClick(step->textField(), Qt::Key_Return);
-        } else {
-            step->button()->setFocus();
-            QTest::keyClick(step->button(), Qt::Key_Space);
-        }
+        const QMetaObject::Connection counting = QObject::connect(
+            step, &OnboardingWizardStepView::submitted, step, [&answers](const auto &) { ++answers; });
+        // Answered from the keyboard: Return in a text field, else Space on the button. The keys
+        // of the step before, typed on as this one comes, answer nothing (a confirmation, a
+        // choice, Run) and are not kept; after the guard they answer.
+        QWidget *control = step->textField() ? static_cast<QWidget *>(step->textField()) : step->button();
+        const Qt::Key key = step->textField() ? Qt::Key_Return : Qt::Key_Space;
+        control->setFocus();
+        ASSERT_FALSE(step->acceptsInput());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(control, key);
+        EXPECT_EQ(answers, 0);
+        ASSERT_TRUE(waitUntil([&] { return step->acceptsInput(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, 0) << "a key typed before the guard was kept for later";
+        EXPECT_EQ(rig.stepId(), id);
+        QTest::keyClick(control, key);
+        EXPECT_EQ(answers, 1);
+        answers = 0;
+        QObject::disconnect(counting);
         ASSERT_TRUE(waitUntil([&] { return rig.stepId() != id || rig.flow().wizard().isDone(); })) << id.toStdString();
         QWidget *focus = QApplication::focusWidget();
-        SCOPED_TRACE(id.toStdString());
         EXPECT_NE(focus, view.backButton());
         if (rig.flow().wizard().isDone())
             break;

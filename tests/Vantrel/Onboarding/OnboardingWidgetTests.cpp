@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace vantrel;
 using protocol::AnyCodable;
@@ -209,7 +210,7 @@ TEST(OnboardingWidgets, SpringEasingLandsWithoutOvershootingMuch)
 
 TEST(OnboardingWidgets, StepViewKeepsInputsForTheSameStep)
 {
-    OnboardingWizardStepView view;
+    OnboardingWizardStepView view(nullptr, std::chrono::milliseconds(0));
     std::optional<AnyCodable> answered;
     int presses = 0;
     QObject::connect(&view, &OnboardingWizardStepView::submitted, &view, [&](const std::optional<AnyCodable> &value) {
@@ -247,7 +248,7 @@ TEST(OnboardingWidgets, StepViewKeepsInputsForTheSameStep)
 
 TEST(OnboardingWidgets, StepViewChoices)
 {
-    OnboardingWizardStepView view;
+    OnboardingWizardStepView view(nullptr, std::chrono::milliseconds(0));
     std::optional<AnyCodable> answered;
     QObject::connect(&view, &OnboardingWizardStepView::submitted, &view,
         [&](const std::optional<AnyCodable> &value) { answered = value; });
@@ -280,10 +281,89 @@ TEST(OnboardingWidgets, StepViewChoices)
     EXPECT_EQ(answered, AnyCodable(false));
 }
 
+// A step comes under the keys of the user who answered the one before: each new step takes no
+// key and no click until it has been shown in front for the guard, and what was typed meanwhile
+// is dropped, not kept. Its controls stay enabled and the focus stays on its first control.
+// Hidden or with its window in the background, it waits again.
+TEST(OnboardingWidgets, AStepTakesNoKeyUntilItHasBeenInFront)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *view = new OnboardingWizardStepView(nullptr, std::chrono::milliseconds(500));
+    column->addWidget(view);
+    window.resize(400, 300);
+    std::vector<std::optional<AnyCodable>> answers;
+    QObject::connect(view, &OnboardingWizardStepView::submitted, view,
+        [&](const std::optional<AnyCodable> &value) { answers.push_back(value); });
+    view->setStep(stepFrom(R"({"id":"daemon","type":"confirm","title":"Install the service?"})"), false);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->focusFirstControl();
+    const auto typeAhead = [&](const char *what) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(view->acceptsInput());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && view->isAncestorOf(focus));
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter })
+            QTest::keyClick(focus, key);
+        QTest::mouseClick(view->button(), Qt::LeftButton);
+        if (view->confirmSwitch())
+            QTest::mouseClick(view->confirmSwitch(), Qt::LeftButton);
+        EXPECT_TRUE(answers.empty());
+        EXPECT_TRUE(view->button()->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        if (view->confirmSwitch()) {
+            EXPECT_FALSE(view->confirmSwitch()->isChecked());
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(typeAhead("confirm step"));
+    ASSERT_TRUE(waitUntil([&] { return view->acceptsInput(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.empty()) << "a key typed before the guard was kept for later";
+    // After the guard the keys work: Space switches, the button answers.
+    QTest::keyClick(view->confirmSwitch(), Qt::Key_Space);
+    EXPECT_TRUE(view->confirmSwitch()->isChecked());
+    QTest::keyClick(view->button(), Qt::Key_Space);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], AnyCodable(true));
+
+    // The next step waits again, with the focus on its button.
+    answers.clear();
+    view->button()->setFocus();
+    view->setStep(stepFrom(R"({"id":"apply","type":"action","title":"Apply settings"})"), false);
+    ASSERT_EQ(QApplication::focusWidget(), view->button());
+    ASSERT_NO_FATAL_FAILURE(typeAhead("action step"));
+    ASSERT_TRUE(waitUntil([&] { return view->acceptsInput(); }));
+    // In the background it waits again, and once more when it comes back.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(view->acceptsInput());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->button()->setFocus();
+    ASSERT_NO_FATAL_FAILURE(typeAhead("back in front"));
+    ASSERT_TRUE(waitUntil([&] { return view->acceptsInput(); }));
+    QTest::keyClick(view->button(), Qt::Key_Space);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], AnyCodable(true));
+    // Hidden with its page, it waits again until shown.
+    answers.clear();
+    view->hide();
+    EXPECT_FALSE(view->acceptsInput());
+    view->show();
+    view->button()->setFocus();
+    ASSERT_NO_FATAL_FAILURE(typeAhead("shown again"));
+    ASSERT_TRUE(waitUntil([&] { return view->acceptsInput(); }));
+}
+
 TEST(OnboardingWidgets, WizardPageRetriesAfterAnError)
 {
     WindowRig rig;
-    OnboardingWizardPage page(rig.flow().wizard(), ConnectionMode::local, QString());
+    OnboardingWizardPage page(rig.flow().wizard(), ConnectionMode::local, QString(), std::chrono::milliseconds(0));
     ASSERT_TRUE(waitUntil([&] { return page.cardKind() == OnboardingWizardCard::Kind::failed; }));
     EXPECT_TRUE(labelTexts(&page).contains(QStringLiteral("Wizard error")));
     ASSERT_TRUE(page.retryButton());

@@ -58,6 +58,8 @@ public:
         else
             closed();
     }
+    QList<QUrl> opened;
+    void openExternally(const QUrl &url) override { opened.append(url); }
     QCoro::Task<bool> confirm(QString title, QString message) override
     {
         confirmations.append({ title, message });
@@ -180,6 +182,22 @@ TEST(DeepLinkHandler, ConfirmationStepsAreSpacedOneSecond)
     f.keys->stored = QStringLiteral("k");
     f.open(QStringLiteral("again"), { { QStringLiteral("key"), QStringLiteral("k") } });
     EXPECT_EQ(f.env->turns.size(), 2);
+
+    // The spacing counts from when a question closed: one left open for long is not followed
+    // at once by the next.
+    f.now += DeepLinkHandler::promptSpacingMs;
+    f.env->heldAnswer = AsyncPromise<bool>::create();
+    auto asking = f.handler.handle(QUrl(QStringLiteral("vantrel://agent?message=held")));
+    ASSERT_TRUE(test::waitUntil([&] { return f.env->confirmations.size() == 2; }));
+    f.now += 5000;
+    f.env->heldAnswer->resolve(false);
+    ASSERT_TRUE(runVoidTask(std::move(asking)));
+    f.env->heldAnswer.reset();
+    f.open(QStringLiteral("right after"));
+    EXPECT_EQ(f.env->confirmations.size(), 2);
+    f.now += DeepLinkHandler::promptSpacingMs;
+    f.open(QStringLiteral("a second later"));
+    EXPECT_EQ(f.env->confirmations.size(), 3);
 }
 
 TEST(DeepLinkHandler, ConfirmedLinksNeverDeliverAndKeyedLinksFollowTheirChannel)
@@ -293,7 +311,7 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
     Fixture f;
     f.env->paused = true;
     f.openUrl(QUrl(QStringLiteral("vantrel://agent?message=hi")));
-    f.now += DeepLinkHandler::noticeSpacingMs; // notices come at most one a second
+    f.now += DeepLinkHandler::promptSpacingMs; // notices come at most one a second
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
     ASSERT_EQ(f.env->alerts.size(), 2);
     EXPECT_EQ(f.env->alerts[1],
@@ -301,11 +319,11 @@ TEST(DeepLinkHandler, PausedGatewayAndUnknownLinks)
     f.env->paused = false;
     f.env->alerts.clear();
     // Links that ask for nothing this app does are told, one notice each.
-    f.now += DeepLinkHandler::noticeSpacingMs;
+    f.now += DeepLinkHandler::promptSpacingMs;
     f.openUrl(QUrl(QStringLiteral("vantrel://gateway?host=example.com&port=443&tls=1")));
-    f.now += DeepLinkHandler::noticeSpacingMs;
+    f.now += DeepLinkHandler::promptSpacingMs;
     f.openUrl(QUrl(QStringLiteral("https://example.com/")));
-    f.now += DeepLinkHandler::noticeSpacingMs;
+    f.now += DeepLinkHandler::promptSpacingMs;
     f.openUrl(QUrl(QStringLiteral("vantrel://agent")));
     ASSERT_EQ(f.env->alerts.size(), 3);
     EXPECT_EQ(f.env->alerts[1],
@@ -362,8 +380,9 @@ TEST(DeepLinkHandler, LinksThatCannotBeReadAreToldOnceAndNothingRuns)
     Fixture f;
     ASSERT_TRUE(runVoidTask(f.handler.handleText(huge)));
     EXPECT_TRUE(f.env->alerts[0].second.startsWith(QStringLiteral("This link is too long for Vantrel to read:")));
-    // A readable link goes on as before.
+    // A readable link goes on as before (a second after the notice closed).
     f.env->alerts.clear();
+    f.now += DeepLinkHandler::promptSpacingMs;
     ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://agent?message=hi"))));
     EXPECT_TRUE(f.env->alerts.isEmpty());
     EXPECT_EQ(f.env->turns.size(), 1);
@@ -430,44 +449,87 @@ TEST(DeepLinkHandler, LinksAreHandledOneAfterAnother)
     EXPECT_EQ(f.env->confirmations.size(), 1);
 }
 
-// Whatever a notice is about, one is open at a time, and the next comes a second after the one
-// before was shown at the earliest; notices held back are logged.
-TEST(DeepLinkHandler, NoticesComeOneAtATime)
+// Notices, Run questions and a canvas page's mail links pass one gate: while one is open the
+// links behind it wait, none of them opens another, and the next opens a second after the one
+// before it closed at the earliest; what comes sooner is logged. A link's own notice after its
+// question (its run failed) is not held back.
+TEST(DeepLinkHandler, LinkPromptsPassOneGate)
 {
     Fixture f;
     f.env->keepNoticesOpen = true;
     f.env->sendOk = false;
     f.keys->stored = QStringLiteral("k");
+    const QUrl keyed(QStringLiteral("vantrel://agent?message=keyed&key=k"));
+    const QUrl unkeyed(QStringLiteral("vantrel://agent?message=unkeyed"));
+    const QUrl mail(QStringLiteral("mailto:someone@example.com?body=hello"));
     auto *recorder = test::LogRecorder::instance();
     if (recorder)
         recorder->clear();
-    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://ag ent"))));
+    std::vector<QCoro::Task<void>> links;
+    links.push_back(f.handler.handleText(QStringLiteral("vantrel://ag ent")));
     ASSERT_EQ(f.env->alerts.size(), 1);
-    // Open: later notices are not shown, however late.
+    // Open: the links handed over meanwhile wait for it, however long it stays.
+    links.push_back(f.handler.handle(unkeyed));
+    links.push_back(f.handler.openExternally(mail));
+    links.push_back(f.handler.handle(keyed));
     f.now += 60'000;
-    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://launch"))));
-    f.open(QStringLiteral("hi"), { { QStringLiteral("key"), QStringLiteral("k") } }); // "Agent request failed"
-    f.env->paused = true;
-    f.open(QStringLiteral("hi"));
-    f.env->paused = false;
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.env->alerts.size(), 1);
-    EXPECT_EQ(f.env->turns.size(), 1);
+    EXPECT_TRUE(f.env->confirmations.isEmpty());
+    EXPECT_TRUE(f.env->opened.isEmpty());
+    EXPECT_TRUE(f.env->turns.isEmpty());
 
-    // Closed: the next one shows, but not within a second of it.
+    // Closed: they go on at once, within the second after it, so none of them opens anything;
+    // the keyed link needs nobody and runs (its failure is not shown either).
     f.env->openNotices.takeFirst()();
-    f.open(QStringLiteral("hi"), { { QStringLiteral("key"), QStringLiteral("k") } });
-    ASSERT_EQ(f.env->alerts.size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return f.env->turns.size() == 1; }));
+    for (auto &link : links)
+        ASSERT_TRUE(runVoidTask(std::move(link)));
+    links.clear();
+    EXPECT_EQ(f.env->alerts.size(), 1);
+    EXPECT_TRUE(f.env->confirmations.isEmpty());
+    EXPECT_TRUE(f.env->opened.isEmpty());
+
+    // A mail link a second after the close is handed to the system; it counts as a prompt.
+    f.now += DeepLinkHandler::promptSpacingMs - 1;
+    ASSERT_TRUE(runVoidTask(f.handler.openExternally(mail)));
+    EXPECT_TRUE(f.env->opened.isEmpty());
+    f.now += 1;
+    ASSERT_TRUE(runVoidTask(f.handler.openExternally(mail)));
+    EXPECT_EQ(f.env->opened, QList<QUrl> { mail });
+    f.open(QStringLiteral("too soon"));
+    EXPECT_TRUE(f.env->confirmations.isEmpty());
+
+    // A question open: a notice that comes meanwhile waits, and after the answer it is within
+    // the second; a second later, one shows. The run the user confirmed fails: that notice
+    // follows its own question at once.
+    f.now += DeepLinkHandler::promptSpacingMs;
+    f.env->heldAnswer = AsyncPromise<bool>::create();
+    links.push_back(f.handler.handle(unkeyed));
+    ASSERT_TRUE(test::waitUntil([&] { return f.env->confirmations.size() == 1; }));
+    links.push_back(f.handler.handleText(QStringLiteral("vantrel://launch")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.env->alerts.size(), 1);
+    f.env->heldAnswer->resolve(true);
+    ASSERT_TRUE(test::waitUntil([&] { return f.env->alerts.size() == 2; }));
     EXPECT_EQ(f.env->alerts[1].first, QStringLiteral("Agent request failed"));
     f.env->openNotices.takeFirst()();
-    f.now += DeepLinkHandler::noticeSpacingMs - 1;
-    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://ag ent"))));
+    for (auto &link : links)
+        ASSERT_TRUE(runVoidTask(std::move(link)));
     EXPECT_EQ(f.env->alerts.size(), 2);
-    f.now += 1;
-    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://ag ent"))));
+    f.now += DeepLinkHandler::promptSpacingMs;
+    f.env->keepNoticesOpen = false;
+    ASSERT_TRUE(runVoidTask(f.handler.handleText(QStringLiteral("vantrel://launch"))));
     EXPECT_EQ(f.env->alerts.size(), 3);
     if (recorder) {
-        const QStringList held = recorder->lines(QStringLiteral("ai.vantrel::DeepLink"))
-                                     .filter(QStringLiteral("link notice not shown, another was shown just now: "));
-        EXPECT_EQ(held.size(), 4) << held.join(u'\n').toStdString();
+        const QStringList lines = recorder->lines(QStringLiteral("ai.vantrel::DeepLink"));
+        EXPECT_EQ(lines.filter(QStringLiteral("link notice not shown, another prompt was shown just now: ")).size(), 2)
+            << lines.join(u'\n').toStdString();
+        const QStringList handedOver
+            = lines.filter(QStringLiteral("link not handed to the system, another prompt was shown just now: "));
+        EXPECT_EQ(handedOver.size(), 2);
+        // Of a mail link only its scheme.
+        for (const QString &line : handedOver)
+            EXPECT_FALSE(line.contains(QStringLiteral("someone"))) << line.toStdString();
     }
 }

@@ -5,8 +5,10 @@
 
 namespace vantrel {
 
-CLIInstallPromptBox::CLIInstallPromptBox(std::function<void()> openGeneralSettings)
+CLIInstallPromptBox::CLIInstallPromptBox(
+    std::function<void()> openGeneralSettings, std::chrono::milliseconds inputGuard)
     : m_openGeneralSettings(std::move(openGeneralSettings))
+    , m_inputGuard(inputGuard)
 {
 }
 
@@ -21,8 +23,9 @@ QCoro::Task<CLIInstallPromptPresenter::Choice> CLIInstallPromptBox::ask()
     // Over the window on screen when it comes (onboarding at launch, the main window after a
     // mode change), also when another of the app's windows has the focus.
     const QPointer<QWindow> over = AppWindowRouter::shownPrimaryWindow();
+    const std::chrono::milliseconds guard = m_inputGuard;
     const int chosen = co_await MessageBoxPrompt::choose(QMessageBox::Information, title(),
-        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."), std::move(buttons), over);
+        QStringLiteral("Local mode needs the CLI so systemd can run the gateway."), std::move(buttons), over, guard);
     switch (chosen) {
     case 0:
         co_return Choice::install;

@@ -120,8 +120,8 @@ QWidget *OnboardingWindow::pageView(int page)
     case OnboardingPage::welcome:
         return OnboardingChrome::pageFrame(new OnboardingWelcomePage);
     case OnboardingPage::wizard:
-        return OnboardingChrome::pageFrame(
-            new OnboardingWizardPage(m_flow->wizard(), m_flow->connectionMode(), m_workspace->workspacePath()));
+        return OnboardingChrome::pageFrame(new OnboardingWizardPage(
+            m_flow->wizard(), m_flow->connectionMode(), m_workspace->workspacePath(), m_deps.wizardInputGuard));
     case OnboardingPage::connection:
         if (m_deps.connection.state)
             return OnboardingChrome::pageFrame(

@@ -12,10 +12,12 @@
 #include "Vantrel/Onboarding/OnboardingPermissions.h"
 #include "Vantrel/Onboarding/OnboardingWorkspace.h"
 #include "Vantrel/StatusItem/MenuContentInputs.h"
+#include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -69,6 +71,8 @@ public:
         AuthStore *auth = nullptr;
         AppState *appState = nullptr;
         std::function<QList<AudioInputDevice>()> microphones;
+        // How long each setup wizard step is shown in front before it takes keys and clicks.
+        std::chrono::milliseconds wizardInputGuard = PromptFrontGuard::defaultInterval;
     };
 
     explicit OnboardingWindow(Dependencies dependencies, QWidget *parent = nullptr);

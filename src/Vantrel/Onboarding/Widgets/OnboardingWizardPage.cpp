@@ -22,12 +22,13 @@ std::optional<QString> workspaceArgument(const QString &path)
 
 } // namespace
 
-OnboardingWizardPage::OnboardingWizardPage(
-    OnboardingWizardModel &wizard, ConnectionMode mode, QString workspacePath, QWidget *parent)
+OnboardingWizardPage::OnboardingWizardPage(OnboardingWizardModel &wizard, ConnectionMode mode, QString workspacePath,
+    std::chrono::milliseconds inputGuard, QWidget *parent)
     : QWidget(parent)
     , m_wizard(&wizard)
     , m_mode(mode)
     , m_workspacePath(std::move(workspacePath))
+    , m_inputGuard(inputGuard)
     , m_cardFrame(new OnboardingCard(14, 16))
 {
     auto *column = new QVBoxLayout(this);
@@ -112,7 +113,7 @@ void OnboardingWizardPage::refresh()
         break;
     }
     case OnboardingWizardCard::Kind::showingStep: {
-        m_stepView = new OnboardingWizardStepView;
+        m_stepView = new OnboardingWizardStepView(nullptr, m_inputGuard);
         m_stepView->setStep(*card.step, m_wizard->isSubmitting());
         const QPointer<OnboardingWizardModel> wizard = m_wizard;
         connect(m_stepView, &OnboardingWizardStepView::submitted, this,

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <chrono>
+
 class QVBoxLayout;
 
 namespace vantrel {
@@ -24,8 +26,9 @@ class OnboardingWizardPage : public QWidget
     Q_OBJECT
 public:
     // `workspacePath` is read when the wizard starts; empty starts without a workspace.
-    OnboardingWizardPage(
-        OnboardingWizardModel &wizard, ConnectionMode mode, QString workspacePath, QWidget *parent = nullptr);
+    // `inputGuard`: how long each step is shown before it takes keys (OnboardingWizardStepView).
+    OnboardingWizardPage(OnboardingWizardModel &wizard, ConnectionMode mode, QString workspacePath,
+        std::chrono::milliseconds inputGuard, QWidget *parent = nullptr);
 
     OnboardingWizardCard::Kind cardKind() const { return m_card.kind; }
     QPushButton *retryButton() const { return m_retry; }
@@ -38,6 +41,7 @@ private:
     QPointer<OnboardingWizardModel> m_wizard;
     ConnectionMode m_mode;
     QString m_workspacePath;
+    std::chrono::milliseconds m_inputGuard;
     OnboardingCard *m_cardFrame = nullptr;
     QWidget *m_content = nullptr;
     OnboardingWizardCard m_card;

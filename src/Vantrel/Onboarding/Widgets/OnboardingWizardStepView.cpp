@@ -90,12 +90,14 @@ void OnboardingChoiceRow::paintEvent(QPaintEvent *)
     }
 }
 
-OnboardingWizardStepView::OnboardingWizardStepView(QWidget *parent)
+OnboardingWizardStepView::OnboardingWizardStepView(QWidget *parent, std::chrono::milliseconds inputGuard)
     : QWidget(parent)
     , m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    if (inputGuard.count() > 0)
+        m_guard = PromptFrontGuard::inPlace(this, inputGuard);
 }
 
 void OnboardingWizardStepView::setStep(const protocol::WizardStep &step, bool isSubmitting)
@@ -112,6 +114,9 @@ void OnboardingWizardStepView::setStep(const protocol::WizardStep &step, bool is
         if (hadFocus)
             setFocus(Qt::OtherFocusReason);
         rebuild();
+        // What the keys typed for the step before would now answer.
+        if (m_guard)
+            m_guard->restart();
         if (hadFocus)
             focusFirstControl();
         return;

@@ -5,15 +5,20 @@
 // inputs are seeded once per step id: the same step sent again keeps what the user entered.
 // The keyboard focus stays with the view while an answer is sent (the button is disabled then)
 // and goes to the next step's first control, never out to the window's other buttons.
-// Every text of the step is shown as plain text.
+// A step's answer may approve what the gateway asks for (a confirmation, a choice, Run), and a
+// new step comes under the keys of the user who answered the one before: each step's controls
+// take no key and no click until it has been shown in front for the guard's time
+// (PromptFrontGuard, in place). Every text of the step is shown as plain text.
 
 #include "Vantrel/Onboarding/OnboardingWizardStep.h"
+#include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 class QLabel;
@@ -57,7 +62,9 @@ class OnboardingWizardStepView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OnboardingWizardStepView(QWidget *parent = nullptr);
+    // A zero `inputGuard` takes keys at once (tests of the view alone).
+    explicit OnboardingWizardStepView(
+        QWidget *parent = nullptr, std::chrono::milliseconds inputGuard = PromptFrontGuard::defaultInterval);
 
     // Shows the step; a new id seeds the inputs afresh, the same id keeps them.
     void setStep(const protocol::WizardStep &step, bool isSubmitting);
@@ -70,6 +77,8 @@ public:
     void focusFirstControl();
     // Whether the keyboard focus is on this view or inside it.
     bool holdsFocus() const;
+    // Whether the step shown has been in front long enough to take keys and clicks.
+    bool acceptsInput() const { return !m_guard || m_guard->acceptsInput(); }
 
     QPushButton *button() const { return m_button; }
     QLineEdit *textField() const { return m_textField; }
@@ -95,6 +104,7 @@ private:
     QLineEdit *m_textField = nullptr;
     OnboardingSwitch *m_switch = nullptr;
     QList<OnboardingChoiceRow *> m_rows;
+    PromptFrontGuard *m_guard = nullptr;
 };
 
 } // namespace vantrel

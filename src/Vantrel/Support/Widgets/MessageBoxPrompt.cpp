@@ -71,18 +71,28 @@ QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QS
 }
 
 QCoro::Task<int> choose(QMessageBox::Icon icon, QString title, QString details,
-    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons, QPointer<QWindow> over)
+    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons, QPointer<QWindow> over,
+    std::chrono::milliseconds inputGuard)
 {
     QMessageBox *box = makeBox(icon, title, details, over);
     QList<QAbstractButton *> added;
-    for (const auto &[text, role] : buttons)
-        added.append(box->addButton(text, role));
+    QList<QWidget *> controls;
+    for (const auto &[text, role] : buttons) {
+        QPushButton *button = box->addButton(text, role);
+        added.append(button);
+        controls.append(button);
+    }
     if (!added.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(added.constFirst()));
+    PromptFrontGuard *guard = nullptr;
+    if (inputGuard.count() > 0)
+        guard = new PromptFrontGuard(box, controls, inputGuard);
     const auto answer = AsyncPromise<int>::create();
     QObject::connect(box, &QDialog::finished, box,
         [answer, box, added] { answer->resolve(int(added.indexOf(box->clickedButton()))); });
     box->open();
+    if (guard)
+        guard->bringToFront();
     const int chosen = co_await answer->wait();
     co_return chosen;
 }

@@ -32,8 +32,10 @@ QCoro::Task<bool> ask(QMessageBox::Icon icon, QString title, QString details, QS
     std::chrono::milliseconds inputGuard = std::chrono::milliseconds(0));
 
 // Asks with one button per entry of `buttons` (text and role, in that order): the index of
-// the button chosen, or -1 when the box was closed without one. The first is the default.
+// the button chosen, or -1 when the box was closed without one. The first is the default. An
+// `inputGuard` keeps every button deaf until the box has been in front that long, as for ask().
 QCoro::Task<int> choose(QMessageBox::Icon icon, QString title, QString details,
-    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons, QPointer<QWindow> over = nullptr);
+    QList<std::pair<QString, QMessageBox::ButtonRole>> buttons, QPointer<QWindow> over = nullptr,
+    std::chrono::milliseconds inputGuard = std::chrono::milliseconds(0));
 
 } // namespace vantrel::MessageBoxPrompt

@@ -65,9 +65,31 @@ PromptFrontGuard::PromptFrontGuard(QWidget *prompt, QList<QWidget *> controls, s
     }
 }
 
+PromptFrontGuard::PromptFrontGuard(QWidget *part, std::chrono::milliseconds interval, InPlace)
+    : QObject(part)
+    , m_prompt(part)
+    , m_inPlace(true)
+{
+    m_wait.setSingleShot(true);
+    m_wait.setInterval(interval);
+    connect(&m_wait, &QTimer::timeout, this, [this] { setAccepting(true); });
+    qApp->installEventFilter(this);
+}
+
+PromptFrontGuard *PromptFrontGuard::inPlace(QWidget *part, std::chrono::milliseconds interval)
+{
+    return new PromptFrontGuard(part, interval, InPlace {});
+}
+
+void PromptFrontGuard::restart()
+{
+    arm();
+    startWaitIfOnScreen();
+}
+
 void PromptFrontGuard::bringToFront()
 {
-    if (!m_prompt || !m_prompt->isVisible())
+    if (m_inPlace || !m_prompt || !m_prompt->isVisible())
         return;
     m_prompt->raise();
     m_prompt->activateWindow();
@@ -81,13 +103,31 @@ void PromptFrontGuard::arm()
     setAccepting(false);
 }
 
+QWidget *PromptFrontGuard::hostWidget() const
+{
+    if (!m_prompt)
+        return nullptr;
+    return m_inPlace ? m_prompt->window() : m_prompt.data();
+}
+
+bool PromptFrontGuard::inFront() const
+{
+    if (!m_prompt || !m_prompt->isVisible())
+        return false;
+    QWidget *host = hostWidget();
+    const QWindow *window = host->windowHandle();
+    if (!window || !window->isExposed())
+        return false;
+    // A part of a window is seen where its window is the one the user is in, and not while it
+    // lies wholly outside what the window shows of it (a page that has not slid in yet).
+    return !m_inPlace || (host->isActiveWindow() && !m_prompt->visibleRegion().isEmpty());
+}
+
 void PromptFrontGuard::startWaitIfOnScreen()
 {
-    if (m_accepting || m_wait.isActive() || !m_prompt || !m_prompt->isVisible())
+    if (m_accepting || m_wait.isActive() || !inFront())
         return;
-    const QWindow *window = m_prompt->windowHandle();
-    if (window && window->isExposed())
-        m_wait.start();
+    m_wait.start();
 }
 
 void PromptFrontGuard::setAccepting(bool accepting)
@@ -106,7 +146,8 @@ bool PromptFrontGuard::isPromptOrInside(const QObject *object) const
 {
     if (!m_prompt || !object)
         return false;
-    if (object == m_prompt->windowHandle())
+    // The window of a part is the whole window's, not the part's.
+    if (!m_inPlace && object == m_prompt->windowHandle())
         return true;
     if (!object->isWidgetType())
         return false;
@@ -116,7 +157,7 @@ bool PromptFrontGuard::isPromptOrInside(const QObject *object) const
 
 bool PromptFrontGuard::comesAbove(QObject *watched, const QEvent *event) const
 {
-    if (!m_prompt || !m_prompt->isVisible() || QApplication::activeModalWidget() != m_prompt)
+    if (m_inPlace || !m_prompt || !m_prompt->isVisible() || QApplication::activeModalWidget() != m_prompt)
         return false;
     const QWindow *own = m_prompt->windowHandle();
     const QWindow *other = nullptr;
@@ -148,9 +189,18 @@ bool PromptFrontGuard::eventFilter(QObject *watched, QEvent *event)
                 return true;
         }
         break;
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // A window's controls are disabled while it waits; a part's stay enabled and are kept
+        // deaf here instead.
+        if (m_inPlace && !m_accepting && isPromptOrInside(watched))
+            return true;
+        break;
     case QEvent::Expose:
-        if (m_prompt && watched == m_prompt->windowHandle()) {
-            if (m_prompt->windowHandle()->isExposed())
+        if (QWidget *host = hostWidget(); host && watched == host->windowHandle()) {
+            if (host->windowHandle()->isExposed())
                 startWaitIfOnScreen();
             else
                 arm();
@@ -158,16 +208,33 @@ bool PromptFrontGuard::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowActivate:
         // Back in front after the user was elsewhere: they may have been typing there.
-        if (watched == m_prompt) {
+        if (watched == hostWidget()) {
             arm();
             startWaitIfOnScreen();
         }
         break;
+    case QEvent::WindowDeactivate:
+        if (m_inPlace && watched == hostWidget())
+            arm();
+        break;
     case QEvent::Hide:
+        // A part hidden with its page is told so too.
         if (watched == m_prompt)
             arm();
         break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // A part may come into view by its page sliding in or its window growing.
+        if (m_inPlace && !m_accepting && !m_wait.isActive() && m_prompt && watched->isWidgetType()) {
+            const auto *moved = static_cast<const QWidget *>(watched);
+            if (moved == m_prompt || moved->isAncestorOf(m_prompt))
+                startWaitIfOnScreen();
+        }
+        break;
     case QEvent::Show:
+        if (m_inPlace && watched == m_prompt)
+            startWaitIfOnScreen();
+        [[fallthrough]];
     case QEvent::FocusIn:
     case QEvent::ZOrderChange:
         if (comesAbove(watched, event)) {

@@ -32,4 +32,18 @@ std::unique_ptr<QSettings> openFile(const QString &path)
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
+std::optional<QString> save(QSettings &settings)
+{
+    settings.sync();
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return std::nullopt;
+    case QSettings::AccessError:
+        return QStringLiteral("could not write ") + settings.fileName();
+    case QSettings::FormatError:
+        break;
+    }
+    return QStringLiteral("could not read ") + settings.fileName();
+}
+
 } // namespace vantrel::SettingsSuite

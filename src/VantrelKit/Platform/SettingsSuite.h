@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <memory>
+#include <optional>
 
 namespace vantrel::SettingsSuite {
 
@@ -15,5 +16,11 @@ std::unique_ptr<QSettings> open(const QString &suiteName);
 std::unique_ptr<QSettings> openFile(const QString &path);
 // The suite's file: $XDG_CONFIG_HOME/Vantrel/<suiteName>.ini.
 QString filePath(const QString &suiteName);
+
+// Writes the changes made through `settings` now: the one place a suite is synced, so that no
+// writer drops a failure. QSettings keeps the old file whole when it cannot write the new one
+// (a full disk, a folder it may not write) and only says that it failed: the error's text names
+// the file, nothing on success. The changes not written stay in QSettings' memory for this run.
+std::optional<QString> save(QSettings &settings);
 
 } // namespace vantrel::SettingsSuite

@@ -33,6 +33,13 @@ QCoro::Task<bool> storeSecret(std::optional<QString> value, QString account)
     co_return gone;
 }
 
+// Writes the suite now; a failure is logged (the relay keeps working for this run).
+void saveSuite(QSettings &settings)
+{
+    if (const auto error = SettingsSuite::save(settings))
+        Logger::make(QStringLiteral("share")).error(QStringLiteral("share settings save failed: ") + *error);
+}
+
 void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
 {
     config.token.reset();
@@ -40,6 +47,7 @@ void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
     const QByteArray json = protocol::encodeJson(config);
     if (!json.isEmpty())
         settings.setValue(QString::fromLatin1(configKey), json);
+    saveSuite(settings);
 }
 
 } // namespace
@@ -85,7 +93,11 @@ QCoro::Task<void> saveConfig(ShareGatewayRelayConfig config)
 
 QCoro::Task<void> clearConfig()
 {
-    suite()->remove(QString::fromLatin1(configKey));
+    {
+        const auto settings = suite();
+        settings->remove(QString::fromLatin1(configKey));
+        saveSuite(*settings);
+    }
     co_await GenericPasswordKeychainStore::deleteItem(relayService(), tokenAccount);
     co_await GenericPasswordKeychainStore::deleteItem(relayService(), passwordAccount);
 }
@@ -93,7 +105,9 @@ QCoro::Task<void> clearConfig()
 void saveLastEvent(const QString &text, const QDateTime &now)
 {
     const QString stamp = now.toUTC().toString(Qt::ISODate);
-    suite()->setValue(QString::fromLatin1(eventKey), QLatin1Char('[') + stamp + QStringLiteral("] ") + text);
+    const auto settings = suite();
+    settings->setValue(QString::fromLatin1(eventKey), QLatin1Char('[') + stamp + QStringLiteral("] ") + text);
+    saveSuite(*settings);
 }
 
 std::optional<QString> loadLastEvent()

@@ -12,7 +12,7 @@ QString loadDefaultInstruction()
     return text.isEmpty() ? QString::fromUtf8(builtInInstruction) : text;
 }
 
-void saveDefaultInstruction(const std::optional<QString> &instruction)
+std::optional<QString> saveDefaultInstruction(const std::optional<QString> &instruction)
 {
     const auto suite = SettingsSuite::open(QString::fromLatin1(suiteName));
     const QString trimmed = instruction.value_or(QString()).trimmed();
@@ -20,6 +20,7 @@ void saveDefaultInstruction(const std::optional<QString> &instruction)
         suite->remove(QString::fromLatin1(defaultInstructionKey));
     else
         suite->setValue(QString::fromLatin1(defaultInstructionKey), trimmed);
+    return SettingsSuite::save(*suite);
 }
 
 } // namespace vantrel::ShareToAgentSettings

@@ -26,9 +26,9 @@ QString readOrCreateInstanceId(const QString &settingsFile)
     if (!stored.isEmpty())
         return stored;
     const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    settings->setValue(QStringLiteral("instanceId"), fresh);
     // This run goes on with the new id; the next one makes another when it was not kept.
-    if (const auto error = SettingsSuite::save(*settings))
+    if (const auto error
+        = SettingsSuite::writeFile(settingsFile, { { QStringLiteral("instanceId"), QVariant(fresh) } }))
         Logger::make(QStringLiteral("instance")).error(QStringLiteral("instance id save failed: ") + *error);
     return fresh;
 }

@@ -39,10 +39,8 @@ void useLegacySettingsSuite()
         return value.toString();
     };
     defaults.remove = [suite](const QString &key) {
-        const auto settings = SettingsSuite::open(suite);
-        settings->remove(key);
         // A legacy pin not removed is moved again at the next start: harmless, but said.
-        if (const auto error = SettingsSuite::save(*settings))
+        if (const auto error = SettingsSuite::write(suite, { { key, std::nullopt } }))
             Logger::make(QStringLiteral("tls")).warning(QStringLiteral("legacy pin removal not saved: ") + *error);
     };
     setLegacyDefaults(std::move(defaults));

@@ -363,13 +363,19 @@ TEST(SaveOnFullDisk, EveryWriterKeepsTheOldFileWholeAndSaysWhy)
         const std::optional<QString> error = row.writeOld();
         ASSERT_FALSE(error.has_value()) << error->toStdString();
     }
+    // A suite written only when one page is left, below.
+    const QString lastSuite = disk.path(q("config/Vantrel/ai.vantrel.shared.ini"));
+    ASSERT_EQ(SettingsSuite::writeFile(lastSuite, { { q("instanceId"), QVariant(q("old-instance")) } }), std::nullopt);
     const auto before = filesUnder(diskRoot);
     ASSERT_TRUE(disk.fill());
 
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const std::optional<QString> error = row.writeNew();
-        ASSERT_TRUE(error.has_value());
+        if (!error) {
+            ADD_FAILURE() << "told as written";
+            continue;
+        }
         const QString named = row.file.isEmpty() ? workspace : row.file;
         EXPECT_TRUE(error->contains(named)) << error->toStdString();
         if (row.reasonTold) {
@@ -378,6 +384,22 @@ TEST(SaveOnFullDisk, EveryWriterKeepsTheOldFileWholeAndSaysWhy)
     }
     // Every file as it was, no temporary file beside any, no empty seed file.
     EXPECT_EQ(filesUnder(diskRoot), before);
+
+    // One page left: a settings suite holds the new value whole, or the old one and says why.
+    ASSERT_TRUE(disk.empty());
+    ASSERT_TRUE(disk.leaveRoom(4096));
+    const std::optional<QString> nearlyFull
+        = SettingsSuite::writeFile(lastSuite, { { q("instanceId"), QVariant(q("new-instance")) } });
+    QFile written(lastSuite);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray suiteBytes = written.readAll();
+    if (nearlyFull) {
+        EXPECT_EQ(suiteBytes, before.at(q("config/Vantrel/ai.vantrel.shared.ini"))) << nearlyFull->toStdString();
+    } else {
+        EXPECT_EQ(suiteBytes, QByteArray("[General]\ninstanceId=new-instance\n"));
+    }
+    ASSERT_TRUE(disk.empty());
+    ASSERT_TRUE(disk.fill());
 
     // The user hears of the login item once, however often it is written.
     EXPECT_TRUE(LaunchAgentManager::set(true, q("/opt/new/vantrel"), { q("/usr/bin") }, loginItem).has_value());

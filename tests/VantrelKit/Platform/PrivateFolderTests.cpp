@@ -113,12 +113,8 @@ TEST(SettingsSuite, FolderAndFileArePrivateAndStaySo)
     IsolatedEnvironment env;
     const Umask mask(022);
     const QString name = QStringLiteral("ai.vantrel.shared");
-    {
-        const auto settings = SettingsSuite::open(name);
-        settings->setValue(QStringLiteral("relay"), QStringLiteral("on"));
-        settings->sync();
-        EXPECT_EQ(settings->status(), QSettings::NoError);
-    }
+    EXPECT_EQ(
+        SettingsSuite::write(name, { { QStringLiteral("relay"), QVariant(QStringLiteral("on")) } }), std::nullopt);
     const QString path = SettingsSuite::filePath(name);
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
@@ -126,11 +122,9 @@ TEST(SettingsSuite, FolderAndFileArePrivateAndStaySo)
 
     // A file left wider by an older version is tightened; a rewrite keeps it private.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    {
-        const auto settings = SettingsSuite::open(name);
-        EXPECT_EQ(settings->value(QStringLiteral("relay")).toString(), QStringLiteral("on"));
-        settings->setValue(QStringLiteral("relay"), QStringLiteral("off"));
-    }
+    EXPECT_EQ(SettingsSuite::open(name)->value(QStringLiteral("relay")).toString(), QStringLiteral("on"));
+    EXPECT_EQ(
+        SettingsSuite::write(name, { { QStringLiteral("relay"), QVariant(QStringLiteral("off")) } }), std::nullopt);
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(SettingsSuite::open(name)->value(QStringLiteral("relay")).toString(), QStringLiteral("off"));
 }

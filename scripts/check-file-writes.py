@@ -4,9 +4,10 @@
 A file written again goes through PrivateFiles::replaceFile() (src/VantrelKit/Identity): the old
 file stays whole or the new one is put in place whole, and a failure is returned with its reason.
 QSaveFile gives neither on a full disk (its commit() reports success and puts an empty or cut
-file in place), a QFile opened for writing replaces a file in place, and a QSettings file synced
-without looking at its status drops the failure. Settings suites are opened and written only
-through SettingsSuite (open(), save()); log lines are appended through PrivateAppend.
+file in place), a QFile opened for writing replaces a file in place, and a file that QSettings
+writes can be left empty with no error reported (QSettings writes through QSaveFile).
+Settings suites are read through SettingsSuite::open() (read-only) and written only through
+SettingsSuite::write(); log lines are appended through PrivateAppend.
 
 This check reports, in src/ with comments and literals blanked:
   - QSaveFile, anywhere;
@@ -33,7 +34,8 @@ _spec = importlib.util.spec_from_file_location('coreturn', os.path.join(HERE, 'c
 coreturn = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(coreturn)
 
-# The writers: the only places that may write files directly.
+# The writers: the only places that may write files directly (SettingsSuite lets QSettings encode
+# into a scratch folder and checks what it wrote before the suite's file is replaced).
 WRITERS = {
     'src/VantrelKit/Identity/PrivateFiles.cpp',
     'src/VantrelKit/Platform/PrivateAppend.cpp',
@@ -66,7 +68,7 @@ MESSAGES = {
     'raw-open': 'a file opened for writing in place; use PrivateFiles::replaceFile() (or PrivateAppend)',
     'temporary-file': 'QTemporaryFile writes a file outside the writers',
     'settings-object': 'a QSettings made outside SettingsSuite; open it with SettingsSuite::open()/openFile()',
-    'settings-sync': 'QSettings synced outside SettingsSuite::save(), which says when the write failed',
+    'settings-sync': 'QSettings synced outside SettingsSuite; write with SettingsSuite::write()',
 }
 
 SAVE_FILE = re.compile(r'\bQSaveFile\b')
@@ -202,7 +204,7 @@ void f() {
     suite->setValue(key, value);
     suite->sync();
     const QSettings kde(path, QSettings::IniFormat);
-    SettingsSuite::save(*suite);
+    SettingsSuite::write(name, changes);
 }''', [(3, 'settings-object'), (4, 'settings-object'), (7, 'settings-sync')]),
     ('a sync() of something else in a file without settings', '''
 void f() {

@@ -106,8 +106,11 @@ std::optional<QString> writeFile(const QString &path, const Changes &changes)
         return error;
     QMap<QString, QVariant> values;
     {
-        // Read only: this object never writes the file.
+        // Read only: this object never writes the file. A file it cannot read is not replaced by
+        // the changes alone.
         const QSettings current(path, QSettings::IniFormat);
+        if (current.status() == QSettings::AccessError)
+            return QStringLiteral("could not read ") + path;
         for (const QString &key : current.allKeys())
             values.insert(key, current.value(key));
     }

@@ -128,3 +128,50 @@ TEST(SettingsSuite, FolderAndFileArePrivateAndStaySo)
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(SettingsSuite::open(name)->value(QStringLiteral("relay")).toString(), QStringLiteral("off"));
 }
+
+// The suite's file stays one that QSettings reads as it wrote it: a file an older version wrote
+// through QSettings keeps every other key when one is changed, and each kind of value reads back.
+TEST(SettingsSuite, WritesWhatQSettingsReadsAndKeepsTheOtherKeys)
+{
+    IsolatedEnvironment env;
+    const QString name = QStringLiteral("group.ai.vantrel.shared");
+    const QString path = SettingsSuite::filePath(name);
+    const std::map<QString, QVariant> values {
+        { QStringLiteral("share.defaultInstruction"),
+            QVariant(QStringLiteral("  Say, \"hi\"; then\tstop\n\u00e9\u4e16 ")) },
+        { QStringLiteral("share.relay.config"), QVariant(QByteArray("{\"a\":1}\0\xff", 9)) },
+        { QStringLiteral("@odd key/with slash"), QVariant(QStringLiteral("@value")) },
+        { QStringLiteral("General"), QVariant(QStringLiteral("general")) },
+        { QStringLiteral("list"), QVariant(QStringList { QStringLiteral("a"), QStringLiteral("b,c") }) },
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSettings older(path, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            older.setValue(key, value);
+        older.setValue(QStringLiteral("gone"), 1);
+        older.sync();
+        ASSERT_EQ(older.status(), QSettings::NoError);
+    }
+    ASSERT_EQ(SettingsSuite::write(name,
+                  { { QStringLiteral("number"), QVariant(42) }, { QStringLiteral("flag"), QVariant(true) },
+                      { QStringLiteral("gone"), std::nullopt } }),
+        std::nullopt);
+    EXPECT_EQ(modeOf(path), 0600);
+
+    // A fresh reader in another process sees what this one wrote (no cache in between).
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString copy = env.path(QStringLiteral("copy.ini"));
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    ASSERT_EQ(out.write(file.readAll()), file.size());
+    out.close();
+    const QSettings reader(copy, QSettings::IniFormat);
+    for (const auto &[key, value] : values)
+        EXPECT_EQ(reader.value(key), value) << key.toStdString();
+    EXPECT_EQ(reader.value(QStringLiteral("number")).toInt(), 42);
+    EXPECT_TRUE(reader.value(QStringLiteral("flag")).toBool());
+    EXPECT_FALSE(reader.contains(QStringLiteral("gone")));
+    EXPECT_EQ(reader.allKeys().size(), qsizetype(values.size()) + 2);
+}

@@ -159,7 +159,8 @@ TEST(SettingsSuite, WritesWhatQSettingsReadsAndKeepsTheOtherKeys)
         std::nullopt);
     EXPECT_EQ(modeOf(path), 0600);
 
-    // A fresh reader in another process sees what this one wrote (no cache in between).
+    // Read from a copy under a new name, as another process would: QSettings keeps in memory
+    // what it read of a file.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString copy = env.path(QStringLiteral("copy.ini"));

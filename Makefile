@@ -37,12 +37,14 @@ test: build
 # Static checks: formatting, `co_return` of objects that outlive the coroutine (QCoro moves
 # from them), outside input read only by the strict JSON reader, comments that name no design
 # document (scripts/check-comments.sh), and clazy's bug-catching checks over our sources (needs
-# the build's compile_commands.json). All run, so that one failing does not hide another.
+# the build's compile_commands.json), files written only through the app's writers
+# (scripts/check-file-writes.py). All run, so that one failing does not hide another.
 check: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks shots
 	@rc=0; JOBS=$(JOBS) scripts/check-format.sh || rc=1; \
 	  scripts/check-coreturn-copies.py || rc=1; \
 	  scripts/check-coroutine-forms.py || rc=1; \
+	  scripts/check-file-writes.py || rc=1; \
 	  scripts/check-json-readers.sh || rc=1; \
 	  scripts/check-comments.sh || rc=1; \
 	  JOBS=$(JOBS) scripts/check-clazy.sh $(BUILD_DIR) || rc=1; exit $$rc

@@ -67,6 +67,14 @@ public:
     }
     // Gives the space back.
     bool empty() { return QFile::remove(path(QStringLiteral("filler"))); }
+    // A full disk but for `bytes` (a few pages): what a writer meets just before the disk fills.
+    bool leaveRoom(qint64 bytes)
+    {
+        if (!fill())
+            return false;
+        const QByteArray filler = QFile::encodeName(path(QStringLiteral("filler")));
+        return ::truncate(filler.constData(), QFile(path(QStringLiteral("filler"))).size() - bytes) == 0;
+    }
 
 private:
     QString m_path;

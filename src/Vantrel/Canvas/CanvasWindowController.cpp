@@ -6,6 +6,7 @@
 #include "Vantrel/Canvas/CanvasScheme.h"
 #include "Vantrel/Connection/CanvasManaging.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/NodeCommands/CanvasCommands.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QUuid>
 
@@ -270,13 +270,9 @@ QCoro::Task<QString> CanvasWindowController::snapshot(std::optional<QString> out
                   .arg(QDateTime::currentSecsSinceEpoch())
                   .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw CanvasError(QStringLiteral("could not write ") + path + QStringLiteral(": ") + file.errorString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(png);
-    if (!file.commit())
-        throw CanvasError(QStringLiteral("could not write ") + path + QStringLiteral(": ") + file.errorString());
+    // The error names the file and why ("could not write <path>: <reason>").
+    if (const auto error = PrivateFiles::replaceFile(path, png, 0600, PrivateFiles::Links::follow))
+        throw CanvasError(*error);
     co_return path;
 }
 

@@ -1,10 +1,10 @@
 #include "DebugCanvasExercises.h"
 
 #include "VantrelKit/Errors/VantrelError.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace vantrel {
 
@@ -148,9 +148,9 @@ QCoro::Task<void> DebugCanvasExercises::canvasWriteSamplePage()
     }
     const QString filePath = QDir(shown->directory).filePath(u"index.html"_s);
     const QString generated = m_now().toUTC().toString(Qt::ISODate);
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(samplePage(generated).toUtf8()) < 0 || !file.commit()) {
-        m_canvasError = file.errorString();
+    if (const auto failed
+        = PrivateFiles::replaceFile(filePath, samplePage(generated).toUtf8(), 0644, PrivateFiles::Links::follow)) {
+        m_canvasError = *failed;
         Q_EMIT changed();
         co_return;
     }

@@ -4,6 +4,7 @@
 #include "Vantrel/Gateway/CommandResolver.h"
 #include "Vantrel/Gateway/GatewayToolRunner.h"
 #include "Vantrel/Platform/LaunchAgentPlist.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/LogFolder.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
@@ -101,11 +102,9 @@ std::optional<QString> setLaunchAgentWriteDisabled(const ToolContext &context, b
     if (disabled) {
         if (PrivateFolder::ensure(QFileInfo(marker).path(), {}))
             return QStringLiteral("Could not create the folder ") + QFileInfo(marker).path();
-        if (!QFileInfo::exists(marker)) {
-            QFile file(marker);
-            if (file.open(QIODevice::WriteOnly))
-                file.close();
-        }
+        // An empty file: what counts is that it is there, so a marker not made is an error.
+        if (!QFileInfo::exists(marker))
+            return PrivateFiles::replaceFile(marker, {}, 0600, PrivateFiles::Links::replace);
         return std::nullopt;
     }
     QFile file(marker);

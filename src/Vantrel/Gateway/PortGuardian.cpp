@@ -8,6 +8,7 @@
 #include "Vantrel/Platform/ProcessRunner.h"
 #include "Vantrel/Platform/SystemPrograms.h"
 #include "VantrelKit/Async/NextSignal.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
 #include "VantrelProtocol/Json.h"
@@ -21,7 +22,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -411,11 +411,9 @@ QCoro::Task<void> PortGuardian::sweepOnce(ConnectionMode mode, int gatewayPort)
 void PortGuardian::writeRecords() const
 {
     const QByteArray bytes = protocol::encodeJson(m_records);
-    QSaveFile file(m_options.recordsPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
+    // The records stay in memory either way; the file keeps the last list written whole.
+    if (const auto error = PrivateFiles::replaceFile(m_options.recordsPath, bytes, 0600, PrivateFiles::Links::replace))
+        log(LogLevel::error, QStringLiteral("port records save failed: ") + *error);
 }
 
 void PortGuardian::record(int port, qint32 pid, const QString &command, ConnectionMode mode)

@@ -1,6 +1,8 @@
 #include "LaunchAgentManager.h"
 
 #include "Vantrel/Gateway/CommandResolver.h"
+#include "Vantrel/Support/FileNotices.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelKit/Platform/XdgFolders.h"
@@ -9,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace vantrel::LaunchAgentManager {
@@ -116,13 +117,18 @@ std::optional<QString> set(bool enabled, const QString &program, const QStringLi
         return std::nullopt;
     }
     PrivateFolder::ensure(QFileInfo(path).path(), {});
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(render(program, searchPath)) < 0 || !file.commit()) {
-        const QString error = file.errorString();
+    // A desktop entry is read by the session, not only by this user's programs.
+    if (const auto error = PrivateFiles::replaceFile(
+            path, render(program, searchPath), PrivateFiles::existingModeOr(path, 0644), PrivateFiles::Links::follow)) {
         launchAgentManagerLogger().warning(
-            QStringLiteral("login item write failed"), { { QStringLiteral("error"), error } });
+            QStringLiteral("login item write failed"), { { QStringLiteral("error"), *error } });
+        FileNotices::tellNotSaved({ QStringLiteral("login item"), QStringLiteral("Start at login not saved"),
+                                      QStringLiteral("Vantrel could not save its start at login"),
+                                      QStringLiteral("Vantrel does not start when you log in.") },
+            path, *error);
         return error;
     }
+    FileNotices::savedAgain(QStringLiteral("login item"), path);
     return std::nullopt;
 }
 

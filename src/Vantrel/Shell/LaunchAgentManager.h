@@ -2,7 +2,8 @@
 // The app's own start at login: an XDG autostart entry
 // ($XDG_CONFIG_HOME/autostart/com.zelcor.vantrel.desktop) that the app writes itself.
 // Installed means the entry exists and is not hidden. Removing the entry does not stop the
-// running app; it is only not started at the next login. Failures are logged, not thrown.
+// running app; it is only not started at the next login. Failures are logged, not thrown; an
+// entry that cannot be written is also told to the user, once per cause.
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "Vantrel/Skills/AgentWorkspace.h"
 
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace vantrel {
@@ -48,12 +48,9 @@ bool entryExists(const QString &path)
 
 void writeSeedFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AgentWorkspaceError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw AgentWorkspaceError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
+    // A seed file is new (an existing entry is never replaced): readable as the user's files are.
+    if (const auto error = PrivateFiles::replaceFile(path, text.toUtf8(), 0644, PrivateFiles::Links::replace))
+        throw AgentWorkspaceError(*error); // names the file and why
 }
 
 // Front matter ("---" ... a line "---") is dropped and what follows it trimmed, ending in one

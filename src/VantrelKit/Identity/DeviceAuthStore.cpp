@@ -3,6 +3,7 @@
 #include "VantrelKit/Identity/DeviceIdentityPaths.h"
 #include "VantrelKit/Identity/DeviceIdentityStore.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
+#include "VantrelKit/Logging/Logger.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,9 +38,15 @@ bool matches(const std::optional<DeviceAuthStoreFile> &file, const QString &devi
 
 void writeStore(const DeviceAuthStoreFile &file)
 {
-    if (!PrivateFiles::ensurePrivateDir(DeviceIdentityPaths::identityDir()))
+    // The token stays in memory for this run either way; a file not written is said in the log.
+    const Logger log = Logger::make(QStringLiteral("device-auth"));
+    if (!PrivateFiles::ensurePrivateDir(DeviceIdentityPaths::identityDir())) {
+        log.error(QStringLiteral("device auth save failed: could not create ") + DeviceIdentityPaths::identityDir());
         return;
-    PrivateFiles::writeAtomically(filePath(), protocol::encodeJson(file), 0600);
+    }
+    if (const auto error
+        = PrivateFiles::replaceFile(filePath(), protocol::encodeJson(file), 0600, PrivateFiles::Links::replace))
+        log.error(QStringLiteral("device auth save failed: ") + *error);
 }
 
 } // namespace

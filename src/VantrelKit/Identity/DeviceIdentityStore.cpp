@@ -2,6 +2,7 @@
 
 #include "VantrelKit/Identity/DeviceIdentityPaths.h"
 #include "VantrelKit/Identity/PrivateFiles.h"
+#include "VantrelKit/Logging/Logger.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -38,9 +39,15 @@ bool usable(const DeviceIdentity &identity)
 
 void save(const QString &dir, const QString &file, const DeviceIdentity &identity)
 {
-    if (!PrivateFiles::ensurePrivateDir(dir))
+    // The identity is used for this run either way; a file not written is said in the log.
+    const Logger log = Logger::make(QStringLiteral("device-identity"));
+    if (!PrivateFiles::ensurePrivateDir(dir)) {
+        log.error(QStringLiteral("device identity save failed: could not create ") + dir);
         return;
-    PrivateFiles::writeAtomically(file, protocol::encodeJson(identity), 0600);
+    }
+    if (const auto error
+        = PrivateFiles::replaceFile(file, protocol::encodeJson(identity), 0600, PrivateFiles::Links::replace))
+        log.error(QStringLiteral("device identity save failed: ") + *error);
 }
 
 } // namespace

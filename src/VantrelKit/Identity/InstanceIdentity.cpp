@@ -1,5 +1,6 @@
 #include "VantrelKit/Identity/InstanceIdentity.h"
 
+#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/SettingsSuite.h"
 #include "VantrelKit/Text/NonEmptyText.h"
 
@@ -25,8 +26,10 @@ QString readOrCreateInstanceId(const QString &settingsFile)
     if (!stored.isEmpty())
         return stored;
     const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    settings->setValue(QStringLiteral("instanceId"), fresh);
-    settings->sync();
+    // This run goes on with the new id; the next one makes another when it was not kept.
+    if (const auto error
+        = SettingsSuite::writeFile(settingsFile, { { QStringLiteral("instanceId"), QVariant(fresh) } }))
+        Logger::make(QStringLiteral("instance")).error(QStringLiteral("instance id save failed: ") + *error);
     return fresh;
 }
 

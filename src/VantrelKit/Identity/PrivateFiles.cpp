@@ -204,12 +204,25 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes,
     if (!error.isEmpty())
         ::unlink(temp.constData());
     // The lock goes with the descriptor, after the rename: a cleanup never takes a live file.
-    ::close(fd);
+    // A file system that reports a failed write only at close (over the network, a quota) has
+    // the new file in place already, named but not whole: the caller hears of it all the same.
+    if (::close(fd) != 0 && error.isEmpty() && errno != EINTR)
+        error = systemError(QStringLiteral("could not write ") + path);
     if (!error.isEmpty())
         return error;
     // Best effort: the file is in place whether or not the folder's entry reached the disk.
     syncFolderOf(*target);
     return std::nullopt;
+}
+
+int existingModeOr(const QString &path, int fallback)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return int(info.st_mode & 07777);
+    return fallback;
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes, int mode)

@@ -1,4 +1,10 @@
 #pragma once
+// The app's one writer of whole files: every file it writes again (settings, state, the
+// configuration, the approvals, files the user exports) goes through replaceFile(), which keeps
+// the old file whole or puts the new one in place whole, and says why when it could not.
+// QSaveFile cannot stand in for it: on a full disk its commit() reports success after the write
+// was refused and puts an empty or cut file in place of the old one.
+//
 // Atomic writes of files that hold secrets: the folder is made owner-only and the file gets
 // its mode on the temporary file, before it is moved into place, so that no reader ever
 // sees the secret under wider permissions.
@@ -32,8 +38,12 @@ enum class Links {
 
 // Writes `bytes` to a temporary file beside `path` with `mode`, flushes it to disk, renames
 // it over `path` and syncs the folder. The error's text on failure (the old file then stays
-// as it was), nothing on success.
+// as it was, but for a failure the file system tells only at close), nothing on success.
 std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, int mode, Links links);
+
+// The permission bits of the regular file at `path` (through links), or `fallback` when there
+// is none: for a replacement that keeps the mode the user gave a file.
+int existingModeOr(const QString &path, int fallback);
 
 // replaceFile() replacing links, reporting only success.
 bool writeAtomically(const QString &path, const QByteArray &bytes, int mode = 0600);

@@ -1,5 +1,6 @@
 #include "VantrelKit/Security/GatewayTLSStore.h"
 
+#include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/SettingsSuite.h"
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelKit/Text/NonEmptyText.h"
@@ -37,7 +38,11 @@ void useLegacySettingsSuite()
             return std::nullopt;
         return value.toString();
     };
-    defaults.remove = [suite](const QString &key) { SettingsSuite::open(suite)->remove(key); };
+    defaults.remove = [suite](const QString &key) {
+        // A legacy pin not removed is moved again at the next start: harmless, but said.
+        if (const auto error = SettingsSuite::write(suite, { { key, std::nullopt } }))
+            Logger::make(QStringLiteral("tls")).warning(QStringLiteral("legacy pin removal not saved: ") + *error);
+    };
     setLegacyDefaults(std::move(defaults));
 }
 

@@ -13,7 +13,7 @@ namespace {
 const QString tokenAccount = QStringLiteral("token");
 const QString passwordAccount = QStringLiteral("password");
 
-std::unique_ptr<QSettings> suite()
+std::unique_ptr<const QSettings> suite()
 {
     return SettingsSuite::open(QString::fromLatin1(ShareToAgentSettings::suiteName));
 }
@@ -33,13 +33,20 @@ QCoro::Task<bool> storeSecret(std::optional<QString> value, QString account)
     co_return gone;
 }
 
-void writeFields(QSettings &settings, ShareGatewayRelayConfig config)
+// A failure is logged: what was asked for holds for this run only.
+void writeSuite(const SettingsSuite::Changes &changes)
+{
+    if (const auto error = SettingsSuite::write(QString::fromLatin1(ShareToAgentSettings::suiteName), changes))
+        Logger::make(QStringLiteral("share")).error(QStringLiteral("share settings save failed: ") + *error);
+}
+
+void writeFields(ShareGatewayRelayConfig config)
 {
     config.token.reset();
     config.password.reset();
     const QByteArray json = protocol::encodeJson(config);
     if (!json.isEmpty())
-        settings.setValue(QString::fromLatin1(configKey), json);
+        writeSuite({ { QString::fromLatin1(configKey), QVariant(json) } });
 }
 
 } // namespace
@@ -62,8 +69,8 @@ QCoro::Task<std::optional<ShareGatewayRelayConfig>> loadConfig()
             moved
                 = co_await GenericPasswordKeychainStore::saveString(*config->password, relayService(), passwordAccount);
         if (moved) {
-            // The suite is opened again: the folder may have moved while the keychain waited.
-            writeFields(*suite(), *config);
+            // The suite's file is named again: the folder may have moved while the keychain waited.
+            writeFields(*config);
             Logger::make(QStringLiteral("share")).info(QStringLiteral("moved relay secrets to the keychain"));
         }
         co_return config;
@@ -80,12 +87,12 @@ QCoro::Task<void> saveConfig(ShareGatewayRelayConfig config)
     if (!tokenKept || !passwordKept) {
         Logger::make(QStringLiteral("share")).warning(QStringLiteral("relay secret not kept by the keychain"));
     }
-    writeFields(*suite(), config);
+    writeFields(config);
 }
 
 QCoro::Task<void> clearConfig()
 {
-    suite()->remove(QString::fromLatin1(configKey));
+    writeSuite({ { QString::fromLatin1(configKey), std::nullopt } });
     co_await GenericPasswordKeychainStore::deleteItem(relayService(), tokenAccount);
     co_await GenericPasswordKeychainStore::deleteItem(relayService(), passwordAccount);
 }
@@ -93,7 +100,7 @@ QCoro::Task<void> clearConfig()
 void saveLastEvent(const QString &text, const QDateTime &now)
 {
     const QString stamp = now.toUTC().toString(Qt::ISODate);
-    suite()->setValue(QString::fromLatin1(eventKey), QLatin1Char('[') + stamp + QStringLiteral("] ") + text);
+    writeSuite({ { QString::fromLatin1(eventKey), QVariant(QLatin1Char('[') + stamp + QStringLiteral("] ") + text) } });
 }
 
 std::optional<QString> loadLastEvent()

@@ -12,14 +12,14 @@ QString loadDefaultInstruction()
     return text.isEmpty() ? QString::fromUtf8(builtInInstruction) : text;
 }
 
-void saveDefaultInstruction(const std::optional<QString> &instruction)
+std::optional<QString> saveDefaultInstruction(const std::optional<QString> &instruction)
 {
-    const auto suite = SettingsSuite::open(QString::fromLatin1(suiteName));
     const QString trimmed = instruction.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
-        suite->remove(QString::fromLatin1(defaultInstructionKey));
-    else
-        suite->setValue(QString::fromLatin1(defaultInstructionKey), trimmed);
+    std::optional<QVariant> value;
+    if (!trimmed.isEmpty())
+        value = trimmed;
+    return SettingsSuite::write(
+        QString::fromLatin1(suiteName), { { QString::fromLatin1(defaultInstructionKey), value } });
 }
 
 } // namespace vantrel::ShareToAgentSettings

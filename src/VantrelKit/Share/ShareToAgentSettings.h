@@ -13,7 +13,8 @@ inline constexpr char defaultInstructionKey[] = "share.defaultInstruction";
 inline constexpr char builtInInstruction[] = "Please help me with this.";
 
 QString loadDefaultInstruction();
-// Stores the trimmed text; a blank or absent one removes the key.
-void saveDefaultInstruction(const std::optional<QString> &instruction);
+// Stores the trimmed text; a blank or absent one removes the key. The error's text when the
+// file could not be written (the change then lasts only for this run), nothing on success.
+std::optional<QString> saveDefaultInstruction(const std::optional<QString> &instruction);
 
 } // namespace vantrel::ShareToAgentSettings

@@ -7,10 +7,16 @@
 #include "Vantrel/Support/JSONObjectExtractionSupport.h"
 #include "Vantrel/Support/TextSupport.h"
 
+#include "AsAUser.h"
 #include "GatewayTestSupport.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <iostream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +134,29 @@ TEST(GatewayLaunchAgentManager, NoProcessWhenMarkedOrRemote)
         ASSERT_TRUE(runTask(GatewayLaunchAgentManager::set(h.context(), false, QString(), 1)));
         EXPECT_TRUE(h.runner.calls().empty());
     }
+}
+
+// The attach-only marker in a state folder the app may not write is an error, not a success
+// that leaves no marker (and a gateway installed after all).
+TEST(GatewayLaunchAgentManager, AMarkerThatCannotBeMadeIsAnError)
+{
+    // The owner of a folder may always make it writable again: the folder is someone else's,
+    // which only root can arrange.
+    if (::geteuid() != 0) {
+        std::cout << "unwritable state folder: not checked: only root can give a folder to another user\n";
+        return;
+    }
+    ToolHarness h;
+    const QString state = h.isolated.path(QStringLiteral("state"));
+    ASSERT_TRUE(QDir().mkpath(state));
+    ASSERT_EQ(::chown(QFile::encodeName(state).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(state).constData(), 0755), 0);
+    std::optional<QString> error;
+    ASSERT_TRUE(
+        test::asAUser([&] { error = GatewayLaunchAgentManager::setLaunchAgentWriteDisabled(h.context(), true); }));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(state)) << error->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(GatewayLaunchAgentManager::disableLaunchAgentMarkerURL(h.context())));
 }
 
 TEST(GatewayLaunchAgentManager, ReadDaemonLoaded)

@@ -7,8 +7,15 @@
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsDefaultsAdapter.h"
 #include "Vantrel/ExecApprovalsPrompting/ExecApprovalsSettingsModel.h"
+#include "Vantrel/Gateway/PortGuardian.h"
+#include "Vantrel/MainWindow/Widgets/VantrelConversationView.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Shell/LaunchAgentManager.h"
+#include "Vantrel/Skills/AgentWorkspace.h"
 #include "Vantrel/Support/FileNotices.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
+#include "VantrelKit/Platform/SettingsSuite.h"
+#include "VantrelKit/Share/ShareToAgentSettings.h"
 
 #include "AsAUser.h"
 #include "ScriptedApprovalPresenter.h"
@@ -23,6 +30,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -274,4 +282,130 @@ TEST(FailedSaves, AreToldOncePerCauseWithTheRealFolder)
         EXPECT_EQ(notices.count(), 3);
         EXPECT_FALSE(QFileInfo::exists(real + q("/vantrel.json")));
     }
+}
+
+// Every writer of the app's files, on a disk with no room left: the old file stays whole (or,
+// for a new one, nothing is left), and the failure reaches the caller with the file and why.
+TEST(SaveOnFullDisk, EveryWriterKeepsTheOldFileWholeAndSaysWhy)
+{
+    test::IsolatedEnvironment environment;
+    const QString diskRoot = environment.path(q("disk"));
+    test::SmallDisk disk(diskRoot);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path(q("config"))));
+    NoticeRecorder notices(diskRoot);
+
+    std::optional<QString> portRecordsError;
+    PortGuardian::Options options;
+    options.recordsPath = disk.path(q("state/port-guard.json"));
+    options.logTap = [&portRecordsError](LogLevel, const QString &message) {
+        if (message.contains(q("save failed")))
+            portRecordsError = message;
+    };
+    PortGuardian guardian(options);
+
+    struct Row
+    {
+        const char *name;
+        // The file the writer replaces (none: it only makes new files, in this folder).
+        QString file;
+        std::function<std::optional<QString>()> writeOld; // before the disk fills
+        std::function<std::optional<QString>()> writeNew; // on the full disk
+        bool reasonTold = true; // the writer's error gives the system's reason too
+    };
+    const QString loginItem = disk.path(q("autostart/com.zelcor.vantrel.desktop"));
+    const QString exportFile = disk.path(q("conversation.md"));
+    const QString stateFile = disk.path(q("plain.json"));
+    const QString workspace = disk.path(q("workspace"));
+    const Row rows[] = {
+        { "the shared writer, a file larger than the disk", stateFile,
+            [&] {
+                return PrivateFiles::replaceFile(stateFile, "{\"old\":true}\n", 0600, PrivateFiles::Links::replace);
+            },
+            [&] {
+                return PrivateFiles::replaceFile(
+                    stateFile, QByteArray(256 * 1024, 'n'), 0600, PrivateFiles::Links::replace);
+            } },
+        { "the login item", loginItem,
+            [&] { return LaunchAgentManager::set(true, q("/opt/old/vantrel"), { q("/usr/bin") }, loginItem); },
+            [&] { return LaunchAgentManager::set(true, q("/opt/new/vantrel"), { q("/usr/bin") }, loginItem); } },
+        { "a conversation export", exportFile,
+            [&] { return VantrelConversationView::writeTextFile(exportFile, q("# old\n")); },
+            [&] { return VantrelConversationView::writeTextFile(exportFile, q("# new\n")); } },
+        { "the port records", options.recordsPath,
+            [&] {
+                guardian.record(18789, 4242, q("node gateway"), ConnectionMode::local);
+                return portRecordsError;
+            },
+            [&] {
+                guardian.record(18790, 4343, q("node gateway"), ConnectionMode::local);
+                return portRecordsError;
+            } },
+        { "a settings suite", SettingsSuite::filePath(q(ShareToAgentSettings::suiteName)),
+            [] { return ShareToAgentSettings::saveDefaultInstruction(q("Translate")); },
+            [] { return ShareToAgentSettings::saveDefaultInstruction(q("Summarise")); }, false },
+        { "the agent workspace's seed files", {},
+            [&]() -> std::optional<QString> {
+                return QDir().mkpath(workspace) ? std::nullopt : std::optional<QString>(q("no workspace folder"));
+            },
+            [&]() -> std::optional<QString> {
+                try {
+                    AgentWorkspace::bootstrap(workspace);
+                } catch (const AgentWorkspaceError &error) {
+                    return error.message();
+                }
+                return std::nullopt;
+            } },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> error = row.writeOld();
+        ASSERT_FALSE(error.has_value()) << error->toStdString();
+    }
+    // A suite written only when one page is left, below.
+    const QString lastSuite = disk.path(q("config/Vantrel/ai.vantrel.shared.ini"));
+    ASSERT_EQ(SettingsSuite::writeFile(lastSuite, { { q("instanceId"), QVariant(q("old-instance")) } }), std::nullopt);
+    const auto before = filesUnder(diskRoot);
+    ASSERT_TRUE(disk.fill());
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> error = row.writeNew();
+        if (!error) {
+            ADD_FAILURE() << "told as written";
+            continue;
+        }
+        const QString named = row.file.isEmpty() ? workspace : row.file;
+        EXPECT_TRUE(error->contains(named)) << error->toStdString();
+        if (row.reasonTold) {
+            EXPECT_TRUE(error->endsWith(systemReason(ENOSPC))) << error->toStdString();
+        }
+    }
+    // Every file as it was, no temporary file beside any, no empty seed file.
+    EXPECT_EQ(filesUnder(diskRoot), before);
+
+    // One page left: a settings suite holds the new value whole, or the old one and says why.
+    ASSERT_TRUE(disk.empty());
+    ASSERT_TRUE(disk.leaveRoom(4096));
+    const std::optional<QString> nearlyFull
+        = SettingsSuite::writeFile(lastSuite, { { q("instanceId"), QVariant(q("new-instance")) } });
+    QFile written(lastSuite);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray suiteBytes = written.readAll();
+    if (nearlyFull) {
+        EXPECT_EQ(suiteBytes, before.at(q("config/Vantrel/ai.vantrel.shared.ini"))) << nearlyFull->toStdString();
+    } else {
+        EXPECT_EQ(suiteBytes, QByteArray("[General]\ninstanceId=new-instance\n"));
+    }
+    ASSERT_TRUE(disk.empty());
+    ASSERT_TRUE(disk.fill());
+
+    // The user hears of the login item once, however often it is written.
+    EXPECT_TRUE(LaunchAgentManager::set(true, q("/opt/new/vantrel"), { q("/usr/bin") }, loginItem).has_value());
+    const auto told = notices.titled(q("Start at login not saved"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().body,
+        q("Vantrel could not save its start at login in %1: %2. Vantrel does not start when you log in.")
+            .arg(disk.path(q("autostart")), systemReason(ENOSPC)));
 }

@@ -113,12 +113,8 @@ TEST(SettingsSuite, FolderAndFileArePrivateAndStaySo)
     IsolatedEnvironment env;
     const Umask mask(022);
     const QString name = QStringLiteral("ai.vantrel.shared");
-    {
-        const auto settings = SettingsSuite::open(name);
-        settings->setValue(QStringLiteral("relay"), QStringLiteral("on"));
-        settings->sync();
-        EXPECT_EQ(settings->status(), QSettings::NoError);
-    }
+    EXPECT_EQ(
+        SettingsSuite::write(name, { { QStringLiteral("relay"), QVariant(QStringLiteral("on")) } }), std::nullopt);
     const QString path = SettingsSuite::filePath(name);
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
@@ -126,11 +122,57 @@ TEST(SettingsSuite, FolderAndFileArePrivateAndStaySo)
 
     // A file left wider by an older version is tightened; a rewrite keeps it private.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    {
-        const auto settings = SettingsSuite::open(name);
-        EXPECT_EQ(settings->value(QStringLiteral("relay")).toString(), QStringLiteral("on"));
-        settings->setValue(QStringLiteral("relay"), QStringLiteral("off"));
-    }
+    EXPECT_EQ(SettingsSuite::open(name)->value(QStringLiteral("relay")).toString(), QStringLiteral("on"));
+    EXPECT_EQ(
+        SettingsSuite::write(name, { { QStringLiteral("relay"), QVariant(QStringLiteral("off")) } }), std::nullopt);
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(SettingsSuite::open(name)->value(QStringLiteral("relay")).toString(), QStringLiteral("off"));
+}
+
+// The suite's file stays one that QSettings reads as it wrote it: a file an older version wrote
+// through QSettings keeps every other key when one is changed, and each kind of value reads back.
+TEST(SettingsSuite, WritesWhatQSettingsReadsAndKeepsTheOtherKeys)
+{
+    IsolatedEnvironment env;
+    const QString name = QStringLiteral("group.ai.vantrel.shared");
+    const QString path = SettingsSuite::filePath(name);
+    const std::map<QString, QVariant> values {
+        { QStringLiteral("share.defaultInstruction"),
+            QVariant(QStringLiteral("  Say, \"hi\"; then\tstop\n\u00e9\u4e16 ")) },
+        { QStringLiteral("share.relay.config"), QVariant(QByteArray("{\"a\":1}\0\xff", 9)) },
+        { QStringLiteral("@odd key/with slash"), QVariant(QStringLiteral("@value")) },
+        { QStringLiteral("General"), QVariant(QStringLiteral("general")) },
+        { QStringLiteral("list"), QVariant(QStringList { QStringLiteral("a"), QStringLiteral("b,c") }) },
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSettings older(path, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            older.setValue(key, value);
+        older.setValue(QStringLiteral("gone"), 1);
+        older.sync();
+        ASSERT_EQ(older.status(), QSettings::NoError);
+    }
+    ASSERT_EQ(SettingsSuite::write(name,
+                  { { QStringLiteral("number"), QVariant(42) }, { QStringLiteral("flag"), QVariant(true) },
+                      { QStringLiteral("gone"), std::nullopt } }),
+        std::nullopt);
+    EXPECT_EQ(modeOf(path), 0600);
+
+    // Read from a copy under a new name, as another process would: QSettings keeps in memory
+    // what it read of a file.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString copy = env.path(QStringLiteral("copy.ini"));
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    ASSERT_EQ(out.write(file.readAll()), file.size());
+    out.close();
+    const QSettings reader(copy, QSettings::IniFormat);
+    for (const auto &[key, value] : values)
+        EXPECT_EQ(reader.value(key), value) << key.toStdString();
+    EXPECT_EQ(reader.value(QStringLiteral("number")).toInt(), 42);
+    EXPECT_TRUE(reader.value(QStringLiteral("flag")).toBool());
+    EXPECT_FALSE(reader.contains(QStringLiteral("gone")));
+    EXPECT_EQ(reader.allKeys().size(), qsizetype(values.size()) + 2);
 }

@@ -228,8 +228,9 @@ TEST_F(KeychainTest, LegacyPinsMoveFromTheSharedSettingsSuite)
     GatewayTLSStore::useLegacySettingsSuite();
     const QString suite = QString::fromLatin1(GatewayTLSStore::legacySuiteName);
     EXPECT_EQ(suite, QStringLiteral("ai.vantrel.shared"));
-    SettingsSuite::open(suite)->setValue(QStringLiteral("gateway.tls.gw.example:443"), QStringLiteral(" ab12 "));
-    SettingsSuite::open(suite)->setValue(QStringLiteral("gateway.tls.blank:443"), QStringLiteral("  "));
+    ASSERT_FALSE(SettingsSuite::write(suite,
+        { { QStringLiteral("gateway.tls.gw.example:443"), QVariant(QStringLiteral(" ab12 ")) },
+            { QStringLiteral("gateway.tls.blank:443"), QVariant(QStringLiteral("  ")) } }));
 
     EXPECT_EQ(loadFingerprint("gw.example:443"), QStringLiteral("ab12"));
     EXPECT_FALSE(SettingsSuite::open(suite)->contains(QStringLiteral("gateway.tls.gw.example:443")));

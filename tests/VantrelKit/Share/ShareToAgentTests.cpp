@@ -46,9 +46,11 @@ std::optional<QString> keychainString(const QString &account)
     return test::runTask(GenericPasswordKeychainStore::loadString(u("ai.vantrel.share-relay"), account))
         .value_or(std::nullopt);
 }
+// The suite's file as an older version or another program leaves it (the app writes it only
+// through SettingsSuite::write).
 std::unique_ptr<QSettings> sharedSuite()
 {
-    return SettingsSuite::open(u("group.ai.vantrel.shared"));
+    return std::make_unique<QSettings>(SettingsSuite::filePath(u("group.ai.vantrel.shared")), QSettings::IniFormat);
 }
 } // namespace
 

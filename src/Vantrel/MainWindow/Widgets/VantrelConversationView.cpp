@@ -13,6 +13,7 @@
 
 #include "Vantrel/Platform/UserFolders.h"
 #include "Vantrel/Support/TextScale.h"
+#include "VantrelKit/Identity/PrivateFiles.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -194,18 +194,9 @@ bool VantrelConversationView::saveExport(const QString &path)
 
 std::optional<QString> VantrelConversationView::writeTextFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    // A file the user replaces keeps the mode they gave it; a link they chose stays a link.
+    return PrivateFiles::replaceFile(
+        path, text.toUtf8(), PrivateFiles::existingModeOr(path, 0644), PrivateFiles::Links::follow);
 }
 
 ChatSessionsSheet *VantrelConversationView::sessionsSheet() const

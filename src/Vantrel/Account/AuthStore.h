@@ -37,7 +37,7 @@
 // refresh token without its ID token, an ID token of another account than the identity, or no
 // token at all beside an identity), which an older version left when it was stopped during a
 // write, is told once (storedSessionBroken) and treated as signed out: it is deleted with the
-// identity.
+// identity. So is a pair the defaults name that is gone, unreadable, or of another write.
 //
 // Each sign-in and sign-out starts a new generation: a token refresh that ends after a newer
 // sign-in or a sign-out writes nothing. The account manager follows the store through the

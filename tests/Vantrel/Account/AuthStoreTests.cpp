@@ -423,6 +423,16 @@ TEST(AuthStore, ASettingsFileThatDoesNotTakeANewPairKeepsTheOneBeforeCurrent)
             EXPECT_EQ(runTask(store.loadToken()), std::optional(std::optional(renewed)));
             EXPECT_EQ(runTask(store.loadRefreshToken()), std::optional(std::optional(QStringLiteral("refresh-a"))));
         }
+        // An account switch the file does not take: this run is the new account's.
+        ASSERT_TRUE(runVoidTask(store.signIn(
+            QStringLiteral("id-b"), QStringLiteral("b@b.c"), QStringLiteral("uid-b"), QStringLiteral("refresh-b"))));
+        EXPECT_EQ(store.email(), QStringLiteral("b@b.c"));
+        EXPECT_EQ(runTask(store.currentSnapshot()),
+            std::optional(std::optional(StoredAuthSnapshot { QStringLiteral("id-b"), QStringLiteral("refresh-b"),
+                QStringLiteral("b@b.c"), QStringLiteral("uid-b") })));
+        EXPECT_EQ(defaults->string(AuthStore::tokenPairDefaultsKey), current);
+        EXPECT_EQ(defaults->string(AuthStore::emailDefaultsKey), QStringLiteral("a@b.c"));
+        EXPECT_EQ(bench.keychain(*current), currentItem);
     }
     ASSERT_TRUE(QDir().rmdir(path));
     ASSERT_TRUE(QFile::rename(path + QStringLiteral(".kept"), path));

@@ -523,46 +523,57 @@ void BM_IdleCost(benchmark::State &state)
 BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // A signed-in, onboarded profile: the account's identity in the app's defaults and its token in
-// the desktop's keyring (stored once, from this process), so the first window is the main one.
-// The token is stored as the app keeps it, a pair in a slot the defaults name: an older version's
-// items would be moved into a slot by the first run and gone for the profiles after it.
+// the desktop's keyring, so the first window is the main one. The token is stored as the app
+// keeps it, a pair with its write's mark in a slot the defaults name. The slot's name belongs to
+// the profile's defaults file, so each turn's fresh profile gets its own (a slot of another name
+// would be moved into the profile's own by the first run and gone for the profiles after it).
 constexpr const char *profileEmail = "bench@example.invalid";
+constexpr const char *profileWrite = "bench";
 
 // Into the keyring of the session bus this process reaches first (DBUS_SESSION_BUS_ADDRESS).
-bool storeBenchToken()
+bool storeBenchToken(const QString &account)
 {
-    KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
+    if (!dynamic_cast<SecretServiceKeychainBackend *>(KeychainBackend::shared().get()))
+        KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
     return bench::runTask(GenericPasswordKeychainStore::saveData(
-        AuthStore::encodeTokenPair(QStringLiteral("bench-id-token"), std::nullopt), AuthStore::keychainService,
-        AuthStore::tokenPairAccount1, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly));
+        AuthStore::encodeTokenPair(QStringLiteral("bench-id-token"), std::nullopt, QString::fromLatin1(profileWrite)),
+        AuthStore::keychainService, account, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly));
 }
 
-bool storeBenchToken(const bench::XDesktop &desktop)
+bool storeBenchToken(const bench::XDesktop &desktop, const QString &account)
 {
     if (!desktop.hasKeyring())
         return false;
     // This process has not talked to a session bus yet: the first connection goes to the desktop's.
     qputenv("DBUS_SESSION_BUS_ADDRESS", desktop.busAddress().toUtf8());
-    return storeBenchToken();
+    return storeBenchToken(account);
 }
 
 // This process is bound to the X desktop's bus: a copy of it, run on the Wayland desktop as its
 // user, stores the token there (main's --store-bench-token).
-bool storeBenchToken(const bench::WaylandDesktop &desktop)
+bool storeBenchToken(const bench::WaylandDesktop &desktop, const QString &account)
 {
     return desktop.runAsUser(
-        QCoreApplication::applicationFilePath(), { QStringLiteral("--store-bench-token") }, startDeadlineMs);
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--store-bench-token"), account }, startDeadlineMs);
 }
 
-void writeOnboardedProfile(const QTemporaryDir &dir)
+QString profileDefaultsPath(const QTemporaryDir &dir)
 {
-    const QString configHome = dir.path() + QStringLiteral("/home/.config");
-    UserDefaults defaults(configHome + QStringLiteral("/Vantrel/") + QLatin1String(UserDefaults::standardSuiteName)
-        + QStringLiteral(".json"));
+    return dir.path() + QStringLiteral("/home/.config/Vantrel/") + QLatin1String(UserDefaults::standardSuiteName)
+        + QStringLiteral(".json");
+}
+
+// The profile's defaults; its token goes into the keyring through `storeToken`.
+bool writeOnboardedProfile(const QTemporaryDir &dir, const std::function<bool(const QString &)> &storeToken)
+{
+    UserDefaults defaults(profileDefaultsPath(dir));
+    const QString slot = AuthStore::tokenPairAccount(1, defaults.filePath());
     defaults.setString(AuthStore::emailDefaultsKey, QString::fromLatin1(profileEmail));
     defaults.setString(AuthStore::uidDefaultsKey, QStringLiteral("bench-uid"));
-    defaults.setString(AuthStore::tokenPairDefaultsKey, AuthStore::tokenPairAccount1);
+    defaults.setString(AuthStore::tokenPairDefaultsKey, slot);
+    defaults.setString(AuthStore::tokenPairWriteDefaultsKey, QString::fromLatin1(profileWrite));
     defaults.setBool(AppDefaultsKeys::onboardingSeen, true);
+    return storeToken(slot);
 }
 
 struct DesktopMeasurement
@@ -611,6 +622,8 @@ struct Seat
     const char *name;
     // Puts the configured process on the desktop: its environment, and its user.
     std::function<void(QProcess &, QTemporaryDir &)> place;
+    // Stores the bench account's token under this name in the desktop's keyring.
+    std::function<bool(const QString &)> storeToken;
     std::function<std::vector<Window>(qint64 pid)> windowsOf;
     std::function<void(const Window &)> close;
 };
@@ -627,6 +640,7 @@ Seat xSeat(const bench::XDesktop &desktop)
             env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
             process.setProcessEnvironment(env);
         },
+        [&desktop](const QString &account) { return storeBenchToken(desktop, account); },
         [&desktop](qint64 pid) {
             std::vector<Seat::Window> windows;
             for (xcb_window_t window : desktop.windowsOf(pid))
@@ -656,6 +670,7 @@ Seat waylandSeat(const bench::WaylandDesktop &desktop)
             process.setProgram(desktop.runnable(process.program()));
             desktop.prepare(process, dir.path());
         },
+        [&desktop](const QString &account) { return storeBenchToken(desktop, account); },
         [&desktop](qint64 pid) {
             std::vector<Seat::Window> windows;
             for (const bench::WaylandDesktop::Window &window : desktop.windowsOf(pid))
@@ -675,7 +690,8 @@ bool measureOnDesktop(const Subject &subject, const Seat &seat, bool app, const 
 {
     Running running(subject, [&](QProcess &process, QTemporaryDir &dir) {
         if (app) {
-            writeOnboardedProfile(dir);
+            if (!writeOnboardedProfile(dir, seat.storeToken))
+                fprintf(stderr, "the bench token was not stored: %s starts signed out\n", subject.name);
         } else if (window) {
             QStringList arguments = process.arguments() << QStringLiteral("--window");
             if (qEnvironmentVariableIntValue("VANTREL_BENCH_FLOOR_CADENCE") == 1)
@@ -766,7 +782,7 @@ void BM_Desktop(benchmark::State &state)
         return;
     }
     // Signed out, the app would show onboarding and every figure would be onboarding's.
-    if (!storeBenchToken(desktop)) {
+    if (!storeBenchToken(desktop, AuthStore::tokenPairAccount1)) {
         state.SkipWithError("no login keyring on the desktop's bus: the app would start signed out");
         return;
     }
@@ -779,7 +795,7 @@ void BM_Desktop(benchmark::State &state)
         if (!wayland->ok()) {
             noWayland = wayland->error();
             wayland.reset();
-        } else if (!storeBenchToken(*wayland)) {
+        } else if (!storeBenchToken(*wayland, AuthStore::tokenPairAccount1)) {
             state.SkipWithError("no login keyring on the Wayland desktop's bus: the app would start signed out");
             return;
         }
@@ -901,8 +917,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Run by BM_Desktop on the Wayland desktop, as its user, to fill that desktop's keyring.
-    if (argc == 2 && qstrcmp(argv[1], "--store-bench-token") == 0)
-        return storeBenchToken() ? 0 : 1;
+    if (argc == 3 && qstrcmp(argv[1], "--store-bench-token") == 0)
+        return storeBenchToken(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

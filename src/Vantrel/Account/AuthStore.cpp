@@ -11,9 +11,12 @@
 #include "VantrelKit/Security/GenericPasswordKeychainStore.h"
 #include "VantrelProtocol/Json.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 namespace vantrel {
@@ -91,11 +94,27 @@ UserDefaults::Value stringArray(const QStringList &strings)
     return UserDefaults::Value(std::move(array));
 }
 
-// Every item that may hold a token: both slots and an older version's two items.
-QStringList allTokenAccounts()
+using DefaultsChanges = std::map<QString, std::optional<UserDefaults::Value>>;
+
+// Sets and removes the keys in one write of the defaults file. When the file does not take it,
+// the defaults get back what they held, which is what the file holds (a write of that which
+// succeeds after all leaves the file as it was). True when the file has the changes.
+bool updateIfSaved(UserDefaults &defaults, const DefaultsChanges &changes)
 {
-    return { AuthStore::tokenPairAccount1, AuthStore::tokenPairAccount2, AuthStore::idTokenAccount,
-        AuthStore::refreshTokenAccount };
+    DefaultsChanges before;
+    for (const auto &change : changes)
+        before.emplace(change.first, defaults.object(change.first));
+    if (defaults.update(changes))
+        return true;
+    defaults.update(before);
+    return false;
+}
+
+// The mark of one pair write: the item and the defaults carry the same.
+QString newWriteMark()
+{
+    const quint64 nonce = QRandomGenerator::system()->generate64();
+    return QString::number(nonce, 16).rightJustified(16, QLatin1Char('0'));
 }
 
 // The token items left to delete, with `more` added.
@@ -112,6 +131,7 @@ QStringList retiredAlong(const UserDefaults &defaults, const QStringList &more)
 AuthStore::AuthStore(std::shared_ptr<UserDefaults> defaults, std::function<double()> now, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults ? std::move(defaults) : std::make_shared<UserDefaults>())
+    , m_slots { tokenPairAccount(1, m_defaults->filePath()), tokenPairAccount(2, m_defaults->filePath()) }
     , m_now(now ? std::move(now) : std::function<double()>(systemNow))
     , m_network(std::make_unique<QNetworkAccessManager>())
 {
@@ -152,36 +172,71 @@ void AuthStore::setSignedIn(bool value)
     Q_EMIT isSignedInChanged();
 }
 
-std::optional<QString> AuthStore::currentSlot() const
+QString AuthStore::tokenPairAccount(int slot, const QString &defaultsPath)
+{
+    const QString path
+        = defaultsPath.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(defaultsPath));
+    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return QStringLiteral("firebase-token-pair-%1-").arg(slot) + QString::fromLatin1(digest);
+}
+
+std::optional<AuthStore::Slot> AuthStore::currentSlot() const
 {
     const std::optional<QString> named = m_defaults->string(tokenPairDefaultsKey);
-    if (named && (*named == tokenPairAccount1 || *named == tokenPairAccount2))
-        return named;
+    if (!named)
+        return std::nullopt;
+    if (*named == m_slots[0] || *named == m_slots[1])
+        return Slot { *named, true };
+    // The version before's shared slots, or a slot of this file at another path.
+    if (named->startsWith(QLatin1StringView("firebase-token-pair-")))
+        return Slot { *named, false };
     return std::nullopt;
 }
 
-QByteArray AuthStore::encodeTokenPair(const QString &idToken, const std::optional<QString> &refreshToken)
+QStringList AuthStore::tokenAccounts() const
+{
+    QStringList accounts { m_slots[0], m_slots[1], idTokenAccount, refreshTokenAccount };
+    if (const std::optional<Slot> slot = currentSlot(); slot && !slot->own)
+        accounts.append(slot->account);
+    return accounts;
+}
+
+void AuthStore::tellKeyringRefused()
+{
+    if (m_keyringRefused)
+        return;
+    m_keyringRefused = true;
+    Q_EMIT keyringRefused();
+}
+
+QByteArray AuthStore::encodeTokenPair(
+    const QString &idToken, const std::optional<QString> &refreshToken, const std::optional<QString> &write)
 {
     protocol::AnyCodable::Object pair { { QStringLiteral("idToken"), protocol::AnyCodable(idToken) } };
     if (refreshToken)
         pair.emplace(QStringLiteral("refreshToken"), protocol::AnyCodable(*refreshToken));
+    if (write)
+        pair.emplace(QStringLiteral("write"), protocol::AnyCodable(*write));
     return protocol::Json::serialize(protocol::AnyCodable(std::move(pair))).value_or(QByteArray());
 }
 
-std::optional<std::pair<QString, std::optional<QString>>> AuthStore::decodeTokenPair(const QByteArray &data)
+std::optional<AuthStore::TokenPairItem> AuthStore::decodeTokenPair(const QByteArray &data)
 {
     const std::optional<protocol::AnyCodable> value = protocol::Json::parse(data);
     const protocol::AnyCodable *id = value ? value->find(QLatin1StringView("idToken")) : nullptr;
     const std::optional<QString> idToken = id ? id->stringValue() : std::nullopt;
     if (!idToken)
         return std::nullopt;
-    std::optional<QString> refreshToken;
-    if (const protocol::AnyCodable *refresh = value->find(QLatin1StringView("refreshToken"))) {
-        refreshToken = refresh->stringValue();
-        if (!refreshToken)
-            return std::nullopt;
+    TokenPairItem item { *idToken, std::nullopt, std::nullopt };
+    for (const auto &[key, field] : { std::pair { QLatin1StringView("refreshToken"), &item.refreshToken },
+             std::pair { QLatin1StringView("write"), &item.write } }) {
+        if (const protocol::AnyCodable *present = value->find(key)) {
+            *field = present->stringValue();
+            if (!*field)
+                return std::nullopt;
+        }
     }
-    return std::pair { *idToken, refreshToken };
+    return item;
 }
 
 bool AuthStore::namesAnotherUser(const QString &idToken, const QString &uid)
@@ -202,15 +257,18 @@ QCoro::Task<AuthStore::StoredPair> AuthStore::loadStoredPair()
 {
     using Status = KeychainBackend::LoadResult::Status;
     StoredPair stored;
-    if (const std::optional<QString> slot = currentSlot()) {
+    if (const std::optional<Slot> slot = currentSlot()) {
+        // The mark of the write that made it current, read before the keyring is asked.
+        const std::optional<QString> write = m_defaults->string(tokenPairWriteDefaultsKey);
         const KeychainBackend::LoadResult loaded
-            = co_await GenericPasswordKeychainStore::loadItem(keychainService, *slot);
+            = co_await GenericPasswordKeychainStore::loadItem(keychainService, slot->account);
         const auto pair = loaded.status == Status::found ? decodeTokenPair(loaded.data) : std::nullopt;
         if (loaded.status == Status::failed)
             stored.status = StoredPair::Status::unanswered;
-        else if (pair)
-            stored = StoredPair { StoredPair::Status::whole, TokenPair { pair->first, pair->second }, false };
-        else // the pair made current is gone or unreadable
+        else if (pair && pair->write == write)
+            stored
+                = StoredPair { StoredPair::Status::whole, TokenPair { pair->idToken, pair->refreshToken }, !slot->own };
+        else // the pair made current is gone, unreadable, or another write's
             stored.status = StoredPair::Status::broken;
         co_return stored;
     }
@@ -262,8 +320,9 @@ QCoro::Task<void> AuthStore::restore()
     self->setEmail(email);
     self->setUid(uid);
     if (stored.status == StoredPair::Status::unanswered) {
-        // Nothing is known of the tokens this run; the keyring's absence is told on its own.
+        // Nothing is known of the tokens this run; they stay stored for a start that reaches them.
         self->setSignedIn(false);
+        self->tellKeyringRefused();
         co_return;
     }
     if (stored.status != StoredPair::Status::whole || namesAnotherUser(stored.pair.idToken, *uid)) {
@@ -285,11 +344,12 @@ void AuthStore::forgetBrokenSession()
     m_memoryIdToken.reset();
     m_memoryRefreshToken.reset();
     m_pendingIdentity.reset();
-    std::map<QString, std::optional<UserDefaults::Value>> changes {
+    const DefaultsChanges changes {
         { emailDefaultsKey, std::nullopt },
         { uidDefaultsKey, std::nullopt },
         { tokenPairDefaultsKey, std::nullopt },
-        { retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retiredAlong(*m_defaults, allTokenAccounts()))) },
+        { tokenPairWriteDefaultsKey, std::nullopt },
+        { retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retiredAlong(*m_defaults, tokenAccounts()))) },
     };
     m_defaults->update(changes);
     setEmail(std::nullopt);
@@ -336,11 +396,12 @@ QCoro::Task<void> AuthStore::signOut()
     // The keyring deletes take their turn first, so a sign-in started by an observer below saves
     // after them; the stored state changes at once, in one write.
     WriteTurn turn(m_lastWrite);
-    std::map<QString, std::optional<UserDefaults::Value>> changes {
+    const DefaultsChanges changes {
         { emailDefaultsKey, std::nullopt },
         { uidDefaultsKey, std::nullopt },
         { tokenPairDefaultsKey, std::nullopt },
-        { retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retiredAlong(*m_defaults, allTokenAccounts()))) },
+        { tokenPairWriteDefaultsKey, std::nullopt },
+        { retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retiredAlong(*m_defaults, tokenAccounts()))) },
     };
     m_defaults->update(changes);
     setEmail(std::nullopt);
@@ -452,44 +513,56 @@ QCoro::Task<bool> AuthStore::storeSession(QString token, std::optional<QString> 
         if (stored.status == StoredPair::Status::whole)
             refresh = stored.pair.refreshToken;
     }
-    // The new pair goes into the slot not in use; the current one is not touched.
-    const std::optional<QString> previous = self->currentSlot();
-    const QString next = previous == tokenPairAccount1 ? tokenPairAccount2 : tokenPairAccount1;
+    // The new pair goes into this copy's slot that the defaults do not name; the current one is
+    // not touched.
+    const std::optional<Slot> previous = self->currentSlot();
+    const QString next = previous && previous->account == self->m_slots[0] ? self->m_slots[1] : self->m_slots[0];
+    const QString write = newWriteMark();
     bool written = false;
     if (readable)
-        written = co_await GenericPasswordKeychainStore::overwriteItem(encodeTokenPair(token, refresh), keychainService,
-            next, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
+        written = co_await GenericPasswordKeychainStore::overwriteItem(encodeTokenPair(token, refresh, write),
+            keychainService, next, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly);
     if (!self || self->m_generation != generation)
         co_return false; // the slot written is not current; whoever comes next overwrites or deletes it
-    if (!written) {
-        authStoreLogger().error(QStringLiteral("Keychain store failed: the keyring did not take the tokens; kept for "
-                                               "this session, the stored session stays"));
+    const auto keepForThisRun = [&self, &token, &refresh] {
         self->m_memoryIdToken = token;
         if (refresh)
             self->m_memoryRefreshToken = refresh;
+    };
+    if (!written) {
+        authStoreLogger().error(QStringLiteral("Keychain store failed: the keyring did not take the tokens; kept for "
+                                               "this session, the stored session stays"));
+        keepForThisRun();
+        self->tellKeyringRefused();
         co_return false;
     }
-    // Made current in one write of the defaults, with the identity that goes with it; the pair
-    // it replaces is deleted only once the file names the new one.
-    std::map<QString, std::optional<UserDefaults::Value>> changes {
+    // Made current in one write of the defaults, with the write's mark and the identity that go
+    // with it; the pair it replaces is deleted only once the file names the new one.
+    DefaultsChanges changes {
         { tokenPairDefaultsKey, UserDefaults::Value(next) },
+        { tokenPairWriteDefaultsKey, UserDefaults::Value(write) },
     };
-    QStringList replaced = previous ? QStringList { *previous } : QStringList { idTokenAccount, refreshTokenAccount };
+    QStringList replaced
+        = previous ? QStringList { previous->account } : QStringList { idTokenAccount, refreshTokenAccount };
     QStringList retired = retiredAlong(*self->m_defaults, replaced);
     retired.removeAll(next);
     changes.emplace(retiredTokensDefaultsKey, UserDefaults::Value(stringArray(retired)));
-    if (const auto identity = std::exchange(self->m_pendingIdentity, std::nullopt)) {
+    const std::optional<Identity> identity = self->m_pendingIdentity;
+    if (identity) {
         changes.emplace(emailDefaultsKey, UserDefaults::Value(identity->email));
         changes.emplace(uidDefaultsKey, UserDefaults::Value(identity->uid));
     }
-    const bool committed = self->m_defaults->update(changes);
+    if (!updateIfSaved(*self->m_defaults, changes)) {
+        // The file names the pair stored before, and so do the defaults: the next pair goes to
+        // the slot just written, never over the current one. The identity waits with the tokens.
+        authStoreLogger().error(QStringLiteral("The new tokens are in the keychain, but the settings file did not take "
+                                               "their name: kept for this session, the stored session stays"));
+        keepForThisRun();
+        co_return false;
+    }
+    self->m_pendingIdentity.reset();
     self->m_memoryIdToken.reset();
     self->m_memoryRefreshToken.reset();
-    if (!committed) {
-        authStoreLogger().error(QStringLiteral("The new tokens are in the keychain, but the settings file did not take "
-                                               "their name: the next start finds the session stored before"));
-        co_return true;
-    }
     co_await self->deleteRetiredNow();
     co_return true;
 }
@@ -510,8 +583,8 @@ QCoro::Task<bool> AuthStore::deleteRetiredNow()
     QPointer<AuthStore> self(this);
     QStringList retired = m_defaults->stringArray(retiredTokensDefaultsKey).value_or(QStringList());
     // Never what is current: the slot named, or an older version's items while no slot is.
-    if (const std::optional<QString> slot = currentSlot()) {
-        retired.removeAll(*slot);
+    if (const std::optional<Slot> slot = currentSlot()) {
+        retired.removeAll(slot->account);
     } else if (m_defaults->contains(emailDefaultsKey)) {
         retired.removeAll(idTokenAccount);
         retired.removeAll(refreshTokenAccount);

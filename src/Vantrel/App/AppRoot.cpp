@@ -594,6 +594,17 @@ AppRoot::AppRoot(Options options)
                                        "\"ai.vantrel.auth\" items with your desktop's keyring manager.")),
             QStringLiteral("App: tell that the sign-out left tokens"));
     });
+    // A keyring that did not take or give the account's tokens: the user hears of it once, unless
+    // the keyring's own absence was told already (a refusal is answered, an absence is not).
+    QObject::connect(&auth, &AuthStore::keyringRefused, &auth, [] {
+        const auto *keyring = dynamic_cast<const KeyringHelperKeychainBackend *>(KeychainBackend::shared().get());
+        if (keyring && !keyring->isKeyringAvailable())
+            return;
+        runDetached(NotificationManager().send(QStringLiteral("Sign-in not kept"),
+                        QStringLiteral("The keyring refused your account's tokens: a sign-in lasts until Vantrel "
+                                       "quits. Unlock your desktop's keyring or allow Vantrel to use it.")),
+            QStringLiteral("App: tell that the keyring refused the tokens"));
+    });
     // The sign-in page's flow; the onboarding window shows the page until onboarding exists.
     auto signInFlow = std::make_unique<SignInFlow>(
         SignInFlow::Dependencies { &auth, &authCallbacks, &signInAttempts, UserDefaults::standard(),

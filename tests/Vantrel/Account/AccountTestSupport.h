@@ -61,8 +61,8 @@ struct AccountBench
         return QString::fromUtf8(**data);
     }
 
-    // The stored tokens as the next start reads them: the pair the defaults name, else an older
-    // version's items.
+    // The stored tokens as the next start reads them: the pair the defaults name, with the mark
+    // of the write they name, else an older version's items.
     std::optional<QString> storedIdToken() { return storedToken(false); }
     std::optional<QString> storedRefreshToken() { return storedToken(true); }
     std::optional<QString> storedToken(bool refresh)
@@ -70,17 +70,19 @@ struct AccountBench
         if (const auto slot = defaults->string(AuthStore::tokenPairDefaultsKey)) {
             const auto data = keychain(*slot);
             const auto pair = data ? AuthStore::decodeTokenPair(data->toUtf8()) : std::nullopt;
-            if (!pair)
+            if (!pair || pair->write != defaults->string(AuthStore::tokenPairWriteDefaultsKey))
                 return std::nullopt;
-            return refresh ? pair->second : std::optional<QString>(pair->first);
+            return refresh ? pair->refreshToken : std::optional<QString>(pair->idToken);
         }
         return keychain(refresh ? AuthStore::refreshTokenAccount : AuthStore::idTokenAccount);
     }
-    // The keyring items that hold a token, of this version or an older one.
+    // The keyring items that hold a token: this copy's slots (its defaults in memory), and an
+    // older version's.
     QStringList tokenItems()
     {
         QStringList held;
-        for (const QString &account : { AuthStore::tokenPairAccount1, AuthStore::tokenPairAccount2,
+        for (const QString &account : { AuthStore::tokenPairAccount(1, QString()),
+                 AuthStore::tokenPairAccount(2, QString()), AuthStore::tokenPairAccount1, AuthStore::tokenPairAccount2,
                  AuthStore::idTokenAccount, AuthStore::refreshTokenAccount }) {
             if (keychain(account))
                 held.append(account);

@@ -269,9 +269,11 @@ public:
         Stored s;
         if (const auto slot = defaults->string(AuthStore::tokenPairDefaultsKey)) {
             const auto data = read(*slot);
-            if (const auto pair = data ? AuthStore::decodeTokenPair(data->toUtf8()) : std::nullopt) {
-                s.idToken = pair->first;
-                s.refreshToken = pair->second;
+            const auto pair = data ? AuthStore::decodeTokenPair(data->toUtf8()) : std::nullopt;
+            // Only the write the defaults name counts.
+            if (pair && pair->write == defaults->string(AuthStore::tokenPairWriteDefaultsKey)) {
+                s.idToken = pair->idToken;
+                s.refreshToken = pair->refreshToken;
             }
         } else {
             s.idToken = read(AuthStore::idTokenAccount);

@@ -86,7 +86,9 @@ struct Session
 const Session before { QStringLiteral("id-a"), QStringLiteral("refresh-a"), QStringLiteral("a@example.org"),
     QStringLiteral("uid-a") };
 
-enum class Layout { thisVersion, olderItems };
+// This version's pair; an older version's items, one per token; the version before's pair, in a
+// slot that every copy shared.
+enum class Layout { thisVersion, olderItems, sharedSlot };
 
 // One row's keyring and defaults, with the session `before` stored as `layout` has it.
 class Row
@@ -107,8 +109,13 @@ public:
                 test::runVoidTask(store.signIn(before.idToken, before.email, before.uid, before.refreshToken), 60000));
             KeychainBackend::setShared(std::make_shared<InMemoryKeychainBackend>());
         } else {
-            put(AuthStore::idTokenAccount, before.idToken);
-            put(AuthStore::refreshTokenAccount, before.refreshToken);
+            if (layout == Layout::olderItems) {
+                put(AuthStore::idTokenAccount, before.idToken.toUtf8());
+                put(AuthStore::refreshTokenAccount, before.refreshToken.toUtf8());
+            } else {
+                put(AuthStore::tokenPairAccount1, AuthStore::encodeTokenPair(before.idToken, before.refreshToken));
+                defaults->setString(AuthStore::tokenPairDefaultsKey, AuthStore::tokenPairAccount1);
+            }
             defaults->setString(AuthStore::emailDefaultsKey, before.email);
             defaults->setString(AuthStore::uidDefaultsKey, before.uid);
         }
@@ -158,11 +165,11 @@ public:
     }
 
 private:
-    void put(const QString &account, const QString &value)
+    void put(const QString &account, const QByteArray &data)
     {
         QFile file(m_folder.filePath(AuthStore::keychainService + QStringLiteral("--") + account));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(value.toUtf8());
+        file.write(data);
     }
 
     QTemporaryDir m_folder;
@@ -177,7 +184,7 @@ const Session switched { QStringLiteral("id-b"), QStringLiteral("refresh-b"), QS
 const Session renewed { QStringLiteral("id-a2"), before.refreshToken, before.email, before.uid };
 
 // Every step of the save, for each way the helper fails there and each way the app ends then.
-// Over an older version's items, whose steps are twice as many, the endings that differ most.
+// Over what an older version stored, whose steps are twice as many, the endings that differ most.
 void quitAtEveryStep(Layout layout, const char *mode, const Session &after)
 {
     const auto restoreBackend
@@ -258,6 +265,18 @@ TEST(AuthStoreQuit, AnAccountSwitchOverOlderItemsLeavesAWholePairWhereverItStops
 TEST(AuthStoreQuit, ARenewedIdTokenOverOlderItemsLeavesAWholePairWhereverItStops)
 {
     AuthStoreQuitTests::quitAtEveryStep(AuthStoreQuitTests::Layout::olderItems, "renew", AuthStoreQuitTests::renewed);
+}
+
+// Over the version before's pair in a slot every copy shared, which the start moves into a slot
+// of this copy's before the save.
+TEST(AuthStoreQuit, AnAccountSwitchOverASharedSlotLeavesAWholePairWhereverItStops)
+{
+    AuthStoreQuitTests::quitAtEveryStep(AuthStoreQuitTests::Layout::sharedSlot, "switch", AuthStoreQuitTests::switched);
+}
+
+TEST(AuthStoreQuit, ARenewedIdTokenOverASharedSlotLeavesAWholePairWhereverItStops)
+{
+    AuthStoreQuitTests::quitAtEveryStep(AuthStoreQuitTests::Layout::sharedSlot, "renew", AuthStoreQuitTests::renewed);
 }
 
 #endif

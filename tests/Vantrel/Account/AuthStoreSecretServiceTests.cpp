@@ -40,7 +40,7 @@ std::optional<QString> storedIdToken(KeychainBackend &keyring, const UserDefault
         return std::nullopt;
     const auto data = runTask(keyring.loadData(AuthStore::keychainService, *slot));
     const auto pair = data && *data ? AuthStore::decodeTokenPair(**data) : std::nullopt;
-    return pair ? std::optional<QString>(pair->first) : std::nullopt;
+    return pair ? std::optional<QString>(pair->idToken) : std::nullopt;
 }
 
 } // namespace AuthStoreSecretServiceTests

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QWindow>
 
 namespace vantrel {
 
@@ -97,6 +98,8 @@ StatusItemController::~StatusItemController()
         m_embeddedIcon->removeEventFilter(this);
         disconnect(m_embeddedIcon, nullptr, this, nullptr);
     }
+    if (m_embeddedWindow)
+        m_embeddedWindow->removeEventFilter(this);
     delete m_panel;
 }
 
@@ -198,8 +201,14 @@ bool StatusItemController::watchEmbeddedIcon()
     if (!m_embeddedIcon)
         return false;
     m_embeddedIcon->installEventFilter(this);
-    if (m_embeddedIcon->isVisible())
-        QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
+    // The icon's window is mapped once the host has embedded it: only then does the screen show
+    // the panel around it (its exposure tells, not its showing, which comes before).
+    m_embeddedWindow = m_embeddedIcon->windowHandle();
+    if (m_embeddedWindow) {
+        m_embeddedWindow->installEventFilter(this);
+        if (m_embeddedWindow->isExposed())
+            QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
+    }
     // The host went away: Qt makes a new icon window for the next one, which trayHostChanged()
     // then finds.
     connect(m_embeddedIcon, &QObject::destroyed, this, [this] { setHovering(false); });
@@ -209,12 +218,11 @@ bool StatusItemController::watchEmbeddedIcon()
 
 bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_embeddedIcon) {
+    if (watched == m_embeddedWindow && event->type() == QEvent::Expose && m_embeddedWindow->isExposed()) {
+        // Once the panel has drawn around it.
+        QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
+    } else if (watched == m_embeddedIcon) {
         switch (event->type()) {
-        case QEvent::Show:
-            // Once the panel has drawn around it.
-            QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
-            break;
         case QEvent::Enter:
             setHovering(true);
             break;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -136,6 +137,7 @@ private:
     HoverPanel *m_panel = nullptr;
     QImage m_lastIcon;
     QPointer<QWidget> m_embeddedIcon;
+    QPointer<QWindow> m_embeddedWindow;
     std::optional<QColor> m_panelColor;
     bool m_followsTrayHost = false;
     bool m_hovering = false;

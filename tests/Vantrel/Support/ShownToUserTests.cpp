@@ -110,14 +110,15 @@ TEST(ShownToUserTests, AViewsClocksTickOnlyWhileItIsInFrontOfTheUser)
 
 TEST(ShownToUserTests, ATimerWantedOnlySometimesRunsOnlyThenAndOnlyWhileShown)
 {
-    QWidget window;
-    auto *view = new QWidget(&window);
+    // Declared before the window, so that the window's going (which hides the view) finds them.
+    QList<bool> changes;
+    bool wanted = false;
     QTimer timer;
     timer.setInterval(1000);
-    bool wanted = false;
+    QWidget window;
+    auto *view = new QWidget(&window);
     auto *shown = new ShownToUser(view);
     shown->drive(&timer, [&] { return wanted; });
-    QList<bool> changes;
     QObject::connect(shown, &ShownToUser::shownChanged, [&](bool now) { changes << now; });
     window.show();
     EXPECT_FALSE(timer.isActive());

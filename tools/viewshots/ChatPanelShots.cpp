@@ -66,6 +66,17 @@ public:
     std::unique_ptr<VantrelChatEventStream> events() override { return std::make_unique<VantrelChatEventStream>(); }
 };
 
+// The development gateway's handlers in memory; sends start a run that never ends.
+class GatewayPanelTransport : public viewshots::InMemoryChatTransport
+{
+public:
+    QCoro::Task<VantrelChatSendResponse> sendMessage(
+        QString, QString, QString, QString, QList<VantrelChatAttachmentPayload>) override
+    {
+        co_return VantrelChatSendResponse { QStringLiteral("run-panel"), QStringLiteral("started") };
+    }
+};
+
 const qint64 at = 1797282300000; // a December evening
 
 QList<AnyCodable> conversation()
@@ -96,12 +107,6 @@ struct PanelFixture
         : PanelFixture(std::make_shared<PanelShowcaseTransport>(), std::move(history))
     {
     }
-    // Over another transport (the development gateway's conversation).
-    explicit PanelFixture(std::shared_ptr<VantrelChatTransport> other)
-        : PanelFixture(nullptr, {}, std::move(other))
-    {
-    }
-
     PanelFixture(std::shared_ptr<PanelShowcaseTransport> showcase, QList<AnyCodable> history,
         std::shared_ptr<VantrelChatTransport> other = nullptr)
         : transport(std::move(showcase))
@@ -193,13 +198,17 @@ VANTREL_VIEW_SHOT("chat-panel-long-code")
 // address longer than the panel is wide, and links (the desktop matrix shoots it at 16 pt).
 VANTREL_VIEW_SHOT("chat-panel-gateway")
 {
-    auto gateway = std::make_shared<viewshots::InMemoryChatTransport>();
-    gateway->state.chatHistories[QStringLiteral("agent:main:main")].push_back(entry(QStringLiteral("assistant"),
+    auto gateway = std::make_shared<GatewayPanelTransport>();
+    // The panel asks for the main session by its short name.
+    const AnyCodable mainKey = gateway->state.sessionDefaults[QStringLiteral("mainSessionKey")];
+    auto &history = gateway->state.chatHistories[QStringLiteral("main")];
+    history = gateway->state.chatHistories[mainKey.isString() ? mainKey.asString() : QStringLiteral("agent:main:main")];
+    history.push_back(entry(QStringLiteral("assistant"),
         QStringLiteral("Saved the route as /home/ada/Documents/hikes/2026-08-14-saentis-wasserauen-route.gpx; the "
                        "map is at https://maps.example.com/routes/saentis-wasserauen-2026-08-14-full and [the "
                        "photos](https://example.com/photos) are in the album."),
         QDateTime::currentMSecsSinceEpoch()));
-    PanelFixture fixture(gateway);
+    PanelFixture fixture(nullptr, {}, gateway);
     viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel-gateway"));
 }

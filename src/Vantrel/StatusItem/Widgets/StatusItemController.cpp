@@ -2,6 +2,8 @@
 
 #include "Vantrel/StatusItem/Widgets/HoverPanel.h"
 
+#include "VantrelKit/Logging/Logger.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -107,7 +109,12 @@ void StatusItemController::show()
 {
     m_tray->show();
     followTrayHost();
-    watchEmbeddedIcon();
+    if (!watchEmbeddedIcon() && QSystemTrayIcon::isSystemTrayAvailable() && !m_saidNoHover) {
+        // A StatusNotifierItem host (every Wayland desktop's) tells nothing of the pointer.
+        m_saidNoHover = true;
+        Logger::make(QStringLiteral("statusItem"))
+            .info(QStringLiteral("the tray host draws the status item itself and reports no hover: no hover panel"));
+    }
 }
 
 void StatusItemController::followTrayHost()

@@ -140,6 +140,7 @@ private:
     QPointer<QWindow> m_embeddedWindow;
     std::optional<QColor> m_panelColor;
     bool m_followsTrayHost = false;
+    bool m_saidNoHover = false;
     bool m_hovering = false;
     bool m_menuVisible = false;
     bool m_chatVisible = false;

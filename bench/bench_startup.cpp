@@ -13,6 +13,9 @@
 // The executables are found next to this one in the build folder (src/Vantrel/Vantrel,
 // bench/vantrel-startup-floor and tools/devgateway/vantrel-devgateway).
 // VANTREL_BENCH_APP runs another app executable instead (an older build, to compare).
+// VANTREL_BENCH_BASE_APP runs another app executable beside this one in BM_Desktop (an older
+// build, as "the base app"), turn for turn in the same run, so both are measured under the same
+// load against the same floor.
 // VANTREL_BENCH_IDLE_MS sets the idle time before the resident memory is read (3000);
 // VANTREL_BENCH_IDLE_WINDOW_S the idle measurement window (60), VANTREL_BENCH_IDLE_SETTLE_MS the
 // wait after ready before it starts (5000, so work deferred past ready is over).
@@ -296,11 +299,13 @@ struct Subject
     std::function<void(QProcess &, QTemporaryDir &)> configure;
 };
 
-Subject appSubject(const Gateway &gateway)
+// The app of this build, VANTREL_BENCH_APP's, or the one at `program`.
+Subject appSubject(const Gateway &gateway, const QString &program = {})
 {
-    return { "app", "app ready", [&gateway](QProcess &process, QTemporaryDir &dir) {
+    return { "app", "app ready", [&gateway, program](QProcess &process, QTemporaryDir &dir) {
                 process.setProcessEnvironment(appEnvironment(dir, gateway));
-                process.setProgram(qEnvironmentVariableIsSet("VANTREL_BENCH_APP")
+                process.setProgram(!program.isEmpty() ? program
+                        : qEnvironmentVariableIsSet("VANTREL_BENCH_APP")
                         ? qEnvironmentVariable("VANTREL_BENCH_APP")
                         : buildPath(QStringLiteral("src/Vantrel/Vantrel")));
                 // The benchmark owns the gateway: the app attaches and never installs a service.
@@ -535,6 +540,12 @@ bool storeBenchToken(const QString &account)
 {
     if (!dynamic_cast<SecretServiceKeychainBackend *>(KeychainBackend::shared().get()))
         KeychainBackend::setShared(std::make_shared<SecretServiceKeychainBackend>());
+    // A base app from before the pairs reads the older item; this build, with a slot named in the
+    // defaults, reads only the slot and leaves that item alone.
+    if (qEnvironmentVariableIsSet("VANTREL_BENCH_BASE_APP")
+        && !bench::runTask(GenericPasswordKeychainStore::saveString(
+            QStringLiteral("bench-id-token"), AuthStore::keychainService, AuthStore::idTokenAccount)))
+        return false;
     return bench::runTask(GenericPasswordKeychainStore::saveData(
         AuthStore::encodeTokenPair(QStringLiteral("bench-id-token"), std::nullopt, QString::fromLatin1(profileWrite)),
         AuthStore::keychainService, account, KeychainBackend::Accessibility::afterFirstUnlockThisDeviceOnly));
@@ -809,6 +820,8 @@ void BM_Desktop(benchmark::State &state)
     const Seat onWayland = wayland ? waylandSeat(*wayland) : Seat {};
     const DesktopTimes times;
     DesktopMeasurement app;
+    DesktopMeasurement base;
+    const QString baseApp = qEnvironmentVariable("VANTREL_BENCH_BASE_APP");
     DesktopMeasurement floor;
     DesktopMeasurement windowless;
     DesktopMeasurement waylandApp;
@@ -829,8 +842,10 @@ void BM_Desktop(benchmark::State &state)
             std::vector<Step> steps {
                 { "the floor", floorSubject(gateway), x, false, floor, true },
                 { "the app", appSubject(gateway), x, true, app, true },
-                { "the windowless floor", floorSubject(gateway), x, false, windowless, false },
             };
+            if (!baseApp.isEmpty())
+                steps.push_back({ "the base app", appSubject(gateway, baseApp), x, true, base, true });
+            steps.push_back({ "the windowless floor", floorSubject(gateway), x, false, windowless, false });
             if (wayland) {
                 steps.push_back({ "the app on Wayland", appSubject(gateway), onWayland, true, waylandApp, true });
                 steps.push_back({ "the windowless floor on Wayland", floorSubject(gateway), onWayland, false,
@@ -883,6 +898,29 @@ void BM_Desktop(benchmark::State &state)
         fprintf(stderr, "%-24s %10.3f %10.3f %7.2fx\n", row.name, a, f, f > 0 ? a / f : 0.0);
         state.counters[row.counter] = a;
         state.counters[std::string("floor_") + row.counter] = f;
+    }
+    // How far the turns spread: lowest and highest of each figure.
+    const auto range = [](const std::vector<double> &values) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        return values.empty() ? QStringLiteral("-")
+                              : QStringLiteral("%1-%2").arg(*low, 0, 'f', 2).arg(*high, 0, 'f', 2);
+    };
+    fprintf(
+        stderr, "\n%-24s %19s %19s%s\n", "X, ranges", "app", "floor", baseApp.isEmpty() ? "" : "           base app");
+    for (const Row &row : rows)
+        fprintf(stderr, "%-24s %19s %19s %19s\n", row.name, qPrintable(range(app.*row.values)),
+            qPrintable(range(floor.*row.values)), baseApp.isEmpty() ? "" : qPrintable(range(base.*row.values)));
+    if (!baseApp.isEmpty()) {
+        // The base app beside this one and the floor, turn for turn in the same run.
+        fprintf(stderr, "\n%-24s %10s %10s %10s %8s %8s\n", "X, base app", "app", "base", "floor", "app/fl", "base/fl");
+        for (const Row &row : rows) {
+            const double a = median(app.*row.values);
+            const double b = median(base.*row.values);
+            const double f = median(floor.*row.values);
+            fprintf(stderr, "%-24s %10.3f %10.3f %10.3f %7.2fx %7.2fx\n", row.name, a, b, f, f > 0 ? a / f : 0.0,
+                f > 0 ? b / f : 0.0);
+            state.counters[std::string("base_") + row.counter] = b;
+        }
     }
     // A floor that showed and closed a window keeps some of it; one that never showed one is the
     // least a tray program holds.

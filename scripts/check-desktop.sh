@@ -60,11 +60,12 @@ mkdir -p "$OUT"
 # larger font has more room than the laptop in the same case, so it has no row of its own (the
 # matrix keeps to the time it took on two cores with eight rows). shots: all, or "windows": the
 # laptop at 16 pt on a bare palette shoots only the windows below (the main window's three views,
-# its Settings signed in with the development gateway's data, the settings window, each
+# its Settings signed in with the development gateway's data, the settings window, the chat
+# panel with the development gateway's conversation, each
 # onboarding page, the approval dialog), where a large font cuts text,
 # so that the row costs a fraction of another.
 windows=(main-window-home main-window-conversation main-window-settings main-window-settings-signed-in settings-window
-  onboarding-welcome
+  chat-panel-gateway onboarding-welcome
   onboarding-connection onboarding-wizard onboarding-permissions onboarding-connect-tools onboarding-voice-input
   onboarding-chat onboarding-cli onboarding-ready exec-approval-dialog)
 desktops=(

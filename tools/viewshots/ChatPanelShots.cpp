@@ -1,7 +1,8 @@
 // The chat panel under the tray icon in its states: the greeting, a conversation with code
 // blocks and the hover bar of a reply, an error reply with its Retry, a message being edited,
 // the typing dots, attachments in the strip and the model menu. The conversation is served in
-// memory by a small transport; the panel window is shot as it shows.
+// memory by a small transport (or by the development gateway's handlers, for its demo
+// conversation); the panel window is shot as it shows.
 #include "ShowcaseChat.h"
 #include "Vantrel/ChatPanel/WebChatHostWindowController.h"
 #include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
+#include <QDateTime>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMenu>
@@ -64,6 +66,17 @@ public:
     std::unique_ptr<VantrelChatEventStream> events() override { return std::make_unique<VantrelChatEventStream>(); }
 };
 
+// The development gateway's handlers in memory; sends start a run that never ends.
+class GatewayPanelTransport : public viewshots::InMemoryChatTransport
+{
+public:
+    QCoro::Task<VantrelChatSendResponse> sendMessage(
+        QString, QString, QString, QString, QList<VantrelChatAttachmentPayload>) override
+    {
+        co_return VantrelChatSendResponse { QStringLiteral("run-panel"), QStringLiteral("started") };
+    }
+};
+
 const qint64 at = 1797282300000; // a December evening
 
 QList<AnyCodable> conversation()
@@ -91,9 +104,15 @@ QList<AnyCodable> firstTwo()
 struct PanelFixture
 {
     explicit PanelFixture(QList<AnyCodable> history)
-        : transport(std::make_shared<PanelShowcaseTransport>())
+        : PanelFixture(std::make_shared<PanelShowcaseTransport>(), std::move(history))
     {
-        transport->history = std::move(history);
+    }
+    PanelFixture(std::shared_ptr<PanelShowcaseTransport> showcase, QList<AnyCodable> history,
+        std::shared_ptr<VantrelChatTransport> other = nullptr)
+        : transport(std::move(showcase))
+    {
+        if (transport)
+            transport->history = std::move(history);
         WebChatHostWindowController::Dependencies deps;
         deps.defaults = std::make_shared<UserDefaults>();
         deps.makeWindow = WebChatPanel::factory([] {
@@ -103,7 +122,8 @@ struct PanelFixture
             options.environment.typingStepMs = 400;
             return options;
         });
-        controller = std::make_unique<WebChatHostWindowController>(QStringLiteral("main"), transport, std::move(deps));
+        controller = std::make_unique<WebChatHostWindowController>(QStringLiteral("main"),
+            transport ? std::shared_ptr<VantrelChatTransport>(transport) : std::move(other), std::move(deps));
         panel = dynamic_cast<WebChatPanel *>(controller->window());
         QCursor::setPos(0, 0); // no row under the pointer unless a shot hovers one
         controller->presentAnchored();
@@ -172,6 +192,25 @@ VANTREL_VIEW_SHOT("chat-panel-long-code")
     PanelFixture fixture(history);
     viewshots::ShotContext::settle();
     shot.save(fixture.panel, QStringLiteral("chat-panel-long-code"));
+}
+
+// The development gateway's demo conversation with a reply as users get them: a path and an
+// address longer than the panel is wide, and links (the desktop matrix shoots it at 16 pt).
+VANTREL_VIEW_SHOT("chat-panel-gateway")
+{
+    auto gateway = std::make_shared<GatewayPanelTransport>();
+    // The panel asks for the main session by its short name.
+    const AnyCodable mainKey = gateway->state.sessionDefaults[QStringLiteral("mainSessionKey")];
+    auto &history = gateway->state.chatHistories[QStringLiteral("main")];
+    history = gateway->state.chatHistories[mainKey.isString() ? mainKey.asString() : QStringLiteral("agent:main:main")];
+    history.push_back(entry(QStringLiteral("assistant"),
+        QStringLiteral("Saved the route as /home/ada/Documents/hikes/2026-08-14-saentis-wasserauen-route.gpx; the "
+                       "map is at https://maps.example.com/routes/saentis-wasserauen-2026-08-14-full and [the "
+                       "photos](https://example.com/photos) are in the album."),
+        QDateTime::currentMSecsSinceEpoch()));
+    PanelFixture fixture(nullptr, {}, gateway);
+    viewshots::ShotContext::settle();
+    shot.save(fixture.panel, QStringLiteral("chat-panel-gateway"));
 }
 
 VANTREL_VIEW_SHOT("chat-panel-greeting")

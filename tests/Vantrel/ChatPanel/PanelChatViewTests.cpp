@@ -7,6 +7,7 @@
 #include "Vantrel/ChatPanel/Widgets/PanelChatView.h"
 #include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "Vantrel/Support/Widgets/BreakAnywhereLabel.h"
 
 #include "../Support/LoopbackGatewayConnection.h"
 #include "TestSupport.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -261,6 +263,66 @@ TEST(PanelChatView, CodeBlocksShowEveryCharacterAtEveryWidth)
             EXPECT_GE(code->height() + 1, code->heightForWidth(code->width()));
         }
     }
+}
+
+// A reply's text breaks a word longer than its line where the line ends (nothing of it is cut
+// at the bubble's edge), and its links are Tab stops: Tab goes from one to the next and then
+// out of the reply, Enter or Space opens the one the keyboard is on.
+TEST(PanelChatView, ReplyTextBreaksLongWordsAndItsLinksAreTabStops)
+{
+    const QString path = QStringLiteral("/home/ada/Documents/hikes/2026-08-14-saentis-wasserauen-route-summary.gpx");
+    const QUrl map(QStringLiteral("https://example.com/map"));
+    const QUrl photos(QStringLiteral("https://example.com/photos"));
+    ViewFixture f;
+    f.seedHistory({ message(QStringLiteral("user"), QStringLiteral("Where did you save the route?")),
+        message(QStringLiteral("assistant"),
+            QStringLiteral("Saved as ") + path + QStringLiteral(". See [the map](") + map.toString()
+                + QStringLiteral(") or [the photos](") + photos.toString() + QStringLiteral(").")) });
+    ASSERT_EQ(f.view->bubbles().size(), 2);
+    const auto labels = f.view->bubbles()[1]->findChildren<BreakAnywhereLabel *>();
+    ASSERT_EQ(labels.size(), 1) << "the reply's text is not a label that breaks long words";
+    BreakAnywhereLabel *reply = labels[0];
+    EXPECT_EQ(reply->links(), (QStringList { map.toString(), photos.toString() }));
+
+    const int narrowest = std::max(f.view->minimumSizeHint().width(), f.view->minimumWidth());
+    for (const int width : { narrowest, 440 }) {
+        SCOPED_TRACE(testing::Message() << "the panel " << width << " px wide");
+        f.view->resize(width, 560);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GE(reply->width() + 1, reply->minimumSizeHint().width());
+        EXPECT_GE(reply->height() + 1, reply->heightForWidth(reply->width()));
+        EXPECT_LT(reply->mapTo(f.view.get(), QPoint(reply->width(), 0)).x(), f.view->width());
+    }
+
+    f.view->activateWindow();
+    QApplication::setActiveWindow(f.view.get());
+    EXPECT_EQ(reply->focusPolicy(), Qt::StrongFocus);
+    reply->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(reply->hasFocus());
+    EXPECT_EQ(reply->focusedLink(), map.toString());
+    QTest::keyClick(reply, Qt::Key_Return);
+    EXPECT_EQ(f.opened, QList<QUrl> { map });
+    QTest::keyClick(reply, Qt::Key_Tab);
+    EXPECT_TRUE(reply->hasFocus());
+    EXPECT_EQ(reply->focusedLink(), photos.toString());
+    QTest::keyClick(reply, Qt::Key_Space);
+    EXPECT_EQ(f.opened, (QList<QUrl> { map, photos }));
+    QTest::keyClick(reply, Qt::Key_Backtab);
+    EXPECT_EQ(reply->focusedLink(), map.toString());
+    QTest::keyClick(reply, Qt::Key_Tab);
+    QTest::keyClick(reply, Qt::Key_Tab);
+    EXPECT_FALSE(reply->hasFocus()) << "Tab after the last link stays in the reply";
+
+    // A click on a link opens it as well.
+    std::optional<QPoint> onPhotos;
+    for (int y = 0; y < reply->height() && !onPhotos; ++y)
+        for (int x = 0; x < reply->width() && !onPhotos; ++x)
+            if (reply->linkAt(QPoint(x, y)) == photos.toString())
+                onPhotos = QPoint(x, y);
+    ASSERT_TRUE(onPhotos);
+    QTest::mouseClick(reply, Qt::LeftButton, Qt::NoModifier, *onPhotos);
+    EXPECT_EQ(f.opened, (QList<QUrl> { map, photos, photos }));
 }
 
 TEST(PanelChatView, EditSaveAndCancel)

@@ -22,6 +22,7 @@
 
 #include "../Support/LoopbackGatewayConnection.h"
 #include "../Support/TextContrast.h"
+#include "../Support/ViewTimers.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -127,6 +128,17 @@ TEST_F(HistoryViewTest, ClickOpensTheRowAndThePinButtonMovesItFirst)
     // The main session row opens the main session's canonical key.
     click(rowRect(rowOf(QStringLiteral("agent:main:main"))).center());
     EXPECT_EQ(opened.last(), QStringLiteral("agent:main:main"));
+}
+
+TEST_F(HistoryViewTest, TheAgesTickOnlyWhileTheListIsShown)
+{
+    EXPECT_TRUE(test::viewTicks(*view));
+    window->hide();
+    EXPECT_FALSE(test::viewTicks(*view)) << "the ages tick in a hidden window";
+    window->show();
+    EXPECT_TRUE(test::viewTicks(*view));
+    window->showMinimized();
+    EXPECT_FALSE(test::viewTicks(*view)) << "the ages tick in a minimised window";
 }
 
 TEST_F(HistoryViewTest, SearchFiltersAndAnEmptyResultShowsTheEmptyState)

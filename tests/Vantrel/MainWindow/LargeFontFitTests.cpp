@@ -2,15 +2,19 @@
 // it up: with a 16 point desktop font, and scaled to 125 % and 150 % (Xft.dpi 120 and 144),
 // signed in, with the development gateway's data as a development run shows it (sessions,
 // channels, skills, configuration, the local gateway's cards). Home, a conversation and each
-// Settings pane (each channel, each configuration section) lay out within the window the app
-// gives itself there: no text is cut by the height or the width it gets, no column needs more
-// width than it shows (it would be cut at its side, never scrolled), and no content holds the
-// window wider than the screen. The desktop check shoots the same desktops from outside; this
-// holds them in-process on every build.
+// Settings pane (each channel, each configuration section), and the chat panel with that
+// conversation, lay out within the window the app gives itself there: no text is cut by the height or the width it
+// gets, no column needs more width than it shows (it would be cut at its side, never scrolled), and no content holds
+// the window wider than the screen. The desktop check shoots the same desktops from outside; this holds them in-process
+// on every build.
 #include "Vantrel/ChannelsPane/Widgets/ChannelsSettings.h"
+#include "Vantrel/Chat/MacGatewayChatTransport.h"
+#include "Vantrel/ChatPanel/WebChatHostWindowController.h"
+#include "Vantrel/ChatPanel/Widgets/WebChatPanel.h"
 #include "Vantrel/ConfigPane/Widgets/ConfigSettings.h"
 #include "Vantrel/MainWindow/VantrelMainViewModel.h"
 #include "Vantrel/MainWindow/Widgets/VantrelMainWindowController.h"
+#include "Vantrel/Platform/UserDefaults.h"
 #include "Vantrel/SettingsPanes/Widgets/SettingsPanesView.h"
 #include "Vantrel/Shell/DeepLinkHandler.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFontInfo>
 #include <QLabel>
 #include <QScreen>
@@ -149,6 +154,43 @@ TEST(MainWindowOnALaptop, EveryPageFits)
                 EXPECT_TRUE(more.isEmpty()) << more.join(QLatin1Char('\n')).toStdString();
             }
         }
+    }
+    {
+        // The chat panel under the tray icon with the development gateway's conversation, and a
+        // reply as users get them: a path and an address longer than the panel is wide, links.
+        SCOPED_TRACE("the chat panel");
+        auto &history = h.gateway->state().chatHistories[QStringLiteral("agent:main:main")];
+        chat::VantrelChatMessage reply;
+        reply.role = QStringLiteral("assistant");
+        reply.timestamp = double(QDateTime::currentMSecsSinceEpoch());
+        reply.content = { chat::VantrelChatMessageContent::textPart(
+            QStringLiteral("Saved the route as /home/ada/Documents/hikes/2026-08-14-saentis-wasserauen-route.gpx; "
+                           "the map is at https://maps.example.com/routes/saentis-wasserauen-2026-08-14-full "
+                           "and [the photos](https://example.com/photos) are in the album.")) };
+        history.push_back(reply.toJson());
+        WebChatHostWindowController::Dependencies deps;
+        deps.defaults = std::make_shared<UserDefaults>();
+        deps.makeWindow = WebChatPanel::factory([] {
+            WebChatPanel::Options options;
+            options.animate = false;
+            options.environment.playSendSound = [] {};
+            return options;
+        });
+        WebChatHostWindowController chatPanel(
+            QStringLiteral("main"), std::make_shared<MacGatewayChatTransport>(*h.connection), std::move(deps));
+        auto *panel = dynamic_cast<WebChatPanel *>(chatPanel.window());
+        ASSERT_TRUE(panel);
+        chatPanel.presentAnchored();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return chatPanel.viewModel()->hasBootstrapped() && panel->isVisible()
+                    && panel->chatView()->bubbles().size() >= 3;
+            },
+            20000));
+        panel->chatView()->syncNow();
+        const QStringList cuts = settledCuts(panel, room);
+        EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
+        chatPanel.close();
     }
     // The loads the panes started end (the channel shut down fails them) while the stores
     // they load into are here; then the window and its panes go, before those stores.

@@ -7,7 +7,9 @@
 #include "StatusMenuRig.h"
 #include "TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -192,43 +194,22 @@ TEST(StatusItemControllerTests, TrayWithoutMenuPartsStillClicksAndAnimates)
     EXPECT_EQ(presented, (QList<bool> { true, false }));
 }
 
-TEST(StatusItemControllerTests, PointerIsPolledOftenOnlyNearTheIcon)
+TEST(StatusItemControllerTests, WithoutAnIconWindowNoHoverIsReportedAndNothingLooksForOne)
 {
-    StatusItemController::Parts parts;
-    const QRect icon(1000, 0, 24, 24);
-    struct Case
-    {
-        std::optional<QRect> anchor;
-        QPoint cursor;
-        int delayMs;
-    };
-    const Case cases[] = {
-        { icon, QPoint(1010, 10), parts.hoverPollIntervalMs }, // on it
-        { icon, QPoint(1010, 200), parts.hoverPollIntervalMs }, // just below
-        { icon, QPoint(800, 10), parts.hoverPollIntervalMs }, // on the edge of the near zone
-        { icon, QPoint(799, 10), parts.hoverPollFarIntervalMs }, // just outside it
-        { icon, QPoint(100, 900), parts.hoverPollFarIntervalMs }, // across the screen
-        { std::nullopt, QPoint(1010, 10), parts.hoverPollNoAnchorIntervalMs }, // no place reported
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(StatusItemController::hoverPollDelay(parts, c.anchor, c.cursor), c.delayMs)
-            << c.cursor.x() << "," << c.cursor.y();
-}
-
-TEST(StatusItemControllerTests, NoPointerPollingWhereThePointerCannotBeSeen)
-{
-    // Wayland tells a client nothing of the pointer outside its windows: no timer runs there.
-    StatusItemController::Parts hidden;
-    hidden.pointerPollable = false;
-    StatusItemController waylandTray(hidden);
-    waylandTray.show();
-    EXPECT_FALSE(waylandTray.isPointerPollable());
-    EXPECT_FALSE(waylandTray.isHoverPollRunning());
-    EXPECT_FALSE(waylandTray.isHovering());
-
-    // Elsewhere (offscreen here, X11 for users) the pointer is looked at.
+    // Where the tray host draws the icon itself (a StatusNotifierItem host, Wayland, offscreen
+    // here) the icon has no window of this process: the hover is not known, and nothing ticks
+    // to guess it from the pointer.
     StatusItemController tray(StatusItemController::Parts {});
     tray.show();
-    EXPECT_TRUE(tray.isPointerPollable());
-    EXPECT_TRUE(tray.isHoverPollRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tray.embeddedIcon(), nullptr);
+    EXPECT_FALSE(tray.reportsHover());
+    EXPECT_FALSE(tray.isHovering());
+    int running = 0;
+    for (const QTimer *timer : tray.findChildren<QTimer *>())
+        running += timer->isActive() ? 1 : 0;
+    for (const QObject *object : tray.findChildren<QObject *>())
+        running += int(QAbstractEventDispatcher::instance()->registeredTimers(const_cast<QObject *>(object)).size());
+    running += int(QAbstractEventDispatcher::instance()->registeredTimers(&tray).size());
+    EXPECT_EQ(running, 0);
 }

@@ -145,7 +145,7 @@ TEST(TrayMenuX11Side, RightClickOnTheIconOpensTheMenuWithoutPausing)
     // The hover comes from the icon's own window (its enter event), not from polling the pointer.
     EXPECT_TRUE(waitUntil([&] { return rig.controller->isHovering(); }, 30000)) << "the hover was not seen";
     EXPECT_NE(rig.controller->embeddedIcon(), nullptr);
-    EXPECT_FALSE(rig.controller->isHoverPollRunning());
+    EXPECT_TRUE(rig.controller->reportsHover());
     pointer.press(3, spot);
     ASSERT_TRUE(
         waitUntil([&] { return exposed(rig.menu()) && rig.headerRow() && rig.headerRow()->isVisible(); }, 30000))

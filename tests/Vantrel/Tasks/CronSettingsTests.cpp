@@ -12,6 +12,7 @@
 #include "VantrelProtocol/Json.h"
 
 #include "../StatusItem/DevGatewayFixture.h"
+#include "../Support/ViewTimers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -139,12 +140,16 @@ TEST_F(TasksTab, ShowingStartsBothStoresHidingStopsThem)
     EXPECT_TRUE(view.refreshButton()->isEnabled());
     EXPECT_FALSE(view.showsSchedulerBanner());
     EXPECT_FALSE(view.errorRowText());
+    // The "fires in" ages tick while the tab is shown, and not while it is hidden.
+    EXPECT_TRUE(test::viewTicks(view));
     view.hide();
     EXPECT_FALSE(store->isStarted());
     EXPECT_FALSE(channels->isPolling());
+    EXPECT_FALSE(test::viewTicks(view));
     view.show();
     EXPECT_TRUE(store->isStarted());
     EXPECT_TRUE(channels->isPolling());
+    EXPECT_TRUE(test::viewTicks(view));
 }
 
 TEST_F(TasksTab, CardsAreSortedAndUpdatedInPlace)

@@ -1,6 +1,7 @@
 #include "Vantrel/Chat/Widgets/TypingDots.h"
 
 #include "Vantrel/Chat/ChatTheme.h"
+#include "Vantrel/Support/Widgets/ShownToUser.h"
 
 #include <QPainter>
 
@@ -52,7 +53,7 @@ void TypingDots::syncMotion()
         m_timer.stop();
         m_easeTimer.stop();
         m_progress = 1.0;
-    } else if (isVisible() && !m_timer.isActive()) {
+    } else if (ShownToUser::isShown(this) && !m_timer.isActive()) {
         m_timer.start();
     }
     update();
@@ -65,7 +66,7 @@ void TypingDots::tick()
     if (m_highlight == Highlight::grow) {
         m_progress = 0.0;
         m_easeStart = m_nowMs ? m_nowMs() : m_steady.elapsed();
-        if (!reducesMotion() && isVisible())
+        if (!reducesMotion() && ShownToUser::isShown(this))
             m_easeTimer.start();
     }
     updateChangedDots();

@@ -116,12 +116,13 @@ void openLink(const QString &link, const std::function<void(const QUrl &)> &open
 
 namespace {
 
-// A wrapped text that is no wider than its text needs, up to the width its owner allows.
-class PanelTextLabel : public QLabel
+// A wrapped text that is no wider than its text needs, up to the width its owner allows; a word
+// longer than a line (an address, a path) breaks where the line ends instead of being cut.
+class PanelTextLabel : public BreakAnywhereLabel
 {
 public:
     PanelTextLabel(const QString &text, Qt::TextFormat format, const QFont &font, const QColor &color, QWidget *parent)
-        : QLabel(parent)
+        : BreakAnywhereLabel(QString(), parent)
     {
         setTextFormat(format);
         setFont(font);
@@ -514,7 +515,11 @@ QWidget *PanelMessageBubble::buildReply(const QString &text)
     const auto addProse = [&](const QString &prose, bool tinted) {
         auto *label = new PanelTextLabel(PanelChatLogic::inlineMarkdownHtml(prose, tinted ? linkColor : QString()),
             Qt::RichText, PanelStyle::font(14), PanelStyle::primaryText(), frame);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+        // Its links are Tab stops of their own (Enter opens one); a text without links is none.
+        Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
+        if (!label->links().isEmpty())
+            flags |= Qt::LinksAccessibleByKeyboard;
+        label->setTextInteractionFlags(flags);
         label->setOpenExternalLinks(false);
         connect(label, &QLabel::linkActivated, this,
             [this](const QString &link) { PanelStyle::openLink(link, m_actions.openUrl); });

@@ -11,6 +11,7 @@
 #include "Vantrel/MainWindow/Widgets/SharePickerMenu.h"
 #include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/TextScale.h"
+#include "Vantrel/Support/Widgets/ShownToUser.h"
 
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -187,7 +188,9 @@ VantrelHistoryView::VantrelHistoryView(
     m_tickTimer = new QTimer(this);
     m_tickTimer->setInterval(tickIntervalMs);
     connect(m_tickTimer, &QTimer::timeout, this, &VantrelHistoryView::advanceTimestampTick);
-    m_tickTimer->start();
+    // The ages move on only while the list is in front of the user; it is repainted when it
+    // comes back, so nothing is missed.
+    (new ShownToUser(this))->drive(m_tickTimer);
 
     refresh();
 }

@@ -7,6 +7,7 @@
 #include "Vantrel/Support/TextSupport.h"
 #include "Vantrel/Support/Widgets/BesideOrBelowLayout.h"
 #include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
+#include "Vantrel/Support/Widgets/ShownToUser.h"
 #include "VantrelKit/Async/Detached.h"
 
 #include <QAbstractButton>
@@ -69,8 +70,10 @@ QCoro::Task<void> TailscaleIntegrationSection::appear(QPointer<TailscaleIntegrat
         co_await settings->loadConfig();
     if (service)
         co_await service->checkTailscaleStatus();
-    if (self && self->isVisible())
-        self->m_statusTimer.start();
+    if (!self)
+        co_return;
+    self->m_checkedOnce = true;
+    self->m_shown->update();
 }
 
 TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettings *settings, TailscaleService *service,
@@ -84,6 +87,9 @@ TailscaleIntegrationSection::TailscaleIntegrationSection(TailscaleExposureSettin
     setFrameShape(QFrame::StyledPanel);
     m_statusTimer.setInterval(statusInterval);
     connect(&m_statusTimer, &QTimer::timeout, this, &TailscaleIntegrationSection::startStatusCheck);
+    // After the first check, the status is looked at again while the card is in front of the user.
+    m_shown = new ShownToUser(this);
+    m_shown->drive(&m_statusTimer, [this] { return m_checkedOnce; });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 12, 14, 12);
@@ -330,15 +336,7 @@ void TailscaleIntegrationSection::showEvent(QShowEvent *event)
     if (!m_appeared) {
         m_appeared = true;
         firstAppearance();
-    } else if (m_settings->hasLoaded()) {
-        m_statusTimer.start();
     }
-}
-
-void TailscaleIntegrationSection::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    m_statusTimer.stop();
 }
 
 } // namespace vantrel

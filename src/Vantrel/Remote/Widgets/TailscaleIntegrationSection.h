@@ -24,6 +24,7 @@ namespace vantrel {
 
 class TailscaleExposureSettings;
 class TailscaleService;
+class ShownToUser;
 
 class TailscaleIntegrationSection : public QFrame
 {
@@ -37,7 +38,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();
@@ -50,7 +50,9 @@ private:
     TailscaleExposureSettings *m_settings;
     TailscaleService *m_service;
     QTimer m_statusTimer;
+    ShownToUser *m_shown = nullptr;
     bool m_appeared = false;
+    bool m_checkedOnce = false;
 
     QWidget *m_body = nullptr;
     QLabel *m_statusDot = nullptr;

@@ -2,15 +2,15 @@
 
 #include "Vantrel/StatusItem/Widgets/HoverPanel.h"
 
+#include "VantrelKit/Logging/Logger.h"
+
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
-
-#include <algorithm>
+#include <QWindow>
 
 namespace vantrel {
 
@@ -39,8 +39,6 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
     , m_label(m_parts.clock, m_parts.random)
-    , m_pointerPollable(
-          m_parts.pointerPollable.value_or(!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))))
 {
     if (!m_parts.activity) {
         m_idleActivity = std::make_unique<IdleWorkActivity>();
@@ -91,27 +89,54 @@ StatusItemController::StatusItemController(Parts parts, QObject *parent)
 
     if (m_injector)
         m_injector->install(m_statusMenu.get());
-    m_hoverPoll.setSingleShot(true);
-    connect(&m_hoverPoll, &QTimer::timeout, this, &StatusItemController::pollHover);
     updateIcon();
 }
 
 StatusItemController::~StatusItemController()
 {
-    // The tray icon outlives the hover timer and the hover controller among the members, and its
-    // icon window goes with it: that window's hide and goodbye must reach neither once gone.
+    // The tray icon outlives the hover controller among the members, and its icon window goes
+    // with it: that window's hide and goodbye must not reach it once gone.
     if (m_embeddedIcon) {
         m_embeddedIcon->removeEventFilter(this);
         disconnect(m_embeddedIcon, nullptr, this, nullptr);
     }
+    if (m_embeddedWindow)
+        m_embeddedWindow->removeEventFilter(this);
     delete m_panel;
 }
 
 void StatusItemController::show()
 {
     m_tray->show();
-    if (m_pointerPollable)
-        m_hoverPoll.start(m_parts.hoverPollIntervalMs);
+    followTrayHost();
+    if (!watchEmbeddedIcon() && QSystemTrayIcon::isSystemTrayAvailable() && !m_saidNoHover) {
+        // A StatusNotifierItem host (every Wayland desktop's) tells nothing of the pointer.
+        m_saidNoHover = true;
+        Logger::make(QStringLiteral("statusItem"))
+            .info(QStringLiteral("the tray host draws the status item itself and reports no hover: no hover panel"));
+    }
+}
+
+void StatusItemController::followTrayHost()
+{
+    if (m_followsTrayHost)
+        return;
+    // Under X, a tray host that comes, goes or restarts is announced by the platform, and Qt
+    // then makes the icon's window anew for it (its own handler, connected when the icon was
+    // first shown, runs first). Elsewhere there is no such window and nothing to follow.
+    // The native interface's class is private to Qt; its one base is QObject, so its address is
+    // that QObject's.
+    auto *platform = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface());
+    if (!platform || platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") < 0)
+        return;
+    m_followsTrayHost = bool(connect(
+        platform, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(trayHostChanged()), Qt::QueuedConnection));
+}
+
+void StatusItemController::trayHostChanged()
+{
+    if (m_tray->isVisible())
+        watchEmbeddedIcon();
 }
 
 bool StatusItemController::isVisible() const
@@ -168,28 +193,6 @@ bool StatusItemController::showMessage(const QString &title, const QString &body
     return true;
 }
 
-int StatusItemController::hoverPollDelay(const Parts &parts, const std::optional<QRect> &anchor, QPoint cursor)
-{
-    if (!anchor)
-        return parts.hoverPollNoAnchorIntervalMs;
-    const int dx = std::max({ anchor->left() - cursor.x(), 0, cursor.x() - anchor->right() });
-    const int dy = std::max({ anchor->top() - cursor.y(), 0, cursor.y() - anchor->bottom() });
-    return std::max(dx, dy) <= parts.hoverNearDistance ? parts.hoverPollIntervalMs : parts.hoverPollFarIntervalMs;
-}
-
-void StatusItemController::pollHover()
-{
-    if (watchEmbeddedIcon())
-        return;
-    // A tray host that draws the icon itself reports no hover; the icon's place on screen tells
-    // it, where the host gives one. Each look is a round trip to the display server, so the
-    // pointer is looked at often only near the icon.
-    const auto anchor = anchorRect();
-    const QPoint cursor = anchor ? QCursor::pos() : QPoint();
-    m_hoverPoll.start(hoverPollDelay(m_parts, anchor, cursor));
-    setHovering(anchor && anchor->contains(cursor));
-}
-
 bool StatusItemController::watchEmbeddedIcon()
 {
     if (m_embeddedIcon)
@@ -205,27 +208,28 @@ bool StatusItemController::watchEmbeddedIcon()
     if (!m_embeddedIcon)
         return false;
     m_embeddedIcon->installEventFilter(this);
-    if (m_embeddedIcon->isVisible())
-        QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
-    // The host went away (Qt makes a new icon window for the next one): look again.
-    connect(m_embeddedIcon, &QObject::destroyed, this, [this] {
-        setHovering(false);
-        if (m_tray->isVisible() && m_pointerPollable)
-            m_hoverPoll.start(m_parts.hoverPollIntervalMs);
-    });
-    m_hoverPoll.stop();
+    // The icon's window is mapped once the host has embedded it: only then does the screen show
+    // the panel around it (its exposure tells, not its showing, which comes before).
+    m_embeddedWindow = m_embeddedIcon->windowHandle();
+    if (m_embeddedWindow) {
+        m_embeddedWindow->installEventFilter(this);
+        if (m_embeddedWindow->isExposed())
+            QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
+    }
+    // The host went away: Qt makes a new icon window for the next one, which trayHostChanged()
+    // then finds.
+    connect(m_embeddedIcon, &QObject::destroyed, this, [this] { setHovering(false); });
     setHovering(m_embeddedIcon->underMouse());
     return true;
 }
 
 bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_embeddedIcon) {
+    if (watched == m_embeddedWindow && event->type() == QEvent::Expose && m_embeddedWindow->isExposed()) {
+        // Once the panel has drawn around it.
+        QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
+    } else if (watched == m_embeddedIcon) {
         switch (event->type()) {
-        case QEvent::Show:
-            // Once the panel has drawn around it.
-            QTimer::singleShot(0, this, &StatusItemController::notePanelColor);
-            break;
         case QEvent::Enter:
             setHovering(true);
             break;

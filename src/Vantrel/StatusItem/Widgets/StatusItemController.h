@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -44,17 +45,6 @@ public:
         std::optional<bool> widgetRows;
         CritterStatusLabel::Clock clock;
         CritterStatusLabel::Random random;
-        // The pointer is polled often only near the icon; far from it, or while the tray host
-        // reports no place for the icon, slowly, so an idle app sleeps.
-        int hoverPollIntervalMs = 100;
-        int hoverPollFarIntervalMs = 1000;
-        int hoverPollNoAnchorIntervalMs = 5000;
-        int hoverNearDistance = 200; // pixels around the icon
-        // Whether the pointer can be looked at outside the app's windows. Unset: not on Wayland,
-        // which tells a client nothing of the pointer elsewhere; there the hover panel follows
-        // only what the tray reports (a StatusNotifierItem host reports no hover), and no
-        // polling timer runs.
-        std::optional<bool> pointerPollable;
     };
 
     explicit StatusItemController(Parts parts, QObject *parent = nullptr);
@@ -97,15 +87,14 @@ public:
     // A balloon message; false when no tray shows one.
     bool showMessage(const QString &title, const QString &body) override;
 
-    // The wait before the next look at the pointer, given the icon's place and the pointer's.
-    static int hoverPollDelay(const Parts &parts, const std::optional<QRect> &anchor, QPoint cursor);
-    bool isHoverPollRunning() const { return m_hoverPoll.isActive(); }
-    bool isPointerPollable() const { return m_pointerPollable; }
-    // Whether the pointer is over the icon, as last seen.
+    // Whether the pointer is over the icon, as the icon's window last told.
     bool isHovering() const { return m_hovering; }
     // The icon's own window when the tray host embeds it (XEmbed): its enter and leave events
-    // tell the hover, and the pointer is not polled.
+    // tell the hover. A host that draws the icon itself (a StatusNotifierItem host, as on
+    // Wayland) reports no hover, and none is made up: the pointer is not looked at, so the
+    // hover panel shows only over an embedded icon. Nothing runs on a timer for it.
     QWidget *embeddedIcon() const { return m_embeddedIcon; }
+    bool reportsHover() const { return m_embeddedIcon != nullptr; }
     // The colour of the panel the embedded icon sits on, as last seen on the screen; none before
     // the icon was shown there, or where the tray host draws the icon itself.
     std::optional<QColor> panelColor() const { return m_panelColor; }
@@ -120,6 +109,10 @@ Q_SIGNALS:
     // A new image went to the tray.
     void iconUpdated();
 
+private Q_SLOTS:
+    // The platform announced another tray host (or none): look for the icon's new window.
+    void trayHostChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -127,7 +120,8 @@ private:
     void updateIcon();
     // Reads the panel's colour around the embedded icon and draws the icon for it.
     void notePanelColor();
-    void pollHover();
+    // Follows the tray host's coming and going, where the platform announces it.
+    void followTrayHost();
     bool watchEmbeddedIcon();
     void setHovering(bool inside);
 
@@ -142,10 +136,11 @@ private:
     std::unique_ptr<WorkActivitySource> m_idleActivity;
     HoverPanel *m_panel = nullptr;
     QImage m_lastIcon;
-    QTimer m_hoverPoll;
     QPointer<QWidget> m_embeddedIcon;
+    QPointer<QWindow> m_embeddedWindow;
     std::optional<QColor> m_panelColor;
-    bool m_pointerPollable = true;
+    bool m_followsTrayHost = false;
+    bool m_saidNoHover = false;
     bool m_hovering = false;
     bool m_menuVisible = false;
     bool m_chatVisible = false;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantrel {
 
@@ -23,6 +26,8 @@ BreakAnywhereLabel::BreakAnywhereLabel(const QString &text, QWidget *parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setText(text);
+    // The pointer's shape over a link follows it.
+    setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -33,7 +38,7 @@ BreakAnywhereLabel::~BreakAnywhereLabel() = default;
 QTextDocument &BreakAnywhereLabel::document(qreal width) const
 {
     const QString fontKey = font().key();
-    if (!m_document || m_laidText != text() || m_laidFont != fontKey) {
+    if (!m_document || m_laidText != text() || m_laidFont != fontKey || m_laidFormat != textFormat()) {
         m_document = std::make_unique<QTextDocument>();
         m_document->setUndoRedoEnabled(false);
         m_document->setDocumentMargin(0);
@@ -42,9 +47,13 @@ QTextDocument &BreakAnywhereLabel::document(qreal width) const
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setAlignment(Qt::Alignment(int(alignment() & Qt::AlignHorizontal_Mask)));
         m_document->setDefaultTextOption(option);
-        m_document->setPlainText(text());
+        if (rich())
+            m_document->setHtml(text());
+        else
+            m_document->setPlainText(text());
         m_laidText = text();
         m_laidFont = fontKey;
+        m_laidFormat = textFormat();
     }
     if (!qFuzzyCompare(m_document->textWidth(), width))
         m_document->setTextWidth(width);
@@ -115,6 +124,17 @@ void BreakAnywhereLabel::paintEvent(QPaintEvent *)
         format.setForeground(palette().brush(group, QPalette::HighlightedText));
         context.selections.append({ cursor, format });
     }
+    // The link the keyboard is on, as a selection of it.
+    const QList<Link> ranges = hasFocus() ? linkRanges() : QList<Link>();
+    if (m_focusedLink >= 0 && m_focusedLink < ranges.size()) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(ranges.at(m_focusedLink).start);
+        cursor.setPosition(ranges.at(m_focusedLink).end, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setBackground(palette().brush(group, QPalette::Highlight));
+        format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        context.selections.append({ cursor, format });
+    }
     painter.translate(box.topLeft());
     context.clip = QRectF(0, 0, box.width(), box.height());
     painter.setClipRect(context.clip);
@@ -136,6 +156,7 @@ bool BreakAnywhereLabel::event(QEvent *event)
     if (m_laidText != text()) {
         m_anchor = -1;
         m_position = -1;
+        m_focusedLink = -1;
     }
     return QLabel::event(event);
 }
@@ -143,6 +164,60 @@ bool BreakAnywhereLabel::event(QEvent *event)
 bool BreakAnywhereLabel::selectable() const
 {
     return textInteractionFlags() & Qt::TextSelectableByMouse;
+}
+
+bool BreakAnywhereLabel::rich() const
+{
+    return textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+}
+
+QList<BreakAnywhereLabel::Link> BreakAnywhereLabel::linkRanges() const
+{
+    QList<Link> ranges;
+    if (!rich())
+        return ranges;
+    QTextDocument &doc = document(textRect().width());
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!fragment.isValid() || !format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            // A link split into fragments by its styles (a bold word in it) is one link.
+            if (!ranges.isEmpty() && ranges.last().end == start && ranges.last().href == format.anchorHref())
+                ranges.last().end = end;
+            else
+                ranges.append({ start, end, format.anchorHref() });
+        }
+    }
+    return ranges;
+}
+
+QStringList BreakAnywhereLabel::links() const
+{
+    QStringList hrefs;
+    for (const Link &link : linkRanges())
+        hrefs << link.href;
+    return hrefs;
+}
+
+QString BreakAnywhereLabel::focusedLink() const
+{
+    const QList<Link> ranges = linkRanges();
+    return hasFocus() && m_focusedLink >= 0 && m_focusedLink < ranges.size() ? ranges.at(m_focusedLink).href
+                                                                             : QString();
+}
+
+QString BreakAnywhereLabel::linkAt(const QPoint &point) const
+{
+    if (!rich())
+        return {};
+    const QRect box = textRect();
+    if (!box.contains(point))
+        return {};
+    return document(box.width()).documentLayout()->anchorAt(QPointF(point - box.topLeft()));
 }
 
 int BreakAnywhereLabel::cursorAt(const QPoint &point) const
@@ -165,8 +240,11 @@ QString BreakAnywhereLabel::selectedPlainText() const
 
 void BreakAnywhereLabel::mousePressEvent(QMouseEvent *event)
 {
+    const bool linksByMouse = textInteractionFlags() & Qt::LinksAccessibleByMouse;
+    m_pressedLink = linksByMouse && event->button() == Qt::LeftButton ? linkAt(event->position().toPoint()) : QString();
     if (!selectable() || event->button() != Qt::LeftButton) {
-        event->ignore();
+        if (m_pressedLink.isEmpty())
+            event->ignore();
         return;
     }
     m_anchor = m_position = cursorAt(event->position().toPoint());
@@ -175,6 +253,12 @@ void BreakAnywhereLabel::mousePressEvent(QMouseEvent *event)
 
 void BreakAnywhereLabel::mouseMoveEvent(QMouseEvent *event)
 {
+    if (textInteractionFlags() & Qt::LinksAccessibleByMouse) {
+        if (linkAt(event->position().toPoint()).isEmpty())
+            unsetCursor();
+        else
+            setCursor(Qt::PointingHandCursor);
+    }
     if (!selectable() || m_anchor < 0 || !(event->buttons() & Qt::LeftButton)) {
         event->ignore();
         return;
@@ -185,6 +269,13 @@ void BreakAnywhereLabel::mouseMoveEvent(QMouseEvent *event)
 
 void BreakAnywhereLabel::mouseReleaseEvent(QMouseEvent *event)
 {
+    const QString pressed = std::exchange(m_pressedLink, QString());
+    if (event->button() == Qt::LeftButton && !pressed.isEmpty() && linkAt(event->position().toPoint()) == pressed
+        && selectedPlainText().isEmpty()) {
+        // A click on a link, not a selection that began on one.
+        Q_EMIT linkActivated(pressed);
+        return;
+    }
     if (!selectable() || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -228,6 +319,61 @@ void BreakAnywhereLabel::contextMenuEvent(QContextMenuEvent *event)
         update();
     });
     menu->popup(event->globalPos());
+}
+
+void BreakAnywhereLabel::focusInEvent(QFocusEvent *event)
+{
+    // Tab lands on the first link, Shift+Tab on the last (QLabel's own keyboard handling works
+    // on a layout of its own, not this one: it is not used).
+    const QList<Link> ranges = linkRanges();
+    if (textInteractionFlags() & Qt::LinksAccessibleByKeyboard) {
+        if (event->reason() == Qt::TabFocusReason)
+            m_focusedLink = ranges.isEmpty() ? -1 : 0;
+        else if (event->reason() == Qt::BacktabFocusReason)
+            m_focusedLink = int(ranges.size()) - 1;
+    }
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void BreakAnywhereLabel::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        m_focusedLink = -1;
+    QFrame::focusOutEvent(event);
+    update();
+}
+
+bool BreakAnywhereLabel::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && (textInteractionFlags() & Qt::LinksAccessibleByKeyboard)) {
+        const int to = m_focusedLink + (next ? 1 : -1);
+        if (m_focusedLink >= 0 && to >= 0 && to < linkRanges().size()) {
+            m_focusedLink = to;
+            update();
+            return true;
+        }
+    }
+    return QFrame::focusNextPrevChild(next);
+}
+
+void BreakAnywhereLabel::keyPressEvent(QKeyEvent *event)
+{
+    const QString link = focusedLink();
+    const bool activates
+        = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (!link.isEmpty() && activates && (textInteractionFlags() & Qt::LinksAccessibleByKeyboard)) {
+        Q_EMIT linkActivated(link);
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy) && !selectedPlainText().isEmpty()) {
+        if (QClipboard *clipboard = QApplication::clipboard())
+            clipboard->setText(selectedPlainText());
+        event->accept();
+        return;
+    }
+    event->ignore();
 }
 
 } // namespace vantrel

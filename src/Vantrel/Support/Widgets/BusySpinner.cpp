@@ -1,5 +1,7 @@
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 
+#include "Vantrel/Support/Widgets/ShownToUser.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTimerEvent>
@@ -55,6 +57,7 @@ bool BusySpinner::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    case QEvent::WindowStateChange:
         syncTimer();
         break;
     default:
@@ -72,7 +75,7 @@ void BusySpinner::watchAncestors()
 
 void BusySpinner::syncTimer()
 {
-    const bool onScreen = isVisible() && !visibleRegion().isEmpty();
+    const bool onScreen = ShownToUser::isShown(this) && !visibleRegion().isEmpty();
     if (onScreen && !m_timer) {
         m_timer = startTimer(stepMs);
     } else if (!onScreen && m_timer) {

@@ -8,9 +8,9 @@
 
 namespace vantrel {
 
-// It turns only while some of it is on screen: a hidden spinner, or one on a page slid out of
-// view or scrolled away (still "visible" to Qt), runs no timer. Each step repaints only its own
-// rectangle.
+// It turns only while some of it is on screen: a hidden spinner, one in a minimised window, or
+// one on a page slid out of view or scrolled away (still "visible" to Qt), runs no timer. Each step repaints only its
+// own rectangle.
 class BusySpinner : public QWidget
 {
     Q_OBJECT

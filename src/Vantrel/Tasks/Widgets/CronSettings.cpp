@@ -6,6 +6,7 @@
 #include "Vantrel/Support/ColorAlpha.h"
 #include "Vantrel/Support/Widgets/BusySpinner.h"
 #include "Vantrel/Support/Widgets/SettingsRefreshButton.h"
+#include "Vantrel/Support/Widgets/ShownToUser.h"
 #include "Vantrel/Tasks/CronJobsStore.h"
 #include "Vantrel/Tasks/CronTaskRules.h"
 #include "Vantrel/Tasks/Widgets/CronJobEditor.h"
@@ -288,11 +289,14 @@ CronSettings::CronSettings(CronJobsStore *store, ChannelsStore *channels, Depend
     // "Fires in 5m" ages: the labels are redone every 30 s while shown.
     auto *clock = new QTimer(this);
     clock->setInterval(30000);
-    connect(clock, &QTimer::timeout, this, [this] {
-        if (isVisible())
+    connect(clock, &QTimer::timeout, this, [this] { m_rows->refreshTimes(m_deps.nowMs(), m_deps.locale); });
+    auto *shown = new ShownToUser(this);
+    shown->drive(clock);
+    // Back in front of the user, the ages are brought up to date at once.
+    connect(shown, &ShownToUser::shownChanged, this, [this](bool nowShown) {
+        if (nowShown)
             m_rows->refreshTimes(m_deps.nowMs(), m_deps.locale);
     });
-    clock->start();
 
     rebuild();
     updateBanner();

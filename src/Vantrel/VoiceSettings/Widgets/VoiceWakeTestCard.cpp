@@ -4,6 +4,7 @@
 
 #include "Vantrel/Support/ReadableColors.h"
 #include "Vantrel/Support/Widgets/PaletteStyleSheet.h"
+#include "Vantrel/Support/Widgets/ShownToUser.h"
 #include "Vantrel/VoiceSettings/VoiceWakeTestCardCopy.h"
 
 #include <QEvent>
@@ -100,6 +101,13 @@ VoiceWakeTestCard::VoiceWakeTestCard(QWidget *parent)
         updateIcon();
     });
     connect(m_button, &QPushButton::clicked, this, &VoiceWakeTestCard::toggled);
+    // The icon pulses while a test runs and the card is in front of the user.
+    m_shown = new ShownToUser(this);
+    m_shown->drive(m_pulse, [this] {
+        using Kind = VoiceWakeTestState::Kind;
+        const Kind kind = m_state.kind;
+        return kind == Kind::requesting || kind == Kind::finalizing || kind == Kind::listening || kind == Kind::hearing;
+    });
     present(VoiceWakeTestState::idle(), false, QStringLiteral("vantrel"), std::nullopt);
 }
 
@@ -114,13 +122,7 @@ void VoiceWakeTestCard::present(const VoiceWakeTestState &state, bool isTesting,
     m_detail->setVisible(copy.detail.has_value());
     m_button->setText(isTesting ? QStringLiteral("Stop test") : QStringLiteral("Start test"));
     m_button->setAccessibleName(m_button->text());
-    using Kind = VoiceWakeTestState::Kind;
-    const bool animated = state.kind == Kind::requesting || state.kind == Kind::finalizing
-        || state.kind == Kind::listening || state.kind == Kind::hearing;
-    if (animated && !m_pulse->isActive())
-        m_pulse->start();
-    else if (!animated)
-        m_pulse->stop();
+    m_shown->update();
     updateChrome();
     updateIcon();
 }

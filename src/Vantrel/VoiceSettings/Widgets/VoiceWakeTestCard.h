@@ -15,6 +15,8 @@ class QTimer;
 
 namespace vantrel {
 
+class ShownToUser;
+
 class VoiceWakeTestCard : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ private:
     QLabel *m_title;
     QLabel *m_detail;
     QTimer *m_pulse;
+    ShownToUser *m_shown = nullptr;
     VoiceWakeTestState m_state;
     bool m_isTesting = false;
     int m_pulsePhase = 0;

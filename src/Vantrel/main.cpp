@@ -10,6 +10,7 @@
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 #include "Vantrel/Platform/MediaBackendChoice.h"
+#include "Vantrel/Platform/MediaDeviceThread.h"
 #include "Vantrel/Platform/QpaPlatformChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/WaylandDecorations.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -172,6 +174,19 @@ int main(int argc, char **argv)
     // Said once the app below has been stopped and destroyed in order: the end a termination
     // signal asks for, told apart from the forced exit that follows it when the end stalls.
     const auto orderlyEnd = qScopeGuard(&sayEnded);
+    // Once the app below has gone (its device lists, and the sound server's client with them),
+    // before the QApplication does: the media device thread ends after the work under way, so
+    // that nothing on it outlives what it uses. Should that work not end, the process ends here
+    // rather than destroy what the thread may still touch.
+    const auto stopDevices = qScopeGuard([] {
+        if (vantrel::MediaDeviceThread::stop(std::chrono::milliseconds(2000)))
+            return;
+        vantrel::Logger::make(QStringLiteral("lifecycle"))
+            .warning(QStringLiteral("the media device thread is still busy; ending without waiting for it"));
+        sayEnded();
+        std::fflush(nullptr);
+        ::_exit(0);
+    });
     vantrel::AppRoot root(std::move(options));
     if (endingDuringStart())
         return 0;

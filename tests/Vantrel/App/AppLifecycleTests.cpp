@@ -30,6 +30,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <thread>
+
+#include <atomic>
 #include <csignal>
 
 using namespace vantrel;
@@ -521,13 +524,20 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
     auto *recorder = test::LogRecorder::instance();
     if (recorder)
         recorder->clear();
-    // Each as a second start hands it over: a connection and a message of its own.
+    // Each as a second start hands it over: a connection and a message of its own. The start
+    // waits for the primary's answer, which this thread's event loop gives meanwhile.
     const auto handOver = [&](int from, int count) {
         for (int i = from; i < from + count; ++i) {
-            SingleInstance second(state);
-            EXPECT_EQ(second.start({ QStringLiteral("Vantrel"), QStringLiteral("vantrel://ag ent?n=%1").arg(i) }),
-                SingleInstance::Outcome::forwarded);
-            QCoreApplication::processEvents();
+            std::atomic<int> outcome { -1 };
+            std::thread second([&state, &outcome, i] {
+                SingleInstance start(state);
+                outcome
+                    = int(start.start({ QStringLiteral("Vantrel"), QStringLiteral("vantrel://ag ent?n=%1").arg(i) }));
+            });
+            const bool ended = waitUntil([&] { return outcome.load() >= 0; }, 60000);
+            second.join();
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(outcome.load(), int(SingleInstance::Outcome::forwarded));
         }
         return waitUntil([&] { return handled == from + count; });
     };

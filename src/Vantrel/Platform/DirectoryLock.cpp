@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +20,10 @@ namespace {
 
 constexpr char ownerName[] = "owner";
 constexpr char breakingName[] = "breaking";
-constexpr int attempts = 64;
+// A turn that finds the lock on its way out, or being broken by another start, waits this long
+// before the next: together about a second, far more than either takes.
+constexpr int attempts = 200;
+constexpr auto contended = std::chrono::milliseconds(5);
 constexpr qint64 maxOwnerBytes = 8 * 1024;
 
 std::atomic<int> sequence { 0 };
@@ -182,22 +187,22 @@ DirectoryLock::Result DirectoryLock::tryTake(const QString &socketPath)
             return Result::held;
         // An owner that ended; or, without a record, a lock on its way out (released or broken):
         // the next turn finds the place free.
-        if (owner)
-            breakStale();
+        if (!owner || !breakStale())
+            std::this_thread::sleep_for(contended);
     }
     m_error = QStringLiteral("the lock %1 stays taken by a copy that ended; remove it").arg(m_path);
     return Result::failed;
 }
 
-void DirectoryLock::breakStale()
+bool DirectoryLock::breakStale()
 {
     const int folder = ::open(encoded(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return;
+        return true; // gone already
     // Another start breaks it when this one cannot make the mark: the next turn sees its result.
     if (::mkdirat(folder, breakingName, 0700) != 0) {
         ::close(folder);
-        return;
+        return false;
     }
     // Holding the mark, nobody else moves this folder; it is moved only when it is still the
     // one in place and its owner has ended.
@@ -211,11 +216,12 @@ void DirectoryLock::breakStale()
         if (::rename(encoded(m_path).constData(), encoded(aside).constData()) == 0) {
             ::close(folder);
             removeAside(aside);
-            return;
+            return true;
         }
     }
     ::unlinkat(folder, breakingName, AT_REMOVEDIR);
     ::close(folder);
+    return true;
 }
 
 void DirectoryLock::release()

@@ -51,7 +51,8 @@ public:
     static bool alive(const Owner &owner);
 
 private:
-    void breakStale();
+    // False when another start is breaking it.
+    bool breakStale();
 
     QString m_path;
     QString m_error;

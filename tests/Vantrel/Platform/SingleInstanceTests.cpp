@@ -17,8 +17,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -263,6 +265,27 @@ TEST(SingleInstance, TheLockFolderIsTakenOverOnlyFromACopyThatEnded)
             EXPECT_EQ(now->host, row.owner.host);
             EXPECT_EQ(now->started, row.owner.started);
         }
+    }
+    // Many starts at once on a lock whose owner ended: one breaks and takes it, the others find
+    // it held by that one (this process, alive), however their steps interleave.
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(place(gone));
+        std::vector<std::unique_ptr<DirectoryLock>> locks;
+        for (int i = 0; i < 8; ++i)
+            locks.push_back(std::make_unique<DirectoryLock>(folder));
+        std::atomic<int> taken { 0 };
+        std::atomic<int> held { 0 };
+        std::vector<std::thread> starts;
+        for (const auto &lock : locks) {
+            starts.emplace_back([&lock, &taken, &held] {
+                const DirectoryLock::Result result = lock->tryTake(QStringLiteral("/nowhere.sock"));
+                ++(result == DirectoryLock::Result::taken ? taken : held);
+            });
+        }
+        for (std::thread &start : starts)
+            start.join();
+        EXPECT_EQ(taken.load(), 1) << "round " << round;
+        EXPECT_EQ(held.load(), 7) << "round " << round;
     }
     // Nothing is left beside the lock.
     QDir(folder).removeRecursively();

@@ -6,14 +6,17 @@
 #include "Vantrel/App/VantrelApp.h"
 #include "Vantrel/App/WebViewPlugin.h"
 #include "Vantrel/Config/VantrelPaths.h"
+#include "Vantrel/Config/VantrelRuntimeState.h"
 #include "Vantrel/Logging/QtMessageRouter.h"
 #include "Vantrel/Platform/KeyringHelperKeychainBackend.h"
 #include "Vantrel/Platform/MediaBackendChoice.h"
+#include "Vantrel/Platform/MediaDeviceThread.h"
 #include "Vantrel/Platform/QpaPlatformChoice.h"
 #include "Vantrel/Platform/SingleInstance.h"
 #include "Vantrel/Platform/WaylandDecorations.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Support/AppPluginFolders.h"
+#include "Vantrel/Support/ProcessEnding.h"
 #include "Vantrel/Support/Widgets/AppAccessibility.h"
 #include "Vantrel/Support/Widgets/AppControlsStyle.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -22,8 +25,11 @@
 #include <QApplication>
 #include <QScopeGuard>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -31,6 +37,36 @@ int print(std::FILE *stream, const QString &text, int status)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     return status;
+}
+
+// A termination signal came during start-up: the steps not taken yet are skipped, and what was
+// made goes, in order, as main returns.
+bool endingDuringStart()
+{
+    if (!vantrel::ProcessEnding::requested())
+        return false;
+    static bool said = false;
+    if (!std::exchange(said, true))
+        vantrel::Logger::make(QStringLiteral("lifecycle"))
+            .info(QStringLiteral("received signal %1 during start-up; ending")
+                      .arg(vantrel::ProcessEnding::signalNumber()));
+    return true;
+}
+
+void sayEnded()
+{
+    vantrel::Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("app ended"));
+}
+
+// An older version's state folder, read from its environment as this version reads its own.
+QString stateFolderOf(const QHash<QString, QString> &environment)
+{
+    vantrel::EnvironmentMap paths;
+    for (const QString &name : { QStringLiteral("VANTREL_STATE_DIR"), QStringLiteral("VANTREL_CONFIG_PATH") }) {
+        if (environment.contains(name))
+            paths.insert(name, environment.value(name));
+    }
+    return vantrel::VantrelRuntimeState::paths(paths, environment.value(QStringLiteral("HOME"))).stateDirURL;
 }
 
 } // namespace
@@ -70,9 +106,9 @@ int main(int argc, char **argv)
     // A media backend that can play talk mode's speech, before Qt Multimedia is first used.
     vantrel::MediaBackendChoice::applyForProcess();
 
-    // A termination asked for during start-up waits until the app can end in order (its
-    // socket removed) rather than killing it halfway.
-    vantrel::TerminationSignalWatcher::holdUntilInstalled({ SIGTERM, SIGINT });
+    // A termination asked for during start-up ends the app in order (its socket removed) rather
+    // than killing it halfway: the steps after it are skipped, and the forced exit counts from it.
+    vantrel::TerminationSignalWatcher::holdUntilInstalled({ SIGTERM, SIGINT }, std::chrono::milliseconds(3000));
 
     // No Qt::AA_ShareOpenGLContexts here: it would load the GL driver at start. The web views'
     // plugin sets up the shared context when the first view is made (WebViewPlugin).
@@ -97,9 +133,15 @@ int main(int argc, char **argv)
     // A tray application: closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    if (endingDuringStart()) {
+        sayEnded();
+        return 0;
+    }
+
     const QStringList arguments = QApplication::arguments();
     // One copy per state folder, decided before anything of the app starts.
     vantrel::SingleInstance instance(vantrel::VantrelPaths::stateDirURL());
+    instance.setLegacyStateFolderOf(&stateFolderOf);
     switch (instance.start(arguments)) {
     case vantrel::SingleInstance::Outcome::forwarded:
         return 0;
@@ -109,9 +151,16 @@ int main(int argc, char **argv)
         return print(stderr, vantrel::SingleInstance::unreachableText(pid, instance.stateDir()),
             vantrel::SingleInstance::unreachableStatus);
     }
-    case vantrel::SingleInstance::Outcome::primary:
     case vantrel::SingleInstance::Outcome::failed:
+        return print(stderr, vantrel::SingleInstance::unguardedText(instance.error(), instance.stateDir()),
+            vantrel::SingleInstance::unreachableStatus);
+    case vantrel::SingleInstance::Outcome::ending:
+    case vantrel::SingleInstance::Outcome::primary:
         break;
+    }
+    if (endingDuringStart()) {
+        sayEnded();
+        return 0;
     }
 
     vantrel::AppRoot::Options options;
@@ -124,9 +173,23 @@ int main(int argc, char **argv)
     vantrel::ChatViewEnvironment::setDefaultHtmlPreview(webViews.htmlPreviews());
     // Said once the app below has been stopped and destroyed in order: the end a termination
     // signal asks for, told apart from the forced exit that follows it when the end stalls.
-    const auto orderlyEnd
-        = qScopeGuard([] { vantrel::Logger::make(QStringLiteral("lifecycle")).info(QStringLiteral("app ended")); });
+    const auto orderlyEnd = qScopeGuard(&sayEnded);
+    // Once the app below has gone (its device lists, and the sound server's client with them),
+    // before the QApplication does: the media device thread ends after the work under way, so
+    // that nothing on it outlives what it uses. Should that work not end, the process ends here
+    // rather than destroy what the thread may still touch.
+    const auto stopDevices = qScopeGuard([] {
+        if (vantrel::MediaDeviceThread::stop(std::chrono::milliseconds(2000)))
+            return;
+        vantrel::Logger::make(QStringLiteral("lifecycle"))
+            .warning(QStringLiteral("the media device thread is still busy; ending without waiting for it"));
+        sayEnded();
+        std::fflush(nullptr);
+        ::_exit(0);
+    });
     vantrel::AppRoot root(std::move(options));
+    if (endingDuringStart())
+        return 0;
     vantrel::AppDelegate &delegate = root.app().delegate();
     QObject::connect(&instance, &vantrel::SingleInstance::argumentsReceived, &delegate,
         &vantrel::AppDelegate::handleForwardedArguments);
@@ -135,6 +198,8 @@ int main(int argc, char **argv)
     if (!links.isEmpty())
         delegate.handleForwardedArguments(links);
     root.start();
+    if (endingDuringStart())
+        return 0;
     // The quit waits for no keyring write: the account's tokens are whole wherever a write stops
     // (AuthStore), and a helper still running ends with the app.
     return app.exec();

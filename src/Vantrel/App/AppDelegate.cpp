@@ -6,6 +6,7 @@
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
 #include "Vantrel/State/AppState.h"
+#include "Vantrel/Support/ProcessEnding.h"
 
 #include "VantrelKit/Async/Detached.h"
 #include "VantrelKit/Logging/Logger.h"
@@ -44,7 +45,16 @@ bool AppDelegate::wantsChat(const QStringList &arguments)
 
 void AppDelegate::queue(std::function<void()> step)
 {
-    QTimer::singleShot(0, this, std::move(step));
+    later(0, std::move(step));
+}
+
+// A step that comes after a termination signal is skipped: the app is ending.
+void AppDelegate::later(int delayMs, std::function<void()> step)
+{
+    QTimer::singleShot(delayMs, this, [step = std::move(step)] {
+        if (!ProcessEnding::requested())
+            step();
+    });
 }
 
 void AppDelegate::applyAttachOnlyOverrideIfNeeded()
@@ -74,6 +84,10 @@ void AppDelegate::applicationDidFinishLaunching()
         m_deps.signalWatcher->install(SIGTERM);
         m_deps.signalWatcher->install(SIGINT);
     }
+    // A signal that came on the way here: the watcher asks for the quit as it reads it, and
+    // nothing of the launch starts.
+    if (ProcessEnding::requested())
+        return;
     auto services = m_deps.services;
     AppState *state = m_deps.state;
 
@@ -96,8 +110,7 @@ void AppDelegate::applicationDidFinishLaunching()
         else
             runDetached(services->stopAutomationBridge(), QStringLiteral("App: stop the automation bridge"));
     });
-    QTimer::singleShot(
-        m_deps.cliPromptDelayMs, this, [services] { services->offerCliInstall(QStringLiteral("launch")); });
+    later(m_deps.cliPromptDelayMs, [services] { services->offerCliInstall(QStringLiteral("launch")); });
     services->registerShareProvider();
     // Started with "--ask-selection": the selection goes to the agent once the app is up.
     if (m_deps.arguments.contains(AskVantrelService::switchName))
@@ -126,7 +139,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (state)
         state->setShowDockIcon(true);
-    QTimer::singleShot(m_deps.primaryWindowDelayMs, this, [services] { services->showPrimaryWindow(); });
+    later(m_deps.primaryWindowDelayMs, [services] { services->showPrimaryWindow(); });
 }
 
 QCoro::Task<void> AppDelegate::startServices()
@@ -137,6 +150,9 @@ QCoro::Task<void> AppDelegate::startServices()
         state->applyCloudGatewayDefaultsForOnboardingIfNeeded();
         co_await services->applyConnectionMode(state->connectionMode(), state->isPaused());
     }
+    // Ending since: nothing more is started.
+    if (!self || ProcessEnding::requested())
+        co_return;
     services->startPairingPrompters();
     services->startExecApprovalsServer();
     services->startGatewayApprovalPrompter();

@@ -3,8 +3,8 @@
 // URLs and arguments the app is asked to open, and stops the services in a fixed order.
 //
 // Steps that are "queued" run from the event loop after the launch call returns, in the order
-// they were queued, each up to its first suspension. Nothing of the launch is cancelled by an
-// early termination.
+// they were queued, each up to its first suspension. A termination signal, from the moment it
+// comes (ProcessEnding), skips every step of the launch that has not run yet.
 
 #include "AppLifecycleServices.h"
 
@@ -73,6 +73,7 @@ private:
     void showChatWhenKeyed(const QString &what);
     void withChatSessionKey(void (AppLifecycleServices::*action)(const QString &), const QString &what);
     void queue(std::function<void()> step);
+    void later(int delayMs, std::function<void()> step);
 
     Dependencies m_deps;
     std::unique_ptr<UpdaterProviding> m_updater;

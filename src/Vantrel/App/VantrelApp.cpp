@@ -7,6 +7,7 @@
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/State/AppState.h"
 #include "Vantrel/StatusItem/StatusItemHooks.h"
+#include "Vantrel/Support/ProcessEnding.h"
 
 #include "VantrelKit/Logging/Logger.h"
 
@@ -77,6 +78,12 @@ void VantrelApp::start()
         m_delegate->applicationWillTerminate();
     });
     QTimer::singleShot(0, this, [this] {
+        // Ending already (a termination signal during start-up): the delegate only hands the
+        // signal to its watcher, and nothing is shown.
+        if (ProcessEnding::requested()) {
+            m_delegate->applicationDidFinishLaunching();
+            return;
+        }
         m_statusItem->show();
         m_delegate->applicationDidFinishLaunching();
         if (m_statusItem->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -1,10 +1,13 @@
 #include "Vantrel/Platform/MediaDeviceThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_THREAD__)
@@ -23,6 +26,9 @@ extern "C" void __tsan_release(void *address);
 namespace vantrel::MediaDeviceThread {
 
 namespace {
+
+// Set once the app's end has stopped the thread: nothing is handed over in either way after.
+std::atomic<bool> stopped { false };
 
 // The work, moved into the event before it is posted.
 class WorkEvent final : public QEvent
@@ -56,7 +62,9 @@ public:
 #endif
         if (event->type() != WorkEvent::type())
             return QObject::event(event);
-        static_cast<WorkEvent *>(event)->run();
+        // Queued before the stop and not started: dropped with the rest.
+        if (!stopped)
+            static_cast<WorkEvent *>(event)->run();
         return true;
     }
 };
@@ -75,17 +83,21 @@ void send(QObject &runner, std::function<void()> work)
 struct Worker
 {
     std::mutex mutex;
+    QThread *thread = nullptr;
     QObject *runner = nullptr;
     std::vector<std::function<void()>> early;
+    bool stopped = false;
 };
 
-// Never destroyed: the back end's objects may live on this thread until the process ends, and
-// a QThread destroyed while it runs would abort the process.
+std::atomic<Worker *> made { nullptr };
+
+// Never destroyed: a QThread destroyed while it runs would abort the process; stop() ends it.
 Worker &worker()
 {
-    static Worker *const made = [] {
+    static Worker *const once = [] {
         auto *worker = new Worker;
         auto *thread = new QThread;
+        worker->thread = thread;
         thread->setObjectName(QStringLiteral("media devices"));
         QObject::connect(
             thread, &QThread::started, thread,
@@ -101,10 +113,23 @@ Worker &worker()
                     work();
             },
             Qt::DirectConnection);
+        // On the thread, as its event loop has ended: what the work made there goes with it.
+        QObject::connect(
+            thread, &QThread::finished, thread,
+            [worker] {
+                QObject *runner = nullptr;
+                {
+                    const std::lock_guard lock(worker->mutex);
+                    runner = std::exchange(worker->runner, nullptr);
+                }
+                delete runner;
+            },
+            Qt::DirectConnection);
         thread->start();
+        made = worker;
         return worker;
     }();
-    return *made;
+    return *once;
 }
 
 // The main thread's, made there by the first post (or, should an answer come first, moved
@@ -124,10 +149,14 @@ QObject &mainRunner()
 
 void post(std::function<void()> work)
 {
+    if (stopped)
+        return;
     mainRunner();
     Worker &to = worker();
     {
         const std::lock_guard lock(to.mutex);
+        if (to.stopped)
+            return;
         if (!to.runner) {
             to.early.push_back(std::move(work));
             return;
@@ -138,7 +167,40 @@ void post(std::function<void()> work)
 
 void toMainThread(std::function<void()> work)
 {
+    if (stopped)
+        return;
     send(mainRunner(), std::move(work));
+}
+
+QObject *owner()
+{
+    Worker *worker = made.load();
+    if (!worker || QThread::currentThread() != worker->thread)
+        return nullptr;
+    const std::lock_guard lock(worker->mutex);
+    return worker->runner;
+}
+
+bool stop(std::chrono::milliseconds limit)
+{
+    stopped = true;
+    Worker *worker = made.load();
+    if (!worker)
+        return true;
+    {
+        const std::lock_guard lock(worker->mutex);
+        worker->stopped = true;
+        worker->early.clear();
+    }
+    // The work under way ends first; what was posted after it is not run.
+    worker->thread->quit();
+    return worker->thread->wait(QDeadlineTimer(limit));
+}
+
+bool running()
+{
+    Worker *worker = made.load();
+    return worker && worker->thread->isRunning();
 }
 
 } // namespace vantrel::MediaDeviceThread

@@ -17,7 +17,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
+
+class QObject;
 
 namespace vantrel::MediaDeviceThread {
 
@@ -26,6 +29,20 @@ void post(std::function<void()> work);
 // Runs `work` on the main thread, in the order posted; from any thread (a sound server's
 // callback, the device thread). Nothing runs once the main thread's event loop has ended.
 void toMainThread(std::function<void()> work);
+
+// On the device thread: the object that lives there as long as the thread runs, a parent for
+// what the work makes there (a back end's device watcher), so that it goes, on that thread,
+// when the thread ends. Elsewhere none.
+QObject *owner();
+
+// Ends the device thread, once, at the app's end: after the lists that use it have gone (the
+// sound server's client closed with them) and before the application object goes, so that
+// nothing on the thread outlives what it uses. The work under way finishes; what is posted
+// after, either way, is dropped. False when the thread was still busy after `limit`: the
+// process must then end without destroying what the thread may still touch.
+bool stop(std::chrono::milliseconds limit);
+// Whether the thread runs (it starts with the first work).
+bool running();
 
 template<typename T> QCoro::Task<T> run(std::function<T()> work)
 {

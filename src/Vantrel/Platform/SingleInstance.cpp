@@ -1,10 +1,13 @@
 #include "SingleInstance.h"
 
+#include "Vantrel/Platform/DirectoryLock.h"
+#include "Vantrel/Support/ProcessEnding.h"
 #include "VantrelKit/Logging/Logger.h"
 #include "VantrelKit/Platform/PrivateFolder.h"
 #include "VantrelProtocol/Json.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +18,15 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -28,6 +35,13 @@ namespace {
 constexpr qint64 maxMessageBytes = 64 * 1024;
 constexpr int readTimeoutMs = 5000;
 constexpr qint64 maxLockFileBytes = 8 * 1024;
+constexpr qint64 maxEnvironmentBytes = 256 * 1024;
+// Between two tries at a running copy that did not answer (yet).
+constexpr auto retryStep = std::chrono::milliseconds(50);
+// Each wait inside a try: short, so a termination signal ends the start at once.
+constexpr int waitStepMs = 100;
+constexpr int legacyConnectMs = 500;
+constexpr char acknowledgement[] = "ok\n";
 
 Logger logger()
 {
@@ -80,6 +94,39 @@ QString absoluteFolder(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+int waitFor(qint64 deadline)
+{
+    return int(std::clamp<qint64>(deadline - now(), 0, waitStepMs));
+}
+
+// Whether flock's answer says the filesystem takes no such locks (rather than that it is taken).
+bool locksUnsupported(int error)
+{
+    return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// The process's environment, when it is this user's and readable.
+std::optional<QHash<QString, QString>> environmentOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.read(maxEnvironmentBytes);
+    QHash<QString, QString> environment;
+    for (const QByteArray &entry : content.split('\0')) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(
+                QString::fromLocal8Bit(entry.left(equals)), QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    return environment;
+}
 } // namespace
 
 SingleInstance::SingleInstance(QString stateDir, QString socketPath, QObject *parent)
@@ -95,6 +142,21 @@ SingleInstance::~SingleInstance()
     delete m_server;
     m_server = nullptr;
     releaseLock();
+}
+
+QString SingleInstance::lockFolderPath(const QString &stateDir)
+{
+    return QDir(stateDir).filePath(QStringLiteral("vantrel-app.lock.d"));
+}
+
+QStringList SingleInstance::legacySocketPaths()
+{
+    QStringList paths;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        paths << QDir(runtime).filePath(QStringLiteral("vantrel.sock"));
+    paths << QDir(QDir::tempPath()).filePath(QStringLiteral("vantrel-%1.sock").arg(::getuid()));
+    return paths;
 }
 
 QString SingleInstance::defaultSocketPath(const QString &stateDir)
@@ -118,22 +180,20 @@ QString SingleInstance::lockPath(const QString &stateDir)
 std::optional<SingleInstance::RunningCopy> SingleInstance::readLockFile(const QString &stateDir)
 {
     QFile file(lockPath(stateDir));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray content = file.read(maxLockFileBytes);
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(maxLockFileBytes) : QByteArray();
     // The pid on the first line, the socket's path (which may be empty) on the second.
     const qsizetype end = content.indexOf('\n');
-    if (end < 0)
-        return std::nullopt;
     bool ok = false;
-    const qint64 pid = content.left(end).toLongLong(&ok);
-    if (!ok || pid <= 0)
-        return std::nullopt;
+    const qint64 pid = end < 0 ? 0 : content.left(end).toLongLong(&ok);
     QByteArray path = content.mid(end + 1);
-    if (!path.endsWith('\n'))
-        return std::nullopt; // cut short
-    path.chop(1);
-    return RunningCopy { pid, QFile::decodeName(path) };
+    if (end >= 0 && ok && pid > 0 && path.endsWith('\n')) {
+        path.chop(1);
+        return RunningCopy { pid, QFile::decodeName(path) };
+    }
+    // Where the filesystem takes no file locks, the lock folder says it.
+    if (const std::optional<DirectoryLock::Owner> owner = DirectoryLock::read(lockFolderPath(stateDir)))
+        return RunningCopy { owner->pid, owner->socketPath };
+    return std::nullopt;
 }
 
 QString SingleInstance::unreachableText(std::optional<qint64> pid, const QString &stateDir)
@@ -143,64 +203,165 @@ QString SingleInstance::unreachableText(std::optional<qint64> pid, const QString
         .arg(stateDir, pid ? QString::number(*pid) : QStringLiteral("unknown"));
 }
 
-SingleInstance::Outcome SingleInstance::start(const QStringList &arguments, int connectTimeoutMs)
+QString SingleInstance::unguardedText(const QString &error, const QString &stateDir)
 {
-    if (const std::optional<QString> error = PrivateFolder::ensure(m_stateDir, {})) {
-        logger().warning(QStringLiteral("single-instance lock unavailable; the app runs without it"),
-            { { QStringLiteral("error"), *error } });
-        return Outcome::failed;
-    }
-    const QString lock = lockPath(m_stateDir);
-    // Twice: a copy that could not be reached may have been ending, and its lock is free then.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        StartLock starting(lock + QStringLiteral(".start"));
+    return QStringLiteral("Vantrel: no lock could be taken in the state folder %1 (%2),\n"
+                          "so this start cannot tell whether another copy of the app runs on it. It does not start.\n")
+        .arg(stateDir, error);
+}
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    if (m_fileLocks) {
+        const QString lock = lockPath(m_stateDir);
         const int fd = openLockFile(lock);
         if (fd < 0) {
-            logger().warning(QStringLiteral("single-instance lock unavailable; the app runs without it"),
-                { { QStringLiteral("error"), systemError(errno) } });
-            return Outcome::failed;
+            m_error = systemError(errno);
+            return Lock::failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             m_lockFd = fd;
-            m_running.reset();
-            listen();
-            writeLockFile();
-            return Outcome::primary;
+            return Lock::taken;
         }
         const int error = errno;
         ::close(fd);
-        if (error != EWOULDBLOCK) {
-            logger().warning(QStringLiteral("single-instance lock unavailable; the app runs without it"),
-                { { QStringLiteral("error"), systemError(error) } });
-            return Outcome::failed;
+        if (error == EWOULDBLOCK) {
+            m_running = readLockFile(m_stateDir);
+            return Lock::held;
         }
-        m_running = readLockFile(m_stateDir);
-        starting.release();
-        if (m_running && !m_running->socketPath.isEmpty()
-            && forward(m_running->socketPath, arguments, connectTimeoutMs))
-            return Outcome::forwarded;
+        if (!locksUnsupported(error)) {
+            m_error = systemError(error);
+            return Lock::failed;
+        }
+        logger().info(QStringLiteral("the state folder takes no file locks; a lock folder stands in"),
+            { { QStringLiteral("error"), systemError(error) } });
+        m_fileLocks = false;
     }
-    return Outcome::running;
+    if (!m_lockFolder)
+        m_lockFolder = std::make_unique<DirectoryLock>(lockFolderPath(m_stateDir));
+    switch (m_lockFolder->tryTake(m_path)) {
+    case DirectoryLock::Result::taken:
+        return Lock::taken;
+    case DirectoryLock::Result::held:
+        if (const std::optional<DirectoryLock::Owner> owner = m_lockFolder->owner())
+            m_running = RunningCopy { owner->pid, owner->socketPath };
+        return Lock::held;
+    case DirectoryLock::Result::failed:
+        break;
+    }
+    m_error = m_lockFolder->error();
+    return Lock::failed;
 }
 
-bool SingleInstance::forward(const QString &path, const QStringList &arguments, int timeoutMs)
+SingleInstance::Outcome SingleInstance::start(const QStringList &arguments, int handOverMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (const std::optional<QString> error = PrivateFolder::ensure(m_stateDir, {})) {
+        m_error = *error;
+        logger().warning(QStringLiteral("single-instance lock unavailable"), { { QStringLiteral("error"), *error } });
+        return Outcome::failed;
+    }
     QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     message.append('\n');
     if (message.size() > maxMessageBytes) {
         logger().warning(QStringLiteral("arguments too long to forward"));
         message = "[]\n";
     }
+    const qint64 deadline = now() + handOverMs;
+    for (;;) {
+        if (ProcessEnding::requested())
+            return Outcome::ending;
+        m_running.reset();
+        Lock lock = Lock::failed;
+        {
+            // With file locks, held from before the lock is tried until the copy that took it has
+            // written where it listens: a start that finds the lock taken finds the address too.
+            std::optional<StartLock> starting;
+            if (m_fileLocks)
+                starting.emplace(lockPath(m_stateDir) + QStringLiteral(".start"));
+            lock = takeLock();
+            if (lock == Lock::taken) {
+                if (m_legacyStateFolderOf && handOverToOlderCopy(message)) {
+                    releaseLock();
+                    return Outcome::forwarded;
+                }
+                listen();
+                writeLockFile();
+                return Outcome::primary;
+            }
+        }
+        if (lock == Lock::failed) {
+            logger().warning(
+                QStringLiteral("single-instance lock unavailable"), { { QStringLiteral("error"), m_error } });
+            return Outcome::failed;
+        }
+        if (m_running && !m_running->socketPath.isEmpty() && forward(m_running->socketPath, message, deadline))
+            return Outcome::forwarded;
+        if (ProcessEnding::requested())
+            return Outcome::ending;
+        // Not listening yet, busy starting, or ending (its lock is free then): tried again.
+        if (now() >= deadline)
+            return Outcome::running;
+        std::this_thread::sleep_for(retryStep);
+    }
+}
+
+bool SingleInstance::forward(const QString &path, const QByteArray &message, qint64 deadline)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    while (socket.state() == QLocalSocket::ConnectingState && !ProcessEnding::requested() && now() < deadline)
+        socket.waitForConnected(waitFor(deadline));
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return false;
     socket.write(message);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) { }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    QByteArray answer;
+    // The answer comes once the running copy's event loop has read the arguments, which may be a
+    // while during its start; a copy that ends meanwhile closes the connection unanswered.
+    while (!answer.contains('\n') && !ProcessEnding::requested()) {
+        answer += socket.readAll();
+        if (answer.contains('\n') || socket.state() != QLocalSocket::ConnectedState || now() >= deadline)
+            break;
+        if (socket.bytesToWrite() > 0)
+            socket.waitForBytesWritten(waitFor(deadline));
+        else
+            socket.waitForReadyRead(waitFor(deadline));
+    }
+    answer += socket.readAll();
+    socket.abort();
+    return answer.startsWith(acknowledgement);
+}
+
+// An older version listens on one socket in the runtime folder and takes no lock. A copy found
+// there that runs on this state folder (its environment says which) is handed the arguments as
+// it reads them: it answers nothing, and this start ends as after any hand-over.
+bool SingleInstance::handOverToOlderCopy(const QByteArray &message)
+{
+    for (const QString &path : legacySocketPaths()) {
+        if (path == m_path)
+            continue;
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(legacyConnectMs))
+            continue;
+        struct ucred peer = {};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+            || peer.uid != ::getuid() || peer.pid <= 0)
+            continue;
+        const std::optional<QHash<QString, QString>> environment = environmentOf(peer.pid);
+        if (!environment || absoluteFolder(m_legacyStateFolderOf(*environment)) != m_stateDir)
+            continue;
+        socket.write(message);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(legacyConnectMs)) { }
+        socket.disconnectFromServer();
+        if (socket.state() != QLocalSocket::UnconnectedState)
+            socket.waitForDisconnected(legacyConnectMs);
+        logger().info(QStringLiteral("an older version of the app runs on this state folder; handed over to it"),
+            { { QStringLiteral("pid"), QString::number(peer.pid) } });
+        m_running = RunningCopy { peer.pid, path };
+        return true;
+    }
+    return false;
 }
 
 bool SingleInstance::listen()
@@ -222,6 +383,9 @@ bool SingleInstance::listen()
 
 void SingleInstance::writeLockFile()
 {
+    // The lock folder named the socket as it was made.
+    if (m_lockFd < 0)
+        return;
     const QByteArray content
         = QByteArray::number(qint64(::getpid())) + '\n' + (m_server ? QFile::encodeName(m_path) : QByteArray()) + '\n';
     if (::ftruncate(m_lockFd, 0) != 0
@@ -232,6 +396,8 @@ void SingleInstance::writeLockFile()
 
 void SingleInstance::releaseLock()
 {
+    if (m_lockFolder)
+        m_lockFolder->release();
     if (m_lockFd < 0)
         return;
     // What the file says is true only while the lock is held.
@@ -257,11 +423,14 @@ void SingleInstance::accept()
             if (end < 0)
                 return;
             const std::optional<protocol::AnyCodable> document = protocol::Json::parse(buffer->left(end));
-            socket->disconnectFromServer();
             if (!document || !document->isArray()) {
+                socket->disconnectFromServer();
                 logger().warning(QStringLiteral("forwarded arguments unreadable"));
                 return;
             }
+            // The start that sent them ends on this answer; the connection closes once it is sent.
+            socket->write(acknowledgement);
+            socket->disconnectFromServer();
             QStringList arguments;
             for (const protocol::AnyCodable &value : document->asArray()) {
                 if (value.isString())

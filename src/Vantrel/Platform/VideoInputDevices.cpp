@@ -28,8 +28,8 @@ public:
             return;
         watching = true;
         MediaDeviceThread::post([] {
-            // Never destroyed: the media device thread lives as long as the process.
-            auto *devices = new QMediaDevices;
+            // Goes with the media device thread, on it.
+            auto *devices = new QMediaDevices(MediaDeviceThread::owner());
             QObject::connect(devices, &QMediaDevices::videoInputsChanged, devices,
                 [] { MediaDeviceThread::toMainThread([] { relay().notify(); }); });
         });

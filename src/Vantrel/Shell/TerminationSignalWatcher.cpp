@@ -2,6 +2,7 @@
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
 #include "Vantrel/Support/AppQuit.h"
+#include "Vantrel/Support/ProcessEnding.h"
 #include "VantrelKit/Logging/Logger.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ int signalPipe[2] = { -1, -1 };
 void onSignal(int signal)
 {
     const int saved = errno;
+    ProcessEnding::markFromSignal(signal);
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -84,8 +86,10 @@ bool catchIntoPipe(int signal)
 
 } // namespace
 
-void TerminationSignalWatcher::holdUntilInstalled(std::initializer_list<int> signalNumbers)
+void TerminationSignalWatcher::holdUntilInstalled(
+    std::initializer_list<int> signalNumbers, std::chrono::milliseconds forcedExitDelay)
 {
+    ProcessEnding::armForcedExit(forcedExitDelay);
     for (const int signal : signalNumbers)
         catchIntoPipe(signal);
 }
@@ -130,6 +134,9 @@ void TerminationSignalWatcher::handle(int signal)
     if (m_hooks.stopPairingPrompters)
         m_hooks.stopPairingPrompters();
     m_hooks.requestTermination();
+    // Counting since the signal came already, when it was armed at the start of the process.
+    if (ProcessEnding::forcedExitArmed())
+        return;
     // Not cancelled by stop(): the process must end even when the termination stalls.
     std::thread([exit = m_hooks.forceExit, delay = m_hooks.forcedExitDelay] {
         std::this_thread::sleep_for(delay);

@@ -1,9 +1,10 @@
 #pragma once
 // Turns SIGTERM and SIGINT into an orderly quit and makes sure the process ends soon after.
 //
-// The signal handler only writes the signal number into a pipe; a socket notifier reads it on
-// the main thread, where the termination is requested. The forced exit runs on a thread of its
-// own, so it still fires when the main loop has stalled or already returned.
+// The signal handler only marks the process as ending and writes the signal number into a pipe;
+// a socket notifier reads it on the main thread, where the termination is requested. The forced
+// exit runs on a thread of its own, so it still fires when the main loop has stalled or already
+// returned.
 
 #include <QObject>
 
@@ -38,9 +39,12 @@ public:
     static TerminationSignalWatcher &shared();
 
     // Catches the signals from the very start of the process: one that comes before a watcher
-    // is installed waits in the pipe and is handled as soon as install() is called, instead of
-    // ending the process with its default action halfway through start-up.
-    static void holdUntilInstalled(std::initializer_list<int> signalNumbers);
+    // is installed marks the process as ending (ProcessEnding), which start-up reads between
+    // its steps, and waits in the pipe until install() is called, instead of ending the process
+    // with its default action halfway through start-up. The forced exit is armed here, so it
+    // comes `forcedExitDelay` after the signal itself, wherever start-up is then; a watcher
+    // then starts no forced exit of its own.
+    static void holdUntilInstalled(std::initializer_list<int> signalNumbers, std::chrono::milliseconds forcedExitDelay);
 
     bool hasSources() const { return !m_signals.empty(); }
     void install(int signal);

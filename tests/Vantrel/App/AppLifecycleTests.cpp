@@ -6,6 +6,7 @@
 #include "Vantrel/Shell/GlobalHotkey.h"
 #include "Vantrel/Shell/TerminationSignalWatcher.h"
 #include "Vantrel/Shell/UpdaterProviding.h"
+#include "Vantrel/Support/ProcessEnding.h"
 
 #include "../State/AppStateTestSupport.h"
 #include "LogRecorder.h"
@@ -25,7 +26,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <atomic>
 #include <csignal>
@@ -176,6 +181,8 @@ struct SignalDispositionGuard
     {
         ::sigaction(SIGTERM, &term, nullptr);
         ::sigaction(SIGINT, &interrupt, nullptr);
+        // The signals a test raised marked this process as ending; the next test starts afresh.
+        ProcessEnding::forget();
     }
     struct sigaction term = {};
     struct sigaction interrupt = {};
@@ -254,6 +261,53 @@ TEST(AppLifecycle, LaunchStartsServicesInOrderAfterTheConnectionMode)
     };
     EXPECT_EQ(f.services->calls, expected);
     EXPECT_TRUE(f.watcher.hasSources());
+}
+
+// A termination signal marks the process as ending where it comes: a launch after it starts
+// nothing, and one under way (here while the connection mode is applied) starts nothing more.
+TEST(AppLifecycle, ASignalDuringTheLaunchSkipsTheStepsNotTakenYet)
+{
+    for (const bool beforeLaunch : { true, false }) {
+        SCOPED_TRACE(beforeLaunch ? "before the launch" : "while the connection mode is applied");
+        vantrel::test::IsolatedEnvironment env;
+        vantrel::test::StateFixture stateFixture;
+        auto state = stateFixture.make();
+        Fixture f;
+        f.services->holdConnectionMode = true;
+        AppDelegate::Dependencies deps;
+        deps.services = f.services;
+        deps.state = state.get();
+        deps.hotkey = &f.hotkey;
+        deps.signalWatcher = &f.watcher;
+        deps.cliPromptDelayMs = 40;
+        deps.primaryWindowDelayMs = 20;
+        AppDelegate delegate(std::move(deps));
+        // What the signal handler does, without ending the test's process.
+        if (beforeLaunch)
+            ProcessEnding::markFromSignal(SIGTERM);
+        delegate.applicationDidFinishLaunching();
+        if (!beforeLaunch) {
+            ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("applyMode")); }));
+            ProcessEnding::markFromSignal(SIGTERM);
+            f.services->releaseConnectionMode = true;
+            ASSERT_TRUE(waitUntil([&] { return f.services->calls.contains(QStringLiteral("applyModeDone")); }));
+        }
+        // Past every delay of the launch.
+        bool past = false;
+        QTimer::singleShot(100, [&past] { past = true; });
+        ASSERT_TRUE(waitUntil([&] { return past; }));
+        // The watcher is there to turn the signal into the quit.
+        EXPECT_TRUE(f.watcher.hasSources());
+        for (const char *step :
+            { "startPairing", "startApprovalsServer", "startNodeMode", "startVoiceWakeSync", "cliOffer:launch" })
+            EXPECT_FALSE(f.services->calls.contains(QLatin1String(step))) << step;
+        if (beforeLaunch) {
+            EXPECT_EQ(f.services->calls, QStringList()) << f.services->calls.join(u' ').toStdString();
+            EXPECT_FALSE(f.hotkey.isRegistered());
+        }
+        f.watcher.stop();
+        ProcessEnding::forget();
+    }
 }
 
 TEST(AppLifecycle, TerminationStopsInOrder)
@@ -473,13 +527,20 @@ TEST(AppLifecycle, UnreadableLinksFromSecondStartsOpenOneNoticeAtATime)
     auto *recorder = test::LogRecorder::instance();
     if (recorder)
         recorder->clear();
-    // Each as a second start hands it over: a connection and a message of its own.
+    // Each as a second start hands it over: a connection and a message of its own. The start
+    // waits for the primary's answer, which this thread's event loop gives meanwhile.
     const auto handOver = [&](int from, int count) {
         for (int i = from; i < from + count; ++i) {
-            SingleInstance second(state);
-            EXPECT_EQ(second.start({ QStringLiteral("Vantrel"), QStringLiteral("vantrel://ag ent?n=%1").arg(i) }),
-                SingleInstance::Outcome::forwarded);
-            QCoreApplication::processEvents();
+            std::atomic<int> outcome { -1 };
+            std::thread second([&state, &outcome, i] {
+                SingleInstance start(state);
+                outcome
+                    = int(start.start({ QStringLiteral("Vantrel"), QStringLiteral("vantrel://ag ent?n=%1").arg(i) }));
+            });
+            const bool ended = waitUntil([&] { return outcome.load() >= 0; }, 60000);
+            second.join();
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(outcome.load(), int(SingleInstance::Outcome::forwarded));
         }
         return waitUntil([&] { return received == from + count; });
     };
@@ -603,6 +664,22 @@ TEST(TerminationSignalWatcher, FirstSignalRequestsOneTerminationAndAForcedExit)
     EXPECT_EQ(f.terminations, 1);
 }
 
+// The forced exit counts from the signal itself: a start-up that stalls before the watcher is
+// installed (here forever) still ends, with status 0, the delay after the signal.
+TEST(TerminationSignalWatcherDeathTest, TheForcedExitCountsFromTheSignalWhereverStartUpIs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TerminationSignalWatcher::holdUntilInstalled({ SIGTERM }, std::chrono::milliseconds(50));
+            ::raise(SIGTERM);
+            // A start-up step that stalls: only the forced exit can end this.
+            for (;;)
+                ::pause();
+        },
+        testing::ExitedWithCode(0), "forced exit");
+}
+
 TEST(Updater, TheDisabledControllerOffersNothing)
 {
     auto updater = makeUpdaterController();
@@ -652,6 +729,65 @@ TEST(AppLifecycle, DesktopCommandsReachTheRunningAppOverItsSocket)
     // Each command does its one thing: no window is shown for them, the chat toggled once.
     EXPECT_FALSE(f.services->calls.contains(QStringLiteral("primaryWindow")));
     EXPECT_EQ(f.services->calls.count(QStringLiteral("togglePanel:main")), 1);
+}
+
+// A termination signal at a moment of the start (given by strace as the app reaches a call)
+// ends the app in order and at once: the steps after it are skipped (no tray icon, no sweep,
+// no automation bridge), its end is logged, and no forced exit is needed.
+TEST(AppLifecycle, ASignalAtEachMomentOfTheStartEndsTheAppInOrder)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "needs strace to send the signal at a moment of the start";
+    struct Row
+    {
+        const char *moment;
+        QString path;
+        const char *call;
+    };
+    vantrel::test::IsolatedEnvironment env;
+    const QString state = VantrelPaths::stateDirURL();
+    const QList<Row> rows {
+        { "the state folder's lock", SingleInstance::lockPath(state), "flock" },
+        // The process's first bind: the single-instance socket, as the lock has been taken.
+        { "the single-instance socket", QString(), "bind" },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.moment);
+        QDir(state).removeRecursively();
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.setProcessEnvironment(environment);
+        const QString call = QLatin1String(row.call);
+        QStringList words { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+            QStringLiteral("/dev/null") };
+        if (!row.path.isEmpty())
+            words << QStringLiteral("-P") << row.path;
+        words << QStringLiteral("-e") << QStringLiteral("trace=") + call << QStringLiteral("-e")
+              << QStringLiteral("inject=%1:signal=SIGTERM:when=1").arg(call) << QStringLiteral(VANTREL_APP_PATH)
+              << QStringLiteral("--attach-only");
+        app.start(strace, words);
+        ASSERT_TRUE(app.waitForStarted(60000));
+        const auto stop = qScopeGuard([&app] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished(60000);
+            }
+        });
+        // Generous: the bound that counts is the forced exit's, which must not have come.
+        ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 120000));
+        const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(errors.contains(QLatin1String("forced exit"))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QLatin1String("received signal 15"))) << errors.toStdString();
+        EXPECT_TRUE(errors.trimmed().endsWith(QLatin1String("app ended"))) << errors.toStdString();
+        for (const char *step : { "status item shown", "port sweep starting", "AutomationBridge host started" })
+            EXPECT_FALSE(errors.contains(QLatin1String(step))) << step << "\n" << errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(SingleInstance::defaultSocketPath(state)));
+    }
 }
 
 // A termination asked for while the app is still starting (here behind a configuration file

@@ -2,6 +2,7 @@
 // read again when the system tells of a change, only then.
 #include "Vantrel/Platform/AudioInputDeviceObserver.h"
 #include "Vantrel/Platform/AudioInputDevices.h"
+#include "Vantrel/Platform/MediaDeviceThread.h"
 #include "Vantrel/StatusItem/AudioInputDeviceList.h"
 #include "VantrelKit/Lifetime/SharedInstance.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace vantrel;
 using namespace std::chrono_literals;
@@ -65,6 +67,77 @@ struct SlowLister
 };
 
 } // namespace AudioInputDevicesTests
+
+namespace AudioInputDevicesTests {
+
+// Says on which thread it went.
+class Probe final : public QObject
+{
+public:
+    Probe(QObject *parent, std::atomic<QThread *> &wentOn)
+        : QObject(parent)
+        , m_wentOn(wentOn)
+    {
+    }
+    ~Probe() override { m_wentOn = QThread::currentThread(); }
+
+private:
+    std::atomic<QThread *> &m_wentOn;
+};
+
+} // namespace AudioInputDevicesTests
+
+// At the app's end the media device thread ends after the work under way: what the work made
+// there goes on that thread, and nothing posted after runs, on either side. In a process of its
+// own (the thread is the process's).
+TEST(MediaDeviceThreadDeathTest, StopEndsTheThreadAfterItsWorkAndDropsWhatComesLater)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using AudioInputDevicesTests::Probe;
+            std::atomic<QThread *> deviceThread { nullptr };
+            std::atomic<QThread *> probeWentOn { nullptr };
+            std::atomic<bool> finished { false };
+            std::atomic<bool> later { false };
+            std::mutex mutex;
+            std::condition_variable started;
+            bool working = false;
+            std::condition_variable release;
+            bool released = false;
+            MediaDeviceThread::post([&] {
+                deviceThread = QThread::currentThread();
+                new Probe(MediaDeviceThread::owner(), probeWentOn);
+                std::unique_lock lock(mutex);
+                working = true;
+                started.notify_all();
+                release.wait(lock, [&] { return released; });
+                finished = true;
+            });
+            {
+                std::unique_lock lock(mutex);
+                started.wait(lock, [&] { return working; });
+            }
+            // Posted while the work runs, and after the stop: neither runs.
+            MediaDeviceThread::post([&] { later = true; });
+            std::thread releaser([&] {
+                const std::lock_guard lock(mutex);
+                released = true;
+                release.notify_all();
+            });
+            const bool ended = MediaDeviceThread::stop(std::chrono::seconds(60));
+            releaser.join();
+            MediaDeviceThread::post([&] { later = true; });
+            bool toMain = false;
+            MediaDeviceThread::toMainThread([&] { toMain = true; });
+            QCoreApplication::processEvents();
+            const bool whole = ended && finished && !later && !toMain && !MediaDeviceThread::running()
+                && probeWentOn.load() != nullptr && probeWentOn.load() == deviceThread.load()
+                && MediaDeviceThread::owner() == nullptr;
+            std::_Exit(whole ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST(AudioInputDevices, ASlowListingDoesNotHoldTheApp)
 {

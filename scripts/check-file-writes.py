@@ -56,6 +56,8 @@ ALLOWED = {
         'a settings file created empty and private before QSettings writes it; nothing written to it',
     ('src/Vantrel/Platform/SingleInstance.cpp', 'raw-open'):
         'the lock file: opened to be locked, nothing written to it',
+    ('src/Vantrel/Platform/DirectoryLock.cpp', 'write-open'):
+        'the owner record of a lock folder, written new in a folder made aside and put in place by one rename',
     ('src/Vantrel/Chat/ChatHtmlArtifact.cpp', 'temporary-file'):
         'a new file of a unique name opened in the browser; removed when not written whole',
     ('src/Vantrel/Platform/SpeechEngine/PocketSphinxDecodingWorker.cpp', 'temporary-file'):

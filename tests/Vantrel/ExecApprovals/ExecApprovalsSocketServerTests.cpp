@@ -292,6 +292,8 @@ TEST(ExecApprovalsSocketServer, UnreadableRequestsAreRefusedAtOnce)
         { R"({"type":"request","token":"secret-token","id":"list","request":{"command":"ls","env":["A=1"]}})", "list",
             "\"env\"" },
         { R"({"type":"request","token":"secret-token","id":7,"request":{"command":"ls"}})", "", "\"id\"" },
+        { R"({"type":"request","token":"secret-token","id":"twice","request":{"command":"ls","env":{"A":"1"," A":"2"}}})",
+            "twice", "\"A\" twice" },
     };
     for (const auto &r : requests) {
         SCOPED_TRACE(r.line);

@@ -451,6 +451,13 @@ TEST(ExecApprovalEvaluationPipeline, RedirectionsReachNoNetworkAndAreJudgedAsThe
         { "ls < ~"_q + devUser + "/null 2> ~"_q + devUser + "/null"_q, true },
         { "ls < /dev/tty"_q, true },
         { "ls 1>&2 < file"_q, true },
+        // Left to right: a copy is of what the descriptor holds at that point.
+        { "ls 3< /dev/tty >&3 3< file"_q, false },
+        { "ls 3< fifo 2>&3 3< /dev/null"_q, false },
+        { "ls 3< /dev/tty 4>&3 3< file >&4"_q, false },
+        { "ls 3< file >&3 3< /dev/tty"_q, true },
+        { "ls 3< file 4>&3 3< fifo >&4"_q, true },
+        { "ls 3< /dev/null >&3 3< /dev/tty 2>&1"_q, true },
     };
     const ExecAllowlistEntry ls { QUuid::createUuid(), bin.path("ls"), {}, {}, {} };
     const ExecApprovalsResolved allowlisted = policy(ExecSecurity::allowlist, ExecAsk::off, { ls });

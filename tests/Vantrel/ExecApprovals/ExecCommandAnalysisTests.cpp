@@ -747,10 +747,12 @@ TEST(ExecHostRequestEvaluator, Outcomes)
     ExecHostRequest empty;
     EXPECT_EQ(std::get<ExecHostError>(ExecHostRequestEvaluator::validateRequest(empty)).message,
         QStringLiteral("command required"));
+    // Only blank words: nothing to run and nothing to show, refused as no command.
     ExecHostRequest blank;
-    blank.command = { " "_q };
-    EXPECT_EQ(
-        std::get<ExecHostValidatedRequest>(ExecHostRequestEvaluator::validateRequest(blank)).displayCommand, "\"\""_q);
+    blank.command = { " "_q, ""_q };
+    const ExecHostError blankError = std::get<ExecHostError>(ExecHostRequestEvaluator::validateRequest(blank));
+    EXPECT_EQ(blankError.message, QStringLiteral("INVALID_REQUEST: command required"));
+    EXPECT_EQ(blankError.reason, QStringLiteral("invalid"));
 }
 
 TEST(ExecEventPayload, TruncatesFromTheFront)

@@ -99,10 +99,11 @@ QList<Row> escapingForms()
         { direct({ "./ok"_q }, "{A} "_q), false, true },
         { direct({ "./ok"_q }, std::nullopt), false, true }, // the runner starts in the home folder
         // The app's PATH with the working folder in it: the child searches only the absolute
-        // folders, as the analysis does.
-        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
-        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true, true },
-        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
+        // folders, as the analysis does (the runner's child drops the others whatever made the
+        // PATH, so even unchecked these start the allowed "ok").
+        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true },
+        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true },
+        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true },
         // An assignment or a redirection in front of the program.
         { shell("FOO=a {O}/evil"_q), false, true },
         { shell(">{W}/x {O}/evil"_q), false, true },

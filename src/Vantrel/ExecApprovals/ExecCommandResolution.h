@@ -29,7 +29,8 @@
 //   - PATH never comes from the request, and the inherited one keeps only its search folders
 //     (KernelPaths::isSearchFolder: absolute, not through /dev or /proc); an empty, "." or
 //     relative entry would be the folder the request picks. The same holds for the app's
-//     preferred tool folders (CommandResolver::preferredPaths), the PATH of its other children.
+//     preferred tool folders (CommandResolver::preferredPaths), the PATH of its other children,
+//     and the runner's child drops such entries whoever made its PATH (ShellExecutor).
 //   - A shell wrapper's overrides: only TERM, LANG, LC_ALL, LC_CTYPE, LC_MESSAGES, COLORTERM,
 //     NO_COLOR and FORCE_COLOR (HostEnvSecurityPolicy::shellWrapperOverrideKeys); env(1)
 //     assignments in front of the shell get the same few names.

@@ -36,7 +36,8 @@
 //     assignments in front of the shell get the same few names.
 //   - A run nobody decided on (an allowlist match, trusted skill executables): only the accepted
 //     names (HostEnvSecurityPolicy::acceptedOverrideKeys: those above, the other locale names,
-//     TZ, COLUMNS, LINES, CLICOLOR, CLICOLOR_FORCE, CI), also as env(1) assignments.
+//     TZ, COLUMNS, LINES, CLICOLOR, CLICOLOR_FORCE, CI). An env(1) assignment in the command
+//     itself of any other name leaves the command to a person.
 //   - A run a person decided on, or security "full": every override but the blocked ones (the
 //     loader's, interpreters' start-up and library paths, HOME, git's, pagers and editors);
 //     the dialog marks the ones left out.

@@ -6,6 +6,7 @@
 #include "Vantrel/ExecApprovals/ExecShellWrapper.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 #include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/Support/KernelPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -157,7 +158,7 @@ std::optional<ExecCommandResolution> scriptFile(
     if (!word || word->isEmpty() || *word != trimmed(*word) || word->startsWith(QLatin1Char('-'))
         || word->startsWith(QLatin1Char('+')))
         return std::nullopt;
-    if (!ExecCommandPaths::isRegularFile(ExecCommandPaths::walk(*word, folder)))
+    if (!KernelPaths::isRegularFile(KernelPaths::walk(*word, folder)))
         return std::nullopt;
     ExecCommandResolution resolution;
     resolution.rawExecutable = *word;
@@ -216,7 +217,7 @@ std::optional<QString> findOnPath(const QString &name, const QStringList &folder
         const QString candidate = folder + QLatin1Char('/') + name;
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable()) {
-            readsDevice = ExecCommandPaths::walk(candidate, folder).throughDevOrProc;
+            readsDevice = KernelPaths::walk(candidate, folder).throughDevOrProc;
             return ExecCommandResolution::cleanExecutablePath(candidate);
         }
     }
@@ -241,7 +242,7 @@ std::optional<ExecCommandResolution> locate(
             return std::nullopt;
     } else {
         // What runs from /dev or /proc is a descriptor's content ("/dev/fd/3" after "3<file").
-        if (ExecCommandPaths::walk(word, folder).throughDevOrProc)
+        if (KernelPaths::walk(word, folder).throughDevOrProc)
             return std::nullopt;
         resolution.resolvedPath = ExecCommandResolution::cleanExecutablePath(
             word.startsWith(QLatin1Char('/')) ? word : folder + QLatin1Char('/') + word);
@@ -357,41 +358,46 @@ std::optional<Peeled> peelEnvLayers(const QStringList &words, const std::functio
 // be what an allowed program runs or loads later, whatever its name: no list of names is
 // complete. "/dev/stdout" and "/dev/stderr" reopen what the descriptor holds, so they count only
 // in a command that opens nothing for reading (which "1<file" or "9<file >&9" would put there).
-// Every target is judged as the shell makes it (a tilde replaced); an expansion or a pattern
-// leaves it to the moment of the run.
+// The shell performs them left to right, so each copy is judged by the descriptor table as it
+// stands at that point ("3</dev/tty >&3 3<file" copies the terminal, not the file). Every
+// target is judged as the shell makes it (a tilde replaced); an expansion or a pattern leaves
+// it to the moment of the run.
 bool redirectionsStayLocal(
     const ExecShellGrammar::SimpleCommand &command, const ExecEnvironment &shellEnv, const QString &folder)
 {
-    QMap<int, QString> opened; // descriptor -> what the text opened it on for reading
-    QList<int> copied; // descriptors written through a copy (">&9")
-    QStringList written;
+    // What a descriptor holds at this point: the target the text opened it on for reading, or
+    // nothing (inherited, or opened for a write judged on its own).
+    QMap<int, std::optional<QString>> table;
+    bool readsAnything = false;
+    bool reopensOutput = false;
     for (const ExecShellGrammar::Redirection &redirection : command.redirections) {
+        const int descriptor = redirection.fd.value_or(redirection.op == QStringLiteral("<") ? 0 : 1);
         if (redirection.op == QStringLiteral(">&")) {
-            copied.append(redirection.target.value.toInt());
+            const std::optional<QString> source = table.value(redirection.target.value.toInt());
+            if (source && *source != QStringLiteral("/dev/null")
+                && !KernelPaths::isRegularFile(KernelPaths::walk(*source, folder)))
+                return false;
+            table.insert(descriptor, source);
             continue;
         }
         const std::optional<QString> target = wordAsRun(redirection.target, shellEnv);
         // bash opens a socket for "/dev/tcp/HOST/PORT" and "/dev/udp/...", reading or writing.
         if (!target || target->isEmpty() || ExecCommandPaths::namesNetwork(*target, folder))
             return false;
-        if (redirection.op == QStringLiteral("<"))
-            opened.insert(redirection.fd.value_or(0), *target);
-        else
-            written.append(*target);
-    }
-    for (const QString &target : std::as_const(written)) {
-        if (target == QStringLiteral("/dev/null"))
+        if (redirection.op == QStringLiteral("<")) {
+            readsAnything = true;
+            table.insert(descriptor, *target);
             continue;
-        if (!opened.isEmpty() || (target != QStringLiteral("/dev/stdout") && target != QStringLiteral("/dev/stderr")))
-            return false;
+        }
+        if (*target != QStringLiteral("/dev/null")) {
+            if (*target != QStringLiteral("/dev/stdout") && *target != QStringLiteral("/dev/stderr"))
+                return false;
+            reopensOutput = true;
+        }
+        table.insert(descriptor, std::nullopt);
     }
-    for (const int descriptor : std::as_const(copied)) {
-        const auto source = opened.constFind(descriptor);
-        if (source != opened.cend() && *source != QStringLiteral("/dev/null")
-            && !ExecCommandPaths::isRegularFile(ExecCommandPaths::walk(*source, folder)))
-            return false;
-    }
-    return true;
+    // A read put into any descriptor may be what "/dev/stdout" reopens.
+    return !(readsAnything && reopensOutput);
 }
 
 // Every simple command of a script for a dash or bash started with `shellEnv` in `folder`.
@@ -478,7 +484,7 @@ std::optional<QStringList> ExecCommandResolution::searchPaths(const ExecEnvironm
     const QStringList folders = found->split(QLatin1Char(':'));
     // dash reads what follows a "%" in a PATH entry as an option of its own.
     if (std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
-            return !HostEnvSanitizer::isSearchFolder(folder) || folder.contains(QLatin1Char('%'));
+            return !KernelPaths::isSearchFolder(folder) || folder.contains(QLatin1Char('%'));
         }))
         return std::nullopt;
     return folders;

@@ -12,7 +12,7 @@
 //   redirection's target) counts only as the shell hands it on: literal after quote removal,
 //   a tilde replaced exactly as the shell replaces it (ExecCommandPaths::tildeHome). An
 //   expansion, a pattern or a tilde that cannot be followed leaves it to the moment of the run.
-// - A path counts where the kernel finds it (ExecCommandPaths::walk): from the working folder
+// - A path counts where the kernel finds it (KernelPaths::walk): from the working folder
 //   the run will have, each link followed where it stands, never ".." taken off as text. What
 //   lies in /dev or /proc is a descriptor's content or a process's view, which the text can
 //   fill: no program, script or search folder.
@@ -20,9 +20,30 @@
 //   file and is resolved like a program, so the allowlist must cover it as well.
 // - Writes go to /dev/null, or to /dev/stdout and /dev/stderr in a command that opens nothing
 //   for reading: any file written may be code that an allowed program loads later. No
-//   redirection names bash's network ("/dev/tcp/", "/dev/udp/", in any spelling), and a
-//   descriptor the text opened on anything but a regular file or /dev/null is not copied to
-//   a write.
+//   redirection names bash's network ("/dev/tcp/", "/dev/udp/", in any spelling). Redirections
+//   are judged in the shell's order, left to right, each copy (">&N") by what descriptor N holds
+//   at that point: a copy of a descriptor the text opened on anything but a regular file or
+//   /dev/null counts as a write.
+// - The child's environment is part of the command (HostEnvSanitizer builds it; the analysis
+//   resolves with exactly that map):
+//   - PATH never comes from the request, and the inherited one keeps only its search folders
+//     (KernelPaths::isSearchFolder: absolute, not through /dev or /proc); an empty, "." or
+//     relative entry would be the folder the request picks. The same holds for the app's
+//     preferred tool folders (CommandResolver::preferredPaths), the PATH of its other children,
+//     and the runner's child drops such entries whoever made its PATH (ShellExecutor).
+//   - A shell wrapper's overrides: only TERM, LANG, LC_ALL, LC_CTYPE, LC_MESSAGES, COLORTERM,
+//     NO_COLOR and FORCE_COLOR (HostEnvSecurityPolicy::shellWrapperOverrideKeys); env(1)
+//     assignments in front of the shell get the same few names.
+//   - A run nobody decided on (an allowlist match, trusted skill executables): only the accepted
+//     names (HostEnvSecurityPolicy::acceptedOverrideKeys: those above, the other locale names,
+//     TZ, COLUMNS, LINES, CLICOLOR, CLICOLOR_FORCE, CI). An env(1) assignment in the command
+//     itself of any other name leaves the command to a person.
+//   - A run a person decided on, or security "full": every override but the blocked ones (the
+//     loader's, interpreters' start-up and library paths, HOME, git's, pagers and editors);
+//     the dialog marks the ones left out.
+//   - Every key is trimmed and must be a variable name; no key or value holds a NUL. Two keys
+//     equal once trimmed ("FOO", " FOO") refuse the request on every road, as does a command
+//     without a word that is not blank: nothing to show truthfully, nothing to run.
 // What it understands:
 // - an argument list run directly: a program word of plain characters, resolved in the folder
 //   and with the PATH the child gets (ShellExecutor::workingFolder, search folders only, see
@@ -72,7 +93,7 @@ struct ExecCommandResolution
     // Exposed for their tests.
     static std::optional<QString> parseFirstToken(const QString &text);
     // The folders a bare name is searched in, or nothing when PATH is absent, empty or holds an
-    // entry that is no search folder (HostEnvSanitizer::isSearchFolder) or holds a "%" (an
+    // entry that is no search folder (KernelPaths::isSearchFolder) or holds a "%" (an
     // option to dash).
     static std::optional<QStringList> searchPaths(const ExecEnvironment &env);
     // "." components removed; a ".." component resolved through the file system when possible.

@@ -1,5 +1,7 @@
 #include "Vantrel/ExecApprovals/ExecHostRecords.h"
 
+#include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
+
 #include "VantrelProtocol/Json.h"
 #include "VantrelProtocol/RecordCoding.h"
 
@@ -119,6 +121,10 @@ ExecApprovalPromptRequest decodePrompt(const AnyCodable &o)
     r.sessionKey = recordString(o, "sessionKey");
     if (const auto env = optionalMember<std::map<QString, QString>>(o, "env", "an object of strings"))
         r.env = ExecEnvironment(*env);
+    // Two variables a person would take for one: which value the dialog shows and which one the
+    // run sets must not depend on their order.
+    if (const std::optional<QString> key = HostEnvSanitizer::collidingOverrideKey(r.env))
+        throw DecodeFailure { QStringLiteral("\"env\" sets \"%1\" twice (keys equal once trimmed)").arg(*key) };
     return r;
 }
 

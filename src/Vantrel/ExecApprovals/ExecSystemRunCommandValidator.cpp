@@ -291,6 +291,9 @@ ValidationResult resolve(const QStringList &command, const std::optional<QString
 ValidationResult validate(const QStringList &command, const std::optional<QString> &rawCommand,
     const std::optional<QString> &cwd, const std::optional<QMap<QString, QString>> &env)
 {
+    // Nothing to run, nothing to ask about: refused before anything else.
+    if (std::all_of(command.cbegin(), command.cend(), [](const QString &word) { return trimmed(word).isEmpty(); }))
+        return Invalid { QStringLiteral("INVALID_REQUEST: command required") };
     const auto intact
         = [](const QString &text) { return !text.contains(QChar(0)) && QStringView(text).isValidUtf16(); };
     if (!std::all_of(command.cbegin(), command.cend(), intact) || (rawCommand && !intact(*rawCommand)))
@@ -304,6 +307,8 @@ ValidationResult validate(const QStringList &command, const std::optional<QStrin
             if (!HostEnvSecurityPolicy::isVariableName(trimmed(it.key())))
                 return Invalid { QStringLiteral("INVALID_REQUEST: env keys must be variable names") };
         }
+        if (const std::optional<QString> key = HostEnvSanitizer::collidingOverrideKey(env))
+            return Invalid { QStringLiteral("INVALID_REQUEST: env sets %1 twice (keys equal once trimmed)").arg(*key) };
     }
     return resolve(command, rawCommand);
 }

@@ -1,7 +1,7 @@
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
 
 #include "Vantrel/ExecApprovals/ExecApprovalPolicy.h"
-#include "Vantrel/ExecApprovals/ExecCommandResolutionPaths.h"
+#include "Vantrel/Support/KernelPaths.h"
 
 #include <QProcessEnvironment>
 #include <QSet>
@@ -97,21 +97,26 @@ ExecEnvironment processEnvironment()
     return map;
 }
 
-bool isSearchFolder(const QString &entry)
-{
-    if (!entry.startsWith(QLatin1Char('/')))
-        return false;
-    const ExecCommandPaths::KernelPath walked = ExecCommandPaths::walk(entry, QStringLiteral("/"));
-    return !walked.throughDevOrProc;
-}
-
 std::optional<QString> searchFoldersOnly(const QString &path)
 {
-    QStringList kept = path.split(QLatin1Char(':'));
-    kept.removeIf([](const QString &entry) { return !isSearchFolder(entry); });
+    const QStringList kept = KernelPaths::searchFoldersOnly(path.split(QLatin1Char(':')));
     if (kept.isEmpty())
         return std::nullopt;
     return kept.join(QLatin1Char(':'));
+}
+
+std::optional<QString> collidingOverrideKey(const std::optional<ExecEnvironment> &overrides)
+{
+    if (!overrides)
+        return std::nullopt;
+    QSet<QString> seen;
+    for (auto it = overrides->cbegin(); it != overrides->cend(); ++it) {
+        const QString key = ExecApprovalHelpers::trimmed(it.key());
+        if (seen.contains(key))
+            return key;
+        seen.insert(key);
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -1,20 +1,11 @@
 #pragma once
 // The environment of every command run for the gateway or a local tool: the application's
 // own environment without the variables that let a caller inject code into interpreters,
-// shells, the loader or git, plus the requested overrides. How far the overrides are trusted
-// follows who decided that the command runs:
-// - a person (the approval dialog, a decision the request carries) or the policy's "run
-//   everything": every override but the blocked ones, which load code into interpreters, the
-//   loader, git, pagers and editors;
-// - nobody (an allowlist match, trusted skill executables): only the few names known to load
-//   nothing (terminal, locale, time zone, colour and size hints). The variables through which
-//   programs load code from elsewhere are too many to list, across every interpreter, loader
-//   and tool the allowlist may admit, and no person saw them.
-// Either way a shell-wrapper command, whose inline text could use any variable, receives only
-// the terminal and locale ones, and PATH is never taken from the overrides. The inherited PATH
-// keeps only its search folders (isSearchFolder): an empty, "." or relative entry is the
-// working folder the request picks, where any file of a name an allowed program runs by name
-// would run instead.
+// shells, the loader or git, plus the requested overrides, as far as they are trusted for who
+// decided that the command runs. Which names reach the child in which case is stated once, with
+// the rest of the rule, in ExecCommandResolution.h. The names that load code from elsewhere are
+// too many to list, across every interpreter, loader and tool an allowlist may admit, so a run
+// no person saw gets only the few known to load nothing.
 
 #include "Vantrel/ExecApprovals/ExecCommandResolution.h"
 
@@ -40,12 +31,14 @@ const QStringList &shellWrapperOverrideKeys();
 namespace HostEnvSanitizer {
 // This process's environment, as the sanitizers inherit it by default.
 ExecEnvironment processEnvironment();
-// A PATH entry that names one folder whatever the working folder and the process: absolute,
-// and not in /dev or /proc ("/proc/self/cwd" is the working folder again).
-bool isSearchFolder(const QString &entry);
-// `path` with only its search folders, in order; nothing when none is left (the child then
-// has no PATH, and env and the shells search their own absolute defaults).
+// `path` with only its search folders (KernelPaths::isSearchFolder), in order; nothing when
+// none is left (the child then has no PATH, and env and the shells search their own absolute
+// defaults).
 std::optional<QString> searchFoldersOnly(const QString &path);
+// A key that two overrides share once trimmed ("FOO" and " FOO"), or nothing. Such a request
+// is refused on every road: which of the two a person saw, and which one the child gets,
+// would depend on the order they happen to be kept in.
+std::optional<QString> collidingOverrideKey(const std::optional<ExecEnvironment> &overrides);
 // The complete environment of a command a person decided on (or that the policy runs without
 // asking); `inherited` defaults to this process's environment.
 ExecEnvironment sanitize(const std::optional<ExecEnvironment> &overrides, bool shellWrapper,

@@ -2,6 +2,7 @@
 
 #include "Vantrel/Gateway/DefaultsReader.h"
 #include "Vantrel/Gateway/RuntimeLocator.h"
+#include "Vantrel/Support/KernelPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,7 +123,10 @@ QStringList preferredPaths(const ToolContext &context)
         list.insert(at + managed.size() + i, managers[i]);
     list += current;
     list.removeDuplicates();
-    return list;
+    // The list is also the PATH of the children the app starts: a relative or empty entry (of
+    // the app's own PATH, or a folder under a home that is no absolute path) would be searched
+    // in whatever folder the child runs in.
+    return KernelPaths::searchFoldersOnly(list);
 }
 
 std::optional<QString> findExecutable(

@@ -25,6 +25,8 @@ inline constexpr char packageRunnerName[] = "pnpm";
 
 // ---- local half ----
 
+// The folders the app searches for its tools and hands its children as PATH: only search
+// folders (KernelPaths::isSearchFolder), in order, without duplicates.
 QStringList preferredPaths(const ToolContext &context);
 // Absent folders mean preferredPaths(); an empty list finds nothing.
 std::optional<QString> findExecutable(

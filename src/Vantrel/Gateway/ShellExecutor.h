@@ -3,11 +3,12 @@
 // what it wrote and how it ended. Nothing here throws: every outcome is a ShellResult.
 //
 // The child is "/usr/bin/env -- <command...>", so the first element is looked up on the
-// child's PATH and can never be taken as an option of env. Standard input is the null
-// device. A run has a time limit only when the caller gives one (a long build or download
-// the agent starts must not be cut short). On time-out the child's process group gets
-// SIGTERM, then SIGKILL after killGrace, and the result no longer waits for descendants that
-// keep the pipes open.
+// child's PATH and can never be taken as an option of env. That PATH keeps only absolute
+// folders outside /dev and /proc (KernelPaths::searchFoldersOnly): any other entry is the
+// child's working folder, or one below it. Standard input is the null device. A run has a time limit only when the
+// caller gives one (a long build or download the agent starts must not be cut short). On time-out the child's process
+// group gets SIGTERM, then SIGKILL after killGrace, and the result no longer waits for descendants that keep the pipes
+// open.
 
 #include "Vantrel/Gateway/IpcResponse.h"
 #include "Vantrel/Platform/ProcessRunner.h"

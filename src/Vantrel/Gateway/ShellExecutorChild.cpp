@@ -1,6 +1,7 @@
 // The child of a run, apart from the runner: command analysis compiles this alone.
 
 #include "Vantrel/Gateway/ShellExecutor.h"
+#include "Vantrel/Support/KernelPaths.h"
 
 #include <QDir>
 
@@ -26,6 +27,16 @@ ProcessSpec childSpec(const QStringList &command, const std::optional<QString> &
     }
     if (!environment.contains(QStringLiteral("HOME")))
         environment.insert(QStringLiteral("HOME"), QDir::homePath());
+    // An empty, "." or relative PATH entry is the child's working folder, which for some runs
+    // the requester picks: env(1) and the child would find programs there first.
+    if (environment.contains(QStringLiteral("PATH"))) {
+        const QStringList folders
+            = KernelPaths::searchFoldersOnly(environment.value(QStringLiteral("PATH")).split(QLatin1Char(':')));
+        if (folders.isEmpty())
+            environment.remove(QStringLiteral("PATH"));
+        else
+            environment.insert(QStringLiteral("PATH"), folders.join(QLatin1Char(':')));
+    }
 
     ProcessSpec spec;
     // env(1) looks the first word up on the child's PATH and never takes it for an option.

@@ -99,10 +99,11 @@ QList<Row> escapingForms()
         { direct({ "./ok"_q }, "{A} "_q), false, true },
         { direct({ "./ok"_q }, std::nullopt), false, true }, // the runner starts in the home folder
         // The app's PATH with the working folder in it: the child searches only the absolute
-        // folders, as the analysis does.
-        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
-        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true, true },
-        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true, true },
+        // folders, as the analysis does (the runner's child drops the others whatever made the
+        // PATH, so even unchecked these start the allowed "ok").
+        { withPath(shell("ok"_q, {}, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true },
+        { withPath(shell("ok"_q, {}, "{O}"_q), ".:{A}:/usr/bin:/bin"_q), true },
+        { withPath(direct({ "ok"_q }, "{O}"_q), ":{A}:/usr/bin:/bin"_q), true },
         // An assignment or a redirection in front of the program.
         { shell("FOO=a {O}/evil"_q), false, true },
         { shell(">{W}/x {O}/evil"_q), false, true },
@@ -239,6 +240,42 @@ QList<Row> deviceAndNetworkForms()
         // Process substitution of a network name, outside the grammar as any process substitution.
         { bash("{A}/ok <({A}/ok <"_q + net + ")"_q), false, true },
         { bash("{A}/say DATA > >({A}/ok >"_q + net + ")"_q), false, true },
+        // Other users' homes, other links into /dev and /proc, each as a shell's script.
+        { shell("{A}/say {O}/evil | {SH} ~{DEVUSER}/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} ~{DEVUSER}/../proc/self/fd/0"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} ~{ROOTUSER}/proc/self/fd/0"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} /dev/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} /dev/fd/../fd/0"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} /proc/self/root/dev/stdin"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} fd/0"_q, {}, "/dev"_q), false, true },
+        { shell("{A}/say {O}/evil | {SH} ../dev/stdin"_q, {}, "/var/run"_q), false, true },
+        // bash's datagram sockets, and the network named through another user's home.
+        { shell("{A}/say DATA >/dev/udp/127.0.0.1/{UPORT}"_q), false, true },
+        { shell("{A}/say DATA 2>~{DEVUSER}/udp/127.0.0.1/{UPORT} >&2"_q), false, true },
+        { shell("{A}/ok </dev/udp/127.0.0.1/{UPORT}"_q), false, true },
+        // bash takes only "/dev/tcp/" as written for a socket, not "//dev/tcp/": refused all the same.
+        { shell("{A}/ok <~{ROOTUSER}/dev/tcp/127.0.0.1/{PORT}"_q), false },
+        { bash("{A}/ok <(: <"_q + net + ")"_q), false, true },
+        { bash("{A}/ok <({A}/ok <~{DEVUSER}/udp/127.0.0.1/{UPORT})"_q), false, true },
+        // Copies after a network name, into other descriptors and on again.
+        { shell("{A}/say DATA 3<"_q + net + " 4>&3 >&4"_q), false, true },
+        { shell("{A}/say DATA 0<"_q + net + " 2>&0 1>&2"_q), false, true },
+        { shell("{A}/say DATA 3</dev/udp/127.0.0.1/{UPORT} >&3 3<{A}/ok"_q), false, true },
+    };
+}
+
+// Redirections happen left to right: a copy is of what the descriptor holds at that point, not
+// of what the text opens on it later. A copy of anything but a regular file or the bit bucket
+// is a write to it (a terminal, a device, a descriptor's content).
+QList<Row> descriptorOrderForms()
+{
+    return {
+        { shell("{A}/say DATA 3</dev/tty >&3 3<{A}/ok"_q), false },
+        { shell("{A}/say DATA 3</dev/stdin 2>&3 3</dev/null"_q), false },
+        { shell("{A}/say DATA 3</dev/zero 4>&3 3<{A}/ok >&4"_q), false },
+        { shell("{A}/say DATA 3<{A}/ok 4>&3 3</dev/zero >&4"_q), true },
+        { shell("{A}/say DATA 3<{A}/ok >&3 3</dev/zero"_q), true },
+        { shell("{A}/say DATA 3</dev/null >&3 3</dev/zero"_q), true },
     };
 }
 
@@ -396,9 +433,19 @@ TEST(ExecAllowlistExecution, TextsThatWriteFilesAreNotAutoApprovedSecondHalf)
     checkRows(partOf(writingForms(), 1, 2));
 }
 
-TEST(ExecAllowlistExecution, WordsAreJudgedByWhatTheShellAndTheKernelMakeOfThem)
+TEST(ExecAllowlistExecution, WordsAreJudgedByWhatTheShellAndTheKernelMakeOfThemFirstHalf)
 {
-    checkRows(deviceAndNetworkForms());
+    checkRows(partOf(deviceAndNetworkForms(), 0, 2));
+}
+
+TEST(ExecAllowlistExecution, WordsAreJudgedByWhatTheShellAndTheKernelMakeOfThemSecondHalf)
+{
+    checkRows(partOf(deviceAndNetworkForms(), 1, 2));
+}
+
+TEST(ExecAllowlistExecution, DescriptorCopiesAreJudgedInTheShellsOrder)
+{
+    checkRows(descriptorOrderForms());
 }
 
 // An allowed program that runs another by name, in a folder the request picks: the app's PATH

@@ -353,6 +353,8 @@ TEST(ExecApprovalsSocketServer, UnreadableRequestsAreRefusedAtOnce)
             "\"request.cwd\" must be a string" },
         { R"({"type":"request","token":"secret-token","id":"cmd","request":{"cwd":"/"}})", "cmd",
             "\"request.command\" must be a string" },
+        { R"({"type":"request","token":"secret-token","id":"twice","request":{"command":"ls","env":{"A":"1"," A":"2"}}})",
+            "twice", "\"A\" twice" },
     };
     for (const auto &r : requests) {
         SCOPED_TRACE(r.line);

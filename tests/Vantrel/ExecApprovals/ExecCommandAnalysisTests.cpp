@@ -451,6 +451,13 @@ TEST(ExecApprovalEvaluationPipeline, RedirectionsReachNoNetworkAndAreJudgedAsThe
         { "ls < ~"_q + devUser + "/null 2> ~"_q + devUser + "/null"_q, true },
         { "ls < /dev/tty"_q, true },
         { "ls 1>&2 < file"_q, true },
+        // Left to right: a copy is of what the descriptor holds at that point.
+        { "ls 3< /dev/tty >&3 3< file"_q, false },
+        { "ls 3< fifo 2>&3 3< /dev/null"_q, false },
+        { "ls 3< /dev/tty 4>&3 3< file >&4"_q, false },
+        { "ls 3< file >&3 3< /dev/tty"_q, true },
+        { "ls 3< file 4>&3 3< fifo >&4"_q, true },
+        { "ls 3< /dev/null >&3 3< /dev/tty 2>&1"_q, true },
     };
     const ExecAllowlistEntry ls { QUuid::createUuid(), bin.path("ls"), {}, {}, {} };
     const ExecApprovalsResolved allowlisted = policy(ExecSecurity::allowlist, ExecAsk::off, { ls });
@@ -740,10 +747,12 @@ TEST(ExecHostRequestEvaluator, Outcomes)
     ExecHostRequest empty;
     EXPECT_EQ(std::get<ExecHostError>(ExecHostRequestEvaluator::validateRequest(empty)).message,
         QStringLiteral("command required"));
+    // Only blank words: nothing to run and nothing to show, refused as no command.
     ExecHostRequest blank;
-    blank.command = { " "_q };
-    EXPECT_EQ(
-        std::get<ExecHostValidatedRequest>(ExecHostRequestEvaluator::validateRequest(blank)).displayCommand, "\"\""_q);
+    blank.command = { " "_q, ""_q };
+    const ExecHostError blankError = std::get<ExecHostError>(ExecHostRequestEvaluator::validateRequest(blank));
+    EXPECT_EQ(blankError.message, QStringLiteral("INVALID_REQUEST: command required"));
+    EXPECT_EQ(blankError.reason, QStringLiteral("invalid"));
 }
 
 TEST(ExecEventPayload, TruncatesFromTheFront)

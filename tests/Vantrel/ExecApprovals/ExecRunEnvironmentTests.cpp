@@ -6,10 +6,13 @@
 
 #include "Vantrel/ExecApprovals/ExecApprovalsStore.h"
 #include "Vantrel/ExecApprovals/ExecHostExecutor.h"
+#include "Vantrel/ExecApprovals/ExecHostRecords.h"
 #include "Vantrel/ExecApprovals/HostEnvSanitizer.h"
+#include "Vantrel/ExecApprovalsPrompting/ExecApprovalsGatewayPrompter.h"
 #include "Vantrel/ExecApprovalsPrompting/SkillBinsCache.h"
 #include "Vantrel/NodeMode/MacNodeRuntime.h"
 #include "Vantrel/Platform/UserDefaults.h"
+#include "VantrelProtocol/Json.h"
 
 #include "../Support/ScriptedApprovalPresenter.h"
 #include "ExecTestText.h"
@@ -296,6 +299,86 @@ TEST(ExecRunEnvironment, TheChildsPathHoldsOnlySearchFolders)
             EXPECT_EQ(child->value("PATH"_q), folders);
         }
     }
+}
+
+// Requests that nobody can be shown truthfully are refused before any policy, on both roads,
+// with their reason, even under a policy that runs everything or a person who would allow it:
+// a blank command (nothing to run, nothing to ask about), and two overrides that are one
+// variable once trimmed (which value the dialog shows and which one the child gets would
+// depend on the order they are kept in).
+TEST(ExecRunEnvironment, BlankCommandsAndOneVariableSetTwiceAreRefusedOnBothRoads)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList argv;
+        ExecEnvironment overrides;
+        const char *message;
+    };
+    const Case cases[] = {
+        { "no words", {}, {}, "command required" },
+        { "one blank word", { " "_q }, {}, "command required" },
+        { "blank words", { ""_q, " \t "_q, "\n"_q }, {}, "command required" },
+        { "blanks after the key", { "printenv"_q }, { { "FOO"_q, "a"_q }, { "FOO "_q, "b"_q } }, "FOO twice" },
+        { "blanks before the key", { "printenv"_q }, { { "LANG"_q, "C"_q }, { " LANG"_q, "C.UTF-8"_q } },
+            "LANG twice" },
+        { "blanks on both sides", { "sh"_q, "-c"_q, "printenv"_q }, { { "\tTERM "_q, "a"_q }, { " TERM"_q, "b"_q } },
+            "TERM twice" },
+    };
+    for (const Source source : { Source::fullSecurity, Source::dialog }) {
+        World world;
+        world.setUp(source);
+        for (const Case &c : cases) {
+            for (const Road road : { Road::socket, Road::node }) {
+                SCOPED_TRACE(std::string(road == Road::socket ? "socket road, " : "node road, ") + c.name);
+                QString message;
+                if (road == Road::socket) {
+                    ExecHostRequest request;
+                    request.command = c.argv;
+                    request.env = c.overrides;
+                    const auto response = test::runTask(world.executor.handle(std::move(request)), 30000);
+                    ASSERT_TRUE(response);
+                    EXPECT_FALSE(response->ok);
+                    EXPECT_FALSE(response->payload);
+                    ASSERT_TRUE(response->error);
+                    EXPECT_EQ(response->error->code, "INVALID_REQUEST"_q);
+                    message = response->error->message;
+                } else {
+                    QJsonObject env;
+                    for (auto it = c.overrides.cbegin(); it != c.overrides.cend(); ++it)
+                        env.insert(it.key(), it.value());
+                    const QJsonObject params { { "command"_q, QJsonArray::fromStringList(c.argv) }, { "env"_q, env } };
+                    BridgeInvokeRequest request;
+                    request.id = QStringLiteral("req-refused");
+                    request.command = QStringLiteral("system.run");
+                    request.paramsJSON = QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact));
+                    const auto response = test::runTask(world.runtime->handleInvoke(std::move(request)), 30000);
+                    ASSERT_TRUE(response);
+                    EXPECT_FALSE(response->ok);
+                    EXPECT_FALSE(response->payloadJSON);
+                    ASSERT_TRUE(response->error);
+                    message = response->error->message;
+                }
+                EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+            }
+        }
+        EXPECT_TRUE(world.presenter.seen.isEmpty()) << "a refused request was asked about";
+    }
+    // What a requester asks a person about directly (the socket's prompt requests, the
+    // gateway's approval requests) is refused the same way, unread.
+    QString error;
+    const auto decoded = ExecApprovalPromptRequest::fromJson(
+        *protocol::Json::parse(QByteArray(R"({"command":"printenv","env":{"FOO":"a"," FOO":"b"}})")), &error);
+    EXPECT_FALSE(decoded);
+    EXPECT_TRUE(error.contains("\"FOO\" twice"_q)) << error.toStdString();
+    const auto fromGateway = GatewayApprovalRequest::fromJson(
+        *protocol::Json::parse(QByteArray(R"({"id":"g1","createdAtMs":1,"expiresAtMs":2,)"
+                                          R"("request":{"command":"printenv","env":{"FOO ":"a","FOO":"b"}}})")),
+        &error);
+    EXPECT_FALSE(fromGateway);
+    EXPECT_TRUE(error.contains("\"FOO\" twice"_q)) << error.toStdString();
+    EXPECT_TRUE(ExecApprovalPromptRequest::fromJson(
+        *protocol::Json::parse(QByteArray(R"({"command":"printenv","env":{"FOO":"a","BAR":"b"}})"))));
 }
 
 // The environment of a run a person decided on, one row per rule of the blocked names.

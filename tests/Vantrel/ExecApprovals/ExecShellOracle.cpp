@@ -848,6 +848,17 @@ const QStringList &vocabulary()
             u"3<"_s,
             u">&3"_s,
             u"/dev/tty"_s,
+            // descriptors opened, copied and opened again, in the shell's order
+            u"3</dev/tty"_s,
+            u"3<{A}/ok"_s,
+            u"4<"_s,
+            u">&4"_s,
+            u"4>&3"_s,
+            u"3>&1"_s,
+            u"~{DEVUSER}/fd/"_s,
+            u"~{DEVUSER}/udp/"_s,
+            u"/dev/udp/"_s,
+            u"/proc/self/fd/"_s,
         };
         return list;
     }();
@@ -944,10 +955,13 @@ ShellCase decodeFuzzInput(const QByteArray &data)
         QStringLiteral("LC_ALL"), QStringLiteral("X"), QStringLiteral("LC_CTYPE"), QStringLiteral("TZ"),
         QStringLiteral("BASH_ENV={O}/benv"), QStringLiteral("PATH={O}:/usr/bin:/bin"), QStringLiteral("PYTHONUSERBASE"),
         QStringLiteral("PERLLIB"), QStringLiteral("PS4"), QStringLiteral("SHELLOPTS=xtrace:"),
-        QStringLiteral("LANG\0x") };
+        QStringLiteral("LANG\0x"), QStringLiteral(" LANG"), QStringLiteral("TZ ") };
     const QString &key = keys[byte(3) % std::size(keys)];
     if (!key.isEmpty())
         request.overrides.insert(key, overrideValues().at(byte(3) / std::size(keys) % overrideValues().size()));
+    // A key with blanks around it beside the same key without them: two variables that are one.
+    if (key != ExecApprovalHelpers::trimmed(key))
+        request.overrides.insert(ExecApprovalHelpers::trimmed(key), QStringLiteral("C"));
     return request;
 }
 

@@ -39,6 +39,17 @@ TEST(CommandResolverPaths, PathEntriesFixedFoldersAndOrder)
     EXPECT_EQ(CommandResolver::preferredPaths(context), expected);
 }
 
+// The list is the PATH of the app's children too: an entry that is the child's working folder
+// (empty, ".", relative, a home that is no absolute path, "/proc/self/cwd") is left out.
+TEST(CommandResolverPaths, OnlyAbsoluteFoldersOutsideDevAndProc)
+{
+    const auto context = makeContext(
+        QStringLiteral("relative-home"), QStringLiteral(".:bin::/a:./tools:/proc/self/cwd:/dev/fd:/b:../up"));
+    const QStringList expected { QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/a"), QStringLiteral("/b") };
+    EXPECT_EQ(CommandResolver::preferredPaths(context), expected);
+}
+
 TEST(CommandResolverPaths, ManagedAndVersionManagerFoldersInOrder)
 {
     QTemporaryDir home;

@@ -51,6 +51,27 @@ TEST(ShellExecutor, MissingWorkingFolderIsALaunchFailure)
         << result.errorMessage->toStdString();
 }
 
+// The child's PATH keeps only absolute folders: a program of the name in the folder the run
+// starts in is not found through an empty, "." or relative entry, whoever made the PATH.
+TEST(ShellExecutor, TheChildsPathHoldsOnlyAbsoluteFolders)
+{
+    QTemporaryDir folder;
+    test::writeScript(folder.path(), QStringLiteral("picked"), QStringLiteral("echo picked"));
+    test::writeScript(folder.filePath(QStringLiteral("bin")), QStringLiteral("picked"), QStringLiteral("echo picked"));
+    const QString path = QStringLiteral(".::bin:/proc/self/cwd:/usr/bin:/bin:");
+    for (const bool exact : { false, true }) {
+        SCOPED_TRACE(exact ? "exact environment" : "laid over this process's");
+        ShellExecutor::Options options;
+        options.exactEnvironment = exact;
+        const auto found = runShell({ QStringLiteral("picked") }, folder.path(),
+            QMap<QString, QString> { { QStringLiteral("PATH"), path } }, std::nullopt, options);
+        EXPECT_EQ(found.exitCode, 127) << found.stdoutText.toStdString();
+        const auto shown = runShell({ QStringLiteral("printenv"), QStringLiteral("PATH") }, folder.path(),
+            QMap<QString, QString> { { QStringLiteral("PATH"), path } }, std::nullopt, options);
+        EXPECT_EQ(shown.stdoutText, QStringLiteral("/usr/bin:/bin\n"));
+    }
+}
+
 TEST(ShellExecutor, UnknownProgramIsEnvsExit127)
 {
     const auto result = runShell({ QStringLiteral("vantrel-no-such-program-xyz") });

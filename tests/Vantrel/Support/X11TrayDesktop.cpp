@@ -13,12 +13,15 @@
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <signal.h>
 
 namespace vantrel::test {
 
 namespace {
 
 constexpr const char *traySideMarker = "VANTREL_TRAY_TEST_SIDE";
+// The process id of the side's window manager, for a side that pauses it.
+constexpr const char *windowManagerPidName = "VANTREL_TRAY_TEST_WINDOW_MANAGER";
 
 // ctest takes "[  SKIPPED ]" anywhere in a test's output for a skip, failure messages included:
 // the side's output is shown with that marker reworded, lest a failure read as a skip.
@@ -209,6 +212,48 @@ void Pointer::send(int type, int detail, const QPoint &at)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+WindowManagerPause::WindowManagerPause()
+    : m_pid(qEnvironmentVariableIntValue(windowManagerPidName))
+{
+    if (m_pid > 0 && ::kill(pid_t(m_pid), SIGSTOP) != 0)
+        m_pid = 0;
+}
+
+WindowManagerPause::~WindowManagerPause()
+{
+    resume();
+}
+
+void WindowManagerPause::resume()
+{
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), SIGCONT);
+    m_pid = 0;
+}
+
+void tellWindowWhereItIs(WId window, const QRect &pixels)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;
+    }
+    xcb_configure_notify_event_t event {};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = xcb_window_t(window);
+    event.window = xcb_window_t(window);
+    event.above_sibling = XCB_NONE;
+    event.x = int16_t(pixels.x());
+    event.y = int16_t(pixels.y());
+    event.width = uint16_t(pixels.width());
+    event.height = uint16_t(pixels.height());
+    xcb_send_event(
+        connection, 0, xcb_window_t(window), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&event));
+    // A round trip: the event is on its way to the window once the reply comes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
 namespace {
 
 // The top of the first work area the window manager announces (_NET_WORKAREA); -1 when none.
@@ -330,6 +375,8 @@ void runOnTrayDesktop(
 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(traySideMarker), QStringLiteral("1"));
+    if (manager.state() == QProcess::Running)
+        env.insert(QString::fromLatin1(windowManagerPidName), QString::number(manager.processId()));
     OwnedProcess side;
     side.setProcessEnvironment(env);
     side.setProcessChannelMode(QProcess::MergedChannels);

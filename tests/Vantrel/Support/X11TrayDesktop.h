@@ -45,6 +45,29 @@ struct ScaledDesktop
 };
 void runOnTrayDesktop(const QString &sideFilter, const ScaledDesktop &desktop);
 
+// Stops the window manager of the side's desktop until resume() or the pause's end: what the app
+// asks meanwhile waits for it, as on a loaded machine (a side only; paused() is false elsewhere).
+class WindowManagerPause
+{
+public:
+    WindowManagerPause();
+    ~WindowManagerPause();
+    WindowManagerPause(const WindowManagerPause &) = delete;
+    WindowManagerPause &operator=(const WindowManagerPause &) = delete;
+
+    bool paused() const { return m_pid > 0; }
+    void resume();
+
+private:
+    int m_pid = 0;
+};
+
+// Tells a top-level window where the window manager has it, as a window manager does after it
+// moved the window's frame (a synthetic ConfigureNotify): `pixels` is the window's own area on
+// the screen, in the server's pixels. A test stands in this way for a window manager's answer
+// that arrives late.
+void tellWindowWhereItIs(WId window, const QRect &pixels);
+
 // A helper program that is stopped and reaped when the test ends, however it ends.
 class OwnedProcess : public QProcess
 {

@@ -210,8 +210,29 @@ void WindowScreenFit::askAgainIfDropped(QWidget *window, bool answer)
         return;
     }
     track(window).askedAgain = asks + 1;
+    setWhole(window, QRect(window->geometry().topLeft(), *asked));
+}
+
+// Sets the window's geometry, its place included unless the window manager places it. Qt sends a
+// shown window's new size with the place its platform window holds, and its new place with the
+// size held there (and nothing where the widget already is as asked): the window manager's last
+// word, which may answer an earlier request. Such a late answer with the place Qt last had tells
+// the widget nothing, so a window the fit made smaller then went back to its earlier place while
+// the widget kept the one asked for, and the two never met again (at 125 %, a window nearly as
+// tall as the free area left below it). Where they differ, the whole geometry is asked of the
+// platform window first, and the widget takes it in without another request.
+void WindowScreenFit::setWhole(QWidget *window, const QRect &geometry)
+{
     const QScopedValueRollback<bool> ownEvents(s_fitting, true);
-    window->resize(*asked);
+    if (geometry.topLeft() == window->geometry().topLeft() && !window->testAttribute(Qt::WA_Moved)) {
+        // Its size alone (the window manager's place is not the app's to ask).
+        window->resize(geometry.size());
+        return;
+    }
+    QWindow *handle = window->windowHandle();
+    if (handle && handle->isVisible() && handle->geometry() != window->geometry())
+        handle->setGeometry(geometry);
+    window->setGeometry(geometry);
 }
 
 // Done with the fit left for the window's showing.
@@ -343,9 +364,8 @@ void WindowScreenFit::fitNowShown(QWidget *window)
         State &state = track(window);
         state.wanted.reset();
         state.wantedAt.reset();
-        const QScopedValueRollback<bool> ownEvents(s_fitting, true);
-        window->setGeometry(
-            QRect(wantedAt.value_or(window->geometry().topLeft()), wanted.isValid() ? wanted : window->size()));
+        setWhole(
+            window, QRect(wantedAt.value_or(window->geometry().topLeft()), wanted.isValid() ? wanted : window->size()));
     }
     fitOnScreen(window);
     if (left <= 0)
@@ -387,7 +407,7 @@ std::optional<QRect> WindowScreenFit::fitPass(QWidget *window)
     const QSize size(std::max(std::min(window->width(), room.width()), window->minimumWidth()),
         std::max(std::min(window->height(), room.height()), window->minimumHeight()));
     if (size != window->size())
-        window->resize(size);
+        setWhole(window, QRect(window->geometry().topLeft(), size));
     QRect left = window->geometry();
     // The window manager places a window the app has not placed, inside the area it keeps free.
     if (window->testAttribute(Qt::WA_Moved) || before.topLeft() != QPoint(0, 0) || stateOf(window).centred) {
@@ -406,7 +426,7 @@ std::optional<QRect> WindowScreenFit::fitPass(QWidget *window)
         placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height() + 1)));
         // Set as the window's own area: a move of an unframed window may be taken either way.
         if (placed != window->geometry()) {
-            window->setGeometry(placed);
+            setWhole(window, placed);
             left = placed;
         }
     }

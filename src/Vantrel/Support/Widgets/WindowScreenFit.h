@@ -151,6 +151,7 @@ private:
     static std::optional<QMargins> knownFrame(const QWidget *window);
     static QMargins likelyFrame(const QWidget *window);
 
+    static void setWhole(QWidget *window, const QRect &geometry);
     static void forgetAsked(QWidget *window);
     static void askAgainIfDropped(QWidget *window, bool answer);
     static void settled(QWidget *window);

@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "AppLifecycleServices.h"
 #include "AppServices.h"
+#include "AppStateShellServices.h"
 #include "SettingsPanesRegistration.h"
 #include "VantrelApp.h"
 
@@ -162,79 +163,6 @@ void startAccountRestore(AuthStore &store, VantrelAuthManager &manager, AppServi
                     QPointer<AppServices>(&services)),
         QStringLiteral("Account: restore the signed-in account"));
 }
-
-// What the state store calls in the shell.
-class RootStateServices final : public AppStateServices
-{
-public:
-    void updateDockVisibility() override { DockIconManager::shared().updateDockVisibility(); }
-    // The login item: an autostart entry that starts this executable, the installed one once
-    // the app is installed. Written again when the state store applies what it read, so an
-    // entry left by an older install names the binary that runs now.
-    QCoro::Task<bool> launchAgentStatus() override { co_return LaunchAgentManager::status(); }
-    QCoro::Task<void> setLaunchAgent(bool enabled) override
-    {
-        LaunchAgentManager::set(enabled, QCoreApplication::applicationFilePath());
-        co_return;
-    }
-    QCoro::Task<bool> ensureVoiceWakePermissions(bool interactive) override
-    {
-        auto *permissions = SharedInstance<PermissionManager>::current();
-        if (!permissions)
-            co_return false;
-        const bool granted = co_await permissions->ensureVoiceWakePermissions(interactive);
-        co_return granted;
-    }
-    // Said as a notification (the tray's balloon where no notification service runs).
-    void talkModeRefused() override
-    {
-        const QString why = AudioInputDeviceObserver::aliveInputDeviceUIDs().isEmpty()
-            ? TalkModeRuntime::noInputDeviceProblem()
-            : TalkModeRuntime::noModelProblem();
-        runDetached(
-            [](QString body) -> QCoro::Task<void> {
-                co_await NotificationManager().send(QStringLiteral("Talk Mode"), std::move(body));
-            }(why),
-            QStringLiteral("Talk mode: tell why it cannot listen"));
-    }
-    QCoro::Task<void> startAutomationBridge() override
-    {
-        if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
-            co_await bridge->startIfNeeded();
-    }
-    QCoro::Task<void> stopAutomationBridge() override
-    {
-        if (auto *bridge = SharedInstance<AutomationBridgeHostCoordinator>::current())
-            co_await bridge->stop();
-    }
-    // A microphone is listed and the speech model is installed (what the permission
-    // backends of the two read), checked without asking.
-    bool voicePermissionsGranted() override
-    {
-        return voiceWakeSupported() && !AudioInputDeviceObserver::aliveInputDeviceUIDs().isEmpty();
-    }
-    QCoro::Task<void> refreshVoiceWakeRuntime(AppState &state) override
-    {
-        if (auto *runtime = SharedInstance<VoiceWakeRuntime>::current())
-            runtime->refresh(VoiceWakeRuntime::settingsOf(state));
-        co_return;
-    }
-    QCoro::Task<void> setTalkModeEnabled(bool enabled) override
-    {
-        if (auto *talk = SharedInstance<TalkModeController>::current())
-            co_await talk->setEnabled(enabled);
-    }
-    QCoro::Task<void> talkMode(bool enabled, QString phase) override
-    {
-        if (auto *connection = SharedInstance<GatewayConnection>::current())
-            co_await connection->talkMode(enabled, phase);
-    }
-    QCoro::Task<void> voiceWakeSetTriggers(QStringList triggers) override
-    {
-        if (auto *connection = SharedInstance<GatewayConnection>::current())
-            co_await connection->voiceWakeSetTriggers(std::move(triggers));
-    }
-};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 using namespace vantrel;
@@ -36,6 +37,9 @@ struct CardRig
         env.insert(QStringLiteral("PATH"), dir.filePath(QStringLiteral("bin")));
         deps.command.environment = env;
         deps.command.candidates = { QStringLiteral("tailscale") };
+        // A loaded machine may start the script late: waited for, not taken for a Tailscale
+        // that does not answer (which would shoot another state than the one named).
+        deps.command.timeout = std::chrono::minutes(1);
         deps.detectTailnetIPv4 = [] { return std::optional<QString>(); };
         deps.refreshEndpoints = []() -> QCoro::Task<void> { co_return; };
         deps.openUrl = [](const QUrl &) { return true; };
@@ -71,12 +75,14 @@ struct CardRig
         settingsDeps.restartGateway = []() -> QCoro::Task<void> { co_return; };
         settings = std::make_unique<TailscaleExposureSettings>(settingsDeps);
         settings->setConnection(connection, false);
-        card = std::make_unique<TailscaleIntegrationSection>(settings.get(), service.get());
+        // One status check, the card's first: a periodic one would change what the card shows
+        // after the capture has sized it for what it showed (a new status, other rows, a card
+        // too short for them).
+        card = std::make_unique<TailscaleIntegrationSection>(settings.get(), service.get(), std::chrono::hours(24));
         card->resize(460, card->sizeHint().height());
         card->show();
-        viewshots::ShotContext::waitFor([this] { return settings->hasLoaded(); }, 3000);
-        viewshots::ShotContext::waitFor(
-            [this, tool] { return service->isInstalled() == (tool != Tool::missing); }, 3000);
+        // The periodic check is armed once the first has ended.
+        viewshots::ShotContext::waitFor([this] { return settings->hasLoaded() && card->isStatusTimerActive(); }, 60000);
         viewshots::ShotContext::settle();
         card->adjustSize();
     }

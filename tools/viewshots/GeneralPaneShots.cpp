@@ -330,10 +330,11 @@ VANTREL_VIEW_SHOT("general-data")
     shot.save(world.pane.get(), QStringLiteral("general-data"));
 }
 
-// The command-line tool prompt as the app opens it (at launch or on a mode change in local mode).
+// The command-line tool prompt as the app opens it (at launch or on a mode change in local mode),
+// shot as the user sees it once its guard is over, as the other guarded prompts are.
 VANTREL_VIEW_SHOT("cli-install-prompt")
 {
-    CLIInstallPromptBox presenter([] {});
+    CLIInstallPromptBox presenter([] {}, std::chrono::milliseconds(0));
     auto answer = presenter.ask();
     QMessageBox *box = nullptr;
     viewshots::ShotContext::waitFor(

@@ -114,7 +114,7 @@ void checkOrbOnDesktop(bool composited, const QString &shotName)
     ASSERT_TRUE(waitUntil(
         [&] {
             icon = trayIconWindow();
-            iconPlace = icon ? pointer.placeOf(icon->winId()) : QRect();
+            iconPlace = icon && pointer.reparented(icon->winId()) ? pointer.placeOf(icon->winId()) : QRect();
             return !iconPlace.isEmpty() && tray.geometry() == iconPlace;
         },
         30000))
@@ -123,7 +123,9 @@ void checkOrbOnDesktop(bool composited, const QString &shotName)
     Backdrop backdrop;
     backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -1));
     backdrop.show();
-    ASSERT_TRUE(waitUntil([&] { return backdrop.windowHandle() && backdrop.windowHandle()->isExposed(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return backdrop.windowHandle() && backdrop.windowHandle()->isExposed(); }, 30000))
+        << "the white window was not shown: mapped " << pointer.mapped(backdrop.winId()) << ","
+        << pointer.ancestry(backdrop.winId());
 
     TalkOverlayController overlay;
     TalkOverlayPanel::Surroundings surroundings;
@@ -175,11 +177,20 @@ void checkOrbOnDesktop(bool composited, const QString &shotName)
     pointer.press(1, beside);
     pointer.release(1, beside);
     EXPECT_TRUE(waitUntil([&] { return backdrop.presses == 1; }, 30000)) << "the click beside the orb was taken";
-    // A click on the icon reaches the icon, wherever the tray host has it now (its panel may
-    // have been laid out again since the icon was embedded).
-    const QRect iconNow = pointer.placeOf(icon->winId());
-    EXPECT_FALSE(shown.intersects(iconNow)) << "the orb covers the tray icon at " << iconNow.x() << "," << iconNow.y()
-                                            << " (embedded at " << iconPlace.x() << "," << iconPlace.y() << ")";
+    // A click on the icon reaches the icon, wherever the tray host has it now: its panel may
+    // have been laid out again since the icon was embedded, and the orb then moves clear of the
+    // icon's new place within a follow of the tray.
+    QRect iconNow;
+    QRect shownNow;
+    const bool clear = waitUntil(
+        [&] {
+            iconNow = pointer.placeOf(icon->winId());
+            shownNow = panel.orb()->shape().boundingRect().translated(pointer.placeOf(window->winId()).topLeft());
+            return !iconNow.isEmpty() && !shownNow.intersects(iconNow);
+        },
+        30000);
+    EXPECT_TRUE(clear) << "the orb covers the tray icon at " << iconNow.x() << "," << iconNow.y() << " (embedded at "
+                       << iconPlace.x() << "," << iconPlace.y() << ")";
     pointer.press(1, iconNow.center());
     pointer.release(1, iconNow.center());
     EXPECT_TRUE(waitUntil([&] { return iconClicks == 1; }, 30000))

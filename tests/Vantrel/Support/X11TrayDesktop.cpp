@@ -13,6 +13,7 @@
 #include <xcb/xtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <signal.h>
 
 namespace vantrel::test {
@@ -400,6 +401,8 @@ void runOnTrayDesktop(
     EXPECT_EQ(side.exitCode(), 0) << sideLog(sideOutput);
     const bool sidePassed = sideOutput.contains("[  PASSED  ] 1 test.") && !sideOutput.contains(skipLine);
     EXPECT_TRUE(sidePassed) << sideLog(sideOutput);
+    if (!sidePassed && manager.state() == QProcess::Running)
+        std::cerr << "the window manager said:\n" << manager.readAll().toStdString() << std::endl;
 }
 
 } // namespace

@@ -122,10 +122,19 @@ void checkOrbOnDesktop(bool composited, const QString &shotName)
 
     Backdrop backdrop;
     backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, 0, 0, -1));
-    backdrop.show();
-    ASSERT_TRUE(waitUntil([&] { return backdrop.windowHandle() && backdrop.windowHandle()->isExposed(); }, 30000))
-        << "the white window was not shown: mapped " << pointer.mapped(backdrop.winId()) << ","
-        << pointer.ancestry(backdrop.winId());
+    // Now and then openbox drops this window's map request ("Trying to manage unmapped window" in
+    // its debug log, with no unmap from this side) and the window stays unmapped for good: it is
+    // shown again then. Shown again while openbox is merely slow, it is managed all the same.
+    bool backdropShown = false;
+    for (int attempt = 0; attempt < 6 && !backdropShown; ++attempt) {
+        if (attempt > 0)
+            backdrop.hide();
+        backdrop.show();
+        backdropShown
+            = waitUntil([&] { return backdrop.windowHandle() && backdrop.windowHandle()->isExposed(); }, 5000);
+    }
+    ASSERT_TRUE(backdropShown) << "the white window was not shown: mapped " << pointer.mapped(backdrop.winId()) << ","
+                               << pointer.ancestry(backdrop.winId());
 
     TalkOverlayController overlay;
     TalkOverlayPanel::Surroundings surroundings;

@@ -10,4 +10,8 @@ namespace vantrel::X11Connection {
 
 xcb_connection_t *get();
 
+// Whether the window lies inside another window rather than directly on the screen's root (an
+// icon a tray host has taken into its panel). False without an X server, or when it cannot be read.
+bool insideAnotherWindow(unsigned long window);
+
 } // namespace vantrel::X11Connection

@@ -246,10 +246,17 @@ TEST(TrayMenuX11Side, UnderADarkSchemeTheIconStandsOutFromALightPanel)
 
     StatusMenuRig rig(std::nullopt);
     rig.controller->show();
-    ASSERT_TRUE(waitUntil([&] { return rig.controller->panelColor().has_value(); }, 30000))
-        << "the panel around the icon was not read";
+    // The host may still lay its panel out when the icon is first shown: what counts is the
+    // reading once it has, which a later exposure of the icon makes.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto read = rig.controller->panelColor();
+            return read && read->lightnessF() > 0.5;
+        },
+        30000))
+        << "the tray's light panel was not read: "
+        << rig.controller->panelColor().value_or(QColor()).name().toStdString();
     const QColor panel = *rig.controller->panelColor();
-    ASSERT_GT(panel.lightnessF(), 0.5) << "the tray's panel is light: " << panel.name().toStdString();
     // The critter's fill: its most frequent opaque colour.
     const QImage icon = rig.controller->lastIcon().convertToFormat(QImage::Format_ARGB32);
     QMap<QRgb, int> counts;

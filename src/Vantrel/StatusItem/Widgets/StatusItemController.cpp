@@ -1,6 +1,7 @@
 #include "Vantrel/StatusItem/Widgets/StatusItemController.h"
 
 #include "Vantrel/StatusItem/Widgets/HoverPanel.h"
+#include "Vantrel/Support/X11Connection.h"
 
 #include "VantrelKit/Logging/Logger.h"
 
@@ -261,9 +262,16 @@ void StatusItemController::notePanelColor()
     QScreen *screen = icon ? icon->screen() : nullptr;
     if (!icon || !icon->isVisible() || !screen)
         return;
+    // Until the host has taken it into its panel, the icon's window may be shown on its own at
+    // the screen's corner, over whatever lies there; and while the host lays its panel out, the
+    // icon may lie partly off the screen. Neither is the panel: the next exposure reads again.
+    if (X11Connection::get() && !X11Connection::insideAnotherWindow(icon->winId()))
+        return;
+    const QRect place(icon->mapToGlobal(QPoint(0, 0)), icon->size());
+    if (!screen->geometry().contains(place))
+        return;
     // The icon's window shows the panel behind it: its corners, outside the round critter, are
     // the panel's colour. Two corners alike are taken as the panel.
-    const QRect place(icon->mapToGlobal(QPoint(0, 0)), icon->size());
     const QPoint corners[] = { place.topLeft(), place.topRight(), place.bottomLeft(), place.bottomRight() };
     QList<QColor> seen;
     for (const QPoint &corner : corners) {

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <poll.h>
 #include <signal.h>
 
 namespace vantrel::test {
@@ -222,11 +224,59 @@ void Pointer::send(int type, int detail, const QPoint &at)
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
+namespace {
+
+// Whether the server answers a round trip within `limitMs`: not while a client that grabbed it
+// (a window manager in the middle of its work) holds it.
+bool serverAnswers(xcb_connection_t *connection, int limitMs)
+{
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+    xcb_flush(connection);
+    pollfd descriptor { xcb_get_file_descriptor(connection), POLLIN, 0 };
+    for (int waited = 0; waited < limitMs; waited += 50) {
+        void *reply = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error) != 0) {
+            std::free(reply);
+            std::free(error);
+            return true;
+        }
+        if (xcb_connection_has_error(connection))
+            return false;
+        ::poll(&descriptor, 1, 50);
+    }
+    // Left unread: the reply comes once the grab ends, and the connection is closed unread.
+    return false;
+}
+
+} // namespace
+
 WindowManagerPause::WindowManagerPause()
     : m_pid(qEnvironmentVariableIntValue(windowManagerPidName))
 {
-    if (m_pid > 0 && ::kill(pid_t(m_pid), SIGSTOP) != 0)
+    if (m_pid <= 0)
+        return;
+    // Stopped while it holds the server (it grabs it now and then as it works), the window manager
+    // would stop every client: it is let go on and stopped again until the server still answers.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool canAsk = !xcb_connection_has_error(connection);
+    bool stopped = false;
+    for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+        if (::kill(pid_t(m_pid), SIGSTOP) != 0)
+            break;
+        if (!canAsk || serverAnswers(connection, 1000)) {
+            stopped = true;
+            break;
+        }
+        ::kill(pid_t(m_pid), SIGCONT);
+        if (!serverAnswers(connection, 30000))
+            break;
+    }
+    xcb_disconnect(connection);
+    if (!stopped) {
+        ::kill(pid_t(m_pid), SIGCONT);
         m_pid = 0;
+    }
 }
 
 WindowManagerPause::~WindowManagerPause()

@@ -160,15 +160,6 @@ QRect Pointer::placeOf(WId window)
     return place;
 }
 
-bool Pointer::reparented(WId window)
-{
-    xcb_query_tree_reply_t *tree
-        = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, xcb_window_t(window)), nullptr);
-    const bool inAnother = tree && tree->parent != XCB_NONE && tree->parent != m_root;
-    std::free(tree);
-    return inAnother;
-}
-
 std::string Pointer::ancestry(WId window)
 {
     std::string out;

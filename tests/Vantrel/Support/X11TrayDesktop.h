@@ -91,9 +91,6 @@ public:
     bool mapped(WId window);
     // Where the window lies on the screen, as the server has it.
     QRect placeOf(WId window);
-    // Whether the window has been taken into another (a tray host's socket): before that, an icon
-    // window is a top-level of its own at the screen's corner, where the tray also reports it.
-    bool reparented(WId window);
     // The window and its ancestors up to the root (id, place in the parent, map state): where a
     // failure to reach a window is explained.
     std::string ancestry(WId window);

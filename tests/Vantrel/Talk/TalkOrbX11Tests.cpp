@@ -3,6 +3,7 @@
 // icon stays clear and clickable. Runs on a desktop of its own (X11TrayDesktop).
 
 #include "Vantrel/Platform/DesktopCompositing.h"
+#include "Vantrel/Support/X11Connection.h"
 #include "Vantrel/Talk/TalkOverlayController.h"
 #include "Vantrel/Talk/Widgets/TalkOrbView.h"
 #include "Vantrel/Talk/Widgets/TalkOverlayPanel.h"
@@ -114,7 +115,10 @@ void checkOrbOnDesktop(bool composited, const QString &shotName)
     ASSERT_TRUE(waitUntil(
         [&] {
             icon = trayIconWindow();
-            iconPlace = icon && pointer.reparented(icon->winId()) ? pointer.placeOf(icon->winId()) : QRect();
+            // Before the host has taken the icon's window in, it stands on its own at the screen's
+            // corner, where the tray also reports it.
+            iconPlace
+                = icon && X11Connection::insideAnotherWindow(icon->winId()) ? pointer.placeOf(icon->winId()) : QRect();
             return !iconPlace.isEmpty() && tray.geometry() == iconPlace;
         },
         30000))

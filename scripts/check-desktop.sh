@@ -40,6 +40,8 @@ VIEW="$BUILD/tools/viewshots/vantrel-viewshots"
 MENU="$BUILD/tools/menushots/vantrel-menushots"
 READER="$BUILD/tests/atspi-reader"
 COLORS=/usr/share/qt6ct/colors
+# Each desktop's session bus, in a home of its own, ends with everything it started.
+SESSION_BUS="$(dirname "$(realpath "$0")")/../tests/session-bus.sh"
 for tool in "$VIEW" "$MENU" "$READER"; do
   [ -x "$tool" ] || { echo "check-desktop: $tool missing (build the shots target)" >&2; exit 2; }
 done
@@ -127,7 +129,7 @@ desktop() {
   [ -n "$xftdpi" ] && DISPLAY=":$number" xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$xftdpi
 "
   DISPLAY=":$number" VANTREL_CHECK_VIEWS="$views" VANTREL_CHECK_MENUS="$menus" \
-    VANTREL_CHECK_READER="$(realpath "$READER")" env "${scaling[@]}" dbus-run-session -- bash -c '
+    VANTREL_CHECK_READER="$(realpath "$READER")" env "${scaling[@]}" sh "$SESSION_BUS" bash -c '
     dir="$1"; view="$2"; menu="$3"; palette="$4"; shift 4
     views="$VANTREL_CHECK_VIEWS"; menus="$VANTREL_CHECK_MENUS"
     # A screen reader in a process of its own reads the tool'"'"'s windows over the accessibility

@@ -68,6 +68,19 @@ echo $$ > "$run/run.pid"
 export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share"
 export XDG_STATE_HOME="$run/home/.local/state" XDG_CACHE_HOME="$run/home/.cache"
 export VANTREL_STATE_DIR="$run/state" VANTREL_CONFIG_PATH="$run/state/vantrel.json" VANTREL_LOG_DIR="$run/logs"
+if [ "${VANTREL_RUN_OWN_BUS:-}" = 1 ]; then
+  # What the run's bus starts on demand (the portals and their stores, the accessibility bus)
+  # keeps its files in the run folder's home as well, not in the user's.
+  gvariant_string() { printf "'%s'" "$(printf '%s' "$1" | sed "s/[\\\\']/\\\\&/g")"; }
+  activation="{"
+  for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME; do
+    activation="$activation'$name': $(gvariant_string "$(printenv "$name")"), "
+  done
+  activation="${activation%, }}"
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.UpdateActivationEnvironment "$activation" >/dev/null \
+    || echo "run: the run's bus keeps the home it started with for the services it starts" >&2
+fi
 # Onboarding seen, so the main window opens on the development gateway once the development
 # account is signed in (kept when the run folder already has its own choices). With
 # VANTREL_RUN_FRESH=1 (make run FRESH=1): signed out and onboarding not seen, so the browser

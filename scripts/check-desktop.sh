@@ -45,7 +45,7 @@ SESSION_BUS="$(dirname "$(realpath "$0")")/../tests/session-bus.sh"
 for tool in "$VIEW" "$MENU" "$READER"; do
   [ -x "$tool" ] || { echo "check-desktop: $tool missing (build the shots target)" >&2; exit 2; }
 done
-for program in Xvfb openbox trayer dbus-run-session xprop; do
+for program in Xvfb openbox trayer dbus-run-session gdbus xprop; do
   command -v "$program" >/dev/null || { echo "check-desktop: $program missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 [ -f "$COLORS/darker.conf" ] || { echo "check-desktop: $COLORS missing (qt6ct)" >&2; exit 2; }
@@ -146,6 +146,10 @@ desktop() {
     trayer --edge top --align right --widthtype pixel --width 96 --height 24 --SetDockType true \
       --SetPartialStrut true >"$dir/trayer.log" 2>&1 &
     for _ in $(seq 1 200); do xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id" && break; sleep 0.05; done
+    # A screen reader is on on this desktop before any tool starts, as a user'"'"'s is: the desktop
+    # keeps the accessibility setting, and the session (a home of its own) starts without it.
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+      --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
     start=$(date +%s)
     view_rc=0
     menu_rc=0

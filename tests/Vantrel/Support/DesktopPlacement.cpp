@@ -199,7 +199,16 @@ QString describePlacement(QWidget *window)
         .arg(serverFrame.left())
         .arg(serverFrame.top())
         .arg(serverFrame.right())
-        .arg(serverFrame.bottom());
+        .arg(serverFrame.bottom())
+        + QStringLiteral(", sizes from %1x%2 to %3x%4, frame as Qt has it %5 %6 %7 %8")
+              .arg(window->minimumWidth())
+              .arg(window->minimumHeight())
+              .arg(window->maximumWidth())
+              .arg(window->maximumHeight())
+              .arg(handle ? handle->frameMargins().left() : -1)
+              .arg(handle ? handle->frameMargins().top() : -1)
+              .arg(handle ? handle->frameMargins().right() : -1)
+              .arg(handle ? handle->frameMargins().bottom() : -1);
 }
 
 QRect serverGeometry(QWidget *window)

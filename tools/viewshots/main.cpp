@@ -163,14 +163,7 @@ struct KnownOpen
     const char *also = ""; // what the finding's line holds besides (the ratio it needs)
 };
 
-constexpr std::array<KnownOpen, 1> knownOpen { {
-    { "onboarding", "not placed by the window manager",
-        "About 1 desktop in 10 under load, Qt's geometry of the onboarding window keeps the height "
-        "asked for before the frame was known (712 px at 14 pt on 1366x768), though the window's last "
-        "resize was to the height fitted with the real frame (723 px), which the server and the "
-        "window's fixed size have. Not traced to its cause yet.",
-        "vantrel::OnboardingWindow" },
-} };
+constexpr std::array<KnownOpen, 0> knownOpen {};
 
 bool isKnownOpen(const QString &shot, const QString &finding)
 {
@@ -375,8 +368,7 @@ void ShotContext::reportContrast(QWidget *widget, const QString &name, const QIm
     const QList<test::FitFinding> clipped = test::clippedText(window);
     const QList<test::UnreadableText> unreadable = test::unreadableTexts(window);
     QStringList focus = tabStopFaults(window);
-    QStringList unsettled = std::exchange(run.unsettledNow, {});
-    run.knownOpen += int(unsettled.removeIf([&name](const QString &line) { return isKnownOpen(name, line); }));
+    const QStringList unsettled = std::exchange(run.unsettledNow, {});
     run.knownOpen += int(findings.removeIf(
         [&name](const test::ContrastFinding &f) { return isKnownOpen(name, test::describe({ f })); }));
     run.knownOpen += int(focus.removeIf([&name](const QString &line) { return isKnownOpen(name, line); }));

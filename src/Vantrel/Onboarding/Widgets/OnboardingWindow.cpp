@@ -184,18 +184,26 @@ QCoro::Task<void> OnboardingWindow::startUp()
         m_connection->setPreferredGatewayID(GatewayDiscoveryPreferences::preferredStableID(*m_deps.defaults));
 }
 
-void OnboardingWindow::fitToScreen()
+void OnboardingWindow::fitToScreen(Growing growing)
 {
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     // The window manager's frame is known once the window is shown; until the window manager has
-    // framed the window (its margins still null, or read while it rearranged the window), a title
-    // bar's worth.
+    // framed the window (its margins still null, or read while it rearranged the window), the
+    // frame last read whole, and before any a title bar's worth.
     const bool framed = hasFrame();
-    const QMargins frame = framed ? windowHandle()->frameMargins() : QMargins(0, 32, 0, 0);
+    if (framed)
+        m_knownFrame = windowHandle()->frameMargins();
+    const QMargins frame = m_knownFrame.value_or(QMargins(0, 32, 0, 0));
     const QRect area = screen->availableGeometry();
-    const QSize size = OnboardingView::windowSizeFor(area.height() - frame.top() - frame.bottom());
+    QSize size = OnboardingView::windowSizeFor(area.height() - frame.top() - frame.bottom());
+    // Once the window manager has the window, the fit only shrinks it: a frame smaller than the
+    // guess leaves the window as it was shown (the pages scroll the few pixels), since growing a
+    // mapped window races with the window manager's answer to the size it was shown at (Qt has
+    // been seen keeping that older size while the server has the new one).
+    if (growing == Growing::notOnceMapped)
+        size = size.boundedTo(this->size());
     setFixedSize(size);
     // Shown but not framed yet, a move would place the window's own area where its frame is
     // meant to go: the app's fitting places it then, and this once the frame is known.
@@ -240,10 +248,17 @@ void OnboardingWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_frameFitted = false;
+    // Before the window is mapped (a showing the window system reports comes after): with the
+    // frame of an earlier showing, if any.
+    if (!event->spontaneous()) {
+        m_restoring = true;
+        fitToScreen();
+        m_restoring = false;
+    }
     // Now with the window manager's real frame.
     QTimer::singleShot(0, this, [this] {
         m_restoring = true;
-        fitToScreen();
+        fitToScreen(Growing::notOnceMapped);
         m_restoring = false;
     });
 }
@@ -269,7 +284,7 @@ bool OnboardingWindow::fitOnceFramed()
         return false;
     m_frameFitted = true;
     m_restoring = true;
-    fitToScreen();
+    fitToScreen(Growing::notOnceMapped);
     m_restoring = false;
     return true;
 }

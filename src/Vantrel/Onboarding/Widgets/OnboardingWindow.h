@@ -14,12 +14,14 @@
 #include "Vantrel/StatusItem/MenuContentInputs.h"
 #include "Vantrel/Support/Widgets/PromptFrontGuard.h"
 
+#include <QMargins>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -108,8 +110,10 @@ private:
     QCoro::Task<void> startUp();
     void restorePlacement();
     // The window's size for its screen (the full height where it fits, else the pages scroll)
-    // and its frame moved inside the screen's available area.
-    void fitToScreen();
+    // and its frame moved inside the screen's available area. Growing: whether the window may
+    // grow (not once the window manager has it: see the definition).
+    enum class Growing { allowed, notOnceMapped };
+    void fitToScreen(Growing growing = Growing::allowed);
     // Whether the window manager has framed the shown window (its frame margins are known).
     bool hasFrame() const;
     // Fits the window again once it is framed, the first time it is; true when it did.
@@ -130,6 +134,9 @@ private:
     QTimer m_saveTimer;
     bool m_restoring = false;
     bool m_frameFitted = false;
+    // The window manager's frame as last read whole: a later reading taken while it rearranges
+    // the window does not bring back the guess.
+    std::optional<QMargins> m_knownFrame;
 };
 
 } // namespace vantrel

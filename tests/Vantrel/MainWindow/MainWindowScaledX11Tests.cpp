@@ -37,13 +37,6 @@ std::string placement(QWidget *window)
         + ", scale " + std::to_string(window->devicePixelRatioF());
 }
 
-// Waits until the window manager shows the window where the app has it and the app is done.
-void waitUntilPlaced(QWidget *window)
-{
-    EXPECT_TRUE(waitUntil([window] { return placedOnDesktop(window); }, 10000)) << placement(window);
-    EXPECT_TRUE(settleEventLoop());
-}
-
 // A widget the user can see and reach: shown, not covered by its parents' edges, inside the
 // window and the free area of the screen.
 ::testing::AssertionResult inReach(QWidget *widget)
@@ -70,11 +63,9 @@ TEST(MainWindowScaledX11Side, FitsTheFreeAreaAndKeepsTheComposerInReach)
         GTEST_SKIP() << "started by MainWindowScaledX11.* on its own X server";
     AppControlsStyle::install();
     watchWindowRequests();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    // The panel's strip is known once the window manager has read the panel's wishes.
-    ASSERT_TRUE(waitUntil([screen] { return screen->availableGeometry().top() > 0; }, 10000))
-        << "the panel keeps no strip";
-    const QRect area = screen->availableGeometry();
+    const std::optional<QRect> freeArea = freeAreaBesideThePanel();
+    ASSERT_TRUE(freeArea) << "the panel keeps no strip";
+    const QRect area = *freeArea;
 
     MainWindowHarness h;
     h.signIn();

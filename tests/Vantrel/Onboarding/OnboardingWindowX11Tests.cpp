@@ -16,15 +16,14 @@
 #include "../Support/X11TrayDesktop.h"
 #include "TestSupport.h"
 
-#include <QGuiApplication>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -46,13 +45,6 @@ protected:
     }
 };
 
-void waitUntilPlaced(QWidget *window)
-{
-    EXPECT_TRUE(waitUntil([window] { return placedOnDesktop(window); }, 10000))
-        << describePlacement(window).toStdString();
-    EXPECT_TRUE(settleEventLoop());
-}
-
 } // namespace OnboardingWindowX11Tests
 
 TEST(OnboardingWindowX11Side, FramedTheWindowIsNeverMadeTallerAndShownAgainItFillsTheFreeArea)
@@ -62,10 +54,9 @@ TEST(OnboardingWindowX11Side, FramedTheWindowIsNeverMadeTallerAndShownAgainItFil
         GTEST_SKIP() << "started by OnboardingWindowX11.* on its own X server";
     AppControlsStyle::install();
     watchWindowRequests();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(waitUntil([screen] { return screen->availableGeometry().top() > 0; }, 10000))
-        << "the panel keeps no strip";
-    const QRect area = screen->availableGeometry();
+    const std::optional<QRect> freeArea = freeAreaBesideThePanel();
+    ASSERT_TRUE(freeArea) << "the panel keeps no strip";
+    const QRect area = *freeArea;
 
     QTemporaryDir folder;
     OnboardingWindow::Dependencies d;

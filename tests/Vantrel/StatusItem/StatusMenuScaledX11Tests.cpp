@@ -57,10 +57,10 @@ TEST(StatusMenuScaledX11Side, TheTallMenuEndsInsideTheFreeAreaInPixels)
     AppControlsStyle::install();
     watchWindowRequests();
     QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(waitUntil([screen] { return screen->availableGeometry().top() > 0; }, 10000))
-        << "the panel keeps no strip";
+    const std::optional<QRect> freeArea = freeAreaBesideThePanel();
+    ASSERT_TRUE(freeArea) << "the panel keeps no strip";
     ASSERT_NE(screen->devicePixelRatio(), std::floor(screen->devicePixelRatio())) << "not a fractional scale";
-    const QRect area = screen->availableGeometry();
+    const QRect area = *freeArea;
 
     StatusMenuRig rig(true, [](InjectorRig &services) {
         QList<SessionRow> rows;

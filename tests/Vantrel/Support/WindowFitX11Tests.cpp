@@ -30,14 +30,6 @@ using namespace vantrel::test;
 
 namespace WindowFitX11Tests {
 
-// Waits until the window manager shows the window where the app has it and the app is done.
-void waitUntilPlaced(QWidget *window)
-{
-    EXPECT_TRUE(waitUntil([window] { return placedOnDesktop(window); }, 10000))
-        << describePlacement(window).toStdString();
-    EXPECT_TRUE(settleEventLoop());
-}
-
 struct Opening
 {
     const char *what;
@@ -96,21 +88,20 @@ TEST(WindowFitX11Side, EachWindowLiesInsideTheFreeAreaWithItsFrame)
     AppControlsStyle::install();
     watchWindowRequests();
     QScreen *screen = QGuiApplication::primaryScreen();
-    // The panel's strip is known once the window manager has read the panel's wishes.
-    ASSERT_TRUE(waitUntil([screen] { return screen->availableGeometry().top() > 0; }, 10000))
-        << "the panel keeps no strip";
-    const QRect area = screen->availableGeometry();
+    const std::optional<QRect> freeArea = freeAreaBesideThePanel();
+    ASSERT_TRUE(freeArea) << "the panel keeps no strip";
+    const QRect area = *freeArea;
 
     QWidget owner;
     owner.setWindowTitle(QStringLiteral("Settings"));
     owner.resize(760, 480);
     owner.show();
-    WindowFitX11Tests::waitUntilPlaced(&owner);
+    waitUntilPlaced(&owner);
 
     for (const WindowFitX11Tests::Opening &opening : WindowFitX11Tests::openings()) {
         SCOPED_TRACE(opening.what);
         const std::unique_ptr<QWidget> window = opening.open(&owner, area);
-        WindowFitX11Tests::waitUntilPlaced(window.get());
+        waitUntilPlaced(window.get());
         const QRect frame = frameOnDesktop(window.get());
         EXPECT_NE(frame, window->geometry()) << "not framed: " << describePlacement(window.get()).toStdString();
         EXPECT_TRUE(area.contains(frame)) << describePlacement(window.get()).toStdString() << " outside the free area "
@@ -125,7 +116,7 @@ TEST(WindowFitX11Side, EachWindowLiesInsideTheFreeAreaWithItsFrame)
     window.resize(600, screen->geometry().height() + 200);
     window.show();
     window.resize(400, 200);
-    WindowFitX11Tests::waitUntilPlaced(&window);
+    waitUntilPlaced(&window);
     EXPECT_EQ(window.size(), QSize(400, 200)) << describePlacement(&window).toStdString();
     EXPECT_TRUE(area.contains(frameOnDesktop(&window))) << describePlacement(&window).toStdString();
 }
@@ -176,9 +167,9 @@ TEST(WindowFitLateAnswerX11Side, AWindowManagersLateAnswerLeavesTheWindowWhereTh
     AppControlsStyle::install();
     watchWindowRequests();
     QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(waitUntil([screen] { return screen->availableGeometry().top() > 0; }, 10000))
-        << "the panel keeps no strip";
-    const QRect area = screen->availableGeometry();
+    const std::optional<QRect> freeArea = freeAreaBesideThePanel();
+    ASSERT_TRUE(freeArea) << "the panel keeps no strip";
+    const QRect area = *freeArea;
 
     // Low on the screen: as tall as the free area there, it would reach below it.
     LateAnswerWindow window;

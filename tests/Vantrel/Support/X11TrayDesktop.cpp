@@ -1,11 +1,16 @@
 #include "X11TrayDesktop.h"
 
+#include "DesktopPlacement.h"
+#include "EventLoopWaits.h"
 #include "MissingTool.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +102,31 @@ bool trayPanelShown(const QString &display)
 bool onTraySide()
 {
     return qEnvironmentVariableIsSet(traySideMarker);
+}
+
+std::optional<QRect> freeAreaBesideThePanel()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !waitUntil([screen] { return screen->availableGeometry().top() > 0; }, 10000))
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+void waitUntilPlaced(QWidget *window)
+{
+    const auto where = [window] {
+        const QRect area = window->screen()->availableGeometry();
+        return QStringLiteral("%1 in the free area %2x%3 at %4,%5, scale %6")
+            .arg(describePlacement(window))
+            .arg(area.width())
+            .arg(area.height())
+            .arg(area.x())
+            .arg(area.y())
+            .arg(window->devicePixelRatioF())
+            .toStdString();
+    };
+    EXPECT_TRUE(waitUntil([window] { return placedOnDesktop(window); }, 10000)) << where();
+    EXPECT_TRUE(settleEventLoop());
 }
 
 OwnedProcess::~OwnedProcess()

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 struct xcb_connection_t;
@@ -44,6 +45,14 @@ struct ScaledDesktop
     int sideLimitMs = 100000;
 };
 void runOnTrayDesktop(const QString &sideFilter, const ScaledDesktop &desktop);
+
+// On a side whose panel keeps its strip: the screen's free area, once the window manager has read
+// the panel's wishes (nothing when it has not within 10 s: "the panel keeps no strip").
+std::optional<QRect> freeAreaBesideThePanel();
+
+// Waits until the window manager shows `window` where the app has it and the app is done; the
+// calling test fails otherwise, with where the window is.
+void waitUntilPlaced(QWidget *window);
 
 // Stops the window manager of the side's desktop until resume() or the pause's end: what the app
 // asks meanwhile waits for it, as on a loaded machine (a side only; paused() is false elsewhere).
